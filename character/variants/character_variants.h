@@ -96,6 +96,15 @@ public:
     static constexpr uint64_t kControllerEvent = 0xc02473f139bbe979;
     static constexpr uint64_t kControllerEventKey = 0xb7417be8e9acb07;
     void CheckControllerRecord() override;
+    // The animation's state by what the character knows, its bound character and its module.
+    StateHash* SelectStateHash(StateHash* out, int32_t kind) override;
+    // False while blocked; with the action gate, the reference bone must lie ahead; otherwise
+    // false while the keyed store holds kNotReadyKey = 1.
+    static constexpr uint64_t kNotReadyKey = 0x967b7203c5ea2d53;
+    bool CheckReadiness() override;
+    // The base's attachment, then a second one under kSecondAttachmentKey.
+    static constexpr uint64_t kSecondAttachmentKey = 0x2934e5da0447da10;
+    void CreateKeyedAttachments(SpawnResult* out) override;
 
     // The messages the class serves.
     static constexpr uint64_t kRemapTableMessage = 0xd607b4d20212f7f6;
@@ -124,6 +133,8 @@ public:
         std::atomic<uint64_t> stateAnswers{0};
         std::atomic<uint64_t> presenceRecords{0};
         std::atomic<uint64_t> controllerEvents{0};
+        std::atomic<uint64_t> stateHashes{0};
+        std::atomic<uint64_t> readyAnswers{0};
     };
     static Counts& GetCounts();
     static void ResetCounts();

@@ -12,12 +12,14 @@
 #include "character/class/tests/spawn_fixture.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/entity_attachment.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/clip_events.h"
 #include "engine/core/assert.h"
 #include "engine/core/feature_flags.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/core/phase_result.h"
 #include "engine/data/service_records.h"
@@ -29,6 +31,7 @@
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entry_cue_entity.h"
+#include "engine/world/keyed_vector.h"
 #include "engine/world/limb_rig_registry.h"
 #include "engine/world/named_event_params.h"
 #include "engine/world/named_records.h"
@@ -736,6 +739,129 @@ TEST_F(VariantAEngineTest, ANewControllerIdRaisesTheEventOnlyNearAKnowingBoundCh
     }
     bound_->knowledge = nullptr;
     delete knowledge;
+}
+
+TEST_F(VariantAEngineTest, TheStateHashFollowsTheKindTheModulesAndThePlayersSide) {
+    ScopedAssertThrow assertThrow;
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int32_t pending;
+        bool playerTeam;
+        int32_t globalMode;
+        bool boundNear;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"nothing known", 0, -1, false, 0, false, 0x1c592b47e4bd162b},
+        {"kind 3 counts as engaged", 3, -1, false, 0, false, 0xc88c88f15b3a0028},
+        {"the escort outside mode 3", 3, -1, true, 0, false, 0x17cff00edee11d3c},
+        {"the escort in mode 3 follows", 3, -1, true, 3, false, 0x47b6f7f03d25ea6},
+        {"heading for module 50 near the bound character", 3, 50, false, 0, true, 0x47b6f7f03d25ea6},
+        {"module 50 without the bound character near", 3, 50, false, 0, false, 0xc88c88f15b3a0028},
+        {"heading for module 57", 0, 57, false, 0, false, 0xffd458fe07e92abe},
+        {"module 57 on the player's side", 0, 57, true, 0, false, 0x1c592b47e4bd162b},
+        {"module 57 at kind 4", 4, 57, false, 0, false, 0x1c592b47e4bd162b},
+        {"module 13 above kind 4", 5, 13, false, 0, false, 0x1c592b47e4bd162b},
+        {"module 13 at kind 2", 2, 13, false, 0, false, 0x1c592b47e4bd162b},
+        {"module 56 takes the binding's value", 0, 56, false, 0, false, 0xabc},
+    };
+    a_->cueBinding->value = 0xabc;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a_->pendingModuleIndex = c.pending;
+        a_->worldFlags = c.playerTeam ? a_->worldFlags | Character::kPlayerTeamFlag
+                                      : a_->worldFlags & ~Character::kPlayerTeamFlag;
+        SetGlobalMode(c.globalMode);
+        a_->boundCharacter = c.boundNear ? bound_->GetHandle() : EntityHandle{};
+        bound_->transform.position = a_->transform.position;
+        Character::StateHash out;
+        a_->SelectStateHash(&out, c.kind);
+        EXPECT_EQ(out.hash, c.hash);
+        EXPECT_FLOAT_EQ(out.blend, 1.0f);
+        EXPECT_EQ(out.flags, 0x100u);
+    }
+    // Module 56 with nothing bound keeps the idle state; module 57's bound character's module
+    // 13 holds it there only above kind 4.
+    a_->cueBinding->value = 0;
+    a_->pendingModuleIndex = 56;
+    a_->worldFlags &= ~Character::kPlayerTeamFlag;
+    Character::StateHash out;
+    EXPECT_EQ(a_->SelectStateHash(&out, 0)->hash, 0x1c592b47e4bd162bu);
+    a_->pendingModuleIndex = 57;
+    a_->boundCharacter = bound_->GetHandle();
+    bound_->pendingModuleIndex = 13;
+    EXPECT_EQ(a_->SelectStateHash(&out, 5)->hash, 0x1c592b47e4bd162bu);
+    EXPECT_EQ(a_->SelectStateHash(&out, 0)->hash, 0xffd458fe07e92abeu);
+
+    // The engaged state over a held binding plays the table's transition cue.
+    CueTableRecord table{};
+    table.words[CueTableRecord::kTransitionCue] = 0x71;
+    a_->cuePlayer->cueTable = &table;
+    a_->cueBinding->value = 0xb7f997f07547c8a;
+    a_->SelectStateHash(&out, 3);
+    EXPECT_EQ(a_->cuePlayer->last.cue, 0x71u);
+    EXPECT_EQ(a_->cuePlayer->last.level, 2);
+    a_->cuePlayer->cueTable = nullptr;
+    SetGlobalMode(0);
+}
+
+// A variant-A character behind the action gate.
+class GatedVariantA : public CharacterVariantA {
+public:
+    bool ActionGate() const override { return gate; }
+    bool gate = true;
+};
+
+TEST_F(VariantAEngineTest, ReadinessByBlockingTheGateTheReferenceBoneAndTheKeyedStore) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    auto* gated = SpawnOne<GatedVariantA>(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+    // The reference bone is bone 20 of the rig; its place is a world place.
+    Transform bones[21];
+    for (Transform& bone : bones) Transform::InitIdentity(&bone);
+    Skeleton placed = *rig_.Get();
+    placed.boneTransforms = bones;
+    gated->GetAnimationDriver()->skeleton = &placed;
+    gated->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+
+    bones[20].position = Vec4{0.0f, 1.0f, 0.5f, 1.0f};
+    EXPECT_TRUE(gated->CheckReadiness()) << "the bone lies ahead";
+    bones[20].position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(gated->CheckReadiness()) << "level with the character is not ahead";
+    gated->referenceBoneIndex = -1;
+    EXPECT_TRUE(gated->CheckReadiness()) << "no reference bone";
+
+    // Without the gate, the keyed store's value of 1 says not ready.
+    gated->gate = false;
+    EXPECT_TRUE(gated->CheckReadiness());
+    SortedKeyInsertResult inserted;
+    const uint64_t key = CharacterVariantA::kNotReadyKey;
+    LockedKeyVector::InsertOrAssign(gated->GetKeyedStore(), &inserted, &key, TypedValue::MakeInt(1));
+    EXPECT_FALSE(gated->CheckReadiness());
+    LockedKeyVector::InsertOrAssign(gated->GetKeyedStore(), &inserted, &key, TypedValue::MakeInt(2));
+    EXPECT_TRUE(gated->CheckReadiness());
+
+    // Held in place, it is never ready.
+    AttachedStateB held;
+    held.stateFlags = AttachedStateB::kHeldStateMask;
+    gated->attachedState = &held;
+    gated->gate = true;
+    EXPECT_FALSE(gated->CheckReadiness());
+    gated->attachedState = nullptr;
+    gated->GetAnimationDriver()->skeleton = rig_.Get();
+    EXPECT_EQ(CharacterVariantA::GetCounts().readyAnswers.load(), 4u);
+}
+
+TEST_F(VariantAEngineTest, TheKeyedAttachmentsAreTheBasesAndASecondOne) {
+    ScopedAssertThrow assertThrow;
+    const int32_t before = a_->attachmentCount;
+    SpawnResult result;
+    a_->CreateKeyedAttachments(&result);
+    EXPECT_EQ(result.code, 0);
+    ASSERT_EQ(a_->attachmentCount, before + 2);
+    EXPECT_EQ(a_->attachments[before + 1]->key, CharacterVariantA::kSecondAttachmentKey);
 }
 
 }  // namespace
