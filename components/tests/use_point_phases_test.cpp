@@ -520,4 +520,53 @@ TEST_F(UsePointPhaseTest, TheRelayListenerAndPlacingTests) {
     EXPECT_FLOAT_EQ(CharacterComponent19::LerpScalar(2.0f, 4.0f, 0.25f), 2.5f);
 }
 
+// A request from a message takes the arguments it carries in order; the others keep Init's.
+TEST_F(UsePointPhaseTest, ARequestFromAMessageTakesTheArgumentsItCarries) {
+    NamedMessage full;
+    full.AddArg(TypedValue::MakeHandle(object_.GetHandle()));
+    full.AddArg(TypedValue::MakeInt(2));
+    full.AddArg(TypedValue::MakeInt(3));
+    full.AddArg(TypedValue::MakeKey(0x99));
+    full.AddArg(TypedValue::MakeBool(true));
+    full.AddArg(TypedValue::MakeKey(7));
+    UseRequest request;
+    UseRequest::FromMessage(&request, full);
+    EXPECT_EQ(request.target, object_.GetHandle());
+    EXPECT_EQ(request.kind, 2);
+    EXPECT_EQ(request.mode, 3);
+    EXPECT_EQ(request.key, 0x99u);
+    EXPECT_EQ(request.flag, 1);
+    EXPECT_EQ(request.stopWord, 7u);
+    EXPECT_FLOAT_EQ(request.time, -1.0f);
+
+    NamedMessage two;
+    two.AddArg(TypedValue::MakeHandle(object_.GetHandle()));
+    two.AddArg(TypedValue::MakeInt(2));
+    UseRequest::FromMessage(&request, two);
+    EXPECT_EQ(request.kind, 2);
+    EXPECT_EQ(request.mode, 0);
+    EXPECT_EQ(request.stopWord, 0u);
+}
+
+// A placement no longer wanted (the use stopped) is dropped: the hint handed back, the owner's
+// close mode cleared.
+TEST_F(UsePointPhaseTest, APlacementNoLongerWantedHandsItsHintBack) {
+    use_.placementKey = 0x5e2;
+    component_->Request(RequestFor(object_));
+    ASSERT_EQ(component_->placementValid, 1);
+    PlacementHint* hint = static_cast<PlacementHint*>(component_->placementHint);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->held, 1);
+    Entity::SetCloseMode(&owner_, 1);
+    component_->Update();
+    EXPECT_EQ(component_->placementValid, 1) << "still wanted while the use runs";
+    component_->GetController()->Stop(0);
+    component_->Update();
+    EXPECT_EQ(component_->placementValid, 0);
+    EXPECT_EQ(component_->placementHint, nullptr);
+    EXPECT_EQ(hint->held, 0);
+    EXPECT_EQ(component_->GetController()->hintsDropped, 1u);
+    EXPECT_EQ(Entity::GetCloseMode(&owner_), 0);
+}
+
 }  // namespace
