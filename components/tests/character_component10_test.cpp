@@ -112,6 +112,9 @@ TEST_F(ObjectUseTest, AUsePlaysWhatTheServiceAnswersOrTheNeutralAction) {
         component_->objectKey = kObjectKey;
         component_->BeginUse(&object_);
         EXPECT_EQ(component_->usePlayer.action, k.action);
+        EXPECT_EQ(component_->usePlayer.kind, k.action == C10::kSpecialUseAction ? 3
+                                              : k.action == C10::kPlainUseAction ? 1
+                                                                                 : 0);
         const ActionReport report = LastReport();
         EXPECT_EQ(report.action, k.action);
         EXPECT_EQ(report.playerId, component_->usePlayer.id);
@@ -192,6 +195,10 @@ TEST_F(ObjectUseTest, AnApproachClipBlendsByAngleAndDistance) {
     animation_.graph.blocked = 1;
     component_->BeginApproach(&object_, params);
     EXPECT_EQ(component_->approachPlayer.action, C10::kApproachAction);
+    EXPECT_EQ(component_->approachPlayer.kind, 1);
+    EXPECT_EQ(component_->objectId, object_.id);
+    EXPECT_EQ(animation_.preparedSet, clip.key);
+    EXPECT_EQ(animation_.preparedFlag, 0) << "not announced";
     EXPECT_NEAR(animation_.graph.requestBlend[0], 0.5f, 1e-5f);
     EXPECT_NEAR(animation_.graph.requestBlend[1], 0.4f, 1e-5f);
     EXPECT_EQ(component_->approachPlayer.hasTarget, 0) << "its target cleared";
@@ -210,8 +217,12 @@ TEST_F(ObjectUseTest, GesturesPlayOnlyWhileIdleDuringTheUseAction) {
     EXPECT_FALSE(C10::CommandC(component_.get())) << "not in the use action";
     owner_.action = C10::kUseAction;
     EXPECT_TRUE(component_->IsInUseAction());
-    EXPECT_TRUE(C10::CommandF(component_.get()));
-    EXPECT_EQ(component_->gesturePlayer.action, C10::kGestures[2]);
+    bool (*const commands[3])(C10*) = {&C10::CommandB, &C10::CommandC, &C10::CommandF};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(commands[i](component_.get())) << i;
+        EXPECT_EQ(component_->gesturePlayer.action, C10::kGestures[i]);
+        EXPECT_EQ(component_->gesturePlayer.kind, 2);
+    }
     EXPECT_TRUE(C10::GetCommandProgress(component_.get()));
     EXPECT_EQ(component_->refusedCommands, 2u);
 
@@ -227,6 +238,7 @@ TEST_F(ObjectUseTest, GesturesPlayOnlyWhileIdleDuringTheUseAction) {
 // table the owner's name files.
 TEST_F(ObjectUseTest, LookupsAndSubGraphsFollowTheOwnersTables) {
     EXPECT_EQ(component_->LookupUseValue(&object_), 0);
+    EXPECT_EQ(component_->LookupUseValue(nullptr), 0);
     const int32_t value = 42;
     const void* values[1] = {&value};
     const uint64_t otherKey[1] = {kObjectKey + 1};

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "components/character_component9.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
@@ -106,6 +107,7 @@ TEST_F(ObjectOperationTest, TheOperatingClipPlacesTheOwner) {
     OperationDescription description;
     ASSERT_TRUE(component_->DescribeUse(&object_, &description));
     EXPECT_EQ(description.key, C9::kDescribedKey);
+    EXPECT_NEAR(description.approach.position.x, 1.0f, 1e-5f) << "the owner stands at the clip's end";
     EXPECT_NEAR(description.rotation.w, 1.0f, 1e-5f) << "the clip turns nothing";
     AnimClips::Remove(clip.key);
 }
@@ -189,8 +191,10 @@ TEST_F(ObjectOperationTest, TurnsReleaseAndGrip) {
     EXPECT_TRUE(component_->Release());
     EXPECT_EQ(component_->playerA.action, C9::kReleaseState);
     EXPECT_TRUE(component_->IsPlaying());
+    component_->active = 1;
     component_->StopPlayers();
     EXPECT_FALSE(component_->IsPlaying());
+    EXPECT_EQ(component_->active, 0);
 
     EXPECT_FALSE(component_->SetGripParameter()) << "no parameter";
     AnimParameter* grip = AnimationComponent::AddParameter(&animation_, C9::kGripParameter);
@@ -198,6 +202,24 @@ TEST_F(ObjectOperationTest, TurnsReleaseAndGrip) {
     EXPECT_TRUE(component_->SetGripParameter());
     EXPECT_FLOAT_EQ(grip->current, 1.0f);
     EXPECT_EQ(grip->transition.name, C9::kGripTransition);
+}
+
+// Aiming at an entity ends on the graph's root with the stop signal, after the aim along the
+// entity's forward axis; a character's table finds the component in slot 9.
+TEST_F(ObjectOperationTest, AimingEndsOnTheGraphsRootAndTheTableFindsTheComponent) {
+    animation_.graph.blocked = 1;
+    component_->AimAt(nullptr);
+    EXPECT_EQ(component_->playerA.action, 0u) << "no entity, no aim";
+    AnimGraph::SetRootTransform(&animation_.graph, Transform{Vec4{0, 1, 0, 1}, Quat{}});
+    component_->AimAt(&object_);
+    EXPECT_EQ(component_->playerA.action, C9::kStopSignal);
+    EXPECT_FLOAT_EQ(component_->playerA.target.position.y, 1.0f);
+
+    owner_.componentTable = CharacterComponentTable::Create();
+    ComponentTable::Set(owner_.componentTable, 9, component_.release());
+    EXPECT_NE(C9::Of(&owner_), nullptr);
+    delete owner_.componentTable;
+    owner_.componentTable = nullptr;
 }
 
 }  // namespace

@@ -173,7 +173,13 @@ TEST_F(UsePointPhaseTest, MessagesRequestLeaveAndPassOn) {
     component_->HandleMessage(graph);
     EXPECT_EQ(component_->GetController()->lastMessageKey, 0xffd1e8f7f0dedbc6u);
 
-    // The own argument on a tagged object plays the state's action at the object.
+    // The own argument plays the state's action at the object, only for a tagged one.
+    NamedMessage plainOwn;
+    plainOwn.id = 0x250783950333313a;
+    plainOwn.AddArg(TypedValue::MakeKey(0x9425ca7ab237f74e));
+    component_->HandleMessage(plainOwn);
+    EXPECT_EQ(animation_.graph.requestId, 0u);
+    EXPECT_EQ(owner_.interactionResets, 0u);
     object_.typeRecord = TaggedRecord();
     NamedMessage own;
     own.id = 0x250783950333313a;
@@ -188,6 +194,7 @@ TEST_F(UsePointPhaseTest, MessagesRequestLeaveAndPassOn) {
     component_->HandleMessage(leave);
     EXPECT_TRUE(component_->IsActive()) << "kind 0 on a tagged object asks the controller to leave";
     EXPECT_TRUE(component_->GetController()->IsComplete());
+    EXPECT_EQ(component_->GetController()->actionKey, 0x534a7a2784f0ca79u) << "the leave key of use code 2";
     EXPECT_EQ(Entity::GetCloseMode(&owner_), 1);
 
     NamedMessage other;
@@ -253,6 +260,7 @@ TEST_F(UsePointPhaseTest, TheGraphFollowsThePhasesOfAUse) {
     EXPECT_FLOAT_EQ(component_->alignPlayer.target.position.x, 5.0f) << "the point moved by the offset";
     EXPECT_FLOAT_EQ(component_->alignPlayer.target.position.z, 4.0f);
     EXPECT_FLOAT_EQ(component_->alignPlayer.blendAlignment.position.z, 4.0f) << "aligned to the point";
+    EXPECT_FLOAT_EQ(component_->alignPlayer.blendTimeLimit, 0.5f) << "the default hold";
     EXPECT_EQ(component_->useFlag, 0);
 
     // Using: the use state at the point.
@@ -262,6 +270,11 @@ TEST_F(UsePointPhaseTest, TheGraphFollowsThePhasesOfAUse) {
     component_->usePoint.kind = 4;
     component_->Request(RequestFor(object_, TargetFollowController::kUsing));
     component_->useTarget = object_.GetHandle();
+    animation_.graph.activeState = &place;
+    animation_.graph.requestedState = 0;
+    component_->Update();
+    EXPECT_EQ(animation_.graph.requestedState, 0u) << "not in the use state";
+    animation_.graph.activeState = &use;
     component_->Update();
     EXPECT_EQ(animation_.graph.requestedState, 0xe6838b663c709605u);
     EXPECT_FLOAT_EQ(animation_.graph.requestTarget.position.z, 4.0f);
@@ -298,7 +311,9 @@ TEST_F(UsePointPhaseTest, AHandWithoutItsBoneKeepsNoGoalButTheChainCommits) {
     EXPECT_FLOAT_EQ(component_->handTargets[0].goalPosition.y, 2.5f);
     EXPECT_FLOAT_EQ(component_->handTargets[0].weight, 1.0f) << "no layers take the hand";
     EXPECT_EQ(component_->handTargets[1].hasGoal, 0) << "the right hand's bone is missing";
+    EXPECT_EQ(component_->handTargets[0].owner, &owner_);
     EXPECT_EQ(component_->handTargets[1].owner, &owner_);
+    EXPECT_EQ(component_->handTargets[1].side, 1);
     Entity::SetPoseComponent(&object_, nullptr);
 }
 
@@ -322,6 +337,9 @@ TEST_F(UsePointPhaseTest, TheUsePointTransformFollowsItsLocatorsBone) {
     CharacterComponent19::ComputeUsePointTransform(record, &out, &object_);
     EXPECT_FLOAT_EQ(out.position.x, 1.0f);
     EXPECT_FLOAT_EQ(out.position.y, 3.0f);
+    record.locatorKey = 0x77;
+    CharacterComponent19::ComputeUsePointTransform(record, &out, &object_);
+    EXPECT_FLOAT_EQ(out.position.y, 0.0f) << "a locator the object lacks: the object itself";
     record.locatorKey = 0;
     SeatedEntity::SetNamedPoint(&object_, SeatCarrierEntity::kNamedPoint,
                                 Transform{Vec4{0, 1, 0, 1}, Quat{}});
@@ -500,6 +518,55 @@ TEST_F(UsePointPhaseTest, TheRelayListenerAndPlacingTests) {
     EXPECT_FALSE(component_->IsAlignPlayerOnActiveNode());
     EXPECT_EQ(CharacterComponent19::GetHandleEntityId(object_.GetHandle()), 61u);
     EXPECT_FLOAT_EQ(CharacterComponent19::LerpScalar(2.0f, 4.0f, 0.25f), 2.5f);
+}
+
+// A request from a message takes the arguments it carries in order; the others keep Init's.
+TEST_F(UsePointPhaseTest, ARequestFromAMessageTakesTheArgumentsItCarries) {
+    NamedMessage full;
+    full.AddArg(TypedValue::MakeHandle(object_.GetHandle()));
+    full.AddArg(TypedValue::MakeInt(2));
+    full.AddArg(TypedValue::MakeInt(3));
+    full.AddArg(TypedValue::MakeKey(0x99));
+    full.AddArg(TypedValue::MakeBool(true));
+    full.AddArg(TypedValue::MakeKey(7));
+    UseRequest request;
+    UseRequest::FromMessage(&request, full);
+    EXPECT_EQ(request.target, object_.GetHandle());
+    EXPECT_EQ(request.kind, 2);
+    EXPECT_EQ(request.mode, 3);
+    EXPECT_EQ(request.key, 0x99u);
+    EXPECT_EQ(request.flag, 1);
+    EXPECT_EQ(request.stopWord, 7u);
+    EXPECT_FLOAT_EQ(request.time, -1.0f);
+
+    NamedMessage two;
+    two.AddArg(TypedValue::MakeHandle(object_.GetHandle()));
+    two.AddArg(TypedValue::MakeInt(2));
+    UseRequest::FromMessage(&request, two);
+    EXPECT_EQ(request.kind, 2);
+    EXPECT_EQ(request.mode, 0);
+    EXPECT_EQ(request.stopWord, 0u);
+}
+
+// A placement no longer wanted (the use stopped) is dropped: the hint handed back, the owner's
+// close mode cleared.
+TEST_F(UsePointPhaseTest, APlacementNoLongerWantedHandsItsHintBack) {
+    use_.placementKey = 0x5e2;
+    component_->Request(RequestFor(object_));
+    ASSERT_EQ(component_->placementValid, 1);
+    PlacementHint* hint = static_cast<PlacementHint*>(component_->placementHint);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->held, 1);
+    Entity::SetCloseMode(&owner_, 1);
+    component_->Update();
+    EXPECT_EQ(component_->placementValid, 1) << "still wanted while the use runs";
+    component_->GetController()->Stop(0);
+    component_->Update();
+    EXPECT_EQ(component_->placementValid, 0);
+    EXPECT_EQ(component_->placementHint, nullptr);
+    EXPECT_EQ(hint->held, 0);
+    EXPECT_EQ(component_->GetController()->hintsDropped, 1u);
+    EXPECT_EQ(Entity::GetCloseMode(&owner_), 0);
 }
 
 }  // namespace
