@@ -2,7 +2,8 @@
 // armed and read against the level's ground, its navigation agent handed over, and its
 // snapshot written, and its volume contact tested. Beside them the standard peers: the agent
 // updates kept in an std::unordered_map, the snapshots copied whole with std::memcpy, and the
-// volume contacts as sphere tests over an std::vector; the item reactions beside record ages.
+// volume contacts as sphere tests over an std::vector; the item reactions beside record ages;
+// the snapshot's count of characters that know the distinguished one beside a flag vector.
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,9 @@
 #include "engine/spatial/static_level.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/event_tracker.h"
 #include "options/sphere_volumes.h"
 #include "tasks/task_controller.h"
 
@@ -116,6 +119,100 @@ void BM_WriteSnapshot128StdMemcpy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteSnapshot128StdMemcpy);
+
+// An entry about a subject that answers as confirmed and alertable.
+class AboutEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool HasStateB() const override { return true; }
+    bool IsAlertable() const override { return true; }
+    EntityHandle subject;
+};
+
+// A container over a chain of entries the benchmark links.
+class ChainKnowledge : public ActorKnowledge {
+public:
+    ChainKnowledge() : ActorKnowledge(0) {}
+    void Begin(Iterator* out) const override { *out = first; }
+    void End(Iterator* out) const override { *out = nullptr; }
+    using ActorKnowledge::Begin;
+    using ActorKnowledge::End;
+    KnowledgeEntryBase* first = nullptr;
+};
+
+constexpr int32_t kKnownPerCharacter = 8;
+
+// Every character has the view option and an event tracker, knows the distinguished character
+// and eight of the others: its snapshot counts the others that know the distinguished one.
+class KnowingWorld {
+public:
+    KnowingWorld() {
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            Character* c = world_.character(i);
+            c->flags |= 0x02;
+            c->eventTracker = &tracker_;
+            auto* knowledge = new ChainKnowledge;
+            c->knowledge = knowledge;
+            AboutEntry* own = entries_.emplace_back(std::make_unique<AboutEntry>()).get();
+            own->subject = player_.GetHandle();
+            knowledge->first = own;
+            for (int32_t k = 1; k <= kKnownPerCharacter; ++k) {
+                AboutEntry* entry = entries_.emplace_back(std::make_unique<AboutEntry>()).get();
+                entry->subject = world_.character((i + k) % kCharacters)->GetHandle();
+                entry->Next = knowledge->first;
+                knowledge->first = entry;
+            }
+        }
+        SetPlayerCharacter(&player_);
+    }
+    ~KnowingWorld() {
+        SetPlayerCharacter(nullptr);
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            static_cast<ChainKnowledge*>(world_.character(i)->knowledge)->first = nullptr;
+            world_.character(i)->eventTracker = nullptr;
+        }
+    }
+    StateWorld world_;
+
+private:
+    Character player_;
+    EventTracker tracker_;
+    std::vector<std::unique_ptr<AboutEntry>> entries_;
+};
+
+void BM_WriteSnapshotKnowing128(benchmark::State& state) {
+    KnowingWorld knowing;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i)
+            knowing.world_.character(i)->WriteSnapshot(knowing.world_.snapshot(i));
+    }
+    benchmark::DoNotOptimize(knowing.world_.snapshot(0)->knowingCount);
+}
+BENCHMARK(BM_WriteSnapshotKnowing128);
+
+// The peer: the same count over a std::vector of who knows whom, as flags.
+void BM_WriteSnapshotKnowing128StdVectorFlags(benchmark::State& state) {
+    std::vector<uint8_t> knowsDistinguished(kCharacters, 1);
+    std::vector<int32_t> known(static_cast<size_t>(kCharacters * kKnownPerCharacter));
+    for (int32_t i = 0; i < kCharacters; ++i)
+        for (int32_t k = 0; k < kKnownPerCharacter; ++k)
+            known[static_cast<size_t>(i * kKnownPerCharacter + k)] = (i + k + 1) % kCharacters;
+    std::vector<uint8_t> counts(kCharacters);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            uint8_t n = 0;
+            for (int32_t k = 0; k < kKnownPerCharacter; ++k)
+                n += knowsDistinguished[static_cast<size_t>(
+                    known[static_cast<size_t>(i * kKnownPerCharacter + k)])];
+            counts[static_cast<size_t>(i)] = n;
+        }
+        benchmark::DoNotOptimize(counts.data());
+    }
+}
+BENCHMARK(BM_WriteSnapshotKnowing128StdVectorFlags);
 
 // Each character tracks the next one in the pool: a record of it and its place on the walkable
 // area, so the target position runs the mesh, surface and region steps and the reference its

@@ -95,6 +95,10 @@ public:
     static bool IsSpecialState(const CharacterComponent5* component) {
         return component->stateKey == kSpecialStateKey;
     }
+    // The two state tests others copy (the snapshot's flags): the graph rests in an item-pose
+    // state, and the component is in its special state.
+    static bool IsStateA(const CharacterComponent5* component) { return IsInItemPoseState(component); }
+    static bool IsStateB(const CharacterComponent5* component) { return IsSpecialState(component); }
     static void Mark(CharacterComponent5* component, uint64_t value, const Vec4& pointA, const Vec4& pointB);
     static bool IsMarked(const CharacterComponent5* component, uint64_t value, GameTime maxAge);
     static void ClearMark(CharacterComponent5* component) { component->markActive = 0; }

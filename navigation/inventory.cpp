@@ -3,7 +3,12 @@
 #include <new>
 
 #include "character/class/item_records.h"
+#include "engine/actors/held_item_records.h"
 #include "engine/memory/memory.h"
+#include "engine/world/item_entity.h"
+#include "engine/world/item_users.h"
+#include "engine/world/transform.h"
+#include "engine/world/world.h"
 
 namespace {
 
@@ -15,12 +20,39 @@ void* AllocateOrThrow(size_t size) {
 
 }  // namespace
 
+InventoryItem::~InventoryItem() {
+    WorldEntity* own = entity.Resolve();
+    if (own == nullptr) return;
+    // The engine's records of a held item are kept by entity: none may outlive it.
+    ItemUsers::Forget(own);
+    HeldItemRecords::Forget(own);
+    Entity::Destroy(own);
+}
+
 void* InventoryItem::operator new(size_t size) noexcept {
     return MemAlloc(size);
 }
 
 void InventoryItem::operator delete(void* block, size_t size) {
     MemFree(block, size);
+}
+
+ItemEntity* Item::GetEntity(const InventoryItem* item) {
+    return item != nullptr ? ItemEntity::Cast(item->entity.Resolve()) : nullptr;
+}
+
+ItemEntity* Item::HandOverEntity(InventoryItem* item, const Transform& at) {
+    ItemEntity* entity = GetEntity(item);
+    if (entity == nullptr) entity = ItemEntity::Spawn(item->id, at);
+    if (entity == nullptr) return nullptr;
+    entity->transform = at;
+    entity->kind = item->kind;
+    entity->state = item->state;
+    entity->cooldown = item->cooldown;
+    entity->uses = item->uses;
+    entity->component.lootOf = item->lootOf;
+    item->entity.Clear();
+    return entity;
 }
 
 void Item::SetValue(InventoryItem* item, float value) {
@@ -106,6 +138,10 @@ bool Inventory::AddItem(Inventory* inventory, InventoryItem* item) {
     if (inventory->count == kCapacity) {
         delete item;
         return false;
+    }
+    if (!item->entity.IsSet()) {
+        if (ItemEntity* entity = ItemEntity::MakeCarried(item->id, inventory->owner_))
+            item->entity = entity->GetHandle();
     }
     inventory->items_[inventory->count++] = item;
     return true;

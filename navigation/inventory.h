@@ -1,13 +1,17 @@
 #pragma once
 
 // A character's item container: slots of items in order, each item with its 64-bit id (the
-// name hash of its name) and its type. Made at spawn; released with the character, and its
-// items with it.
+// name hash of its name), its type and its entity in the world. Made at spawn; released with
+// the character, and its items with it.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/world/entity.h"
+
+class ItemEntity;
 struct NamedMessage;
+struct Transform;
 struct ItemDefinitionRecord;
 struct PartsComponent;
 
@@ -39,7 +43,10 @@ struct ItemUseInterface {
 class InventoryItem {
 public:
     explicit InventoryItem(uint64_t id, uint64_t typeName = 0) : id(id), typeName(typeName) {}
-    virtual ~InventoryItem() = default;
+    // The item's entity goes with it unless it was handed over first.
+    virtual ~InventoryItem();
+    InventoryItem(const InventoryItem&) = delete;
+    InventoryItem& operator=(const InventoryItem&) = delete;
 
     // Items live in the current heap; a new item is null when memory ran out.
     static void* operator new(size_t size) noexcept;
@@ -102,9 +109,18 @@ public:
     uint64_t lastNotice[2] = {};
     uint32_t spawnValues = 0;
     uint64_t lastSpawnValue[2] = {};
+    // The item's entity: made as the item joins an inventory, held by the inventory's owner,
+    // owned by the item until it is handed over.
+    EntityHandle entity;
 };
 
 namespace Item {
+// The item's entity, or null (none made, or handed over).
+ItemEntity* GetEntity(const InventoryItem* item);
+// The item's entity leaves it for the world at `at`, carrying the item's kind, state,
+// cooldown, uses and loot; one is made there when the item has none. Null, and the item as it
+// was, when none could be made.
+ItemEntity* HandOverEntity(InventoryItem* item, const Transform& at);
 void SetValue(InventoryItem* item, float value);
 inline bool IsReady(const InventoryItem* item) {
     return item->state == 8;
@@ -169,8 +185,11 @@ public:
     // Destroys the inventory and its items and returns its memory.
     static void Release(Inventory* inventory) { delete inventory; }
 
-    // Takes the item (owned from now on); false, and the item destroyed, when the inventory is
-    // full or the item is null.
+    // The entity whose items these are: the holder of every item entity made from now on.
+    static void SetOwner(Inventory* inventory, const EntityHandle& owner) { inventory->owner_ = owner; }
+    static const EntityHandle& GetOwner(const Inventory* inventory) { return inventory->owner_; }
+    // Takes the item (owned from now on) and makes its entity when it has none; false, and the
+    // item destroyed, when the inventory is full or the item is null.
     static bool AddItem(Inventory* inventory, InventoryItem* item);
     // A new item of that name; false when it could not be made or kept.
     static bool AddByName(Inventory* inventory, uint64_t name, int32_t flags);
@@ -232,4 +251,5 @@ private:
     int32_t sizeClass_ = 0;
     int32_t selected_ = -1;
     uint8_t started_ = 0;
+    EntityHandle owner_;
 };

@@ -1010,16 +1010,24 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             if (engaging) {
                 EXPECT_NE(knowledge->GetPrimaryEntry(), nullptr);
             }
-            // The type's loadout is in hand (the sling selected, the item it uses on targets),
-            // its item record starts the item value at the curve's first value and the update
-            // reads the record's value each frame; a plain validator, the type's cue record and
-            // cue set, and the engine's default reference are theirs.
+            // The type's loadout is in hand (the sling selected, the item it uses on targets; the
+            // seeker's lamp, with no item to use on targets), its item record starts the item
+            // value at the curve's first value and the update reads the record's value each
+            // frame; a plain validator, the type's cue record and cue set, and the engine's
+            // default reference are theirs.
             ASSERT_NE(character->inventory, nullptr);
-            ASSERT_EQ(Inventory::GetItemCount(character->inventory), 3);
-            EXPECT_EQ(Inventory::GetSelectedItem(character->inventory)->id, HashName64("sling"));
-            EXPECT_EQ(Inventory::GetItem(character->inventory, 1)->id, HashName64("lamp"));
-            EXPECT_EQ(Inventory::GetItem(character->inventory, 2)->id, HashName64("whistle"));
-            ASSERT_NE(character->GetPrimaryItem(), nullptr) << "the sling's entity";
+            if (seek) {
+                ASSERT_EQ(Inventory::GetItemCount(character->inventory), 2);
+                EXPECT_EQ(Inventory::GetSelectedItem(character->inventory)->id, HashName64("lamp"));
+                EXPECT_EQ(Inventory::GetItem(character->inventory, 1)->id, HashName64("whistle"));
+                EXPECT_EQ(character->GetPrimaryItem(), nullptr);
+            } else {
+                ASSERT_EQ(Inventory::GetItemCount(character->inventory), 3);
+                EXPECT_EQ(Inventory::GetSelectedItem(character->inventory)->id, HashName64("sling"));
+                EXPECT_EQ(Inventory::GetItem(character->inventory, 1)->id, HashName64("lamp"));
+                EXPECT_EQ(Inventory::GetItem(character->inventory, 2)->id, HashName64("whistle"));
+                ASSERT_NE(character->GetPrimaryItem(), nullptr) << "the sling's entity";
+            }
             EXPECT_EQ(Inventory::GetSizeClass(character->inventory), 8);
             EXPECT_FLOAT_EQ(character->itemValue, 0.5f);
             EXPECT_FLOAT_EQ(character->recordItemValue, 1.0f);

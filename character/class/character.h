@@ -131,6 +131,7 @@ class OverrideSource;
 class HitResponseSet;
 class Inventory;
 class InventoryItem;
+struct TaskOwnerTable;
 struct HeldItem;
 struct HerdMemberRecord;
 class LimbIKSolver;
@@ -3203,11 +3204,12 @@ public:
 
     HandleRecord* handleRecord = nullptr;  // the trigger object, kept by whoever set it
     EntityHandle hostHandle;               // weak: the host entity of an occupant
-    // The entity of the item the character carries to use on targets (its primary item),
-    // owned; null while it carries none with an action.
-    ItemEntity* primaryItem = nullptr;
+    // The entity of the item the character carries to use on targets (its primary item): the
+    // entity of its first carried item with an action, which that item owns; empty while it
+    // carries none, stale once the item is gone.
+    EntityHandle primaryItem;
     void* GetPrimaryItem() const override;
-    // Made after the starting items for the first carried item with an action record; its
+    // Chosen after the starting items: the first carried item with an action record; its
     // trigger follows the character's trigger, and its use is an action on the subject of the
     // primary knowledge record.
     static void MakePrimaryItem(Character* character);
@@ -3532,6 +3534,9 @@ public:
     uint8_t hitFeedbackFlag = 0;
     uint8_t endRequestAllowed = 1;
     int32_t indexedRecordIndex = -1;  // its placement record in the engine's table; -1 none
+    // The table of task entries the character's owner keeps, whose entries may name the
+    // character (not owned; null for none).
+    TaskOwnerTable* ownerTable = nullptr;
     struct ItemState {
         uint8_t flags[4];
         Vec4 vectors[3];

@@ -14,6 +14,7 @@
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_component.h"
+#include "engine/world/item_entity.h"
 #include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/name_key_table.h"
@@ -95,11 +96,29 @@ bool Equip(Character* character, uint64_t id, int32_t flag) {
     return true;
 }
 
+// The new item and its entity hear that it came, with no sender.
 void Announce(InventoryItem* item, bool fresh) {
     NamedMessage message;
     message.id = fresh ? kFreshItemMessage : kReplacingItemMessage;
     if (fresh) message.args[0] = TypedValue::MakeInt(1);
     item->OnMessage(&message, 0);
+    // An empty target would reach the id's listeners instead.
+    if (!item->entity.IsSet()) return;
+    TypedValue reply;
+    SendNamedMessage(&reply, item->entity, message.id, EntityHandle{}, message.args[0]);
+}
+
+// The entity of an item given by id: made by an item request where the item has a definition,
+// else as a plain carried item; the character holds it.
+ItemEntity* MakeGivenEntity(const Character* character, uint64_t id, bool fresh) {
+    if (ItemRecords::FindDefinitionOfItem(id) == nullptr)
+        return ItemEntity::MakeCarried(id, character->GetHandle());
+    ObjectRequest request{};
+    Character::FillItemRequest(character, &request, id, fresh, 0);
+    request.transform = character->transform;
+    ItemEntity* entity = ObjectRequest::Make(&request);
+    if (entity != nullptr) entity->object.holder = character->GetHandle();
+    return entity;
 }
 
 // The bundle table names an item definition per bundle id; an empty table or a miss adds
@@ -281,6 +300,8 @@ InventoryItem* Character::GiveItemByHash(Character* character, uint64_t id, Give
         if (made == nullptr) return nullptr;
         if (const ItemDefinitionRecord* definition = ItemRecords::FindDefinitionOfItem(id))
             made->restricted = definition->restricted;
+        if (ItemEntity* entity = MakeGivenEntity(character, id, fresh)) made->entity = entity->GetHandle();
+        // A refused item goes with its entity.
         if (made->restricted != 0 && character->GetActionRecord() == nullptr && o->keepRestricted == 0) {
             delete made;
             return nullptr;

@@ -104,18 +104,13 @@ void SendTo(const Character* character, uint64_t message, const EntityHandle& re
     SendNamedMessage(&reply, recipient, message, character->GetHandle(), a1, a2);
 }
 
-// An inventory item leaves the inventory for the world: an item entity of its id stands where
-// the character stands, released with the push; the inventory's item is gone. Null when the
-// entity could not be made (the item is gone all the same).
+// An inventory item leaves the inventory for the world: its entity stands where the character
+// stands, released with the push; the inventory's item is gone. Null when the item had no
+// entity and none could be made (the item is gone all the same).
 ItemEntity* ReleaseIntoWorld(Character* character, InventoryItem* item, void* link) {
     Inventory::Release(character->inventory, item);
-    ItemEntity* released = ItemEntity::Spawn(item->id, character->transform);
+    ItemEntity* released = Item::HandOverEntity(item, character->transform);
     if (released != nullptr) {
-        released->kind = item->kind;
-        released->state = item->state;
-        released->cooldown = item->cooldown;
-        released->uses = item->uses;
-        released->component.lootOf = item->lootOf;
         if (link != nullptr) SetOwnerLink(released, link);
         ItemObject::Release(released, kReleasePush);
     }
@@ -151,20 +146,36 @@ bool LinkedItemsLetGo(Character* character, bool lootValid) {
     return handedOver;
 }
 
+// A selected item that was placed in the world, unbound, goes back to the object holding it
+// (when nothing was linked to the character).
+void PlacedSelectedItemLetsGo(Character* character, void* link) {
+    InventoryItem* selected = Inventory::GetSelectedItem(character->inventory);
+    const ItemEntity* entity = Item::GetEntity(selected);
+    if (entity == nullptr || !ItemObject::IsPlaced(&entity->object)) return;
+    const EntityHandle* binding = ItemObject::GetBinding(&entity->object);
+    WorldEntity* holder = ItemObject::GetHolder(&entity->object);
+    if ((binding != nullptr && binding->IsValid()) || holder == nullptr) return;
+    SendTo(character, kReleasedToHolderMessage, holder->GetHandle());
+    const uint64_t id = selected->id;
+    const Vec4 at = holder->transform.position;
+    ItemEntity* released = ReleaseIntoWorld(character, selected, link);
+    RecordFor(character, id, at);
+    PostLetGo(character, id, released);
+}
+
 // The inventory's items go: every one of them when the loot is valid (the loot among them
-// handed over), else only the selected one, dropped. A carried item has no placing, binding or
-// holder object of its own here, so only linked item entities go back to a holder.
+// handed over), else only the selected one, dropped.
 bool InventoryLetsGo(Character* character, bool lootValid, void* link) {
     Inventory* inventory = character->inventory;
     if (inventory == nullptr) return false;
+    if (character->lifecycleRecords.handleCount == 0) PlacedSelectedItemLetsGo(character, link);
     if (character->lootId != 0 && lootValid) {
         bool handedOver = false;
         while (Inventory::GetItemCount(inventory) > 0) {
             InventoryItem* item = Inventory::GetItem(inventory, 0);
             const uint64_t id = item->id;
-            const bool loot = item->lootOf == character->lootId;
             ItemEntity* released = ReleaseIntoWorld(character, item, link);
-            if (loot && released != nullptr) {
+            if (released != nullptr && ItemComponent::IsLootOf(&released->component, character->lootId)) {
                 SendTo(character, kHandedOverAsLootMessage, released->GetHandle(), Id(character->lootId),
                        TypedValue::MakeKey(character->lootValue, 2));
                 handedOver = true;
@@ -187,7 +198,9 @@ void DiscardInventoryItems(Character* character) {
     while (Inventory::GetItemCount(inventory) > 0) {
         const InventoryItem* item = Inventory::GetItem(inventory, 0);
         EventQueue::PostNamed(GetGlobalMessageQueue(), kItemDiscardedEvent, Id(item->id),
-                              Id(WorldEntity::GetEventId(character)), Id(0));
+                              Id(WorldEntity::GetEventId(character)),
+                              Id(WorldEntity::GetEventId(Item::GetEntity(item))));
+        // The item goes with its entity.
         Inventory::RemoveAt(inventory, 0);
     }
 }

@@ -1,4 +1,4 @@
-// The entity of the item a character uses on its targets: made for its first carried item
+// The entity of the item a character uses on its targets: the entity of its first carried item
 // with an action, its trigger held while the character's trigger is, and its use an action on
 // the subject of the character's primary knowledge record.
 
@@ -35,7 +35,7 @@ InventoryItem* FirstItemWithAction(const Inventory* inventory) {
 }  // namespace
 
 void* Character::GetHeldItem() const {
-    ItemEntity* entity = primaryItem;
+    ItemEntity* entity = ItemEntity::Cast(primaryItem.Resolve());
     const auto* equipped = static_cast<const InventoryItem*>(GetActionItem());
     if (entity == nullptr || equipped == nullptr || equipped->id != entity->component.itemId) return nullptr;
     HeldItem* item = HeldItemRecords::Find(entity);
@@ -43,21 +43,18 @@ void* Character::GetHeldItem() const {
 }
 
 void* Character::GetPrimaryItem() const {
-    return primaryItem;
+    return ItemEntity::Cast(primaryItem.Resolve());
 }
 
 void Character::MakePrimaryItem(Character* character) {
-    if (character->primaryItem != nullptr || character->inventory == nullptr) return;
+    if (character->primaryItem.IsLive() || character->inventory == nullptr) return;
     InventoryItem* item = FirstItemWithAction(character->inventory);
     const ItemDefinitionRecord* definition =
         item != nullptr ? ItemRecords::FindDefinitionOfItem(item->id) : nullptr;
-    if (definition == nullptr) return;
-    // The entity takes its handle slot as it is built, so readers of the snapshot can name it.
-    auto* entity = new ItemEntity;
-    entity->nameHash = item->id;
+    ItemEntity* entity = Item::GetEntity(item);
+    if (definition == nullptr || entity == nullptr) return;
     entity->object.holder = character->GetHandle();
     ItemComponent* component = &entity->component;
-    component->itemId = item->id;
     component->hitDefinition = definition->hitDefinition;
     component->trigger.user = character->GetHandle();
     component->trigger.fire = &FireAtPrimarySubject;
@@ -69,11 +66,11 @@ void Character::MakePrimaryItem(Character* character) {
     held->holder = held->owner = held->user = character->GetHandle();
     held->kind = static_cast<uint8_t>(item->kind);
     item->usableModes = kUsableInBothModes;
-    character->primaryItem = entity;
+    character->primaryItem = entity->GetHandle();
 }
 
 void Character::UpdatePrimaryItem(Character* character, GameTime now) {
-    ItemEntity* entity = character->primaryItem;
+    ItemEntity* entity = ItemEntity::Cast(character->primaryItem.Resolve());
     if (entity == nullptr) return;
     ItemTrigger* trigger = &entity->component.trigger;
     auto* item = static_cast<InventoryItem*>(character->GetActionItem());
@@ -85,9 +82,10 @@ void Character::UpdatePrimaryItem(Character* character, GameTime now) {
 }
 
 void Character::ReleasePrimaryItem(Character* character) {
-    if (character->primaryItem == nullptr) return;
-    ItemUsers::Forget(character->primaryItem);
-    HeldItemRecords::Forget(character->primaryItem);
-    delete character->primaryItem;
-    character->primaryItem = nullptr;
+    // The entity stays with its inventory item, which frees it; only the records of its use go.
+    if (ItemEntity* entity = ItemEntity::Cast(character->primaryItem.Resolve())) {
+        ItemUsers::Forget(entity);
+        HeldItemRecords::Forget(entity);
+    }
+    character->primaryItem.Clear();
 }

@@ -346,4 +346,8 @@ struct CharacterFrameRequest {
     uint8_t tailBytes[4] = {};
 
     static void Assign(CharacterFrameRequest* to, const CharacterFrameRequest& from);
+    // Whether the request carries flag `which` (0 to 7) of its flag byte; false for any other.
+    static bool Query(const CharacterFrameRequest* request, int32_t which) {
+        return which >= 0 && which < 8 && (request->flagsD >> which & 1u) != 0;
+    }
 };

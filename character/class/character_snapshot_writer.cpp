@@ -22,8 +22,11 @@
 #include "components/character_component19.h"
 #include "components/character_component2.h"
 #include "components/character_component27.h"
+#include "components/character_component5.h"
 #include "engine/data/data_loader.h"
+#include "engine/navigation/link_object.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_notices.h"
@@ -33,6 +36,7 @@
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
@@ -105,8 +109,7 @@ void WriteHandles(const Character* c, CharacterSnapshot* s) {
     Character::GetTrackedHandle(c, &s->trackedHandle);
     s->carrierHandle = c->carrierHandle.IsLive() ? c->carrierHandle : EntityHandle{};
     // The held item is the character's primary item entity while its carrier holds it.
-    s->heldItemHandle =
-        c->GetHeldItem() != nullptr ? EntityHandle::FromEntity(c->primaryItem) : EntityHandle{};
+    s->heldItemHandle = c->GetHeldItem() != nullptr ? c->primaryItem : EntityHandle{};
     if (c->areaRecord != nullptr) GetCharacterAreaHandle(c, &s->areaHandle);
     const CharacterComponent19* use = UsePointComponentOf(c);
     s->componentLink = EntityHandle{};
@@ -226,6 +229,10 @@ void WriteFlags(const Character* c, CharacterSnapshot* s) {
                ActorCoordinator::HasMarkFor(registry->owner, c, kSnapshotMark));
     SetBit(s, 0, 7, c->IsActionAllowed());
     SetBit(s, 1, 0, Character::IsStatusFlag3Set(c));
+    SetBit(s, 1, 1, CharacterFrameRequest::Query(&c->frameRequest, 0));
+    const auto* held = dynamic_cast<const CharacterComponent5*>(Character::GetComponentOfOwner(c, 5));
+    SetBit(s, 1, 2, held != nullptr && CharacterComponent5::IsStateA(held));
+    SetBit(s, 1, 3, held != nullptr && CharacterComponent5::IsStateB(held));
     const uint8_t interaction = Character::InteractionFlags(c);
     SetBit(s, 1, 4, (interaction & 0x10) != 0);
     SetBit(s, 1, 5, (interaction & 0x40) != 0);
@@ -301,12 +308,53 @@ float PlayerNavDistance(const Character* c) {
     return NavQuery::PathDistance(context, from, NavPoint::Make(probe.position, {}), &reached);
 }
 
+// The subject of the entry is a character that has itself confirmed the distinguished
+// character and would raise the alarm about it. Its knowledge is read under its own lock.
+bool SubjectKnowsDistinguished(const KnowledgeEntryBase* entry, const EntityHandle& distinguished) {
+    const Character* subject = Character::CastAny(entry->GetSubjectEntity());
+    if (subject == nullptr || subject->knowledge == nullptr) return false;
+    ActorKnowledge* theirs = subject->knowledge;
+    theirs->Lock.LockShared();
+    const KnowledgeEntryBase* about = ActorKnowledge::FindNewestByHandle(theirs, distinguished);
+    const bool knows = about != nullptr && about->HasStateB() && about->IsAlertable();
+    theirs->Lock.UnlockShared();
+    return knows;
+}
+
+// How many of the character's current entries are about characters that know the
+// distinguished character.
+uint8_t KnowingCount(const Character* c, const EntityHandle& distinguished) {
+    const ActorKnowledge* knowledge = c->knowledge;
+    if (knowledge == nullptr) return 0;
+    uint32_t count = 0;
+    for (const KnowledgeEntryBase* entry = knowledge->Begin(); entry != knowledge->End();
+         entry = entry->Next) {
+        if (entry->IsCurrent() && SubjectKnowsDistinguished(entry, distinguished)) ++count;
+    }
+    return static_cast<uint8_t>(count < 255u ? count : 255u);
+}
+
+// The primary record's probe value for the character's probe transform; 0 without a record.
+void WriteProbeValue(const Character* c, CharacterSnapshot* s) {
+    s->probeValue = 0;
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c);
+    if (record == nullptr) return;
+    Transform probe;
+    c->GetProbeTransform(&probe);
+    int32_t value = 0;
+    record->WriteProbeValue(probe, &value);
+    s->probeValue = static_cast<uint32_t>(value);
+}
+
 // What only characters with the view option and an event tracker write: their hand points,
 // the paired entity's and its three flags.
 void WriteViewMembers(const Character* c, CharacterSnapshot* s) {
     s->baseFlagsA = static_cast<uint8_t>(s->baseFlagsA & ~0x03);
     s->playerNavDistance = 0.0f;
+    s->knowingCount = 0;
     if ((c->flags & kViewOption) == 0 || c->eventTracker == nullptr) return;
+    if (const WorldEntity* player = GetPlayerCharacter())
+        s->knowingCount = KnowingCount(c, player->GetHandle());
     EventTracker::GetPointA(c->eventTracker, &s->eventPointA);
     s->validFlags |= CharacterSnapshot::kEventPointAValid;
     if (HandPointOf(c, &s->handPointSelf)) s->validFlags |= CharacterSnapshot::kHandPointSelfValid;
@@ -326,6 +374,21 @@ void WriteViewMembers(const Character* c, CharacterSnapshot* s) {
     s->baseFlagsA = bits;
 }
 
+// The character's placement; while its target is a link, at the link's entry, or at its exit
+// once the character has taken the link. Interactive objects share the link's kind, so one that
+// is registered as such is never read as a link.
+Transform SpatialTransformOf(const Character* c) {
+    Transform place = c->transform;
+    const auto* target = static_cast<const EngineObject*>(c->GetCurrentTarget());
+    if (target == nullptr || target->kind != LinkObject::kLinkKind ||
+        InteractiveEntity::FromObject(target) != nullptr)
+        return place;
+    const auto* link = static_cast<const LinkObject*>(target);
+    place.position = LinkObject::IsUsingExit(link, c) ? LinkObject::GetExitLocation(link)->position
+                                                      : LinkObject::GetEntryLocation(link)->position;
+    return place;
+}
+
 }  // namespace
 
 void WriteCharacterSnapshotMembers(const Character* character, CharacterSnapshot* snapshot) {
@@ -337,8 +400,11 @@ void WriteCharacterSnapshotMembers(const Character* character, CharacterSnapshot
     WriteFlags(character, snapshot);
     WriteTargetState(character, snapshot);
     WriteTaskMarker(character, snapshot);
+    WriteProbeValue(character, snapshot);
     WriteViewMembers(character, snapshot);
-    // Where the character stands in the spatial world.
-    snapshot->spatialTransform = character->transform;
+    // The polygon the character's body stands on, and where it stands in the spatial world.
+    snapshot->spatialLayer =
+        PhysicsBody::GetLayerValue(&character->physicsBody, PhysicsBody::kNavigationLayer);
+    snapshot->spatialTransform = SpatialTransformOf(character);
     snapshot->pathResult = character->path;
 }

@@ -381,6 +381,7 @@ void CreateOwnedObjects(Character* character) {
     if (character->situationRecord == nullptr)
         character->situationRecord = SituationRecord::Create(character->GetHandle());
     if (!reduced || settings.inventoryWhenReduced) character->inventory = NewOrNull<Inventory>();
+    if (character->inventory != nullptr) Inventory::SetOwner(character->inventory, character->GetHandle());
     // A reduced character's sight sensor starts disabled.
     VariantSelector::Construct(&character->variantSelector, (character->flags & 0x40) != 0 ? 1 : 0);
     if (!IsPlayerTeam(character)) {

@@ -16,6 +16,7 @@
 #include "engine/world/name_key_table.h"
 #include "engine/world/world.h"
 #include "navigation/inventory.h"
+#include "tasks/task_owner_table.h"
 #include "world/tracker/character_tracker.h"
 #include "world/tracker/tracker_queries.h"
 
@@ -119,7 +120,7 @@ const uint64_t* Character::GetActivityValue(const Character* character) {
 }
 
 void Character::ReleaseIndexedRecord(Character* character, bool clearReferences) {
-    (void)clearReferences;  // the owner's table of task entries that holds references is not kept here
+    if (clearReferences) TaskOwnerTable::ClearReferencesTo(character);
     ActivityRecord* record = ActivityTable::Get(character->indexedRecordIndex);
     if (record == nullptr) return;
     ActivityTable::ReleaseName(&record->name);

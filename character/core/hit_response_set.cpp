@@ -615,9 +615,9 @@ bool HitResponseSet::DetachPart(HitResponseSet* set, Character* character, const
 bool HitResponseSet::ThrowOffItem(HitResponseSet* set, Character* character, const EventMessage* event,
                                   InventoryItem* item, uint64_t effect, uint64_t attachedEffect) {
     if (character == nullptr || item == nullptr || character->inventory == nullptr) return false;
-    // The item goes out into the world where the character stands; without an entity for it the
+    // The item's entity goes out into the world where the character stands; without one the
     // item stays carried rather than vanish.
-    ItemEntity* released = ItemEntity::Spawn(item->id, character->transform);
+    ItemEntity* released = Item::HandOverEntity(item, character->transform);
     if (released == nullptr) return false;
     Vec4 push = kDefaultPush;
     if (const HitPoint* location = FirstLocation(event);
@@ -631,10 +631,6 @@ bool HitResponseSet::ThrowOffItem(HitResponseSet* set, Character* character, con
     const float scale = RandomFloat01() * kSpinScale + kSpinBase;
     set->lastThrow = ThrowRecord{item->id, push, Vec4{x * scale, y * scale, z * scale, y * scale}};
     ++set->throwCount;
-    released->kind = item->kind;
-    released->state = item->state;
-    released->cooldown = item->cooldown;
-    released->uses = item->uses;
     ItemObject::Release(released, Length3(push));
     if (released->ownerLink == nullptr) SetOwnerLink(released, character->ownerLink);
     released->stateFlags &= ~kCarriedItemFlag;

@@ -13,6 +13,10 @@ struct LinkObject : EngineObject {
 
     static const LocationRef* GetEntryLocation(const LinkObject* link) { return &link->entry; }
     static const LocationRef* GetExitLocation(const LinkObject* link) { return &link->exit; }
+    // The entity is the link's user: it has taken the link and is on its way to the exit.
+    static bool IsUsingExit(const LinkObject* link, const WorldEntity* entity) {
+        return entity != nullptr && link->user.Resolve() == entity;
+    }
 
     LocationRef entry;
     LocationRef exit;

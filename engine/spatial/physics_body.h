@@ -77,6 +77,12 @@ struct PhysicsBody {
     static void Place(PhysicsBody* body, const Vec4& position);
     static void SetCollisionInfo(PhysicsBody* body, uint32_t info) { body->collisionInfo = info; }
     static uint64_t GetPolygonRef(const PhysicsBody* body) { return body->polygonRef; }
+    // What the body gives for a layer of the world it stands in: on the navigation layer the
+    // polygon under it; it keeps nothing of any other layer (0).
+    static constexpr int32_t kNavigationLayer = 1;
+    static uint64_t GetLayerValue(const PhysicsBody* body, int32_t layer) {
+        return layer == kNavigationLayer ? body->polygonRef : 0;
+    }
     // Whether the segment from a to b (in the body's own frame) meets the body's box. The flag
     // and the extra record are the engine's query options, not read here.
     static bool TestSegment(const PhysicsBody* body, const Vec4& a, const Vec4& b, int32_t flag,

@@ -68,6 +68,17 @@ ItemEntity* ItemEntity::Spawn(uint64_t itemId, const Transform& transform) {
     return item;
 }
 
+ItemEntity* ItemEntity::MakeCarried(uint64_t itemId, const EntityHandle& holder) {
+    auto* item = static_cast<ItemEntity*>(FactoryCreate<ItemEntity>(nullptr));
+    if (item == nullptr) return nullptr;
+    item->engineOwned = 1;
+    item->nameHash = itemId;
+    item->component.itemId = itemId;
+    item->object.holder = holder;
+    Entity::MarkAsItem(item, true);
+    return item;
+}
+
 int32_t ItemEntity::ReleasedCount() {
     return g_released.load(std::memory_order_relaxed);
 }

@@ -59,6 +59,9 @@ public:
     static ItemEntity* Cast(WorldEntity* entity);
     // A new item entity of the id at the transform (marked an item), or null.
     static ItemEntity* Spawn(uint64_t itemId, const Transform& transform);
+    // The entity of an item a holder carries: made with the item, held by the holder (an empty
+    // handle for none), freed by Entity::Destroy; null when memory ran out.
+    static ItemEntity* MakeCarried(uint64_t itemId, const EntityHandle& holder);
     // The item entities released into the world so far, and made by requests.
     static int32_t ReleasedCount();
     static int32_t MadeCount();

@@ -374,6 +374,8 @@ public:
     void MarkKeyChange() { Flags2 |= kF2KeyChange; }
     void SetArmed(bool on);
     void SetVisibleTarget(bool on) { SetFlag(&Flags0, 0x01, on); }
+    // The sight bits of the last probe read: bit 0 the subject, bits 1 to 4 its marked points.
+    void WriteProbeValue(const Transform& probe, int32_t* out) const override;
     // `which` 1 to 4: the visible point and its Flags0 bit.
     void SetVisiblePoint(int32_t which, bool on, const Vec4& point);
     void StampSeen() { SeenStamp = Now(); }

@@ -221,6 +221,14 @@ public:
     // whether its owner is aware of the subject (valid, by default), and the subject operation
     // run before the world takes back the entry's query holder.
     virtual bool CurrentTest() const { return false; }
+    // The entry still stands for its subject: it is valid and the subject is in the world.
+    virtual bool IsCurrent() const { return IsValid() && GetSubjectEntity() != nullptr; }
+    // What the entry's last probes toward its subject saw, for a prober at `probe`: an entry
+    // that sends no probes saw nothing (0).
+    virtual void WriteProbeValue(const Transform& probe, int32_t* out) const {
+        (void)probe;
+        *out = 0;
+    }
     // The state tests and the reach test the character's message handler asks.
     virtual bool HasStateA() const { return false; }
     virtual bool HasStateB() const { return false; }

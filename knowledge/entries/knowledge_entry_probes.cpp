@@ -26,6 +26,8 @@ constexpr Vec4 kRaisedTargetOffset{0.0f, 0.9f, 0.0f, 0.0f};
 constexpr float kSideShift = 0.3f;
 constexpr uint8_t kSightBits = 0x07;      // targets 0 to 2
 constexpr uint8_t kUnblockedBits = 0x31;  // targets 0, 4 and 5
+// The Flags0 bits the probe read sets: the subject seen, and its four marked points.
+constexpr uint8_t kSightFlags = 0x1f;
 
 constexpr GameTime kSeesPointWindow = Units(375);
 constexpr GameTime kSeesPointRecentWindow = Units(300);
@@ -208,6 +210,12 @@ void KnowledgeEntry::TakeProbeResults(const ProbeQueue* results) {
     }
     ProbeResultStamp = now;
     ProbeId = -1;
+}
+
+void KnowledgeEntry::WriteProbeValue(const Transform& /*probe*/, int32_t* out) const {
+    // The rays were cast from the owner's own probe points, so the prober's transform adds
+    // nothing to what they saw.
+    *out = Flags0 & kSightFlags;
 }
 
 bool KnowledgeEntry::MayPassTo(const EntityHandle& handle) const {

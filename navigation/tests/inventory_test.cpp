@@ -8,6 +8,9 @@
 #include "character/class/item_records.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/item_entity.h"
+#include "engine/world/world.h"
 #include "engine/world/world_build.h"
 
 namespace {
@@ -84,6 +87,59 @@ TEST(ItemDefinitionData, TypePresetModeKeyAndNamesAreReadAndBadOnesRefused) {
     }
     EXPECT_EQ(ItemDefinition::FindByKey(0x78), nullptr);
     ItemRecords::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Every way an item joins an inventory gives it an entity of its id that the inventory's owner
+// holds; the entity goes with the item, unless it was handed over to the world first.
+TEST(InventoryItemEntities, EachItemHasItsOwnEntityHeldByTheOwnerAndFreedWithIt) {
+    WorldEntity owner;
+    auto* inventory = new Inventory;
+    Inventory::SetOwner(inventory, owner.GetHandle());
+    ASSERT_TRUE(Inventory::AddNewItem(inventory, 10, true));
+    ASSERT_TRUE(Inventory::AddByName(inventory, 20, 0));
+    ASSERT_TRUE(Inventory::InsertItem(inventory, new InventoryItem(30), 2));
+    EntityHandle entities[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        const InventoryItem* item = Inventory::GetItem(inventory, i);
+        const ItemEntity* entity = Item::GetEntity(item);
+        ASSERT_NE(entity, nullptr) << i;
+        EXPECT_EQ(entity->component.itemId, item->id);
+        EXPECT_EQ(entity->object.holder, owner.GetHandle()) << "held by the inventory's owner";
+        EXPECT_EQ(Entity::GetItem(const_cast<ItemEntity*>(entity)), entity) << "marked an item";
+        entities[i] = item->entity;
+    }
+    EXPECT_NE(entities[0], entities[1]) << "one entity per item";
+
+    Inventory::RemoveAt(inventory, 1);
+    EXPECT_FALSE(entities[1].IsLive()) << "a removed item's entity goes with it";
+
+    // A handed-over entity carries what the item was and outlives it.
+    InventoryItem* item = Inventory::GetItem(inventory, 0);
+    item->state = 8;
+    item->uses = 3;
+    item->lootOf = 0x77;
+    ASSERT_TRUE(Inventory::Release(inventory, item));
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    ItemEntity* released = Item::HandOverEntity(item, at);
+    EXPECT_EQ(released, entities[0].Resolve()) << "the item's own entity, not a new one";
+    EXPECT_EQ(Item::GetEntity(item), nullptr);
+    delete item;
+    ASSERT_TRUE(entities[0].IsLive()) << "handed over: the item no longer frees it";
+    EXPECT_EQ(released->kind, 4);
+    EXPECT_EQ(released->state, 8);
+    EXPECT_EQ(released->uses, 3u);
+    EXPECT_EQ(released->component.lootOf, 0x77u);
+    EXPECT_FLOAT_EQ(released->transform.position.y, 2.0f);
+    Entity::Destroy(released);
+
+    Inventory::Release(inventory);
+    EXPECT_FALSE(entities[2].IsLive()) << "released with the inventory";
 }
 
 }  // namespace

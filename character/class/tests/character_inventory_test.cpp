@@ -150,12 +150,22 @@ TEST_F(CharacterInventory, ARestrictedItemIsKeptOnlyWithAnActionRecordOrWhenAske
     const uint64_t guarded = WorldBuild::ParseKeyText("guarded");
     Character::GiveItemOptions options;
     options.mode = 2;
+    ItemEntity::ResetCounts();
     EXPECT_EQ(Character::GiveItemByHash(&c_, guarded, &options), nullptr);
     EXPECT_TRUE(Ids().empty());
     options.keepRestricted = 1;
     InventoryItem* kept = Character::GiveItemByHash(&c_, guarded, &options);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->restricted, 1);
+    // An item with a definition is made by an item request for the character, and its entity
+    // hears that it came (not fresh: given to add only).
+    const ItemEntity* entity = Item::GetEntity(kept);
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(ItemEntity::MadeCount(), 2) << "the refused item was made too";
+    EXPECT_EQ(entity->requestOwner, c_.GetHandle());
+    EXPECT_EQ(entity->object.holder, c_.GetHandle());
+    EXPECT_EQ(entity->component.itemId, guarded);
+    EXPECT_EQ(entity->lastMessage, 0x1142efdd055765eeu);
     ItemRecords::Reset();
 }
 
@@ -290,7 +300,7 @@ TEST_F(CharacterInventory, TheRoleHashesNameTheirItems) {
     Inventory::GetItem(c_.inventory, 1)->usableModes = 0x02;
     ItemEntity primary;
     ItemEntity role;
-    c_.primaryItem = &primary;
+    c_.primaryItem = primary.GetHandle();
     equipment_.roleItem = &role;
     const InventoryItem* first = Inventory::GetItem(c_.inventory, 0);
     const InventoryItem* second = Inventory::GetItem(c_.inventory, 1);
@@ -306,7 +316,7 @@ TEST_F(CharacterInventory, TheRoleHashesNameTheirItems) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Character::FindItemByRole(&c_, c.role), c.found) << std::hex << c.role;
-    c_.primaryItem = nullptr;
+    c_.primaryItem.Clear();
     EXPECT_TRUE(Character::HasItemOfKind2(&c_));
     EXPECT_TRUE(Character::HasItemNamed(&c_, 20));
     EXPECT_FALSE(Character::HasItemNamed(&c_, 30));
@@ -350,6 +360,8 @@ TEST_F(CharacterInventory, ReplacingIntoAnEmptyHandIsFreshAndTakesItemNumberOne)
     equipment_.equippedItem = 0;
     InventoryItem* made = Character::GiveItemByHash(&c_, 30, nullptr);
     ASSERT_NE(made, nullptr);
+    ASSERT_NE(Item::GetEntity(made), nullptr) << "an item without a definition is carried all the same";
+    EXPECT_EQ(Item::GetEntity(made)->lastMessage, 0xd9712643894e84du) << "announced fresh";
     EXPECT_EQ(equipment_.GetState(), 1) << "no held item: fresh";
     EXPECT_EQ(equipment_.stateChanges, 1u);
     EXPECT_EQ(equipment_.lastKeepPending, 1);
@@ -458,7 +470,7 @@ TEST_F(CharacterInventory, UsingTheItemWaitsForItsCooldownUnlessForced) {
 TEST_F(CharacterInventory, AUseReachesThePrimaryItemAndTheEquipmentHearsOfItUnlessTheControlHoldsItBack) {
     Carry({10});
     ItemEntity primary;
-    c_.primaryItem = &primary;
+    c_.primaryItem = primary.GetHandle();
     BehaviourStateRecord state{};
     c_.behaviourState = &state;
     const struct {
@@ -477,7 +489,7 @@ TEST_F(CharacterInventory, AUseReachesThePrimaryItemAndTheEquipmentHearsOfItUnle
         EXPECT_EQ(equipment_.itemUses, k.heard) << std::hex << k.stateFlags << " " << int{k.controlBits};
     }
     c_.behaviourState = nullptr;
-    c_.primaryItem = nullptr;
+    c_.primaryItem.Clear();
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(CharacterItemNotices, TheIdsStopAtTheMaximum) {
 
 TEST_F(CharacterItemNotices, ANoticeReachesTheCharacterItsPrimaryItemItsListedEntitiesAndItsItems) {
     ItemEntity primary;
-    c_.primaryItem = &primary;
+    c_.primaryItem = primary.GetHandle();
     WorldEntity listed;
     ParameterSet set;
     ParameterSet::AddEntity(&set, listed.GetHandle());
@@ -99,7 +99,7 @@ TEST_F(CharacterItemNotices, ANoticeReachesTheCharacterItsPrimaryItemItsListedEn
         EXPECT_EQ(Item(i)->notices, 1u);
         EXPECT_EQ(Item(i)->lastNotice[1], 6u);
     }
-    c_.primaryItem = nullptr;
+    c_.primaryItem.Clear();
     Entity::ForgetState(&primary);
     Entity::ForgetState(&listed);
 }

@@ -83,13 +83,17 @@ protected:
             Entity::ForgetState(e);
             Entity::Destroy(e);
         }
+        // The carried entities let go into the world; those still carried went with the inventory.
+        for (const EntityHandle& h : carried_) Entity::Destroy(h.Resolve());
         LootDefinition::Reset();
         StaticLevel::Clear();
     }
     void Carry(std::initializer_list<uint64_t> ids, uint64_t lootOf = 0) {
         for (uint64_t id : ids) {
             Inventory::AddNewItem(c_.inventory, id, false);
-            Inventory::GetItem(c_.inventory, Inventory::GetItemCount(c_.inventory) - 1)->lootOf = lootOf;
+            InventoryItem* item = Inventory::GetItem(c_.inventory, Inventory::GetItemCount(c_.inventory) - 1);
+            item->lootOf = lootOf;
+            carried_.push_back(item->entity);
         }
         Inventory::SelectItem(c_.inventory, 0);
     }
@@ -97,13 +101,22 @@ protected:
         GetGlobalMessageQueue()->Pump();
         return heard_.ids;
     }
-    // Every item entity or container spawned since the set-up, kept for the tear-down.
+    // Every item entity or container spawned since the set-up, and the carried items' entities
+    // that the inventory let go, kept for the tear-down.
     template <typename T>
     std::vector<T*> Left() {
         std::vector<T*> found;
+        for (const EntityHandle& h : carried_) {
+            if (T* t = T::Cast(h.Resolve()); t != nullptr && !StillCarried(h)) found.push_back(t);
+        }
         for (WorldEntity* e : spawned_)
             if (T* t = T::Cast(e)) found.push_back(t);
         return found;
+    }
+    bool StillCarried(const EntityHandle& h) const {
+        for (int32_t i = 0; i < Inventory::GetItemCount(c_.inventory); ++i)
+            if (Inventory::GetItem(c_.inventory, i)->entity == h) return true;
+        return false;
     }
     static void Spawned(void* context, WorldEntity* entity) {
         static_cast<CharacterLoot*>(context)->spawned_.push_back(entity);
@@ -117,6 +130,7 @@ protected:
     LootDefinition definition_{};
     Heard heard_;
     std::vector<WorldEntity*> spawned_;
+    std::vector<EntityHandle> carried_;
 };
 
 TEST_F(CharacterLoot, WithoutLootTheSelectedItemIsDroppedAndNoContainerSpawns) {
@@ -131,6 +145,48 @@ TEST_F(CharacterLoot, WithoutLootTheSelectedItemIsDroppedAndNoContainerSpawns) {
     EXPECT_EQ(items[0]->object.released, 1);
     EXPECT_TRUE(Left<LootContainerEntity>().empty());
     EXPECT_EQ(ItemEntity::ReleasedCount(), 1);
+}
+
+// A selected item set down in the world, unbound, goes back to the object holding it when
+// nothing is linked to the character; in every other case it is dropped as usual.
+TEST_F(CharacterLoot, APlacedSelectedItemGoesBackToItsHolderOnlyWhenUnboundAndNothingIsLinked) {
+    constexpr uint64_t kReleasedToHolderMessage = 0x45aed3e3c7a9a31e;
+    const struct {
+        bool placed, bound, holder, linked, backToHolder;
+    } cases[] = {
+        {true, false, true, false, true}, {false, false, true, false, false},
+        {true, true, true, false, false}, {true, false, false, false, false},
+        {true, false, true, true, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.placed << k.bound << k.holder << k.linked);
+        ItemEntity stand;
+        stand.transform.position = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+        ItemEntity binding;
+        ItemEntity link;
+        Carry({10, 20});
+        ItemEntity* entity = Item::GetEntity(Inventory::GetItem(c_.inventory, 0));
+        ASSERT_NE(entity, nullptr);
+        entity->object.placed = k.placed ? 1 : 0;
+        entity->object.holder = k.holder ? stand.GetHandle() : EntityHandle{};
+        if (k.bound) entity->object.binding = binding.GetHandle();
+        c_.lifecycleRecords.handles[0] = link.GetHandle();
+        c_.lifecycleRecords.handleCount = k.linked ? 1 : 0;
+        Stats::Reset();
+        heard_.ids.clear();
+
+        Character::NotifyLifecycleLinks(&c_);
+        EXPECT_EQ(stand.lastMessage, k.backToHolder ? kReleasedToHolderMessage : 0u);
+        EXPECT_EQ(entity->object.released, 1) << "let go into the world either way";
+        EXPECT_EQ(entity->lastMessage, k.backToHolder ? 0u : kDroppedWithoutLootMessage);
+        EXPECT_EQ(Stats::Count(), k.backToHolder ? 8 : 0);
+        EXPECT_EQ(Events(),
+                  k.backToHolder ? std::vector<uint64_t>{kItemLetGoEvent} : std::vector<uint64_t>{});
+        ASSERT_EQ(Inventory::GetItemCount(c_.inventory), 1) << "the other item stays";
+        EXPECT_EQ(Inventory::GetItem(c_.inventory, 0)->id, 20u);
+        Inventory::RemoveAt(c_.inventory, 0);
+        c_.lifecycleRecords.handleCount = 0;
+    }
 }
 
 TEST_F(CharacterLoot, LootHandedOverMeansNoContainer) {

@@ -20,10 +20,12 @@
 #include "components/character_component0.h"
 #include "components/character_component2.h"
 #include "components/character_component27.h"
+#include "components/character_component5.h"
 #include "engine/actors/component_table.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/data/data_loader.h"
+#include "engine/navigation/link_object.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_notices.h"
 #include "engine/world/item_entity.h"
@@ -33,6 +35,7 @@
 #include "engine/world/world_build.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
 #include "navigation/area_pool.h"
@@ -413,11 +416,66 @@ TEST(CharacterSnapshotWriter, EachStateTestLandsOnItsOwnBit) {
     std::memset(s.snapshotFlags, 0xff, sizeof(s.snapshotFlags));
     s.baseFlagsB = 0x1c;
     c.WriteSnapshot(&s);
-    const uint8_t written[5] = {0xfd, 0xf1, 0xbf, 0x1f, 0xe0};
+    const uint8_t written[5] = {0xfd, 0xff, 0xbf, 0x1f, 0xe0};
     for (int32_t byte = 0; byte < 5; ++byte)
         EXPECT_EQ(s.snapshotFlags[byte] & written[byte], baseline.snapshotFlags[byte] & written[byte])
             << byte;
     EXPECT_EQ(s.baseFlagsB & 0x1c, 0);
+}
+
+// A record that answers a probe value of its own and remembers where it was asked from.
+class ProbedRecord : public PlacedRecord {
+public:
+    void WriteProbeValue(const Transform& probe, int32_t* out) const override {
+        askedFrom = probe.position;
+        *out = value;
+    }
+    int32_t value = 0x15;
+    mutable Vec4 askedFrom{};
+};
+
+TEST(CharacterSnapshotWriter, TheFrameRequestTheHeldItemStateTheProbeAndTheBodysPolygonAreCopied) {
+    Flagged c;
+    if (c.componentTable == nullptr) c.componentTable = CharacterComponentTable::Create();
+    CharacterComponent5* held = CharacterComponent5::Create(&c);
+    ASSERT_NE(held, nullptr);
+    ComponentTable::Set(c.componentTable, 5, held);
+    CharacterSnapshot s;
+    s.probeValue = 7;
+    s.spatialLayer = 9;
+    c.WriteSnapshot(&s);
+    for (int32_t bit = 1; bit <= 3; ++bit) EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 1, bit)) << bit;
+    EXPECT_EQ(s.probeValue, 0u) << "no primary record";
+    EXPECT_EQ(s.spatialLayer, 0u) << "off the navigation surface";
+
+    // Only flag 0 of the frame request's flag byte is asked.
+    c.frameRequest.flagsD = 0x02;
+    c.WriteSnapshot(&s);
+    EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 1, 1));
+    c.frameRequest.flagsD = 0x01;
+    c.WriteSnapshot(&s);
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 1, 1));
+
+    // The held-item component in its special state answers its second state test.
+    held->stateKey = CharacterComponent5::kSpecialStateKey;
+    c.WriteSnapshot(&s);
+    EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 1, 2)) << "no graph: not in an item-pose state";
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 1, 3));
+
+    auto* knowledge = new PrimaryKnowledge;
+    ProbedRecord record;
+    knowledge->primary = &record;
+    c.knowledge = knowledge;
+    c.transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    c.physicsBody.polygonRef = 0xabc;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.probeValue, 0x15u);
+    Transform probe;
+    c.GetProbeTransform(&probe);
+    EXPECT_EQ(record.askedFrom.x, probe.position.x) << "asked from the character's probe transform";
+    EXPECT_EQ(record.askedFrom.y, probe.position.y);
+    EXPECT_EQ(s.spatialLayer, 0xabcu) << "the polygon under the character's body";
+    EXPECT_EQ(PhysicsBody::GetLayerValue(&c.physicsBody, 0), 0u) << "only the navigation layer";
 }
 
 TEST(CharacterSnapshotWriter, TheActionRecordGivesTheValueAfterItsItemIdAndItsSixthWordAsAFloat) {
@@ -488,6 +546,43 @@ TEST(CharacterSnapshotWriter, TheTargetStateFollowsTheTargetsKindAndTheLinksMode
     c.target = &unregistered;
     c.WriteSnapshot(&s);
     EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 3, 7)) << "a target that is no interactive object";
+    InteractiveEntity::Forget(&object);
+}
+
+// While the character targets a link it stands, for the spatial world, at the link's entry,
+// and at its exit once it has taken the link; any other target leaves its own placement.
+TEST(CharacterSnapshotWriter, AtALinkTheSpatialTransformIsItsEntryUntilTheCharacterTakesIt) {
+    class Targeting : public Character {
+    public:
+        void* GetCurrentTarget() const override { return target; }
+        void* target = nullptr;
+    };
+    Targeting c;
+    c.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    c.transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};
+    CharacterSnapshot s;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.spatialTransform.position.x, 1.0f);
+    LinkObject link;
+    link.entry.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    link.exit.position = Vec4{9.0f, 0.0f, 0.0f, 1.0f};
+    c.target = &link;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.spatialTransform.position.x, 5.0f) << "the entry";
+    EXPECT_EQ(s.spatialTransform.rotation.y, 1.0f) << "facing as the character does";
+    Character other;
+    link.user = other.GetHandle();
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.spatialTransform.position.x, 5.0f) << "another mover uses it";
+    link.user = c.GetHandle();
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.spatialTransform.position.x, 9.0f) << "the exit, once taken";
+    InteractiveEntity object;
+    object.kind = LinkObject::kLinkKind;
+    InteractiveEntity::Register(&object);
+    c.target = &object;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.spatialTransform.position.x, 1.0f) << "an interactive object of the same kind is no link";
     InteractiveEntity::Forget(&object);
 }
 
@@ -625,6 +720,84 @@ TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndA
     c.eventTracker = nullptr;
 }
 
+// An entry about a subject whose tests answer as set.
+class AboutRecord : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool IsValid() const override { return valid; }
+    bool HasStateB() const override { return confirmed; }
+    bool IsAlertable() const override { return alertable; }
+    EntityHandle subject;
+    bool valid = true;
+    bool confirmed = true;
+    bool alertable = true;
+};
+
+// A knowledge container over a chain of entries the test links (and owns).
+class ChainKnowledge : public ActorKnowledge {
+public:
+    ChainKnowledge() : ActorKnowledge(0) {}
+    void Begin(Iterator* out) const override { *out = first; }
+    void End(Iterator* out) const override { *out = nullptr; }
+    using ActorKnowledge::Begin;
+    using ActorKnowledge::End;
+    KnowledgeEntryBase* first = nullptr;
+};
+
+// Each current entry about a character that has itself confirmed the distinguished character,
+// and would raise the alarm, counts; only characters with the view option and an event tracker
+// count, and only while the distinguished character exists.
+TEST(CharacterSnapshotWriter, TheKnowingCountCountsCurrentEntriesAboutCharactersWhoKnowTheDistinguished) {
+    Character player;
+    Character c;
+    Character mates[4];
+    ChainKnowledge* theirs[4];
+    AboutRecord aboutPlayer[4];
+    AboutRecord aboutMate[4];
+    auto* own = new ChainKnowledge;
+    for (int32_t i = 0; i < 4; ++i) {
+        theirs[i] = new ChainKnowledge;
+        aboutPlayer[i].subject = player.GetHandle();
+        theirs[i]->first = &aboutPlayer[i];
+        mates[i].knowledge = theirs[i];
+        aboutMate[i].subject = mates[i].GetHandle();
+        aboutMate[i].Next = i + 1 < 4 ? &aboutMate[i + 1] : nullptr;
+    }
+    own->first = &aboutMate[0];
+    c.knowledge = own;
+    aboutPlayer[1].confirmed = false;  // mate 1 has not confirmed the distinguished character
+    aboutPlayer[2].alertable = false;  // mate 2 would not raise the alarm
+    WorldEntity thing;
+    EventTracker tracker;
+    c.eventTracker = &tracker;
+    CharacterSnapshot s;
+    s.knowingCount = 9;
+    SetPlayerCharacter(&player);
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.knowingCount, 0) << "no view option";
+
+    c.flags |= 0x02;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.knowingCount, 2) << "mates 0 and 3";
+    aboutMate[3].valid = false;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.knowingCount, 1) << "an entry no longer valid is not current";
+    aboutMate[3].valid = true;
+    aboutMate[3].subject = thing.GetHandle();
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.knowingCount, 1) << "an entry about something that is no character";
+
+    SetPlayerCharacter(nullptr);
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.knowingCount, 0) << "no distinguished character";
+    c.eventTracker = nullptr;
+    for (int32_t i = 0; i < 4; ++i) theirs[i]->first = nullptr;
+    own->first = nullptr;
+}
+
 // A character overriding the held item, for the handle the snapshot names.
 class Holding : public Character {
 public:
@@ -635,7 +808,7 @@ public:
 TEST(CharacterSnapshotWriter, TheHeldItemIsNamedByThePrimaryItemsHandleOnlyWhileHeld) {
     Holding c;
     ItemEntity primary;
-    c.primaryItem = &primary;
+    c.primaryItem = primary.GetHandle();
     CharacterSnapshot s;
     c.WriteSnapshot(&s);
     EXPECT_FALSE(s.heldItemHandle.IsSet()) << "not held";
@@ -643,7 +816,7 @@ TEST(CharacterSnapshotWriter, TheHeldItemIsNamedByThePrimaryItemsHandleOnlyWhile
     c.held = &record;
     c.WriteSnapshot(&s);
     EXPECT_EQ(s.heldItemHandle, primary.GetHandle());
-    c.primaryItem = nullptr;
+    c.primaryItem.Clear();
 }
 
 // Bit 0.0: the distinguished character knows a character of the variant that watches it,

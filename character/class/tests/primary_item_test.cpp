@@ -116,14 +116,26 @@ TEST_F(PrimaryItemTest, TheFirstCarriedItemWithAnActionBecomesThePrimaryItem) {
     Character::MakePrimaryItem(&c_);
     EXPECT_EQ(c_.GetPrimaryItem(), entity) << "made once";
 
+    EXPECT_EQ(entity, Item::GetEntity(Sling())) << "the sling's own entity, not a second one";
     EXPECT_EQ(SlotsNaming(entity), 1) << "one handle slot, so walks of the world see it once";
     const EntityHandle handle = entity->GetHandle();
     EXPECT_EQ(handle.Resolve(), entity);
+
+    // Given up, the entity stays with its item without the records of its use.
     Character::ReleasePrimaryItem(&c_);
+    EXPECT_EQ(c_.GetPrimaryItem(), nullptr);
+    EXPECT_EQ(HeldItemRecords::Find(entity), nullptr) << "its held record goes";
+    EXPECT_EQ(ItemUsers::GetPrimaryUser(entity), nullptr);
+    EXPECT_TRUE(handle.IsLive());
+
+    // Chosen again, the entity goes with its item, and the character holds no primary item.
+    Character::MakePrimaryItem(&c_);
+    ASSERT_EQ(c_.GetPrimaryItem(), entity);
+    Inventory::RemoveAt(c_.inventory, 1);
+    EXPECT_FALSE(handle.IsLive());
     EXPECT_EQ(SlotsNaming(entity), 0) << "no slot names the item once it is gone";
     EXPECT_EQ(c_.GetPrimaryItem(), nullptr);
     EXPECT_EQ(HeldItemRecords::Find(entity), nullptr) << "its held record goes with it";
-    EXPECT_FALSE(handle.IsLive());
 }
 
 TEST_F(PrimaryItemTest, TheItemFiresWhileTheTriggerIsHeldOncePerCooldownAndOnlyAsTheActionItem) {

@@ -13,6 +13,7 @@
 #include "engine/world/placement_table.h"
 #include "engine/world/world.h"
 #include "navigation/inventory.h"
+#include "tasks/task_owner_table.h"
 #include "world/tests/population_fixture.h"
 #include "world/tracker/character_tracker.h"
 
@@ -113,6 +114,27 @@ TEST_F(ActivityRecordTest, WithoutARecordOnlyTheCharactersObjectChanges) {
     Character::ReleaseIndexedRecord(&c_, true);  // nothing left to release
     EXPECT_EQ(c_.indexedRecordIndex, -1);
     EXPECT_EQ(ActivityTable::Allocate(), 0) << "the freed entry is handed out again";
+}
+
+// Letting go of the record strikes the character from its owner's task entries when asked,
+// wherever it stands in them, and without a record as well; other characters stay named.
+TEST_F(ActivityRecordTest, ReleasingWithReferencesClearsTheCharacterFromItsOwnersEntries) {
+    TaskOwnerEntry entries[3] = {};
+    entries[0].references[0] = 0x51;
+    entries[0].references[1] = 0x77;
+    entries[2].references[1] = 0x51;
+    TaskOwnerTable table{3, entries};
+    c_.ownerTable = &table;
+    Character::ReleaseIndexedRecord(&c_, false);
+    EXPECT_EQ(entries[0].references[0], 0x51u) << "not asked";
+    EXPECT_EQ(c_.indexedRecordIndex, -1);
+
+    Character::ReleaseIndexedRecord(&c_, true);  // no record left, the references still go
+    EXPECT_EQ(entries[0].references[0], 0u);
+    EXPECT_EQ(entries[0].references[1], 0x77u) << "another character";
+    EXPECT_EQ(entries[2].references[1], 0u);
+    c_.ownerTable = nullptr;
+    Character::ReleaseIndexedRecord(&c_, true);  // no table: nothing to clear
 }
 
 // Within the object's reach of a tracked character, entering binds the character in the

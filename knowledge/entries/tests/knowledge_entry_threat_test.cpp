@@ -148,6 +148,39 @@ TEST_F(ThreatTest, ProbeMasksFollowTheModeTheSubjectAndTheProbingTest) {
     }
 }
 
+// The probe value is the sight the last read left: the subject and its four marked points,
+// nothing of the entry's other flags; the entry stands current while its subject is in the world.
+TEST_F(ThreatTest, TheProbeValueIsTheLastReadsSightAndTheEntryIsCurrentWhileItsSubjectIs) {
+    ThreatEntry entry;
+    StartAbout(&entry, &subject_, 2);
+    Transform probe;
+    Transform::InitIdentity(&probe);
+    int32_t value = -1;
+    entry.Flags0 = 0;
+    entry.WriteProbeValue(probe, &value);
+    EXPECT_EQ(value, 0);
+    entry.SetVisibleTarget(true);
+    entry.SetVisiblePoint(3, true, Vec4{});
+    entry.SetVisiblePoint(4, true, Vec4{});
+    entry.Flags0 |= 0xe0;
+    entry.WriteProbeValue(probe, &value);
+    EXPECT_EQ(value, 0x19);
+    EXPECT_TRUE(entry.IsCurrent());
+
+    EntityHandle gone;
+    {
+        WorldEntity subject;
+        gone = subject.GetHandle();
+    }
+    entry.Perception.subjectHandle = gone;
+    EXPECT_FALSE(entry.IsCurrent()) << "its subject left the world";
+    // An entry that keeps no probes saw nothing.
+    MinimalKnowledgeEntry plain;
+    value = -1;
+    plain.WriteProbeValue(probe, &value);
+    EXPECT_EQ(value, 0);
+}
+
 TEST_F(ThreatTest, ProbeResultsAreReadTheFrameAfterAtTheirBatchIds) {
     ThreatEntry entry;
     StartAbout(&entry, &subject_, 2);
