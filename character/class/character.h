@@ -65,6 +65,7 @@
 
 class ActorKnowledge;
 struct AnimClip;
+struct GuardedRecord;
 struct RuleRecord;
 struct CharacterPose;
 struct LimbControllerSet;
@@ -523,6 +524,21 @@ public:
     GameTime startStamp = 0;
     Vec4 startPosition{};
     NamedRef definitionRef{};
+    // The guarded record array other threads read under guardedLock; set up once at spawn.
+    GuardedRecord* guardedObject = nullptr;
+    uint64_t guardedCapacity = 0;
+    uint64_t guardedCount = 0;
+    RwLock guardedLock;
+    // The animation key the update chose, and the one last handed to the animation.
+    uint64_t animationKey = 0;
+    uint64_t appliedAnimationKey = 0;
+    uint64_t stateNameHash = 0;  // the character's current named state
+    Transform anchorTransform;   // where the character holds its ground while latched
+    EntityHandle attachedItem;   // what the last attachment by key attached
+    int32_t instanceAttempts = 0;
+    const void* guardPointer = nullptr;
+    Vec4 pointTable[16] = {};  // two blocks of eight points
+    uint8_t pointTableMode = 0;
     uint64_t definitionRefId = 0;
     uint64_t startKey = 0;
     uint64_t startKeyValue = 0;
@@ -4123,8 +4139,6 @@ public:
     uint8_t moduleLatch = 0;
     int32_t stepCountdown = 0;
     int32_t holdSteps = 0;
-    uint64_t onlyExcludedId = 0;
-    int32_t includedIdCount = 0;
     uint8_t overrideTargetSet = 0;
     Vec4 overrideTarget{};
     static constexpr size_t kDebugTextSize = 256;
