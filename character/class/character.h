@@ -1574,6 +1574,65 @@ public:
     // names are one routine.
     static Character* GetBoundCharacter(const Character* character);
     static Character* GetBoundCharacter2(const Character* character) { return GetBoundCharacter(character); }
+    // ---- small predicates and guarded records (character/class/character_predicates.cpp) ----
+    // The stamp counts in its own frame and the next.
+    static bool IsServiceClockStampRecent(const Character* character);
+    // With an only-excluded id set, only that id is selected; else an included id never is, and
+    // a gathered one is.
+    static bool IsIdSelected(const Character* character, uint64_t id);
+    static bool IsNotVariantAAndLifeBit5(const Character* character);
+    static void SetOriginLatch(Character* character) { character->originFlags |= 0x01; }
+    static bool IsNotTeam9(const Character* character);
+    static bool IsTypeCode7Or8(const Character* character);
+    static bool IsTypeCode8(const Character* character);
+    static bool IsTypeCode5(const Character* character);
+    static bool GetRecentMarkBit0(const Character* character) { return (character->recentMarkFlags & 0x01) != 0; }
+    static bool IsAttachedHelperActive(const Character* character) { return (character->helperFlags & 0x04) != 0; }
+    static uint8_t GetBlockedOrSelected(const Character* character) { return character->blockedOrSelected; }
+    static bool HasAttachedChildFlag(const Character* character) { return (character->originFlags & 0x80) != 0; }
+    static bool HasStartClip(const Character* character) { return (character->lifeFlags & 0x02) != 0; }
+    static bool IsPrimaryRecordOnNav(const Character* character) { return (character->updateFlagsC & 0x01) != 0; }
+    static bool GetStepFlag0(const Character* character) { return (character->stepFlags & 0x01) != 0; }
+    static bool IsStateNameInSetB(const Character* character);
+    static bool HasStateNameC(const Character* character);
+    // True without a coordinator; the keyed rank -1 counts as none.
+    static bool HasNoCoordinatorRank(const Character* character);
+    // The rank is compared unsigned, so a character without one is never below a limit.
+    static bool IsBelowCoordinatorLimitA(const Character* character);
+    static bool IsBelowCoordinatorLimitB(const Character* character);
+    static bool IsPrimaryRecordValueLow(const Character* character);
+    // *time := how long the marked point keeps its visibility (the largest float without a
+    // change or without a player's lookup entry); the answer is whether it is in view now.
+    static bool PredictMarkedPointVisibility(const Character* character, float* time);
+    static uint64_t SyncAnimationKey(Character* character);
+    static bool HasKnowledgeEntriesOfKind(const Character* character, int32_t a, int32_t b, int32_t c);
+    // How many guarded records the character keeps; a kind that keeps some says how many.
+    virtual uint64_t GetGuardedRecordCount(int32_t /*a*/, int32_t /*b*/) const { return 0; }
+    // Allocates the guarded array (none for a count of 0); a failed allocation answers
+    // 0xcf10004 and keeps the fields.
+    static PhaseResult* AllocateGuardedRecords(Character* character, PhaseResult* out, int32_t a, int32_t b);
+    // The guarded array is temporary memory: the character's release hands it back.
+    static void ReleaseGuardedRecords(Character* character);
+    // ---- rule checks (character/class/character_rules.cpp) ----
+    // Loads the parameters the mask selects into the set; the first missing one is reported and
+    // answers 0xcf10000, keeping what was loaded before it.
+    static PhaseResult* LoadKeyedParameters(Character* character, PhaseResult* out, ChannelSet* target);
+    static bool IsNearAnchor(const Character* character);
+    static bool IsAlliedAnnouncer(const Character* character);
+    static bool IsAnnounced(const Character* character) { return (character->worldFlags & 0x02) != 0; }
+    static bool IsAwarenessBit4(const Character* character) { return (character->awarenessFlags & 0x10) != 0; }
+    static bool IsTimedModeOn(const Character* character);
+    static void ClearQueryBit3(Character* character) { character->queryFlags &= static_cast<uint8_t>(~0x08); }
+    // Walks the {id, object} pairs while the object is set and the index below count.
+    struct IdPair {
+        int32_t id;
+        const WorldEntity* object;
+    };
+    static bool MatchesIdPairs(const WorldEntity* entity, const IdPair* pairs, int32_t count);
+    // ---- relocation and registration (character/class/character_registration.cpp) ----
+    // Level 3 suspends the update; the coordinator hears of it once, on the way in.
+    static void SetUpdateLevel(Character* character, int32_t level, int32_t extra);
+    static float ScoreFromLevel(int32_t level, float value);
     // Whether the character is free for the global mode; a kind that knows more answers itself.
     virtual bool IsIdleForMode() const { return IsIdleState(); }
     // The character's forward direction in world space. Returns out.
@@ -1733,7 +1792,9 @@ public:
     static bool IsControlledByPlayer(const Character* character);
     virtual bool HasDistinguishedLookupEntry() const { return false; }
     virtual bool GetFlagB() const { return false; }
-    virtual bool PassesTeamRule() const { return false; }
+    // 0 for type code 16; else the rule's fixed team or the definition passes; else the
+    // developer default byte, unchanged.
+    virtual uint8_t PassesTeamRule() const;
     // The live linked entity, marked touched; null once it is gone.
     virtual WorldEntity* GetLinkedEntity() const { return linkedEntity.ResolveAndTouch(); }
     // out := the navigation's path distance to the point; false when it knows none.
