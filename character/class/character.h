@@ -66,6 +66,7 @@
 class ActorKnowledge;
 struct AnimClip;
 struct GuardedRecord;
+struct InstanceDescription;
 struct RuleRecord;
 struct CharacterPose;
 struct LimbControllerSet;
@@ -1586,12 +1587,20 @@ public:
     static bool IsTypeCode7Or8(const Character* character);
     static bool IsTypeCode8(const Character* character);
     static bool IsTypeCode5(const Character* character);
-    static bool GetRecentMarkBit0(const Character* character) { return (character->recentMarkFlags & 0x01) != 0; }
-    static bool IsAttachedHelperActive(const Character* character) { return (character->helperFlags & 0x04) != 0; }
+    static bool GetRecentMarkBit0(const Character* character) {
+        return (character->recentMarkFlags & 0x01) != 0;
+    }
+    static bool IsAttachedHelperActive(const Character* character) {
+        return (character->helperFlags & 0x04) != 0;
+    }
     static uint8_t GetBlockedOrSelected(const Character* character) { return character->blockedOrSelected; }
-    static bool HasAttachedChildFlag(const Character* character) { return (character->originFlags & 0x80) != 0; }
+    static bool HasAttachedChildFlag(const Character* character) {
+        return (character->originFlags & 0x80) != 0;
+    }
     static bool HasStartClip(const Character* character) { return (character->lifeFlags & 0x02) != 0; }
-    static bool IsPrimaryRecordOnNav(const Character* character) { return (character->updateFlagsC & 0x01) != 0; }
+    static bool IsPrimaryRecordOnNav(const Character* character) {
+        return (character->updateFlagsC & 0x01) != 0;
+    }
     static bool GetStepFlag0(const Character* character) { return (character->stepFlags & 0x01) != 0; }
     static bool IsStateNameInSetB(const Character* character);
     static bool HasStateNameC(const Character* character);
@@ -1605,7 +1614,6 @@ public:
     // change or without a player's lookup entry); the answer is whether it is in view now.
     static bool PredictMarkedPointVisibility(const Character* character, float* time);
     static uint64_t SyncAnimationKey(Character* character);
-    static bool HasKnowledgeEntriesOfKind(const Character* character, int32_t a, int32_t b, int32_t c);
     // How many guarded records the character keeps; a kind that keeps some says how many.
     virtual uint64_t GetGuardedRecordCount(int32_t /*a*/, int32_t /*b*/) const { return 0; }
     // Allocates the guarded array (none for a count of 0); a failed allocation answers
@@ -1620,7 +1628,9 @@ public:
     static bool IsNearAnchor(const Character* character);
     static bool IsAlliedAnnouncer(const Character* character);
     static bool IsAnnounced(const Character* character) { return (character->worldFlags & 0x02) != 0; }
-    static bool IsAwarenessBit4(const Character* character) { return (character->awarenessFlags & 0x10) != 0; }
+    static bool IsAwarenessBit4(const Character* character) {
+        return (character->awarenessFlags & 0x10) != 0;
+    }
     static bool IsTimedModeOn(const Character* character);
     static void ClearQueryBit3(Character* character) { character->queryFlags &= static_cast<uint8_t>(~0x08); }
     // Walks the {id, object} pairs while the object is set and the index below count.
@@ -1633,6 +1643,17 @@ public:
     // Level 3 suspends the update; the coordinator hears of it once, on the way in.
     static void SetUpdateLevel(Character* character, int32_t level, int32_t extra);
     static float ScoreFromLevel(int32_t level, float value);
+    // Leaves the coordinator registry; a character not in it passes -1, which the registry ignores.
+    static void Unregister(Character* character);
+    // out := the name hash of the kind value (0 outside the kinds). Returns out.
+    static uint64_t* ToKindHash(uint64_t* out, int32_t value);
+    // Creates the keyed instance, trying again (at most 12 times) while the tuning asks for
+    // retries and the world refuses what was made; then the engine's own creation step.
+    virtual PhaseResult* CreateInstanceWithRetries(PhaseResult* out, const InstanceDescription* description,
+                                                   uint64_t key);
+    // What the character's instances are made from when a description brings no record.
+    virtual uint64_t GetInstanceSource() const { return scriptId; }
+    int32_t instanceVariant = 0;
     // Whether the character is free for the global mode; a kind that knows more answers itself.
     virtual bool IsIdleForMode() const { return IsIdleState(); }
     // The character's forward direction in world space. Returns out.
@@ -2908,10 +2929,20 @@ public:
     // The engine's placement for the character at a world position. Returns out.
     static Transform* ResolvePlacement(const Character* character, Transform* out, const Vec4& position,
                                        int32_t flag);
-    // Off clears the timed mode and its end; on sets it for `duration` seconds (not positive:
-    // until switched off).
-    static void SetTimedModeFlag(Character* character, bool on, bool b, float duration,
+    // Off clears the timed mode and its end; on (again or anew) re-arms it for `duration`
+    // seconds (negative: 300000 units). Either way the character hears of it with the blend.
+    static void SetTimedModeFlag(Character* character, bool on, float blend, float duration,
                                  std::source_location loc = std::source_location::current());
+    // ---- state setters (character/class/character_setters.cpp) ----
+    static void SetGuardPointer(Character* character, const void* pointer);
+    // Marks the character placed at its origin; the query bit follows the origin's query flag.
+    static void MarkPlacementOrigin(Character* character);
+    static void SetPointTable(Character* character, const Vec4 (&points)[16], uint8_t mode);
+    // A new index selects its entry and applies the entry's value; the current one does nothing.
+    static void SetSelectedEntry(Character* character, int32_t index);
+    // The clock service's frame, which IsServiceClockStampRecent compares with.
+    static void StampServiceClock(Character* character);
+    static void SetLatchBit4(Character* character, uint8_t on);
     // The attention marks' stamps back to never.
     static void ResetMarkStamps(Character* character);
     // Empty debug outputs.
@@ -4117,10 +4148,9 @@ public:
     static void UpdateIdleStamp(Character* character);
     static void SyncPresentationState(Character* character);
     // The screen-size test the update stamps by; false until the view tests exist.
-    static bool PassesScreenSizeTest(const Character* character, int32_t argument) {
-        (void)character, (void)argument;
-        return false;
-    }
+    // Whether the character is small on the screen: its projected size stays below a size that
+    // grows with its depth (strict: the stricter band) and with the camera's zoom.
+    static bool PassesScreenSizeTest(const Character* character, int32_t strict);
     // The character's external level in [0, 1]; 0 while nothing perceives it.
     static float GetExternalLevel(const Character* character) { return character->externalLevel; }
 

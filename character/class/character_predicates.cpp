@@ -166,7 +166,8 @@ PhaseResult* Character::AllocateGuardedRecords(Character* character, PhaseResult
 
 void Character::ReleaseGuardedRecords(Character* character) {
     if (character->guardedObject == nullptr) return;
-    MemFree(character->guardedObject, static_cast<size_t>(character->guardedCapacity) * sizeof(GuardedRecord));
+    MemFree(character->guardedObject,
+            static_cast<size_t>(character->guardedCapacity) * sizeof(GuardedRecord));
     character->guardedObject = nullptr;
     character->guardedCapacity = 0;
     character->guardedCount = 0;

@@ -89,7 +89,8 @@ bool Character::IsTimedModeOn(const Character* character) {
 
 bool Character::MatchesIdPairs(const WorldEntity* entity, const IdPair* pairs, int32_t count) {
     for (int32_t i = 0; i < count && pairs[i].object != nullptr; ++i)
-        if (pairs[i].id == entity->id && Character::CastAny(const_cast<WorldEntity*>(pairs[i].object)) != nullptr)
+        if (pairs[i].id == entity->id &&
+            Character::CastAny(const_cast<WorldEntity*>(pairs[i].object)) != nullptr)
             return true;
     return false;
 }

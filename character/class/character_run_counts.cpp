@@ -181,7 +181,8 @@ std::string DescribeRules() {
     if (counts.spawned == 0) return "";
     return std::to_string(counts.keyedParametersLoaded) + " keyed parameters loaded, " +
            std::to_string(counts.keyedParametersMissing) + " missing; the rule on teams asked " +
-           std::to_string(counts.teamRuleAsks) + " times, " + std::to_string(counts.teamRulePasses) + " passed";
+           std::to_string(counts.teamRuleAsks) + " times, " + std::to_string(counts.teamRulePasses) +
+           " passed";
 }
 
 const RunSummary::Registration kCharacterSummary{"characters", &DescribeCharacters};
