@@ -80,6 +80,8 @@ struct TuningRecord {
     int32_t dropItemNumber;
     // Bit 5: the character's event records feed no statistics.
     uint8_t statisticsFlags;
+    // Bit 2: an instance the world refuses is made again (Character::CreateInstanceWithRetries).
+    uint8_t instanceFlags;
 
     // Every field 0, the pair word 0xffff0000, the start level override -1.
     static TuningRecord* Construct(TuningRecord* record);

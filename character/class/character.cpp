@@ -124,6 +124,7 @@ void ReleaseSpawnObjects(Character* character) {
     FreeOwned(&character->lookAheadPoints);
     ChannelSet::Release(character->channelSet);
     character->channelSet = nullptr;
+    Character::ReleaseGuardedRecords(character);
     AttachmentRecord::Release(character->attachmentRecord);
     character->attachmentRecord = nullptr;
     if (character->areaRecord != nullptr) {
@@ -346,12 +347,18 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     MoveIfInside(eventTracker, delta, oldBegin, oldEnd);
     MoveIfInside(ownedBlockD, delta, oldBegin, oldEnd);
     MoveIfInside(ownedBlockE, delta, oldBegin, oldEnd);
+    MoveIfInside(behaviourState, delta, oldBegin, oldEnd);
+    MoveIfInside(activeModule, delta, oldBegin, oldEnd);
     MoveIfInside(inventory, delta, oldBegin, oldEnd);
     MoveIfInside(ownedBlockA, delta, oldBegin, oldEnd);
     MoveIfInside(timedStatus, delta, oldBegin, oldEnd);
     MoveIfInside(hitResponses, delta, oldBegin, oldEnd);
     MoveIfInside(ownedBlockG, delta, oldBegin, oldEnd);
     MoveIfInside(tuningRecord, delta, oldBegin, oldEnd);
+    // Other threads read the guarded array under its lock, so it moves under it taken exclusively.
+    guardedLock.LockExclusive();
+    MoveIfInside(guardedObject, delta, oldBegin, oldEnd);
+    guardedLock.UnlockExclusive();
     MoveIfInside(limbIk, delta, oldBegin, oldEnd);
     ticker.character = this;
     CharacterBase::Relocate(delta, oldBegin, oldEnd);

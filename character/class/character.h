@@ -67,6 +67,8 @@
 class ActorKnowledge;
 struct NamedEventSource;
 struct AnimClip;
+struct GuardedRecord;
+struct InstanceDescription;
 struct RuleRecord;
 struct CharacterPose;
 struct LimbControllerSet;
@@ -532,6 +534,21 @@ public:
     GameTime startStamp = 0;
     Vec4 startPosition{};
     NamedRef definitionRef{};
+    // The guarded record array other threads read under guardedLock; set up once at spawn.
+    GuardedRecord* guardedObject = nullptr;
+    uint64_t guardedCapacity = 0;
+    uint64_t guardedCount = 0;
+    RwLock guardedLock;
+    // The animation key the update chose, and the one last handed to the animation.
+    uint64_t animationKey = 0;
+    uint64_t appliedAnimationKey = 0;
+    uint64_t stateNameHash = 0;  // the character's current named state
+    Transform anchorTransform;   // where the character holds its ground while latched
+    EntityHandle attachedItem;   // what the last attachment by key attached
+    int32_t instanceAttempts = 0;
+    const void* guardPointer = nullptr;
+    Vec4 pointTable[16] = {};  // two blocks of eight points
+    uint8_t pointTableMode = 0;
     uint64_t definitionRefId = 0;
     uint64_t startKey = 0;
     uint64_t startKeyValue = 0;
@@ -1579,6 +1596,85 @@ public:
     // names are one routine.
     static Character* GetBoundCharacter(const Character* character);
     static Character* GetBoundCharacter2(const Character* character) { return GetBoundCharacter(character); }
+    // ---- small predicates and guarded records (character/class/character_predicates.cpp) ----
+    // The stamp counts in its own frame and the next.
+    static bool IsServiceClockStampRecent(const Character* character);
+    // With an only-excluded id set, only that id is selected; else an included id never is, and
+    // a gathered one is.
+    static bool IsIdSelected(const Character* character, uint64_t id);
+    static bool IsNotVariantAAndLifeBit5(const Character* character);
+    static void SetOriginLatch(Character* character) { character->originFlags |= 0x01; }
+    static bool IsNotTeam9(const Character* character);
+    static bool IsTypeCode7Or8(const Character* character);
+    static bool IsTypeCode8(const Character* character);
+    static bool IsTypeCode5(const Character* character);
+    static bool GetRecentMarkBit0(const Character* character) {
+        return (character->recentMarkFlags & 0x01) != 0;
+    }
+    static bool IsAttachedHelperActive(const Character* character) {
+        return (character->helperFlags & 0x04) != 0;
+    }
+    static uint8_t GetBlockedOrSelected(const Character* character) { return character->blockedOrSelected; }
+    static bool HasAttachedChildFlag(const Character* character) {
+        return (character->originFlags & 0x80) != 0;
+    }
+    static bool HasStartClip(const Character* character) { return (character->lifeFlags & 0x02) != 0; }
+    static bool IsPrimaryRecordOnNav(const Character* character) {
+        return (character->updateFlagsC & 0x01) != 0;
+    }
+    static bool GetStepFlag0(const Character* character) { return (character->stepFlags & 0x01) != 0; }
+    static bool IsStateNameInSetB(const Character* character);
+    static bool HasStateNameC(const Character* character);
+    // True without a coordinator; the keyed rank -1 counts as none.
+    static bool HasNoCoordinatorRank(const Character* character);
+    // The rank is compared unsigned, so a character without one is never below a limit.
+    static bool IsBelowCoordinatorLimitA(const Character* character);
+    static bool IsBelowCoordinatorLimitB(const Character* character);
+    static bool IsPrimaryRecordValueLow(const Character* character);
+    // *time := how long the marked point keeps its visibility (the largest float without a
+    // change or without a player's lookup entry); the answer is whether it is in view now.
+    static bool PredictMarkedPointVisibility(const Character* character, float* time);
+    static uint64_t SyncAnimationKey(Character* character);
+    // How many guarded records the character keeps; a kind that keeps some says how many.
+    virtual uint64_t GetGuardedRecordCount(int32_t /*a*/, int32_t /*b*/) const { return 0; }
+    // Allocates the guarded array (none for a count of 0); a failed allocation answers
+    // 0xcf10004 and keeps the fields.
+    static PhaseResult* AllocateGuardedRecords(Character* character, PhaseResult* out, int32_t a, int32_t b);
+    // The guarded array is temporary memory: the character's release hands it back.
+    static void ReleaseGuardedRecords(Character* character);
+    // ---- rule checks (character/class/character_rules.cpp) ----
+    // Loads the parameters the mask selects into the set; the first missing one is reported and
+    // answers 0xcf10000, keeping what was loaded before it.
+    static PhaseResult* LoadKeyedParameters(Character* character, PhaseResult* out, ChannelSet* target);
+    static bool IsNearAnchor(const Character* character);
+    static bool IsAlliedAnnouncer(const Character* character);
+    static bool IsAnnounced(const Character* character) { return (character->worldFlags & 0x02) != 0; }
+    static bool IsAwarenessBit4(const Character* character) {
+        return (character->awarenessFlags & 0x10) != 0;
+    }
+    static bool IsTimedModeOn(const Character* character);
+    static void ClearQueryBit3(Character* character) { character->queryFlags &= static_cast<uint8_t>(~0x08); }
+    // Walks the {id, object} pairs while the object is set and the index below count.
+    struct IdPair {
+        int32_t id;
+        const WorldEntity* object;
+    };
+    static bool MatchesIdPairs(const WorldEntity* entity, const IdPair* pairs, int32_t count);
+    // ---- relocation and registration (character/class/character_registration.cpp) ----
+    // Level 3 suspends the update; the coordinator hears of it once, on the way in.
+    static void SetUpdateLevel(Character* character, int32_t level, int32_t extra);
+    static float ScoreFromLevel(int32_t level, float value);
+    // Leaves the coordinator registry; a character not in it passes -1, which the registry ignores.
+    static void Unregister(Character* character);
+    // out := the name hash of the kind value (0 outside the kinds). Returns out.
+    static uint64_t* ToKindHash(uint64_t* out, int32_t value);
+    // Creates the keyed instance, trying again (at most 12 times) while the tuning asks for
+    // retries and the world refuses what was made; then the engine's own creation step.
+    virtual PhaseResult* CreateInstanceWithRetries(PhaseResult* out, const InstanceDescription* description,
+                                                   uint64_t key);
+    // What the character's instances are made from when a description brings no record.
+    virtual uint64_t GetInstanceSource() const { return scriptId; }
+    int32_t instanceVariant = 0;
     // Whether the character is free for the global mode; a kind that knows more answers itself.
     virtual bool IsIdleForMode() const { return IsIdleState(); }
     // The character's forward direction in world space. Returns out.
@@ -1738,7 +1834,9 @@ public:
     static bool IsControlledByPlayer(const Character* character);
     virtual bool HasDistinguishedLookupEntry() const { return false; }
     virtual bool GetFlagB() const { return false; }
-    virtual bool PassesTeamRule() const { return false; }
+    // 0 for type code 16; else the rule's fixed team or the definition passes; else the
+    // developer default byte, unchanged.
+    virtual uint8_t PassesTeamRule() const;
     // The live linked entity, marked touched; null once it is gone.
     virtual WorldEntity* GetLinkedEntity() const { return linkedEntity.ResolveAndTouch(); }
     // out := the navigation's path distance to the point; false when it knows none.
@@ -2887,10 +2985,20 @@ public:
     // The engine's placement for the character at a world position. Returns out.
     static Transform* ResolvePlacement(const Character* character, Transform* out, const Vec4& position,
                                        int32_t flag);
-    // Off clears the timed mode and its end; on sets it for `duration` seconds (not positive:
-    // until switched off).
-    static void SetTimedModeFlag(Character* character, bool on, bool b, float duration,
+    // Off clears the timed mode and its end; on (again or anew) re-arms it for `duration`
+    // seconds (negative: 300000 units). Either way the character hears of it with the blend.
+    static void SetTimedModeFlag(Character* character, bool on, float blend, float duration,
                                  std::source_location loc = std::source_location::current());
+    // ---- state setters (character/class/character_setters.cpp) ----
+    static void SetGuardPointer(Character* character, const void* pointer);
+    // Marks the character placed at its origin; the query bit follows the origin's query flag.
+    static void MarkPlacementOrigin(Character* character);
+    static void SetPointTable(Character* character, const Vec4 (&points)[16], uint8_t mode);
+    // A new index selects its entry and applies the entry's value; the current one does nothing.
+    static void SetSelectedEntry(Character* character, int32_t index);
+    // The clock service's frame, which IsServiceClockStampRecent compares with.
+    static void StampServiceClock(Character* character);
+    static void SetLatchBit4(Character* character, uint8_t on);
     // The attention marks' stamps back to never.
     static void ResetMarkStamps(Character* character);
     // Empty debug outputs.
@@ -4120,10 +4228,9 @@ public:
     static void UpdateIdleStamp(Character* character);
     static void SyncPresentationState(Character* character);
     // The screen-size test the update stamps by; false until the view tests exist.
-    static bool PassesScreenSizeTest(const Character* character, int32_t argument) {
-        (void)character, (void)argument;
-        return false;
-    }
+    // Whether the character is small on the screen: its projected size stays below a size that
+    // grows with its depth (strict: the stricter band) and with the camera's zoom.
+    static bool PassesScreenSizeTest(const Character* character, int32_t strict);
     // The character's external level in [0, 1]; 0 while nothing perceives it.
     static float GetExternalLevel(const Character* character) { return character->externalLevel; }
 
@@ -4203,8 +4310,6 @@ public:
     uint8_t moduleLatch = 0;
     int32_t stepCountdown = 0;
     int32_t holdSteps = 0;
-    uint64_t onlyExcludedId = 0;
-    int32_t includedIdCount = 0;
     uint8_t overrideTargetSet = 0;
     Vec4 overrideTarget{};
     static constexpr size_t kDebugTextSize = 256;

@@ -166,8 +166,8 @@ void Character::PostWorldStep() {
 }
 
 void Character::PhysicsStep() {
-    includedIdCount = 0;
-    onlyExcludedId = 0;
+    excludedRecordCount = 0;
+    exclusiveRecord = 0;
     stepCountdown = stepCountdown > 0 ? stepCountdown - 1 : 0;
     if (IsHeldByEngine(this)) return;
     if (holdSteps > 0) --holdSteps;

@@ -32,6 +32,10 @@ std::atomic<uint64_t> g_livesEnded{0};
 std::atomic<uint64_t> g_removedFromWorld{0};
 std::atomic<uint64_t> g_selectionEvaluations{0};
 std::atomic<uint64_t> g_actionsSelected{0};
+std::atomic<uint64_t> g_keyedParametersLoaded{0};
+std::atomic<uint64_t> g_keyedParametersMissing{0};
+std::atomic<uint64_t> g_teamRuleAsks{0};
+std::atomic<uint64_t> g_teamRulePasses{0};
 std::atomic<uint64_t> g_moduleUpdates[CharacterRunCounts::kModuleKinds];
 std::atomic<uint64_t> g_modulesBuilt[CharacterRunCounts::kModuleKinds];
 std::atomic<uint64_t> g_modulesDestroyed[CharacterRunCounts::kModuleKinds];
@@ -171,7 +175,18 @@ std::string DescribePassage() {
            std::to_string(counts.actionsSelected) + " selected";
 }
 
+// "180 keyed parameters loaded, 0 missing; the rule on teams asked 24 times, 0 passed"
+std::string DescribeRules() {
+    const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
+    if (counts.spawned == 0) return "";
+    return std::to_string(counts.keyedParametersLoaded) + " keyed parameters loaded, " +
+           std::to_string(counts.keyedParametersMissing) + " missing; the rule on teams asked " +
+           std::to_string(counts.teamRuleAsks) + " times, " + std::to_string(counts.teamRulePasses) +
+           " passed";
+}
+
 const RunSummary::Registration kCharacterSummary{"characters", &DescribeCharacters};
+const RunSummary::Registration kRulesSummary{"character rules", &DescribeRules};
 const RunSummary::Registration kPassageSummary{"character passage", &DescribePassage};
 const RunSummary::Registration kModuleSummary{"modules", &DescribeModules};
 const RunSummary::Registration kModuleTaskSummary{"module tasks", &DescribeActiveModuleTasks};
@@ -218,6 +233,19 @@ void NoteSelectionEvaluation(bool selected) {
     if (selected) g_actionsSelected.fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteKeyedParameterLoaded() {
+    g_keyedParametersLoaded.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteKeyedParameterMissing() {
+    g_keyedParametersMissing.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteTeamRule(bool passed) {
+    g_teamRuleAsks.fetch_add(1, std::memory_order_relaxed);
+    if (passed) g_teamRulePasses.fetch_add(1, std::memory_order_relaxed);
+}
+
 void NoteModuleUpdate(int32_t moduleIndex) {
     g_moduleUpdates[ModuleKind(moduleIndex)].fetch_add(1, std::memory_order_relaxed);
 }
@@ -250,6 +278,10 @@ Counts Read() {
     counts.removedFromWorld = g_removedFromWorld.load(std::memory_order_relaxed);
     counts.selectionEvaluations = g_selectionEvaluations.load(std::memory_order_relaxed);
     counts.actionsSelected = g_actionsSelected.load(std::memory_order_relaxed);
+    counts.keyedParametersLoaded = g_keyedParametersLoaded.load(std::memory_order_relaxed);
+    counts.keyedParametersMissing = g_keyedParametersMissing.load(std::memory_order_relaxed);
+    counts.teamRuleAsks = g_teamRuleAsks.load(std::memory_order_relaxed);
+    counts.teamRulePasses = g_teamRulePasses.load(std::memory_order_relaxed);
     for (int32_t kind = 0; kind < kModuleKinds; ++kind) {
         counts.moduleUpdates[kind] = g_moduleUpdates[kind].load(std::memory_order_relaxed);
         counts.modulesBuilt[kind] = g_modulesBuilt[kind].load(std::memory_order_relaxed);
@@ -266,7 +298,8 @@ void Reset() {
     g_fullUpdates.store(0);
     g_selections.store(0);
     for (auto* count : {&g_enteredWorld, &g_enterEventsDelivered, &g_livesEnded, &g_removedFromWorld,
-                        &g_selectionEvaluations, &g_actionsSelected})
+                        &g_selectionEvaluations, &g_actionsSelected, &g_keyedParametersLoaded,
+                        &g_keyedParametersMissing, &g_teamRuleAsks, &g_teamRulePasses})
         count->store(0);
     for (auto* counts :
          {g_moduleUpdates, g_modulesBuilt, g_modulesDestroyed, g_moduleQuestions, g_moduleActivations})

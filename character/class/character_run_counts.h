@@ -24,6 +24,12 @@ struct Counts {
     uint64_t removedFromWorld = 0;
     uint64_t selectionEvaluations = 0;
     uint64_t actionsSelected = 0;
+    // Keyed parameters loaded at spawn and those found missing; the rule on teams asked and
+    // passed.
+    uint64_t keyedParametersLoaded = 0;
+    uint64_t keyedParametersMissing = 0;
+    uint64_t teamRuleAsks = 0;
+    uint64_t teamRulePasses = 0;
     uint64_t moduleUpdates[kModuleKinds] = {};
     // By module index: modules built by the characters' tables and destroyed, the selections'
     // can-activate questions and the activations.
@@ -43,6 +49,9 @@ void WatchEnterEvents();
 void NoteLifeEnded();
 void NoteRemovedFromWorld();
 void NoteSelectionEvaluation(bool selected);
+void NoteKeyedParameterLoaded();
+void NoteKeyedParameterMissing();
+void NoteTeamRule(bool passed);
 // An active module's own update ran; an index outside 0 to 62 counts as none.
 void NoteModuleUpdate(int32_t moduleIndex);
 void NoteModuleBuilt(int32_t moduleIndex);

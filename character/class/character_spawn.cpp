@@ -35,11 +35,11 @@
 #include "engine/actors/attachment_record.h"
 #include "engine/actors/channel_set.h"
 #include "engine/animation/animation.h"
-#include "engine/animation/animation_channels.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/clip_events.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
+#include "engine/core/phase_result.h"
 #include "engine/core/random.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/service_records.h"
@@ -119,25 +119,6 @@ constexpr uint64_t kPairPartnerKey = HashName64(std::string_view("pairPartner"))
 constexpr uint64_t kEntityStateBit3Key = 0x52bdb79fd9669420;
 // The channels a character drives: a fixed table of fifteen keys; a reduced character takes
 // the mask the named record gives, when the data has one.
-constexpr int32_t kChannelCount = 15;
-constexpr uint32_t kAllChannels = (1u << kChannelCount) - 1;
-constexpr uint64_t kChannelKeys[kChannelCount] = {HashName64(std::string_view("character.channel.0")),
-                                                  HashName64(std::string_view("character.channel.1")),
-                                                  HashName64(std::string_view("character.channel.2")),
-                                                  HashName64(std::string_view("character.channel.3")),
-                                                  HashName64(std::string_view("character.channel.4")),
-                                                  HashName64(std::string_view("character.channel.5")),
-                                                  HashName64(std::string_view("character.channel.6")),
-                                                  HashName64(std::string_view("character.channel.7")),
-                                                  HashName64(std::string_view("character.channel.8")),
-                                                  HashName64(std::string_view("character.channel.9")),
-                                                  HashName64(std::string_view("character.channel.10")),
-                                                  HashName64(std::string_view("character.channel.11")),
-                                                  HashName64(std::string_view("character.channel.12")),
-                                                  HashName64(std::string_view("character.channel.13")),
-                                                  HashName64(std::string_view("character.channel.14"))};
-constexpr uint64_t kReducedChannelMaskRecord = 0x65e14a7c716e65aa;
-constexpr uint64_t kRecordGroup = 0x89c3b07b545891f;
 constexpr uint64_t kChannelSetFlagKey = 0x8629c52002ad1941;
 // A character hostile to the local player is flagged and announced unless this says not to.
 constexpr uint64_t kQuietHostileKey = 0x940e74a976054820;
@@ -697,24 +678,13 @@ void ReadConfigValue(Character* character) {
         config != nullptr ? static_cast<uint64_t>(config->GetInt(kConfigValueField, 0)) : 0;
 }
 
-// Every channel of the mask resolves, or the spawn is refused; each resolved one joins the
+// Every keyed parameter of the mask loads, or the spawn is refused; each loaded one joins the
 // channel set with its byte.
 bool ResolveChannels(Character* character) {
-    uint32_t mask = kAllChannels;
-    if (character->IsReduced()) {
-        NamedRef named{};
-        NamedRef::Init(&named, kReducedChannelMaskRecord, kRecordGroup);
-        if (const auto* record = static_cast<const uint32_t*>(NamedRef::Get(&named))) mask = *record;
-    }
     // A set kept from an earlier life starts over.
     if (character->channelSet != nullptr) character->channelSet->count = 0;
-    for (int32_t i = 0; i < kChannelCount; ++i) {
-        if ((mask >> i & 1u) == 0) continue;
-        uint8_t byte = 255;
-        if (!ResolveAnimationChannel(character, kChannelKeys[i], &byte)) return false;
-        if (character->channelSet != nullptr) ChannelSet::Add(character->channelSet, i, byte);
-    }
-    return true;
+    PhaseResult result;
+    return PhaseSucceeded(*Character::LoadKeyedParameters(character, &result, character->channelSet));
 }
 
 // A character hostile to the local player is flagged and its engine object announced to the

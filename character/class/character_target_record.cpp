@@ -2,9 +2,12 @@
 // where the target stands, handed to the character's knowledge.
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/actors/frame_relations.h"
 #include "engine/world/entity_now.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
+#include "options/game_clock.h"
 
 namespace {
 
@@ -23,6 +26,23 @@ constexpr uint8_t kExtra3Bit = 1u << 2;
 const TargetExtraRecord& DefaultExtraRecord() {
     static const TargetExtraRecord record{};
     return record;
+}
+
+constexpr int32_t kNoStampKind = 4;
+// How long a target stays freshly targeted in the engine's tracked-entity table.
+constexpr GameTime kTargetStampSpan = 0x12c00000000;
+
+// A type-X target's entry in the tracked-entity table takes the time it stays fresh until.
+void StampTrackedTarget(const EntityHandle& target, GameTime now) {
+    RwLock* lock = GetTrackedEntityTableLock();
+    lock->LockExclusive();
+    TrackedEntityRecord* table = GetTrackedEntityTable();
+    for (int32_t i = 0; i < kTrackedEntityCount; ++i) {
+        if (!(table[i].handle == target)) continue;
+        table[i].time = now + kTargetStampSpan;
+        break;
+    }
+    lock->UnlockExclusive();
 }
 
 uint8_t BitIf(bool on, uint8_t bit) {
@@ -62,6 +82,11 @@ bool Character::SubmitTargetRecord(Character* character, const EntityHandle& tar
                                    std::source_location loc) {
     const TargetExtraRecord& e = extra != nullptr ? *extra : DefaultExtraRecord();
     WorldEntity* x = target.Resolve();
+    // Without a live target or a point there is nowhere to place the record.
+    if (x == nullptr && e.pointA == nullptr) return false;
+    if (CharacterVariantB::IsTypeX(x) && options != nullptr && options->stampTarget != 0 &&
+        kind != kNoStampKind && character != nullptr && GetCoordinator(character) != nullptr)
+        StampTrackedTarget(target, GetGameClock().now);
     TrackedRecordB record(loc.file_name(), static_cast<int32_t>(loc.line()), loc.function_name());
     if (character != nullptr) record.perception.sourceHandle = character->GetHandle();
     record.kind = kind;

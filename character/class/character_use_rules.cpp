@@ -92,10 +92,9 @@ bool Character::IsFreeOfCoordinatorHolds(const Character* character) {
     return (character->flags & kFullPartsFlag) == 0 && !character->IsStateBlockF();
 }
 
+// The use rule is the id selection under its other name.
 bool Character::MayUseRecord(const Character* character, uint64_t recordId) {
-    if (character->exclusiveRecord != 0) return recordId == character->exclusiveRecord;
-    if (Contains(character->excludedRecords, character->excludedRecordCount, recordId)) return false;
-    return Contains(character->overrideIdList, character->overrideIdCount, recordId);
+    return IsIdSelected(character, recordId);
 }
 
 bool Character::AddExcludedRecord(Character* character, uint64_t recordId) {

@@ -107,6 +107,11 @@ struct SharedSettingsRecord {
     float alertRadius = 20.0f;
     // Set: no character's look-ahead segments block its item use.
     uint8_t lookAheadOff = 0;
+    // Below this value a primary record counts as low; the two ranks a coordinator admits a
+    // character below (IsBelowCoordinatorLimitA and B).
+    float lowValueLimit = 0.25f;
+    uint32_t coordinatorLimitA = 2;
+    uint32_t coordinatorLimitB = 4;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

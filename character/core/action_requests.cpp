@@ -114,17 +114,6 @@ uint8_t g_animationAlignment = 0;
 const GameTime g_sharedDefaultDuration = kNeverTime;
 float g_sharedModeDuration = 0.0f;
 
-void Character::SetTimedModeFlag(Character* character, bool on, bool /*b*/, float duration,
-                                 std::source_location /*loc*/) {
-    if (!on) {
-        character->modeFlags &= static_cast<uint8_t>(~kTimedMode);
-        character->timedModeEnd = kNeverTime;
-        return;
-    }
-    character->modeFlags |= kTimedMode;
-    character->timedModeEnd = duration > 0.0f ? NowOf(character) + SecondsToTime(duration) : kFarFuture;
-}
-
 void Character::ResetMarkStamps(Character* character) {
     character->markStampA = kNeverTime;
     character->markStampB = kNeverTime;
@@ -562,7 +551,7 @@ void Character::SetExternalOverride(Character* character, bool on, bool knowledg
 void Character::SetExternalOverrideMode(Character* character, bool on, bool second, uint64_t linkKey) {
     CancelOverrideLink(character, on, linkKey);
     SetKnowledgeOverrideBit(character, false);
-    SetTimedModeFlag(character, false, false, g_sharedModeDuration);
+    SetTimedModeFlag(character, false, 0.0f, g_sharedModeDuration);
     BehaviourModule* module = DefaultModuleOf(character);
     if (module == nullptr) return;
     BehaviourModule::SetActivationRequestA(module, false);

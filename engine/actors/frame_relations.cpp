@@ -55,6 +55,11 @@ TrackedEntityRecord* GetTrackedEntityTable() {
     return g_tracked;
 }
 
+RwLock* GetTrackedEntityTableLock() {
+    static RwLock lock;
+    return &lock;
+}
+
 void ResetTrackedEntityTableForTests() {
     for (TrackedEntityRecord& record : g_tracked) record = {};
 }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/game_time.h"
+#include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
@@ -39,9 +41,12 @@ void ResetForTests();
 // A tracked entity's sync record is the one the engine holds for it (Entity::GetSyncRecord).
 struct TrackedEntityRecord {
     EntityHandle handle;
+    GameTime time = 0;  // until when the entity counts as freshly targeted
 };
 constexpr int32_t kTrackedEntityCount = 64;
 TrackedEntityRecord* GetTrackedEntityTable();
+// Writers of a record's time hold it exclusively, readers shared.
+RwLock* GetTrackedEntityTableLock();
 // Empties all 64 records.
 void ResetTrackedEntityTableForTests();
 

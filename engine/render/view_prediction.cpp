@@ -1,5 +1,7 @@
 #include "engine/render/view_prediction.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <mutex>
 
@@ -31,6 +33,15 @@ Quat StepRotation(const Vec4& axis, float angle) {
     return q;
 }
 
+// 1 / sqrt(x) in each lane: the hardware estimate refined by one Newton step.
+__m128 ReciprocalSqrt(__m128 x) {
+    const __m128 estimate = _mm_rsqrt_ps(x);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 three = _mm_set1_ps(3.0f);
+    const __m128 square = _mm_mul_ps(estimate, estimate);
+    return _mm_mul_ps(_mm_mul_ps(half, estimate), _mm_sub_ps(three, _mm_mul_ps(x, square)));
+}
+
 }  // namespace
 
 namespace View {
@@ -60,17 +71,31 @@ void GetProjectionValues(const CameraView* camera, float* a, float* b) {
     *a = halfHeight * *b;
 }
 
+// The four planes are tested at once: each lane holds one plane's normal, built from the
+// camera's axes, and compares dot(P, n) with dot(X, n) as the scalar test would.
 bool IsPointInViewPyramid(float a, float b, const Transform& camera, const Vec4& point) {
     const Vec4 f = Transform::Forward(&camera);
     const Vec4 r = Transform::Rotate(&camera, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
     const Vec4 u = Transform::Rotate(&camera, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
-    const float side = 1.0f / std::sqrt(1.0f + b * b);
-    const float vertical = 1.0f / std::sqrt(a * a + b * b);
-    const Vec4 normals[4] = {(f - r * b) * side, (f + r * b) * side, (f * a + u * b) * vertical,
-                             (f * a - u * b) * vertical};
-    for (const Vec4& n : normals)
-        if (Dot3(camera.position, n) > Dot3(point, n)) return false;
-    return true;
+    // Lanes 0 and 1: 1 / sqrt(1 + b^2); lanes 2 and 3: 1 / sqrt(a^2 + b^2).
+    const __m128 lengthSq = _mm_set_ps(a * a + b * b, a * a + b * b, 1.0f + b * b, 1.0f + b * b);
+    const __m128 scale = ReciprocalSqrt(lengthSq);
+    const __m128 fWeight = _mm_mul_ps(_mm_set_ps(a, a, 1.0f, 1.0f), scale);
+    const __m128 rWeight = _mm_mul_ps(_mm_set_ps(0.0f, 0.0f, b, -b), scale);
+    const __m128 uWeight = _mm_mul_ps(_mm_set_ps(-b, b, 0.0f, 0.0f), scale);
+    const auto axis = [&](float fc, float rc, float uc) {
+        return _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(fc), fWeight), _mm_mul_ps(_mm_set1_ps(rc), rWeight)),
+            _mm_mul_ps(_mm_set1_ps(uc), uWeight));
+    };
+    const __m128 nx = axis(f.x, r.x, u.x);
+    const __m128 ny = axis(f.y, r.y, u.y);
+    const __m128 nz = axis(f.z, r.z, u.z);
+    const auto dot = [&](const Vec4& v) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), nx), _mm_mul_ps(_mm_set1_ps(v.y), ny)),
+                          _mm_mul_ps(_mm_set1_ps(v.z), nz));
+    };
+    return _mm_movemask_ps(_mm_cmpgt_ps(dot(camera.position), dot(point))) == 0;
 }
 
 bool PredictVisibilityChange(const Vec4& point, float* time) {

@@ -71,16 +71,16 @@ TEST_F(FrameStepsTest, AnEngineHeldCharacterOnlyClearsItsKeyFilterAndCountsItsFi
     for (const uint8_t state : {uint8_t{WorldEntity::kEngineStateHeld}, uint8_t{0}}) {
         const bool held = state == WorldEntity::kEngineStateHeld;
         c_.engineState = state;
-        c_.includedIdCount = 3;
-        c_.onlyExcludedId = 7;
+        c_.excludedRecordCount = 3;
+        c_.exclusiveRecord = 7;
         c_.stepCountdown = 2;
         c_.holdSteps = 2;
         c_.idleStamp = kNeverTime;
         c_.trackedStillStamp = kNeverTime;
         c_.PostWorldStep();
         c_.PhysicsStep();
-        EXPECT_EQ(c_.includedIdCount, 0);
-        EXPECT_EQ(c_.onlyExcludedId, 0u);
+        EXPECT_EQ(c_.excludedRecordCount, 0);
+        EXPECT_EQ(c_.exclusiveRecord, 0u);
         EXPECT_EQ(c_.stepCountdown, 1);
         EXPECT_EQ(c_.holdSteps, held ? 2 : 1) << int(state);
         EXPECT_EQ(c_.idleStamp, held ? kNeverTime : clock_.now)

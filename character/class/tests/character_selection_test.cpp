@@ -5,6 +5,7 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/guarded_records.h"
 #include "character/class/record_component.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
@@ -464,6 +465,7 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     c->ownedBlockC = reinterpret_cast<Character::SpawnBlockC*>(tail + 8);
     c->ownedBlockD = reinterpret_cast<Character::SpawnBlockD*>(oldBlock);  // the old begin moves
     c->eventTracker = reinterpret_cast<EventTracker*>(oldBlock + kSize);   // the old end does not
+    c->guardedObject = reinterpret_cast<GuardedRecord*>(tail + 16);
     c->componentTable = CharacterComponentTable::Create();
     auto* part = new TableComponent;
     ComponentTable::Set(c->componentTable, 28, part);
@@ -476,10 +478,14 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->ownedBlockC), newTail + 8);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->ownedBlockD), newBlock);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->eventTracker), oldBlock + kSize);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->guardedObject), newTail + 16);
+    EXPECT_EQ(moved->navAgent.extra.storage, moved->navAgent.extra.inlineStorage)
+        << "the agent's trail points into the character and moves with it";
     EXPECT_EQ(part->relocations, 1u) << "one call for the one interface part of slots 27 to 31";
     moved->ownedBlockC = nullptr;
     moved->ownedBlockD = nullptr;
     moved->eventTracker = nullptr;
+    moved->guardedObject = nullptr;
     moved->~Character();
 }
 

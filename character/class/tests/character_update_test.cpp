@@ -380,8 +380,13 @@ TEST_F(UpdateTest, ThePlayerTargetSwitchHasEveryFullUpdateSubmitARecordAboutTheP
     EXPECT_TRUE(knowledge->kinds.empty());
     GetCharacterDebugVariables()->playerTargetRecords = 1;
     c_.Update();
+    EXPECT_TRUE(knowledge->kinds.empty()) << "without a player there is nothing to place a record at";
+    Character player;
+    SetPlayerCharacter(&player);
+    c_.Update();
     c_.updateLevel = WorldEntity::kUpdateLevelMinimal;
     c_.Update();
+    SetPlayerCharacter(nullptr);
     GetCharacterDebugVariables()->playerTargetRecords = 0;
     EXPECT_EQ(knowledge->kinds, std::vector<int32_t>{2});
 }

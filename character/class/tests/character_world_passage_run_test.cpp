@@ -1,5 +1,6 @@
 // Characters entering and leaving the world in the program as users run it, on the default
-// start-up data: each posts its enter event as it enters, and at the program's end each leaves
+// start-up data: each loads its keyed parameters at spawn, asks the rule on teams as it moves,
+// posts its enter event as it enters, and at the program's end each leaves
 // with nothing of it kept by the world pool, the navigation agents, the coordinators or the
 // area volumes.
 
@@ -38,7 +39,20 @@ TEST(WorldPassageRunTest, EveryCharacterEntersWithItsEventAndLeavesNothingHeldAt
                     "agents, %lld coordinator members, %lld area members",
                     &gone, &agentsBefore, &membersBefore, &areasBefore, &pool, &agents, &members, &areas),
         8);
+    long long loaded = -1, missing = -1, asked = -1, passed = -1;
+    at = run.output.find("character rules: ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at,
+                          "character rules: %lld keyed parameters loaded, %lld missing; the rule on teams "
+                          "asked %lld times, %lld passed",
+                          &loaded, &missing, &asked, &passed),
+              4);
     ASSERT_GT(spawned, 0);
+    EXPECT_EQ(loaded, 15 * spawned) << "every keyed parameter of every character loads at its spawn";
+    EXPECT_EQ(missing, 0);
+    EXPECT_GT(asked, 0) << "the characters' navigation asks the rule on teams";
+    EXPECT_GT(passed, 0) << "the fixed team passes it";
+    EXPECT_LT(passed, asked) << "the other teams take the developer byte, 0 by default";
     EXPECT_EQ(entered, spawned);
     EXPECT_EQ(events, spawned) << "one enter event each, delivered";
     EXPECT_EQ(left, 0) << "nobody leaves before the end";

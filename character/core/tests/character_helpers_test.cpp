@@ -20,7 +20,7 @@ namespace {
 
 class RuledCharacter : public Character {
 public:
-    bool PassesTeamRule() const override { return teamRule; }
+    uint8_t PassesTeamRule() const override { return teamRule; }
     bool HasOptionA() const override { return optionA; }
     bool HasOptionB() const override { return optionB; }
     bool teamRule = false;

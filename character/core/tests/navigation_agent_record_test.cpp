@@ -23,7 +23,7 @@ constexpr uint64_t kModeNine = 0x178e8ba985e4d980;
 
 class TeamRuled : public Character {
 public:
-    bool PassesTeamRule() const override { return teamRule; }
+    uint8_t PassesTeamRule() const override { return teamRule; }
     bool teamRule = false;
 };
 
