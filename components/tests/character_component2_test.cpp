@@ -899,9 +899,18 @@ TEST_F(LinkEntryRequests, ThePendingClipComesFirstThenTheBestResult) {
     EXPECT_EQ(out_.resourceKey, 0xc11u);
     EXPECT_EQ(out_.objectId, object_.id);
     CharacterComponent2::SetPendingEntryClip(component_, 0xc12);  // no such clip
+    definition_.flags = 0x10;
+    script->results[1].transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};
     ASSERT_TRUE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
     EXPECT_EQ(out_.resourceKey, 0x5e9u);
     EXPECT_EQ(out_.first.position, script->results[1].transform.position);
+    EXPECT_EQ(out_.options[0], 1) << "the definition's side bit";
+    EXPECT_FLOAT_EQ(out_.facing.y, 1.0f) << "the result's rotation, from the owner's";
+    EXPECT_FLOAT_EQ(out_.facing.w, 0.0f);
+    EXPECT_EQ(out_.word, 0) << "an owner without a behaviour state";
+    object_.subKind = 1;  // no entries of that kind under the pending registry
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
+    object_.subKind = 2;
     script->fits = false;
     EXPECT_FALSE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
     script->resultCount = 0;
@@ -949,8 +958,10 @@ TEST_F(LinkEntryRequests, CandidatesScoreByThePlayerOrByTheAim) {
     };
     const Vec4 a = script->results[0].transform.position;
     const Vec4 b = script->results[1].transform.position;
+    script->results[0].byte = 6;
     EXPECT_EQ(chosen({0, 0x42, 1}), a) << "no query object";
     EXPECT_EQ(out_.word, 3);
+    EXPECT_EQ(out_.options[1], 6) << "the result's byte";
 
     CharacterComponentTable* table = CharacterComponentTable::Create();
     owner_.componentTable = table;
@@ -1272,8 +1283,15 @@ TEST_F(LinkComponent, AFlaggedTransitionResetsTheLinkMotionToTheWeaponKey) {
     Link();
     Play(CharacterComponent2::kHoldState);
     component_->cachedCategory = component_->ClassifyOwnerState();
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    owner_.componentTable = table;
+    TableRefreshTarget target;
+    table->refreshTarget = &target;
     ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, false));
     EXPECT_EQ(owner_.linkMotionResets, 0u);
+    EXPECT_EQ(target.refreshes, 1u) << "the table's refresh target refreshes";
+    owner_.componentTable = nullptr;
+    delete table;
 
     Character::WeaponDefinition weapon{{1, 2, 3, 0xabc}};
     const uint64_t keys[] = {0x99};
@@ -1310,6 +1328,8 @@ TEST_F(LinkComponent, TheApproachWeighsTheLinkStatesOfTheGraphAndLiftsOverAFarSi
     AnimState other{0x1234, 0.0f, 0, 0.0f};
     other.blendWeights[0] = 0.5f;
     other.blendWeights[1] = 0.8f;
+    linked.blendWeights[0] = 0.6f;  // the first state of a layer weighs 1.0 whatever its floats
+    linked.blendWeights[1] = 0.7f;
     AnimGraphLayer layer{{&other, &linked}, 2, 1.0f};
     animation_->graphB.layers[0] = &layer;
     animation_->graphB.layerCount = 1;
@@ -1324,6 +1344,15 @@ TEST_F(LinkComponent, TheApproachWeighsTheLinkStatesOfTheGraphAndLiftsOverAFarSi
     EXPECT_FLOAT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.5f)
         << "the far side weighs even when inactive";
     EXPECT_NEAR(lift, 0.15f * 0.5f, 1e-6f);
+    // Looking up across it: the aim line meets the object higher, so the gap is smaller.
+    const float pitch = 0.1f;
+    owner_.transform.rotation = Quat{-std::sin(pitch / 2.0f), 0.0f, 0.0f, std::cos(pitch / 2.0f)};
+    ASSERT_GT(Transform::Forward(&owner_.transform).y, 0.0f);
+    const float gap = 2.1f - (1.6f + Transform::Forward(&owner_.transform).y * 3.0f);
+    EXPECT_FLOAT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.5f);
+    EXPECT_NEAR(lift, gap * 0.3f * 0.5f, 1e-5f);
+    owner_.transform.rotation = Quat{0.5f, 0.5f, 0.5f, 0.5f};  // along its edge: forward exactly +x
+    EXPECT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.0f);
     owner_.transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};  // facing the near side
     EXPECT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.0f);
     animation_->graphB.layers[0] = nullptr;
