@@ -1359,4 +1359,41 @@ TEST_F(LinkComponent, TheApproachWeighsTheLinkStatesOfTheGraphAndLiftsOverAFarSi
     animation_->graphB.layerCount = 0;
 }
 
+// On the approach the shared record follows the outline and the pose's speed eases toward
+// normal; at the object a change of the outline points the target channel at the outline's
+// target, and nothing is asked while the outline stays as it was.
+TEST_F(LinkComponent, TheApproachEasesTheSpeedAndOutlineChangesRetarget) {
+    const float step = GetFrameDeltaTime();
+    SetFrameDeltaTime(0.1f);
+    Link();
+    component_->linkPoint = {50.0f, 0.0f, 0.0f, 1.0f};
+    Play(CharacterComponent2::kEnterState);  // category 1
+    CharacterComponent2::SetSharedTarget(component_, Vec4{1.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
+    animation_->linkPose.speed = 0.5f;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->sharedMode, 0) << "outside the outline";
+    EXPECT_FLOAT_EQ(animation_->linkPose.speed, 0.5f + 0.5f * 0.4f);
+
+    Play(CharacterComponent2::kHoldState);  // category 2
+    TargetParams params;
+    TargetParams::Init(&params);
+    AnimRequest::Play(&component_->targetChannel, animation_, 0x77, params, 0);
+    Play(CharacterComponent2::kHoldState);  // the channel plays on; the graph stays at the object
+    animation_->graphB.tags[0] = 0x1375c8ef99279dd1;
+    animation_->graphB.tags[1] = 0x6e308e493acb8858;
+    animation_->graphB.tagCount = 2;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->targetChannel.targetName, 0u) << "the outline stayed as it was";
+    owner_.target = &object_;
+    component_->ownerAnswers.outline = 1;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->targetChannel.targetName, 0x6e308e493acb8858u);
+    component_->ownerAnswers.outline = 0;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->targetChannel.targetName, 0x1375c8ef99279dd1u);
+    animation_->graphB.tagCount = 0;
+    owner_.target = nullptr;
+    SetFrameDeltaTime(step);
+}
+
 }  // namespace
