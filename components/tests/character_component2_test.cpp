@@ -1293,6 +1293,11 @@ TEST_F(LinkComponent, AFlaggedTransitionResetsTheLinkMotionToTheWeaponKey) {
     owner_.componentTable = nullptr;
     delete table;
 
+    owner_.weaponKey = 0x99;
+    ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, true)) << "no registry: no definition";
+    EXPECT_EQ(owner_.linkMotionResets, 1u);
+    EXPECT_EQ(owner_.linkMotionKey, 0u);
+    Play(CharacterComponent2::kHoldState);
     Character::WeaponDefinition weapon{{1, 2, 3, 0xabc}};
     const uint64_t keys[] = {0x99};
     void* records[] = {&weapon};
@@ -1304,7 +1309,7 @@ TEST_F(LinkComponent, AFlaggedTransitionResetsTheLinkMotionToTheWeaponKey) {
     component_->mode = 0;
     Play(CharacterComponent2::kHoldState);
     ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, true));
-    EXPECT_EQ(owner_.linkMotionResets, 1u);
+    EXPECT_EQ(owner_.linkMotionResets, 2u);
     EXPECT_EQ(owner_.linkMotionKey, 0xabcu);
     EXPECT_EQ(owner_.linkMotionFlag, 1);
 

@@ -801,9 +801,14 @@ TEST_F(UseComponent, AUseTellsTheObjectsOwnerItsTrackerAndItsDataComponent) {
     object_.use.tracker = &tracker;
     object_.use.dataComponent = &data;
     FamilyAEntityBase carried;
+    owner_.attachedHelper = carried.GetHandle();
+    Begin();
+    EXPECT_EQ(component_->engagedEntity.Resolve(), nullptr) << "an entry without a key names no entity";
+    object_.use.usedMarks = 0;
+    tracker = UsageTracker{};
+    data = ObjectData{};
     carried.nameHash = 0x7e7;
     kindEntry_.key = 0x7e7;
-    owner_.attachedHelper = carried.GetHandle();
 
     Begin();
     EXPECT_EQ(tracker.uses, 1u);
