@@ -1713,7 +1713,8 @@ float TargetLift(const CharacterComponent2* c) {
     return std::clamp((target->y - ownerHeight) + kLiftMargin - (bone.y - ownerHeight), 0.0f, kMaximumLift);
 }
 
-ProfileRecord g_rigProfile{"link rig", 0, 0, 0};
+// One record per thread: characters are updated on several workers at once.
+thread_local ProfileRecord t_rigProfile{"link rig", 0, 0, 0};
 
 }  // namespace
 
@@ -1746,13 +1747,13 @@ void CharacterComponent2::UpdateRig(CharacterComponent2* c, float dt) {
     const float w = ComputeApproachWeight(c, &extra, active);
     StepSpring(&c->springValue, &c->springVelocity, lift + extra, kLiftStiffness, dt);
     if (w > 0.0f && c->rig != nullptr && c->effectorA != nullptr && c->effectorB != nullptr) {
-        ProfileScope::Begin(&g_rigProfile);
+        ProfileScope::Begin(&t_rigProfile);
         BonePosition(c->entity, kRigBoneA, &c->effectorA->goal);
         BonePosition(c->entity, kRigBoneB, &c->effectorB->goal);
         c->rig->rootLift = c->springValue;
         c->rig->lastWeight = w;
         ++c->rig->solves;
-        ProfileScope::End(&g_rigProfile);
+        ProfileScope::End(&t_rigProfile);
         return;
     }
     if (c->springValue != 0.0f) {
