@@ -995,8 +995,9 @@ void CharacterComponent2::Update(CharacterComponent2* c) {
     c->outlineFlag = c->ownerAnswers.outline;
     const bool retarget = (c->outlineFlag != 0) != (category == 6) && !IsAnyChannelActive(c);
     if (category == 1) {
-        if (c->outlineFlag != 0 && c->entity != nullptr) {
-            SetSharedTarget(c, c->entity->transform.position, Vec4{});
+        const WorldEntity* player = LocalPlayerEntity();
+        if (c->outlineFlag != 0 && player != nullptr) {
+            SetSharedTarget(c, player->transform.position, Vec4{});
         } else {
             ClearSharedTarget(c);
         }

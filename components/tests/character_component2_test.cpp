@@ -1378,6 +1378,19 @@ TEST_F(LinkComponent, TheApproachEasesTheSpeedAndOutlineChangesRetarget) {
     CharacterComponent2::Update(component_);
     EXPECT_EQ(component_->sharedMode, 0) << "outside the outline";
     EXPECT_FLOAT_EQ(animation_->linkPose.speed, 0.5f + 0.5f * 0.4f);
+    // Inside it, the shared record takes the local player's point.
+    LinkOwner playerEntity;
+    playerEntity.transform.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    PlayerObject player;
+    player.controlled = playerEntity.GetHandle();
+    ASSERT_TRUE(PlayerRegistry::Add(GetPlayerRegistry(), &player, true));
+    component_->ownerAnswers.outline = 1;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->sharedMode, 1);
+    EXPECT_EQ(component_->sharedPoint, playerEntity.transform.position);
+    PlayerRegistry::Clear(GetPlayerRegistry());
+    component_->ownerAnswers.outline = 0;
+    component_->outlineFlag = 0;
 
     Play(CharacterComponent2::kHoldState);  // category 2
     TargetParams params;
