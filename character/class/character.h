@@ -65,6 +65,7 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
+struct NamedEventSource;
 struct AnimClip;
 struct RuleRecord;
 struct CharacterPose;
@@ -866,6 +867,16 @@ public:
         *out = Vec4{};
         return out;
     }
+    // What the use point component tells its owner: a busy object was asked for, a use
+    // started, the use ends with the owner placed at a pose, the owner's interaction is reset.
+    // A plain character counts them; the placement moves it there at once.
+    virtual void OnBusyUseTarget() { ++busyUseTargets; }
+    virtual void OnUseStarted() { ++useStarts; }
+    virtual void PlaceAt(const Transform& pose);
+    virtual void ResetInteraction() { ++interactionResets; }
+    uint32_t busyUseTargets = 0;
+    uint32_t useStarts = 0;
+    uint32_t interactionResets = 0;
     // What the idle life asks: the navigation filter the character's own moves use, whether
     // it may pick entities to use and whether a pick is blocked now. A plain character uses
     // filter 0 and picks nothing.
@@ -2568,6 +2579,41 @@ public:
     virtual int32_t OnRemoveFromWorld(int32_t a, int32_t b, int32_t c);
     // The short release of a character dropped without the full removal.
     virtual int32_t OnRelease();
+
+    // ---- what the engine asks of a character's class ----
+    // A module event the character's clips raise: true when the class took it, so the
+    // entity's named-event handling leaves it; the base takes none.
+    virtual bool HandleModuleEvent(const NamedEventSource* event) {
+        (void)event;
+        return false;
+    }
+    // The engine's calls after each frame update: the class's spatial queries (mode 0), its
+    // presence record's refresh and its controller-record check. The base has none of them.
+    virtual void RunStateRecordQueries(int32_t mode, int32_t a, int32_t b) { (void)mode, (void)a, (void)b; }
+    virtual void UpdatePresenceRecord() {}
+    virtual void CheckControllerRecord() {}
+    // On entering the world, before the entry itself: a class that keeps a presence record
+    // takes it from the engine's pool; the base keeps none.
+    virtual void AcquirePresenceRecord(SpawnResult* out) { *out = SpawnResult{}; }
+    // The state the engine's animation selects for the character: {hash, blend, flags}.
+    struct StateHash {
+        uint64_t hash = 0;
+        float blend = 1.0f;
+        uint32_t flags = 0x100;
+    };
+    virtual StateHash* SelectStateHash(StateHash* out, int32_t kind) {
+        (void)kind;
+        *out = StateHash{};
+        return out;
+    }
+    // Whether the character may start what the engine asks of it now; the base always may.
+    virtual bool CheckReadiness() { return true; }
+    // What the engine's state selection answered last frame (SelectStateHash with kind 0) and
+    // whether the character was ready (CheckReadiness).
+    StateHash selectedState;
+    uint8_t readyAnswer = 0;
+    // The record the controller slots keep of the character's controller; word 1 is its id.
+    uint32_t controllerRecord[4] = {};
     // The core's step on entering, before a stored placement applies.
     static void EnterWorldCoreStep(Character* character);
     static uint64_t PickEndRecord(const Character* character);
