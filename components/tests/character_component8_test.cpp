@@ -842,9 +842,15 @@ TEST_F(UseComponent, AUseTellsTheObjectsOwnerItsTrackerAndItsDataComponent) {
     EXPECT_EQ(object_.use.usedMarks, 2);
     object_.use.owner = EntityHandle{};
 
-    // An action played at the object tells the data component too.
+    // An action played at the object tells the data component too, once the action gate lets
+    // it: not while the use clip plays.
+    CharacterComponent8::PlayUseAction(component_, actions_[0], true);
+    EXPECT_EQ(data.notices, 2u);
+    EXPECT_NE(component_->useChannel.key, H::kActionLoop);
+    AnimRequest::Stop(&component_->useChannel, animation_);
     CharacterComponent8::PlayUseAction(component_, actions_[0], true);
     EXPECT_EQ(data.notices, 3u);
+    EXPECT_EQ(component_->useChannel.key, H::kActionLoop);
 }
 
 // A use that ends because the owner's state changed runs the engine's hook of the owner's
