@@ -87,8 +87,50 @@ void BM_UseComponentFrame128(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCrowd);
 }
 
+// Each link component's rig step, with a layer of two states on every second graph: the lift,
+// the approach weight over the layers and the spring.
+void BM_LinkRigFrame128(benchmark::State& state) {
+    Crowd crowd;
+    std::vector<AnimState> layered(kCrowd, AnimState{0x5032acf36b8c971a, 0.0f, 0, 0.0f});
+    std::vector<AnimGraphLayer> layers(kCrowd);
+    for (int32_t i = 0; i < kCrowd; ++i) {
+        layers[i] = AnimGraphLayer{{&crowd.states[i], &layered[i]}, 2, 1.0f};
+        AnimGraph& graph = Entity::GetAnimationComponent(crowd.characters[i].get())->graphB;
+        graph.layers[0] = &layers[i];
+        graph.layerCount = 1;
+    }
+    for (auto _ : state) {
+        for (CharacterComponent2* link : crowd.links) CharacterComponent2::UpdateRig(link, 1.0f / 30.0f);
+        benchmark::ClobberMemory();
+    }
+    for (auto& c : crowd.characters) Entity::GetAnimationComponent(c.get())->graphB.layerCount = 0;
+    state.SetItemsProcessed(state.iterations() * kCrowd);
+}
+
+// The plain peer: the same layers folded by a direct loop and the same closed-form spring.
+void BM_PlainRigFrame128(benchmark::State& state) {
+    Crowd crowd;
+    std::vector<AnimState> layered(kCrowd, AnimState{0x5032acf36b8c971a, 0.0f, 0, 0.0f});
+    std::vector<AnimGraphLayer> layers(kCrowd);
+    for (int32_t i = 0; i < kCrowd; ++i) layers[i] = AnimGraphLayer{{&crowd.states[i], &layered[i]}, 2, 1.0f};
+    std::vector<float> values(kCrowd, 0.0f);
+    std::vector<float> velocities(kCrowd, 0.0f);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCrowd; ++i) {
+            float w = 0.0f;
+            for (int32_t s = layers[i].count - 1; s >= 0; --s)
+                w += (layers[i].states[s]->nameHash == 0x5032acf36b8c971a ? 1.0f : 0.0f) - w;
+            CharacterComponent2::StepSpring(&values[i], &velocities[i], w * 0.1f, 8.0f, 1.0f / 30.0f);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCrowd);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LinkRigFrame128);
+BENCHMARK(BM_PlainRigFrame128);
 BENCHMARK(BM_ClassifyOwnerState128);
 BENCHMARK(BM_ClassifyByUnorderedMap128);
 BENCHMARK(BM_UseComponentFrame128);

@@ -995,8 +995,9 @@ void CharacterComponent2::Update(CharacterComponent2* c) {
     c->outlineFlag = c->ownerAnswers.outline;
     const bool retarget = (c->outlineFlag != 0) != (category == 6) && !IsAnyChannelActive(c);
     if (category == 1) {
-        if (c->outlineFlag != 0 && c->entity != nullptr) {
-            SetSharedTarget(c, c->entity->transform.position, Vec4{});
+        const WorldEntity* player = LocalPlayerEntity();
+        if (c->outlineFlag != 0 && player != nullptr) {
+            SetSharedTarget(c, player->transform.position, Vec4{});
         } else {
             ClearSharedTarget(c);
         }
@@ -1713,7 +1714,8 @@ float TargetLift(const CharacterComponent2* c) {
     return std::clamp((target->y - ownerHeight) + kLiftMargin - (bone.y - ownerHeight), 0.0f, kMaximumLift);
 }
 
-ProfileRecord g_rigProfile{"link rig", 0, 0, 0};
+// One record per thread: characters are updated on several workers at once.
+thread_local ProfileRecord t_rigProfile{"link rig", 0, 0, 0};
 
 }  // namespace
 
@@ -1746,13 +1748,13 @@ void CharacterComponent2::UpdateRig(CharacterComponent2* c, float dt) {
     const float w = ComputeApproachWeight(c, &extra, active);
     StepSpring(&c->springValue, &c->springVelocity, lift + extra, kLiftStiffness, dt);
     if (w > 0.0f && c->rig != nullptr && c->effectorA != nullptr && c->effectorB != nullptr) {
-        ProfileScope::Begin(&g_rigProfile);
+        ProfileScope::Begin(&t_rigProfile);
         BonePosition(c->entity, kRigBoneA, &c->effectorA->goal);
         BonePosition(c->entity, kRigBoneB, &c->effectorB->goal);
         c->rig->rootLift = c->springValue;
         c->rig->lastWeight = w;
         ++c->rig->solves;
-        ProfileScope::End(&g_rigProfile);
+        ProfileScope::End(&t_rigProfile);
         return;
     }
     if (c->springValue != 0.0f) {

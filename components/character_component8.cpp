@@ -920,7 +920,8 @@ void CharacterComponent8::PlayUseAction(CharacterComponent8* c, const Interactiv
                                         bool play) {
     InteractiveEntity* object = GetObject(c);
     AnimationComponent* animation = OwnerAnimation(c);
-    if (object == nullptr || animation == nullptr) return;
+    // The action gate: an action waits until the clip before it is near its end.
+    if (object == nullptr || animation == nullptr || !IsNearClipEnd(c)) return;
     AnimGraph::ClearLayers(PlayGraph(animation), 255);
     uint64_t state = 0;
     GetActionLoopHash(c, &state);

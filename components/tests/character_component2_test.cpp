@@ -899,9 +899,18 @@ TEST_F(LinkEntryRequests, ThePendingClipComesFirstThenTheBestResult) {
     EXPECT_EQ(out_.resourceKey, 0xc11u);
     EXPECT_EQ(out_.objectId, object_.id);
     CharacterComponent2::SetPendingEntryClip(component_, 0xc12);  // no such clip
+    definition_.flags = 0x10;
+    script->results[1].transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};
     ASSERT_TRUE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
     EXPECT_EQ(out_.resourceKey, 0x5e9u);
     EXPECT_EQ(out_.first.position, script->results[1].transform.position);
+    EXPECT_EQ(out_.options[0], 1) << "the definition's side bit";
+    EXPECT_FLOAT_EQ(out_.facing.y, 1.0f) << "the result's rotation, from the owner's";
+    EXPECT_FLOAT_EQ(out_.facing.w, 0.0f);
+    EXPECT_EQ(out_.word, 0) << "an owner without a behaviour state";
+    object_.subKind = 1;  // no entries of that kind under the pending registry
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
+    object_.subKind = 2;
     script->fits = false;
     EXPECT_FALSE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
     script->resultCount = 0;
@@ -949,8 +958,10 @@ TEST_F(LinkEntryRequests, CandidatesScoreByThePlayerOrByTheAim) {
     };
     const Vec4 a = script->results[0].transform.position;
     const Vec4 b = script->results[1].transform.position;
+    script->results[0].byte = 6;
     EXPECT_EQ(chosen({0, 0x42, 1}), a) << "no query object";
     EXPECT_EQ(out_.word, 3);
+    EXPECT_EQ(out_.options[1], 6) << "the result's byte";
 
     CharacterComponentTable* table = CharacterComponentTable::Create();
     owner_.componentTable = table;
@@ -1272,9 +1283,21 @@ TEST_F(LinkComponent, AFlaggedTransitionResetsTheLinkMotionToTheWeaponKey) {
     Link();
     Play(CharacterComponent2::kHoldState);
     component_->cachedCategory = component_->ClassifyOwnerState();
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    owner_.componentTable = table;
+    TableRefreshTarget target;
+    table->refreshTarget = &target;
     ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, false));
     EXPECT_EQ(owner_.linkMotionResets, 0u);
+    EXPECT_EQ(target.refreshes, 1u) << "the table's refresh target refreshes";
+    owner_.componentTable = nullptr;
+    delete table;
 
+    owner_.weaponKey = 0x99;
+    ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, true)) << "no registry: no definition";
+    EXPECT_EQ(owner_.linkMotionResets, 1u);
+    EXPECT_EQ(owner_.linkMotionKey, 0u);
+    Play(CharacterComponent2::kHoldState);
     Character::WeaponDefinition weapon{{1, 2, 3, 0xabc}};
     const uint64_t keys[] = {0x99};
     void* records[] = {&weapon};
@@ -1286,7 +1309,7 @@ TEST_F(LinkComponent, AFlaggedTransitionResetsTheLinkMotionToTheWeaponKey) {
     component_->mode = 0;
     Play(CharacterComponent2::kHoldState);
     ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, true));
-    EXPECT_EQ(owner_.linkMotionResets, 1u);
+    EXPECT_EQ(owner_.linkMotionResets, 2u);
     EXPECT_EQ(owner_.linkMotionKey, 0xabcu);
     EXPECT_EQ(owner_.linkMotionFlag, 1);
 
@@ -1310,6 +1333,8 @@ TEST_F(LinkComponent, TheApproachWeighsTheLinkStatesOfTheGraphAndLiftsOverAFarSi
     AnimState other{0x1234, 0.0f, 0, 0.0f};
     other.blendWeights[0] = 0.5f;
     other.blendWeights[1] = 0.8f;
+    linked.blendWeights[0] = 0.6f;  // the first state of a layer weighs 1.0 whatever its floats
+    linked.blendWeights[1] = 0.7f;
     AnimGraphLayer layer{{&other, &linked}, 2, 1.0f};
     animation_->graphB.layers[0] = &layer;
     animation_->graphB.layerCount = 1;
@@ -1324,10 +1349,69 @@ TEST_F(LinkComponent, TheApproachWeighsTheLinkStatesOfTheGraphAndLiftsOverAFarSi
     EXPECT_FLOAT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.5f)
         << "the far side weighs even when inactive";
     EXPECT_NEAR(lift, 0.15f * 0.5f, 1e-6f);
+    // Looking up across it: the aim line meets the object higher, so the gap is smaller.
+    const float pitch = 0.1f;
+    owner_.transform.rotation = Quat{-std::sin(pitch / 2.0f), 0.0f, 0.0f, std::cos(pitch / 2.0f)};
+    ASSERT_GT(Transform::Forward(&owner_.transform).y, 0.0f);
+    const float gap = 2.1f - (1.6f + Transform::Forward(&owner_.transform).y * 3.0f);
+    EXPECT_FLOAT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.5f);
+    EXPECT_NEAR(lift, gap * 0.3f * 0.5f, 1e-5f);
+    owner_.transform.rotation = Quat{0.5f, 0.5f, 0.5f, 0.5f};  // along its edge: forward exactly +x
+    EXPECT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.0f);
     owner_.transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};  // facing the near side
     EXPECT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.0f);
     animation_->graphB.layers[0] = nullptr;
     animation_->graphB.layerCount = 0;
+}
+
+// On the approach the shared record follows the outline and the pose's speed eases toward
+// normal; at the object a change of the outline points the target channel at the outline's
+// target, and nothing is asked while the outline stays as it was.
+TEST_F(LinkComponent, TheApproachEasesTheSpeedAndOutlineChangesRetarget) {
+    const float step = GetFrameDeltaTime();
+    SetFrameDeltaTime(0.1f);
+    Link();
+    component_->linkPoint = {50.0f, 0.0f, 0.0f, 1.0f};
+    Play(CharacterComponent2::kEnterState);  // category 1
+    CharacterComponent2::SetSharedTarget(component_, Vec4{1.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
+    animation_->linkPose.speed = 0.5f;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->sharedMode, 0) << "outside the outline";
+    EXPECT_FLOAT_EQ(animation_->linkPose.speed, 0.5f + 0.5f * 0.4f);
+    // Inside it, the shared record takes the local player's point.
+    LinkOwner playerEntity;
+    playerEntity.transform.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    PlayerObject player;
+    player.controlled = playerEntity.GetHandle();
+    ASSERT_TRUE(PlayerRegistry::Add(GetPlayerRegistry(), &player, true));
+    component_->ownerAnswers.outline = 1;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->sharedMode, 1);
+    EXPECT_EQ(component_->sharedPoint, playerEntity.transform.position);
+    PlayerRegistry::Clear(GetPlayerRegistry());
+    component_->ownerAnswers.outline = 0;
+    component_->outlineFlag = 0;
+
+    Play(CharacterComponent2::kHoldState);  // category 2
+    TargetParams params;
+    TargetParams::Init(&params);
+    AnimRequest::Play(&component_->targetChannel, animation_, 0x77, params, 0);
+    Play(CharacterComponent2::kHoldState);  // the channel plays on; the graph stays at the object
+    animation_->graphB.tags[0] = 0x1375c8ef99279dd1;
+    animation_->graphB.tags[1] = 0x6e308e493acb8858;
+    animation_->graphB.tagCount = 2;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->targetChannel.targetName, 0u) << "the outline stayed as it was";
+    owner_.target = &object_;
+    component_->ownerAnswers.outline = 1;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->targetChannel.targetName, 0x6e308e493acb8858u);
+    component_->ownerAnswers.outline = 0;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->targetChannel.targetName, 0x1375c8ef99279dd1u);
+    animation_->graphB.tagCount = 0;
+    owner_.target = nullptr;
+    SetFrameDeltaTime(step);
 }
 
 }  // namespace

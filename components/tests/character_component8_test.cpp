@@ -11,6 +11,7 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/link_query.h"
 #include "engine/core/time.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_state_answers.h"
@@ -702,24 +703,56 @@ TEST_F(UseComponent, BeginningAndEndingCarryTheEntrysFlagsAndResources) {
     kindEntry_.flags[0] = 0;
     kindEntry_.flags[1] = 1;
     LinkDefinition definition;
+    definition.byte = 1;
     TargetParamsPair request;
     TargetParamsPair::Init(&request);
     request.definition = &definition;
+    request.resourceKey = 0xb0;
+    AnimClip bounded;  // its blends may last at most 0.05 s
+    bounded.key = 0xb0;
+    bounded.blendBound = 0.05f;
+    AnimClips::File(&bounded);
+    object_.use.dataFlags = 1;
+    animation_->linkPose.speed = 0.3f;
     CharacterComponent8::BeginUse(component_, &object_, request);
     EXPECT_FALSE(CharacterComponent8::GetEntryFlag0(component_));
     EXPECT_TRUE(CharacterComponent8::GetEntryFlag1(component_));
     EXPECT_EQ(component_->useChannel.key, H::kEntryWithMotion);
     EXPECT_EQ(component_->useChannel.flagsWord, 3u);
+    EXPECT_NE(component_->flags & CharacterComponent8::kObjectDataFlag, 0) << "the object's data flag";
+    EXPECT_EQ(animation_->carriedFlag, 1) << "the definition's byte";
+    EXPECT_EQ(component_->useChannel.blendIn, 0.05f);
+    EXPECT_EQ(component_->useChannel.blendOut, 0.05f);
+    EXPECT_EQ(animation_->linkPose.speed, 1.0f) << "no reference velocity: at least the normal speed";
+    object_.use.dataFlags = 0;
+    definition.byte = 0;
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    EXPECT_EQ(component_->flags & CharacterComponent8::kObjectDataFlag, 0);
+    EXPECT_EQ(animation_->carriedFlag, 0);
 
     // A changed state with an interrupt entry carries the interrupt's resource.
     TargetParams params;
     TargetParams::Init(&params);
     kindEntry_.hasInterrupt = 1;
     kindEntry_.interruptResource = 0x1e1;
+    kindEntry_.interruptTiming[0] = 0.15f;
+    kindEntry_.interruptTiming[1] = 0.35f;
     AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
     component_->startStateCode = 12345;
+    component_->notice.kind = 99;
     CharacterComponent8::EndUse(component_, nullptr);
     EXPECT_EQ(animation_->carriedResource, 0x1e1u);
+    EXPECT_EQ(component_->useChannel.blendIn, 0.15f);
+    EXPECT_EQ(component_->useChannel.blendOut, 0.35f);
+    EXPECT_EQ(component_->useChannel.flagsWord, 1u);
+    EXPECT_EQ(component_->notice.kind, 3) << "the notice returns to its defaults";
+    // Interrupted as well as changed: the default exit.
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    component_->startStateCode = 12345;
+    component_->flags |= CharacterComponent8::kInterrupted;
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(component_->useChannel.key, H::kDefaultExit);
 
     // The exit by path carries the path's resource with its flag.
     CharacterComponent8::BeginUse(component_, &object_, request);
@@ -768,9 +801,14 @@ TEST_F(UseComponent, AUseTellsTheObjectsOwnerItsTrackerAndItsDataComponent) {
     object_.use.tracker = &tracker;
     object_.use.dataComponent = &data;
     FamilyAEntityBase carried;
+    owner_.attachedHelper = carried.GetHandle();
+    Begin();
+    EXPECT_EQ(component_->engagedEntity.Resolve(), nullptr) << "an entry without a key names no entity";
+    object_.use.usedMarks = 0;
+    tracker = UsageTracker{};
+    data = ObjectData{};
     carried.nameHash = 0x7e7;
     kindEntry_.key = 0x7e7;
-    owner_.attachedHelper = carried.GetHandle();
 
     Begin();
     EXPECT_EQ(tracker.uses, 1u);
@@ -804,9 +842,15 @@ TEST_F(UseComponent, AUseTellsTheObjectsOwnerItsTrackerAndItsDataComponent) {
     EXPECT_EQ(object_.use.usedMarks, 2);
     object_.use.owner = EntityHandle{};
 
-    // An action played at the object tells the data component too.
+    // An action played at the object tells the data component too, once the action gate lets
+    // it: not while the use clip plays.
+    CharacterComponent8::PlayUseAction(component_, actions_[0], true);
+    EXPECT_EQ(data.notices, 2u);
+    EXPECT_NE(component_->useChannel.key, H::kActionLoop);
+    AnimRequest::Stop(&component_->useChannel, animation_);
     CharacterComponent8::PlayUseAction(component_, actions_[0], true);
     EXPECT_EQ(data.notices, 3u);
+    EXPECT_EQ(component_->useChannel.key, H::kActionLoop);
 }
 
 // A use that ends because the owner's state changed runs the engine's hook of the owner's
@@ -896,6 +940,28 @@ TEST_F(UseComponent, AnExitByPathCarriesItsTimingMotionAndTheOwnersClip) {
     EXPECT_EQ(component_->useChannel.startTime, 0.0f);
     EXPECT_EQ(component_->objectChannel.refreshes, refreshes + 1);
     EXPECT_NE(component_->objectChannel.status, AnimRequest::kPlaying) << "released at once";
+
+    // An exit clip of no length starts the continued exit at 0; the moving exit takes the
+    // owner's move mode into the notice.
+    File(0x7a7, 0.0f);
+    script->pathEntry.resource = 0x7a7;
+    script->pathEntry.exitFlag = 1;
+    kindEntry_.continueClip = 1;
+    Begin();
+    component_->currentAction.blend = 0.5f;
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    state = AnimGraph::GetCurrentState(&animation_->graphB);
+    state->clipDuration = 2.0f;
+    state->normalisedTime = 0.9f;
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(component_->useChannel.startTime, 0.0f);
+    EXPECT_EQ(component_->notice.kind, Locomotion::GetCurrentMoveMode(&owner_));
+    // Without an exit list there is no path to ask for.
+    kindEntry_.exitCount = 0;
+    Begin();
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(component_->useChannel.key, H::kDefaultExit);
 
     SetSessionMode(3);
     Begin();

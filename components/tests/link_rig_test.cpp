@@ -50,16 +50,17 @@ TEST_F(LinkRigLift, TheRigLiftsTowardTheHandTargetAndSolvesWhileTheLinkWeighs) {
     }
     CharacterPose* pose = CharacterPose::CreateFromSetup(&owner_, &setup);
     ASSERT_NE(pose, nullptr);
+    owner_.transform.position.y = 1.0f;  // heights count from the owner's feet
     CharacterPose::Place(pose, owner_.transform);
     owner_.body.liftFlag = 1;
     owner_.handTargets.mode = 1;
-    owner_.handTargets.blocks[1] = {1, 1, Vec4{0.0f, 1.3f, 0.0f, 1.0f}};
+    owner_.handTargets.blocks[1] = {1, 1, Vec4{0.0f, 2.3f, 0.0f, 1.0f}};
     AnimState linked{0x5032acf36b8c971a, 0.0f, 0, 0.0f};  // standing at the object
     AnimGraphLayer layer{{&linked}, 1, 1.0f};
     animation_->graphB.layers[0] = &layer;
     animation_->graphB.layerCount = 1;
 
-    // Lift 1.3 + 0.1 - 1.0 = 0.4 at the reference bone; the spring moves toward it.
+    // Lift (2.3 - 1) + 0.1 - (2.0 - 1) = 0.4 at the reference bone; the spring moves toward it.
     const float dt = 0.1f;
     CharacterComponent2::UpdateRig(rigged, dt);
     float value = 0.0f;
@@ -69,8 +70,8 @@ TEST_F(LinkRigLift, TheRigLiftsTowardTheHandTargetAndSolvesWhileTheLinkWeighs) {
     EXPECT_EQ(rigged->rig->solves, 1);
     EXPECT_EQ(rigged->rig->rootLift, rigged->springValue);
     EXPECT_EQ(rigged->rig->lastWeight, 1.0f);
-    EXPECT_FLOAT_EQ(rigged->effectorA->goal.y, 1.25f);
-    EXPECT_FLOAT_EQ(rigged->effectorB->goal.y, 1.5f);
+    EXPECT_FLOAT_EQ(rigged->effectorA->goal.y, 2.25f);
+    EXPECT_FLOAT_EQ(rigged->effectorB->goal.y, 2.5f);
 
     // Each condition of the lift alone keeps the target at 0 (the spring starts from 0 anew).
     const auto liftWith = [&](auto change, auto undo) {
@@ -100,6 +101,13 @@ TEST_F(LinkRigLift, TheRigLiftsTowardTheHandTargetAndSolvesWhileTheLinkWeighs) {
     animation_->graphB.layerCount = 0;
     CharacterPose::Destroy(pose, &owner_);
     delete rigged;
+
+    // A component no owner started keeps its spring at rest, linked or not.
+    CharacterComponent2* unowned = CharacterComponent2::Create();
+    unowned->linkedObjectId = object_.id;
+    CharacterComponent2::UpdateRig(unowned, dt);
+    EXPECT_EQ(unowned->springValue, 0.0f);
+    delete unowned;
 }
 
 }  // namespace
