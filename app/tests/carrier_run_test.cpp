@@ -1,5 +1,5 @@
-// Carriers in a bounded run of the program with the default data: the wagon and the two reach
-// characters spawn as carriers with their records, count themselves, pick a gait, probe their
+// Carriers in a bounded run of the program with the default data: the two reach characters
+// spawn as carriers with the data's carrier records, count themselves, pick a gait, probe their
 // contacts on the level's ground and update in every frame; none is counted once the run ends.
 
 #include <gtest/gtest.h>
@@ -48,20 +48,20 @@ TEST(CarrierRun, TheDataCarriersSpawnPickAGaitProbeTheGroundAndUpdateEachFrame) 
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
 
     uint64_t carriers = 0;
-    const CharacterVariantB* wagon = nullptr;
     for (Character* character : BuiltCharacters()) {
         const CharacterVariantB* carrier = CharacterVariantB::CastAny(character);
         if (carrier == nullptr) continue;
         ++carriers;
-        if (std::string(character->GetDisplayName()) == "wagon_1") wagon = carrier;
+        SCOPED_TRACE(character->GetDisplayName());
+        EXPECT_EQ(carrier->profileKey, CharacterVariantB::kDefaultProfileKey);
+        EXPECT_NE(carrier->requestedGaitClip, 0u) << "a clip of its gait table";
+        EXPECT_NE(CharacterVariantB::GetGaitTable(carrier), nullptr) << "its gait table came with the data";
+        EXPECT_GT(CharacterVariantB::GetTargetSpeed(carrier), 0.0f) << "its speed table came with the data";
+        EXPECT_NE(CharacterVariantB::GetSettings(carrier), nullptr) << "its settings came with the data";
+        for (const FamilyAStateRecord& state : carrier->contactStates)
+            EXPECT_EQ(state.channelA.hasPointA, 1) << "its contacts found the ground";
     }
-    ASSERT_NE(wagon, nullptr) << "the data's wagon is a carrier";
-    EXPECT_EQ(wagon->profileKey, CharacterVariantB::kDefaultProfileKey);
-    EXPECT_NE(wagon->requestedGaitClip, 0u) << "a clip of its gait table";
-    EXPECT_NE(CharacterVariantB::GetGaitTable(wagon), nullptr) << "its gait table came with the data";
-    EXPECT_GT(CharacterVariantB::GetTargetSpeed(wagon), 0.0f) << "its speed table came with the data";
-    EXPECT_NE(CharacterVariantB::GetSettings(wagon), nullptr) << "its settings came with the data";
-    EXPECT_EQ(wagon->contactStates[0].channelA.hasPointA, 1) << "its contacts found the ground";
+    EXPECT_EQ(carriers, 2u) << "the two reach characters";
 
     CarrierLine line;
     ASSERT_TRUE(ReadCarrierLine(capture, &line));

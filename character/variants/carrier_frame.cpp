@@ -9,6 +9,7 @@
 #include "engine/spatial/spatial.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
+#include "options/boarding_point.h"
 #include "options/game_clock.h"
 
 namespace {
@@ -73,6 +74,23 @@ void ClearSuspendWhenFar(CharacterVariantB* carrier) {
         far = d.x * d.x + d.z * d.z > kSuspendRangeSq;
     }
     if (far) carrier->carrierFlags &= ~CharacterVariantB::kSuspendedFlag;
+}
+
+// Riders aboard are not simulated on their own.
+void KeepRidersAboard(CharacterVariantB* carrier) {
+    for (int32_t slot : {0, 1})
+        if (Character* rider = CharacterVariantB::GetOccupantOfTypeY(carrier, slot))
+            rider->freeSimulation = 0;
+}
+
+// The boarding points follow the carrier's reference points for their slots.
+void UpdateBoardingPoints(CharacterVariantB* carrier) {
+    for (int32_t i = 0; i < CharacterVariantB::kBoardingPointCount; ++i) {
+        BoardingPoint* point = carrier->boardingPoints[i];
+        if (point == nullptr) continue;
+        point->changed = 1;
+        BoardingPoint::Refresh(point, CharacterVariantB::GetReferencePoint(carrier, i < 2 ? 0 : 1));
+    }
 }
 
 }  // namespace
@@ -167,11 +185,14 @@ void CharacterVariantB::UpdateMotionChannelFlag(CharacterVariantB* carrier) {
 }
 
 void CharacterVariantB::Update() {
+    // The seating a rider asked for since the last frame, before anything reads the slots.
+    ApplyPendingOccupant(this);
     Vec4 velocity{};
     GetVelocity(&velocity);
     currentSpeed = Length3(velocity);
     CollectContactProbes(this);
     if (pendingAlignKind != 0) --pendingAlignKind;
+    KeepRidersAboard(this);
     UpdateGaitTableSelect(this);
     if (requestedGaitClip == 0 || !IsGaitTableCurrent(this))
         SelectGait(this, false);
@@ -183,6 +204,8 @@ void CharacterVariantB::Update() {
     }
     ClearSuspendWhenFar(this);
     UpdateMotionChannelFlag(this);
+    if (cuePlayer != nullptr) CuePlayer::UpdateSituational(cuePlayer);
+    UpdateBoardingPoints(this);
     Character::Update();
     LaunchContactProbes(this);
     GetCounts().updates.fetch_add(1, std::memory_order_relaxed);

@@ -137,6 +137,7 @@ void Seat(CharacterVariantB* carrier, WorldEntity* occupant, int32_t slot, bool 
     Character* character = Character::CastAny(occupant);
     if (character != nullptr) SetAnimationFlag(character, FlagName(character, kSlotFlagTexts[slot]), true);
     carrier->occupantSlots[slot] = occupant->GetHandle();
+    CharacterVariantB::GetCounts().seatings.fetch_add(1, std::memory_order_relaxed);
     if (character != nullptr && character->eventTracker != nullptr)
         character->eventTracker->seatedInCarrier = 1;
     if (force || CharacterVariantB::GetOccupantOfTypeX(carrier, 1) != nullptr ||

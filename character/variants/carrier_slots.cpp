@@ -140,9 +140,11 @@ CharacterVariantB* CharacterVariantB::FindByNameHash(uint64_t name) {
         return player != nullptr ? CastAny(player->carrierHandle.Resolve()) : nullptr;
     }
     if (name == kGlobalCarrierName) return CastAny(GetGlobalCarrier());
-    if (CharacterVariantB* found = CastAny(
-            WorldEntityManager::FindEntityByNameHash(GetWorldEntityManager(), name, kNamedEntityFilter)))
-        return found;
+    if (name == 0) return nullptr;  // names nothing
+    if (WorldEntityManager* manager = GetWorldEntityManager())
+        if (CharacterVariantB* found =
+                CastAny(WorldEntityManager::FindEntityByNameHash(manager, name, kNamedEntityFilter)))
+            return found;
     return CastAny(World::FindEntityByName(name));
 }
 
