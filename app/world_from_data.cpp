@@ -8,6 +8,7 @@
 #include "character/class/item_records.h"
 #include "character/core/character_definition_records.h"
 #include "character/core/equipment_definition_records.h"
+#include "character/variants/carrier_records.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/clip_events.h"
@@ -99,6 +100,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return CollectionSources::AddFromData(key, record, whyRefused);
         case WorldRecordKind::PreloadDefinition:
             return PreloadDefinitions::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::CarrierRecord:
+            return CarrierRecords::AddFromData(key, record, whyRefused);
     }
     return false;
 }

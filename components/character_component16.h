@@ -11,6 +11,14 @@
 
 class CharacterComponent16 : public TableComponent {
 public:
+    static constexpr int32_t kSlot = 16;
+    // Zero-filled from the engine heap; null when allocation fails.
+    static CharacterComponent16* Create();
+    // The carrier leaves the world: the pending object is dropped.
+    static void Shutdown(CharacterComponent16* component) {
+        component->pending.Clear();
+        component->shutDown = 1;
+    }
     static bool HasPendingObject(const CharacterComponent16* component) {
         return component->pending.IsLive();
     }
@@ -39,4 +47,5 @@ public:
     Vec4 targetDirection{0.0f, 0.0f, 1.0f, 0.0f};
     uint32_t handedCount = 0;
     uint64_t lastValue = 0;
+    uint8_t shutDown = 0;
 };

@@ -230,8 +230,9 @@ public:
     TargetSpec targetSpecs[3];
     uint8_t watchByte = 0;
     GameTime playerStamp = kNeverTime;
-    uint64_t steps = 0;   // per-frame steps taken
-    int32_t actions = 0;  // item actions of the character, performed or held back
+    uint64_t steps = 0;           // per-frame steps taken
+    int32_t actions = 0;          // item actions of the character, performed or held back
+    uint8_t seatedInCarrier = 0;  // 1 while the character sits in a carrier's slot
     Vec4 pointA{};
     Vec4 pointB{};
     GameTime stampD = kNeverTime;

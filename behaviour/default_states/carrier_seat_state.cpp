@@ -28,7 +28,7 @@ public:
 
 private:
     static bool HasFreeSeat(const CharacterVariantB* carrier) {
-        return !carrier->occupants[0].IsLive() || !carrier->occupants[1].IsLive();
+        return !carrier->occupantSlots[0].IsLive() || !carrier->occupantSlots[1].IsLive();
     }
 };
 

@@ -691,7 +691,7 @@ TEST(CarrierReachTest, BoardsWhenForcedOldFarOrOutOfReach) {
         SCOPED_TRACE(k.what);
         c.controlHandle = k.carrier ? carrier.GetHandle() : EntityHandle{};
         SetPlayerCharacter(k.player ? &player : nullptr);
-        carrier.occupants[1] = k.occupant ? occupant.GetHandle() : EntityHandle{};
+        carrier.occupantSlots[1] = k.occupant ? occupant.GetHandle() : EntityHandle{};
         carrier.flags = k.hurry != 0 ? 0x02 : 0;
         c.control.forceReach = k.force;
         c.control.requestTime = now - k.age;

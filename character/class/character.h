@@ -3495,6 +3495,15 @@ public:
     VariantSelector variantSelector;
     EntityHandle carrierHandle;
     NamedRef carrierRef{};
+    // What a carrier's seating writes on the character: 1 each time it is seated or released,
+    // and whether the engine simulates it on its own (cleared while it sits in a carrier).
+    // A carrier keeps its own relation to the local player's team in playerRelation.
+    int64_t supportState = 0;
+    uint8_t freeSimulation = 1;
+    uint8_t playerRelation = 0;
+    // Told by a carrier whose life event came while the character could not act.
+    virtual void NotifyCannotAct() { ++cannotActNotices; }
+    uint32_t cannotActNotices = 0;
     // The ride refresh: the riding key of the attach record the character last rode with, and
     // the byte that asks for its attachment to be refreshed from it.
     uint64_t rideAttachmentValue = 0;

@@ -10,7 +10,7 @@ namespace {
 bool CarrierCharacterView(WorldEntity* entity, CarrierView* out) {
     const CharacterVariantB* carrier = CharacterVariantB::CastAny(entity);
     if (carrier == nullptr) return false;
-    for (const EntityHandle& occupant : carrier->occupants)
+    for (const EntityHandle& occupant : carrier->occupantSlots)
         if (occupant.Resolve() != nullptr) ++out->occupantCount;
     if (const Character* driver = CharacterVariantB::GetOccupantCharacter(carrier, 0))
         out->driver = driver->GetHandle();

@@ -36,7 +36,8 @@ ClassDescriptor* CharacterVariantA::Descriptor() {
         {kTypeHash, kParentHash, &CharacterVariantA::Create, kRegistrationWord});
 }
 ClassDescriptor* CharacterVariantB::Descriptor() {
-    return VariantDescriptor<CharacterVariantB>();
+    return FiledDescriptor<CharacterVariantB>(
+        {kTypeHash, kParentHash, &CharacterVariantB::Create, kRegistrationWord});
 }
 ClassDescriptor* CharacterVariantC::Descriptor() {
     return VariantDescriptor<CharacterVariantC>();
@@ -53,9 +54,6 @@ static ClassDescriptor* const kVariantDescriptors[] = {
     CharacterVariantA::Descriptor(), CharacterVariantB::Descriptor(), CharacterVariantC::Descriptor(),
     CharacterVariantD::Descriptor(), CharacterVariantE::Descriptor()};
 
-CharacterVariantB::CharacterVariantB() {
-    typeRecord = TypeRegistry::RecordOf(Descriptor());
-}
 CharacterVariantC::CharacterVariantC() {
     typeRecord = TypeRegistry::RecordOf(Descriptor());
 }
@@ -76,9 +74,6 @@ void EndTasksWhileWhole(Character* character) {
 
 }  // namespace
 
-CharacterVariantB::~CharacterVariantB() {
-    EndTasksWhileWhole(this);
-}
 CharacterVariantC::~CharacterVariantC() {
     EndTasksWhileWhole(this);
 }
@@ -141,9 +136,6 @@ CharacterVariantA* CharacterVariantA::CastAny(WorldEntity* object) {
 CharacterVariantB* CharacterVariantB::CastAny(WorldEntity* object) {
     return CastTo<CharacterVariantB>(object);
 }
-CharacterVariantB* CharacterVariantB::FindByNameHash(uint64_t key) {
-    return CastAny(World::FindEntityByName(key));
-}
 CharacterVariantC* CharacterVariantC::CastAny(WorldEntity* object) {
     return CastTo<CharacterVariantC>(object);
 }
@@ -163,35 +155,15 @@ Character* Character::GetBoundCharacter(const Character* character) {
     return nullptr;
 }
 
-Character* CharacterVariantB::GetOccupantCharacter(const CharacterVariantB* carrier, int32_t seat) {
-    if (carrier == nullptr || seat < 0 || seat > 2) return nullptr;
-    return Character::Cast(carrier->occupants[seat == 2 ? 0 : seat].Resolve());
-}
-
-bool CharacterVariantB::IsTypeX(const WorldEntity* entity) {
-    return entity != nullptr && IsOfClass(entity->typeRecord, ControlledObjectClass);
-}
-
 bool CharacterVariantB::IsCarryingTypeX(const CharacterVariantB* carrier) {
     return carrier->carrierRecord.mode != 1 && !Character::IsInBlockingState(carrier) &&
-           IsTypeX(carrier->occupants[0].Resolve());
-}
-
-WorldEntity* CharacterVariantB::GetOccupantOfTypeX(const CharacterVariantB* carrier, int32_t slot) {
-    if (carrier == nullptr || slot < 0 || slot > 2) return nullptr;
-    WorldEntity* occupant = carrier->occupants[slot == 2 ? 0 : slot].Resolve();
-    return IsTypeX(occupant) ? occupant : nullptr;
+           IsTypeX(carrier->occupantSlots[0].Resolve());
 }
 
 void CharacterVariantB::SetOccupantReaction(CharacterVariantB* carrier, uint64_t clip, bool mirror) {
     if (GetOccupantCharacter(carrier, 0) == nullptr && GetOccupantCharacter(carrier, 1) == nullptr) return;
     carrier->occupantReactionClip = clip;
     carrier->occupantReactionMirror = mirror ? 1 : 0;
-}
-
-Character* CharacterVariantB::GetOwnerCharacter(const CharacterVariantB* carrier) {
-    if (carrier == nullptr) return nullptr;
-    return Character::Cast(carrier->owner.Resolve());
 }
 
 void CharacterVariantD::PhaseSevenStep(CharacterVariantD* character) {

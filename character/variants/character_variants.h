@@ -11,6 +11,8 @@
 #include "engine/actors/family_a_state_record.h"
 #include "engine/data/named_ref.h"
 #include "engine/spatial/box_query.h"
+#include "engine/spatial/carrier_contact_query.h"
+#include "engine/world/carrier_objects.h"
 #include "engine/world/presence_pool.h"
 
 class CharacterVariantA : public Character {
@@ -327,75 +329,133 @@ public:
     uint8_t ready = 0;
 };
 
+class BoardingPoint;
+
 class CharacterVariantB : public Character {
 public:
     static constexpr uint64_t kTypeHash = 0xf07b7be1af8da426;
     static constexpr uint64_t kParentHash = Character::kTypeHash;
-    static constexpr uint32_t kRegistrationWord = 0;
+    static constexpr uint32_t kRegistrationWord = 0xb9000;
     CharacterVariantB();
     ~CharacterVariantB() override;
     static ClassDescriptor* Descriptor();
+    static void* Create(void* context, void* memory);
     static CharacterVariantB* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantB* CastAny(WorldEntity* object);
-    // The carrier a script key names: the live world entity of that name when it is a B.
-    static CharacterVariantB* FindByNameHash(uint64_t key);
-    // Occupant 0 or 1 (seat 2 reads seat 0) when it still exists and is a character; null
-    // otherwise.
-    static Character* GetOccupantCharacter(const CharacterVariantB* carrier, int32_t seat);
-    static Character* GetOwnerCharacter(const CharacterVariantB* carrier);
-    // The occupant of the slot when it carries the type-X class bit (the engine's controlled
-    // object class), else null.
+    static const TypeRecord* StaticType();
+    static void GetClassDescriptor(ClassDescriptor** out) { *out = Descriptor(); }
+
+    // ---- the occupant slots ----
+    // Slot 0 or 1; slot 2 means slot 0 and, when that answers null, slot 1 (either slot for
+    // IsSlotOccupied). A getter that resolves a live entity marks it touched before its class
+    // test; IsSlotOccupied marks nothing.
+    static bool IsSlotOccupied(const CharacterVariantB* carrier, int32_t slot);
+    static Character* GetOccupantCharacter(const CharacterVariantB* carrier, int32_t slot);
+    // The occupant when it carries the type-X class bit (the engine's controlled object class).
     static WorldEntity* GetOccupantOfTypeX(const CharacterVariantB* carrier, int32_t slot);
+    // The occupant when it is a character that rides (the riders' class).
+    static Character* GetOccupantOfTypeY(const CharacterVariantB* carrier, int32_t slot);
     static bool IsTypeX(const WorldEntity* entity);
-    // Its mode word is not 1, nothing holds it in place and seat 0 holds a type-X occupant.
+    // 0 while slot 0 is empty, whatever slot 1 holds; 1 with slot 0 alone; 2 with both.
+    static int32_t OccupancyLevel(const CharacterVariantB* carrier);
+    struct FreeSeat {
+        int32_t seat;
+        uint8_t free;
+    };
+    // Request kind 1 tries slot 1 then 0, other kinds slot 0 then 1; {0, 0} when both are taken.
+    static void FindFreeOccupantSlot(const CharacterVariantB* carrier, FreeSeat* out, int32_t requestKind);
+    // The owner: the player character for the player's carrier, else the live owner handle's
+    // entity (not touched).
+    static Character* GetOwnerCharacter(const CharacterVariantB* carrier);
+    // The carrier a script key names: the player's carrier, the distinguished carrier, or the
+    // world entity of that name when it is a carrier.
+    static constexpr uint64_t kPlayerCarrierName = 0x30bb947b3d7851c6;
+    static constexpr uint64_t kPlayerCarrierNameB = 0x74a8b61eac898bc8;
+    static constexpr uint64_t kGlobalCarrierName = 0x3cb5a369922ff6d7;
+    static CharacterVariantB* FindByNameHash(uint64_t name);
+    // The distinguished carrier: set from outside the carrier classes, cleared when it leaves.
+    static WorldEntity* GetGlobalCarrier();
+    static bool IsGlobalCarrier(const CharacterVariantB* carrier);
+    static bool IsPlayerOrGlobalCarrier(const CharacterVariantB* carrier);
+    static bool AnyCarrierExists() { return carrierCount.load() > 0; }
+    static EntityHandle globalCarrierHandle;
+    static std::atomic<int32_t> carrierCount;
+
+    // ---- boarding points ----
+    // In boardingPoints order: (slot 0, side 1), (slot 0, side 0), (slot 1, side 1), (slot 1, side 0).
+    static constexpr int32_t kBoardingPointCount = 4;
+    // One of the four fixed point names, by slot and side.
+    static uint64_t* SlotNameHash(uint64_t* out, int32_t slot, bool side);
+    // Slots 0 and 1 give their own point for the side, any other slot the first point.
+    static BoardingPoint* GetBoardingPoint(const CharacterVariantB* carrier, int32_t slot, int32_t side);
+    static uint32_t* GetBoardingPointId(const CharacterVariantB* carrier, uint32_t* out, int32_t slot,
+                                        int32_t side);
+    static int32_t GetBoardingPointIds(const CharacterVariantB* carrier, uint32_t* ids, int32_t count);
+    // Kinds 0 to 3 in boardingPoints order; false (outputs untouched) for any other kind.
+    static bool DecodeBoardingKind(int32_t* slot, int32_t* side, int32_t kind);
+
+    // ---- seating ----
+    static constexpr uint64_t kOccupantReleasedMessage = 0xb26b6f830e82b002;
+    static constexpr uint64_t kOccupantSeatedMessage = 0x43ce740415d8b596;
+    static constexpr uint64_t kSeatedKey = 0x63bccb7aa2b99bf8;
+    static constexpr uint64_t kOneLeftPayload = 0xdbab28dc50294f3e;
+    static constexpr uint64_t kLastLeftPayload = 0x2a65134aef53a413;
+    static constexpr uint8_t kAnnouncedFlag = 0x02;  // worldFlags of an announced occupant
+    // Seats the occupant in the slot (none: only empties it), releasing the entity there; an
+    // occupant that already sits there changes nothing. Answers whether a slot is occupied
+    // afterwards.
+    static bool ReleaseOccupant(CharacterVariantB* carrier, WorldEntity* occupant, int32_t slot, bool force,
+                                std::source_location loc = std::source_location::current());
+    // As ReleaseOccupant without force, then the occupant's ride component is told its slot.
+    static void ReleaseOccupantAndNotify(CharacterVariantB* carrier, Character* character, int32_t slot,
+                                         bool immediate, bool warp, RideSide side,
+                                         std::source_location loc = std::source_location::current());
+    // The same for an entity that is not a character; with none only a type-X occupant leaves.
+    static void SetSlotObject(CharacterVariantB* carrier, WorldEntity* object, int32_t slot,
+                              std::source_location loc = std::source_location::current());
+    // A deferred seating request, filed by riders and applied by the carrier's frame step.
+    static void SetPendingOccupant(CharacterVariantB* carrier, const WorldEntity* occupant, int32_t slot,
+                                   std::source_location loc = std::source_location::current());
+    static void ApplyPendingOccupant(CharacterVariantB* carrier);
+    // Whether the subject may board at the point now; the callback form answers 1 or -1.
+    static bool CanBoard(const BoardingPoint* point, const WorldEntity* subject);
+    static int32_t CanBoardCallback(const BoardingPoint* point, const WorldEntity* subject) {
+        return CanBoard(point, subject) ? 1 : -1;
+    }
+    struct FilterRequest {
+        uint8_t value;
+        uint8_t forced;
+    };
+    static constexpr uint32_t kOccupiedFilterBit = 0x40000000;
+    static void RefreshCollisionFilter(CharacterVariantB* carrier, FilterRequest request);
+    // Hands the request entry the occupancy payload naming the slot-0 occupant.
+    static void PostOccupancyPayload(CharacterVariantB* carrier);
+
+    // ---- what the riders ask of it ----
+    // Its mode word is not 1, nothing holds it in place and slot 0 holds a type-X occupant.
     static bool IsCarryingTypeX(const CharacterVariantB* carrier);
     // The stamp of the carrier's linked record; the never stamp without one.
     static GameTime* GetLinkedStamp(const CharacterVariantB* carrier, GameTime* out) {
         *out = carrier->link != nullptr ? carrier->link->stamp : kNeverTime;
         return out;
     }
-    // Bits of carrierFlags: owned by the distinguished character; ready without a further test.
-    static constexpr uint8_t kOwnedByDistinguished = 1u << 1;
+    // Bits of carrierFlags.
+    static constexpr uint8_t kEnabledFlag = 1u << 0;
+    static constexpr uint8_t kOwnedByDistinguished = 1u << 1;  // the player's carrier
+    static constexpr uint8_t kBrakeLatchFlag = 1u << 2;        // also clears the start target
+    static constexpr uint8_t kFastFlag = 1u << 3;
+    static constexpr uint8_t kSpawnOptionFlag = 1u << 4;
+    static constexpr uint8_t kSuspendedFlag = 1u << 5;
     static constexpr uint8_t kReadyFlag = 1u << 6;
+    static constexpr uint8_t kGaitThroughGraph = 1u << 7;
     const CarrierLink* link = nullptr;  // not owned
     // The reaction the carrier's occupants play with it; kept only while it has an occupant.
     static void SetOccupantReaction(CharacterVariantB* carrier, uint64_t clip, bool mirror);
-
-    EntityHandle occupants[2];
-    EntityHandle owner;
-    uint64_t occupantReactionClip = 0;
-    uint8_t occupantReactionMirror = 0;
-    // Set when a rider's module looked to the carrier for its next point; riders tick on the
-    // frame's workers, so it is atomic.
-    std::atomic<uint8_t> touched{0};
-
-    // Seats as riders meet them. The carrier decides who sits where: giving a seat calls the
-    // rider's ride component, and the rider frees a seat through ReleaseOccupant.
-    struct FreeSeat {
-        int32_t seat;
-        uint8_t free;
-    };
     // The anchor of seat 0 or 1 in the world (the carrier's transform composed with the seat's
     // local anchor); other seats read seat 0.
     static Transform* GetSeatAnchor(const CharacterVariantB* carrier, Transform* out, int32_t seat);
     // The carrier's reference point of a seat, where a seated rider is placed.
     static Transform GetReferencePoint(const CharacterVariantB* carrier, int32_t seat);
-    // Seat 0 or 1, or 2 for either.
-    static bool IsSlotOccupied(const CharacterVariantB* carrier, int32_t seat);
-    // Request kind 1 tries seat 1 then 0, other kinds seat 0 then 1; free 0 when both are taken.
-    static void FindFreeOccupantSlot(const CharacterVariantB* carrier, FreeSeat* out, int32_t requestKind);
-    // The live occupant of the seat when it is a character (the class that may ride), else null.
-    static Character* GetOccupantOfTypeY(const CharacterVariantB* carrier, int32_t seat);
-    // Frees the seat unless `other` sits in it: the occupant's ride component forgets the
-    // carrier and the carrier's owner is told with message 0xb26b6f830e82b002.
-    static void ReleaseOccupant(CharacterVariantB* carrier, const WorldEntity* other, int32_t seat, bool flag,
-                                std::source_location loc = std::source_location::current());
-    // As ReleaseOccupant, then gives the seat to the character and tells its ride component.
-    static void ReleaseOccupantAndNotify(CharacterVariantB* carrier, Character* character, int32_t seat,
-                                         bool immediate, bool warp, RideSide side,
-                                         std::source_location loc = std::source_location::current());
-    // One of the four fixed seat names, by seat and side.
-    static uint64_t* SlotNameHash(uint64_t* out, int32_t seat, bool side);
     // The seat controller's answers; without a controller exit side 0 and warp side 0.
     static int32_t ChooseExitSide(CharacterVariantB* carrier, const Character* rider, bool seatIsOne);
     static int32_t GetWarpSide(CharacterVariantB* carrier, const Character* rider, int32_t seat);
@@ -405,19 +465,277 @@ public:
     // What the carrier does as a rider leaves it: the leave name, blend and mode are kept.
     static void StopForRider(CharacterVariantB* carrier, uint64_t name, float blend, uint8_t mode);
     static void StampClockTime(CharacterVariantB* carrier);
-    // Bit 2 of the carrier flags: the brake latch, which also clears the start target.
-    static constexpr uint8_t kBrakeLatchFlag = 1u << 2;
-    CarrierGuideRecord guideRecord;
-    uint8_t carrierFlags = 0;
+    static bool IsSpecialRidingKey(const CharacterVariantB* carrier, uint64_t key) {
+        return carrier != nullptr && carrier->specialRidingKey != 0 && carrier->specialRidingKey == key;
+    }
+    // While set the carrier takes no action, and its riders follow none.
+    bool IsActionBlocked() const override { return actionBlocked != 0; }
 
-    static constexpr uint64_t kOccupantReleasedMessage = 0xb26b6f830e82b002;
+    // ---- spawn and removal ----
+    static constexpr int32_t kContactCount = 4;
+    static constexpr uint64_t kSettingsParam = 0xa1548523419c7eba;
+    static constexpr uint64_t kProfileKeyParam = 0x215d5fd81175f07e;
+    static constexpr uint64_t kEnabledParam = 0x5a332ecee750605e;
+    static constexpr uint64_t kSpawnOptionParam = 0xb39ecfe5fbf4bc72;
+    static constexpr uint64_t kCueValueParam = 0x2415cc43b29433d0;
+    static constexpr uint64_t kCueKeyParam = 0xb2fb80a7ee1659dd;
+    static constexpr uint64_t kHitProfileKey = 0xf7aeed543387ce57;
+    static constexpr uint64_t kAllowedKeys = 0xc3d9fa50f6d221e9;
+    static constexpr uint64_t kAllowedKeysGroup = 0x418e44aa8bde12a3;
+    static constexpr uint64_t kAuxRecord = 0x1a1b761b66304c30;
+    static constexpr uint64_t kAuxRecordGroup = 0xc94deb152d1b6d58;
+    static constexpr int32_t kRegistrationRefused = 0xcf10005;
+    static constexpr int32_t kHitProfileMissing = 0xcf10002;
+    // Component slot 16 joins the slots every character has.
+    void OnComponentsRegistered() override;
+    void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
+    int32_t OnRemoveFromWorld(int32_t a, int32_t b, int32_t c) override;
+    void OnLifecycleEvent() override;
+    // The hit profile is always the carrier's own; start-up data must file its key.
+    void ResolveDefinitionRef(SpawnResult* out) override;
+    static void BindHitProfile(CharacterVariantB* carrier, SpawnResult* out) {
+        carrier->ResolveDefinitionRef(out);
+    }
+    static void CreateBoardingPoints(CharacterVariantB* carrier);
+    static void ReleaseBoardingPoints(CharacterVariantB* carrier);
+    // The owned objects' shutdown: the policies, the motion object, component 16, the gait test.
+    static void Shutdown(CharacterVariantB* carrier);
+    uint8_t steerHold = 0;
+
+    // What every carrier did since start-up (or ResetCounts), for the run's summary.
+    struct Counts {
+        std::atomic<uint64_t> spawned{0};
+        std::atomic<uint64_t> refused{0};
+        std::atomic<uint64_t> removed{0};
+        std::atomic<uint64_t> gaitPicks{0};
+        std::atomic<uint64_t> probesLaunched{0};
+        std::atomic<uint64_t> contactHits{0};
+        std::atomic<uint64_t> updates{0};
+        std::atomic<uint64_t> seatings{0};
+    };
+    static Counts& GetCounts();
+    static void ResetCounts();
+
+    // ---- gaits and locomotion settings ----
+    static constexpr uint64_t kGaitTableA = 0x773e1b02955e59e0;
+    static constexpr uint64_t kGaitTableB = 0xb3964ca6b18ee1ac;
+    static constexpr uint64_t kDefaultGait = 0x1744c4af92883116;
+    static constexpr uint64_t kForceGaitTag = 0xda3f8cadc25024f4;
+    struct GaitEntry {
+        uint64_t clip;
+        uint8_t unread[6];
+        uint8_t needsCurrentClip;
+        uint8_t allowedOnRise;
+        uint8_t repeatable;
+        uint8_t ridingFlag;
+        uint8_t navBlocked;
+        uint8_t unread2[5];
+    };
+    static_assert(sizeof(GaitEntry) == 24, "gait entries are 24 bytes");
+    struct GaitTable {
+        int32_t count;
+        const GaitEntry* entries;
+    };
+    struct SpeedTable {
+        float normal;
+        float alternate;
+    };
+    // The locomotion settings: the third and fourth floats limit the speed ratios.
+    struct Settings {
+        float values[8];
+        const void* link;
+        Vec4 target;
+        const void* subRecord;
+    };
+    static void SelectGait(CharacterVariantB* carrier, bool force);
+    static bool IsGaitEntryAllowed(CharacterVariantB* carrier, int32_t index, bool tableChanged);
+    static void SelectDefaultGait(CharacterVariantB* carrier);
+    static bool NeedsGaitReselect(CharacterVariantB* carrier);
+    static bool IsGaitForced(const CharacterVariantB* carrier);
+    static bool IsRiderTagged(const CharacterVariantB* carrier);
+    static uint8_t GetCurrentGaitSelector(const CharacterVariantB* carrier);
+    struct RecentSelector {
+        uint8_t value;
+        uint8_t valid;
+    };
+    static RecentSelector* GetRecentGaitSelector(const CharacterVariantB* carrier, RecentSelector* out);
+    static uint64_t* GetGaitTableKey(uint64_t* out, uint8_t selector);
+    static bool IsGaitTableCurrent(const CharacterVariantB* carrier);
+    static const GaitTable* GetGaitTable(const CharacterVariantB* carrier);
+    static const GaitEntry* GetCurrentGaitEntry(const CharacterVariantB* carrier);
+    // The alternate-locomotion condition: the engine's test of the character, or its
+    // locomotion controller's.
+    static bool IsAlternateLocomotion(const CharacterVariantB* carrier);
+    static float GetTargetSpeed(const CharacterVariantB* carrier);
+    static const Settings* GetSettings(const CharacterVariantB* carrier);
+    static NamedRef* GetSettingsWord(const CharacterVariantB* carrier, NamedRef* out);
+    static bool IsOneFrameSettingsActive(const CharacterVariantB* carrier);
+    static float GetSettingsLimitA(const CharacterVariantB* carrier);
+    static float GetSettingsLimitB(const CharacterVariantB* carrier);
+    static const void* GetSettingsLink(const CharacterVariantB* carrier);
+    static const void* GetSettingsSubRecord(const CharacterVariantB* carrier);
+    static float GetSpeedRatio(const CharacterVariantB* carrier, float limit, bool unclamped);
+    static float GetSettingsSpeedRatio(const CharacterVariantB* carrier, bool useLimitA);
+    static constexpr float kFastSpeed = 6.0f;
+    static constexpr float kSlowSpeed = 1.0f;
+    static constexpr float kWalkSpeed = 2.5f;
+    static bool IsFast(const CharacterVariantB* carrier);
+    static bool IsSlow(const CharacterVariantB* carrier);
+    static bool IsSlowOrAlternate(const CharacterVariantB* carrier);
+    static const char* GetLevelName(const CharacterVariantB* carrier);
+    struct SoundKey {
+        uint64_t key;
+        float volume;
+        uint32_t flags;
+    };
+    static SoundKey* GetLevelSoundKey(const CharacterVariantB* carrier, SoundKey* out);
+    static const char* GetModeName(const CharacterVariantB* carrier);
+    static bool IsDefaultMode(const CharacterVariantB* carrier) { return carrier->carrierMode == 0; }
+    static bool IsModeOneOrBusy(const CharacterVariantB* carrier);
+    static bool HasAllowedKey(const CharacterVariantB* carrier, uint64_t key);
+    // The carrier's locomotion controller: it plays the gait clips it is handed.
+    CarrierLocomotion* locomotion = nullptr;  // owned, made at spawn
+    uint64_t requestedGaitClip = 0;           // the last clip handed to the engine's locomotion
+
+    // ---- contact probes ----
+    static constexpr uint64_t kContactNames[kContactCount] = {0xf405cba8ad93246a, 0xc0ad9fa5eb7b4b0c,
+                                                              0x6f90ea24cba33952, 0x248a136f41cc0c60};
+    // Kinds 1 to 4 name states 0 to 3, any other kind state 0.
+    static FamilyAStateRecord* GetContactState(CharacterVariantB* carrier, int32_t kind);
+    // Submits the probes of the contact points (all four at once while the carrier carries no
+    // type-X occupant); their answers arrive in the next frame.
+    static bool LaunchContactProbes(CharacterVariantB* carrier);
+    // Reads the probes launched in an earlier frame when their batch has flipped.
+    static void CollectContactProbes(CharacterVariantB* carrier);
+    static void OnContactHit(const ProbeHit* hit, const CarrierContactQuery* query, int32_t b);
+    static void OnContactDone(int32_t result, const CarrierContactQuery* query, int32_t b);
+    static float GetVelocityRatio(const CharacterVariantB* carrier);
+    static constexpr float kVelocityRatioSpeed = 8.0f;
+    CarrierContactQuery* contactQuery = nullptr;  // owned, made at spawn
+
+    // ---- the frame ----
+    void Update() override;
+    // Keeps stateIndex in step with the motion channel's flag 8192.
+    static void UpdateMotionChannelFlag(CharacterVariantB* carrier);
+
+    // ---- the carrier's own record ----
+    static constexpr uint64_t kContactResetName = 0x3e72a4b43018d624;
+    FamilyAStateRecord contactStates[kContactCount];
+    uint8_t eventBytes[4] = {};
+    int32_t carrierMode = 0;
+    int32_t gaitLevel = 0;
+    float speedScale = 1.0f;
+    uint8_t speedScaleBlock[36] = {};
+    float measuredSpeed = 0.0f;
+    GameTime stepCounters[2] = {};
+    GameTime stepTimes[2] = {};
+    float spawnHeading = 0.0f;
+    Transform steerTransform{};
+    uint8_t steerBlockSet = 0;
+    Vec4 stepVelocity{};
+    Vec4 stepDisplacement{};
+    EntityHandle occupantSlots[2];
+    EntityHandle lastOccupant;
+    CarrierMotionObject* motionObject = nullptr;  // owned, made at spawn
+    CarrierPolicy* auxObject = nullptr;           // owned
+    CarrierPolicy* occupancyPolicy = nullptr;     // owned, made at spawn
+    CarrierPolicy* motionPolicy = nullptr;        // owned, made at spawn
+    CuePlayer* cuePlayer = nullptr;               // owned, made at spawn
+    static constexpr uint64_t kDefaultProfileKey = 0xcfca9d336c0ffe14;
+    static constexpr uint64_t kDefaultSecondaryKey = 0x208ec791b33fd9a3;
+    static constexpr uint64_t kSettingsGroup = 0xa1548523419c7eba;
+    static constexpr uint64_t kDefaultSettings = 0x31e0711cbfc07fee;
+    static constexpr uint64_t kSpeedTable = 0x9fed0e92dbc11317;
+    uint64_t profileKey = kDefaultProfileKey;
+    uint64_t secondaryKey = 0;
+    NamedRef settingsRef{};
+    NamedRef oneFrameSettingsRef{};
+    int64_t oneFrameSettingsFrame = -1000;
+    NamedRef overrideSettingsRef{};
+    uint8_t carrierFlags = 0;
+    int64_t flag4Frame = -1000;
+    uint8_t gateResult = 0;
+    uint8_t pendingAlignKind = 0;
+    Vec4 pendingAlignPoint{};
+    Transform pendingTransform{};
+    uint8_t pendingTransformSet = 0;
+    float lastSteerValue = -1.0f;
+    // A deferred seating request: slot 2 is none.
+    struct PendingOccupant {
+        EntityHandle occupant;
+        int32_t slot = 1;
+        const char* file = nullptr;
+        int32_t line = 324;
+        const char* function = nullptr;
+    };
+    PendingOccupant pendingOccupant;
+    uint8_t pendingOccupantValid = 1;
+    BoardingPoint* boardingPoints[kBoardingPointCount] = {};  // owned, made at spawn
+    float steerValue = 0.0f;
+    float currentSpeed = 0.0f;
+    struct SmoothedPosition {
+        Vec4 position;  // horizontal, the vertical lane cleared
+        Vec4 velocity;
+        float height;
+        float heightVelocity;
+        int16_t heightSide[2];
+    };
+    SmoothedPosition smoothedPosition{};
+    struct FollowState {
+        float lateralMagnitude;
+        Vec4 lateralOffset;
+        Vec4 followPoint;
+        GameTime lastActiveTime;
+        GameTime rampStartTime;
+        float lateralVelocity;
+        Vec4 followVelocity;
+        uint8_t side;
+        uint8_t wasActive;
+        float blend;
+        float blendVelocity;
+        float ramp;
+        float rampVelocity;
+    };
+    FollowState followState{};
+    EntityHandle ownerHandle;
+    GameTime spawnStamp = kNeverTime;         // the named time stamped at spawn
+    GaitTestObject* gaitNavHelper = nullptr;  // owned, made at spawn
+    OccupantLink* occupantLink = nullptr;     // owned, made at spawn
+    uint64_t pendingRequestValue = 0;
+    uint8_t pendingRequestArg = 0;
+    uint8_t pendingRequestSet = 0;
+    uint8_t gaitTableSelect = 0;
+    uint8_t gaitTableSelectRecent = 0;
+    int64_t gaitTableSelectFrame = -1000;
+    int64_t gaitForceFrame = -1000;
+    NamedRef gaitTableRef{};
+    int32_t gaitIndex = 0;
+    NamedRef speedTableRef{};
+    CarrierRegistry::Token* registryToken = nullptr;  // set while registered
+    NamedRef allowedKeysRef{};
+    NamedRef auxRecordRef{};
+    GameTime clockStamp = kNeverTime;
+    int64_t occupantBlockFrame = -1000;
+    EntityHandle heldEntity;
+    EntityHandle moveTarget;
+    Vec4 moveTargetPoint{};
+    Transform moveTargetOffset{};
+    uint8_t moveTargetSet = 0;
+    int32_t stateIndex = -1;
+
+    // ---- kept for the riders ----
+    // Set when a rider's module looked to the carrier for its next point; riders tick on the
+    // frame's workers, so it is atomic.
+    std::atomic<uint8_t> touched{0};
+    uint64_t occupantReactionClip = 0;
+    uint8_t occupantReactionMirror = 0;
+    CarrierGuideRecord guideRecord;
     Transform seatAnchors[2];                         // local to the carrier
     Transform referencePoints[2];                     // local to the carrier
     CarrierSeatController* seatController = nullptr;  // not owned; may be missing
     CarrierControlModule* controlModule = nullptr;    // not owned; may be missing
     float tuningValue = 0.0f;
-    uint64_t handPoseEntry = 0;  // its layer-table entry for the riders' hand pose  // of the carrier's named
-                                 // tuning record, given to riders
+    uint64_t handPoseEntry = 0;  // its layer-table entry for the riders' hand pose
     uint64_t lastLeaveName = 0;
     float lastLeaveBlend = 0.0f;
     uint8_t lastLeaveMode = 0;
@@ -426,7 +744,6 @@ public:
     EntityHandle riderEventRider;
     GameTime riderEventTime = kNeverTime;
     uint32_t occupantsReleased = 0;
-    GameTime clockStamp = kNeverTime;
     // The carrier's answers to its riders: its riding is suspended, the engine released it, a
     // special record of its own plays, its alert test holds, its graph holds riders attached,
     // a mount should stamp its clock, and it reported itself active this frame. A nonzero
@@ -441,12 +758,7 @@ public:
     uint64_t specialRidingKey = 0;
     uint64_t ridingKey = 0;  // the key its seat nodes give riders; 0 for none
     uint8_t ridingFlag = 0;
-    // While set the carrier takes no action, and its riders follow none.
     uint8_t actionBlocked = 0;
-    bool IsActionBlocked() const override { return actionBlocked != 0; }
-    static bool IsSpecialRidingKey(const CharacterVariantB* carrier, uint64_t key) {
-        return carrier != nullptr && carrier->specialRidingKey != 0 && carrier->specialRidingKey == key;
-    }
 };
 
 class CharacterVariantC : public Character {

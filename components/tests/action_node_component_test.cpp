@@ -25,6 +25,7 @@
 #include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
 #include "entities/target_follow_controller.h"
+#include "knowledge/event_tracker.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ protected:
         state_ = AnimState{kSpecialState, 0.5f, 1u << 26, 1.0f};  // a state that lets follow-ups start
         graph_->activeState = &state_;
         owner_.componentTable = CharacterComponentTable::Create();
+        // A tracked rider keeps its motion mode when it leaves the carrier.
+        owner_.eventTracker = &tracker_;
         node_ = CharacterComponent27::Create(&owner_);
         ASSERT_NE(node_, nullptr);
         ComponentTable::Set(owner_.componentTable, 27, ActionNodeComponent::TableInterface(node_));
@@ -80,6 +83,7 @@ protected:
         SetActionNodeOwnerOps(nullptr);
         AnimStateNames::Reset();
         Entity::ForgetActionRecords(&owner_);
+        owner_.eventTracker = nullptr;
     }
     void Seat() {
         CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &owner_, 0, true, false, RideSide{});
@@ -88,6 +92,7 @@ protected:
 
     ScopedAssertThrow assertThrow_;
     RecordingOps ops_;
+    EventTracker tracker_;
     CharacterVariantC owner_;
     CharacterVariantB carrier_;
     AnimGraph* graph_ = nullptr;

@@ -515,7 +515,7 @@ protected:
         movement = new HoldingMovement;
         ASSERT_TRUE(CharacterComponent0::OnAttach(movement, &carrier));
         ComponentTable::Set(carrier.componentTable, 0, movement);
-        carrier.occupants[0] = rider.GetHandle();
+        carrier.occupantSlots[0] = rider.GetHandle();
         MoveLink::Init(&link, &carrier);
         carrier.guideRecord.guideFrom = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
         carrier.guideRecord.guideTo = Vec4{4.0f, 0.0f, 0.0f, 1.0f};  // along +x; the carrier faces +z
@@ -580,7 +580,7 @@ TEST_F(CarrierStartTest, ACarrierUnderARiderWithNoPathOfItsOwnAsksForTheStartTar
     };
     carrier.guideRecord.carrierValue = 3.0f;
     for (const auto& k : cases) {
-        carrier.occupants[0] = k.rider ? rider.GetHandle() : EntityHandle{};
+        carrier.occupantSlots[0] = k.rider ? rider.GetHandle() : EntityHandle{};
         carrier.path.count = k.ownPath ? 2 : 0;
         carrier.guideRecord.passesEngineTest = k.engineTest ? 1 : 0;
         LocomotionRequest request;

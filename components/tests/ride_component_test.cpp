@@ -266,7 +266,7 @@ TEST_F(RideTest, APassengerNeverPlaysAnExitAndDropsItsRequestOnceTheFrontSeatIsT
     EXPECT_NE(ride_->flags & Ride::kDismountWanted, 0);
 
     CharacterVariantC front;
-    EntityHandle::FromEntity(&carrier_.occupants[0], &front);
+    EntityHandle::FromEntity(&carrier_.occupantSlots[0], &front);
     EXPECT_FALSE(ride_->StartDismount());
     EXPECT_EQ(ride_->flags & (Ride::kDismountWanted | Ride::kDismountWaiting), 0);
     EXPECT_EQ(graph_->requestId, requests) << "no exit action";
@@ -668,7 +668,7 @@ protected:
         carrier_.componentTable = CharacterComponentTable::Create();
         hold_ = new CarrierHoldComponent;
         ComponentTable::Set(carrier_.componentTable, CarrierHoldComponent::kSlot, hold_);
-        EntityHandle::FromEntity(&carrier_.occupants[0], &front_);
+        EntityHandle::FromEntity(&carrier_.occupantSlots[0], &front_);
         GiveSeat(1, true);
         NextFrame();
         NextFrame();
@@ -719,7 +719,7 @@ TEST_F(RideHandsTest, HandsOnSpawnsTheContactAndHandsOffReleasesBothLimbs) {
 
 TEST_F(RideHandsTest, TheFrontRiderNeverTakesHoldOfItself) {
     ride_->SwitchSeat(0, true, false);
-    EntityHandle::FromEntity(&carrier_.occupants[0], &rider_);
+    EntityHandle::FromEntity(&carrier_.occupantSlots[0], &rider_);
     ride_->HandsOn(&set_, 0.1f, true, true, false);
     EXPECT_EQ(ride_->contactHandles[2].Resolve(), nullptr);
     EXPECT_EQ(ride_->flags & Ride::kHandContactActive, 0);

@@ -223,10 +223,10 @@ TEST_F(SeatNodeTest, NodesWithoutAnOwnerFailTheirActivationAndTakeNothing) {
 TEST_F(SeatNodeTest, ARiderWhoLeftItsSeatIsPutInCloseModeOnce) {
     SeatNode* node = Make<SeatNode>();
     EntityHandle::FromEntity(&node->carrier, &carrier_);
-    EntityHandle::FromEntity(&carrier_.occupants[1], &rider_);
+    EntityHandle::FromEntity(&carrier_.occupantSlots[1], &rider_);
     node->OnRiderLeft();
     EXPECT_EQ(Entity::GetCloseMode(&rider_), 0) << "still seated";
-    carrier_.occupants[1].Clear();
+    carrier_.occupantSlots[1].Clear();
     node->OnRiderLeft();
     EXPECT_EQ(Entity::GetCloseMode(&rider_), 1);
     Entity::ForgetActionLocks(&rider_);

@@ -48,6 +48,7 @@ struct HeldState {
     void* mover = nullptr;
     UseData* use = nullptr;
     int32_t motionMode = 0;
+    uint32_t motionFlags = 0;
     Vec4 probeOffset{};
     bool item = false;
     std::unique_ptr<EngineStateRecord> engineState;
@@ -255,6 +256,18 @@ void SetMotionMode(const WorldEntity* entity, int32_t mode, float /*duration*/) 
     if (entity == nullptr) return;
     const std::lock_guard guard(Held().mutex);
     HeldFor(entity).motionMode = mode;
+}
+
+uint32_t GetMotionFlags(const WorldEntity* entity) {
+    if (entity == nullptr) return 0;
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->motionFlags : 0u; });
+}
+
+void SetMotionFlags(const WorldEntity* entity, uint32_t flags, bool on) {
+    if (entity == nullptr) return;
+    const std::lock_guard guard(Held().mutex);
+    uint32_t& word = HeldFor(entity).motionFlags;
+    word = on ? word | flags : word & ~flags;
 }
 
 Vec4* GetProbeOffset(const WorldEntity* entity, Vec4* out) {

@@ -13,5 +13,9 @@ namespace Entity {
 int32_t GetMotionMode(const WorldEntity* entity);
 // Sets the motion mode; a negative duration keeps it until the next change.
 void SetMotionMode(const WorldEntity* entity, int32_t mode, float duration);
+// The flag word of the entity's motion channel (0 when none was set), and setting or clearing
+// some of its flags.
+uint32_t GetMotionFlags(const WorldEntity* entity);
+void SetMotionFlags(const WorldEntity* entity, uint32_t flags, bool on);
 
 }  // namespace Entity

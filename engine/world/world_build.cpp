@@ -115,6 +115,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "collectionLists";
         case WorldRecordKind::PreloadDefinition:
             return "preloadDefinitions";
+        case WorldRecordKind::CarrierRecord:
+            return "carrierRecords";
     }
     return "";
 }
@@ -147,7 +149,8 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::CharacterDefinition,
                                  WorldRecordKind::PieceDefinition,
                                  WorldRecordKind::CollectionList,
-                                 WorldRecordKind::PreloadDefinition}) {
+                                 WorldRecordKind::PreloadDefinition,
+                                 WorldRecordKind::CarrierRecord}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -52,7 +52,8 @@ enum class WorldRecordKind : int32_t {
     CharacterDefinition,
     PieceDefinition,
     CollectionList,
-    PreloadDefinition
+    PreloadDefinition,
+    CarrierRecord
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

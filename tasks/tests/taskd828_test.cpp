@@ -733,7 +733,7 @@ TEST_F(FollowTaskTest, ADrivenCarrierLetsTheSearchReachFarther) {
     ASSERT_NE(task, nullptr);
     for (const bool driven : {false, true}) {
         SCOPED_TRACE(driven);
-        carrier.occupants[0] = driven ? driver.GetHandle() : EntityHandle{};
+        carrier.occupantSlots[0] = driven ? driver.GetHandle() : EntityHandle{};
         task->hasDestination = 1;
         task->destination = LocationRef::Empty();
         ASSERT_TRUE(task->ChooseDestination(follower));
@@ -742,7 +742,7 @@ TEST_F(FollowTaskTest, ADrivenCarrierLetsTheSearchReachFarther) {
         const Vec4 to = LocationRef::GetPosition(task->destination) - target->transform.position;
         EXPECT_GT(std::sqrt(to.x * to.x + to.z * to.z), 30.0f) << "on the far ring";
     }
-    carrier.occupants[0] = EntityHandle{};
+    carrier.occupantSlots[0] = EntityHandle{};
     target->carrierHandle = EntityHandle{};
 }
 

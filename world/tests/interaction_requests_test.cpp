@@ -326,7 +326,7 @@ TEST_F(InteractionRequestsTest, ACarrierWithAFlaggedFirstOrSecondOccupantGoesToT
     const uint16_t point = 900;
     InteractionPointLists::File(&post, 0, &point, 1);
     Character occupant;
-    carrier->occupants[0] = occupant.GetHandle();
+    carrier->occupantSlots[0] = occupant.GetHandle();
     Settle();
     CharacterVariantA player;
     SetPlayerCharacter(&player);

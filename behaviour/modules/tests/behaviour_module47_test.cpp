@@ -34,7 +34,7 @@ protected:
         ControlledObjectClass = Character::Descriptor();
         NavMesh::AddArea(Vec4{-20.0f, -1.0f, -20.0f, 1.0f}, Vec4{20.0f, 1.0f, 20.0f, 1.0f});
         carrier_.clock = &clock_;
-        carrier_.occupants[0] = occupant_.GetHandle();
+        carrier_.occupantSlots[0] = occupant_.GetHandle();
         carrier_.componentTable = CharacterComponentTable::Create();
         handOver_ = new CharacterComponent16;
         handOver_->targetPoint = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
@@ -81,7 +81,7 @@ TEST_F(Module47Test, OnlyACarrierWithAControlledOccupantActivates) {
     EXPECT_FALSE(module_->CanActivate(&carrier_, &value)) << "mode word 1";
     EXPECT_FALSE(module_->PermitsAction());
     carrier_.carrierRecord.mode = 0;
-    carrier_.occupants[0] = EntityHandle{};
+    carrier_.occupantSlots[0] = EntityHandle{};
     EXPECT_FALSE(module_->CanActivate(&carrier_, &value));
     EXPECT_FALSE(module_->PermitsAction());
     Character plain;
@@ -127,7 +127,7 @@ TEST_F(Module47Test, AFinishedMoveHandsTheObjectOverOnLeavingAlsoWhenTheModuleEn
     handOver_->pending = parcel_.GetHandle();
     Start();
     TaskNode::Complete(Current());
-    carrier_.occupants[0] = EntityHandle{};
+    carrier_.occupantSlots[0] = EntityHandle{};
     EXPECT_FALSE(Tick());
     BehaviourModule::StopRunner(module_);
     EXPECT_EQ(handOver_->handedCount, 2u);
@@ -214,7 +214,7 @@ TEST_F(Module47Test, TheWaitStateGoesOnWhileTheCarrierCarriesAndNoStopIsAsked) {
     module_->OnSwitchRequest(&carrier_, "", "");
     EXPECT_FALSE(StateRunner::TickCurrent(&module_->runner));
     module_->stopRequested = 0;
-    carrier_.occupants[0] = EntityHandle{};
+    carrier_.occupantSlots[0] = EntityHandle{};
     EXPECT_FALSE(StateRunner::TickCurrent(&module_->runner));
 }
 

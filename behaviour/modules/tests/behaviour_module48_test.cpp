@@ -113,7 +113,7 @@ TEST_F(CarrierModulesTest, TheConditionsOfBothModules) {
     uint64_t value = 0;
     for (const Case& c : cases) {
         carrier_.transform.position = Vec4{10.0f + c.x, c.y, 0.0f, 1.0f};
-        carrier_.occupants[0] = c.occupied ? occupant_.GetHandle() : EntityHandle{};
+        carrier_.occupantSlots[0] = c.occupied ? occupant_.GetHandle() : EntityHandle{};
         link_.stamp = clock_.now - c.linkAge;
         link_.ready = c.linkReady;
         carrier_.carrierFlags = c.carrierFlags;
@@ -124,7 +124,7 @@ TEST_F(CarrierModulesTest, TheConditionsOfBothModules) {
     }
     // Both off the origin in z: only the offset between them counts.
     carrier_.carrierFlags = 0;
-    carrier_.occupants[0] = EntityHandle{};
+    carrier_.occupantSlots[0] = EntityHandle{};
     SphereVolumeSet::Clear(GetSphereVolumeSet());
     SphereVolume shifted{};
     SphereVolume::Init(&shifted, Vec4{10.0f, 0.0f, 8.0f, 3.0f}, Quat{}, kNeverTime, nullptr, 0);

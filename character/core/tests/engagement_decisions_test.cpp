@@ -375,7 +375,7 @@ TEST(FacedByHostileCarrier, TheCarriersFacingAgainstTheApproachDecides) {
     post.owner = &coordinator;
     CharacterVariantB carrier;
     Character driver;
-    carrier.occupants[0] = driver.GetHandle();
+    carrier.occupantSlots[0] = driver.GetHandle();
     carrier.transform.position = Vec4{0.0f, 0.0f, -10.0f, 0.0f};  // 10 ahead along -z, facing +z
     struct Tracking : Character {
         WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
@@ -415,9 +415,9 @@ TEST(FacedByHostileCarrier, TheCarriersFacingAgainstTheApproachDecides) {
     TeamRelations::SetAllied(teams, 40, 41, false);
     EXPECT_FALSE(watcher.IsFacedByHostileCarrier(true)) << "a driver of a team not allied";
     TeamRelations::SetAllied(teams, 40, 41, true);
-    carrier.occupants[0] = EntityHandle{};
+    carrier.occupantSlots[0] = EntityHandle{};
     EXPECT_FALSE(watcher.IsFacedByHostileCarrier(true)) << "no driver";
-    carrier.occupants[0] = driver.GetHandle();
+    carrier.occupantSlots[0] = driver.GetHandle();
     watcher.registryEntry = nullptr;
     EXPECT_FALSE(watcher.IsFacedByHostileCarrier(true)) << "no coordinator entry";
     watcher.registryEntry = &post;

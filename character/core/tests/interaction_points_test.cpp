@@ -544,15 +544,15 @@ TEST_F(InteractionPointsTest, ACarrierRunsItsLayersForItsFirstFlaggedOccupant) {
     plain.registryEntry = &plainEntry;
     flagged.registryEntry = &flaggedEntry;
     flagged.spawnBytes[0] = 0x02;
-    carrier.occupants[0] = plain.GetHandle();
+    carrier.occupantSlots[0] = plain.GetHandle();
     EXPECT_FALSE(Character::PrepareInteractionLayers(&carrier, &kind, set, &deadline, &block, ~0u))
         << "the only occupant lacks spawn flag 1";
-    carrier.occupants[1] = flagged.GetHandle();
+    carrier.occupantSlots[1] = flagged.GetHandle();
     EXPECT_TRUE(Character::PrepareInteractionLayers(&carrier, &kind, set, &deadline, &block, ~0u));
     EXPECT_EQ(block.layerSet, 1u);
     EXPECT_EQ(block.runs[0].ran, 1);
-    carrier.occupants[0] = flagged.GetHandle();
-    carrier.occupants[1] = Character{}.GetHandle();
+    carrier.occupantSlots[0] = flagged.GetHandle();
+    carrier.occupantSlots[1] = Character{}.GetHandle();
     EXPECT_TRUE(Character::PrepareInteractionLayers(&carrier, &kind, set, &deadline, &block, ~0u))
         << "the first seat flagged";
     EXPECT_FALSE(Character::PrepareInteractionLayers(&c_, &kind, set, &deadline, &block, ~0u))

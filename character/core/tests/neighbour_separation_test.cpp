@@ -292,9 +292,9 @@ TEST(CarrierSeparation, ACarrierKeepsClearOnlyOfCarriersWithoutATypeXOccupant) {
 
     WorldEntity occupant;
     occupant.typeRecord = TypeXClassScope::Record();
-    other.occupants[0] = occupant.GetHandle();  // slot 2 reads seat 0
+    other.occupantSlots[0] = occupant.GetHandle();  // slot 2 reads seat 0
     EXPECT_EQ(separate(0), Vec4{}) << "the other carrier carries a type-X occupant";
-    other.occupants[0] = EntityHandle{};
+    other.occupantSlots[0] = EntityHandle{};
 
     // A type-X neighbour counts only when the caller includes type X, and never for a carrier.
     PlainActor vehicle;

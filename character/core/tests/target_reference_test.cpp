@@ -416,7 +416,7 @@ TEST_F(TargetReference, ACarrierTargetIsSeenThroughWhatItCarriesRidesAndWhoDrive
     Character::UpdateReferenceLocation(c_);
     EXPECT_EQ(c_->targetPositionFlags & 0x03, 0) << "on its surface and carrying nobody";
     Character* driver = At<Character>(14, 14, false);
-    carrier->occupants[0] = driver->GetHandle();
+    carrier->occupantSlots[0] = driver->GetHandle();
     Character::UpdateReferenceLocation(c_);
     EXPECT_EQ(c_->targetPositionFlags & 0x03, 0x03) << "carrying its driver: far, on the path";
     EXPECT_EQ(c_->pathOwnerId, 0x7au);
@@ -432,16 +432,16 @@ TEST_F(TargetReference, ACarrierTargetIsSeenThroughWhatItCarriesRidesAndWhoDrive
     c_->referenceLocation = LocationRef{};
     Character::UpdateReferenceLocation(c_);
     EXPECT_NEAR(c_->referenceLocation.position.x, 14.0f, 1e-4f) << "in front: the driver's place";
-    carrier->occupants[0] = EntityHandle{};
+    carrier->occupantSlots[0] = EntityHandle{};
     c_->referenceLocation = LocationRef{};
     Character::UpdateReferenceLocation(c_);
     EXPECT_NEAR(c_->referenceLocation.position.x, 10.0f, 1e-4f) << "a carrier without a driver";
-    carrier->occupants[0] = driver->GetHandle();
+    carrier->occupantSlots[0] = driver->GetHandle();
     Character::BusyFlags2(c_) &= ~0x01;
     c_->referenceLocation = LocationRef{};
     Character::UpdateReferenceLocation(c_);
     EXPECT_NEAR(c_->referenceLocation.position.x, 10.0f, 1e-4f) << "without region flag B";
-    carrier->occupants[0] = EntityHandle{};
+    carrier->occupantSlots[0] = EntityHandle{};
 }
 
 }  // namespace

@@ -81,15 +81,15 @@ TEST(CharacterVariants, CarrierOccupantsAndOwnerMustStillExist) {
     ScopedAssertThrow assertThrow;
     CharacterVariantB carrier;
     auto rider = std::make_unique<CharacterVariantA>();
-    carrier.occupants[1] = rider->GetHandle();
-    carrier.owner = rider->GetHandle();
+    carrier.occupantSlots[1] = rider->GetHandle();
+    carrier.ownerHandle = rider->GetHandle();
 
     EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 1), rider.get());
     EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 0), nullptr);
-    EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 2), nullptr);
+    EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 2), rider.get()) << "slot 0 empty: slot 1";
     EXPECT_EQ(CharacterVariantB::GetOwnerCharacter(&carrier), rider.get());
-    // Seat 2 reads seat 0; the occupants' reaction is kept only while there is an occupant.
-    carrier.occupants[0] = rider->GetHandle();
+    // Seat 2 reads seat 0 first; the occupants' reaction is kept only while there is an occupant.
+    carrier.occupantSlots[0] = rider->GetHandle();
     EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 2), rider.get());
     CharacterVariantB::SetOccupantReaction(&carrier, 0x5eed, true);
     EXPECT_EQ(carrier.occupantReactionClip, 0x5eedu);

@@ -1,0 +1,84 @@
+// Carriers in a bounded run of the program with the default data: the two reach characters
+// spawn as carriers with the data's carrier records, count themselves, pick a gait, probe their
+// contacts on the level's ground and update in every frame; none is counted once the run ends.
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "app/tests/built_characters.h"
+#include "app/tests/program_reset.h"
+#include "character/class/world_passage.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+
+namespace {
+
+constexpr uint32_t kFrames = 60;
+
+struct CarrierLine {
+    uint64_t spawned = 0, refused = 0, inWorld = 0, count = 0, updates = 0, gaitPicks = 0, probes = 0,
+             hits = 0, seatings = 0;
+};
+
+bool ReadCarrierLine(const ScopedLogCapture& capture, CarrierLine* out) {
+    for (const LogLine& line : capture.Lines()) {
+        const int read = std::sscanf(line.text.c_str(),
+                                     "carriers: %" SCNu64 " spawned (%" SCNu64 " refused), %" SCNu64
+                                     " in the world (carrierCount %" SCNu64 "); %" SCNu64 " updates, %" SCNu64
+                                     " gait picks, %" SCNu64 " contact probes (%" SCNu64
+                                     " contact hits), %" SCNu64 " seatings",
+                                     &out->spawned, &out->refused, &out->inWorld, &out->count, &out->updates,
+                                     &out->gaitPicks, &out->probes, &out->hits, &out->seatings);
+        if (read == 9) return true;
+    }
+    return false;
+}
+
+TEST(CarrierRun, TheDataCarriersSpawnPickAGaitProbeTheGroundAndUpdateEachFrame) {
+    ResetProgramForTests();
+    ScopedAssertThrow assertThrow;
+    CharacterVariantB::ResetCounts();
+    // Earlier runs in this process may have left their carriers counted.
+    const int32_t before = CharacterVariantB::carrierCount.load();
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+
+    uint64_t carriers = 0;
+    for (Character* character : BuiltCharacters()) {
+        const CharacterVariantB* carrier = CharacterVariantB::CastAny(character);
+        if (carrier == nullptr) continue;
+        ++carriers;
+        SCOPED_TRACE(character->GetDisplayName());
+        EXPECT_EQ(carrier->profileKey, CharacterVariantB::kDefaultProfileKey);
+        EXPECT_NE(carrier->requestedGaitClip, 0u) << "a clip of its gait table";
+        EXPECT_NE(CharacterVariantB::GetGaitTable(carrier), nullptr) << "its gait table came with the data";
+        EXPECT_GT(CharacterVariantB::GetTargetSpeed(carrier), 0.0f) << "its speed table came with the data";
+        EXPECT_NE(CharacterVariantB::GetSettings(carrier), nullptr) << "its settings came with the data";
+        for (const FamilyAStateRecord& state : carrier->contactStates)
+            EXPECT_EQ(state.channelA.hasPointA, 1) << "its contacts found the ground";
+    }
+    EXPECT_EQ(carriers, 2u) << "the two reach characters";
+
+    CarrierLine line;
+    ASSERT_TRUE(ReadCarrierLine(capture, &line));
+    EXPECT_EQ(line.spawned, carriers);
+    EXPECT_EQ(line.refused, 0u);
+    EXPECT_EQ(line.count, before + carriers) << "each spawn counted itself";
+    EXPECT_GE(line.inWorld, carriers);
+    EXPECT_EQ(line.updates, carriers * kFrames) << "each carrier once a frame";
+    EXPECT_GE(line.gaitPicks, carriers);
+    EXPECT_EQ(line.probes, carriers * kFrames);
+    EXPECT_EQ(line.hits, CharacterVariantB::kContactCount * carriers * (kFrames - 1))
+        << "all four contacts from the second frame on";
+    // The program's end, as the executable runs it: the characters leave the world.
+    WorldPassage::RemoveCharactersAtShutdown();
+    EXPECT_EQ(CharacterVariantB::carrierCount.load(), before) << "every carrier left the world";
+    EXPECT_EQ(CharacterVariantB::GetCounts().removed.load(), carriers);
+    EndProgramRunForTests();
+}
+
+}  // namespace

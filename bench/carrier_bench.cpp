@@ -1,0 +1,78 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "character/class/character_component_table.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component16.h"
+#include "engine/spatial/spatial.h"
+#include "engine/spatial/static_level.h"
+
+namespace {
+
+// 32 carriers on one clock over a ground box, each with its slot-16 component and the objects
+// its spawn makes (locomotion, contact probe), so the update takes its gait, probe and motion
+// paths.
+template <typename T>
+struct Fleet {
+    static constexpr int32_t kCount = 32;
+
+    Fleet() {
+        StaticLevel::AddBox(Vec4{-100, -1, -100, 0}, Vec4{100, 0, 100, 0}, {0x400, 0x400, 0, nullptr});
+        clock.now = GameTime{1000} << 32;
+        clock.elapsed = GameTime{1} << 27;
+        for (int32_t i = 0; i < kCount; ++i) {
+            auto c = std::make_unique<T>();
+            c->clock = &clock;
+            c->flags |= Character::kFrameActiveFlag;
+            c->transform.position = {static_cast<float>(i % 8) * 3.0f, 0.0f, static_cast<float>(i / 8) * 3.0f,
+                                     1.0f};
+            characters.push_back(std::move(c));
+        }
+    }
+    ~Fleet() { StaticLevel::Clear(); }
+
+    EntityClock clock{};
+    std::vector<std::unique_ptr<T>> characters;
+};
+
+void ReportPerCharacter(benchmark::State& state, int64_t count) {
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["ns_per_character"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The carrier's update, through the most derived override as the entity tick reaches it.
+void BM_CarrierUpdate(benchmark::State& state) {
+    Fleet<CharacterVariantB> fleet;
+    for (auto& c : fleet.characters) {
+        c->componentTable = CharacterComponentTable::Create();
+        ComponentTable::Set(c->componentTable, CharacterComponent16::kSlot, CharacterComponent16::Create());
+        c->locomotion = CarrierLocomotion::Create();
+        c->contactQuery = CarrierContactQuery::Create();
+        c->motionObject = CarrierMotionObject::Create(c.get());
+    }
+    for (auto _ : state) {
+        SpatialScene::FlipBatches();
+        for (auto& c : fleet.characters) c->Update();
+    }
+    ReportPerCharacter(state, Fleet<CharacterVariantB>::kCount);
+}
+BENCHMARK(BM_CarrierUpdate);
+
+// The peer: the character update the carrier's wraps, on as many plain characters.
+void BM_CarrierPeerCharacterUpdate(benchmark::State& state) {
+    Fleet<Character> fleet;
+    for (auto _ : state) {
+        SpatialScene::FlipBatches();
+        for (auto& c : fleet.characters) c->Update();
+    }
+    ReportPerCharacter(state, Fleet<Character>::kCount);
+}
+BENCHMARK(BM_CarrierPeerCharacterUpdate);
+
+}  // namespace
+
+BENCHMARK_MAIN();

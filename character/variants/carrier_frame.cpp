@@ -1,0 +1,212 @@
+// The carrier's frame: its speed, its contact probes, its gait table choice and gait re-pick,
+// its motion object and its motion-channel flag, around the character's own update.
+
+#include <cmath>
+
+#include "character/class/cue_binding.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/time.h"
+#include "engine/spatial/spatial.h"
+#include "engine/world/motion_mode.h"
+#include "engine/world/world.h"
+#include "options/boarding_point.h"
+#include "options/game_clock.h"
+
+namespace {
+
+// A contact ray runs from above the point to below it.
+constexpr float kProbeUp = 0.5f;
+constexpr float kProbeDown = 1.5f;
+constexpr float kFallbackStep = 1.0f / 30.0f;
+constexpr float kProbeRadius = 0.05f;
+constexpr uint64_t kGroundMask = 0x400;
+// The contact points' places in the carrier's frame, in contactStates order.
+constexpr Vec4 kContactOffsets[CharacterVariantB::kContactCount] = {{0.6f, 0.0f, 1.0f, 0.0f},
+                                                                    {-0.6f, 0.0f, 1.0f, 0.0f},
+                                                                    {0.6f, 0.0f, -1.0f, 0.0f},
+                                                                    {-0.6f, 0.0f, -1.0f, 0.0f}};
+constexpr uint32_t kWorldHeldFlag = 8192;
+constexpr float kGaitThreshold = 0.5f;
+constexpr float kSuspendRangeSq = 50.0f * 50.0f;
+
+CharacterVariantB* LiveOwner(const CarrierContactQuery* query) {
+    return query != nullptr ? CharacterVariantB::CastAny(query->owner.Resolve()) : nullptr;
+}
+
+// The family-A state's hit update: the hit point and that it has one.
+void TakeHit(FamilyAStateRecord* state, const ProbeHit* hit) {
+    state->channelA.pointA[0] = hit->point.x;
+    state->channelA.pointA[1] = hit->point.y;
+    state->channelA.pointA[2] = hit->point.z;
+    state->channelA.hasPointA = 1;
+}
+
+// The completion update: a query that found nothing leaves the state without a point.
+void TakeDone(FamilyAStateRecord* state, int32_t result) {
+    if (result == 0) state->channelA.hasPointA = 0;
+}
+
+bool IsWorldHeld() {
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    return player != nullptr && player->carrierHandle.IsLive();
+}
+
+void UpdateGaitTableSelect(CharacterVariantB* carrier) {
+    const float value = carrier->cueBinding != nullptr ? carrier->cueBinding->scale : 0.0f;
+    const uint8_t choice = value >= kGaitThreshold ? 1 : 0;
+    const bool recent = static_cast<int64_t>(GetFrameCounter()) <= carrier->gaitTableSelectFrame + 1;
+    const uint8_t inForce = recent ? carrier->gaitTableSelectRecent : choice;
+    if (inForce != carrier->gaitTableSelect) carrier->gaitTableSelect = inForce;
+}
+
+void CheckGaitReapply(CharacterVariantB* carrier) {
+    if (!CharacterVariantB::IsAlternateLocomotion(carrier) || Character::IsInBlockingState(carrier)) return;
+    const bool force = (carrier->carrierFlags & CharacterVariantB::kGaitThroughGraph) != 0;
+    if (force || CharacterVariantB::NeedsGaitReselect(carrier)) CharacterVariantB::SelectGait(carrier, force);
+}
+
+void ClearSuspendWhenFar(CharacterVariantB* carrier) {
+    if ((carrier->carrierFlags & CharacterVariantB::kSuspendedFlag) == 0) return;
+    const WorldEntity* player = GetPlayerCharacter();
+    bool far = player == nullptr;
+    if (player != nullptr) {
+        const Vec4 d = player->transform.position - carrier->transform.position;
+        far = d.x * d.x + d.z * d.z > kSuspendRangeSq;
+    }
+    if (far) carrier->carrierFlags &= ~CharacterVariantB::kSuspendedFlag;
+}
+
+// Riders aboard are not simulated on their own.
+void KeepRidersAboard(CharacterVariantB* carrier) {
+    for (int32_t slot : {0, 1})
+        if (Character* rider = CharacterVariantB::GetOccupantOfTypeY(carrier, slot))
+            rider->freeSimulation = 0;
+}
+
+// The boarding points follow the carrier's reference points for their slots.
+void UpdateBoardingPoints(CharacterVariantB* carrier) {
+    for (int32_t i = 0; i < CharacterVariantB::kBoardingPointCount; ++i) {
+        BoardingPoint* point = carrier->boardingPoints[i];
+        if (point == nullptr) continue;
+        point->changed = 1;
+        BoardingPoint::Refresh(point, CharacterVariantB::GetReferencePoint(carrier, i < 2 ? 0 : 1));
+    }
+}
+
+}  // namespace
+
+FamilyAStateRecord* CharacterVariantB::GetContactState(CharacterVariantB* carrier, int32_t kind) {
+    return &carrier->contactStates[kind >= 1 && kind <= 4 ? kind - 1 : 0];
+}
+
+bool CharacterVariantB::LaunchContactProbes(CharacterVariantB* carrier) {
+    CarrierContactQuery* probe = carrier->contactQuery;
+    if (probe == nullptr || probe->state != CarrierContactQuery::State::Free) return false;
+    float dt = GetFrameDeltaTime();
+    if (dt == 0.0f) dt = kFallbackStep;
+    Vec4 velocity{};
+    carrier->GetVelocity(&velocity);
+    Vec4 displacement = Transform::Rotate(&carrier->transform, velocity) * dt;
+    displacement.y = 0.0f;
+    // With a type-X occupant each contact point is probed on its own; else one probe serves all.
+    const bool each = GetOccupantOfTypeX(carrier, 2) != nullptr;
+    const int32_t rays = each ? kContactCount : 1;
+    for (int32_t i = 0; i < rays; ++i) {
+        const Vec4 point = each ? Transform::TransformPoint(&carrier->transform, kContactOffsets[i])
+                                : carrier->transform.position;
+        probe->starts[i] = displacement + point + Vec4{0.0f, kProbeUp, 0.0f, 0.0f};
+        probe->ends[i] = displacement + point - Vec4{0.0f, kProbeDown, 0.0f, 0.0f};
+    }
+    probe->owner = carrier->GetHandle();
+    probe->contactIndex = each ? 0 : CarrierContactQuery::kAllContacts;
+    if (!CarrierContactQuery::Submit(probe, rays, kProbeRadius, kGroundMask)) return false;
+    GetCounts().probesLaunched.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void CharacterVariantB::CollectContactProbes(CharacterVariantB* carrier) {
+    CarrierContactQuery* probe = carrier->contactQuery;
+    if (probe == nullptr || probe->state == CarrierContactQuery::State::Free) return;
+    CarrierContactQuery::Poll(probe);
+    if (probe->state != CarrierContactQuery::State::Ready) return;
+    // One ray serves all four states; four rays serve one state each.
+    const bool all = probe->contactIndex == CarrierContactQuery::kAllContacts;
+    const EntityHandle owner = probe->owner;
+    for (int32_t ray = 0; ray < probe->rayCount; ++ray) {
+        const int32_t index = all ? CarrierContactQuery::kAllContacts : ray;
+        const ProbeHit* hit = CarrierContactQuery::Hit(probe, ray);
+        probe->contactIndex = index;
+        probe->owner = owner;
+        if (hit != nullptr) OnContactHit(hit, probe, 0);
+        OnContactDone(hit != nullptr ? 1 : 0, probe, 0);
+    }
+    CarrierContactQuery::Release(probe);
+}
+
+void CharacterVariantB::OnContactHit(const ProbeHit* hit, const CarrierContactQuery* query, int32_t /*b*/) {
+    CharacterVariantB* carrier = LiveOwner(query);
+    if (hit == nullptr || carrier == nullptr) return;
+    if (query->contactIndex == CarrierContactQuery::kAllContacts) {
+        for (FamilyAStateRecord& state : carrier->contactStates) TakeHit(&state, hit);
+        GetCounts().contactHits.fetch_add(kContactCount, std::memory_order_relaxed);
+        return;
+    }
+    TakeHit(&carrier->contactStates[query->contactIndex & 3], hit);
+    GetCounts().contactHits.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CharacterVariantB::OnContactDone(int32_t result, const CarrierContactQuery* query, int32_t /*b*/) {
+    CharacterVariantB* carrier = LiveOwner(query);
+    if (carrier == nullptr) return;
+    if (query->contactIndex == CarrierContactQuery::kAllContacts) {
+        for (FamilyAStateRecord& state : carrier->contactStates) TakeDone(&state, result);
+        return;
+    }
+    TakeDone(&carrier->contactStates[query->contactIndex & 3], result);
+}
+
+float CharacterVariantB::GetVelocityRatio(const CharacterVariantB* carrier) {
+    Vec4 velocity{};
+    carrier->GetVelocity(&velocity);
+    const float ratio = Length3(velocity) / kVelocityRatioSpeed;
+    if (!(ratio > 0.0f)) return 0.0f;
+    return ratio > 1.0f ? 1.0f : ratio;
+}
+
+void CharacterVariantB::UpdateMotionChannelFlag(CharacterVariantB* carrier) {
+    if (IsWorldHeld()) {
+        if (carrier->stateIndex != 1) Entity::SetMotionFlags(carrier, kWorldHeldFlag, true);
+        carrier->stateIndex = 1;
+        return;
+    }
+    if (carrier->stateIndex == 0) return;
+    Entity::SetMotionFlags(carrier, kWorldHeldFlag, false);
+    carrier->stateIndex = 0;
+}
+
+void CharacterVariantB::Update() {
+    // The seating a rider asked for since the last frame, before anything reads the slots.
+    ApplyPendingOccupant(this);
+    Vec4 velocity{};
+    GetVelocity(&velocity);
+    currentSpeed = Length3(velocity);
+    CollectContactProbes(this);
+    if (pendingAlignKind != 0) --pendingAlignKind;
+    KeepRidersAboard(this);
+    UpdateGaitTableSelect(this);
+    if (requestedGaitClip == 0 || !IsGaitTableCurrent(this))
+        SelectGait(this, false);
+    else
+        CheckGaitReapply(this);
+    if (motionObject != nullptr) {
+        CarrierMotionObject::TakeInput(motionObject);
+        ++motionObject->steps;
+    }
+    ClearSuspendWhenFar(this);
+    UpdateMotionChannelFlag(this);
+    if (cuePlayer != nullptr) CuePlayer::UpdateSituational(cuePlayer);
+    UpdateBoardingPoints(this);
+    Character::Update();
+    LaunchContactProbes(this);
+    GetCounts().updates.fetch_add(1, std::memory_order_relaxed);
+}

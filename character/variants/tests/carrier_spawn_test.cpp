@@ -1,0 +1,519 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "character/class/tests/spawn_fixture.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component16.h"
+#include "engine/animation/animation.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/services.h"
+#include "engine/spatial/spatial.h"
+#include "engine/spatial/static_level.h"
+#include "engine/world/engine_state_record.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+#include "options/boarding_point.h"
+#include "options/frame_state.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+int32_t CountLines(const ScopedLogCapture& capture, const char* text) {
+    int32_t count = 0;
+    for (const LogLine& line : capture.Lines()) count += line.text.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// The carrier's records as start-up data files them.
+struct CarrierData {
+    CarrierData() {
+        NameRegistry::Register(CharacterVariantB::kHitProfileKey, &hitProfile);
+        NameRegistry::Register(CharacterVariantB::kSpeedTable, &speeds);
+        NameRegistry::Register(CharacterVariantB::kDefaultSettings, &settings);
+        NameRegistry::Register(CharacterVariantB::kGaitTableA, &tableA);
+        NameRegistry::Register(CharacterVariantB::kGaitTableB, &tableB);
+    }
+    ~CarrierData() {
+        for (uint64_t key : {CharacterVariantB::kHitProfileKey, CharacterVariantB::kSpeedTable,
+                             CharacterVariantB::kDefaultSettings, CharacterVariantB::kGaitTableA,
+                             CharacterVariantB::kGaitTableB})
+            NameRegistry::Unregister(key);
+    }
+    static CharacterVariantB::GaitEntry Entry(uint64_t clip, bool repeatable = true) {
+        CharacterVariantB::GaitEntry entry{};
+        entry.clip = clip;
+        entry.allowedOnRise = 1;
+        entry.repeatable = repeatable ? 1 : 0;
+        return entry;
+    }
+    uint8_t hitProfile = 1;
+    CharacterVariantB::SpeedTable speeds{3.0f, 1.5f};
+    CharacterVariantB::Settings settings{{0.5f, 0.5f, 4.0f, 8.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
+    CharacterVariantB::GaitEntry entriesA[3] = {Entry(CharacterVariantB::kDefaultGait), Entry(0xa1, false),
+                                                Entry(0xa2)};
+    CharacterVariantB::GaitEntry entriesB[2] = {Entry(CharacterVariantB::kDefaultGait), Entry(0xb1)};
+    CharacterVariantB::GaitTable tableA{3, entriesA};
+    CharacterVariantB::GaitTable tableB{2, entriesB};
+};
+
+// The clock service's frame counter, for the tests that count frames.
+class FrameScope {
+public:
+    FrameScope() {
+        frame_ = FrameState::Construct(block_);
+        ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
+    }
+    ~FrameScope() {
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+        frame_->~FrameState();
+    }
+    void Set(uint64_t frame) { frame_->frameCounter = frame; }
+
+private:
+    alignas(16) unsigned char block_[sizeof(FrameState)];
+    FrameState* frame_ = nullptr;
+};
+
+class CarrierSpawnTest : public PopulationFixture {
+public:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        CharacterVariantB::ResetCounts();
+        CharacterVariantB::carrierCount = 0;
+        CharacterVariantB::globalCarrierHandle.Clear();
+        CarrierIndexService::Reset();
+        CarrierRegistry::Reset();
+        CarrierPointList::Reset();
+        params_ = SpawnParams{};
+        SpawnDataFixture::Describe(&params_, CharacterVariantB::kTypeHash, 0);
+    }
+    void TearDown() override {
+        owned_.clear();
+        PopulationFixture::TearDown();
+    }
+
+    CharacterVariantB* SpawnOne(SpawnResult* result) {
+        auto owned = std::make_unique<CharacterVariantB>();
+        CharacterVariantB* carrier = owned.get();
+        owned_.push_back(std::move(owned));
+        carrier->transform = params_.transform;
+        Entity::CreateAnimationComponent(carrier);
+        Entity::CreateEngineStateRecord(carrier);
+        carrier->SpawnInit(result, &params_.parameters);
+        return carrier;
+    }
+    CharacterVariantB* SpawnOk() {
+        SpawnResult result;
+        CharacterVariantB* carrier = SpawnOne(&result);
+        EXPECT_EQ(result.code, 0);
+        return carrier;
+    }
+
+    SpawnDataFixture data_;
+    SpawnParams params_;
+    std::vector<std::unique_ptr<CharacterVariantB>> owned_;
+};
+
+TEST_F(CarrierSpawnTest, OutcomesOfTheBaseTheHitProfileAndTheIndexService) {
+    ScopedAssertThrow assertThrow;
+    struct Case {
+        const char* name;
+        bool behaviourRoot, hitProfile, serviceFull;
+        int32_t code;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"the base refuses", false, true, false, Character::kNoBehaviourRoot, nullptr},
+        {"no hit profile in the data", true, false, false, CharacterVariantB::kHitProfileMissing,
+         "0xf7aeed543387ce57"},
+        {"the index service refuses", true, true, true, CharacterVariantB::kRegistrationRefused,
+         "index service"},
+        {"spawned", true, true, false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::unique_ptr<CarrierData> records = c.hitProfile ? std::make_unique<CarrierData>() : nullptr;
+        if (!c.behaviourRoot) params_.parameters.behaviourRoot = 0;
+        int32_t fill[5] = {};
+        while (c.serviceFull && CarrierIndexService::Register(this, 1, fill, fill, 0, 0)) {
+        }
+        ScopedLogCapture capture;
+        SpawnResult result;
+        CharacterVariantB* b = SpawnOne(&result);
+
+        EXPECT_EQ(result.code, c.code);
+        if (c.warning != nullptr) EXPECT_EQ(CountLines(capture, c.warning), 1);
+        const bool spawned = c.code == 0;
+        EXPECT_EQ(CharacterVariantB::carrierCount.load(), spawned ? 1 : 0);
+        EXPECT_EQ(CharacterVariantB::GetCounts().refused.load(), spawned ? 0u : 1u);
+        EXPECT_NE(b->motionObject, nullptr) << "made before the base";
+        EXPECT_EQ(b->speedTableRef.id, CharacterVariantB::kSpeedTable);
+        const bool pastBase = c.code != Character::kNoBehaviourRoot;
+        EXPECT_EQ(b->registryToken != nullptr, pastBase && c.hitProfile)
+            << "registered once the base succeeded";
+        EXPECT_EQ(b->profileKey, CharacterVariantB::kDefaultProfileKey);
+        EXPECT_EQ(b->boardingPoints[0] != nullptr, c.serviceFull || spawned);
+        EXPECT_EQ(b->gaitNavHelper != nullptr, spawned);
+        EXPECT_EQ(b->occupantLink != nullptr, spawned);
+    }
+}
+
+TEST_F(CarrierSpawnTest, ASpawnedCarrierStartsWithItsDefaultsAndItsObjects) {
+    ScopedAssertThrow assertThrow;
+    CarrierData records;
+    CharacterVariantB* b = SpawnOk();
+    EXPECT_EQ(b->settingsRef.id, CharacterVariantB::kDefaultSettings);
+    EXPECT_EQ(b->settingsRef.group, CharacterVariantB::kSettingsGroup);
+    EXPECT_EQ(b->profileKey, CharacterVariantB::kDefaultProfileKey);
+    EXPECT_EQ(b->secondaryKey, CharacterVariantB::kDefaultSecondaryKey);
+    EXPECT_NE(b->carrierFlags & CharacterVariantB::kEnabledFlag, 0);
+    EXPECT_EQ(b->carrierFlags & CharacterVariantB::kSpawnOptionFlag, 0);
+    EXPECT_EQ(b->movementTuning[0], 0.7f);
+    EXPECT_EQ(b->movementTuning[1], 0.8f);
+    EXPECT_EQ(b->locomotionRecord.values[0], 2.0f);
+    EXPECT_EQ(b->locomotionRecord.values[2], 1.5f);
+    EXPECT_EQ(b->definitionRefId, CharacterVariantB::kHitProfileKey);
+    EXPECT_NE(b->cuePlayer, nullptr);
+    ASSERT_NE(b->motionObject, nullptr);
+    EXPECT_EQ(b->motionObject->started, 1);
+    EXPECT_EQ(b->occupancyPolicy->bound, b);
+    EXPECT_EQ(b->motionPolicy->bound, b);
+    EXPECT_EQ(b->pendingOccupant.slot, 2);
+    EXPECT_EQ(CarrierPointList::Count(), 4);
+    EXPECT_EQ(CarrierIndexService::Registrations(), 2);
+    EXPECT_EQ(b->smoothedPosition.height, params_.transform.position.y);
+    EXPECT_EQ(b->followState.lastActiveTime, kNeverTime);
+    EXPECT_NE(dynamic_cast<CharacterComponent16*>(ComponentTable::Get(b->componentTable, 16)), nullptr);
+    EXPECT_EQ(CharacterVariantB::GetCounts().spawned.load(), 1u);
+}
+
+TEST_F(CarrierSpawnTest, SpawnParametersChangeOnlyWhatTheyName) {
+    ScopedAssertThrow assertThrow;
+    CarrierData records;
+    struct Case {
+        uint64_t key;
+        TypedValue value;
+        uint64_t profile, settings;
+        bool enabled, option;
+    };
+    const Case cases[] = {
+        {CharacterVariantB::kProfileKeyParam, TypedValue::MakeKey(0), CharacterVariantB::kDefaultProfileKey,
+         CharacterVariantB::kDefaultSettings, true, false},
+        {CharacterVariantB::kProfileKeyParam, TypedValue::MakeKey(0x77), 0x77,
+         CharacterVariantB::kDefaultSettings, true, false},
+        {CharacterVariantB::kSettingsParam, TypedValue::MakeKey(0x55), CharacterVariantB::kDefaultProfileKey,
+         0x55, true, false},
+        {CharacterVariantB::kEnabledParam, TypedValue::MakeBool(false), CharacterVariantB::kDefaultProfileKey,
+         CharacterVariantB::kDefaultSettings, false, false},
+        {CharacterVariantB::kSpawnOptionParam, TypedValue::MakeBool(true),
+         CharacterVariantB::kDefaultProfileKey, CharacterVariantB::kDefaultSettings, true, true},
+    };
+    for (const Case& c : cases) {
+        SpawnParams params = params_;
+        SpawnParameterSet::Set(&params.parameters, c.key, c.value);
+        std::swap(params, params_);
+        CharacterVariantB* b = SpawnOk();
+        std::swap(params, params_);
+        EXPECT_EQ(b->profileKey, c.profile) << std::hex << c.key;
+        EXPECT_EQ(b->settingsRef.id, c.settings) << std::hex << c.key;
+        EXPECT_EQ((b->carrierFlags & CharacterVariantB::kEnabledFlag) != 0, c.enabled) << std::hex << c.key;
+        EXPECT_EQ((b->carrierFlags & CharacterVariantB::kSpawnOptionFlag) != 0, c.option)
+            << std::hex << c.key;
+    }
+}
+
+TEST_F(CarrierSpawnTest, APendingRequestIsSeatedAtSpawnAndSlotZeroMakesTheOwner) {
+    ScopedAssertThrow assertThrow;
+    CarrierData records;
+    for (int32_t slot : {0, 1}) {
+        Character* rider = Spawn<Character>(1.0f);
+        auto owned = std::make_unique<CharacterVariantB>();
+        CharacterVariantB* b = owned.get();
+        owned_.push_back(std::move(owned));
+        Character previous;
+        b->ownerHandle = previous.GetHandle();
+        CharacterVariantB::SetPendingOccupant(b, rider, slot);
+        Entity::CreateAnimationComponent(b);
+        Entity::CreateEngineStateRecord(b);
+        SpawnResult result;
+        b->SpawnInit(&result, &params_.parameters);
+        ASSERT_EQ(result.code, 0);
+        EXPECT_EQ(b->occupantSlots[slot].Resolve(), rider) << slot;
+        EXPECT_EQ(b->ownerHandle.Resolve(), slot == 0 ? rider : &previous) << slot;
+        EXPECT_EQ(b->pendingOccupant.slot, 2);
+        CharacterVariantB::ReleaseOccupant(b, nullptr, slot, false);
+    }
+}
+
+TEST_F(CarrierSpawnTest, RemovalUncountsAndForgetsOnlyItsOwnDistinguishedHandle) {
+    ScopedAssertThrow assertThrow;
+    CarrierData records;
+    CharacterVariantB* first = SpawnOk();
+    CharacterVariantB* second = SpawnOk();
+    EXPECT_EQ(CharacterVariantB::carrierCount.load(), 2);
+    EXPECT_TRUE(CharacterVariantB::AnyCarrierExists());
+    EXPECT_EQ(CarrierRegistry::Count(), 2);
+    CharacterVariantB::globalCarrierHandle = first->GetHandle();
+
+    second->OnRemoveFromWorld(0, 0, 0);
+    EXPECT_EQ(CharacterVariantB::globalCarrierHandle.Resolve(), first) << "another carrier leaves it";
+    EXPECT_EQ(CharacterVariantB::carrierCount.load(), 1);
+    EXPECT_EQ(second->registryToken, nullptr);
+    EXPECT_EQ(second->motionObject, nullptr);
+    EXPECT_EQ(second->occupancyPolicy->shutDown, 1);
+    EXPECT_EQ(second->boardingPoints[0]->released, 1);
+    EXPECT_EQ(CarrierPointList::Count(), 4) << "only the first carrier's points remain";
+
+    first->OnRemoveFromWorld(0, 0, 0);
+    EXPECT_FALSE(CharacterVariantB::globalCarrierHandle.IsSet());
+    EXPECT_EQ(CharacterVariantB::carrierCount.load(), 0);
+    EXPECT_FALSE(CharacterVariantB::AnyCarrierExists());
+    EXPECT_EQ(CarrierRegistry::Count(), 0);
+}
+
+TEST_F(CarrierSpawnTest, ParallelSpawnsCountEveryCarrier) {
+    ScopedAssertThrow assertThrow;
+    CarrierData records;
+    std::vector<std::unique_ptr<CharacterVariantB>> carriers;
+    for (int32_t i = 0; i < 8; ++i) {
+        carriers.push_back(std::make_unique<CharacterVariantB>());
+        Entity::CreateAnimationComponent(carriers.back().get());
+        Entity::CreateEngineStateRecord(carriers.back().get());
+    }
+    std::vector<SpawnResult> results(carriers.size());
+    std::vector<std::thread> jobs;
+    for (size_t i = 0; i < carriers.size(); ++i)
+        jobs.emplace_back([&, i] { carriers[i]->SpawnInit(&results[i], &params_.parameters); });
+    for (std::thread& job : jobs) job.join();
+    EXPECT_EQ(CharacterVariantB::carrierCount.load(), 8);
+    jobs.clear();
+    for (size_t i = 0; i < carriers.size(); ++i)
+        jobs.emplace_back([&, i] { carriers[i]->OnRemoveFromWorld(0, 0, 0); });
+    for (std::thread& job : jobs) job.join();
+    EXPECT_EQ(CharacterVariantB::carrierCount.load(), 0);
+}
+
+// ---- gaits and settings ----
+
+class CarrierGaitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        carrier_.locomotion = CarrierLocomotion::Create();
+        NamedRef::Init(&carrier_.speedTableRef, CharacterVariantB::kSpeedTable,
+                       CharacterVariantB::kSettingsGroup);
+        NamedRef::Init(&carrier_.settingsRef, CharacterVariantB::kDefaultSettings,
+                       CharacterVariantB::kSettingsGroup);
+        frames_.Set(100);
+    }
+    CarrierData records_;
+    FrameScope frames_;
+    CharacterVariantB carrier_;
+};
+
+TEST_F(CarrierGaitTest, APickIsDrawnAmongTheAllowedEntriesOfTheSelectedTable) {
+    struct Case {
+        uint32_t seed;
+    };
+    std::vector<uint64_t> picked;
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SeedRandom(seed);
+        carrier_.gaitIndex = 0;
+        NamedRef::InitEmpty(&carrier_.gaitTableRef);
+        CharacterVariantB::SelectGait(&carrier_, false);
+        EXPECT_EQ(carrier_.gaitTableRef.id, CharacterVariantB::kGaitTableA);
+        picked.push_back(carrier_.requestedGaitClip);
+        SeedRandom(seed);
+        const uint32_t draw = RandomUInt() % 3;
+        EXPECT_EQ(carrier_.requestedGaitClip, records_.entriesA[draw].clip)
+            << seed << " a changed table allows all";
+    }
+    EXPECT_NE(std::count(picked.begin(), picked.end(), picked[0]), 6) << "the draw decides";
+    // Played directly unless it is the default gait.
+    CharacterVariantB::SelectGait(&carrier_, false);
+    if (carrier_.requestedGaitClip != CharacterVariantB::kDefaultGait)
+        EXPECT_EQ(carrier_.locomotion->clip, carrier_.requestedGaitClip);
+}
+
+TEST_F(CarrierGaitTest, TheOnlyAllowedEntryThatIsCurrentAndNotRepeatableFallsBackToTheDefault) {
+    // Table A with the default and the third entry blocked on a rise, the second is current.
+    records_.entriesA[0].allowedOnRise = 0;
+    records_.entriesA[2].allowedOnRise = 0;
+    carrier_.lastSteerValue = 1.0f;
+    NamedRef::Init(&carrier_.gaitTableRef, CharacterVariantB::kGaitTableA, CharacterVariantB::kSettingsGroup);
+    carrier_.gaitIndex = 1;
+    CharacterVariantB::SelectGait(&carrier_, false);
+    EXPECT_EQ(carrier_.gaitIndex, 0) << "the default gait";
+    EXPECT_EQ(carrier_.requestedGaitClip, CharacterVariantB::kDefaultGait);
+    carrier_.gaitIndex = 1;
+    CharacterVariantB::SelectGait(&carrier_, true);
+    EXPECT_EQ(carrier_.gaitIndex, 1) << "forced: a changed table lets it repeat";
+}
+
+TEST_F(CarrierGaitTest, SelectorsOtherThanTheTwoTablesChangeNothing) {
+    carrier_.gaitTableSelect = 2;
+    carrier_.gaitIndex = 7;
+    CharacterVariantB::SelectGait(&carrier_, true);
+    EXPECT_EQ(carrier_.gaitIndex, 7);
+    EXPECT_EQ(carrier_.gaitTableRef.id, 0u);
+    EXPECT_EQ(carrier_.requestedGaitClip, 0u);
+    // The recent selector holds within one frame of its stamp.
+    carrier_.gaitTableSelect = 0;
+    carrier_.gaitTableSelectRecent = 1;
+    carrier_.gaitTableSelectFrame = 99;
+    EXPECT_EQ(CharacterVariantB::GetCurrentGaitSelector(&carrier_), 1);
+    CharacterVariantB::SelectGait(&carrier_, false);
+    EXPECT_EQ(carrier_.gaitTableRef.id, CharacterVariantB::kGaitTableB);
+    carrier_.gaitTableSelectFrame = 98;
+    EXPECT_EQ(CharacterVariantB::GetCurrentGaitSelector(&carrier_), 0);
+    CharacterVariantB::RecentSelector recent{};
+    EXPECT_EQ(CharacterVariantB::GetRecentGaitSelector(&carrier_, &recent)->valid, 0);
+}
+
+TEST_F(CarrierGaitTest, AForcingRiderTakesTheDefaultGait) {
+    carrier_.gaitForceFrame = 100;
+    NamedRef::Init(&carrier_.gaitTableRef, CharacterVariantB::kGaitTableB, CharacterVariantB::kSettingsGroup);
+    carrier_.gaitIndex = 1;
+    CharacterVariantB::SelectGait(&carrier_, false);
+    EXPECT_EQ(carrier_.gaitTableRef.id, CharacterVariantB::kGaitTableA);
+    EXPECT_EQ(carrier_.requestedGaitClip, CharacterVariantB::kDefaultGait);
+    EXPECT_EQ(carrier_.locomotion->speedPair[0], 3.0f) << "the default gait sets the speed pair";
+    EXPECT_EQ(carrier_.carrierFlags & CharacterVariantB::kGaitThroughGraph, 0);
+    // A forced pick goes through the graph once, and plays directly when asked again.
+    records_.entriesA[0].clip = 0xa0;
+    carrier_.gaitForceFrame = -1000;
+    const uint32_t plays = carrier_.locomotion->plays;
+    CharacterVariantB::SelectGait(&carrier_, true);
+    EXPECT_NE(carrier_.carrierFlags & CharacterVariantB::kGaitThroughGraph, 0) << "forced through the graph";
+    EXPECT_EQ(carrier_.locomotion->plays, plays);
+    CharacterVariantB::SelectGait(&carrier_, true);
+    EXPECT_EQ(carrier_.carrierFlags & CharacterVariantB::kGaitThroughGraph, 0);
+    EXPECT_EQ(carrier_.locomotion->plays, plays + 1);
+}
+
+TEST_F(CarrierGaitTest, TheOneFrameSettingsHoldInTheirFrameAndTheNextAndAnOverrideBeatsBoth) {
+    CharacterVariantB::Settings oneFrame{{0, 0, 1.0f, 2.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
+    CharacterVariantB::Settings override{{0, 0, 5.0f, 6.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
+    NameRegistry::Register(0x0f, &oneFrame);
+    NameRegistry::Register(0x0e, &override);
+    NamedRef::Init(&carrier_.oneFrameSettingsRef, 0x0f, CharacterVariantB::kSettingsGroup);
+    carrier_.oneFrameSettingsFrame = 99;
+    struct Case {
+        uint64_t frame;
+        bool overridden;
+        const CharacterVariantB::Settings* expected;
+    };
+    for (const Case& c :
+         {Case{99, false, &oneFrame}, Case{100, false, &oneFrame}, Case{101, false, &records_.settings},
+          Case{100, true, &override}, Case{101, true, &override}}) {
+        frames_.Set(c.frame);
+        if (c.overridden)
+            NamedRef::Init(&carrier_.overrideSettingsRef, 0x0e, CharacterVariantB::kSettingsGroup);
+        else
+            NamedRef::InitEmpty(&carrier_.overrideSettingsRef);
+        EXPECT_EQ(CharacterVariantB::GetSettings(&carrier_), c.expected) << c.frame << c.overridden;
+        EXPECT_EQ(CharacterVariantB::IsOneFrameSettingsActive(&carrier_), c.frame <= 100);
+    }
+    NameRegistry::Unregister(0x0f);
+    NameRegistry::Unregister(0x0e);
+}
+
+TEST_F(CarrierGaitTest, RatiosStayWithinZeroAndOneAndNamesStayWithinTheirTables) {
+    for (float speed : {0.0f, 2.0f, 4.0f, 100.0f, -3.0f}) {
+        carrier_.currentSpeed = speed;
+        const float a = CharacterVariantB::GetSettingsSpeedRatio(&carrier_, true);
+        const float b = CharacterVariantB::GetSettingsSpeedRatio(&carrier_, false);
+        EXPECT_GE(a, 0.0f);
+        EXPECT_LE(a, 1.0f);
+        EXPECT_GE(b, 0.0f);
+        EXPECT_LE(b, 1.0f);
+    }
+    carrier_.currentSpeed = 2.0f;
+    EXPECT_FLOAT_EQ(CharacterVariantB::GetSettingsSpeedRatio(&carrier_, true), 0.25f) << "the fourth float";
+    EXPECT_FLOAT_EQ(CharacterVariantB::GetSettingsSpeedRatio(&carrier_, false), 0.5f) << "the third float";
+    EXPECT_FLOAT_EQ(CharacterVariantB::GetSpeedRatio(&carrier_, 1.0f, true), 2.0f);
+    EXPECT_EQ(CharacterVariantB::GetTargetSpeed(&carrier_), 3.0f);
+    carrier_.locomotion->alternate = 1;
+    EXPECT_EQ(CharacterVariantB::GetTargetSpeed(&carrier_), 1.5f);
+
+    const CharacterVariantB plain;
+    carrier_.carrierMode = 3;
+    EXPECT_STREQ(CharacterVariantB::GetModeName(&carrier_), CharacterVariantB::GetModeName(&plain))
+        << "the default name";
+    carrier_.carrierMode = 1;
+    EXPECT_STRNE(CharacterVariantB::GetModeName(&carrier_), "");
+    EXPECT_TRUE(CharacterVariantB::IsModeOneOrBusy(&carrier_));
+    struct Level {
+        int32_t level;
+        uint64_t key;
+    };
+    for (const Level& l : {Level{-1, 0x9e9b04c54923ae13}, Level{2, 0xa576e5aa7fb95c20},
+                           Level{5, 0x14f99267294fcd6a}, Level{6, 0x9e9b04c54923ae13}}) {
+        carrier_.gaitLevel = l.level;
+        CharacterVariantB::SoundKey key{};
+        EXPECT_EQ(CharacterVariantB::GetLevelSoundKey(&carrier_, &key)->key, l.key) << l.level;
+        EXPECT_EQ(key.flags, 256u);
+    }
+}
+
+// ---- contact probes ----
+
+TEST(CarrierContacts, KindsNameTheirStatesAndProbesFindTheGroundInTheNextFrame) {
+    ScopedAssertThrow assertThrow;
+    StaticLevel::Clear();
+    StaticLevel::AddBox(Vec4{-10, -1, -10, 0}, Vec4{10, 0, 10, 0}, {0x400, 0x400, 0, nullptr});
+    CharacterVariantB carrier;
+    carrier.contactQuery = CarrierContactQuery::Create();
+    EXPECT_EQ(CharacterVariantB::GetContactState(&carrier, 7), &carrier.contactStates[0]);
+    EXPECT_EQ(CharacterVariantB::GetContactState(&carrier, 4), &carrier.contactStates[3]);
+    EXPECT_EQ(CharacterVariantB::GetContactState(&carrier, 2), &carrier.contactStates[1]);
+
+    ASSERT_TRUE(CharacterVariantB::LaunchContactProbes(&carrier));
+    EXPECT_FALSE(CharacterVariantB::LaunchContactProbes(&carrier)) << "one probe in flight";
+    CharacterVariantB::CollectContactProbes(&carrier);
+    EXPECT_EQ(carrier.contactStates[0].channelA.hasPointA, 0) << "not before the batch flips";
+    SpatialScene::FlipBatches();
+    CharacterVariantB::CollectContactProbes(&carrier);
+    for (const FamilyAStateRecord& state : carrier.contactStates) {
+        EXPECT_EQ(state.channelA.hasPointA, 1) << "one ray serves all four";
+        EXPECT_NEAR(state.channelA.pointA[1], 0.0f, 0.1f);
+    }
+
+    // Over nothing, the completion takes the points away.
+    carrier.transform.position = Vec4{50, 0, 50, 1};
+    ASSERT_TRUE(CharacterVariantB::LaunchContactProbes(&carrier));
+    SpatialScene::FlipBatches();
+    CharacterVariantB::CollectContactProbes(&carrier);
+    EXPECT_EQ(carrier.contactStates[2].channelA.hasPointA, 0);
+    StaticLevel::Clear();
+}
+
+TEST(CarrierContacts, AnAnswerForACarrierThatIsGoneChangesNothing) {
+    CarrierContactQuery query;
+    ProbeHit hit{};
+    hit.point = Vec4{1, 2, 3, 1};
+    auto carrier = std::make_unique<CharacterVariantB>();
+    query.owner = carrier->GetHandle();
+    query.contactIndex = 1;
+    CharacterVariantB::OnContactHit(&hit, &query, 0);
+    EXPECT_EQ(carrier->contactStates[1].channelA.hasPointA, 1);
+    EXPECT_EQ(carrier->contactStates[0].channelA.hasPointA, 0) << "index 1 is its own state";
+    Character other;
+    query.owner = other.GetHandle();
+    CharacterVariantB::OnContactDone(0, &query, 0);
+    EXPECT_EQ(carrier->contactStates[1].channelA.hasPointA, 1) << "not a carrier";
+    query.owner = carrier->GetHandle();
+    carrier.reset();
+    CharacterVariantB::OnContactDone(0, &query, 0);  // the owner is gone: nothing to touch
+    CharacterVariantB::OnContactHit(&hit, &query, 0);
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character_snapshot.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/players/player_entities.h"
+#include "engine/world/keyed_values.h"
+#include "engine/world/messages.h"
+#include "engine/world/motion_mode.h"
+#include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
+#include "knowledge/event_tracker.h"
+#include "options/boarding_point.h"
+#include "options/local_player_team.h"
+
+namespace {
+
+// Entities of the snapshot class stand for the engine's type-X objects while a test runs.
+class TypeXScope {
+public:
+    TypeXScope() : saved_(ControlledObjectClass) {
+        ControlledObjectClass = CharacterBaseSnapshot::Descriptor();
+    }
+    ~TypeXScope() { ControlledObjectClass = saved_; }
+    static const TypeRecord* Record() { return TypeRegistry::RecordOf(CharacterBaseSnapshot::Descriptor()); }
+
+private:
+    const ClassDescriptor* saved_;
+};
+
+TEST(CarrierSlots, GettersReadTheLiveSlots) {
+    ScopedAssertThrow assertThrow;
+    struct Case {
+        bool front, back;
+        int32_t level;
+        bool either;
+        int32_t slotTwoFrom;  // the slot GetOccupantCharacter(2) answers from, -1 for null
+    };
+    const Case cases[] = {
+        {false, false, 0, false, -1},
+        {false, true, 0, true, 1},
+        {true, false, 1, true, 0},
+        {true, true, 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        CharacterVariantB carrier;
+        Character riders[2];
+        if (c.front) carrier.occupantSlots[0] = riders[0].GetHandle();
+        if (c.back) carrier.occupantSlots[1] = riders[1].GetHandle();
+        EXPECT_EQ(CharacterVariantB::OccupancyLevel(&carrier), c.level) << c.front << c.back;
+        EXPECT_EQ(CharacterVariantB::IsSlotOccupied(&carrier, 2), c.either) << c.front << c.back;
+        EXPECT_EQ(CharacterVariantB::IsSlotOccupied(&carrier, 1), c.back);
+        EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 2),
+                  c.slotTwoFrom < 0 ? nullptr : &riders[c.slotTwoFrom])
+            << c.front << c.back;
+    }
+}
+
+TEST(CarrierSlots, AHandleWhoseSlotNowHoldsAnotherIdIsNotLive) {
+    CharacterVariantB carrier;
+    Character rider;
+    carrier.occupantSlots[0] = rider.GetHandle();
+    carrier.occupantSlots[0].id += 1;  // the slot names an entity, but not this id
+    EXPECT_FALSE(CharacterVariantB::IsSlotOccupied(&carrier, 0));
+    EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 0), nullptr);
+    EXPECT_EQ(CharacterVariantB::OccupancyLevel(&carrier), 0);
+}
+
+TEST(CarrierSlots, AFreeSlotIsSoughtInTheRequestsOrder) {
+    struct Case {
+        bool front, back;
+        int32_t kind;
+        CharacterVariantB::FreeSeat expected;
+    };
+    const Case cases[] = {
+        {false, false, 0, {0, 1}}, {false, false, 2, {0, 1}}, {false, false, 1, {1, 1}},
+        {true, false, 2, {1, 1}},  {false, true, 1, {0, 1}},  {true, true, 0, {0, 0}},
+        {true, true, 1, {0, 0}},   {true, true, 2, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        CharacterVariantB carrier;
+        Character riders[2];
+        if (c.front) carrier.occupantSlots[0] = riders[0].GetHandle();
+        if (c.back) carrier.occupantSlots[1] = riders[1].GetHandle();
+        CharacterVariantB::FreeSeat out{9, 9};
+        CharacterVariantB::FindFreeOccupantSlot(&carrier, &out, c.kind);
+        EXPECT_EQ(out.seat, c.expected.seat) << c.front << c.back << c.kind;
+        EXPECT_EQ(out.free, c.expected.free) << c.front << c.back << c.kind;
+    }
+}
+
+TEST(CarrierSlots, SlotTwoTouchesTheFrontEntityEvenWhenTheAnswerComesFromTheBack) {
+    ScopedAssertThrow assertThrow;
+    TypeRegistry::Build();
+    TypeXScope typeX;
+    CharacterVariantB carrier;
+    Character front;
+    WorldEntity back;
+    back.typeRecord = TypeXScope::Record();
+    carrier.occupantSlots[0] = front.GetHandle();
+    carrier.occupantSlots[1] = back.GetHandle();
+    front.touched = 0;
+    back.touched = 0;
+    EXPECT_FALSE(CharacterVariantB::IsSlotOccupied(&carrier, 2) && front.touched != 0)
+        << "the test touches nothing";
+    EXPECT_EQ(CharacterVariantB::GetOccupantOfTypeX(&carrier, 2), &back);
+    EXPECT_EQ(front.touched, 1);
+    EXPECT_EQ(back.touched, 1);
+    EXPECT_EQ(CharacterVariantB::GetOccupantOfTypeX(&carrier, 0), nullptr);
+}
+
+TEST(CarrierSlots, BoardingPointsFollowTheirOrder) {
+    CharacterVariantB carrier;
+    BoardingPoint* points[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        int32_t slot = -1, side = -1;
+        ASSERT_TRUE(CharacterVariantB::DecodeBoardingKind(&slot, &side, i));
+        uint64_t name = 0;
+        CharacterVariantB::SlotNameHash(&name, slot, side != 0);
+        points[i] = BoardingPoint::Create(carrier.transform, carrier.GetHandle(), slot, side, name);
+        carrier.boardingPoints[i] = points[i];
+    }
+    struct Case {
+        int32_t slot, side, index;
+    };
+    for (const Case& c :
+         {Case{0, 1, 0}, Case{0, 0, 1}, Case{1, 1, 2}, Case{1, 0, 3}, Case{5, 0, 0}, Case{2, 1, 0}}) {
+        EXPECT_EQ(CharacterVariantB::GetBoardingPoint(&carrier, c.slot, c.side), points[c.index])
+            << c.slot << c.side;
+        uint32_t id = 0;
+        CharacterVariantB::GetBoardingPointId(&carrier, &id, c.slot, c.side);
+        EXPECT_EQ(id, points[c.index]->id);
+    }
+    uint32_t ids[4] = {};
+    EXPECT_EQ(CharacterVariantB::GetBoardingPointIds(&carrier, ids, 3), 3);
+    EXPECT_EQ(ids[2], points[2]->id);
+    EXPECT_EQ(ids[3], 0u) << "at most count written";
+    EXPECT_EQ(CharacterVariantB::GetBoardingPointIds(&carrier, ids, 9), 4);
+    int32_t slot = 7, side = 7;
+    EXPECT_FALSE(CharacterVariantB::DecodeBoardingKind(&slot, &side, 4));
+    EXPECT_EQ(slot, 7);
+    uint64_t name = 0;
+    EXPECT_EQ(*CharacterVariantB::SlotNameHash(&name, 1, false), 0xadb54f2ca74d7342u);
+    EXPECT_EQ(*CharacterVariantB::SlotNameHash(&name, 0, true), 0xa097110aa95cefc4u);
+    // The carrier's destruction frees its points.
+}
+
+TEST(CarrierSlots, NamedCarriersAndTheOwner) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantB carrier, other;
+    Character player, owner;
+    // Named as the distinguished carrier, but the distinguished handle is empty.
+    carrier.nameHash = CharacterVariantB::kGlobalCarrierName;
+    CharacterVariantB::globalCarrierHandle.Clear();
+    EXPECT_EQ(CharacterVariantB::FindByNameHash(CharacterVariantB::kGlobalCarrierName), nullptr);
+    CharacterVariantB::globalCarrierHandle = other.GetHandle();
+    EXPECT_EQ(CharacterVariantB::FindByNameHash(CharacterVariantB::kGlobalCarrierName), &other);
+    EXPECT_TRUE(CharacterVariantB::IsGlobalCarrier(&other));
+    EXPECT_TRUE(CharacterVariantB::IsPlayerOrGlobalCarrier(&other));
+    EXPECT_FALSE(CharacterVariantB::IsPlayerOrGlobalCarrier(&carrier));
+    CharacterVariantB::globalCarrierHandle.Clear();
+
+    // The player's carrier is the one the player rides.
+    SetPlayerCharacter(&player);
+    player.carrierHandle = carrier.GetHandle();
+    EXPECT_EQ(CharacterVariantB::FindByNameHash(CharacterVariantB::kPlayerCarrierName), &carrier);
+    EXPECT_EQ(CharacterVariantB::FindByNameHash(CharacterVariantB::kPlayerCarrierNameB), &carrier);
+
+    carrier.ownerHandle = owner.GetHandle();
+    EXPECT_EQ(CharacterVariantB::GetOwnerCharacter(&carrier), &owner);
+    carrier.carrierFlags |= CharacterVariantB::kOwnedByDistinguished;
+    EXPECT_EQ(CharacterVariantB::GetOwnerCharacter(&carrier), &player);
+    EXPECT_TRUE(CharacterVariantB::IsPlayerOrGlobalCarrier(&carrier));
+    SetPlayerCharacter(nullptr);
+}
+
+TEST(CarrierSlots, ConstructionSetsTheDefaults) {
+    CharacterVariantB carrier;
+    EXPECT_EQ(carrier.carrierFlags, CharacterVariantB::kEnabledFlag);
+    EXPECT_EQ(carrier.pendingOccupant.slot, 1);
+    EXPECT_EQ(carrier.pendingOccupant.line, 324);
+    EXPECT_EQ(carrier.stateIndex, -1);
+    EXPECT_EQ(carrier.lastSteerValue, -1.0f);
+    EXPECT_EQ(carrier.oneFrameSettingsFrame, -1000);
+    EXPECT_EQ(carrier.profileKey, CharacterVariantB::kDefaultProfileKey);
+    EXPECT_EQ(carrier.speedScale, 1.0f);
+    EXPECT_EQ(carrier.moveTargetPoint.x, kNoPosition.x);
+}
+
+// Records the slot events posted to the global queue, in order.
+class CarrierSeating : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetGlobalMessageQueue()->Clear();
+        for (uint64_t id :
+             {CharacterVariantB::kOccupantSeatedMessage, CharacterVariantB::kOccupantReleasedMessage})
+            RegisterNamedMessageListener(id, &Hear, this);
+        carrier_.team = 3;
+        carrier_.requestSlot = CreateRequestHolder<ActionRequestHolder>(carrier_.GetHandle());
+        for (Character& rider : riders_) rider.worldFlags |= CharacterVariantB::kAnnouncedFlag;
+    }
+    void TearDown() override {
+        for (uint64_t id :
+             {CharacterVariantB::kOccupantSeatedMessage, CharacterVariantB::kOccupantReleasedMessage})
+            UnregisterNamedMessageListener(id, &Hear, this);
+        GetGlobalMessageQueue()->Clear();
+    }
+    static void Hear(void* context, NamedMessage* message) {
+        static_cast<CarrierSeating*>(context)->heard_.push_back(message->id);
+    }
+    std::vector<uint64_t> Pump() {
+        heard_.clear();
+        GetGlobalMessageQueue()->Pump();
+        return heard_;
+    }
+    uint64_t PayloadName() {
+        const TypedPayloadA9a0* payload = TypedPayloadA9a0::Cast(carrier_.requestSlot);
+        return payload != nullptr ? payload->definitionName : 0;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    CharacterVariantB carrier_;
+    Character riders_[2];
+    std::vector<uint64_t> heard_;
+};
+
+TEST_F(CarrierSeating, SeatingTellsTheOccupantAndTheWorld) {
+    EXPECT_FALSE(CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false)) << "nothing sits anywhere";
+    EXPECT_TRUE(CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false));
+    EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &riders_[0]);
+    EXPECT_EQ(carrier_.ownerHandle.Resolve(), &riders_[0]);
+    EXPECT_EQ(riders_[0].carrierHandle.Resolve(), &carrier_);
+    EXPECT_EQ(riders_[0].supportState, 1);
+    EXPECT_EQ(riders_[0].freeSimulation, 0);
+    EXPECT_EQ(Pump(), std::vector<uint64_t>{CharacterVariantB::kOccupantSeatedMessage});
+    EXPECT_EQ(PayloadName(), CharacterVariantB::kOneLeftPayload)
+        << "the occupancy payload names a full carrier";
+
+    // The same occupant again: nothing changes and nothing is posted.
+    riders_[0].supportState = 0;
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    EXPECT_EQ(riders_[0].supportState, 0);
+    EXPECT_TRUE(Pump().empty());
+}
+
+TEST_F(CarrierSeating, AnOccupantChangingSlotsLeavesItsOldOne) {
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 1, false);
+    EXPECT_EQ(carrier_.ownerHandle.Resolve(), nullptr) << "slot 1 leaves the owner";
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &riders_[0]);
+    EXPECT_FALSE(carrier_.occupantSlots[1].IsLive());
+    EXPECT_EQ(carrier_.ownerHandle.Resolve(), &riders_[0]);
+}
+
+TEST_F(CarrierSeating, ReleasesHandTheRequestEntryHowManyStay) {
+    riders_[1].eventTracker = new EventTracker();
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[1], 1, false);
+    EXPECT_EQ(riders_[1].eventTracker->seatedInCarrier, 1);
+    Pump();
+
+    Entity::SetMotionMode(&riders_[1], 0, -1.0f);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
+    EXPECT_EQ(PayloadName(), CharacterVariantB::kOneLeftPayload) << "one of two left";
+    EXPECT_EQ(riders_[1].eventTracker->seatedInCarrier, 0);
+    EXPECT_EQ(Entity::GetMotionMode(&riders_[1]), 0) << "a tracked occupant keeps its motion mode";
+    EXPECT_EQ(riders_[1].carrierHandle.Resolve(), nullptr);
+    EXPECT_EQ(carrier_.lastOccupant.Resolve(), &riders_[1]);
+    EXPECT_EQ(Pump(), std::vector<uint64_t>{CharacterVariantB::kOccupantReleasedMessage});
+
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+    EXPECT_TRUE(RequestHolder::IsEmpty(carrier_.requestSlot)) << "an empty carrier clears its request entry";
+    EXPECT_EQ(Entity::GetMotionMode(&riders_[0]), 5) << "an untracked occupant is set free";
+    EXPECT_EQ(carrier_.ownerHandle.Resolve(), nullptr);
+    delete riders_[1].eventTracker;
+    riders_[1].eventTracker = nullptr;
+}
+
+// The request entry tells its owner each payload it is handed; without an owner, the listeners.
+std::vector<uint64_t> g_handed;
+void HearHanded(void* /*context*/, NamedMessage* message) {
+    const auto* payload = static_cast<const TypedPayload*>(message->Arg(0).GetRecord());
+    if (payload != nullptr && payload->tag == TypedPayloadA9a0::kTag)
+        g_handed.push_back(static_cast<const TypedPayloadA9a0*>(payload)->definitionName);
+}
+
+TEST_F(CarrierSeating, TheLastLeavingOccupantHandsTheEmptyCarrierPayload) {
+    carrier_.requestSlot->owner = EntityHandle{};
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[1], 1, false);
+    g_handed.clear();
+    RegisterNamedMessageListener(kRequestChangedMessage, &HearHanded, nullptr);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
+    UnregisterNamedMessageListener(kRequestChangedMessage, &HearHanded, nullptr);
+    EXPECT_EQ(g_handed, (std::vector<uint64_t>{CharacterVariantB::kOneLeftPayload,
+                                               CharacterVariantB::kLastLeftPayload}));
+    // An occupant nobody announces leaves without a payload.
+    riders_[0].worldFlags = 0;
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    g_handed.clear();
+    RegisterNamedMessageListener(kRequestChangedMessage, &HearHanded, nullptr);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+    UnregisterNamedMessageListener(kRequestChangedMessage, &HearHanded, nullptr);
+    EXPECT_TRUE(g_handed.empty());
+}
+
+TEST_F(CarrierSeating, AnEmptyCarrierFollowsItsOwnTeamAgain) {
+    TeamRelationTable* table = TeamRelations::GetTable();
+    TeamRelations::Reset(table);
+    uint8_t local = 0;
+    GetLocalPlayerTeam(&local);
+    TeamRelations::SetHostile(table, 5, local, true);
+    riders_[0].team = 5;
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    EXPECT_EQ(carrier_.playerRelation, 1) << "the occupant's team decides while it sits";
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+    EXPECT_EQ(carrier_.playerRelation, 0) << "the carrier's own team 3 is not hostile";
+    TeamRelations::Reset(table);
+}
+
+TEST_F(CarrierSeating, APendingRequestSeatsOnceAndIsCleared) {
+    CharacterVariantB::SetPendingOccupant(&carrier_, &riders_[1], 0);
+    EXPECT_EQ(carrier_.pendingOccupant.slot, 0);
+    CharacterVariantB::ApplyPendingOccupant(&carrier_);
+    EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &riders_[1]);
+    EXPECT_EQ(carrier_.pendingOccupant.slot, 2);
+    EXPECT_FALSE(carrier_.pendingOccupant.occupant.IsSet());
+
+    // A request for a seated occupant is dropped.
+    CharacterVariantB::SetPendingOccupant(&carrier_, &riders_[1], 1);
+    CharacterVariantB::ApplyPendingOccupant(&carrier_);
+    EXPECT_FALSE(carrier_.occupantSlots[1].IsLive());
+    EXPECT_EQ(carrier_.pendingOccupant.slot, 2);
+}
+
+TEST_F(CarrierSeating, APendingRequestMovesBackBehindATypeXOccupant) {
+    TypeRegistry::Build();
+    TypeXScope typeX;
+    WorldEntity object;
+    object.typeRecord = TypeXScope::Record();
+    CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
+    EXPECT_EQ(CharacterVariantB::GetOccupantOfTypeX(&carrier_, 0), &object);
+    CharacterVariantB::SetPendingOccupant(&carrier_, &riders_[0], 0);
+    CharacterVariantB::ApplyPendingOccupant(&carrier_);
+    EXPECT_EQ(carrier_.occupantSlots[1].Resolve(), &riders_[0]);
+    EXPECT_EQ(Entity::GetMotionMode(&riders_[0]), 4) << "seated behind a type-X occupant";
+    CharacterVariantB::SetSlotObject(&carrier_, nullptr, 0);
+    EXPECT_FALSE(carrier_.occupantSlots[0].IsLive());
+    EXPECT_EQ(carrier_.lastOccupant.Resolve(), &object);
+    // Without an object, a slot that holds no type-X occupant is left alone.
+    CharacterVariantB::SetSlotObject(&carrier_, nullptr, 1);
+    EXPECT_EQ(carrier_.occupantSlots[1].Resolve(), &riders_[0]);
+}
+
+TEST_F(CarrierSeating, TheCollisionFilterFollowsTheFrontOccupant) {
+    struct Case {
+        bool playerCarrier, frontHasBit;
+        CharacterVariantB::FilterRequest request;
+        bool expected;
+    };
+    const Case cases[] = {
+        {false, false, {0, 0}, false}, {false, true, {0, 0}, true},  {true, false, {0, 0}, true},
+        {false, true, {0, 1}, false},  {false, false, {1, 1}, true},
+    };
+    for (const Case& c : cases) {
+        CharacterVariantB carrier;
+        Character front;
+        carrier.occupantSlots[0] = front.GetHandle();
+        if (c.playerCarrier) carrier.carrierFlags |= CharacterVariantB::kOwnedByDistinguished;
+        if (c.frontHasBit) front.physicsProxy.filterFlags |= CharacterVariantB::kOccupiedFilterBit;
+        carrier.physicsProxy.filterFlags = CharacterVariantB::kOccupiedFilterBit | 1u;
+        CharacterVariantB::RefreshCollisionFilter(&carrier, c.request);
+        EXPECT_EQ((carrier.physicsProxy.filterFlags & CharacterVariantB::kOccupiedFilterBit) != 0, c.expected)
+            << c.playerCarrier << c.frontHasBit << int(c.request.forced);
+        EXPECT_EQ(carrier.physicsProxy.filterFlags & 1u, 1u) << "other bits stay";
+        EXPECT_EQ(carrier.physicsProxy.commits, 1u);
+    }
+}
+
+}  // namespace

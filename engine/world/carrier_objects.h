@@ -1,0 +1,151 @@
+#pragma once
+
+// The engine-side objects a carrier drives: the motion object that moves it, its two
+// policies, the gait-test object, the occupant link and the registry every carrier joins.
+// Headless, each keeps what a caller can observe.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+// Moves its owner: a desired velocity and heading, a stored point, state flags, the stuck and
+// hold tests and the keep-moving byte, fed from the rider's input queue.
+struct CarrierMotionObject {
+    static constexpr uint32_t kStuck = 0x01;
+    static constexpr uint32_t kHold = 0x02;
+    static constexpr int32_t kInputCapacity = 8;
+
+    const WorldEntity* owner = nullptr;
+    Vec4 desiredVelocity{};
+    Vec4 heading{0.0f, 0.0f, 1.0f, 0.0f};
+    Vec4 point{};
+    uint8_t pointValid = 0;
+    uint8_t started = 0;
+    uint8_t keepMoving = 0;
+    int32_t mode = 0;
+    uint32_t stateFlags = 0;
+    uint32_t steps = 0;
+    // The rider's input, oldest first: a desired velocity per entry.
+    Vec4 input[kInputCapacity] = {};
+    int32_t inputCount = 0;
+
+    // Zero-filled from the engine heap and bound to its owner; null when allocation fails.
+    static CarrierMotionObject* Create(const WorldEntity* owner);
+    static void Destroy(CarrierMotionObject* object);
+    static void Start(CarrierMotionObject* object) { object->started = 1; }
+    static bool IsStuck(const CarrierMotionObject* object) { return (object->stateFlags & kStuck) != 0; }
+    static bool IsHeld(const CarrierMotionObject* object) { return (object->stateFlags & kHold) != 0; }
+    static float VelocityLength(const CarrierMotionObject* object) {
+        return Length3(object->desiredVelocity);
+    }
+    // Queues a rider's input; false when the queue is full.
+    static bool PushInput(CarrierMotionObject* object, const Vec4& velocity);
+    // Takes the oldest input into the desired velocity (its heading when it moves); false
+    // without one.
+    static bool TakeInput(CarrierMotionObject* object);
+};
+
+// A policy bound to a carrier: it decides whether a rider may be accepted (the occupancy
+// policy) or how the carrier moves (the motion policy). Shutting it down unbinds it.
+struct CarrierPolicy {
+    static constexpr int32_t kOccupancy = 0;
+    static constexpr int32_t kMotion = 1;
+
+    int32_t kind = 0;
+    const WorldEntity* bound = nullptr;
+    uint8_t shutDown = 0;
+    uint8_t refuses = 0;  // an occupancy policy that accepts nobody
+    Vec4 query{};         // what the motion policy's query answers
+
+    static CarrierPolicy* Create(int32_t kind);
+    static void Bind(CarrierPolicy* policy, const WorldEntity* carrier) { policy->bound = carrier; }
+    static void Shutdown(CarrierPolicy* policy);
+    static void Destroy(CarrierPolicy* policy);
+    static bool Accepts(const CarrierPolicy* policy, int32_t side, const WorldEntity* user, int32_t flag);
+};
+
+// Tests gait entries for a carrier: while the navigation blocks its gaits, entries marked as
+// blocked by it fail.
+struct GaitTestObject {
+    uint8_t blocked = 0;
+    uint8_t released = 0;
+    uint32_t tests = 0;
+    static GaitTestObject* Create();
+    static void Release(GaitTestObject* object) { object->released = 1; }
+    static void Destroy(GaitTestObject* object);
+    // Whether the navigation blocks gaits now.
+    static bool TestFirst(GaitTestObject* object) {
+        ++object->tests;
+        return object->blocked != 0;
+    }
+    // Whether it blocks this entry (one marked as blocked by the navigation).
+    static bool TestSecond(GaitTestObject* object, bool navBlocked) {
+        return navBlocked && TestFirst(object);
+    }
+};
+
+// Told when the carrier's primary occupant changes.
+struct OccupantLink {
+    const WorldEntity* carrier = nullptr;
+    uint32_t primaryChanges = 0;
+    static OccupantLink* Create(const WorldEntity* carrier);
+    static void Destroy(OccupantLink* link);
+    static bool NotifyPrimaryChanged(OccupantLink* link) {
+        ++link->primaryChanges;
+        return true;
+    }
+};
+
+// Plays the gait clips a carrier hands it: the clip, the request it came with and the speed pair
+// it runs at.
+struct CarrierLocomotion {
+    uint64_t clip = 0;
+    uint32_t requestFlags = 0;
+    int32_t mode = 0;
+    float speed = 0.0f;
+    float speedPair[2] = {};
+    uint8_t active = 1;
+    uint8_t alternate = 0;  // its own alternate-locomotion test
+    uint32_t plays = 0;
+    static CarrierLocomotion* Create();
+    static void Destroy(CarrierLocomotion* locomotion);
+    static void Play(CarrierLocomotion* locomotion, uint64_t clip, int32_t mode, uint32_t flags, float speed);
+    static void SetSpeedPair(CarrierLocomotion* locomotion, float a, float b, int32_t mode);
+};
+
+// Every spawned carrier, for the world's walks; a token names a carrier's entry.
+struct CarrierRegistry {
+    static constexpr int32_t kCapacity = 64;
+    struct Token {
+        const WorldEntity* carrier;
+    };
+    // Null when the registry is full.
+    static Token* Add(const WorldEntity* carrier);
+    static void Remove(Token* token);
+    static int32_t Count();
+    static void Reset();
+};
+
+// The index service a carrier registers one of its components with, twice, each time with two
+// lists of five index entries. A full service refuses.
+namespace CarrierIndexService {
+constexpr int32_t kCapacity = 128;
+bool Register(const void* component, int32_t count, const int32_t (&first)[5], const int32_t (&second)[5],
+              int32_t optionA, int32_t optionB);
+int32_t Registrations();
+void Reset();
+}  // namespace CarrierIndexService
+
+// The interaction points carriers put in the world (their boarding points).
+namespace CarrierPointList {
+// Null is taken as the engine takes it: counted as asked, not kept.
+void Add(const void* point);
+void Remove(const void* point);
+bool Contains(const void* point);
+int32_t Count();
+int32_t AddCalls();
+void Reset();
+}  // namespace CarrierPointList
