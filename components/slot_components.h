@@ -17,6 +17,7 @@
 #include "components/character_component19.h"
 #include "components/character_component2.h"
 #include "components/character_component20.h"
+#include "components/character_component21.h"
 #include "components/character_component22.h"
 #include "components/character_component26.h"
 #include "components/character_component4.h"
@@ -30,30 +31,6 @@
 
 class Character;
 struct EngineObject;
-
-// Follows a target point or transform until stopped.
-class CharacterComponent21 : public TableComponent {
-public:
-    bool IsActive() const override { return active != 0; }
-    void SetTarget(const Vec4& point, float a, float b) {
-        target = point;
-        values[0] = a;
-        values[1] = b;
-        active = 1;
-    }
-    void SetTargetTransform(const Transform& transform, const EntityHandle& entity) {
-        targetTransform = transform;
-        targetEntity = entity;
-        active = 1;
-    }
-    void Stop() { active = 0; }
-
-    uint8_t active = 0;
-    Vec4 target;
-    float values[2] = {};
-    Transform targetTransform;
-    EntityHandle targetEntity;
-};
 
 // The record the rate and level messages carry.
 struct ComponentRateRecord {

@@ -8,9 +8,32 @@
 #include "character/class/character_component_table.h"
 
 class WorldEntity;
+struct GiverRecord;
+
+// What an added item comes with: a value, two words and the giver record (null: no giver).
+struct ItemAddRecord {
+    float value;
+    int32_t a;
+    int32_t b;
+    GiverRecord* giver;
+};
 
 class EquipmentComponent : public TableComponent {
 public:
+    static constexpr int32_t kMaxAdded = 8;
+    // Takes the item in; false when it is held already or there is no room.
+    bool AddItem(WorldEntity* item, const ItemAddRecord& record, int32_t extra) {
+        (void)extra;
+        if (item == nullptr || addedCount >= kMaxAdded) return false;
+        for (int32_t i = 0; i < addedCount; ++i)
+            if (added[i] == item) return false;
+        added[addedCount] = item;
+        addedGivers[addedCount++] = record.giver;
+        return true;
+    }
+    WorldEntity* added[kMaxAdded] = {};
+    GiverRecord* addedGivers[kMaxAdded] = {};
+    int32_t addedCount = 0;
     // The item number of the equipped item (1: the primary item is in the hand).
     int32_t GetState() const { return equippedItem; }
     // Told each frame the active module waits for its requests while the item action runs.

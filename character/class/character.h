@@ -115,6 +115,7 @@ struct CharacterDefinition;
 class BehaviourModuleTable;
 class BehaviourModule;
 struct EventPost;
+struct ShotRecord;
 struct HandleRecord;
 class ItemEntity;
 struct EffectComponent;
@@ -3635,6 +3636,17 @@ public:
     uint32_t stateLevelApplications = 0;
     // The holder of the character's items: the table's equipment component, or null.
     static EquipmentComponent* GetItemHolder(const Character* character);
+    // ---- item hand-over (item_hand_over.cpp) ----
+    // Adds the item to the holder, from the local player when asked (a giver record goes with
+    // it and is released when the add is refused); false without character, item or holder.
+    static bool GiveItem(Character* character, ItemEntity* item, bool fromPlayer, int32_t extra);
+    // The table's item handler takes the item and activates it by type (0, 2, 3 plain; 1
+    // flagged; others the alternate activation); false without item or handler, or refused.
+    static bool EquipItemAs(Character* character, ItemEntity* item, int32_t type, float x, bool value);
+    // Fires the item's shot along direction (range 0 or less: the item's own; a shooter
+    // shortens it) with its rise capped; the engine's shot record, null without an item.
+    static ShotRecord* FireItemShot(const Vec4& start, const Vec4& direction, ItemEntity* item, uint64_t kind,
+                                    float range, Character* shooter);
     // The preset key under which the character holds an item of the kind in hand; 0: none.
     virtual uint64_t* GetItemKindPresetKey(uint64_t* out, int32_t kind) const;
     // The item definition filed under the character's definition key, or null.

@@ -31,7 +31,35 @@ public:
     }
     static void Update(ItemHandler* handler) { ++handler->updateCount; }
 
+    // An equip: the handler takes the item's id (false, nothing kept, while it may not equip),
+    // then activates it in the mode, flagged or not, or by its alternate activation.
+    static bool TakeItem(ItemHandler* handler, uint64_t id) {
+        if (handler->mayEquip == 0) return false;
+        handler->takenItem = id;
+        return true;
+    }
+    static void Activate(ItemHandler* handler, int32_t mode, bool flagged, float x, bool value) {
+        handler->activeMode = mode;
+        handler->activeFlagged = flagged ? 1 : 0;
+        handler->activeX = x;
+        handler->activeValue = value ? 1 : 0;
+        handler->alternate = 0;
+        ++handler->activations;
+    }
+    static void ActivateAlt(ItemHandler* handler, int32_t mode, int32_t a, int32_t b, float x, bool value) {
+        (void)a, (void)b;
+        Activate(handler, mode, false, x, value);
+        handler->alternate = 1;
+    }
+
     uint8_t mayEquip = 1;
+    uint64_t takenItem = 0;
+    int32_t activeMode = 0;
+    uint8_t activeFlagged = 0;
+    uint8_t activeValue = 0;
+    uint8_t alternate = 0;
+    float activeX = 0.0f;
+    uint32_t activations = 0;
     uint8_t lowerRequested = 0;
     int32_t fireMode = 0;
     GameTime fireDuration = 0;

@@ -21,5 +21,7 @@ void CharacterVariantD::OnComponentsRegistered() {
     if (componentTable == nullptr) return;
     // A failed allocation leaves its slot empty; the other is still made.
     ComponentTable::Set(componentTable, CharacterComponent17::kSlot, CharacterComponent17::Create());
-    ComponentTable::Set(componentTable, 21, ComponentBase::Create<CharacterComponent21>(this));
+    CharacterComponent21* approach = CharacterComponent21::Create();
+    if (approach != nullptr) approach->OnAttach(this);
+    ComponentTable::Set(componentTable, 21, approach);
 }

@@ -52,6 +52,10 @@ struct LocalPlayerRecord {
     Vec4 markerPoint{};
     uint8_t relevance = 1;
     float activity = 0.0f;
+    // The player's index among the local players and the 16-bit value a hand-over records of
+    // it as giver.
+    int32_t index = 0;
+    uint16_t value = 0;
 };
 // Null while there is none.
 LocalPlayerRecord* GetLocalPlayerRecord();

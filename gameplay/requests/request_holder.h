@@ -50,6 +50,13 @@ public:
 
     ScriptCallerRef requester{};  // stored by the issuing native after Assign
     EntityHandle owner{};
+    // The giver a hand-over records: the receiving character, the local player's entity and its
+    // 16-bit value; a busy entry or one whose flags lock it (bit 1) takes no giver.
+    EntityHandle giverCharacter{};
+    EntityHandle giverPlayer{};
+    uint16_t giverValue = 0;
+    uint32_t entryBusy = 0;
+    uint32_t entryFlags = 0;
 
 protected:
     RequestHolder() = default;

@@ -487,7 +487,7 @@ TEST_F(CharacterMessages, QueriesAnswerWhatThePartsSayAndNothingWithoutThem) {
     auto* follower = new CharacterComponent21;
     Put(21, follower);
     EXPECT_FALSE(Send(0xfa3640207f2f1119).result.GetBool());
-    follower->active = 1;
+    follower->state = 1;  // performing
     EXPECT_TRUE(Send(0xfa3640207f2f1119).result.GetBool());
 
     EXPECT_EQ(Send(0x6e9cb3bbe83e104f).result.tag, ValueTag::None) << "no step driver";
@@ -668,8 +668,8 @@ TEST_F(CharacterMessages, ComponentRowsReachTheirSlots) {
     TypedValue pointArg;
     EventArg::SetObject(&pointArg, &point);
     Send(0x2c9d8218ea436aea, {pointArg, TypedValue::MakeFloat(0.5f), TypedValue::MakeFloat(0.25f)});
-    EXPECT_EQ(follower->target, point);
-    EXPECT_EQ(follower->values[1], 0.25f);
+    EXPECT_EQ(follower->target.position, (Vec4{4.0f, 5.0f, 6.0f, 1.0f}));
+    EXPECT_EQ(follower->pointValues[1], 0.25f);
     EXPECT_TRUE(follower->IsActive());
     Send(0x88d49da8ef4a0688);
     EXPECT_FALSE(follower->IsActive());
@@ -678,8 +678,8 @@ TEST_F(CharacterMessages, ComponentRowsReachTheirSlots) {
     transform.position = {7.0f, 8.0f, 9.0f, 1.0f};
     Send(0xb70232f2527ce19f,
          {TypedValue::MakePointer(&transform), TypedValue::MakeHandle(sender_.GetHandle())});
-    EXPECT_EQ(follower->targetTransform.position, transform.position);
-    EXPECT_EQ(follower->targetEntity, sender_.GetHandle());
+    EXPECT_EQ(follower->target.position, transform.position);
+    EXPECT_EQ(follower->targetValue, sender_.GetHandle());
 
     const ComponentRateRecord record{0.4f, 0.8f};
     TypedValue recordArg;

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "character/class/character.h"
+#include "components/character_component21.h"
+#include "engine/animation/anim_request.h"
+#include "engine/animation/animation.h"
+#include "engine/core/assert.h"
+#include "engine/core/time.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+#include "engine/world/named_records.h"
+
+namespace {
+
+using namespace ApproachPerform;
+
+class ApproachPerformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedStep = GetFrameDeltaTime();
+        SetFrameDeltaTime(1.0f / 30.0f);
+        character.clock = &clock;
+        Entity::SetAnimationComponent(&character, &animation);
+        component = CharacterComponent21::Create();
+        ASSERT_NE(component, nullptr);
+        component->OnAttach(&character);
+        RegisterNamedMessageListener(kProgressMessage, &CountProgress, this);
+    }
+    void TearDown() override {
+        UnregisterNamedMessageListener(kProgressMessage, &CountProgress, this);
+        NameRegistry::UnregisterNamed(kActionSetGroup, kActionSetKey);
+        delete component;
+        Locomotion::Stop(&character, 0.0f);
+        character.attachedState = nullptr;
+        Entity::ForgetState(&character);
+        SetFrameDeltaTime(savedStep);
+    }
+    static void CountProgress(void* context, NamedMessage* message) {
+        auto* self = static_cast<ApproachPerformTest*>(context);
+        ++self->progressMessages;
+        self->lastProgress = message->Arg(1).GetFloat();
+    }
+    AnimGraph* Graph() { return AnimationComponent::GetGraph(&animation); }
+    // Starts the walk to a target 5 ahead, and arrives at once: the owner stands on the goal.
+    void Perform() {
+        Transform at;
+        Transform::InitIdentity(&at);
+        at.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+        component->SetTarget(at, EntityHandle{});
+        Graph()->blocked = 1;
+        component->Update();  // takes the start request
+        component->Update();  // enters the approach
+        ASSERT_EQ(component->state, 1);
+        Locomotion::Stop(&character, 0.0f);
+        character.transform.position = component->goalPoint;
+        component->Update();
+        component->Update();
+        ASSERT_EQ(component->state, 2);
+    }
+
+    float savedStep = 0.0f;
+    EntityClock clock{0, GameTime{10} << 32, 0};
+    Character character;
+    AnimationComponent animation{};
+    CharacterComponent21* component = nullptr;
+    int32_t progressMessages = 0;
+    float lastProgress = 0.0f;
+};
+
+// Fewer than six samples steer with nothing; from the sixth the oldest of the six steers, and
+// a seventh push drops the oldest. Unbounded or non-finite samples are never stored.
+TEST_F(ApproachPerformTest, ThePerformStateSteersByTheOldestOfTheLastSixSamples) {
+    component->PushSample(Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 1.0f);
+    EXPECT_EQ(component->ringCount, 0) << "ignored outside the perform state";
+    Perform();
+    const struct {
+        const char* name;
+        Vec4 direction;
+        float magnitude;
+    } refused[] = {
+        {"too long", Vec4{kMaxSampleLength + 1.0f, 0.0f, 0.0f, 0.0f}, 1.0f},
+        {"infinite magnitude", Vec4{1.0f, 0.0f, 0.0f, 0.0f}, std::numeric_limits<float>::infinity()},
+        {"not a number", Vec4{std::nanf(""), 0.0f, 0.0f, 0.0f}, 1.0f}};
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.name);
+        component->PushSample(k.direction, k.magnitude, 1.0f);
+        EXPECT_EQ(component->ringCount, 0);
+    }
+    DirectionalClipTable moves;
+    moves.entries[0] = DirectionalClipEntry{0xc1, 0.0f};
+    moves.entries[1] = DirectionalClipEntry{0xc2, 1.5707963f};
+    moves.count = 2;
+    DirectionalActionSet set;
+    set.moveStart[0] = &moves;
+    NameRegistry::RegisterNamed(kActionSetGroup, kActionSetKey, &set);
+    for (int32_t i = 0; i < 5; ++i) component->PushSample(Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0.5f);
+    component->Update();
+    EXPECT_EQ(component->clipChoice, 0) << "five samples: a zero direction, no moving clip";
+    component->PushSample(Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0.5f);
+    EXPECT_EQ(component->ringCount, 6);
+    component->Update();
+    EXPECT_EQ(component->clipChoice, 1) << "the sixth sample starts a moving clip";
+    component->PushSample(Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 2.0f, 0.5f);
+    EXPECT_EQ(component->ringCount, 6);
+    EXPECT_EQ(component->ringHead, 1) << "the seventh dropped the oldest";
+    EXPECT_EQ(component->ring[component->ringHead].magnitude, 1.0f) << "the oldest kept is the second";
+}
+
+// A stop while walking ends the walk and plays nothing; a stop while performing plays the end
+// action, which an owner in a blocking state aborts, and the component is idle next update.
+TEST_F(ApproachPerformTest, AStopEndsTheWalkSilentlyOrLeadsToTheEndAction) {
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    component->SetTarget(at, EntityHandle{});
+    component->Update();
+    component->Update();
+    ASSERT_EQ(component->state, 1);
+    EXPECT_EQ(Locomotion::GetRequest(&character)->kind, 3) << "walking to the goal";
+    component->RequestStop();
+    component->Update();
+    component->Update();
+    EXPECT_EQ(component->state, 0);
+    EXPECT_EQ(component->mainPlayer.state, 0u);
+    EXPECT_EQ(component->endPlayer.state, 0u);
+    EXPECT_FALSE(component->IsBusy());
+
+    AttachedStateB blocking;
+    const struct {
+        const char* name;
+        bool blocked;
+        uint32_t endState;
+    } cases[] = {{"free", false, AnimActionPlayer::kPlaying}, {"blocking", true, 0u}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Perform();
+        blocking.stateFlags = k.blocked ? AttachedStateB::kHeldStateMask : 0;
+        character.attachedState = &blocking;
+        component->RequestStop();
+        component->Update();
+        component->Update();
+        EXPECT_EQ(component->state, 3);
+        EXPECT_EQ(component->endPlayer.state, k.endState);
+        if (k.blocked) {
+            component->Update();
+            EXPECT_EQ(component->state, 0) << "nothing to wait for";
+        }
+        character.attachedState = nullptr;
+        Graph()->blocked = 0;
+        component->Update();
+        component->Update();
+        component->Update();
+        EXPECT_EQ(component->state, 0);
+    }
+}
+
+// Progress is reported when the node's value grows, never when it falls.
+TEST_F(ApproachPerformTest, ProgressIsReportedOnlyWhenItGrows) {
+    Perform();
+    AnimState node{};
+    node.nameHash = kProgressNode;
+    Graph()->activeState = &node;
+    const struct {
+        float time;
+        int32_t messages;
+    } steps[] = {{0.25f, 1}, {0.5f, 2}, {0.4f, 2}, {0.5f, 2}, {0.75f, 3}};
+    for (const auto& k : steps) {
+        SCOPED_TRACE(k.time);
+        node.normalisedTime = k.time;
+        component->Update();
+        EXPECT_EQ(progressMessages, k.messages);
+    }
+    EXPECT_FLOAT_EQ(lastProgress, 0.75f);
+    node.nameHash = kDoneNode;
+    component->Update();
+    EXPECT_EQ(progressMessages, 4);
+    EXPECT_FLOAT_EQ(lastProgress, kUnit);
+    Graph()->activeState = nullptr;
+}
+
+}  // namespace
