@@ -675,12 +675,15 @@ TEST_F(VariantAEngineTest, TheStateRecordQueriesFindWhatStandsInTheirBoxes) {
     a_->RunStateRecordQueries(1, 0, 0);
     EXPECT_EQ(BoxQueryService::PendingCount(), 0) << "other modes are the base's";
 
-    // The second pair of points moves box 1 away from the other character.
+    // The first pair's points place box 0 half-way between them; the second pair moves box 1
+    // away from the other character.
     ParameterSet sockets{};
+    ParameterSet::Set(&sockets, 0xcbec15625700ce0e, Vec4{200.0f, 2.0f, 0.0f, 1.0f}, Vec4{});
+    ParameterSet::Set(&sockets, 0x708e93b33d50b504, Vec4{200.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
     ParameterSet::Set(&sockets, 0x6f90ea24cba33952, Vec4{210.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
     ParameterSet::Set(&sockets, 0x248a136f41cc0c60, Vec4{210.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
     Entity::SetPointParameterSet(a_, &sockets);
-    bound_->transform.position = Vec4{200.5f, 0.0f, 0.0f, 1.0f};
+    bound_->transform.position = Vec4{200.5f, 2.0f, 0.0f, 1.0f};
     a_->RunStateRecordQueries(0, 0, 0);
     BoxQueryService::Deliver();
     EXPECT_EQ(a_->stateRecords[0].idB, 1);
@@ -703,7 +706,9 @@ public:
         *out = velocity;
         return out;
     }
+    bool IsOutOfAction() const override { return out; }
     Vec4 velocity{};
+    bool out = false;
 };
 
 TEST_F(VariantAEngineTest, ThePresenceLevelIsTheSpeedDampedOutsideTheQuietModules) {
@@ -719,6 +724,9 @@ TEST_F(VariantAEngineTest, ThePresenceLevelIsTheSpeedDampedOutsideTheQuietModule
         a.UpdatePresenceRecord();
         EXPECT_FLOAT_EQ(a.ownPresence->level, level) << module;
     }
+    a.out = true;
+    a.UpdatePresenceRecord();
+    EXPECT_FLOAT_EQ(a.ownPresence->level, 0.0f) << "out of action";
 }
 
 TEST_F(VariantAEngineTest, ThePresenceRecordIsTakenOnceRefreshedAndGivenBack) {
