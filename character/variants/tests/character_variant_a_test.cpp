@@ -1130,6 +1130,15 @@ TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForI
     // frees the slot.
     CharacterVariantA::UpdateLinkedTarget(a_, destination_);
     EXPECT_EQ(CharacterVariantA::GetCounts().linkDrivers.load(), 1u);
+    a_->scriptId = 0x91;
+    bound_->scriptId = 0x92;
+    coordinator_->linkOwner = bound_->GetHandle();
+    a_->Update();
+    EXPECT_TRUE(coordinator_->linkDriver.IsLive()) << "another character's slot stays";
+    coordinator_->linkOwner = a_->GetHandle();
+    a_->Update();
+    EXPECT_FALSE(coordinator_->linkDriver.IsLive());
+    EXPECT_FALSE(coordinator_->linkOwner.IsLive());
 }
 
 TEST(VariantALinkRules, ModeMasksDirectionCodesAndTheAllowedLength) {
