@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "character/variants/character_variants.h"
+#include "engine/spatial/box_query.h"
 #include "engine/spatial/point_query_service.h"
+#include "engine/world/world.h"
 #include "navigation/timed_status.h"
 
 namespace {
@@ -26,7 +28,10 @@ struct Crowd {
             characters.push_back(std::move(c));
         }
     }
-    ~Crowd() { PointQueryService::Reset(); }
+    ~Crowd() {
+        PointQueryService::Reset();
+        BoxQueryService::Reset();
+    }
 
     EntityClock clock{};
     std::vector<std::unique_ptr<T>> characters;
@@ -74,6 +79,59 @@ void BM_CharacterUpdateBeneath(benchmark::State& state) {
     ReportPerCharacter(state, Crowd<Character>::kCount);
 }
 BENCHMARK(BM_CharacterUpdateBeneath);
+
+// The engine's calls after each frame update: both state-record queries of every character,
+// answered by one delivery, then the presence, controller, state and readiness answers.
+void BM_VariantAEngineCalls(benchmark::State& state) {
+    Crowd<CharacterVariantA> crowd;
+    SpawnResult result;
+    for (auto& c : crowd.characters) c->AcquirePresenceRecord(&result);
+    Character::StateHash hash;
+    for (auto _ : state) {
+        for (auto& c : crowd.characters) c->RunStateRecordQueries(0, 0, 0);
+        BoxQueryService::Deliver();
+        for (auto& c : crowd.characters) {
+            c->UpdatePresenceRecord();
+            c->CheckControllerRecord();
+            c->SelectStateHash(&hash, 0);
+            benchmark::DoNotOptimize(c->CheckReadiness());
+        }
+    }
+    ReportPerCharacter(state, Crowd<CharacterVariantA>::kCount);
+}
+BENCHMARK(BM_VariantAEngineCalls);
+
+// The peer of the delivery: the same two boxes a character answered by walking every entity of
+// the world for each box.
+void BM_StateQueriesByFullWalk(benchmark::State& state) {
+    Crowd<CharacterVariantA> crowd;
+    struct Walk {
+        Vec4 low, high;
+        int32_t found;
+    };
+    for (auto _ : state) {
+        for (auto& c : crowd.characters) {
+            for (int32_t box = 0; box < 2; ++box) {
+                const Vec4& p = c->transform.position;
+                Walk walk{{p.x - 0.5f, p.y - 0.5f, p.z - 0.5f, 0.0f},
+                          {p.x + 1.5f, p.y + 1.5f, p.z + 1.5f, 0.0f},
+                          0};
+                ForEachEntity(
+                    [](WorldEntity* entity, void* context) {
+                        auto* w = static_cast<Walk*>(context);
+                        const Vec4& q = entity->transform.position;
+                        w->found += q.x >= w->low.x && q.x <= w->high.x && q.y >= w->low.y &&
+                                    q.y <= w->high.y && q.z >= w->low.z && q.z <= w->high.z;
+                        return true;
+                    },
+                    &walk);
+                benchmark::DoNotOptimize(walk.found);
+            }
+        }
+    }
+    ReportPerCharacter(state, Crowd<CharacterVariantA>::kCount);
+}
+BENCHMARK(BM_StateQueriesByFullWalk);
 
 }  // namespace
 

@@ -206,7 +206,7 @@ void CharacterVariantA::RunStateRecordQueries(int32_t mode, int32_t a, int32_t b
 void CharacterVariantA::StateRecordHitA(const BoxQuery& /*query*/, const BoxQueryHit& hit,
                                         const BoxQueryAnswer& answer) {
     FamilyAStateRecord* record = RecordOf(hit);
-    if (record == nullptr || answer.entity == nullptr) return;
+    if (record == nullptr) return;
     FamilyAStateRecord::UpdateFound(record, answer.entity->scriptId, answer.entity->transform.position);
 }
 

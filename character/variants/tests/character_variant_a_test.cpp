@@ -394,7 +394,11 @@ TEST_F(VariantATest, MessagesDriveTheCuePlayerTheReportAndTheCountdown) {
     a_->animCountdown = 0.25f;
     Send(CharacterVariantA::kAnimationCountdownMessage, TypedValue::MakeKey(0xc2), TypedValue::MakeInt(10));
     EXPECT_FLOAT_EQ(a_->animCountdown, 0.25f) << "an unknown clip leaves it";
+    clip.duration = 0.0f;
+    Send(CharacterVariantA::kAnimationCountdownMessage, TypedValue::MakeKey(0xc1), TypedValue::MakeInt(10));
+    EXPECT_FLOAT_EQ(a_->animCountdown, 0.25f) << "a clip without length leaves it";
     AnimClips::Remove(0xc1);
+    EXPECT_EQ(CharacterVariantA::GetCounts().boundReports.load(), 2u);
 
     // Without a cue player the cue messages answer nothing.
     CuePlayer* player = a_->cuePlayer;
@@ -422,6 +426,11 @@ TEST_F(VariantATest, TheUpdateCountsDownTicksTheCuePlayerAndDropsALostReport) {
     EXPECT_FLOAT_EQ(a_->animCountdown, 0.0f) << "stops at 0";
     EXPECT_EQ(a_->boundReported, 0);
     EXPECT_EQ(CharacterVariantA::GetCounts().cueTicks.load(), 3u);
+
+    // A running timed status with no cue playing tells no one.
+    a_->timedStatus->endTime = NowOf(a_) + Units(10);
+    a_->Update();
+    EXPECT_EQ(CharacterVariantA::GetCounts().cueTicks.load(), 4u);
 
     // SetBoundReported changes nothing while no bound character lives.
     a_->boundReported = 1;
@@ -518,11 +527,13 @@ TEST_F(VariantAEngineTest, TheCueEventSetsTheSubjectAndPostsTheListedStimulus) {
         EXPECT_EQ(StimulusRing::PostedCount(), c.taken ? 1 : 0);
     }
 
-    // A kind off the data's list sets the subject and posts nothing.
-    NameRegistry::Unregister(CharacterVariantA::kStimulusKindsRecord);
+    // An empty list, or none, sets the subject and posts nothing.
+    kinds_.count = 0;
     StimulusRing::ResetPostedCount();
     const NamedEventParams params = CueEvent(kCueKind, 1.0f);
     const NamedEventSource source{0x1, &params, 0, 0, 0, 0x1};
+    EXPECT_TRUE(a_->HandleModuleEvent(&source));
+    NameRegistry::Unregister(CharacterVariantA::kStimulusKindsRecord);
     EXPECT_TRUE(a_->HandleModuleEvent(&source));
     EXPECT_EQ(StimulusRing::PostedCount(), 0);
 
@@ -531,7 +542,7 @@ TEST_F(VariantAEngineTest, TheCueEventSetsTheSubjectAndPostsTheListedStimulus) {
     a_->cuePlayer = nullptr;
     EXPECT_TRUE(a_->HandleModuleEvent(&source));
     a_->cuePlayer = player;
-    EXPECT_EQ(CharacterVariantA::GetCounts().cueEvents.load(), 4u);
+    EXPECT_EQ(CharacterVariantA::GetCounts().cueEvents.load(), 5u);
 }
 
 // The clip's events reach the class first: the taken one never reaches the raiser.
@@ -620,6 +631,10 @@ TEST_F(VariantAEngineTest, EnteringTheWorldPutsTheLinkedEntityOnTheGroup) {
     a_->OnEnterWorld(&result, nullptr, nullptr);
     EXPECT_FALSE(target() == LocationRef::At(probe).position) << "the bound character lives";
     a_->boundCharacter = EntityHandle{};
+    a_->linkedEntityId = 0;
+    a_->OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_FALSE(target() == LocationRef::At(probe).position) << "no linked entity";
+    a_->linkedEntityId = 0x4411;
     a_->OnEnterWorld(&result, nullptr, nullptr);
     EXPECT_TRUE(target() == LocationRef::At(probe).position);
 }
@@ -660,18 +675,58 @@ TEST_F(VariantAEngineTest, TheStateRecordQueriesFindWhatStandsInTheirBoxes) {
     a_->RunStateRecordQueries(1, 0, 0);
     EXPECT_EQ(BoxQueryService::PendingCount(), 0) << "other modes are the base's";
 
-    // The second pair of points moves box 1 away from the other character.
+    // The first pair's points place box 0 half-way between them; the second pair moves box 1
+    // away from the other character.
     ParameterSet sockets{};
+    ParameterSet::Set(&sockets, 0xcbec15625700ce0e, Vec4{200.0f, 2.0f, 0.0f, 1.0f}, Vec4{});
+    ParameterSet::Set(&sockets, 0x708e93b33d50b504, Vec4{200.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
     ParameterSet::Set(&sockets, 0x6f90ea24cba33952, Vec4{210.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
     ParameterSet::Set(&sockets, 0x248a136f41cc0c60, Vec4{210.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
     Entity::SetPointParameterSet(a_, &sockets);
-    bound_->transform.position = Vec4{200.5f, 0.0f, 0.0f, 1.0f};
+    bound_->transform.position = Vec4{200.5f, 2.0f, 0.0f, 1.0f};
     a_->RunStateRecordQueries(0, 0, 0);
     BoxQueryService::Deliver();
     EXPECT_EQ(a_->stateRecords[0].idB, 1);
     EXPECT_EQ(a_->stateRecords[1].idB, 0);
     Entity::SetPointParameterSet(a_, nullptr);
     EXPECT_EQ(CharacterVariantA::GetCounts().stateAnswers.load(), 12u);
+
+    // An answer for a record the character does not have goes nowhere.
+    BoxQuery query;
+    BoxQuery::Init(&query);
+    for (int32_t index : {-1, 2})
+        CharacterVariantA::StateRecordHitB(query, BoxQueryHit{a_->GetHandle(), index}, BoxQueryAnswer{});
+    EXPECT_EQ(CharacterVariantA::GetCounts().stateAnswers.load(), 12u);
+}
+
+// A variant-A character moving at a set velocity.
+class MovingVariantA : public CharacterVariantA {
+public:
+    Vec4* GetVelocity(Vec4* out) const override {
+        *out = velocity;
+        return out;
+    }
+    bool IsOutOfAction() const override { return out; }
+    Vec4 velocity{};
+    bool out = false;
+};
+
+TEST_F(VariantAEngineTest, ThePresenceLevelIsTheSpeedDampedOutsideTheQuietModules) {
+    ScopedAssertThrow assertThrow;
+    MovingVariantA a;
+    a.velocity = Vec4{0.0f, 4.0f, 3.0f, 0.0f};
+    SpawnResult result;
+    a.AcquirePresenceRecord(&result);
+    ASSERT_NE(a.ownPresence, nullptr);
+    for (const auto& [module, level] :
+         {std::pair{-1, 0.625f}, {13, 1.25f}, {24, 1.25f}, {27, 1.25f}, {26, 0.625f}}) {
+        a.activeModuleIndex = module;
+        a.UpdatePresenceRecord();
+        EXPECT_FLOAT_EQ(a.ownPresence->level, level) << module;
+    }
+    a.out = true;
+    a.UpdatePresenceRecord();
+    EXPECT_FLOAT_EQ(a.ownPresence->level, 0.0f) << "out of action";
 }
 
 TEST_F(VariantAEngineTest, ThePresenceRecordIsTakenOnceRefreshedAndGivenBack) {
@@ -806,6 +861,66 @@ TEST_F(VariantAEngineTest, TheStateHashFollowsTheKindTheModulesAndThePlayersSide
     SetGlobalMode(0);
 }
 
+// Knowledge with a second record of its own.
+class SecondRecordKnowledge : public ActorKnowledge {
+public:
+    SecondRecordKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    KnowledgeEntryBase* secondary = nullptr;
+};
+
+TEST_F(VariantAEngineTest, TheStateHashReadsWhoSeesThePlayerAndWhoHasASecondRecord) {
+    ScopedAssertThrow assertThrow;
+    KnowledgeEntryBase record;
+    SecondRecordKnowledge boundKnowledge;
+    boundKnowledge.secondary = &record;
+    bound_->knowledge = &boundKnowledge;
+    a_->boundCharacter = bound_->GetHandle();
+    a_->worldFlags &= ~Character::kPlayerTeamFlag;
+    Character::StateHash out;
+    const struct {
+        int32_t pending;
+        int32_t kind;
+        uint64_t hash;
+    } cases[] = {
+        {-1, 0, 0xffd458fe07e92abe},  // the bound character's second record counts
+        {24, 5, 0x1c592b47e4bd162b},  // module 24 above kind 4
+        {25, 5, 0xffd458fe07e92abe},
+    };
+    for (const auto& c : cases) {
+        a_->pendingModuleIndex = c.pending;
+        EXPECT_EQ(a_->SelectStateHash(&out, c.kind)->hash, c.hash) << c.pending << " " << c.kind;
+    }
+    bound_->knowledge = nullptr;
+
+    // The character has seen the player.
+    auto* knowledge = new CharacterKnowledge;
+    a_->knowledge = knowledge;
+    KnowledgeEntry entry;
+    entry.Owner = a_->GetHandle();
+    entry.Perception.subjectHandle = bound_->GetHandle();
+    entry.SightLevel = 1;
+    knowledge->AppendEntry(&entry);
+    a_->pendingModuleIndex = -1;
+    EXPECT_EQ(a_->SelectStateHash(&out, 0)->hash, 0x1c592b47e4bd162bu) << "no player";
+    SetPlayerCharacter(bound_);
+    EXPECT_EQ(a_->SelectStateHash(&out, 0)->hash, 0x77b62fe0bf57392u);
+    a_->pendingModuleIndex = 57;
+    EXPECT_EQ(a_->SelectStateHash(&out, 0)->hash, 0xa1033c5e8cc2860u);
+    SetPlayerCharacter(nullptr);
+    a_->knowledge = nullptr;
+    delete knowledge;
+
+    // The transition cue waits for the held binding.
+    CueTableRecord table{};
+    table.words[CueTableRecord::kTransitionCue] = 0x71;
+    a_->cuePlayer->cueTable = &table;
+    a_->cueBinding->value = 0xabc;
+    a_->SelectStateHash(&out, 3);
+    EXPECT_EQ(a_->cuePlayer->playCount, 0u);
+    a_->cuePlayer->cueTable = nullptr;
+}
+
 // A variant-A character behind the action gate.
 class GatedVariantA : public CharacterVariantA {
 public:
@@ -830,6 +945,11 @@ TEST_F(VariantAEngineTest, ReadinessByBlockingTheGateTheReferenceBoneAndTheKeyed
     EXPECT_TRUE(gated->CheckReadiness()) << "the bone lies ahead";
     bones[20].position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
     EXPECT_FALSE(gated->CheckReadiness()) << "level with the character is not ahead";
+    gated->transform.position = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    bones[20].position = Vec4{0.0f, 1.0f, 1.5f, 1.0f};
+    EXPECT_FALSE(gated->CheckReadiness()) << "behind it";
+    bones[20].position = Vec4{0.0f, 1.0f, 2.5f, 1.0f};
+    EXPECT_TRUE(gated->CheckReadiness());
     gated->referenceBoneIndex = -1;
     EXPECT_TRUE(gated->CheckReadiness()) << "no reference bone";
 
@@ -851,7 +971,7 @@ TEST_F(VariantAEngineTest, ReadinessByBlockingTheGateTheReferenceBoneAndTheKeyed
     EXPECT_FALSE(gated->CheckReadiness());
     gated->attachedState = nullptr;
     gated->GetAnimationDriver()->skeleton = rig_.Get();
-    EXPECT_EQ(CharacterVariantA::GetCounts().readyAnswers.load(), 4u);
+    EXPECT_EQ(CharacterVariantA::GetCounts().readyAnswers.load(), 5u);
 }
 
 TEST_F(VariantAEngineTest, TheKeyedAttachmentsAreTheBasesAndASecondOne) {
@@ -1010,6 +1130,15 @@ TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForI
     // frees the slot.
     CharacterVariantA::UpdateLinkedTarget(a_, destination_);
     EXPECT_EQ(CharacterVariantA::GetCounts().linkDrivers.load(), 1u);
+    a_->scriptId = 0x91;
+    bound_->scriptId = 0x92;
+    coordinator_->linkOwner = bound_->GetHandle();
+    a_->Update();
+    EXPECT_TRUE(coordinator_->linkDriver.IsLive()) << "another character's slot stays";
+    coordinator_->linkOwner = a_->GetHandle();
+    a_->Update();
+    EXPECT_FALSE(coordinator_->linkDriver.IsLive());
+    EXPECT_FALSE(coordinator_->linkOwner.IsLive());
 }
 
 TEST(VariantALinkRules, ModeMasksDirectionCodesAndTheAllowedLength) {

@@ -77,6 +77,43 @@ TEST_F(BoxQueryTest, QueriesAreAnsweredAtTheNextDeliveryWithTheEntitiesInsideThe
     EXPECT_EQ(BoxQueryService::AnsweredCount(), 3u);
 }
 
+// One entity against the box x 0..1, y 99..101, z -1..1: its faces count, beyond them nothing.
+TEST_F(BoxQueryTest, TheBoxsFacesCountAndWhatLiesBeyondThemDoesNot) {
+    for (WorldEntity& entity : entities_) entity.transform.position = Vec4{-50.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        Vec4 at;
+        int32_t found;
+    } cases[] = {
+        {{0.5f, 101.0f, 0.0f, 1.0f}, 1},  {{0.5f, 99.0f, -1.0f, 1.0f}, 1}, {{0.5f, 100.0f, 1.0f, 1.0f}, 1},
+        {{0.5f, 101.5f, 0.0f, 1.0f}, 0},  {{0.5f, 98.5f, 0.0f, 1.0f}, 0},  {{0.5f, 100.5f, 1.5f, 1.0f}, 0},
+        {{0.5f, 100.5f, -1.5f, 1.0f}, 0},
+    };
+    for (const auto& c : cases) {
+        entities_[0].transform.position = c.at;
+        seen_ = Seen{};
+        ASSERT_TRUE(BoxQueryService::Submit(Query(0.0f, 1.0f, 0, 0)));
+        BoxQueryService::Deliver();
+        ASSERT_EQ(seen_.totals.size(), 1u);
+        EXPECT_EQ(seen_.totals[0], c.found) << c.at.x << " " << c.at.y << " " << c.at.z;
+    }
+}
+
+// A query is answered in the frame of the delivery that answers it, counted from 1.
+TEST_F(BoxQueryTest, EachDeliveryIsAFrameAndOneCallbackIsEnough) {
+    static uint64_t frame = 0;
+    BoxQuery query = Query(0.0f, 1.0f, 0, 0);
+    query.onFound = nullptr;
+    query.onDone = [](const BoxQuery&, const BoxQueryHit&, const BoxQueryAnswer& answer) {
+        frame = answer.frame;
+    };
+    ASSERT_TRUE(BoxQueryService::Submit(query));
+    BoxQueryService::Deliver();
+    EXPECT_EQ(frame, 1u);
+    query.onDone = nullptr;
+    query.onFound = &Found;
+    EXPECT_TRUE(BoxQueryService::Submit(query)) << "the found callback alone";
+}
+
 TEST_F(BoxQueryTest, AQueryWithoutCallbacksOrBeyondTheCapacityIsRefused) {
     BoxQuery none;
     BoxQuery::Init(&none);
