@@ -2,10 +2,12 @@
 
 #include <bit>
 
+#include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/memory/memory.h"
 #include "engine/points/point_table.h"
+#include "engine/spatial/body_shape.h"
 #include "engine/world/relocate_pointer.h"
 
 namespace {
@@ -109,10 +111,47 @@ TargetEntry* TargetSlots::PickRandom(TargetSlots* slots, uint64_t key) {
 }
 
 bool TargetEntry::ResolvePosition(const TargetEntry* entry, Vec4* out) {
-    const PointEntry* point = PointTable::Find(GetPointTable(), entry->pointIndex);
-    if (point == nullptr) return false;
-    *out = point->position;
+    if (GetType(entry) == kRegisteredPoint) {
+        const PointEntry* point = PointTable::Find(GetPointTable(), entry->pointIndex);
+        if (point == nullptr) return false;
+        *out = point->position;
+        return true;
+    }
+    const WorldEntity* entity = GetHandle(entry).Resolve();
+    if (entity == nullptr) return false;
+    if (GetType(entry) != kEntityPart) {
+        *out = entity->transform.position;
+        return true;
+    }
+    const Character* character = Character::CastAny(const_cast<WorldEntity*>(entity));
+    const BodyShape* shape = character != nullptr ? character->GetBodyShape() : nullptr;
+    if (shape == nullptr || entry->partIndex < 0 || entry->partIndex >= shape->count) return false;
+    const BodyPart& part = shape->parts[entry->partIndex];
+    *out = (part.start + part.end) * 0.5f;
+    out->w = 1.0f;
     return true;
+}
+
+TargetEntry* TargetSlots::GetEntry(TargetSlots* slots, int32_t index) {
+    if (slots == nullptr || index < 0) return nullptr;
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        Entry& entry = slots->entries[i];
+        if ((slots->occupied >> i & 1u) == 0 || entry.targets == nullptr) continue;
+        if (index < entry.count) return &entry.targets[index];
+        index -= entry.count;
+    }
+    return nullptr;
+}
+
+int32_t TargetSlots::CollectEntries(const TargetSlots* slots, TargetEntry* out, int32_t capacity) {
+    if (slots == nullptr || out == nullptr) return 0;
+    int32_t written = 0;
+    for (int32_t i = 0; i < kSlotCount && written < capacity; ++i) {
+        const Entry& entry = slots->entries[i];
+        if ((slots->occupied >> i & 1u) == 0 || entry.targets == nullptr) continue;
+        for (int32_t t = 0; t < entry.count && written < capacity; ++t) out[written++] = entry.targets[t];
+    }
+    return written;
 }
 
 EntityHandle TargetEntry::GetHandle(const TargetEntry* entry) {

@@ -12,8 +12,12 @@
 // One position target of a slot: the world point it stands for, the entity it belongs to (its
 // handle in the two words, empty when zero) and its value.
 struct TargetEntry {
+    // The low two bits are the entry's type: 0 a registered point (pointIndex), 1 an entity,
+    // 2 a part of an entity (partIndex), 3 an entity's indexed record (recordIndex).
     uint8_t flags;
     uint16_t pointIndex;
+    int32_t partIndex;
+    int32_t recordIndex;
     uint64_t kind;
     uint64_t words[2];
     float weight;
@@ -22,8 +26,17 @@ struct TargetEntry {
     const char* label;
     Vec4 labelPoint;
 
-    // The live point's position; false when the point table holds no such point.
+    static constexpr int32_t kRegisteredPoint = 0;
+    static constexpr int32_t kEntity = 1;
+    static constexpr int32_t kEntityPart = 2;
+    static constexpr int32_t kEntityRecord = 3;
+    static int32_t GetType(const TargetEntry* entry) { return entry->flags & 3; }
+    // The position by the entry's type: the registered point, the entity's position, the
+    // middle of its body part, or its record's place (the entity's own position: the engine
+    // keeps no record list per entity here). False when the entry is stale: no such point, the
+    // entity gone, or no such part.
     static bool ResolvePosition(const TargetEntry* entry, Vec4* out);
+    // The entry's entity (a registered point names none).
     static EntityHandle GetHandle(const TargetEntry* entry);
     static void SetHandle(TargetEntry* entry, const EntityHandle& handle);
     static uint64_t GetValue(const TargetEntry* entry) { return entry->extra; }
@@ -76,6 +89,11 @@ struct TargetSlots {
     // The slot with the key and its index (0..7), or null.
     static Entry* Find(TargetSlots* slots, uint64_t key, int32_t* outIndex);
     static void* FindPayload(const TargetSlots* slots, uint64_t key);
+    // The entry at `index` of the slots' targets taken in slot order (slot 0's first), or null
+    // past the last one.
+    static TargetEntry* GetEntry(TargetSlots* slots, int32_t index);
+    // Copies up to `capacity` targets, in the order GetEntry counts them; returns how many.
+    static int32_t CollectEntries(const TargetSlots* slots, TargetEntry* out, int32_t capacity);
     // One of the key's targets marked in its masks, chosen at random (one draw); null when no
     // slot holds the key or none of its targets is marked.
     static TargetEntry* PickRandom(TargetSlots* slots, uint64_t key);

@@ -160,6 +160,8 @@ struct UseCandidate;
 struct PoseChannel;
 struct UseBlockQuery;
 struct ParameterSet;
+struct BodyShape;
+class HeightSource;
 
 // The two blend values and the mode byte a character's transitions hand on to the actions
 // that follow them.
@@ -1175,6 +1177,22 @@ public:
         *out = transform.position;
         return out;
     }
+    // ---- what the aim solver and the clear-line probes read of a character ----
+    // The point on the character that aim candidates are built around: its chest.
+    virtual Vec4* GetAimCentre(Vec4* out) const;
+    // The character's body parts as segments, for aim candidates on its body; null while it
+    // has no shape.
+    virtual const BodyShape* GetBodyShape() const { return nullptr; }
+    // The ground under the character, when something keeps it; aim candidates near its feet
+    // stand on it.
+    HeightSource* heightSource = nullptr;
+    // 1 when a swept sphere of `radius` from the probe position along `sweep` (or to the
+    // other's probe position) meets nothing the probe counts; 0 otherwise, also without a
+    // region or scene there.
+    static int32_t ProbeClearToPoint(const Character* character, const Vec4& sweep, float radius,
+                                     bool ignoreClass, bool ignoreOthers, uint8_t filterValue);
+    static int32_t ProbeClearToEntity(const Character* character, const WorldEntity* other, float radius,
+                                      bool ignoreClass, bool ignoreOthers, uint8_t filterValue);
     virtual void SetPriorityMark(bool mark) { priorityMark = mark ? 1 : 0; }
     // The late per-frame operation, once per frame for every active character: the late update.
     virtual void LateTick() { LateUpdate(this, false); }
@@ -3395,9 +3413,10 @@ public:
     virtual const Vec4* GetFacingOrigin(const Transform* world) const { return &world->position; }
     // The navigation surface's location of a point; without a surface, the point itself.
     static LocationRef ResolveLocation(const Character* character, const Vec4& point);
-    // Whether the local player stands inside the outline around the object; false while the
-    // character's spawn part does not ask for the test or no local player record exists.
-    static bool IsWithinObjectOutline(const Character* character, const WorldEntity* object, bool previous,
+    // Whether the local player stands inside the outline around the object, or within the
+    // margin of it (`wide` widens the margin); false while the character's spawn part does not
+    // ask for the test or no local player record exists.
+    static bool IsWithinObjectOutline(const Character* character, const WorldEntity* object, bool wide,
                                       Transform* outPlayer);
     static void SetSlotPointer(Character* character, int32_t index, uint64_t value);
     static constexpr int32_t kSlotPointerCount = 3;
@@ -4281,7 +4300,8 @@ public:
     }
     virtual bool ControlGate() const { return false; }
     virtual Vec4* GetMotionPosition(Vec4* out) const { return GetMotionVector(out); }
-    virtual void OnDebugSelected() {}
+    // Each frame while a developer has the character selected: its developer drawing.
+    virtual void OnDebugSelected();
     virtual const char* GetParameterNameStem() const { return ""; }
     virtual bool IsStampConditionMet() const { return false; }
     virtual void OnTimedModeChanged(float value) { (void)value; }

@@ -12,8 +12,13 @@ constexpr const char* kLifecycleDescriptorName = "character lifecycle request";
 }  // namespace
 
 bool PickedTargetItem::Same(const PickedTargetItem& a, const PickedTargetItem& b) {
-    return (a.kindWord & 3) == (b.kindWord & 3) && a.part == b.part && a.pointId == b.pointId &&
-           a.recordIndex == b.recordIndex && a.entity.slot == b.entity.slot && a.entity.id == b.entity.id;
+    const uint32_t type = a.kindWord & 3;
+    if (type != (b.kindWord & 3)) return false;
+    if (type == 0) return a.pointId == b.pointId;
+    const bool sameEntity = a.entity.slot == b.entity.slot && a.entity.id == b.entity.id;
+    if (type == 2) return sameEntity && a.part == b.part;
+    if (type == 3) return sameEntity && a.recordIndex == b.recordIndex;
+    return sameEntity;
 }
 
 void RecentTargetPicks::Init(RecentTargetPicks* ring) {

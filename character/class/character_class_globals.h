@@ -26,7 +26,8 @@ struct PickedTargetItem {
     EntityHandle entity;
     uint8_t rest[44];
 
-    // Same kind, part, point, record and entity.
+    // Same kind and identity by kind: the point id (kind 0), the entity (1), the entity and
+    // part (2), the entity and record index (3).
     static bool Same(const PickedTargetItem& a, const PickedTargetItem& b);
 };
 static_assert(sizeof(PickedTargetItem) == 80);
@@ -78,6 +79,8 @@ struct LifecycleRequestDescriptor {
 constexpr uint64_t kAnchorListId = 0x80866fea247ad368;
 
 extern NamedRef anchorListRef;
+// Read and written only under the keyed aim's lock (character/class/keyed_aim_point.h): every
+// character's shots share it from the frame's jobs.
 extern RecentTargetPicks recentTargetPicks;
 extern LifecycleRequestDescriptor lifecycleRequestDescriptor;
 // While off, the anchor is always the character's own transform.

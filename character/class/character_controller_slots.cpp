@@ -35,12 +35,6 @@ LocationRef Character::ResolveLocation(const Character* /*character*/, const Vec
     return LocationRef::At(point);
 }
 
-bool Character::IsWithinObjectOutline(const Character* /*character*/, const WorldEntity* /*object*/,
-                                      bool /*previous*/, Transform* /*outPlayer*/) {
-    // No local player record exists yet, so the test never passes.
-    return false;
-}
-
 void Character::SetSlotPointer(Character* character, int32_t index, uint64_t value) {
     if (index < 0 || index >= kSlotPointerCount) return;
     character->slotPointers[index] = value;

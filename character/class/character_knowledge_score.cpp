@@ -36,19 +36,6 @@ float Character::GetKnowledgeScore(const Character* character, const EntityHandl
     return (value + knowledge->GetValue2OrDefault(*handle)) * kKnowledgeScoreFactor;
 }
 
-bool Character::IsTrackedTaggedEntityNearPoint(const Character* character, const Vec4& point, float radius) {
-    const ActorKnowledge* knowledge = character->knowledge;
-    if (knowledge == nullptr) return false;
-    const float limit = radius * radius;
-    for (KnowledgeEntryBase* entry = knowledge->Begin(); entry != knowledge->End(); entry = entry->Next) {
-        const WorldEntity* subject = entry->GetSubjectEntity();
-        if (subject != nullptr && HasTag(subject, kTrackedTag) &&
-            DistanceSquared3(subject->transform.position, point) <= limit)
-            return true;
-    }
-    return false;
-}
-
 int32_t Character::DeriveKindFromHandle(const EntityHandle& handle) {
     const Character* actor = Cast(handle.Resolve());
     if (actor == nullptr) return 1;

@@ -1,11 +1,20 @@
 #pragma once
 
-// Where a world point lands on the screen, kept inside the screen's edges: developer gauges
-// drawn beside a character stay visible when it stands near the edge.
+// Where a world point lands on the screen, kept inside an inset of the screen's edges: points
+// the camera cannot project (behind it) go to the border in their direction, so a developer
+// gauge or an off-screen marker never lands mid-screen. The screen runs from 0 to 1 on each
+// axis, y down, as the engine's views project.
 
 #include "engine/render/camera.h"
 
-// out := the point projected with the camera (each axis 0 to 1, y down), each axis clamped
-// into [margin, 1 - margin]. False, and out unchanged, when the camera is inactive or the
-// point lies behind it.
-bool ProjectToScreenClamped(float out[2], const Camera* camera, const Vec4& point, float margin);
+constexpr float kScreenWidth = 1.0f;
+constexpr float kScreenHeight = 1.0f;
+
+// out := the point on the screen, x within [horizontal inset, width - inset] and y within
+// [vertical inset, height - inset]. Returns out.
+float* ProjectToScreenClamped(float out[2], const Camera* camera, const Vec4& point, float horizontalInset,
+                              float verticalInset);
+
+// out := the border point of the screen in the point's direction, measured from the screen's
+// centre by the camera's axes; for points the camera does not have in front. Returns out.
+float* ProjectToScreenFallback(float out[2], const Camera* camera, const Vec4& point);

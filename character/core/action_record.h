@@ -90,6 +90,10 @@ struct ActionRecord {
     float amountScale = 1.0f;
     // The amount a critical hit deals instead (0: the amount stays).
     int32_t criticalAmount = 0;
+    // The response curves (named records) of the aim's lower and upper vertical spread, read
+    // by the height of the shot; 0 for the default spread.
+    uint64_t lowerSpreadCurveKey = 0;
+    uint64_t upperSpreadCurveKey = 0;
 
     static float GetBaseAmount(const ActionRecord* record) { return record->baseAmount; }
 };

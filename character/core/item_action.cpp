@@ -2,9 +2,11 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module.h"
+#include "character/class/aim_point.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/keyed_aim_point.h"
 #include "character/class/shared_settings.h"
 #include "character/core/action_record.h"
 #include "character/core/aim_run_counts.h"
@@ -394,6 +396,23 @@ bool RollsDeliberateMiss(const Character* c, const WorldEntity* target, GameTime
     return chance > 0.0f && RandomFloat01() < chance;
 }
 
+// The shot's final point: a keyed aim point near the line of fire when the record's miss
+// chance asks for one, else the validator's confirmed point, else the aim solver's.
+void RefineAimPoint(Character* c, WorldEntity* target, const ActionRecord* record, bool known, Vec4* aim) {
+    Vec4 origin;
+    c->GetAimOrigin(&origin);
+    const Character* targetCharacter = Character::Cast(target);
+    TargetSlots* slots = targetCharacter != nullptr ? targetCharacter->targetSlots : nullptr;
+    if (record->missAim > RandomFloat01() &&
+        SelectKeyedTargetNearSegment(c->GetHandle(), slots, origin, aim, nullptr, nullptr))
+        return;
+    const LookAheadValidator* validator = c->lookAheadValidator;
+    if (validator != nullptr && validator->ConfirmsPoint(*aim)) return;
+    const Vec4 velocity = MotionOf(target);
+    const EntityHandle targetHandle = target != nullptr ? target->GetHandle() : EntityHandle{};
+    ComputeAimPoint(aim, c->GetHandle(), targetHandle, !known, origin, *aim, velocity, record);
+}
+
 }  // namespace
 
 bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* option, bool aimAtBody) {
@@ -481,10 +500,13 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
         if (hit) PlaceHit(this, item, target, critical, aim, &request);
         if (target != nullptr && aimAtBody) aim = NamedPointOf(target, kBodyPoint);
         if (target != nullptr && secondary) aim = NamedPointOf(target, kSecondaryPoint);
-        if (target != nullptr && AimsAtPosition(this))
+        if (target != nullptr && AimsAtPosition(this)) {
             aim = target->transform.position;
-        else if (IsDefaultModuleOverride(this))
-            ApplyOverrideAim(this, &aim, &request);
+        } else {
+            if (IsDefaultModuleOverride(this)) ApplyOverrideAim(this, &aim, &request);
+            // A hit keeps the point chosen for it; the solver's miss offset is for shots that miss.
+            if (!hit) RefineAimPoint(this, target, record, known, &aim);
+        }
         request.amount = amount;
         request.amountB = record->amountB;
         DrawDecidedAim(this, target, aim);

@@ -271,9 +271,8 @@ void Character::CheckLostTargetCall(Character* c) {
 
 void Character::DrawDebugGauge(const Character* c) {
     float anchor[2];
-    if (!ProjectToScreenClamped(anchor, Camera::Get(0), c->transform.position + kGaugeAnchorOffset,
-                                kGaugeMargin))
-        return;
+    ProjectToScreenClamped(anchor, Camera::Get(0), c->transform.position + kGaugeAnchorOffset, kGaugeMargin,
+                           kGaugeMargin);
     const float x = anchor[0];
     const float y = anchor[1] - kGaugeRaise;
     auto pointAt = [&](float angle, float* px, float* py) {

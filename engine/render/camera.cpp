@@ -16,6 +16,11 @@ bool Camera::IsPointInView(const Camera* camera, const Vec4& point) {
     return Dot3(offset, camera->forward) >= camera->cosHalfAngle * distance;
 }
 
+bool Camera::IsPointInFront(const Camera* camera, const Vec4& point) {
+    if (camera == nullptr || camera->active == 0) return false;
+    return Dot3(point - camera->position, camera->forward) > 0.0f;
+}
+
 bool Camera::ProjectToScreen(const Camera* camera, const Vec4& point, float* sx, float* sy) {
     if (camera == nullptr || camera->active == 0) return false;
     const Vec4 offset = point - camera->position;

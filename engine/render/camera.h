@@ -20,6 +20,9 @@ struct Camera {
     static Camera* Get(int32_t index);
     // True when the view is active and the point lies within its cone and its far distance.
     static bool IsPointInView(const Camera* camera, const Vec4& point);
+    // True when the view is active and the point lies ahead of its position (in the half
+    // space its forward axis points into), however far or wide.
+    static bool IsPointInFront(const Camera* camera, const Vec4& point);
     // Where the point lands on the screen, each axis from 0 to 1 across the view's square
     // cone (y down); false for an inactive view or a point not in front of it.
     static bool ProjectToScreen(const Camera* camera, const Vec4& point, float* sx, float* sy);

@@ -97,4 +97,26 @@ void Reset() {
     g_count.store(0);
 }
 
+bool GetBox(AreaVolumeRef ref, Transform* transform, Vec4* halfExtents) {
+    const AreaVolume* volume = Find(ref);
+    if (volume == nullptr) return false;
+    Transform::InitIdentity(transform);
+    transform->position = (volume->minimum + volume->maximum) * 0.5f;
+    transform->position.w = 1.0f;
+    *halfExtents = (volume->maximum - volume->minimum) * 0.5f;
+    halfExtents->w = 0.0f;
+    return true;
+}
+
+bool ProjectPoint(AreaVolumeRef ref, Vec4* point) {
+    const AreaVolume* volume = Find(ref);
+    if (volume == nullptr) return false;
+    if (point->x < volume->minimum.x || point->x > volume->maximum.x || point->z < volume->minimum.z ||
+        point->z > volume->maximum.z)
+        return false;
+    point->y = point->y < volume->minimum.y ? volume->minimum.y
+                                            : (point->y > volume->maximum.y ? volume->maximum.y : point->y);
+    return true;
+}
+
 }  // namespace AreaVolumes

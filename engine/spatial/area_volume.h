@@ -40,6 +40,13 @@ int32_t LeaveCount(AreaVolumeRef ref);
 int32_t Count();
 void Reset();
 
+// The volume as a local box and its world transform: the box runs from minus to plus the half
+// extents around the transform's position. False for a reference to no known volume.
+bool GetBox(AreaVolumeRef ref, Transform* transform, Vec4* halfExtents);
+// Whether the volume takes the point: true when the point lies within the box across the
+// ground (x and z); its height is then moved into the box. False otherwise, the point kept.
+bool ProjectPoint(AreaVolumeRef ref, Vec4* point);
+
 }  // namespace AreaVolumes
 
 // The area volume holding the point (none outside every volume).

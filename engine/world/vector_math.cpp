@@ -96,3 +96,13 @@ Quat QuatFromAngles(float x, float y, float z) {
     const Quat qz = QuatAboutAxis(Vec4{0.0f, 0.0f, 1.0f, 0.0f}, z);
     return QuatMultiply(QuatMultiply(qz, qy), qx);
 }
+
+float SignedAngleAboutAxis(const Vec4& a, const Vec4& b, const Vec4& axis) {
+    const float axisLength = Length3(axis);
+    if (!(axisLength > 1.0e-12f)) return 0.0f;
+    const Vec4 n = axis * (1.0f / axisLength);
+    const Vec4 pa = a - n * Dot3(a, n);
+    const Vec4 pb = b - n * Dot3(b, n);
+    if (!(Dot3(pa, pa) > 1.0e-12f) || !(Dot3(pb, pb) > 1.0e-12f)) return 0.0f;
+    return std::atan2(Dot3(Cross3(pa, pb), n), Dot3(pa, pb));
+}

@@ -33,6 +33,11 @@ float SegmentToSegmentDistance(const Vec4& a0, const Vec4& a1, const Vec4& b0, c
 // no length is its start point.
 float HorizontalSegmentDistanceSquared(const Vec4& p, const Vec4& a, const Vec4& b);
 
+// The signed angle (radians, in (-pi, pi]) that turns a onto b about `axis`, both taken in the
+// plane across the axis: positive for a right-handed turn. 0 when either has no length there
+// or the axis has none.
+float SignedAngleAboutAxis(const Vec4& a, const Vec4& b, const Vec4& axis);
+
 // The quaternion product a x b, which applies b first, then a.
 Quat QuatMultiply(const Quat& a, const Quat& b);
 Quat QuatConjugate(const Quat& q);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "character/class/character_snapshot.h"
-#include "character/class/registered_zones.h"
+#include "character/class/path_geometry.h"
 #include "character/variants/character_variant_c_snapshot.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/navigation_agent.h"
@@ -162,9 +162,12 @@ bool CandidatePathNearZone(const CandidateSet* set, uint16_t index) {
     if (entry == nullptr) return true;
     NavPath path;
     if (!NavPath::Request(candidate->origin.position, entry->position, &path)) return false;
+    PointPath points;
+    for (uint32_t i = 0; i < path.count && i < NavPath::kCapacity; ++i)
+        PointPath::Add(&points, path.points[i]);
     Transform frame;
     Transform::InitIdentity(&frame);
-    return IsWithinAnyRegisteredZone(&path, frame);
+    return IsWithinAnyRegisteredZone(&points, frame);
 }
 
 namespace PointTests {

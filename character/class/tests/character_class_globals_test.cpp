@@ -12,7 +12,7 @@ namespace {
 
 PickedTargetItem Pick(uint16_t point) {
     PickedTargetItem item{};
-    item.kindWord = 1;
+    item.kindWord = 0;
     item.part = 2;
     item.pointId = point;
     return item;
@@ -52,10 +52,15 @@ TEST(CharacterClassGlobalsTest, TheRingKeepsThe32LatestPicks) {
     EXPECT_EQ(ring->next, 1);
     EXPECT_FALSE(RecentTargetPicks::Contains(ring.get(), Pick(0))) << "the 33rd pick drops the first";
     EXPECT_TRUE(RecentTargetPicks::Contains(ring.get(), Pick(32)));
-    PickedTargetItem otherPart = Pick(5);
+    PickedTargetItem part = Pick(5);
+    part.kindWord = 2;
+    RecentTargetPicks::Append(ring.get(), part);
+    PickedTargetItem otherPart = part;
     otherPart.part = 3;
-    EXPECT_FALSE(RecentTargetPicks::Contains(ring.get(), otherPart));
-    for (uint16_t i = 33; i < 64; ++i) RecentTargetPicks::Append(ring.get(), Pick(i));
+    EXPECT_TRUE(RecentTargetPicks::Contains(ring.get(), part));
+    EXPECT_FALSE(RecentTargetPicks::Contains(ring.get(), otherPart))
+        << "a part entry is told apart by its part";
+    for (uint16_t i = 34; i < 64; ++i) RecentTargetPicks::Append(ring.get(), Pick(i));
     EXPECT_EQ(ring->first, 0) << "first wraps at 32";
 }
 

@@ -12,6 +12,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/keyed_aim_point.h"
 #include "character/class/shared_settings.h"
 #include "character/core/action_record.h"
 #include "character/core/item_action_switches.h"
@@ -48,6 +49,7 @@
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
 #include "navigation/sight/view_volume.h"
+#include "navigation/target_slots.h"
 #include "options/frame_state.h"
 #include "options/level_settings.h"
 #include "options/local_player_team.h"
@@ -943,6 +945,42 @@ protected:
     static bool Hit(const ItemActionRequest& r) { return (r.flags0 & ItemActionRequest::kHit) != 0; }
     Runner runner_;
 };
+
+int32_t OneEntityEntry(TargetEntry* out, int32_t capacity, void* argument) {
+    if (capacity < 1) return 0;
+    out[0] = TargetEntry{};
+    out[0].flags = TargetEntry::kEntity;
+    TargetEntry::SetHandle(&out[0], static_cast<WorldEntity*>(argument)->GetHandle());
+    return 1;
+}
+
+// A miss goes where the aim solver puts it, or, when the record's miss chance asks, to a keyed
+// entry of the target near the line of fire; a hit keeps the point chosen for it.
+TEST_F(ItemActionDecision, AMissIsAimedByTheSolverOrAtAKeyedEntryOfTheTarget) {
+    ItemActionAlwaysHitSwitch = 1;
+    const Vec4 chosen = Act().aimPoint;
+    ItemActionAlwaysHitSwitch = 0;
+    action_.chanceBase = 0.0f;
+    EXPECT_FALSE(Act().aimPoint == chosen) << "the solver moved the missed shot";
+
+    WorldEntity marker;
+    Transform::InitIdentity(&marker.transform);
+    marker.transform.position = chosen + Vec4{0.0f, 0.0f, 0.5f, 0.0f};
+    TargetSlots slots{};
+    TargetSlots::Reset(&slots);
+    const int32_t slot = TargetSlots::Add(&slots, kKeyedAimKey, 1, 0, &OneEntityEntry, &marker);
+    ASSERT_GE(slot, 0);
+    uint64_t flagged[2] = {1, 0};
+    slots.entries[slot].payload = flagged;
+    runner_.targetSlots = &slots;
+    action_.missAim = 1.0f;
+    ResetRecentAimEntries();
+    EXPECT_EQ(Act().aimPoint, marker.transform.position) << "the keyed entry";
+    EXPECT_FALSE(Act().aimPoint == marker.transform.position) << "chosen lately: the solver's point again";
+    runner_.targetSlots = nullptr;
+    TargetSlots::Reset(&slots);
+    ResetRecentAimEntries();
+}
 
 TEST_F(ItemActionDecision, HitsFollowAnEvenPatternForTheChance) {
     action_.chanceBase = 0.5f;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <vector>
 
@@ -458,7 +460,10 @@ TEST_F(LostTargetCall, TheGaugeIsDrawnAfterEachCheckWhileTheBlockWaitsOnALostTar
     c_->blockedState = &block;
     view->forward = Vec4{0.0f, 0.0f, -1.0f, 0.0f};
     Character::CheckLostTargetCall(c_);
-    EXPECT_EQ(DebugOverlay::LineCount(), 0u) << "behind the camera";
+    ASSERT_EQ(DebugOverlay::LineCount(), 66u) << "behind the camera: still drawn";
+    EXPECT_FALSE(std::fabs(DebugOverlay::LineAt(64).x0 - 0.5f) < 0.2f &&
+                 std::fabs(DebugOverlay::LineAt(64).y0 - 0.5f) < 0.2f)
+        << "at the border in its direction, not mid-screen";
     DebugGaugeEnabled = 0;
     c_->blockedState = nullptr;
     *view = saved;

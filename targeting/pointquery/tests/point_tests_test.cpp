@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "character/class/registered_zones.h"
 #include "character/variants/character_variant_c_snapshot.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/nav_region.h"
@@ -57,7 +56,6 @@ protected:
     void TearDown() override {
         PointObjects::Reset();
         KeyedCollections::Reset();
-        RegisteredZones::Reset();
         GetGlobalVolumeOwner()->count = 0;
         PointQueryFixture::TearDown();
     }
@@ -269,7 +267,9 @@ TEST_F(PointTestsTest, TheNeutralTestKeepsEarlierScoresAndThePathTestNeedsAnOrig
     set_->candidates[2].score = 0.75f;
     EXPECT_EQ(Run(&PointTest7397, nullptr), (std::vector<float>{0.25f, 0.5f, 0.75f}));
     // Candidate 1 has no origin; 2's straight path crosses the zone at (10, 0, 0); 3's does not.
-    ASSERT_TRUE(RegisteredZones::Add({10, 0, 0, 1}));
+    SphereVolume zone;
+    SphereVolume::Init(&zone, Vec4{10, 0, 0, 1}, Quat{}, kNeverTime, nullptr, 0);
+    SphereVolumeSet::Add(GetSphereVolumeSet(), zone, 0);
     set_->candidates[1].hasOrigin = 1;
     set_->candidates[1].origin.position = {0, 0, 0, 1};
     set_->candidates[2].hasOrigin = 1;

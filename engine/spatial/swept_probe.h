@@ -1,0 +1,67 @@
+#pragma once
+
+// Swept-sphere probes through the physics scene of a region of the level. A region is a box
+// of the level with the scene that holds its bodies; a probe is expressed in that scene's
+// frame and meets the static level's shapes and the bodies of the spatial index. Each body it
+// meets is offered to the probe's hit filter first: 0 ignores the hit, anything else leaves
+// it to the engine's default filter (every body but the prober's own).
+
+#include <cstdint>
+
+#include "engine/spatial/scene_body.h"
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+struct ProbeRegion {
+    uint64_t id;
+    Vec4 minimum;
+    Vec4 maximum;
+    const PhysicsScene* scene;
+};
+
+// 0 ignores the hit on the entity; the record is the probe's filter record.
+using ProbeHitFilter = uint8_t (*)(const EntityHandle& hit, void* record, uint8_t value);
+
+struct SweptProbe {
+    const ProbeRegion* region;
+    Vec4 start;  // in the scene's frame
+    Vec4 sweep;  // in the scene's frame
+    float radius;
+    ProbeHitFilter filter;
+    void* filterRecord;
+    uint8_t filterValue;
+    int16_t group;  // 127 by default
+    uint32_t word;
+    float tolerance;
+    int32_t minusOne;
+    uint8_t flag;
+    EntityHandle prober;  // the default filter leaves its own body out
+};
+
+namespace ProbeRegions {
+
+constexpr int32_t kCapacity = 16;
+
+// False when full or for id 0.
+bool Add(uint64_t id, const Vec4& minimum, const Vec4& maximum, const PhysicsScene* scene);
+// The first region whose box holds the point; null outside every region.
+const ProbeRegion* FindRegionAt(const Vec4& point);
+void Reset();
+
+}  // namespace ProbeRegions
+
+inline const ProbeRegion* FindRegionAt(const Vec4& point) {
+    return ProbeRegions::FindRegionAt(point);
+}
+inline const PhysicsScene* GetRegionScene(const ProbeRegion* region) {
+    return region != nullptr ? region->scene : nullptr;
+}
+
+// The probe's fixed settings: the word 0x100, a small tolerance, -1 and the flag 1; group 127.
+void InitProbe(SweptProbe* probe);
+// The point moved into the scene's frame (its position taken off, its rotation undone), and a
+// vector turned into it.
+Vec4 ToSceneFrame(const PhysicsScene* scene, const Vec4& point);
+Vec4 ToSceneVector(const PhysicsScene* scene, const Vec4& vector);
+// How many things the probe met that count: 0 when its way is clear.
+int32_t RunProbe(const SweptProbe* probe);
