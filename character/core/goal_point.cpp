@@ -131,9 +131,7 @@ Quat FacingAlongFrame(const Transform* frame, const Vec4& d) {
 }
 
 const LinkObject* AsLink(const void* object) {
-    const auto* engineObject = static_cast<const EngineObject*>(object);
-    if (engineObject == nullptr || engineObject->kind != LinkObject::kLinkKind) return nullptr;
-    return static_cast<const LinkObject*>(engineObject);
+    return LinkObject::Of(static_cast<const EngineObject*>(object));
 }
 
 float VelocityFactor(float velocity, float ceiling) {

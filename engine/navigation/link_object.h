@@ -9,7 +9,18 @@
 struct LinkObject : EngineObject {
     static constexpr uint8_t kLinkKind = 1;
 
-    LinkObject() : EngineObject{kLinkKind, 0, Vec4{}, 0, nullptr, Vec4{}} {}
+    LinkObject() : EngineObject{kLinkKind, 0, Vec4{}, 0, nullptr, Vec4{}} { builtAsLink = 1; }
+
+    // The object as a link object: of the link kind and built as one; null otherwise.
+    static const LinkObject* Of(const EngineObject* object) {
+        return IsLink(object) ? static_cast<const LinkObject*>(object) : nullptr;
+    }
+    static LinkObject* Of(EngineObject* object) {
+        return IsLink(object) ? static_cast<LinkObject*>(object) : nullptr;
+    }
+    static bool IsLink(const EngineObject* object) {
+        return object != nullptr && object->kind == kLinkKind && object->builtAsLink != 0;
+    }
 
     static const LocationRef* GetEntryLocation(const LinkObject* link) { return &link->entry; }
     static const LocationRef* GetExitLocation(const LinkObject* link) { return &link->exit; }

@@ -48,6 +48,9 @@ struct EngineObject {
     // it offers a second aim point).
     int32_t aimCount = 0;
     uint32_t flagWord = 0;
+    // Set by the link object's constructor: kind 1 alone does not say that an object carries
+    // a link's entry and exit locations.
+    uint8_t builtAsLink = 0;
 
     static constexpr uint8_t kPairKind = 2;
     // A use object (kind 4): used at a placement of its own, found by its key; a paired object

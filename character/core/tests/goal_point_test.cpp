@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
@@ -255,6 +256,15 @@ TEST_F(GoalPoint, ALinkTargetGivesItsExitFacingFromEntryToExit) {
     EXPECT_EQ(goal.position, link.exit.position);
     ExpectFacing(goal, {0, 0, 1, 0});
     ExpectRefsOf(link.exit.position);
+}
+
+TEST_F(GoalPoint, AnObjectOfTheLinkKindThatIsNoLinkIsNoLinkTarget) {
+    // A world object shares the link's kind but carries no entry or exit to read.
+    auto object = std::make_unique<EngineObject>();
+    object->kind = LinkObject::kLinkKind;
+    c_.target = object.get();
+    EXPECT_EQ(LinkObject::Of(object.get()), nullptr);
+    ExpectNear(Goal().position, {6, 0, 5, 1});  // the probe ahead, as with no target
 }
 
 TEST_F(GoalPoint, AnUpcomingLinkIsTakenOnceThePathLeftIsWithinReach) {

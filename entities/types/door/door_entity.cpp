@@ -246,8 +246,8 @@ void SwingDoorEntity::FindNavigationLink(const SpawnParameterSet* params) {
     const PropertyComponent* component = Entity::GetPropertyComponent(this);
     EngineObject* object = component != nullptr && component->ownId == linkId ? component->linkObject
                                                                               : NavLink::FindById(linkId);
-    if (object == nullptr || object->kind != LinkObject::kLinkKind) return;
-    auto* link = static_cast<LinkObject*>(object);
+    LinkObject* link = LinkObject::Of(object);
+    if (link == nullptr) return;
     if ((link->linkFlags & LinkObject::kUseReverse) != 0 && link->reverse != nullptr) link = link->reverse;
     navigationLink = ObjectId::Make(link);
 }
@@ -334,9 +334,8 @@ void SwingDoorEntity::PublishState(bool lock) {
 }
 
 void SwingDoorEntity::UpdateNavigationLinks() {
-    EngineObject* object = ObjectId::Resolve(navigationLink);
-    if (object == nullptr || object->kind != LinkObject::kLinkKind) return;
-    auto* link = static_cast<LinkObject*>(object);
+    LinkObject* link = LinkObject::Of(ObjectId::Resolve(navigationLink));
+    if (link == nullptr) return;
     const bool animated = IsAnimated();
     const bool closedA = (stateFlags & kDoorClosedSideA) != 0;
     const bool closedB = (stateFlags & kDoorClosedSideB) != 0;

@@ -272,9 +272,7 @@ bool SwingDoorEntity::GetUserSide() {
 }
 
 bool SwingDoorEntity::UserTest() const {
-    EngineObject* object = ObjectId::Resolve(navigationLink);
-    if (object != nullptr && object->kind == LinkObject::kLinkKind) {
-        auto* link = static_cast<LinkObject*>(object);
+    if (LinkObject* link = LinkObject::Of(ObjectId::Resolve(navigationLink))) {
         const WorldEntity* linkUser = NavLink::GetUser(link);
         const DoorHooks& hooks = GetDoorHooks();
         WorldEntity* character = linkUser != nullptr && hooks.castCharacter != nullptr

@@ -71,9 +71,7 @@ void PostNetworkEcho(const WorldEntity* door, uint64_t animation) {
 }
 
 LinkObject* ResolveLink(uint32_t id) {
-    EngineObject* object = ObjectId::Resolve(id);
-    return object != nullptr && object->kind == LinkObject::kLinkKind ? static_cast<LinkObject*>(object)
-                                                                      : nullptr;
+    return LinkObject::Of(ObjectId::Resolve(id));
 }
 
 AnimSource* ClipSource(const WorldEntity* door) {

@@ -75,9 +75,8 @@ void CloseWhenLeftAlone(SwingDoorEntity* door) {
 
 bool LinkAsksForUpdates(const SwingDoorEntity* door) {
     if (door->navigationLink == ObjectId::kNone) return false;
-    const EngineObject* object = ObjectId::Resolve(door->navigationLink);
-    if (object == nullptr || object->kind != LinkObject::kLinkKind) return false;
-    return (static_cast<const LinkObject*>(object)->linkFlags & kLinkKeepBits) != 0;
+    const LinkObject* link = LinkObject::Of(ObjectId::Resolve(door->navigationLink));
+    return link != nullptr && (link->linkFlags & kLinkKeepBits) != 0;
 }
 
 }  // namespace
