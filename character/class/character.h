@@ -858,6 +858,16 @@ public:
         *out = Vec4{};
         return out;
     }
+    // What the use point component tells its owner: a busy object was asked for, a use
+    // started, the use ends with the owner placed at a pose, the owner's interaction is reset.
+    // A plain character counts them; the placement moves it there at once.
+    virtual void OnBusyUseTarget() { ++busyUseTargets; }
+    virtual void OnUseStarted() { ++useStarts; }
+    virtual void PlaceAt(const Transform& pose);
+    virtual void ResetInteraction() { ++interactionResets; }
+    uint32_t busyUseTargets = 0;
+    uint32_t useStarts = 0;
+    uint32_t interactionResets = 0;
     // What the idle life asks: the navigation filter the character's own moves use, whether
     // it may pick entities to use and whether a pick is blocked now. A plain character uses
     // filter 0 and picks nothing.
