@@ -75,6 +75,7 @@ public:
     virtual bool Query(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) const { return false; }
     // The second tick form's step; no state has one.
     virtual void SecondStep() {}
+    virtual const AnimActionPlayer* Player() const { return nullptr; }
 };
 
 class PairedIdle : public PairedState {
@@ -86,6 +87,7 @@ public:
 class PairedApproach : public PairedState {
 public:
     PairedApproach() { AnimActionPlayer::ConstructPlain(&player); }
+    const AnimActionPlayer* Player() const override { return &player; }
     void Enter(const void* argument) override;
     bool Tick() override;
     AnimActionPlayer player;
@@ -95,6 +97,7 @@ public:
 class PairedUse : public PairedState {
 public:
     PairedUse() { AnimActionPlayer::ConstructPlain(&player); }
+    const AnimActionPlayer* Player() const override { return &player; }
     void Enter(const void* argument) override;
     bool Tick() override;
     AnimActionPlayer player;
@@ -104,6 +107,7 @@ public:
 class PairedSecond : public PairedState {
 public:
     PairedSecond() { AnimActionPlayer::ConstructPlain(&player); }
+    const AnimActionPlayer* Player() const override { return &player; }
     void Enter(const void* argument) override;
     bool Tick() override;
     AnimActionPlayer player;
@@ -355,9 +359,8 @@ bool CharacterComponent23::IsLinkedObjectCurrent(const CharacterComponent23* c) 
 bool CharacterComponent23::CanUse(const CharacterComponent23* c) {
     const Character* owner = CharacterOwner(c);
     if (owner == nullptr) return false;
-    const WorldEntity* partner = c->partner.ResolveAndTouch();
-    if (partner == nullptr) return false;
-    return PairCheck::Passes(owner, partner, c->recordKey);
+    // The pair check refuses a partner that is gone.
+    return PairCheck::Passes(owner, c->partner.ResolveAndTouch(), c->recordKey);
 }
 
 EngineObject* CharacterComponent23::PairedObject(const CharacterComponent23* c) {
@@ -530,6 +533,11 @@ const StateDescriptor* CharacterComponent23::StateDescriptorByKind(int32_t kind)
         default:
             return &kS0;
     }
+}
+
+const AnimActionPlayer* CharacterComponent23::CurrentPlayer(const CharacterComponent23* c) {
+    const PairedState* state = CurrentState(c);
+    return state != nullptr ? state->Player() : nullptr;
 }
 
 bool CharacterComponent23::QueryState(const CharacterComponent23* c, uint64_t a, uint64_t b, uint64_t d) {

@@ -52,7 +52,7 @@ constexpr uint64_t kSightKeyA = 0xe5986422566daccf;
 constexpr uint64_t kSightKeyB = 0x48372f989dc9d75a;
 constexpr uint64_t kSightFlags = 0x110000002;
 constexpr uint32_t kSightCapacity = 1024;
-constexpr int32_t kPairedObjectKind = 6;
+constexpr int32_t kPairedObjectKind = EngineObject::kPairedKind;
 constexpr int32_t kNoRecord = 3;
 constexpr uint8_t kRadiusCode = 127;
 constexpr size_t kStateBlockSize = 240;
@@ -132,6 +132,8 @@ public:
     static const StateDescriptor* StateDescriptorByKind(int32_t kind);
     static size_t StateBlockSize() { return PairedInteraction::kStateBlockSize; }
     static bool QueryState(const CharacterComponent23* component, uint64_t a, uint64_t b, uint64_t c);
+    // The current state's action player, or null for a state that plays nothing.
+    static const AnimActionPlayer* CurrentPlayer(const CharacterComponent23* component);
 
     // The approach state's argument record; null, reported without a stop, when it is missing or
     // short, and the component then returns to idle.

@@ -43,6 +43,7 @@ protected:
         auto* self = static_cast<ApproachPerformTest*>(context);
         ++self->progressMessages;
         self->lastProgress = message->Arg(1).GetFloat();
+        self->lastSubject = message->Arg(0).GetKey();
     }
     AnimGraph* Graph() { return AnimationComponent::GetGraph(&animation); }
     // Starts the walk to a target 5 ahead, and arrives at once: the owner stands on the goal.
@@ -69,6 +70,7 @@ protected:
     CharacterComponent21* component = nullptr;
     int32_t progressMessages = 0;
     float lastProgress = 0.0f;
+    uint64_t lastSubject = 0;
 };
 
 // Fewer than six samples steer with nothing; from the sixth the oldest of the six steers, and
@@ -108,6 +110,10 @@ TEST_F(ApproachPerformTest, ThePerformStateSteersByTheOldestOfTheLastSixSamples)
     EXPECT_EQ(component->ringCount, 6);
     EXPECT_EQ(component->ringHead, 1) << "the seventh dropped the oldest";
     EXPECT_EQ(component->ring[component->ringHead].magnitude, 1.0f) << "the oldest kept is the second";
+    const PoseRecord* pose = AnimationComponent::GetPoseRecord(&animation, 0);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_NE(pose->values[0], 0u) << "the chosen clip goes into the pose record";
+    EXPECT_FLOAT_EQ(pose->scalar, 0.5f);
 }
 
 // A stop while walking ends the walk and plays nothing; a stop while performing plays the end
@@ -160,6 +166,7 @@ TEST_F(ApproachPerformTest, AStopEndsTheWalkSilentlyOrLeadsToTheEndAction) {
 
 // Progress is reported when the node's value grows, never when it falls.
 TEST_F(ApproachPerformTest, ProgressIsReportedOnlyWhenItGrows) {
+    character.scriptId = 0x5150;
     Perform();
     AnimState node{};
     node.nameHash = kProgressNode;
@@ -175,11 +182,66 @@ TEST_F(ApproachPerformTest, ProgressIsReportedOnlyWhenItGrows) {
         EXPECT_EQ(progressMessages, k.messages);
     }
     EXPECT_FLOAT_EQ(lastProgress, 0.75f);
+    EXPECT_EQ(lastSubject, character.scriptId);
     node.nameHash = kDoneNode;
     component->Update();
     EXPECT_EQ(progressMessages, 4);
     EXPECT_FLOAT_EQ(lastProgress, kUnit);
     Graph()->activeState = nullptr;
+}
+
+// While the walk runs the approach waits even at the goal; a target that moves on beyond the
+// retarget distance gets a new walk.
+TEST_F(ApproachPerformTest, TheApproachWaitsForItsWalkAndFollowsAMovedTarget) {
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    component->SetTarget(at, EntityHandle{});
+    component->Update();
+    component->Update();
+    ASSERT_EQ(component->state, 1);
+    const uint32_t first = Locomotion::GetRequest(&character)->serial;
+    character.transform.position = component->goalPoint;
+    ASSERT_NE(Locomotion::GetMoveState(&character), Locomotion::kIdle);
+    component->Update();
+    component->Update();
+    EXPECT_EQ(component->state, 1) << "still walking";
+    at.position = Vec4{3.0f, 0.0f, 5.0f, 1.0f};
+    component->SetTarget(at, EntityHandle{});
+    component->Update();
+    EXPECT_GT(Locomotion::GetRequest(&character)->serial, first) << "a new walk to the moved goal";
+    EXPECT_FLOAT_EQ(component->goalPoint.x, 3.0f);
+}
+
+// The alignment weight by the owner's graph: fading in with the main action, full in its loop
+// nodes, fading out early in the end action, nothing otherwise.
+TEST_F(ApproachPerformTest, TheAlignmentWeightFollowsTheOwnersGraph) {
+    component->target.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        const char* name;
+        uint64_t node;
+        float time;
+        bool applied;
+        float weight;
+    } cases[] = {{"main action early", kMainAction, 0.1f, true, 0.5f},
+                 {"loop", kLoopNode, 0.7f, true, 1.0f},
+                 {"end action early", kEndAction, 0.05f, true, 0.75f},
+                 {"end action late", kEndAction, 0.5f, false, 0.0f},
+                 {"another node", 0x1234, 0.1f, false, 0.0f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        AnimState node{};
+        node.nameHash = k.node;
+        node.normalisedTime = k.time;
+        node.flags = kAlignmentBits;
+        Graph()->activeState = &node;
+        character.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        const uint32_t before = component->alignSolver.applications;
+        component->ApplyAlignment();
+        EXPECT_EQ(component->alignSolver.applications > before, k.applied);
+        if (k.applied) EXPECT_NEAR(character.transform.position.x, 10.0f * k.weight, 1.0e-4f);
+        Graph()->activeState = nullptr;
+    }
 }
 
 }  // namespace

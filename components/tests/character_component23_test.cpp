@@ -256,4 +256,64 @@ TEST_F(PairedTest, AStaleObjectOrAMissingRecordReturnsToIdle) {
     EXPECT_EQ(State(), StateNamed("PairedIdle"));
 }
 
+// The approach takes the record's object transform as its target once it plays; the states
+// stamp their start from the owner's clock; a use without a use clip goes idle; a changed
+// offer makes a valid record invalid at once.
+TEST_F(PairedTest, TheStatesTargetTheObjectAndStampTheirStart) {
+    definition.pairedInteraction = 0;
+    component->objectId = object.id;
+    PairedUseParams params;
+    params.objectTransform.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    SetBlocked(true);
+    C23::Begin(component, object.id, params);
+    const AnimActionPlayer* approach = C23::CurrentPlayer(component);
+    ASSERT_NE(approach, nullptr);
+    EXPECT_EQ(approach->hasTarget, 0);
+    Frame();
+    EXPECT_EQ(approach->hasTarget, 1);
+    EXPECT_EQ(approach->target.position, params.objectTransform.position);
+    EXPECT_EQ(component->runner.GetCurrent()->entryTime, clock.now);
+
+    component->useClip = 0;
+    C23::GoUse(component);
+    StateRunner::Sync(&component->runner);
+    EXPECT_EQ(State(), StateNamed("PairedIdle")) << "no use clip";
+    clock.now += GameTime{1} << 32;
+    C23::GoSecond(component);
+    StateRunner::Sync(&component->runner);
+    EXPECT_EQ(State(), StateNamed("PairedSecond"));
+    EXPECT_EQ(component->runner.GetCurrent()->entryTime, clock.now);
+    SetBlocked(false);
+
+    definition.pairedInteraction = 1;
+    C23::ResetAll(component);
+    Offer(object.id);
+    Frame();
+    Frame();
+    ASSERT_EQ(component->records[0].valid, 1);
+    EngineObject second{};
+    second.kind = PairedInteraction::kPairedObjectKind;
+    ObjectId::Make(&second);
+    coordinator.offers[0].objectId = second.id;
+    Frame();
+    EXPECT_EQ(component->records[0].objectId, second.id);
+    EXPECT_EQ(component->records[0].valid, 0) << "another object: invalid until its own sight returns";
+    ObjectId::Forget(&second);
+}
+
+TEST_F(PairedTest, UseParamsNeedAPairedObjectAndAPlacementClipAndSelectionAnOwner) {
+    PairedUseParams out;
+    component->placementClip = 0;
+    EXPECT_FALSE(C23::FillUseParams(component, &object, &out)) << "no placement clip";
+    component->placementClip = 0x99;
+    object.kind = 4;
+    EXPECT_FALSE(C23::FillUseParams(component, &object, &out)) << "not kind 6";
+    EXPECT_FALSE(C23::FillUseParams(component, nullptr, &out));
+    EXPECT_EQ(out.ready, 0);
+    C23* ownerless = C23::Create(nullptr);
+    ownerless->records[0].valid = 1;
+    EXPECT_FALSE(C23::SelectRecord(ownerless, C23::kAllRecords));
+    delete ownerless;
+}
+
 }  // namespace
