@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "behaviour/character_type_records.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/cue_binding.h"
 #include "character/class/tests/spawn_fixture.h"
@@ -158,6 +159,26 @@ TEST_F(VariantASpawnTest, OutcomesOfTheBaseAndBothRigRegistrations) {
         EXPECT_EQ(CharacterVariantA::GetLinkTableRef().id,
                   spawned ? CharacterVariantA::kLinkTableRecord : 0u);
     }
+}
+
+// Without a cue-set key of its own the cue player takes its type's.
+TEST_F(VariantASpawnTest, TheCuePlayerTakesTheTypesCueSetWhenTheSpawnNamesNone) {
+    ScopedAssertThrow assertThrow;
+    static constexpr TypeModuleEntry kModules[1] = {{0, {}, 0, 0}};
+    static constexpr TypeModuleList kModuleList{kModules, 1};
+    CharacterTypeRecord record;
+    record.modules = &kModuleList;
+    record.typeCode = 9;
+    record.cueSetKey = 0x88;
+    CharacterTypeRecords::Add(HashName64(SpawnDataFixture::kTypeText), record);
+    SpawnResult result;
+    CharacterVariantA* a = SpawnOne(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(a->cuePlayer, nullptr);
+    EXPECT_EQ(a->cuePlayer->cueSetKey, 0x88u);
+    SpawnParameterSet::Set(&params_.parameters, CharacterVariantA::kCueSetKey, TypedValue::MakeKey(1));
+    a = SpawnOne(&result, rig_.Get());
+    EXPECT_EQ(a->cuePlayer->cueSetKey, 1u) << "the spawn's own key, whatever it is";
 }
 
 TEST_F(VariantASpawnTest, ASpawnedCharacterStartsWithItsOwnObjectsStampsAndRecords) {
