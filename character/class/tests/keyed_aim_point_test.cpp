@@ -162,6 +162,13 @@ TEST_F(KeyedAimTest, ADiagonalLineOfFireMeasuresTheSidewaysDistanceAcrossIt) {
     EXPECT_TRUE(
         SelectKeyedTargetNearSegment(shooter_.GetHandle(), &slots_, kOrigin, &point, nullptr, nullptr));
     EXPECT_EQ(point, entities_[1].transform.position);
+
+    // A line of fire away from the world's origin measures from its own target point.
+    ResetRecentAimEntries();
+    Place(1, Vec4{5.5f, 1, 10.5f, 1});
+    point = Vec4{5, 1, 10, 1};
+    EXPECT_TRUE(SelectKeyedTargetNearSegment(shooter_.GetHandle(), &slots_, Vec4{5, 1, 0, 1}, &point, nullptr,
+                                             nullptr));
 }
 
 TEST_F(KeyedAimTest, AFilterThatDecidesOverridesTheGeometryAndOneThatDoesNotLeavesIt) {
