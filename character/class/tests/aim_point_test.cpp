@@ -196,6 +196,16 @@ TEST_F(AimPointTest, ATypeXTargetGetsOneOfItsCandidatesAndClearOnesWinOverBlocke
         SeedRandom(seed);
         EXPECT_TRUE(Near(Aim(point), plusX)) << "only the clear point is near the best";
     }
+    // Rays stopped short of their points score by the gap: 0.6 short is near the best, 1.6
+    // short is not.
+    StaticLevel::Clear();
+    StaticLevel::AddBox({0.5f, 0, 1.4f, 0}, {2, 3, 1.6f, 0}, {~0ull, 0, 0, nullptr});
+    StaticLevel::AddBox({-2, 0, 0.4f, 0}, {-0.5f, 3, 0.6f, 0}, {~0ull, 0, 0, nullptr});
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        SeedRandom(seed);
+        EXPECT_TRUE(Near(Aim(point), plusX)) << "the shorter gap wins";
+    }
+    WallOnTheMinusXSide();
     // No clear ray at all: every blocked candidate is still near the starting minimum.
     StaticLevel::AddBox({0.2f, 0, -6, 0}, {3, 3, -4, 0}, {~0ull, 0, 0, nullptr});
     SeedRandom(kSeed);
@@ -212,6 +222,9 @@ TEST_F(AimPointTest, ATypeXTargetWhosePointLiesFarFromItGetsTheLineOfFirePoint) 
     Vec4 untouched{7, 7, 7, 7};
     EXPECT_FALSE(
         FindReachableAimPoint(shooter_.GetHandle(), target_.GetHandle(), kOrigin, far, Vec4{}, &untouched));
+    EXPECT_FALSE(
+        FindReachableAimPoint(shooter_.GetHandle(), EntityHandle{}, kOrigin, far, Vec4{}, &untouched))
+        << "a target that does not resolve";
     EXPECT_EQ(untouched, (Vec4{7, 7, 7, 7}));
 }
 
@@ -223,6 +236,20 @@ TEST_F(AimPointTest, BodyPointsBeatSidePointsAndPartsAtEqualDistanceKeepTheirOrd
     BodyShape::AddPart(&target_.shape, {0, 0.5f, 1, 1}, {0, 1.5f, 1, 1}, 3);
     const Vec4 point{0, 1, 0, 1};
     const float expectedX[3] = {0.0f, -0.5f, 0.5f};  // sorted: the nearest, then the first two in order
+    BodiedTarget two;
+    Transform::InitIdentity(&two.transform);
+    BodyShape::AddPart(&two.shape, {0.5f, 0.5f, 2, 1}, {0.5f, 1.5f, 2, 1}, 1);
+    BodyShape::AddPart(&two.shape, {0, 0.5f, 1, 1}, {0, 1.5f, 1, 1}, 2);
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        SeedRandom(seed);
+        for (int32_t i = 0; i < 4; ++i) RandomFloat01();
+        const uint32_t k = RandomUInt() % 2;
+        SeedRandom(seed);
+        Vec4 out;
+        ComputeAimPoint(&out, shooter_.GetHandle(), two.GetHandle(), false, kOrigin, Vec4{0, 1, 0, 1}, Vec4{},
+                        nullptr);
+        EXPECT_FLOAT_EQ(out.x, k == 0 ? 0.0f : 0.5f) << "two parts are sorted too, the nearer first";
+    }
     for (uint64_t seed = 1; seed <= 12; ++seed) {
         SeedRandom(seed);
         for (int32_t i = 0; i < 6; ++i) RandomFloat01();  // two draws a body point
@@ -243,6 +270,7 @@ TEST_F(AimPointTest, GroundPointsStandOnTheTargetsHeightSourceAndAreaPointsInIts
     for (uint64_t seed = 1; seed <= 6; ++seed) {
         SeedRandom(seed);
         const Vec4 aim = Aim(point);
+        EXPECT_EQ(DrawsSince(seed), 7) << "three ground points of two draws each, then the pick";
         EXPECT_FLOAT_EQ(aim.y, ground.height) << seed;
         EXPECT_LE(HorizontalDistance(aim, Vec4{0, 0, 1.5f, 1}), 1.0f)
             << "within the disc ahead of the target";

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "character/class/aim_point.h"
+#include "character/class/character.h"
 #include "character/class/debug_drawing.h"
 #include "engine/render/camera.h"
 #include "engine/render/debug_draw.h"
@@ -45,9 +46,11 @@ TEST_F(DebugDrawingTest, TheTablesAnswerTheirEntriesAndTheirDefaults) {
     EXPECT_EQ(*GetDebugColour(&colour, 1000), 0xffffffffu);
     EXPECT_STRNE(GetDebugSlotValue(3), GetDebugSlotValue(4));
     EXPECT_STREQ(GetDebugSlotValue(8), GetDebugSlotValue(-1)) << "both the default entry";
+    EXPECT_STRNE(GetDebugSlotValue(0), GetDebugSlotValue(8));
     Vec4 a, b;
     EXPECT_EQ(*GetPresetVector(&a, 5, 0), *GetPresetVector(&b, 0, 0)) << "other types share row 2";
     EXPECT_FALSE(*GetPresetVector(&a, 2, 0) == *GetPresetVector(&b, 1, 0));
+    EXPECT_FALSE(*GetPresetVector(&a, 2, 0) == *GetPresetVector(&b, 5, 0)) << "type 2 has its own row";
     EXPECT_FALSE(*GetPresetVector(&a, -1, 1) == *GetPresetVector(&b, -1, 0)) << "the index picks the column";
 }
 
@@ -67,6 +70,7 @@ TEST_F(DebugDrawingTest, ALinkDrawsItsLineAndCircleAlwaysAndItsLabelsOnlyNearThe
     EXPECT_FLOAT_EQ(circle.centre.z, 9.5f) << "the anchor sits behind the object along its axis";
     EXPECT_EQ(circle.colour, 0xff0000ffu);
     EXPECT_STREQ(DebugDraw::TextAt(1).text, "hello");
+    EXPECT_EQ(DebugDraw::LineAt(0).from, entity.transform.position) << "from the entity to the anchor";
     EXPECT_GT(DebugDraw::TextAt(1).position.y, DebugDraw::TextAt(0).position.y) << "raised above the name";
 
     object.transform.position = Vec4{0.0f, 0.0f, 500.0f, 1.0f};
@@ -77,11 +81,26 @@ TEST_F(DebugDrawingTest, ALinkDrawsItsLineAndCircleAlwaysAndItsLabelsOnlyNearThe
     EXPECT_EQ(counts.texts, 2u) << "far from the camera: no labels";
     EXPECT_FLOAT_EQ(DebugDrawInterface::Get()->CircleAt(1).radius, kDefaultMarkerRadius);
 
+    Camera::Get(0)->position = Vec4{0.0f, 0.0f, 490.0f, 1.0f};
+    DrawEntityLinkDebugDefault(&entity, &object, DebugColour{1, 0, 0, 1}, "far", params_);
+    EXPECT_EQ(DebugDrawInterface::Get()->Read().texts, 4u) << "the main camera came near";
+    Camera::Get(0)->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     DrawEntityPointDebugDefault(&entity, Vec4{1.0f, 0.0f, 1.0f, 1.0f}, DebugColour{0, 1, 0, 1}, nullptr,
                                 params_);
     counts = DebugDrawInterface::Get()->Read();
-    EXPECT_EQ(counts.texts, 3u) << "the name only";
-    EXPECT_FLOAT_EQ(DebugDrawInterface::Get()->CircleAt(2).centre.x, 1.0f) << "the point is the anchor";
+    EXPECT_EQ(counts.texts, 5u) << "the name only";
+    EXPECT_FLOAT_EQ(DebugDrawInterface::Get()->CircleAt(3).centre.x, 1.0f) << "the point is the anchor";
+}
+
+TEST_F(DebugDrawingTest, ASelectedCharacterMarksItsAimCentre) {
+    Character c;
+    Transform::InitIdentity(&c.transform);
+    c.transform.position = Vec4{2.0f, 0.0f, 3.0f, 1.0f};
+    c.OnDebugSelected();
+    Vec4 centre;
+    c.GetAimCentre(&centre);
+    EXPECT_EQ(DebugDrawInterface::Get()->CircleAt(0).centre, centre);
+    EXPECT_EQ(DebugDrawInterface::Get()->Read().lines, 1u) << "it knows nothing to link to";
 }
 
 TEST_F(DebugDrawingTest, ACameraDistanceMarkerIsFourStrokesAroundThePoint) {

@@ -54,7 +54,14 @@ TEST_F(ItemKindsTest, TheFirstClassThenTheListedKeysThenTheSecondClassThenTheFla
     EXPECT_EQ(GetItemKindFallback(nullptr), 2);
 }
 
+class GatedActor : public Character {
+public:
+    bool ActionGate() const override { return true; }
+};
+
 TEST_F(ItemKindsTest, HeldItemsAndEntityClasses) {
+    GatedActor gated;
+    EXPECT_EQ(ClassifyEntity(&gated), 12) << "a gated actor";
     WorldEntity thing;
     EXPECT_EQ(GetEntityHeldItemKind(&thing), 1) << "not an actor";
     Character empty;
@@ -80,6 +87,8 @@ TEST(ItemNameTables, FlagIndicesNamesAndTheListedNames) {
     EXPECT_STREQ(GetSideName(-1), GetSideName(-1));
     EXPECT_STRNE(GetSideName(-1), GetSideName(7)) << "-1 has a name of its own";
     EXPECT_STREQ(GetModeName(6), GetStateName(3)) << "both the default text";
+    EXPECT_STRNE(GetModeName(0), GetModeName(6)) << "mode 0 has a name";
+    EXPECT_STRNE(GetStateName(0), GetStateName(3)) << "state 0 has a name";
 
     // Without the list, or past it: 0, reported without a stop.
     ResetAssertCount();

@@ -150,6 +150,27 @@ TEST_F(KeyedAimTest, TheGeometricTestKeepsNearTheLineAndStrictShootersKeepNearer
     }
 }
 
+TEST_F(KeyedAimTest, ADiagonalLineOfFireMeasuresTheSidewaysDistanceAcrossIt) {
+    const Vec4 target{10, 1, 10, 1};
+    Place(0, Vec4{11.5f, 1, 8.5f, 1});  // 2.1 across the line, yet only 1.5 off in x and in z
+    Place(1, Vec4{11, 1, 11, 1});       // along the line
+    Offer(2, 1);
+    Vec4 point = target;
+    EXPECT_FALSE(
+        SelectKeyedTargetNearSegment(shooter_.GetHandle(), &slots_, kOrigin, &point, nullptr, nullptr));
+    bits_[0] = 2;
+    EXPECT_TRUE(
+        SelectKeyedTargetNearSegment(shooter_.GetHandle(), &slots_, kOrigin, &point, nullptr, nullptr));
+    EXPECT_EQ(point, entities_[1].transform.position);
+
+    // A line of fire away from the world's origin measures from its own target point.
+    ResetRecentAimEntries();
+    Place(1, Vec4{5.5f, 1, 10.5f, 1});
+    point = Vec4{5, 1, 10, 1};
+    EXPECT_TRUE(SelectKeyedTargetNearSegment(shooter_.GetHandle(), &slots_, Vec4{5, 1, 0, 1}, &point, nullptr,
+                                             nullptr));
+}
+
 TEST_F(KeyedAimTest, AFilterThatDecidesOverridesTheGeometryAndOneThatDoesNotLeavesIt) {
     Place(0, Vec4{0, 1, 10.5f, 1});  // passes the geometry
     Place(1, Vec4{5, 1, 10, 1});     // fails it

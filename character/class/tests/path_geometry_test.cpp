@@ -60,6 +60,18 @@ TEST(PathCursor, WalksByDistanceAndFinishesAtTheLastPointWithTheWholeLength) {
     EXPECT_FLOAT_EQ(PathCursor::GetSegmentTravelled(&stepped, &v)->x, 1.0f);
 }
 
+TEST(PathCursor, ATwoPointPathIsWalkable) {
+    PointPath path;
+    PointPath::Add(&path, Vec4{0, 0, 0, 1});
+    PointPath::Add(&path, Vec4{0, 0, 2, 1});
+    PathCursor cursor;
+    PathCursor::Init(&cursor, &path);
+    EXPECT_EQ(PathCursor::IsFinished(&cursor), 0);
+    PathCursor::Advance(&cursor, At(0.5f));
+    Vec4 v;
+    EXPECT_EQ(*PathCursor::GetPosition(&cursor, &v), (Vec4{0, 0, 0.5f, 1}));
+}
+
 TEST(PathCursor, OnePointIsValidAndFinishedAndNoPointsIsNeither) {
     PointPath one;
     PointPath::Add(&one, Vec4{5, 0, 5, 1});
@@ -176,6 +188,8 @@ TEST_F(OutlineTest, ThePlayerInsideTheOutlinePassesAndOutsideItFails) {
     EXPECT_EQ(out.position, player_.position) << "the player's transform handed out";
     Stand(Vec4{0, 0, -1.5f, 1});
     EXPECT_TRUE(Inside()) << "inside the arc";
+    Stand(Vec4{-0.58f, 0, -0.3f, 1});
+    EXPECT_TRUE(Inside()) << "just inside the side, where it meets the arc";
     Stand(Vec4{0, 0, 5, 1});
     EXPECT_FALSE(Inside());
     Stand(Vec4{0.6f, 0, -1.5f, 1});

@@ -17,6 +17,7 @@
 #include "engine/world/world_groups.h"
 #include "navigation/target_slots.h"
 #include "world/entity_pool.h"
+#include "world/tests/sensed_knowledge.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -222,10 +223,52 @@ TEST_F(VisibilityQueryTest, KeyedEntriesNearAPointAreThoseNotChosenLatelyThatSta
     SpatialIndex::Remove(SpatialIndex::Get(), &holder);
 }
 
-TEST_F(VisibilityQueryTest, WithoutKnowledgeOrATrackedEntityNothingIsTrackedNearAPoint) {
+class ActiveEntry : public SensedEntry {
+public:
+    bool StateTestC() const override { return active; }
+    bool active = true;
+};
+
+class GatedCharacter : public Character {
+public:
+    bool ActionGate() const override { return gated; }
+    bool gated = false;
+};
+
+TEST_F(VisibilityQueryTest, ATrackedEntityIsNearWhenTheCharacterKnowsItAndItsRecordLiesWithinTheLimit) {
+    // The tracked entity's own secondary record places it one unit from the point.
+    GatedCharacter tracked;
+    // The tracked type is a character class of the game's own.
+    tracked.typeRecord = TypeRegistry::RecordOf(TypeRegistry::Find(0x9ac5fba6ad7337b9));
+    auto* trackedKnowledge = new ListedKnowledge;
+    PlaceRecord place(Vec4{1, 0, 0, 1});
+    trackedKnowledge->secondary = &place;
+    tracked.knowledge = trackedKnowledge;
+    Enter(&tracked, Vec4{20, 0, 0, 1});
     Character c;
-    EXPECT_FALSE(Character::IsTrackedTaggedEntityNearPoint(&c, Vec4{}, 100.0f));
-    EXPECT_EQ(ReadVisibilityQueryCounts().trackedAsked, 1u);
+    auto* knowledge = new ListedKnowledge;
+    ActiveEntry entry;
+    entry.subject = tracked.GetHandle();
+    knowledge->head = &entry;
+    c.knowledge = knowledge;
+
+    EXPECT_TRUE(Character::IsTrackedTaggedEntityNearPoint(&c, Vec4{}, 2.0f)) << "1 squared is below 2";
+    EXPECT_FALSE(Character::IsTrackedTaggedEntityNearPoint(&c, Vec4{}, 0.5f)) << "the limit is squared";
+    entry.active = false;
+    EXPECT_FALSE(Character::IsTrackedTaggedEntityNearPoint(&c, Vec4{}, 2.0f)) << "its entry is not active";
+    entry.active = true;
+    tracked.gated = true;
+    EXPECT_FALSE(Character::IsTrackedTaggedEntityNearPoint(&c, Vec4{}, 2.0f)) << "gated";
+    tracked.gated = false;
+    tracked.typeRecord = TypeRegistry::RecordOf(&g_holderKind);
+    EXPECT_FALSE(Character::IsTrackedTaggedEntityNearPoint(&c, Vec4{}, 2.0f)) << "not of the tracked type";
+    Character unknowing;
+    EXPECT_FALSE(Character::IsTrackedTaggedEntityNearPoint(&unknowing, Vec4{}, 100.0f)) << "no knowledge";
+    const VisibilityQueryCounts counts = ReadVisibilityQueryCounts();
+    EXPECT_EQ(counts.trackedAsked, 6u);
+    EXPECT_EQ(counts.trackedFound, 1u);
+    knowledge->head = nullptr;
+    trackedKnowledge->secondary = nullptr;
 }
 
 }  // namespace
