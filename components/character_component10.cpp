@@ -18,6 +18,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/core/run_summary.h"
+#include "engine/interaction/use_object.h"
 #include "engine/interaction/use_service.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_state.h"
@@ -167,7 +168,8 @@ void CharacterComponent10::BeginApproach(EngineObject* object, const ObjectUsePa
     useParams = params;
     AnimGraph* graph = AnimationComponent::GetGraph(animation);
     AnimGraph::ResetLayers(graph, 255);
-    objectKey = object != nullptr ? object->useKey : 0;
+    const UseObject* used = UseObject::Cast(object);
+    objectKey = used != nullptr ? used->useKey : 0;
     Reset();
     g_approaches.fetch_add(1, std::memory_order_relaxed);
 
@@ -198,8 +200,8 @@ void CharacterComponent10::BeginApproach(EngineObject* object, const ObjectUsePa
                                         params.stand, &start))
             placement = start;
         action = kApproachAction;
-    } else if (object != nullptr) {
-        request.factor = std::max({object->extent.x, object->extent.y, object->extent.z});
+    } else if (used != nullptr) {
+        request.factor = std::max({used->extent.x, used->extent.y, used->extent.z});
     }
     TargetParams::SetTarget(&request, &placement);
     request.blendIn = blendIn;
@@ -226,10 +228,11 @@ void CharacterComponent10::BeginApproach(EngineObject* object, const ObjectUsePa
 }
 
 bool CharacterComponent10::GetUsePlacement(const EngineObject* object, Transform* out) const {
-    if (object == nullptr || object->kind != EngineObject::kUseKind) return false;
+    const UseObject* used = UseObject::Cast(object);
+    if (used == nullptr) return false;
     TargetParamsPair pair;
     TargetParamsPair::Init(&pair);
-    pair.second = object->useTransform;
+    pair.second = used->useTransform;
     const AnimationComponent* animation = AnimationOf(this);
     Transform sampled = pair.second;
     AnimClip::SampleRootMotion(AnimationComponent::GetRigId(animation),
@@ -340,9 +343,10 @@ const ObjectUseRecord* CharacterComponent10::LookupUseRecord(uint64_t key) const
 }
 
 int32_t CharacterComponent10::LookupUseValue(const EngineObject* object) const {
-    if (object == nullptr) return 0;
+    const UseObject* used = UseObject::Cast(object);
+    if (used == nullptr) return 0;
     const auto* value = static_cast<const int32_t*>(
-        NameRegistry::Get(TypeTable(OwnerOf(this), kUseValueSuffix), object->useKey));
+        NameRegistry::Get(TypeTable(OwnerOf(this), kUseValueSuffix), used->useKey));
     return value != nullptr ? *value : 0;
 }
 

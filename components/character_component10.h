@@ -1,10 +1,10 @@
 #pragma once
 
-// The object use component of table slot 10: its owner uses an object of kind 4 (an object
-// with a use placement, a key and a transform). It approaches and aligns on its approach
-// player, plays the use on its use player, reports each started action to the owner, plays
-// short gestures on a third player and binds animation sub-graphs to the owner by key. The
-// command task's slot-10 commands are its three gestures.
+// The object use component of table slot 10: its owner uses an object of kind 4 (a
+// `UseObject`: an object with a use placement, a key and a transform). It approaches and aligns on its
+// approach player, plays the use on its use player, reports each started action to the owner, plays short
+// gestures on a third player and binds animation sub-graphs to the owner by key. The command task's slot-10
+// commands are its three gestures.
 
 #include <cstdint>
 

@@ -11,6 +11,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/data/named_ref.h"
+#include "engine/interaction/use_object.h"
 #include "engine/interaction/use_service.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
@@ -78,7 +79,7 @@ protected:
 
     UsingCharacter owner_;
     AnimationComponent animation_{};
-    EngineObject object_{};
+    UseObject object_;
     CharacterDefinition definition_{};
     const uint64_t keys_[1] = {kObjectKey};
     const void* recordPointers_[1] = {};
@@ -123,8 +124,7 @@ TEST_F(ObjectUseTest, AUsePlaysWhatTheServiceAnswersOrTheNeutralAction) {
     EXPECT_FLOAT_EQ(component_->usePlayer.target.position.z, 1.0f) << "at the service's placement";
     EXPECT_EQ(animation_.poses[0].values[0], 0xc4f01cbac4ec666u) << "the special use's pose word";
 
-    EngineObject gone{};
-    gone.kind = EngineObject::kUseKind;
+    UseObject gone;
     component_->BeginUse(&gone);
     EXPECT_EQ(component_->usePlayer.action, C10::kNeutralAction) << "a stale object";
 }

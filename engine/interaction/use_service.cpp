@@ -1,12 +1,12 @@
 #include "engine/interaction/use_service.h"
 
-#include "engine/world/entity_targets.h"
+#include "engine/interaction/use_object.h"
 
 bool UseService::Query(const WorldEntity* owner, const EngineObject* object, const ObjectUseRecord* record,
                        UseServiceResult* out) {
-    if (owner == nullptr || object == nullptr || object->kind != EngineObject::kUseKind || record == nullptr)
-        return false;
-    out->placement = object->useTransform;
+    const UseObject* used = UseObject::Cast(object);
+    if (owner == nullptr || used == nullptr || record == nullptr) return false;
+    out->placement = used->useTransform;
     out->special = record->special;
     out->hasSource = record->hasSource;
     out->source = record->source;
