@@ -1388,6 +1388,9 @@ TEST_F(LinkComponent, TheApproachEasesTheSpeedAndOutlineChangesRetarget) {
     CharacterComponent2::Update(component_);
     EXPECT_EQ(component_->sharedMode, 1);
     EXPECT_EQ(component_->sharedPoint, playerEntity.transform.position);
+    component_->ownerAnswers.outline = 0;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->sharedMode, 0) << "the player left the outline";
     PlayerRegistry::Clear(GetPlayerRegistry());
     component_->ownerAnswers.outline = 0;
     component_->outlineFlag = 0;

@@ -848,9 +848,11 @@ TEST_F(UseComponent, AUseTellsTheObjectsOwnerItsTrackerAndItsDataComponent) {
     EXPECT_EQ(data.notices, 2u);
     EXPECT_NE(component_->useChannel.key, H::kActionLoop);
     AnimRequest::Stop(&component_->useChannel, animation_);
+    const uint32_t clears = animation_->graphB.layerClears;
     CharacterComponent8::PlayUseAction(component_, actions_[0], true);
     EXPECT_EQ(data.notices, 3u);
     EXPECT_EQ(component_->useChannel.key, H::kActionLoop);
+    EXPECT_EQ(animation_->graphB.layerClears, clears + 1);
 }
 
 // A use that ends because the owner's state changed runs the engine's hook of the owner's
