@@ -146,7 +146,8 @@ TEST_F(CarrierSpawnTest, OutcomesOfTheBaseTheHitProfileAndTheIndexService) {
         std::unique_ptr<CarrierData> records = c.hitProfile ? std::make_unique<CarrierData>() : nullptr;
         if (!c.behaviourRoot) params_.parameters.behaviourRoot = 0;
         int32_t fill[5] = {};
-        while (c.serviceFull && CarrierIndexService::Register(this, 1, fill, fill, 0, 0)) {
+        Character filler;  // holds its registrations while it lives
+        while (c.serviceFull && CarrierIndexService::Register(&filler, 1, fill, fill, 0, 0)) {
         }
         ScopedLogCapture capture;
         SpawnResult result;
