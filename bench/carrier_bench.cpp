@@ -49,7 +49,9 @@ void BM_CarrierUpdate(benchmark::State& state) {
     Fleet<CharacterVariantB> fleet;
     for (auto& c : fleet.characters) {
         c->componentTable = CharacterComponentTable::Create();
-        ComponentTable::Set(c->componentTable, CharacterComponent16::kSlot, CharacterComponent16::Create());
+        CharacterComponent16* component = CharacterComponent16::Create();
+        CharacterComponent16::Bind(component, c.get());
+        ComponentTable::Set(c->componentTable, CharacterComponent16::kSlot, component);
         c->locomotion = CarrierLocomotion::Create();
         c->contactQuery = CarrierContactQuery::Create();
         c->motionObject = CarrierMotionObject::Create(c.get());

@@ -1,10 +1,18 @@
 #include "components/character_component16.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/core/time.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+#include "options/game_clock.h"
 
 void CharacterComponent16::HandOverObject(CharacterComponent16* component, int32_t /*a*/, int32_t /*b*/,
                                           uint64_t value) {
@@ -24,4 +32,234 @@ CharacterComponent16* CharacterComponent16::Create() {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent16));
     return new (block) CharacterComponent16();
+}
+
+uint8_t CharacterComponent16::kindGate = 0;
+
+namespace {
+
+int64_t Frame() {
+    return static_cast<int64_t>(GetFrameCounter());
+}
+
+bool Current(int64_t stamp) {
+    return Frame() <= stamp + 1;
+}
+
+bool HasRider(const CharacterComponent16* component) {
+    return component->owner != nullptr &&
+           CharacterVariantB::GetOccupantOfTypeX(component->owner, 0) != nullptr;
+}
+
+// Takes the point as the candidate at distance d.
+void Take(CharacterComponent16* c, CarrierInteractionPoint* point, float d, float* best, bool waiting) {
+    *best = d;
+    c->candidatePoint = point;
+    c->candidateWaiting = waiting ? 1 : 0;
+}
+
+}  // namespace
+
+void CharacterComponent16::Bind(CharacterComponent16* c, CharacterVariantB* carrier) {
+    c->owner = carrier;
+    c->activePoint = nullptr;
+    c->candidatePoint = nullptr;
+    c->interruptFrame = -1000;
+    c->startedThisFrame = c->pointHeld = c->beforeMidMark = c->beforeEarlyMark = 0;
+    for (uint8_t& flag : c->areaFlags) flag = 0;
+    c->candidateWaiting = c->candidateFound = c->anyKindMatched = 0;
+    c->activeNodeKey = 0;
+    c->nearestQueryDistance = 3.4e38f;
+    c->requestFrame = c->speedFloorFrame = c->directionOverrideFrame = -1000;
+}
+
+bool CharacterComponent16::IsWithinInterruptWindow(const CharacterComponent16* c) {
+    if (c->owner != nullptr && c->owner->motionObject != nullptr &&
+        CarrierMotionObject::IsHeld(c->owner->motionObject))
+        return true;
+    return Frame() <= c->interruptFrame;
+}
+
+bool CharacterComponent16::EvaluatePhase(CharacterComponent16* c) {
+    c->beforeMidMark = 0;
+    c->beforeEarlyMark = 0;
+    const CarrierInteractionPoint* point = c->activePoint;
+    if (point == nullptr) return false;
+    const float p = point->phase;
+    c->beforeMidMark = point->midMark > p ? 1 : 0;
+    c->beforeEarlyMark = point->earlyMark > p ? 1 : 0;
+    return point->endMark > p;
+}
+
+float CharacterComponent16::ApproachWeight(CharacterComponent16* c) {
+    if (!EvaluatePhase(c)) return 1.0f;
+    const CarrierInteractionPoint* point = c->activePoint;
+    const float p = point->phase;
+    float weight = 1.0f;
+    if (point->earlyMark > p) {
+        weight = point->earlyMark > 0.0f ? (point->earlyMark - p) / point->earlyMark : 1.0f;
+    } else {
+        const float divisor = (1.0f - point->endMark) * kPhaseTuning;
+        weight = divisor > 0.0f ? (p - point->endMark) / divisor : 1.0f;
+    }
+    return std::clamp(weight, 0.0f, 1.0f);
+}
+
+bool CharacterComponent16::IsKindAllowed(const CharacterComponent16* c, int32_t kind, bool bypass) {
+    if (bypass) return true;
+    if (kindGate == 0 && kind >= 0 && kind <= 2 && !IsWithinInterruptWindow(c)) return false;
+    switch (kind) {
+        case 0:
+        case 3:
+            return Current(c->requestFrame) || (c->owner != nullptr && CharacterVariantB::IsFast(c->owner)) ||
+                   ((c->startedThisFrame != 0 || c->pointHeld != 0) && c->activePoint != nullptr &&
+                    c->activePoint->WantsToContinue());
+        case 1:
+        case 4:
+            return c->owner == nullptr || !CharacterVariantB::IsAlternateLocomotion(c->owner);
+        default:
+            Check(kind >= 0 && kind <= 7, "kind >= 0 && kind <= 7",
+                  "an interaction-point kind outside 0 to 7");
+            return true;
+    }
+}
+
+bool CharacterComponent16::EvaluatePointsOfKind(CharacterComponent16* c, const Vec4& direction, int32_t kind,
+                                                float* best, bool allowed) {
+    const CharacterVariantB* carrier = c->owner;
+    const Vec4 position = carrier->transform.position +
+                          Vec4{carrier->stepDisplacement.x, 0.0f, carrier->stepDisplacement.z, 0.0f};
+    bool any = false;
+    for (int32_t i = 0; i < c->pointSet.counts[kind]; ++i) {
+        CarrierInteractionPoint* point = c->pointSet.points[kind][i];
+        if (point->enabled == 0) continue;
+        float d = 0.0f;
+        const int32_t e = point->Evaluate(carrier, position, direction, 1.0f, &d);
+        if (e == CarrierInteractionPoint::kNotUsable) continue;
+        any = true;
+        if (!allowed) continue;
+        const bool startable = e == CarrierInteractionPoint::kStartable;
+        const bool waiting = c->candidateWaiting != 0;
+        const CarrierInteractionPoint* candidate = c->candidatePoint;
+        if (candidate == nullptr) {
+            Take(c, point, d, best, !startable);
+            continue;
+        }
+        if (d > *best && std::fabs(*best - d) > kTolerance) continue;
+        // A higher priority (or an equal one, failing the kind rule) replaces only a waiting
+        // candidate by a startable one close to it.
+        const auto replaceWaiting = [&] {
+            if (waiting && startable && std::fabs(*best - d) < kTolerance) Take(c, point, d, best, false);
+        };
+        if (point->priority < candidate->priority) {
+            Take(c, point, d, best, !startable);
+        } else if (point->priority > candidate->priority) {
+            replaceWaiting();
+        } else if (startable && waiting) {
+            Take(c, point, d, best, false);
+        } else if (point->kind < candidate->kind && (waiting || startable)) {
+            Take(c, point, d, best, !startable);
+        } else {
+            replaceWaiting();
+        }
+    }
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player != nullptr && HasTag(player, kNoCandidateTag)) {
+        c->candidatePoint = nullptr;
+        c->candidateWaiting = 0;
+        return false;
+    }
+    return any;
+}
+
+bool CharacterComponent16::SearchCandidates(CharacterComponent16* c) {
+    c->nearestQueryDistance = 3.4e38f;
+    if (!HasRider(c)) return false;
+    c->candidatePoint = nullptr;
+    c->candidateWaiting = 0;
+    if (c->areaFlags[4] != 0) return false;
+    Vec4 direction = Transform::Forward(&c->owner->transform);
+    direction.y = 0.0f;
+    float best = kInitialBestDistance;
+    c->anyKindMatched = 0;
+    bool found = false;
+    for (int32_t kind = 0; kind <= 5; ++kind) {
+        const bool allowed = IsKindAllowed(c, kind, false);
+        if (!EvaluatePointsOfKind(c, direction, kind, &best, allowed)) continue;
+        c->anyKindMatched = 1;
+        if (allowed) found = true;
+    }
+    return found && c->candidateWaiting == 0 && c->candidatePoint != nullptr;
+}
+
+void CharacterComponent16::BeginPoint(CharacterComponent16* c, CarrierInteractionPoint* point) {
+    point->Begin(c->owner);
+    c->activePoint = point;
+    c->startedThisFrame = 1;
+}
+
+void CharacterComponent16::EndActivePoint(CharacterComponent16* c) {
+    if (c->activePoint != nullptr && !c->activePoint->IsFinished()) c->activePoint->End();
+    c->activeNodeKey = 0;
+    c->activePoint = nullptr;
+    c->pointHeld = 0;
+}
+
+void CharacterComponent16::ResetActive(CharacterComponent16* c) {
+    c->activePoint = nullptr;
+    c->activeNodeKey = 0;
+    c->pointHeld = 0;
+}
+
+void CharacterComponent16::ResetAllKinds(CharacterComponent16* c) {
+    for (int32_t kind = 0; kind < CarrierInteractionPointSet::kKindCount; ++kind)
+        for (int32_t i = 0; i < c->pointSet.counts[kind]; ++i) c->pointSet.points[kind][i]->Reset();
+}
+
+void CharacterComponent16::MarkRequest(CharacterComponent16* c) {
+    c->requestFrame = Frame();
+}
+
+void CharacterComponent16::SetSpeedFloor(CharacterComponent16* c, float value) {
+    c->speedFloorFrame = Frame();
+    c->speedFloor = std::max(value, kSpeedFloor);
+}
+
+float CharacterComponent16::GetSpeedFloor(const CharacterComponent16* c) {
+    return Current(c->speedFloorFrame) ? c->speedFloor : kSpeedFloor;
+}
+
+void CharacterComponent16::SetDirectionOverride(CharacterComponent16* c, const Vec4& direction) {
+    c->directionOverrideFrame = Frame();
+    const Vec4 flat{direction.x, 0.0f, direction.z, 0.0f};
+    const float length = Length3(flat);
+    c->directionOverride = length > 1.0e-6f ? flat * (1.0f / length) : Vec4{};
+}
+
+CharacterComponent16::DirectionOverride CharacterComponent16::GetDirectionOverride(
+    const CharacterComponent16* c) {
+    if (!Current(c->directionOverrideFrame)) return {Vec4{}, 0};
+    return {c->directionOverride, 1};
+}
+
+void CharacterComponent16::Update(CharacterComponent16* c) {
+    c->startedThisFrame = 0;
+    if (c->owner == nullptr || !HasRider(c)) return;
+    ++c->updates;
+    if (c->owner->motionObject != nullptr && CarrierMotionObject::IsHeld(c->owner->motionObject))
+        c->interruptFrame = Frame();
+    if (c->activePoint != nullptr) CarrierInteractionPoint::Advance(c->activePoint, GetFrameDeltaTime());
+    if (EvaluatePhase(c))
+        c->pointHeld = 1;
+    else
+        EndActivePoint(c);
+    const auto mayStart = [c] {
+        return ApproachWeight(c) > 0.0f && c->startedThisFrame == 0 && c->beforeEarlyMark == 0;
+    };
+    if (!mayStart()) return;
+    c->candidateFound = SearchCandidates(c) ? 1 : 0;
+    if (c->candidateFound == 0 || !mayStart()) return;
+    c->candidateFound = 0;
+    if (c->candidatePoint->NeedsDeferral()) return;
+    BeginPoint(c, c->candidatePoint);
 }

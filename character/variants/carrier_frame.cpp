@@ -5,6 +5,7 @@
 
 #include "character/class/cue_binding.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component16.h"
 #include "engine/core/time.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/motion_mode.h"
@@ -198,6 +199,8 @@ void CharacterVariantB::Update() {
         SelectGait(this, false);
     else
         CheckGaitReapply(this);
+    if (CharacterComponent16* component = Character::GetComponent16(this))
+        CharacterComponent16::Update(component);
     if (motionObject != nullptr) {
         CarrierMotionObject::TakeInput(motionObject);
         ++motionObject->steps;

@@ -144,7 +144,9 @@ void CharacterVariantB::ResetCounts() {
 void CharacterVariantB::OnComponentsRegistered() {
     Character::OnComponentsRegistered();
     if (componentTable == nullptr) return;
-    ComponentTable::Set(componentTable, CharacterComponent16::kSlot, CharacterComponent16::Create());
+    CharacterComponent16* component = CharacterComponent16::Create();
+    if (component != nullptr) CharacterComponent16::Bind(component, this);
+    ComponentTable::Set(componentTable, CharacterComponent16::kSlot, component);
 }
 
 void CharacterVariantB::ResolveDefinitionRef(SpawnResult* out) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/memory/memory.h"
 
@@ -190,8 +191,14 @@ void CarrierPointList::Reset() {
 
 namespace {
 
+// The entities whose components are registered, one entry per registration. An entity that is
+// gone no longer holds its place: the service gives room to the living.
 std::mutex g_indexLock;
-int32_t g_indexRegistrations = 0;
+std::vector<EntityHandle> g_indexRegistrations;
+
+void PruneGone() {
+    std::erase_if(g_indexRegistrations, [](const EntityHandle& h) { return !h.IsLive(); });
+}
 
 }  // namespace
 
@@ -201,17 +208,20 @@ bool CarrierIndexService::Register(const void* component, int32_t count, const i
     for (int32_t i = 0; i < 5; ++i)
         if (first[i] < 0 || second[i] < 0) return false;
     std::lock_guard<std::mutex> guard(g_indexLock);
-    if (g_indexRegistrations >= kCapacity) return false;
-    ++g_indexRegistrations;
+    PruneGone();
+    if (static_cast<int32_t>(g_indexRegistrations.size()) >= kCapacity) return false;
+    // The component registered is the registering entity's own.
+    g_indexRegistrations.push_back(EntityHandle::FromEntity(static_cast<const WorldEntity*>(component)));
     return true;
 }
 
 int32_t CarrierIndexService::Registrations() {
     std::lock_guard<std::mutex> guard(g_indexLock);
-    return g_indexRegistrations;
+    PruneGone();
+    return static_cast<int32_t>(g_indexRegistrations.size());
 }
 
 void CarrierIndexService::Reset() {
     std::lock_guard<std::mutex> guard(g_indexLock);
-    g_indexRegistrations = 0;
+    g_indexRegistrations.clear();
 }

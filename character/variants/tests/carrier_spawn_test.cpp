@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "character/class/cue_binding.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component16.h"
@@ -18,6 +19,7 @@
 #include "engine/spatial/static_level.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
 #include "options/frame_state.h"
@@ -144,7 +146,8 @@ TEST_F(CarrierSpawnTest, OutcomesOfTheBaseTheHitProfileAndTheIndexService) {
         std::unique_ptr<CarrierData> records = c.hitProfile ? std::make_unique<CarrierData>() : nullptr;
         if (!c.behaviourRoot) params_.parameters.behaviourRoot = 0;
         int32_t fill[5] = {};
-        while (c.serviceFull && CarrierIndexService::Register(this, 1, fill, fill, 0, 0)) {
+        Character filler;  // holds its registrations while it lives
+        while (c.serviceFull && CarrierIndexService::Register(&filler, 1, fill, fill, 0, 0)) {
         }
         ScopedLogCapture capture;
         SpawnResult result;
@@ -182,6 +185,8 @@ TEST_F(CarrierSpawnTest, ASpawnedCarrierStartsWithItsDefaultsAndItsObjects) {
     EXPECT_EQ(b->locomotionRecord.values[0], 2.0f);
     EXPECT_EQ(b->locomotionRecord.values[2], 1.5f);
     EXPECT_EQ(b->definitionRefId, CharacterVariantB::kHitProfileKey);
+    EXPECT_EQ(b->definitionRef.id, CharacterVariantB::kHitProfileKey);
+    EXPECT_EQ(b->flag4Frame, -1000);
     EXPECT_NE(b->cuePlayer, nullptr);
     ASSERT_NE(b->motionObject, nullptr);
     EXPECT_EQ(b->motionObject->started, 1);
@@ -278,6 +283,20 @@ TEST_F(CarrierSpawnTest, RemovalUncountsAndForgetsOnlyItsOwnDistinguishedHandle)
     EXPECT_EQ(CharacterVariantB::carrierCount.load(), 0);
     EXPECT_FALSE(CharacterVariantB::AnyCarrierExists());
     EXPECT_EQ(CarrierRegistry::Count(), 0);
+}
+
+TEST_F(CarrierSpawnTest, ALifeEventTellsOccupantsThatCannotActUnlessARequestIsStored) {
+    ScopedAssertThrow assertThrow;
+    CarrierData records;
+    CharacterVariantB* b = SpawnOk();
+    Character* rider = Spawn<Character>(1.0f);
+    CharacterVariantB::ReleaseOccupant(b, rider, 1, false);
+    b->OnLifecycleEvent();
+    EXPECT_EQ(rider->cannotActNotices, 1u);
+    b->pendingRequestSet = 1;
+    b->OnLifecycleEvent();
+    EXPECT_EQ(rider->cannotActNotices, 1u) << "a stored request holds the notice back";
+    CharacterVariantB::ReleaseOccupant(b, nullptr, 1, false);
 }
 
 TEST_F(CarrierSpawnTest, ParallelSpawnsCountEveryCarrier) {
@@ -462,6 +481,154 @@ TEST_F(CarrierGaitTest, RatiosStayWithinZeroAndOneAndNamesStayWithinTheirTables)
         EXPECT_EQ(CharacterVariantB::GetLevelSoundKey(&carrier_, &key)->key, l.key) << l.level;
         EXPECT_EQ(key.flags, 256u);
     }
+}
+
+TEST_F(CarrierGaitTest, EntriesThatNeedTheCurrentClipAndTheDefaultEntry) {
+    records_.entriesA[1].needsCurrentClip = 1;
+    NamedRef::Init(&carrier_.gaitTableRef, CharacterVariantB::kGaitTableA, CharacterVariantB::kSettingsGroup);
+    carrier_.requestedGaitClip = 0xa2;  // a clip the table lists
+    EXPECT_FALSE(CharacterVariantB::IsGaitEntryAllowed(&carrier_, 1, false))
+        << "not under the alternate speed";
+    carrier_.locomotion->alternate = 1;
+    EXPECT_TRUE(CharacterVariantB::IsGaitEntryAllowed(&carrier_, 1, false));
+    EXPECT_FALSE(CharacterVariantB::IsGaitEntryAllowed(&carrier_, 1, true)) << "not on a changed table";
+    carrier_.requestedGaitClip = 0xb1;  // a clip of the other table
+    EXPECT_FALSE(CharacterVariantB::IsGaitEntryAllowed(&carrier_, 1, false));
+
+    // The default entry is found wherever it stands.
+    std::swap(records_.entriesA[0], records_.entriesA[2]);
+    carrier_.gaitIndex = 0;
+    CharacterVariantB::SelectDefaultGait(&carrier_);
+    EXPECT_EQ(carrier_.gaitIndex, 2);
+}
+
+TEST_F(CarrierGaitTest, AReselectIsAskedForOnlyUnderTheAlternateSpeed) {
+    NamedRef::Init(&carrier_.gaitTableRef, CharacterVariantB::kGaitTableA, CharacterVariantB::kSettingsGroup);
+    carrier_.gaitIndex = 2;
+    carrier_.requestedGaitClip = 0xa2;
+    EXPECT_FALSE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "not under the alternate speed";
+    carrier_.locomotion->alternate = 1;
+    EXPECT_FALSE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "nothing changed";
+    struct Case {
+        const char* name;
+        void (*arrange)(CharacterVariantB*);
+    };
+    const Case cases[] = {
+        {"the gait went through the graph",
+         [](CharacterVariantB* c) { c->carrierFlags |= CharacterVariantB::kGaitThroughGraph; }},
+        {"the other table is selected", [](CharacterVariantB* c) { c->gaitTableSelect = 1; }},
+        {"no clip was requested yet", [](CharacterVariantB* c) { c->requestedGaitClip = 0; }},
+        {"a forced gait that is not the default", [](CharacterVariantB* c) { c->gaitForceFrame = 100; }},
+    };
+    for (const Case& c : cases) {
+        CharacterVariantB carrier;
+        carrier.locomotion = CarrierLocomotion::Create();
+        carrier.locomotion->alternate = 1;
+        NamedRef::Init(&carrier.gaitTableRef, CharacterVariantB::kGaitTableA,
+                       CharacterVariantB::kSettingsGroup);
+        carrier.gaitIndex = 2;
+        carrier.requestedGaitClip = 0xa2;
+        c.arrange(&carrier);
+        EXPECT_TRUE(CharacterVariantB::NeedsGaitReselect(&carrier)) << c.name;
+    }
+}
+
+TEST_F(CarrierGaitTest, LevelNamesAndSoundsStayWithinTheirTables) {
+    carrier_.gaitLevel = 6;
+    const std::string fallback = CharacterVariantB::GetLevelName(&carrier_);
+    carrier_.gaitLevel = -2;
+    EXPECT_EQ(fallback, CharacterVariantB::GetLevelName(&carrier_)) << "both outside -1 to 5";
+    carrier_.gaitLevel = 5;
+    EXPECT_NE(fallback, CharacterVariantB::GetLevelName(&carrier_));
+    CharacterVariantB::SoundKey key{};
+    carrier_.gaitLevel = 4;
+    EXPECT_EQ(CharacterVariantB::GetLevelSoundKey(&carrier_, &key)->key, 0x14f99267294fcd6au);
+    carrier_.gaitLevel = 3;
+    EXPECT_EQ(CharacterVariantB::GetLevelSoundKey(&carrier_, &key)->key, 0xa576e5aa7fb95c20u);
+    // A gait played directly runs in locomotion mode 2.
+    NamedRef::InitEmpty(&carrier_.gaitTableRef);
+    SeedRandom(1);
+    for (int32_t i = 0; i < 8 && carrier_.locomotion->plays == 0; ++i)
+        CharacterVariantB::SelectGait(&carrier_, true);
+    ASSERT_GT(carrier_.locomotion->plays, 0u);
+    EXPECT_EQ(carrier_.locomotion->mode, 2);
+}
+
+// ---- the frame ----
+
+class CarrierUpdateTest : public CarrierGaitTest {
+protected:
+    void SetUp() override {
+        CarrierGaitTest::SetUp();
+        CharacterVariantB::ResetCounts();
+        clock_ = EntityClock{1, GameTime{100} << 32, kTimeUnitsPerSecond / 30, 1.0f};
+        carrier_.clock = &clock_;
+        carrier_.contactQuery = CarrierContactQuery::Create();
+        Transform::InitIdentity(&carrier_.transform);
+        for (Transform& t : carrier_.referencePoints) Transform::InitIdentity(&t);
+        CharacterVariantB::CreateBoardingPoints(&carrier_);
+    }
+    EntityClock clock_{};
+};
+
+TEST_F(CarrierUpdateTest, TheUpdatePicksAGaitAppliesRequestsAndKeepsItsPointsWithTheCarrier) {
+    Character rider;
+    CharacterVariantB::SetPendingOccupant(&carrier_, &rider, 1);
+    carrier_.pendingAlignKind = 2;
+    carrier_.Update();
+    EXPECT_EQ(carrier_.occupantSlots[1].Resolve(), &rider) << "the pending request is applied";
+    EXPECT_EQ(carrier_.pendingAlignKind, 1);
+    EXPECT_NE(carrier_.requestedGaitClip, 0u) << "a gait of the selected table";
+    EXPECT_EQ(carrier_.gaitTableRef.id, CharacterVariantB::kGaitTableA);
+    EXPECT_EQ(CharacterVariantB::GetCounts().probesLaunched.load(), 1u);
+    carrier_.Update();
+    EXPECT_EQ(carrier_.pendingAlignKind, 0);
+    carrier_.Update();
+    EXPECT_EQ(carrier_.pendingAlignKind, 0) << "it stops at 0";
+
+    // The points follow the carrier: the last one sits beside slot 1.
+    carrier_.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    carrier_.Update();
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[3]->transform.position.x, 4.0f) << "slot 1, side 0, a metre out";
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[0]->transform.position.x, 6.0f);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
+}
+
+TEST_F(CarrierUpdateTest, TheGaitTableFollowsTheCueBindingAndTheWorldHeldFlagFollowsThePlayer) {
+    carrier_.cueBinding = CueBinding::Create(0, 0);
+    ASSERT_NE(carrier_.cueBinding, nullptr);
+    carrier_.cueBinding->scale = 0.75f;
+    carrier_.Update();
+    EXPECT_EQ(carrier_.gaitTableSelect, 1);
+    EXPECT_EQ(carrier_.gaitTableRef.id, CharacterVariantB::kGaitTableB);
+    carrier_.cueBinding->scale = 0.25f;
+    carrier_.Update();
+    EXPECT_EQ(carrier_.gaitTableSelect, 0);
+    EXPECT_EQ(carrier_.gaitTableRef.id, CharacterVariantB::kGaitTableA) << "a new table, a new pick";
+
+    EXPECT_EQ(carrier_.stateIndex, 0) << "the first update clears the flag";
+    EXPECT_EQ(Entity::GetMotionFlags(&carrier_) & 8192u, 0u);
+    Character player;
+    CharacterVariantB other;
+    player.carrierHandle = other.GetHandle();
+    SetPlayerCharacter(&player);
+    carrier_.Update();
+    EXPECT_EQ(carrier_.stateIndex, 1);
+    EXPECT_EQ(Entity::GetMotionFlags(&carrier_), 8192u);
+    player.carrierHandle.Clear();
+    carrier_.Update();
+    EXPECT_EQ(carrier_.stateIndex, 0);
+    EXPECT_EQ(Entity::GetMotionFlags(&carrier_), 0u);
+
+    // Suspended, it stays so while the player is near and not once the player is far.
+    carrier_.carrierFlags |= CharacterVariantB::kSuspendedFlag;
+    player.transform.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    carrier_.Update();
+    EXPECT_NE(carrier_.carrierFlags & CharacterVariantB::kSuspendedFlag, 0);
+    player.transform.position = Vec4{100.0f, 0.0f, 0.0f, 1.0f};
+    carrier_.Update();
+    EXPECT_EQ(carrier_.carrierFlags & CharacterVariantB::kSuspendedFlag, 0);
+    SetPlayerCharacter(nullptr);
 }
 
 // ---- contact probes ----

@@ -5,7 +5,9 @@
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
+#include "engine/data/data_ref.h"
 #include "engine/players/player_entities.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/messages.h"
 #include "engine/world/motion_mode.h"
@@ -379,6 +381,75 @@ TEST_F(CarrierSeating, TheCollisionFilterFollowsTheFrontOccupant) {
         EXPECT_EQ(carrier.physicsProxy.filterFlags & 1u, 1u) << "other bits stay";
         EXPECT_EQ(carrier.physicsProxy.commits, 1u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CarrierSeating, TheSeatedKeyAndTheFilterFollowTheOccupant) {
+    EntityKeyedValues values;
+    riders_[0].WorldEntity::keyedValues = &values;
+    carrier_.carrierFlags |= CharacterVariantB::kOwnedByDistinguished;
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    EXPECT_TRUE(EntityKeyedValues::IsTrue(&values, CharacterVariantB::kSeatedKey));
+    carrier_.physicsProxy.filterFlags = 0;
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+    EXPECT_FALSE(EntityKeyedValues::IsTrue(&values, CharacterVariantB::kSeatedKey));
+    EXPECT_NE(carrier_.physicsProxy.filterFlags & CharacterVariantB::kOccupiedFilterBit, 0u)
+        << "the player's carrier keeps its occupied filter bit once the leaving rider is refreshed away";
+    riders_[0].WorldEntity::keyedValues = nullptr;
+}
+
+TEST_F(CarrierSeating, AnObjectInTheFrontSlotOwnsTheCarrierAndSeatsTheRiderBehindIt) {
+    TypeRegistry::Build();
+    TypeXScope typeX;
+    WorldEntity object;
+    object.typeRecord = TypeXScope::Record();
+    EntityKeyedValues values;
+    object.keyedValues = &values;
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[1], 1, false);
+    Entity::SetMotionMode(&riders_[1], 0, -1.0f);
+    CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
+    EXPECT_EQ(carrier_.ownerHandle.Resolve(), &object);
+    EXPECT_TRUE(EntityKeyedValues::IsTrue(&values, CharacterVariantB::kSeatedKey));
+    EXPECT_EQ(Entity::GetMotionMode(&riders_[1]), 4) << "the rider behind a type-X occupant";
+    EXPECT_EQ(carrier_.playerRelation, 0);
+    // A pending object is seated as it is.
+    WorldEntity second;
+    second.typeRecord = TypeXScope::Record();
+    CharacterVariantB::SetSlotObject(&carrier_, nullptr, 0);
+    CharacterVariantB::SetPendingOccupant(&carrier_, &second, 0);
+    CharacterVariantB::ApplyPendingOccupant(&carrier_);
+    EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &second);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+    object.keyedValues = nullptr;
+}
+
+TEST_F(CarrierSeating, BoardingIsRefusedForEachOfItsReasons) {
+    BoardingPoint* point = BoardingPoint::Create(carrier_.transform, carrier_.GetHandle(), 0, 1, 0);
+    Character subject;
+    EXPECT_TRUE(CharacterVariantB::CanBoard(point, &subject));
+    EXPECT_EQ(CharacterVariantB::CanBoardCallback(point, &subject), 1);
+    EXPECT_FALSE(CharacterVariantB::CanBoard(point, nullptr)) << "no subject";
+    WorldEntity plain;
+    EXPECT_FALSE(CharacterVariantB::CanBoard(point, &plain)) << "a subject that is no character";
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[1], 1, false);
+    GlobalModeFlag = 1;
+    EXPECT_FALSE(CharacterVariantB::CanBoard(point, &subject)) << "the global mode with a slot taken";
+    GlobalModeFlag = 0;
+    EXPECT_TRUE(CharacterVariantB::CanBoard(point, &subject));
+    Entity::AddTag(&subject, 0xd23b314cb3a3c050);
+    EXPECT_EQ(CharacterVariantB::CanBoardCallback(point, &subject), -1) << "a tagged subject";
+    Character other;
+    carrier_.carrierFlags &= ~CharacterVariantB::kEnabledFlag;
+    EXPECT_FALSE(CharacterVariantB::CanBoard(point, &other)) << "a carrier that is not enabled";
+    carrier_.carrierFlags |= CharacterVariantB::kEnabledFlag;
+    // An owner that may not act refuses everyone else.
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    EXPECT_FALSE(CharacterVariantB::CanBoard(point, &other));
+    EXPECT_TRUE(CharacterVariantB::CanBoard(point, &riders_[0])) << "the owner itself";
+    BoardingPoint::Destroy(point);
 }
 
 }  // namespace
