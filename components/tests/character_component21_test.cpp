@@ -239,7 +239,9 @@ TEST_F(ApproachPerformTest, TheAlignmentWeightFollowsTheOwnersGraph) {
         const uint32_t before = component->alignSolver.applications;
         component->ApplyAlignment();
         EXPECT_EQ(component->alignSolver.applications > before, k.applied);
-        if (k.applied) EXPECT_NEAR(character.transform.position.x, 10.0f * k.weight, 1.0e-4f);
+        if (k.applied) {
+            EXPECT_NEAR(character.transform.position.x, 10.0f * k.weight, 1.0e-4f);
+        }
         Graph()->activeState = nullptr;
     }
 }

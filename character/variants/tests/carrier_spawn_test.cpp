@@ -154,7 +154,9 @@ TEST_F(CarrierSpawnTest, OutcomesOfTheBaseTheHitProfileAndTheIndexService) {
         CharacterVariantB* b = SpawnOne(&result);
 
         EXPECT_EQ(result.code, c.code);
-        if (c.warning != nullptr) EXPECT_EQ(CountLines(capture, c.warning), 1);
+        if (c.warning != nullptr) {
+            EXPECT_EQ(CountLines(capture, c.warning), 1);
+        }
         const bool spawned = c.code == 0;
         EXPECT_EQ(CharacterVariantB::carrierCount.load(), spawned ? 1 : 0);
         EXPECT_EQ(CharacterVariantB::GetCounts().refused.load(), spawned ? 0u : 1u);
@@ -358,8 +360,9 @@ TEST_F(CarrierGaitTest, APickIsDrawnAmongTheAllowedEntriesOfTheSelectedTable) {
     EXPECT_NE(std::count(picked.begin(), picked.end(), picked[0]), 6) << "the draw decides";
     // Played directly unless it is the default gait.
     CharacterVariantB::SelectGait(&carrier_, false);
-    if (carrier_.requestedGaitClip != CharacterVariantB::kDefaultGait)
+    if (carrier_.requestedGaitClip != CharacterVariantB::kDefaultGait) {
         EXPECT_EQ(carrier_.locomotion->clip, carrier_.requestedGaitClip);
+    }
 }
 
 TEST_F(CarrierGaitTest, TheOnlyAllowedEntryThatIsCurrentAndNotRepeatableFallsBackToTheDefault) {
