@@ -140,6 +140,16 @@ TEST(InventoryItemEntities, EachItemHasItsOwnEntityHeldByTheOwnerAndFreedWithIt)
 
     Inventory::Release(inventory);
     EXPECT_FALSE(entities[2].IsLive()) << "released with the inventory";
+
+    // An item that never joined an inventory has no entity: one is made where it is let go.
+    InventoryItem loose(40);
+    loose.kind = 2;
+    ItemEntity* made = Item::HandOverEntity(&loose, at);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->component.itemId, 40u);
+    EXPECT_EQ(made->kind, 2);
+    EXPECT_FALSE(loose.entity.IsSet());
+    Entity::Destroy(made);
 }
 
 }  // namespace

@@ -258,6 +258,40 @@ TEST_F(CharacterLoot, LinkedLootItemsAreHandedOverWithoutLeavingTheLinks) {
     EXPECT_EQ(linked->lastMessage, kHandedOverAsLootMessage);
     EXPECT_EQ(untagged->messages, 0) << "only tagged items count";
     EXPECT_TRUE(Left<LootContainerEntity>().empty());
+    EXPECT_EQ(Stats::Count(), 8) << "the handed-over item's samples";
+
+    // A tagged item that is no loot of the definition is not handed over.
+    Entity::AddTag(untagged, kCountedItemTag);
+    untagged->component.lootOf = 0x2222;
+    Character::NotifyLifecycleLinks(&c_);
+    EXPECT_EQ(untagged->messages, 0);
+}
+
+// A placed linked item goes back to the object holding it, unless it is bound or has no holder.
+TEST_F(CharacterLoot, APlacedLinkedItemGoesBackToItsHolderUnlessBound) {
+    constexpr uint64_t kReleasedToHolderMessage = 0x45aed3e3c7a9a31e;
+    const struct {
+        bool bound, holder, back;
+    } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.bound << k.holder);
+        ItemEntity stand;
+        ItemEntity binding;
+        ItemEntity* linked = ItemEntity::Spawn(5, c_.transform);
+        Entity::AddTag(linked, kCountedItemTag);
+        linked->object.placed = 1;
+        if (k.holder) linked->object.holder = stand.GetHandle();
+        if (k.bound) linked->object.binding = binding.GetHandle();
+        c_.lifecycleRecords.handles[0] = linked->GetHandle();
+        c_.lifecycleRecords.handleCount = 1;
+        Stats::Reset();
+        heard_.ids.clear();
+        Character::NotifyLifecycleLinks(&c_);
+        EXPECT_EQ(stand.lastMessage, k.back ? kReleasedToHolderMessage : 0u);
+        EXPECT_EQ(Stats::Count(), k.back ? 8 : 0);
+        EXPECT_EQ(Events(), k.back ? std::vector<uint64_t>{kItemLetGoEvent} : std::vector<uint64_t>{});
+    }
+    c_.lifecycleRecords.handleCount = 0;
 }
 
 TEST_F(CharacterLoot, DropInventoryWithoutDropCountOnlyEmptiesTheInventory) {

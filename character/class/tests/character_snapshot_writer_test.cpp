@@ -790,6 +790,10 @@ TEST(CharacterSnapshotWriter, TheKnowingCountCountsCurrentEntriesAboutCharacters
     c.WriteSnapshot(&s);
     EXPECT_EQ(s.knowingCount, 1) << "an entry about something that is no character";
 
+    c.knowledge = nullptr;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.knowingCount, 0) << "no knowledge";
+    c.knowledge = own;
     SetPlayerCharacter(nullptr);
     c.WriteSnapshot(&s);
     EXPECT_EQ(s.knowingCount, 0) << "no distinguished character";

@@ -136,6 +136,7 @@ TEST_F(PrimaryItemTest, TheFirstCarriedItemWithAnActionBecomesThePrimaryItem) {
     EXPECT_EQ(SlotsNaming(entity), 0) << "no slot names the item once it is gone";
     EXPECT_EQ(c_.GetPrimaryItem(), nullptr);
     EXPECT_EQ(HeldItemRecords::Find(entity), nullptr) << "its held record goes with it";
+    EXPECT_EQ(ItemUsers::GetPrimaryUser(entity), nullptr) << "and its users";
 }
 
 TEST_F(PrimaryItemTest, TheItemFiresWhileTheTriggerIsHeldOncePerCooldownAndOnlyAsTheActionItem) {

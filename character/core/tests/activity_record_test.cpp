@@ -119,10 +119,11 @@ TEST_F(ActivityRecordTest, WithoutARecordOnlyTheCharactersObjectChanges) {
 // Letting go of the record strikes the character from its owner's task entries when asked,
 // wherever it stands in them, and without a record as well; other characters stay named.
 TEST_F(ActivityRecordTest, ReleasingWithReferencesClearsTheCharacterFromItsOwnersEntries) {
-    TaskOwnerEntry entries[3] = {};
+    TaskOwnerEntry entries[4] = {};
     entries[0].references[0] = 0x51;
     entries[0].references[1] = 0x77;
     entries[2].references[1] = 0x51;
+    entries[3].references[0] = 0x51;  // beyond the table's count
     TaskOwnerTable table{3, entries};
     c_.ownerTable = &table;
     Character::ReleaseIndexedRecord(&c_, false);
@@ -133,6 +134,7 @@ TEST_F(ActivityRecordTest, ReleasingWithReferencesClearsTheCharacterFromItsOwner
     EXPECT_EQ(entries[0].references[0], 0u);
     EXPECT_EQ(entries[0].references[1], 0x77u) << "another character";
     EXPECT_EQ(entries[2].references[1], 0u);
+    EXPECT_EQ(entries[3].references[0], 0x51u) << "only the table's entries";
     c_.ownerTable = nullptr;
     Character::ReleaseIndexedRecord(&c_, true);  // no table: nothing to clear
 }
