@@ -25,6 +25,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/coordinator_suspension.h"
 #include "options/frame_state.h"
+#include "options/local_player_team.h"
 #include "options/team_index.h"
 #include "tasks/task_controller.h"
 
@@ -392,6 +393,49 @@ TEST(MarkedPointVisibility, OnlyACharacterThePlayerLooksUpIsPredicted) {
     EXPECT_EQ(time, ViewPrediction::kNoChange);
     SetPlayerCharacter(nullptr);
     View::SetCamera(0, nullptr);
+}
+
+TEST(AlliedAnnouncer, AnAnnouncedCharacterOfThePlayersAllyWithItsLifeBitOnly) {
+    ScopedAssertThrow assertThrow;
+    uint8_t saved = 0;
+    GetLocalPlayerTeam(&saved);
+    SetLocalPlayerTeam(2);
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 2, 6, true);
+    Character player;
+    const struct {
+        const char* name;
+        bool player;
+        uint8_t lifeFlags;
+        uint8_t worldFlags;
+        uint8_t team;
+        bool announcer;
+    } cases[] = {
+        {"all of it", true, 0x10, 0x02, 6, true},      {"no life bit", true, 0x00, 0x02, 6, false},
+        {"not announced", true, 0x10, 0x00, 6, false}, {"not allied", true, 0x10, 0x02, 7, false},
+        {"no player", false, 0x10, 0x02, 6, false},
+    };
+    for (const auto& k : cases) {
+        SetPlayerCharacter(k.player ? &player : nullptr);
+        Character c;
+        c.lifeFlags = k.lifeFlags;
+        c.worldFlags = k.worldFlags;
+        c.team = k.team;
+        EXPECT_EQ(Character::IsAlliedAnnouncer(&c), k.announcer) << k.name;
+    }
+    SetPlayerCharacter(nullptr);
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 2, 6, false);
+    SetLocalPlayerTeam(saved);
+}
+
+TEST(IdPairs, TheWalkStopsAtTheCountOrTheFirstEmptyPair) {
+    Character a;
+    Character b;
+    WorldEntity plain;
+    const Character::IdPair pairs[] = {{a.id, &plain}, {b.id, &b}, {0, nullptr}, {a.id, &a}};
+    EXPECT_TRUE(Character::MatchesIdPairs(&b, pairs, 4));
+    EXPECT_FALSE(Character::MatchesIdPairs(&b, pairs, 1)) << "the count ends the walk first";
+    EXPECT_FALSE(Character::MatchesIdPairs(&a, pairs, 4))
+        << "its pair's object is no character; the empty pair ends the walk";
 }
 
 }  // namespace
