@@ -1052,6 +1052,9 @@ void ReleaseGameBuild() {
     ReleaseWorldFromStartupData();
     // The world's entities are gone: say whether every door left the registry with them.
     DoorRegistry::ReportShutdown(GetDoorRegistry());
+    // What the run spawned beside the start-up data (the world controller, links between
+    // characters) lives in the heaps too, and goes before them.
+    Entity::DestroyRemaining();
     ReleaseCollectionTable();
     PreloaderSet::Destroy(GetPreloaderSet());
     ResetStartupRegistries();

@@ -13,12 +13,15 @@
 
 #include "character/class/character_component_table.h"
 #include "engine/animation/anim_action_player.h"
+#include "engine/animation/hand_target.h"
 #include "engine/core/game_time.h"
 #include "engine/interaction/use_point_claim.h"
 #include "engine/world/transform.h"
 #include "entities/target_follow_controller.h"
 
 class Character;
+struct NamedMessage;
+struct UseBlendRecord;
 struct UsePointEntry;
 
 // One use point of an object as the component computes it: the entry's own fields, its index
@@ -31,14 +34,26 @@ struct UsePointRecord {
     uint8_t special = 0;
     int32_t kind = 0;
     int32_t value = 0;
+    const UseBlendRecord* blend = nullptr;  // null: the defaults
     int32_t index = -1;
     Transform placement{};
     uint8_t valid = 0;
     Vec4 facing{};
+    Vec4 alignOffset{};
+    Quat alignRotation{};
     uint8_t hasAlignment = 0;
 
     // A default record (identity placement, not valid) holding the entry's fields.
     static UsePointRecord FromEntry(const UsePointEntry& entry);
+};
+
+// What DescribeApproach fills for an object approached from a point of its own.
+struct ApproachDescription {
+    uint64_t key = 0;
+    Transform transform{};
+    uint8_t fieldA = 0;
+    uint8_t fieldB = 0;
+    Quat rotation{};
 };
 
 // Holds a use request that other code fills and starts.
@@ -46,6 +61,16 @@ struct UseRequestRelay {
     uint32_t objectId;  // the object of the last start
     UseRequest request;
     GameTime startTime;  // kNeverTime before the first start
+};
+
+// What the component gives its controller to hear the use's events: the event that puts the
+// owner's item away.
+class UseEventListener {
+public:
+    static constexpr uint64_t kPutAwayEvent = 0xca0bf97cce717b21;
+    virtual ~UseEventListener() = default;
+    // For a character and the put-away event, its item mode is asked for mode 0.
+    virtual void OnEvent(WorldEntity* entity, uint64_t event);
 };
 
 // The object the slot-19 component gives: whether the character's hands are mirrored.
@@ -162,6 +187,28 @@ public:
         return AnimActionPlayer::IsPlaying(&playerA) && playerA.action == kBoardSignal;
     }
 
+    // The flag word scripts read: the object's type, the use code, the phase and engaging.
+    uint64_t GetUseFlags() const;
+    // A use request, a graph message or a leave; answers the id of any other message.
+    uint64_t HandleMessage(const NamedMessage& message);
+    // At the start of the use proper (only while approaching): the entry action on playerB,
+    // the item put away unless the point is special, the use events and the owner told.
+    void StartUseSequence();
+    // Plays the owner's current action on the object again with the component's parameters;
+    // other actions stop engaging.
+    void ApplyParameterAction();
+    // Lets go of the point, leaves the use at once and gives the owner's collision the
+    // object's shapes back.
+    void CancelUse();
+    // Lets go of the point and leaves by the graph's release state, else stops the controller.
+    void ReleaseAndExit();
+    // For an object of use mode 5: where the owner stands to approach it; false otherwise.
+    bool DescribeApproach(const WorldEntity* object, ApproachDescription* out) const;
+    // The live entity of a handle with use data whose type is or derives from the tagged type.
+    static bool IsTargetTagged(const EntityHandle& handle);
+    // The use point's value while the owner is aboard and the point flags it, else 0.
+    int32_t GetUsePointValue() const;
+
     // ---- use point geometry ----
     // The side keys, by side 0 to 2, and the boarding action's signal.
     static constexpr uint64_t kSideKeys[3] = {0xf7a88f12bcfa8f12, 0xd509fab26032bbdf, 0x82d81a24b5806ca4};
@@ -171,15 +218,40 @@ public:
     // go. out stays default when no point qualifies.
     static void ChooseUsePoint(const CharacterComponent19* component, UsePointRecord* out,
                                const WorldEntity* target, UsePointClaim* claimOut);
-    // Places the record: at the target's locator (its pose preset) seen from the character; a
-    // point placed from clips stays invalid here, the clips being the engine's.
+    // Places the record: at the target's locator (its pose preset) seen from the character, or,
+    // for a named kind-4 point, by the use clips the character's controller names for it.
     static void ComputeUsePoint(UsePointRecord* record, const WorldEntity* target,
                                 const WorldEntity* character);
+    // The world transform of the point: its locator on the target (on the locator's bone when
+    // the target's skeleton has it), else the target's named point.
+    static Transform* ComputeUsePointTransform(const UsePointRecord& record, Transform* out,
+                                               const WorldEntity* target);
+    // Moves the graph through the phases of the use: the side's entry clip while approaching,
+    // the alignment at the point while placing, the use state (or the leave) while using.
+    void UpdateGraphParameters();
+    // While the controller's use places the hands: each hand's goal on the object's hand bone.
+    void UpdateHandTargets();
     // 0 or 1 by the side of the controller's target the target lies on, 2 when either is
     // missing or it lies behind.
     int32_t ClassifySide(const WorldEntity* target) const;
     // The block's side key and the three keys derived from it.
     static void SetSideKeys(uint64_t sideKey, UseParameterBlock* block);
+    // The relay's start on an object: the object noted, the relay's request made and the time kept.
+    void StartRelay(const WorldEntity* object);
+
+    // ---- tests and forwards the operations table holds ----
+    // The boarding action has played out, or the use target is gone.
+    bool IsIdleOrTargetGone() const;
+    // The use target is live, the boarding action does not play and the graph takes an action.
+    bool IsReadyToPlace() const;
+    // The graph's active node plays the clip of playerB's (alignPlayer's) action.
+    bool IsPlayerBOnActiveNode() const;
+    bool IsAlignPlayerOnActiveNode() const;
+    int32_t GetState() const { return Phase(); }
+    static float LerpScalar(float p, float q, float t) { return (1.0f - t) * p + t * q; }
+    // The id of the handle's live entity; 0 when it is stale.
+    static uint64_t GetHandleEntityId(const EntityHandle& handle);
+
     // The index of the valid point of the target nearest to the owner that no other user
     // holds, with its placement position; -1 (out untouched) when there is none.
     static int32_t FindNearestUsePoint(const WorldEntity* target, const WorldEntity* owner, Vec4* out);
@@ -213,13 +285,15 @@ public:
     uint64_t pendingKeyA = 0, pendingKeyB = 0, pendingKeyC = 0;
     uint64_t actionKey = 0;
     UseParameterBlock parameters{};
-    UseRequestRelay* relay = nullptr;  // owned
+    UseRequestRelay* relay = nullptr;      // owned
+    UseEventListener* listener = nullptr;  // owned
     uint8_t eventPending = 0;
     uint32_t refreshes = 0;
     uint32_t rebuilds = 0;
     const HandednessObject* handedness = nullptr;  // not owned
     UsePointClaim claim;
     UsePointRecord usePoint;
+    HandTarget handTargets[2];
     ActionRequestRecord targetRecord{};
 
 private:
@@ -227,5 +301,7 @@ private:
         return controller != nullptr ? controller->GetState() : TargetFollowController::kNone;
     }
     WorldEntity* LiveUseTarget() const;
+    // The placement is wanted while the controller's use runs.
+    bool IsPlacementWanted() const { return IsActive(); }
     void ClearPlacement();
 };

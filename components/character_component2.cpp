@@ -8,15 +8,21 @@
 #include <new>
 
 #include "character/character_fwd.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/core/interactive_entity.h"
+#include "components/link_state_filter.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/character_pose.h"
 #include "engine/animation/link_query.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/players/player_registry.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/vector_math.h"
@@ -48,6 +54,14 @@ constexpr float kSecondQueryValue = 30.0f;
 constexpr float kThirdQueryValue = 20.0f;
 constexpr float kTurnedQueryValue = 45.0f;
 constexpr float kLiftStiffness = 8.0f;
+constexpr float kLiftMargin = 0.1f;
+constexpr float kMaximumLift = 0.5f;
+constexpr float kLiftThreshold = 0.01f;
+constexpr uint64_t kLiftReferenceBone = 0x8b29524672c308d3;
+constexpr float kApproachGapRange[2] = {0.0f, 1.0f};   // the aim line's gap below the top, metres
+constexpr float kApproachLiftRange[2] = {0.0f, 0.3f};  // the extra lift it asks for
+constexpr float kAimHeight = 1.6f;                     // the owner's aim origin above its feet
+constexpr float kRefreshTargetValue = 1.0f;
 constexpr float kShortBlend = 0.1f;
 constexpr uint64_t kRigRootBone = 0xa354fd1ff0c467c5;
 constexpr uint64_t kRigBoneA = 0xd8a2fb5d70cc6241;
@@ -204,6 +218,34 @@ void MarkUntagged(TargetParams* params, AnimationComponent* animation) {
 
 const Character* OwnerCharacter(const CharacterComponent2* c) {
     return c->entity != nullptr ? CastToCharacter(static_cast<const WorldEntity*>(c->entity)) : nullptr;
+}
+
+CharacterComponentTable* OwnerTable(const CharacterComponent2* c) {
+    const Character* owner = OwnerCharacter(c);
+    return owner != nullptr ? owner->GetComponentTable() : nullptr;
+}
+
+// The owner's body: the collision body of its root part; null for an owner without one.
+const CharacterBody* OwnerBody(const CharacterComponent2* c) {
+    const Character* owner = OwnerCharacter(c);
+    return owner != nullptr ? &owner->body : nullptr;
+}
+
+void RefreshTableTarget(const CharacterComponent2* c) {
+    if (TableRefreshTarget* target = CharacterComponentTable::GetRefreshTarget(OwnerTable(c)))
+        target->Refresh();
+}
+
+// The behaviour state's mode word that entry requests carry; 0 for an owner without one.
+int32_t BehaviourWord(const CharacterComponent2* c) {
+    const Character* owner = OwnerCharacter(c);
+    return owner != nullptr && owner->behaviourState != nullptr ? owner->behaviourState->mode : 0;
+}
+
+const WorldEntity* LocalPlayerEntity() {
+    PlayerRegistry* registry = GetPlayerRegistry();
+    const PlayerObject* local = registry != nullptr ? PlayerRegistry::GetRecord(registry, -1) : nullptr;
+    return local != nullptr ? PlayerRegistry::GetControlledEntity(local) : nullptr;
 }
 
 // The entry's speed factor: the owner's velocity along the request's reference velocity, in
@@ -370,6 +412,7 @@ void CharacterComponent2::Start(WorldEntity* owner, int32_t /*b*/) {
 void CharacterComponent2::FrameWork() {
     Update(this);
     UpdateChannels(this);
+    UpdateRig(this, GetFrameDeltaTime());
 }
 
 void CharacterComponent2::Relocate(intptr_t delta, uintptr_t lo, uintptr_t hi) {
@@ -607,7 +650,7 @@ void CharacterComponent2::BeginEnter(CharacterComponent2* c, InteractiveEntity* 
             entryClip = state;
             Entity::SetCarriedResource(c->entity, kHoldResource, false);
             object->use.preparedResource = kHoldResource;
-            object->use.preparedSpeed = 0.0f;  // the owner's body speeds are not kept here
+            object->use.preparedSpeed = CharacterBody::LargestSpeed(OwnerBody(c));
             params.startTime = 0.0f;
         }
         params.target = target;
@@ -729,6 +772,8 @@ void CharacterComponent2::BeginExit(CharacterComponent2* c, const void* message)
     c->exitThreshold = -1.0f;
     c->extraMovementFlags = 0;
     c->exitNotice = AnimStartNotice();
+    if (TableRequestHolder* holder = CharacterComponentTable::GetRequestHolder(OwnerTable(c)))
+        holder->Release(holder->GetCurrentKey(0));
     AnimRequest::Refresh(&c->exitChannel);
     const int32_t category = c->ClassifyOwnerState();
     InteractiveEntity* object = GetLinkedRecord(c);
@@ -858,10 +903,17 @@ constexpr float kLeaveEventDefaultTime = 0.5f;
 constexpr float kPoseEventDefaultTime = 0.5f;
 
 // What both transitions do before they play: every channel stops and the layers clear, and the
-// owner carries the transition's resource. The flag's reset of the link motion is not built:
-// no caller passes it.
-void PrepareTransition(CharacterComponent2* c, AnimationComponent* animation, uint64_t resource) {
-    CharacterComponent2::RefreshWhenIdle(c);
+// owner carries the transition's resource. With the flag the owner's link motion is reset
+// first, to its weapon definition's key.
+void PrepareTransition(CharacterComponent2* c, AnimationComponent* animation, uint64_t resource, bool flag,
+                       bool motionFlag) {
+    if (flag && c->entity != nullptr) {
+        if (Character* owner = CastToCharacter(c->entity)) {
+            const Character::WeaponDefinition* weapon = Character::LookupWeaponDefinition(owner);
+            owner->ResetLinkMotion(weapon != nullptr ? weapon->words[3] : 0, motionFlag);
+        }
+    }
+    RefreshTableTarget(c);
     StopSix(c, animation);
     AnimGraph::ClearLayers(PlayGraph(animation), 255);
     Entity::SetCarriedResource(c->entity, resource, c->mode == 0);
@@ -884,14 +936,14 @@ void FireTransitionEvent(CharacterComponent2* c, AnimationComponent* animation, 
 
 }  // namespace
 
-bool CharacterComponent2::BeginLinkedPose(CharacterComponent2* c, bool /*flag*/) {
+bool CharacterComponent2::BeginLinkedPose(CharacterComponent2* c, bool flag) {
     AnimationComponent* animation = OwnerAnimation(c);
     const AnimGraph* graph = PlayGraph(animation);
     if (GetLinkedRecord(c) == nullptr || c->ClassifyOwnerState() == 0 || graph == nullptr ||
         AnimGraph::IsBlocked(graph) ||
         AnimationComponent::GetResource(animation, kLinkedPoseResource) == nullptr)
         return false;
-    PrepareTransition(c, animation, kLinkedPoseResource);
+    PrepareTransition(c, animation, kLinkedPoseResource, flag, c->mode == 0);
     Transform linked;
     GetLinkedTransform(c, &linked);
     PlayOnChannel(c, &c->transitionChannel, kLinkedPoseState,
@@ -901,7 +953,7 @@ bool CharacterComponent2::BeginLinkedPose(CharacterComponent2* c, bool /*flag*/)
     return true;
 }
 
-bool CharacterComponent2::BeginLeaveToPoint(CharacterComponent2* c, const Vec4& point, bool /*flag*/) {
+bool CharacterComponent2::BeginLeaveToPoint(CharacterComponent2* c, const Vec4& point, bool flag) {
     AnimationComponent* animation = OwnerAnimation(c);
     const AnimGraph* graph = PlayGraph(animation);
     const AnimClip* clip = AnimationComponent::GetResource(animation, kLeaveResource);
@@ -923,7 +975,7 @@ bool CharacterComponent2::BeginLeaveToPoint(CharacterComponent2* c, const Vec4& 
         return false;
     Transform start = c->entity->transform;
     start.rotation = fitted.rotation;
-    PrepareTransition(c, animation, kLeaveResource);
+    PrepareTransition(c, animation, kLeaveResource, flag, false);
     PlayOnChannel(c, &c->transitionChannel, kLeaveState, MakeParams(start, kPoseBlend, clip->duration, 1, 3),
                   3);
     c->leaveEventFired = 0;
@@ -948,6 +1000,10 @@ void CharacterComponent2::Update(CharacterComponent2* c) {
         } else {
             ClearSharedTarget(c);
         }
+        if (c->ownerAnswers.spawnFlag1 != 0 && c->ownerAnswers.controlReady != 0) {
+            if (TableRefreshTarget* target = CharacterComponentTable::GetRefreshTarget(OwnerTable(c)))
+                target->Receive(kRefreshTargetValue);
+        }
         const float step = std::min(1.0f, kDampingRate * GetFrameDeltaTime());
         pose->speed += (1.0f - pose->speed) * step;
         return;
@@ -963,7 +1019,9 @@ void CharacterComponent2::Update(CharacterComponent2* c) {
             ApplyOutlineTargetB(c, blend);
         }
     }
-    if (category == 2 && c->ownerAnswers.linkPosture != 0 && c->ownerAnswers.spawnFlag1 == 0 &&
+    const Character* owner = OwnerCharacter(c);
+    const bool probeBit = owner != nullptr && (owner->stateBits & g_linkProbeStateBit) != 0;
+    if (category == 2 && c->ownerAnswers.linkPosture != 0 && c->ownerAnswers.spawnFlag1 == 0 && !probeBit &&
         LinkedRecordHasActivePart(c) && !AnimGraph::IsBlocked(PlayGraph(animation))) {
         TargetParams probe;
         TargetParams::Init(&probe);
@@ -1007,6 +1065,7 @@ void CharacterComponent2::UpdateChannels(CharacterComponent2* c) {
     } else if (c->leaveStarted != 0 || c->poseStarted != 0) {
         c->leaveStarted = 0;
         c->poseStarted = 0;
+        RefreshTableTarget(c);
     }
     // An entry with a duration ends aligned: once the hold's request has played out, its state
     // is pointed where its clip aligns the owner from where the owner stands now.
@@ -1035,7 +1094,7 @@ void CharacterComponent2::UpdateChannels(CharacterComponent2* c) {
 bool CharacterComponent2::RefreshLinkedParamA(CharacterComponent2* c) {
     const bool result = NotCategory10(c) && ApplyNamedTarget(c, 0x3f7f062d618bda39, &c->targetChannel, false,
                                                              kStandardTargetBlend, 0, true);
-    RefreshWhenIdle(c);
+    RefreshTableTarget(c);
     return result;
 }
 
@@ -1416,9 +1475,14 @@ bool CharacterComponent2::PrepareEntryFromCandidates(CharacterComponent2* c, con
     const int32_t count = LinkQuery::Collect(&q, entries, t, results, kMaxResults);
     const Vec4 owner = c->entity->transform.position;
     const Vec4 forward = Forward(c->entity->transform.rotation);
-    // No local player is kept here, so the special score (the player's distance) never
-    // applies, and the component table keeps no query object to aim the owner at.
-    const bool special = false;
+    Vec4 aimPoint = owner + forward;
+    if (const Character* character = OwnerCharacter(c)) Character::GetAimPoint(character, &aimPoint);
+    const Vec4 aimDirection = HorizontalUnit(owner, aimPoint, forward);
+    const WorldEntity* player = LocalPlayerEntity();
+    const bool special = IsSpecialKind(out->kindHash) && player != nullptr;
+    const TableQueryObject* queryObject = CharacterComponentTable::GetQueryObject(OwnerTable(c));
+    const bool aimed = source.flag != 0 && queryObject != nullptr && queryObject->Test(source.key);
+    AnimationComponent* animation = OwnerAnimation(c);
     int32_t best = -1;
     float bestScore = kCandidateThreshold;
     for (int32_t i = 0; i < count; ++i) {
@@ -1426,9 +1490,18 @@ bool CharacterComponent2::PrepareEntryFromCandidates(CharacterComponent2* c, con
         const float distance = HorizontalDistance(owner, result.transform.position);
         if (!InsideDistanceWindow(result.definition, distance)) continue;
         const Vec4 facing = Forward(result.transform.rotation);
-        const float score = distance < kNearCandidateDistance
-                                ? Dot3(facing, forward)
-                                : Dot3(HorizontalUnit(owner, result.transform.position, forward), facing);
+        float score = 0.0f;
+        if (special && AnimationComponent::GetResource(animation, result.resourceKey) != nullptr) {
+            // Distances keep in any frame: the farther the entry from the player, the better.
+            score = Distance3(player->transform.position,
+                              Transform::TransformPoint(&result.transform, result.localPoint));
+        } else if (aimed) {
+            score = Dot3(aimDirection, facing);
+        } else if (distance < kNearCandidateDistance) {
+            score = Dot3(facing, forward);
+        } else {
+            score = Dot3(HorizontalUnit(owner, result.transform.position, forward), facing);
+        }
         if (score > bestScore) {
             bestScore = score;
             best = i;
@@ -1446,6 +1519,7 @@ bool CharacterComponent2::PrepareEntryFromCandidates(CharacterComponent2* c, con
     out->facing = winner.localRotation;
     out->referenceVelocity = Vec4{};
     out->options[1] = winner.byte;
+    out->word = BehaviourWord(c);
     out->objectId = IdOf(object);
     out->frameKey = TargetParamsPair::kDefaultFrameKey;
     out->kindHash = q.kindHash;
@@ -1487,18 +1561,24 @@ bool CharacterComponent2::PrepareEntryWithPendingClip(CharacterComponent2* c, co
         out->options[0] = DefinitionSideBit(result.definition);
         out->startTime = result.startTime;
         out->options[1] = result.byte;
+        out->word = BehaviourWord(c);
         rotation = QuatMultiply(result.transform.rotation, result.localRotation);
         prepared = true;
     } else {
-        // Nothing to enter by: the owner walks to a point behind the linked transform. No body
-        // keeps the owner's speeds here, so that point is the transform itself.
+        // Nothing to enter by: the owner walks to a point behind the linked transform, as far
+        // back as its body's fastest speed.
+        out->word = BehaviourWord(c);
         out->first = t;
         out->options[0] = 1;
         out->resourceKey = 0;
         out->definition = nullptr;
         out->startTime = 0.0f;
         out->referenceVelocity = Vec4{};
-        out->fit.position = t.position;
+        const Vec4 point = t.position - Transform::Forward(&t) * CharacterBody::LargestSpeed(OwnerBody(c));
+        const Character* character = OwnerCharacter(c);
+        out->fit.position = character != nullptr
+                                ? LocationRef::GetPosition(Character::ResolveLocation(character, point))
+                                : point;
         out->fit.rotation = t.rotation;
     }
     out->facing = QuatMultiply(Conjugate(c->entity->transform.rotation), rotation);
@@ -1568,6 +1648,7 @@ bool CharacterComponent2::PrepareEntryTowardTarget(CharacterComponent2* c, const
     out->startTime = chosen.startTime;
     out->duration = chosen.duration;
     out->options[1] = chosen.byte;
+    out->word = BehaviourWord(c);
     ComputeRecordTransform(c, &out->second, object, 0);
     if (chosen.duration > 0.0f) {
         Transform fitted;
@@ -1601,11 +1682,77 @@ void CharacterComponent2::StepSpring(float* value, float* velocity, float target
     *value = (*value - target + f) * decay + target;
 }
 
-void CharacterComponent2::UpdateRig(CharacterComponent2* c, float target, bool active, float dt) {
-    StepSpring(&c->springValue, &c->springVelocity, target, kLiftStiffness, dt);
-    if (active && c->rig != nullptr && c->effectorA != nullptr && c->effectorB != nullptr) {
+namespace {
+
+// The bone's world position in the owner's pose; false without a pose or that bone.
+bool BonePosition(const WorldEntity* owner, uint64_t name, Vec4* out) {
+    const CharacterPose* pose =
+        owner != nullptr ? CharacterPose::FromComponent(Entity::GetPoseComponent(owner)) : nullptr;
+    if (pose == nullptr) return false;
+    for (int32_t bone = 0; bone < pose->setup.boneCount && bone < SkeletonSetup::kMaxBones; ++bone) {
+        if (pose->setup.names[bone] != name) continue;
+        *out = pose->bones[bone].position;
+        return true;
+    }
+    return false;
+}
+
+// How far the rig lifts the owner toward its hand target over a high object: nothing unless
+// the body may be lifted, the owner is not leaving, its chosen hand target counts and the
+// object is of a kind above 1.
+float TargetLift(const CharacterComponent2* c) {
+    const Character* owner = OwnerCharacter(c);
+    const InteractiveEntity* object = CharacterComponent2::GetLinkedRecord(c);
+    if (owner == nullptr || object == nullptr || owner->body.liftFlag == 0 || c->cachedCategory == 7 ||
+        object->subKind <= 1)
+        return 0.0f;
+    const Vec4* target = HandTargetRecord::ActiveTarget(&owner->handTargets);
+    Vec4 bone;
+    if (target == nullptr || !BonePosition(owner, kLiftReferenceBone, &bone)) return 0.0f;
+    const float ownerHeight = owner->transform.position.y;
+    return std::clamp((target->y - ownerHeight) + kLiftMargin - (bone.y - ownerHeight), 0.0f, kMaximumLift);
+}
+
+ProfileRecord g_rigProfile{"link rig", 0, 0, 0};
+
+}  // namespace
+
+float CharacterComponent2::ComputeApproachWeight(const CharacterComponent2* c, float* outLift, bool active) {
+    *outLift = 0.0f;
+    const InteractiveEntity* object = GetLinkedRecord(c);
+    if (c->entity == nullptr || object == nullptr) return 0.0f;
+    const Transform& owner = c->entity->transform;
+    const Vec4 origin = owner.position + Vec4{0.0f, kAimHeight, 0.0f, 0.0f};
+    const Vec4 view = Forward(owner.rotation);
+    const bool farSide = object->subKind == 4 && Dot3(view, Forward(object->world.rotation)) > 0.0f;
+    if (!active && !farSide) return 0.0f;
+    const LinkStateFilter filter(0);  // the states of standing at an object
+    const float w = EvaluateLayeredStates(filter, PlayGraph(OwnerAnimation(c)), 0.0f);
+    if (!farSide) return w;
+    // The aim line's height where it meets the object, against the object's top.
+    const float reach = HorizontalDistance(origin, object->world.position);
+    const float aimHeight = origin.y + view.y * reach;
+    const float top = object->world.position.y + object->use.heightOffset;
+    *outLift = RemapClamped(kApproachGapRange[0], kApproachGapRange[1], kApproachLiftRange[0],
+                            kApproachLiftRange[1], top - aimHeight) *
+               w;
+    return w;
+}
+
+void CharacterComponent2::UpdateRig(CharacterComponent2* c, float dt) {
+    const float lift = TargetLift(c);
+    float extra = 0.0f;
+    const bool active = lift > kLiftThreshold || c->springValue > kLiftThreshold;
+    const float w = ComputeApproachWeight(c, &extra, active);
+    StepSpring(&c->springValue, &c->springVelocity, lift + extra, kLiftStiffness, dt);
+    if (w > 0.0f && c->rig != nullptr && c->effectorA != nullptr && c->effectorB != nullptr) {
+        ProfileScope::Begin(&g_rigProfile);
+        BonePosition(c->entity, kRigBoneA, &c->effectorA->goal);
+        BonePosition(c->entity, kRigBoneB, &c->effectorB->goal);
         c->rig->rootLift = c->springValue;
+        c->rig->lastWeight = w;
         ++c->rig->solves;
+        ProfileScope::End(&g_rigProfile);
         return;
     }
     if (c->springValue != 0.0f) {

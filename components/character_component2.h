@@ -51,7 +51,8 @@ struct LinkOwnerAnswers {
     uint8_t readOnly = 0;
     uint8_t carrying = 0;
     uint8_t spawnFlag1 = 0;
-    uint8_t outline = 0;  // the local player stands inside the linked object's outline
+    uint8_t outline = 0;       // the local player stands inside the linked object's outline
+    uint8_t controlReady = 0;  // the owner's control object answers its readiness test
 };
 
 class CharacterComponent2 : public TableComponent {
@@ -221,7 +222,13 @@ public:
     // One frame of the lift spring toward target with stiffness k over dt, critically damped
     // in closed form.
     static void StepSpring(float* value, float* velocity, float target, float stiffness, float dt);
-    static void UpdateRig(CharacterComponent2* component, float target, bool active, float dt);
+    // One frame of the lift rig: the spring follows the lift toward the owner's hand target
+    // and the approach's extra lift; the rig solves while the approach weighs anything.
+    static void UpdateRig(CharacterComponent2* component, float dt);
+    // How far the owner's graph stands at its object (0 to 1), when active or when the owner
+    // looks across a kind-4 object toward its far side; 0 otherwise. outLift: the extra lift
+    // the aim line's gap below the object's top asks for on the far side, else 0.
+    static float ComputeApproachWeight(const CharacterComponent2* component, float* outLift, bool active);
 
     // Members in their record order, from the object id on.
     uint32_t linkedObjectId = ObjectId::kNone;

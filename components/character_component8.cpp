@@ -12,6 +12,7 @@
 #include "character/core/interactive_entity.h"
 #include "components/component_frame_work.h"
 #include "components/hand_placement.h"
+#include "engine/actors/family_a_entity_base.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/link_query.h"
@@ -26,6 +27,7 @@
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "world/combat_settings.h"
 
 namespace {
 
@@ -656,6 +658,29 @@ bool CharacterComponent8::PrepareFromCollection(CharacterComponent8* c, Interact
     return true;
 }
 
+namespace {
+
+// An exit that continues the action's clip starts where that clip's blend-out would have begun:
+// how far the current clip has played past its last blend, in units of the exit's clip.
+float ContinuedStartTime(const CharacterComponent8* c, AnimationComponent* animation, uint64_t exitResource) {
+    const AnimState* state = AnimGraph::GetCurrentState(PlayGraph(animation));
+    const AnimClip* exitClip = AnimationComponent::GetResource(animation, exitResource);
+    if (state == nullptr || exitClip == nullptr || !(exitClip->duration > 0.0f)) return 0.0f;
+    const float length = state->clipDuration;
+    const float played = length * state->normalisedTime - (length - c->currentAction.blend);
+    return std::clamp(played / exitClip->duration, 0.0f, 1.0f);
+}
+
+// The engine's hook on the owner's attached record, when the owner has one.
+void RunAttachedRecordHook(CharacterComponent8* c) {
+    const Character* owner =
+        c->entity != nullptr ? CastToCharacter(static_cast<const WorldEntity*>(c->entity)) : nullptr;
+    const CharacterAttachedRecord* record = owner != nullptr ? owner->attachedRecord : nullptr;
+    if (record != nullptr && record->useChangedHook != nullptr) record->useChangedHook(record, c->entity);
+}
+
+}  // namespace
+
 void CharacterComponent8::BeginUse(CharacterComponent8* c, InteractiveEntity* object,
                                    const TargetParamsPair& request) {
     c->objectId = object != nullptr ? object->id : ObjectId::kNone;
@@ -708,22 +733,37 @@ void CharacterComponent8::BeginUse(CharacterComponent8* c, InteractiveEntity* ob
         params.startTime = 0.0f;
         PlayUse(c, H::kEntry, params, 3);
     }
-    const EntityHandle& ownerHandle = InteractiveEntity::GetOwnerHandle(object);
-    if (ownerHandle.Resolve() != nullptr) {
+    // The object's owner entity, else the entity the owner carries for the object's entry.
+    EntityHandle ownerHandle = InteractiveEntity::GetOwnerHandle(object);
+    if (ownerHandle.Resolve() == nullptr) {
+        const Character* character =
+            c->entity != nullptr ? CastToCharacter(static_cast<const WorldEntity*>(c->entity)) : nullptr;
+        ownerHandle = EntityHandle::FromEntity(Character::FindAttachedEntity(character, entry->key));
+    }
+    if (WorldEntity* ownerEntity = ownerHandle.Resolve()) {
         c->engagedEntity = ownerHandle;
         SendToEntity(c, ownerHandle, kUseBeganMessage);
+        if (auto* family = dynamic_cast<FamilyAEntityBase*>(ownerEntity)) {
+            family->OnUseBegun(c->entity);
+            family->OnUserBound(c->entity);
+        }
         if (definition != nullptr && definition->ownerClipCount > 0) {
             TargetParams ownerParams = UseParams(c->objectTransform, kStandardHoldBlend, kStandardHoldBlend);
-            AnimRequest::Play(&c->objectChannel, Entity::GetAnimationComponent(ownerHandle.Resolve()),
+            AnimRequest::Play(&c->objectChannel, Entity::GetAnimationComponent(ownerEntity),
                               definition->ownerClips[0], ownerParams, 0);
+            if ((c->flags & kNoMotionTarget) == 0 && definition->motionRecord != nullptr)
+                AnimRequest::SetTargetMotion(&c->objectChannel, definition->motionRecord, c->objectTransform,
+                                             ownerEntity, 1.0f);
         }
     }
+    if (object->use.tracker != nullptr) object->use.tracker->OnUse(object, c->entity);
     InteractiveEntity::BeginUserSession(object, c->entity);
-    InteractiveEntity::MarkUsed(object);
+    if (object->use.skipsUseMark == 0) InteractiveEntity::MarkUsed(object);
     c->flags = static_cast<uint8_t>((c->flags & ~(kEntryFlag0 | kEntryFlag1)) |
                                     (entry->flags[0] != 0 ? kEntryFlag0 : 0) |
                                     (entry->flags[1] != 0 ? kEntryFlag1 : 0));
     c->startStateCode = Entity::QueryStateCode(c->entity);
+    ObjectData::Notify(object->use.dataComponent, EntityHandle::FromEntity(c->entity));
     c->usedObjectId = object->id;
     RaiseUseEvent(c, UseEvents::kUseBegan, true);
     g_usesBegun.fetch_add(1, std::memory_order_relaxed);
@@ -736,7 +776,10 @@ void CharacterComponent8::EndUse(CharacterComponent8* c, const void* /*message*/
     InteractiveEntity* object = GetObject(c);
     const InteractiveUserKindEntry* entry = GetUserKindEntry(c, object);
     const bool changed = Entity::QueryStateCode(c->entity) != c->startStateCode || PrimaryRecordIsKind7(c);
-    if (changed && entry != nullptr && entry->releaseOnChange != 0) ReleaseObject(c, object);
+    if (changed && entry != nullptr && entry->releaseOnChange != 0) {
+        ReleaseObject(c, object);
+        RunAttachedRecordHook(c);
+    }
     AnimGraph::ClearLayers(PlayGraph(animation), 255);
     const uint64_t current = CurrentStateHash(c);
     const Transform own = c->entity != nullptr ? c->entity->transform : Transform{};
@@ -762,10 +805,15 @@ void CharacterComponent8::EndUse(CharacterComponent8* c, const void* /*message*/
     c->notice = AnimStartNotice();
     uint64_t exit = H::kDefaultExit;
     bool ownerClipPlayed = false;
+    const void* motionTarget = nullptr;
     LinkExitEntry path;
     if ((c->flags & kInterrupted) != 0 || entry == nullptr) {
         exit = H::kDefaultExit;
     } else if (changed) {
+        if (GetSessionMode() == 3) {
+            if (Character* owner = c->entity != nullptr ? CastToCharacter(c->entity) : nullptr)
+                Character::SetModeCode(owner, 2, -1);
+        }
         if (entry->hasInterrupt != 0) {
             params.blendIn = entry->interruptTiming[0];
             params.blendOut = entry->interruptTiming[1];
@@ -776,6 +824,13 @@ void CharacterComponent8::EndUse(CharacterComponent8* c, const void* /*message*/
     } else if (entry->exitCount > 0 && RequestExitPath(c, object, target, entry, &path)) {
         GetPathExitHash(c, &exit);
         params.target = path.end;
+        if (entry->continueClip != 0 && c->currentAction.blend > 0.0f)
+            params.startTime = ContinuedStartTime(c, animation, path.resource);
+        if (path.hasTiming != 0) {
+            params.blendIn = path.timing[0];
+            params.blendOut = path.timing[1];
+        }
+        motionTarget = path.motionRecord;
         Entity::SetCarriedResource(c->entity, path.resource, path.carriedFlag != 0);
         c->exitThreshold = path.threshold;
         c->releaseThreshold = object != nullptr ? object->use.releaseTime : -1.0f;
@@ -785,9 +840,30 @@ void CharacterComponent8::EndUse(CharacterComponent8* c, const void* /*message*/
                 pose->exitMotionKind = kMovingExitMotionKind;
         }
         if (path.hasTiming != 0) AnimStartNotice::SetTiming(&c->notice, path.timing);
+        WorldEntity* ownerEntity =
+            object != nullptr ? InteractiveEntity::GetOwnerHandle(object).Resolve() : nullptr;
+        if (ownerEntity != nullptr && path.ownerClip != 0) {
+            // The owner's clip plays out with the exit; the update releases the object.
+            TargetParams ownerParams = params;
+            ownerParams.requestMode() = 2;
+            AnimRequest::Play(&c->objectChannel, Entity::GetAnimationComponent(ownerEntity), path.ownerClip,
+                              ownerParams, 0);
+            ownerClipPlayed = true;
+        }
     }
     PlayUse(c, exit, params, 1);
     if (!ownerClipPlayed) ReleaseObject(c, object);
+    if (motionTarget != nullptr) {
+        const float rate = c->exitThreshold >= 0.0f ? c->exitThreshold : 1.0f;
+        AnimRequest::SetTargetMotion(&c->useChannel, motionTarget, params.target, c->entity, rate);
+        WorldEntity* ownerEntity =
+            object != nullptr ? InteractiveEntity::GetOwnerHandle(object).Resolve() : nullptr;
+        if (ownerEntity != nullptr)
+            AnimRequest::SetTargetMotion(&c->objectChannel, motionTarget, params.target, ownerEntity, rate);
+    } else {
+        AnimRequest::Refresh(&c->useChannel);
+        AnimRequest::Refresh(&c->objectChannel);
+    }
     AnimStartNotice::Set(&c->notice, c->useChannel.id, exit);
     Entity::PostAnimStartNotice(c->entity, c->notice);
     if (object != nullptr) {
@@ -795,6 +871,7 @@ void CharacterComponent8::EndUse(CharacterComponent8* c, const void* /*message*/
         InteractiveEntity::EndUserSession(object, c->entity);
         RaiseUseEvent(c, UseEvents::kUseEnded, true);
         g_usesEnded.fetch_add(1, std::memory_order_relaxed);
+        ObjectData::EndUse(object->use.dataComponent, c->entity);
     }
     SwitchToState(c, 7);
 }
@@ -861,6 +938,7 @@ void CharacterComponent8::PlayUseAction(CharacterComponent8* c, const Interactiv
     }
     PlayUse(c, state, UseParams(c->objectTransform, blendIn, blendOut), 0);
     c->currentAction = entry;
+    ObjectData::Notify(object->use.dataComponent, EntityHandle::FromEntity(c->entity));
     const EntityHandle& ownerHandle = InteractiveEntity::GetOwnerHandle(object);
     if (ownerHandle.Resolve() != nullptr && entry.ownerClip != 0)
         AnimRequest::Play(&c->objectChannel, Entity::GetAnimationComponent(ownerHandle.Resolve()),

@@ -3,10 +3,27 @@
 #include <cstring>
 #include <new>
 
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/core/name_hash.h"
+#include "engine/interaction/use_data.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
 
 void UseRequest::Init(UseRequest* request) {
     *request = UseRequest{};
+}
+
+void UseRequest::FromMessage(UseRequest* request, const NamedMessage& message) {
+    Init(request);
+    const int32_t count = message.argCount;
+    if (count > 0) EventArg::GetHandle(message.Arg(0), &request->target);
+    if (count > 1) request->kind = EventArg::GetInt32(message.Arg(1), 0);
+    if (count > 2) request->mode = EventArg::GetInt32(message.Arg(2), 0);
+    if (count > 3) EventArg::GetInt(message.Arg(3), &request->key, 0);
+    if (count > 4) request->flag = EventArg::GetBool(message.Arg(4), false) ? 1 : 0;
+    if (count > 5) EventArg::GetInt(message.Arg(5), &request->stopWord, 0);
 }
 
 void UseParameterBlock::Init(UseParameterBlock* block) {
@@ -78,4 +95,42 @@ void TargetFollowController::Relocate(ptrdiff_t delta, const void* oldLow, const
     const auto* at = reinterpret_cast<const char*>(owner);
     if (at >= static_cast<const char*>(oldLow) && at < static_cast<const char*>(oldHigh))
         owner = reinterpret_cast<WorldEntity*>(reinterpret_cast<char*>(owner) + delta);
+}
+
+PlacementHint* TargetFollowController::GetPlacementHint(const PlacementQuery& query) {
+    const UseData* data = Entity::GetUseData(query.target.Resolve());
+    if (data == nullptr || data->placementKey == 0) return nullptr;
+    hint.key = data->placementKey;
+    hint.held = 1;
+    return &hint;
+}
+
+Transform* TargetFollowController::ComputePlacement(Transform* out, uint64_t key, const Transform& anchor,
+                                                    float /*zero*/) {
+    const AnimClip* clip = AnimationComponent::GetResource(Entity::GetAnimationComponent(owner), key);
+    *out = clip != nullptr ? AnimClip::SampleRootMotionEnd(clip, 1.0f, anchor) : anchor;
+    return out;
+}
+
+void TargetFollowController::DropHint(PlacementHint* dropped, int32_t /*flag*/) {
+    if (dropped == nullptr) return;
+    dropped->held = 0;
+    ++hintsDropped;
+}
+
+void TargetFollowController::SetUseName(const EntityHandle& target, const char* name) {
+    useNameTarget = target;
+    useName = name;
+}
+
+uint64_t* TargetFollowController::ResolveUseName(uint64_t* out, const EntityHandle& target,
+                                                 const char* name) const {
+    *out = target.IsLive() && name != nullptr && name[0] != '\0' ? HashName64(name) : 0;
+    return out;
+}
+
+uint64_t TargetFollowController::HandleMessage(const NamedMessage& /*message*/, uint64_t key) {
+    lastMessageKey = key;
+    ++messages;
+    return key;
 }

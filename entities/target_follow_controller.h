@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/world/entity.h"
+#include "engine/world/transform.h"
 
 struct NamedMessage;
 
@@ -27,6 +28,9 @@ struct UseRequest {
 
     // Clears the request; its time becomes -1.0.
     static void Init(UseRequest* request);
+    // Fills target, kind, mode, key, flag and stop word from the message's arguments in that
+    // order, each only when the message carries it; the rest stays as Init leaves it.
+    static void FromMessage(UseRequest* request, const NamedMessage& message);
 };
 
 // The controller's per-use parameter block, which the use point component keeps a copy of.
@@ -51,6 +55,19 @@ struct UseParameterBlock {
     static void Init(UseParameterBlock* block);
 };
 
+// What a use asks the controller for its placement, and the hint it answers: the key of the
+// clip whose motion places the owner, held until the component drops it.
+struct PlacementQuery {
+    EntityHandle target;
+    int32_t previousState = 0;
+    int32_t mode = 0;
+    uint8_t immediate = 0;  // the request's time is 0
+};
+struct PlacementHint {
+    uint64_t key = 0;
+    uint8_t held = 0;
+};
+
 class TargetFollowController {
 public:
     // The controller's states: the phases of a use, in order.
@@ -59,6 +76,8 @@ public:
     static constexpr int32_t kPlacing = 2;
     static constexpr int32_t kUsing = 3;
     static constexpr int32_t kAboard = 4;
+    // The key a placement follows without a hint: none, so the owner stands at the anchor.
+    static constexpr uint64_t kDefaultHintKey = 0;
 
     virtual ~TargetFollowController() = default;
 
@@ -87,6 +106,21 @@ public:
     // Moves the owner pointer with its block.
     virtual void Relocate(ptrdiff_t delta, const void* oldLow, const void* oldHigh);
 
+    // The hint for the query's target: its use data's placement key, held; null without one.
+    virtual PlacementHint* GetPlacementHint(const PlacementQuery& query);
+    // out := where the clip of the key has moved its owner from the anchor at its end (the
+    // anchor itself without the clip).
+    virtual Transform* ComputePlacement(Transform* out, uint64_t key, const Transform& anchor, float zero);
+    virtual void DropHint(PlacementHint* dropped, int32_t flag);
+    // The use point name the owner uses the object by, and the key it stands for there (0 for
+    // a gone object or no name).
+    virtual void SetUseName(const EntityHandle& target, const char* name);
+    virtual uint64_t* ResolveUseName(uint64_t* out, const EntityHandle& target, const char* name) const;
+    // The hand test: the use places the owner's hands on the object (the request's flag).
+    virtual bool UsesHands() const { return IsActive() && request.flag != 0; }
+    // Takes a message under the key; answers the key.
+    virtual uint64_t HandleMessage(const NamedMessage& message, uint64_t key);
+
     // Takes a paused use up again.
     void Resume() { paused = 0; }
     bool IsPaused() const { return paused != 0; }
@@ -101,4 +135,10 @@ public:
     uint8_t paused = 0;
     uint8_t complete = 0;
     uint8_t flag = 0;
+    PlacementHint hint;
+    uint32_t hintsDropped = 0;
+    EntityHandle useNameTarget;
+    const char* useName = nullptr;
+    uint64_t lastMessageKey = 0;
+    uint32_t messages = 0;
 };

@@ -10,6 +10,7 @@
 #include "engine/world/entity.h"
 #include "knowledge/coordinator_roles.h"
 #include "knowledge/events/event_post.h"
+#include "knowledge/interaction_candidate.h"
 #include "knowledge/relation_table.h"
 
 class Character;
@@ -105,6 +106,17 @@ struct ActorCoordinator {
     EntityHandle linkDriver;
     EntityHandle linkOwner;
     int32_t assignedCount = 0;
+
+    // The paired interactions the group offers its members, in the order they were offered.
+    static constexpr int32_t kOfferCapacity = 8;
+    InteractionOffer offers[kOfferCapacity];
+    int32_t offerCount = 0;
+    // False when every place is taken.
+    static bool OfferInteraction(ActorCoordinator* coordinator, const InteractionOffer& offer);
+    // out[0..2] := the first three offers for the character, those for the object it already
+    // links first; the rest have no object. False (out untouched) without a coordinator.
+    static bool FillInteractionCandidates(const ActorCoordinator* coordinator, const WorldEntity* character,
+                                          uint32_t linkedObjectId, InteractionCandidate out[3]);
 
     // The post-update's status: the group is allied with the local player's team, and a
     // member runs the module that marks the group.

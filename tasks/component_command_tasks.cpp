@@ -130,8 +130,8 @@ void TaskE9D1::OnStart() {
     if (spots == nullptr || !CharacterComponent23::ChooseSpot(spots, CharacterComponent23::kAllSpots)) return;
     MoveToTaskParams walk;
     MoveToTaskParams::Init(&walk, 0);
-    walk.destination = spots->currentLocation;
-    walk.destinationObject = spots->currentObject;
+    walk.destination = CharacterComponent23::SelectedLocation(spots);
+    walk.destinationObject = spots->objectId;
     walk.settings.moveMode = Locomotion::GetCurrentMoveMode(c) < 2 ? 1 : 2;
     walk.settings.intSettingA = 1;
     walk.settings.floatSettingC = SpotFloatC;

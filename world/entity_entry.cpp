@@ -168,6 +168,8 @@ bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity,
     }
     // Outside the lock: the character's enter step posts events and may walk the world.
     if (Character* character = entered ? Character::Cast(entity) : nullptr) {
+        SpawnResult presence;
+        character->AcquirePresenceRecord(&presence);
         PhaseResult result;
         character->OnEnterWorld(&result, placement, nullptr);
     }

@@ -19,6 +19,7 @@
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
 #include "engine/render/view.h"
+#include "engine/spatial/box_query.h"
 #include "engine/spatial/point_query_service.h"
 #include "engine/spatial/simulation.h"
 #include "engine/startup/build_objects.h"
@@ -120,6 +121,7 @@ void KickSubWorldJobs(int32_t stage, SubWorldBlock* block, uint64_t stageValue) 
 void WorldUpdateJob(uint64_t) {
     // Last frame's point queries are answered before anyone reads their results.
     PointQueryService::Deliver();
+    BoxQueryService::Deliver();
     AreaRecords::FrameStep(GetAreaRecords());
     // The graphs play on before anyone reads where they stand this frame.
     Entity::AdvanceAnimations(GetFrameDeltaTime());

@@ -15,12 +15,15 @@
 #include "app/tests/program_reset.h"
 #include "character/class/character.h"
 #include "components/character_component0.h"
+#include "components/character_component10.h"
 #include "components/character_component13.h"
 #include "components/character_component14.h"
 #include "components/character_component18.h"
+#include "components/character_component19.h"
 #include "components/character_component20.h"
 #include "components/character_component4.h"
 #include "components/character_component8.h"
+#include "components/character_component9.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/anim_layer_node.h"
 #include "engine/animation/animation.h"
@@ -50,6 +53,9 @@ protected:
         AmbientLayerRunCounts::Reset();
         ClipChoiceRunCounts::Reset();
         TravelCounts::Reset();
+        UsePointGlobals::Reset();
+        CharacterComponent9::ResetRunCounts();
+        CharacterComponent10::ResetRunCounts();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -115,6 +121,27 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
                                std::to_string(kFrames * holders(18)) + " ticks, 0 requests, 0 results";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == travel; }))
         << travel;
+    // The variant-C characters carry the use point and object operation components, updated
+    // each frame; nothing in the data asks one to use or operate an object.
+    ASSERT_GT(holders(19), 0);
+    ASSERT_GT(holders(9), 0);
+    const std::string usePoints = "use points: " + std::to_string(holders(19)) + " attached; " +
+                                  std::to_string(kFrames * holders(19)) +
+                                  " updates, 0 uses requested, 0 started, 0 finished";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
+        return l.text == usePoints;
+    })) << usePoints;
+    const std::string operations = "object operation: " + std::to_string(holders(9)) + " attached; " +
+                                   std::to_string(kFrames * holders(9)) +
+                                   " updates, 0 operations started, 0 stopped";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
+        return l.text == operations;
+    })) << operations;
+    ASSERT_GT(holders(10), 0);
+    const std::string kind4 = "kind-4 use: " + std::to_string(holders(10)) + " attached; " +
+                              std::to_string(kFrames * holders(10)) + " updates, 0 approaches, 0 uses begun";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == kind4; }))
+        << kind4;
     for (const Character* character : built) {
         if (const CharacterComponent18* c = CharacterComponent18::Of(character)) {
             EXPECT_TRUE(CharacterComponent18::IsInactive(c));

@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
+#include "app/tests/preloader_summary.h"
 #include "app/tests/world_step_run.h"
 #include "character/class/character.h"
 #include "engine/core/log.h"
 #include "engine/world/world.h"
-#include "entities/types/definition_preloader.h"
 
 namespace {
 
@@ -41,18 +39,11 @@ TEST_F(PlayerCharacterAnswersRunTest, APlayerKeepingTheDefinitionsEntityKeepsThe
     StepEachWorldUpdate(&KeepTheDefinition);
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=30"}), 0);
-    PreloaderCounts line{};
-    bool found = false;
-    for (const LogLine& l : capture.Lines())
-        found =
-            found ||
-            std::sscanf(l.text.c_str(),
-                        "definition preloaders: %d ticks, %d requests, %d loaded, %d applied, %d released",
-                        &line.ticks, &line.requests, &line.loaded, &line.applied, &line.released) == 5;
-    ASSERT_TRUE(found);
-    EXPECT_EQ(line.loaded, 1);
-    EXPECT_EQ(line.applied, 1);
-    EXPECT_EQ(line.released, 0) << "the player still has it";
+    const std::optional<PreloaderCounts> line = PreloaderCountsFromRun(capture.Lines());
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->loaded, 1);
+    EXPECT_EQ(line->applied, 1);
+    EXPECT_EQ(line->released, 0) << "the player still has it";
 }
 
 }  // namespace

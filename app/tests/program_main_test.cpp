@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -266,6 +267,29 @@ INSTANTIATE_TEST_SUITE_P(Branches, ProgramFailureTest, ::testing::ValuesIn(kFail
 // Each start-up input that cannot serve gets its own line, naming the file and what is wrong
 // with it; "{root}" stands for the case's data directory. The start-up data lines do not stop
 // the run: it goes on without that data.
+TEST_F(ProgramMainTest, ARunLeavesNoEntityInTheWorldWhenItsHeapsGo) {
+    // The default data pairs characters, so the run spawns links and the world controller
+    // beside its start-up entities; a later run in this process would walk their memory.
+    ASSERT_EQ(Run({"game", "-engineframes=30"}), 0);
+    ReleaseGameBuild();
+    WorldEntity* left[8] = {};
+    const uint32_t count =
+        CollectEntities([](const WorldEntity*, const void*) { return true; }, nullptr, left, 8);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(ProgramMainTest, EachEntityOfTheDefaultDataHasAnIdOfItsOwn) {
+    // Scripts and tests find an entity by its id: a second entity of the same id hides one.
+    ASSERT_EQ(Run({"game", "-engineframes=1"}), 0);
+    std::set<uint64_t> ids;
+    for (const EntityHandle& handle : WorldBuild::LastReport().entities) {
+        const WorldEntity* entity = handle.Resolve();
+        if (entity == nullptr || entity->scriptId == 0) continue;
+        EXPECT_TRUE(ids.insert(entity->scriptId).second) << "id " << entity->scriptId << " twice";
+    }
+    EXPECT_GT(ids.size(), 20u);
+}
+
 TEST_F(ProgramMainTest, StartUpMessagesSayWhatIsWrong) {
     enum class Language { kNone, kText, kDirectory };
     struct Case {

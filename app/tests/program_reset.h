@@ -95,6 +95,8 @@ inline void EndProgramRunForTests() {
     // The group registry's blocks live in a heap that goes with the others: give them back first.
     CharacterGroupRegistry::Release(GetCharacterGroupRegistry());
     TearDownHeaps();
+    // The run's engine settings (its frame step among them) end with it.
+    EngineSettings::ResetForTests();
     ResetQuit();
     SetLogQuiet(false);
 }

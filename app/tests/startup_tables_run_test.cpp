@@ -7,12 +7,12 @@
 
 #include <cstdio>
 
+#include "app/tests/preloader_summary.h"
 #include "app/tests/program_reset.h"
 #include "debug/entry_pages.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "entities/types/collection_table.h"
-#include "entities/types/definition_preloader.h"
 
 namespace {
 
@@ -86,20 +86,13 @@ TEST_F(StartupTablesRunTest, TheStartUpRecordsAreHandedOnceAndTheObjectsResetAnd
 TEST_F(StartupTablesRunTest, ThePreloadersTickEveryFrameAndApplyTheDataDefinition) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=30"}), 0);
-    PreloaderCounts line{};
-    bool found = false;
-    for (const LogLine& l : capture.Lines())
-        found =
-            found ||
-            std::sscanf(l.text.c_str(),
-                        "definition preloaders: %d ticks, %d requests, %d loaded, %d applied, %d released",
-                        &line.ticks, &line.requests, &line.loaded, &line.applied, &line.released) == 5;
-    ASSERT_TRUE(found);
-    EXPECT_EQ(line.ticks, 30);
-    EXPECT_EQ(line.requests, 1);
-    EXPECT_EQ(line.loaded, 1);
-    EXPECT_EQ(line.applied, 1);
-    EXPECT_EQ(line.released, 1);
+    const std::optional<PreloaderCounts> line = PreloaderCountsFromRun(capture.Lines());
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->ticks, 30);
+    EXPECT_EQ(line->requests, 1);
+    EXPECT_EQ(line->loaded, 1);
+    EXPECT_EQ(line->applied, 1);
+    EXPECT_EQ(line->released, 1);
 }
 
 }  // namespace

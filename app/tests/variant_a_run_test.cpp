@@ -1,7 +1,9 @@
 // Variant-A characters in a bounded run of the program with the default data: every watcher
 // and the escort of the final class spawn through the class with both rigs registered, a cue
 // player and a timed status each, the escort on team 7 of the player's side, and each cue
-// player is ticked once in every frame.
+// player is ticked once in every frame. Each character runs its two state-record queries every
+// frame, answers its animation state and readiness, and keeps a presence record; the escort's
+// clip raises the cue event it takes.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,8 @@ constexpr uint32_t kFrames = 90;
 
 struct VariantALine {
     uint64_t spawned = 0, finalClass = 0, rigs = 0, refused = 0, cuePlayers = 0, statuses = 0, ticks = 0,
-             reports = 0, drivers = 0, timeOuts = 0;
+             reports = 0, drivers = 0, timeOuts = 0, cueEvents = 0, entryCues = 0, queries = 0, answered = 0,
+             presence = 0, controllerEvents = 0, selections = 0, ready = 0;
 };
 
 bool ReadVariantALine(const ScopedLogCapture& capture, VariantALine* out) {
@@ -32,10 +35,15 @@ bool ReadVariantALine(const ScopedLogCapture& capture, VariantALine* out) {
                         "variant-A characters: %" SCNu64 " spawned (%" SCNu64 " of the final class), %" SCNu64
                         " rigs registered (%" SCNu64 " refused), %" SCNu64 " cue players and %" SCNu64
                         " timed statuses made; %" SCNu64 " cue-player ticks, %" SCNu64
-                        " bound reports, %" SCNu64 " link drivers, %" SCNu64 " group time-outs",
+                        " bound reports, %" SCNu64 " link drivers, %" SCNu64 " group time-outs; %" SCNu64
+                        " cue events, %" SCNu64 " entry cues, %" SCNu64 " state queries (%" SCNu64
+                        " answered), %" SCNu64 " presence records, %" SCNu64 " controller events, %" SCNu64
+                        " state selections, %" SCNu64 " ready answers",
                         &out->spawned, &out->finalClass, &out->rigs, &out->refused, &out->cuePlayers,
-                        &out->statuses, &out->ticks, &out->reports, &out->drivers, &out->timeOuts);
-        if (read == 10) return true;
+                        &out->statuses, &out->ticks, &out->reports, &out->drivers, &out->timeOuts,
+                        &out->cueEvents, &out->entryCues, &out->queries, &out->answered, &out->presence,
+                        &out->controllerEvents, &out->selections, &out->ready);
+        if (read == 18) return true;
     }
     return false;
 }
@@ -79,6 +87,17 @@ TEST(VariantARun, TheWatchersAndTheEscortSpawnThroughTheClassAndTickTheirCuePlay
     EXPECT_EQ(line.statuses, variants);
     EXPECT_EQ(line.ticks, variants * kFrames) << "each cue player once a frame";
     EXPECT_EQ(LimbRigRegistry::Get()->added, 2 * variants);
+    EXPECT_EQ(line.queries, 2 * variants * kFrames) << "two state-record queries a frame each";
+    EXPECT_EQ(line.answered, line.queries - 2 * variants) << "the last frame's wait for the next delivery";
+    EXPECT_EQ(line.presence, variants) << "one presence record each, taken as it entered the world";
+    EXPECT_GT(line.cueEvents, 0u) << "the escort's clip raises the cue event";
+    EXPECT_EQ(line.selections, variants * kFrames) << "the animation's state asked once a frame";
+    EXPECT_EQ(line.ready, variants * kFrames) << "no one is held or kept from acting";
+    EXPECT_NE(escort->cuePlayer->subject.Resolve(), nullptr) << "the cue event names its subject";
+    EXPECT_EQ(escort->cuePlayer->subjectLevel, 2);
+    EXPECT_EQ(escort->stateRecords[0].flags[0], 1) << "answered";
+    ASSERT_NE(escort->presenceRecord, nullptr);
+    EXPECT_EQ(escort->presenceRecord[1], escort->scriptId);
     EndProgramRunForTests();
 }
 

@@ -28,6 +28,7 @@
 #include "engine/actors/keyed_value_sink.h"
 #include "engine/actors/motion_state.h"
 #include "engine/actors/selection_set.h"
+#include "engine/animation/hand_target_record.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/core/game_time.h"
 #include "engine/data/named_ref.h"
@@ -64,6 +65,7 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
+struct NamedEventSource;
 struct AnimClip;
 struct GuardedRecord;
 struct InstanceDescription;
@@ -257,6 +259,9 @@ public:
 
 // Sent to an attached child when its parent lets it go.
 constexpr uint64_t kAttachedChildReleasedMessage = 0x5b0c1f4d2e7a9863;
+// The bit of Character::stateBits that lets the link component probe the pose at its
+// object; process-wide, as the engine chooses it.
+extern uint64_t g_linkProbeStateBit;
 
 // The record a character's replacement is described by: a flag byte and the byte after it.
 struct CharacterReplacementRecord {
@@ -283,6 +288,9 @@ struct CharacterHeldRecord {
 };
 struct CharacterAttachedRecord {
     uint64_t value;
+    // The engine's hook, run with the owner when a use the character made of an object ends
+    // because the character's state changed; null for none.
+    void (*useChangedHook)(const CharacterAttachedRecord* record, WorldEntity* owner) = nullptr;
 };
 
 // A point on screen a character is anchored to.
@@ -680,6 +688,8 @@ public:
     // With bit 2 of status byte 10 set and no live attached entity, spawns one first; the live
     // attached entity (touched), or null.
     static WorldEntity* GetAttachedEntity(Character* character);
+    // The live attached entity or helper whose name is `key`; null for key 0 or none.
+    static WorldEntity* FindAttachedEntity(const Character* character, uint64_t key);
     // Installs the four-contact controllers into the contact-animation host, when there is one.
     static void SetUpContactAnimation(Character* character);
 
@@ -874,6 +884,16 @@ public:
         *out = Vec4{};
         return out;
     }
+    // What the use point component tells its owner: a busy object was asked for, a use
+    // started, the use ends with the owner placed at a pose, the owner's interaction is reset.
+    // A plain character counts them; the placement moves it there at once.
+    virtual void OnBusyUseTarget() { ++busyUseTargets; }
+    virtual void OnUseStarted() { ++useStarts; }
+    virtual void PlaceAt(const Transform& pose);
+    virtual void ResetInteraction() { ++interactionResets; }
+    uint32_t busyUseTargets = 0;
+    uint32_t useStarts = 0;
+    uint32_t interactionResets = 0;
     // What the idle life asks: the navigation filter the character's own moves use, whether
     // it may pick entities to use and whether a pick is blocked now. A plain character uses
     // filter 0 and picks nothing.
@@ -2657,6 +2677,41 @@ public:
     virtual int32_t OnRemoveFromWorld(int32_t a, int32_t b, int32_t c);
     // The short release of a character dropped without the full removal.
     virtual int32_t OnRelease();
+
+    // ---- what the engine asks of a character's class ----
+    // A module event the character's clips raise: true when the class took it, so the
+    // entity's named-event handling leaves it; the base takes none.
+    virtual bool HandleModuleEvent(const NamedEventSource* event) {
+        (void)event;
+        return false;
+    }
+    // The engine's calls after each frame update: the class's spatial queries (mode 0), its
+    // presence record's refresh and its controller-record check. The base has none of them.
+    virtual void RunStateRecordQueries(int32_t mode, int32_t a, int32_t b) { (void)mode, (void)a, (void)b; }
+    virtual void UpdatePresenceRecord() {}
+    virtual void CheckControllerRecord() {}
+    // On entering the world, before the entry itself: a class that keeps a presence record
+    // takes it from the engine's pool; the base keeps none.
+    virtual void AcquirePresenceRecord(SpawnResult* out) { *out = SpawnResult{}; }
+    // The state the engine's animation selects for the character: {hash, blend, flags}.
+    struct StateHash {
+        uint64_t hash = 0;
+        float blend = 1.0f;
+        uint32_t flags = 0x100;
+    };
+    virtual StateHash* SelectStateHash(StateHash* out, int32_t kind) {
+        (void)kind;
+        *out = StateHash{};
+        return out;
+    }
+    // Whether the character may start what the engine asks of it now; the base always may.
+    virtual bool CheckReadiness() { return true; }
+    // What the engine's state selection answered last frame (SelectStateHash with kind 0) and
+    // whether the character was ready (CheckReadiness).
+    StateHash selectedState;
+    uint8_t readyAnswer = 0;
+    // The record the controller slots keep of the character's controller; word 1 is its id.
+    uint32_t controllerRecord[4] = {};
     // The core's step on entering, before a stored placement applies.
     static void EnterWorldCoreStep(Character* character);
     static uint64_t PickEndRecord(const Character* character);
@@ -3007,6 +3062,22 @@ public:
     };
     virtual uint64_t GetWeaponKey() const { return weaponKey; }
     virtual const WeaponRecord* GetWeaponRecord() const { return weaponKey != 0 ? &weaponRecord : nullptr; }
+    // The weapon definition the data-record registry's second table holds under the weapon
+    // key, or null; its fourth word is the key a link motion reset takes.
+    struct WeaponDefinition {
+        uint64_t words[4];
+    };
+    static const WeaponDefinition* LookupWeaponDefinition(const Character* character);
+    // The link component's reset of the character's link motion to the key's; the character
+    // keeps what it was told and how often.
+    virtual void ResetLinkMotion(uint64_t key, bool flag) {
+        linkMotionKey = key;
+        linkMotionFlag = flag ? 1 : 0;
+        ++linkMotionResets;
+    }
+    uint64_t linkMotionKey = 0;
+    uint8_t linkMotionFlag = 0;
+    uint32_t linkMotionResets = 0;
     // The engine's reaction at a point: the character keeps what it was asked last.
     static void PostPointReaction(Character* character, const Vec4& position, float value, GameTime duration);
     // The character-owned item timer: its due flag and the time until it is ready (seconds).
@@ -3606,6 +3677,10 @@ public:
     PlayerMemberObject* memberObject = nullptr;
     CharacterBody body;
     CombatInputs combat;
+    // What the link and use components read of the character: its state bits (the link probe
+    // bit, g_linkProbeStateBit, among them) and the hand-target record its aim keeps.
+    uint64_t stateBits = 0;
+    HandTargetRecord handTargets;
     // The variant character linked to this one that this one last perceived and knows of.
     EntityHandle linkedRecord;
     EntityHandle handleB;

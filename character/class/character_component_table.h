@@ -271,8 +271,59 @@ struct ObjectUse {
     uint32_t ticks = 0;
 };
 
+// The table's request holder: the key of the request it holds now (asked with 0) and a
+// release of a key, after which it holds none.
+class TableRequestHolder {
+public:
+    virtual ~TableRequestHolder() = default;
+    virtual uint64_t GetCurrentKey(int32_t /*zero*/) const { return currentKey; }
+    virtual void Release(uint64_t key) {
+        if (key == currentKey) currentKey = 0;
+        ++releases;
+    }
+    uint64_t currentKey = 0;
+    uint32_t releases = 0;
+};
+
+// What the table refreshes after a link changes the owner's pose: a refresh, and the standard
+// value handed while the owner enters an object.
+class TableRefreshTarget {
+public:
+    virtual ~TableRefreshTarget() = default;
+    virtual void Refresh() { ++refreshes; }
+    virtual void Receive(float value) {
+        lastValue = value;
+        ++values;
+    }
+    uint32_t refreshes = 0;
+    uint32_t values = 0;
+    float lastValue = 0.0f;
+};
+
+// The object the table aims its character at: whether it answers for a key.
+class TableQueryObject {
+public:
+    virtual ~TableQueryObject() = default;
+    virtual bool Test(uint64_t key) const { return key != 0 && key == answersKey; }
+    uint64_t answersKey = 0;
+};
+
 class CharacterComponentTable : public ComponentTable {
 public:
+    // The three link roles, or null while the table has none (not owned).
+    static TableRequestHolder* GetRequestHolder(const CharacterComponentTable* table) {
+        return table != nullptr ? table->requestHolder : nullptr;
+    }
+    static TableRefreshTarget* GetRefreshTarget(const CharacterComponentTable* table) {
+        return table != nullptr ? table->refreshTarget : nullptr;
+    }
+    static TableQueryObject* GetQueryObject(const CharacterComponentTable* table) {
+        return table != nullptr ? table->queryObject : nullptr;
+    }
+    TableRequestHolder* requestHolder = nullptr;
+    TableRefreshTarget* refreshTarget = nullptr;
+    TableQueryObject* queryObject = nullptr;
+
     static constexpr int32_t kSlotCount = 32;
     // The slots whose components take the world's refresh and component events.
     static constexpr int32_t kRefreshSlot = 26;

@@ -102,6 +102,13 @@ void Character::FrameUpdate() {
     TargetSlotsStep(0, 0, 0);
     SnapshotStep(0, 0, 0);
     WriteFrameSnapshot(this);
+    // The engine's questions of the class once its frame is done: its spatial queries, its
+    // presence record, its controller record, the state it stands in and its readiness.
+    RunStateRecordQueries(0, 0, 0);
+    UpdatePresenceRecord();
+    CheckControllerRecord();
+    SelectStateHash(&selectedState, 0);
+    readyAnswer = CheckReadiness() ? 1 : 0;
 }
 
 void Character::TickKnowledge(Character* character, Character* self) {

@@ -8,6 +8,7 @@
 #include "engine/memory/memory.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/world.h"
+#include "tasks/data_record_registry.h"
 
 namespace {
 
@@ -75,6 +76,23 @@ WorldEntity* Character::GetAttachedEntity(Character* character) {
     const bool wanted = (character->statusFlags[10] & 0x04) != 0;
     if (wanted && !character->attachedEntity.IsValid()) SpawnAttachedEntity(character);
     return character->attachedEntity.ResolveAndTouch();
+}
+
+const Character::WeaponDefinition* Character::LookupWeaponDefinition(const Character* character) {
+    const DataRecordRegistry* registry = GetDataRecordRegistry();
+    if (character == nullptr || registry == nullptr) return nullptr;
+    const uint64_t key = character->GetWeaponKey();
+    if (key == 0) return nullptr;
+    return static_cast<const WeaponDefinition*>(KeyedRecordTable::Find(registry->secondTable, key));
+}
+
+WorldEntity* Character::FindAttachedEntity(const Character* character, uint64_t key) {
+    if (character == nullptr || key == 0) return nullptr;
+    for (const EntityHandle* handle : {&character->attachedEntity, &character->attachedHelper}) {
+        WorldEntity* entity = handle->Resolve();
+        if (entity != nullptr && entity->nameHash == key) return entity;
+    }
+    return nullptr;
 }
 
 void Character::SetUpContactAnimation(Character* character) {

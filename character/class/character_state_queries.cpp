@@ -171,6 +171,8 @@ int32_t Character::CollectPresentBoneNames(const WorldEntity* entity, uint64_t* 
     return count;
 }
 
+uint64_t g_linkProbeStateBit = 0x1;
+
 bool Character::IsPointBlocked(const Character* character, const Vec4& point, float radius) {
     return SpatialScene::OverlapsSphere(point, radius, 0xffffffffu, character);
 }

@@ -4,6 +4,7 @@
 // tracked subject, the positioning order a behaviour module or native fills, the aim-point
 // override, the positioning flags and the stamps and values the engagement keeps.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/core/game_time.h"
@@ -13,6 +14,13 @@
 // The collision body of the character's root part: the engine reads the entity it is linked to.
 struct CharacterBody {
     EntityHandle linkedEntity;
+    // The body's three speed values (units a second) and whether the link rig may lift it.
+    float speeds[3] = {};
+    uint8_t liftFlag = 0;
+
+    static float LargestSpeed(const CharacterBody* body) {
+        return body != nullptr ? std::max({body->speeds[0], body->speeds[1], body->speeds[2]}) : 0.0f;
+    }
 };
 
 // Where the character should stand in a fight and how it gets there.

@@ -156,4 +156,6 @@ struct CharacterDefinition {
     // Read through the character while its slot-2 (the slot-10) component exists.
     uint8_t slot2Flag = 0;
     uint8_t slot10Flag = 0;
+    // The character refreshes the paired interactions its group offers it (slot 23).
+    uint8_t pairedInteraction = 0;
 };

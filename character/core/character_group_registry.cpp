@@ -335,6 +335,11 @@ void CharacterGroupRegistry::NoteIdleTimeOut(CharacterGroupRegistry* registry, c
     StampGroupOf(registry, character);
 }
 
+void CharacterGroupRegistry::NoteLinkedEntityAt(CharacterGroupRegistry* registry, const Character* character,
+                                                const Vec4& position) {
+    SetGroupTargetOf(registry, character, LocationRef::At(position));
+}
+
 void CharacterGroupRegistry::MarkGroupsOf(CharacterGroupRegistry* registry, const Character* character) {
     if (character == nullptr) return;
     RwExclusiveHold hold(&registry->lock);

@@ -210,6 +210,10 @@ struct CharacterGroupRegistry {
     // something: its group's activity restarts from now. Takes the lock exclusive.
     static void NoteIdleTimeOut(CharacterGroupRegistry* registry, const Character* character,
                                 GameTime elapsed);
+    // A variant-A character entering the world without its bound character: its group's target
+    // becomes the place of the entity it is linked to.
+    static void NoteLinkedEntityAt(CharacterGroupRegistry* registry, const Character* character,
+                                   const Vec4& position);
 
     // What the registry did since its last Init, for the run's summary.
     struct Counts {

@@ -39,6 +39,7 @@ struct CueTableRecord {
         kComponentCue = 18,
         kTransitionCue = 19,
         kRemovalCue = 20,
+        kEntryCue = 21,  // spawned as the character enters the world
         kGroup = 25,
     };
     uint64_t words[kWordCount];

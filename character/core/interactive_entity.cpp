@@ -347,11 +347,13 @@ void InteractiveEntity::GetEntryPair(const InteractiveEntity* entity, uint64_t* 
 void InteractiveEntity::BeginUserSession(InteractiveEntity* entity, const WorldEntity* user) {
     ++entity->use.sessionsBegun;
     entity->use.user = user;
+    if (entity->use.tracker != nullptr) entity->use.tracker->BeginSession(user);
 }
 
 void InteractiveEntity::EndUserSession(InteractiveEntity* entity, const WorldEntity* user) {
     ++entity->use.sessionsEnded;
     if (entity->use.user == user) entity->use.user = nullptr;
+    if (entity->use.tracker != nullptr) entity->use.tracker->EndSession(user);
 }
 
 void InteractiveEntity::BeginUse(InteractiveEntity* entity, const WorldEntity* user) {

@@ -68,6 +68,46 @@ struct InteractiveSettings {
     static const Vec4* FindVector(const InteractiveSettings* settings, uint64_t key);
 };
 
+// What keeps count of an object's uses: each use that begins, and the sessions users hold.
+class UsageTracker {
+public:
+    virtual ~UsageTracker() = default;
+    virtual void OnUse(const void* /*object*/, const WorldEntity* user) {
+        lastUser = user;
+        ++uses;
+    }
+    virtual void BeginSession(const WorldEntity* /*user*/) { ++sessions; }
+    virtual void EndSession(const WorldEntity* /*user*/) {
+        if (sessions > 0) --sessions;
+    }
+    const WorldEntity* lastUser = nullptr;
+    uint32_t uses = 0;
+    int32_t sessions = 0;  // open now
+};
+
+// The object's data component: told which character uses the object, and when its use ends.
+class ObjectData {
+public:
+    virtual ~ObjectData() = default;
+    static void Notify(ObjectData* data, const EntityHandle& user) {
+        if (data != nullptr) data->OnNotify(user);
+    }
+    static void EndUse(ObjectData* data, const WorldEntity* user) {
+        if (data != nullptr) data->OnUseEnd(user);
+    }
+    virtual void OnNotify(const EntityHandle& user) {
+        this->user = user;
+        ++notices;
+    }
+    virtual void OnUseEnd(const WorldEntity* /*endedBy*/) {
+        user = EntityHandle{};
+        ++ends;
+    }
+    EntityHandle user;
+    uint32_t notices = 0;
+    uint32_t ends = 0;
+};
+
 struct InteractiveUseData {
     // An offset no object sets: the object names none of its own.
     static constexpr Vec4 kUnsetOffset{3.0e38f, 3.0e38f, 3.0e38f, 0.0f};
@@ -92,6 +132,11 @@ struct InteractiveUseData {
     uint8_t readyForUse = 0;
     uint8_t endTest = 0;
     uint8_t continueTest = 1;
+    // Its usage tracker and data component (null for none, not owned), and whether its own
+    // test keeps a use from marking it used.
+    UsageTracker* tracker = nullptr;
+    ObjectData* dataComponent = nullptr;
+    uint8_t skipsUseMark = 0;
     // As an object a character links to (type byte 0): its height offset, the offset vector
     // its linked transform moves by, whether its two parts are active, whether it is occupied,
     // and what its preparation was last handed (a resource and a speed).

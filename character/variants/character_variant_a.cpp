@@ -301,7 +301,9 @@ void CharacterVariantA::ResetCounts() {
     for (std::atomic<uint64_t>* count :
          {&g_counts.spawned, &g_counts.finalClassSpawned, &g_counts.rigsRegistered, &g_counts.rigsRefused,
           &g_counts.cuePlayers, &g_counts.timedStatuses, &g_counts.cueTicks, &g_counts.linkDrivers,
-          &g_counts.boundReports, &g_counts.groupTimeOuts})
+          &g_counts.boundReports, &g_counts.groupTimeOuts, &g_counts.cueEvents, &g_counts.entryCues,
+          &g_counts.stateQueries, &g_counts.stateAnswers, &g_counts.presenceRecords,
+          &g_counts.controllerEvents, &g_counts.stateHashes, &g_counts.readyAnswers})
         count->store(0, std::memory_order_relaxed);
 }
 
@@ -328,6 +330,8 @@ CharacterVariantA::~CharacterVariantA() {
     if (timedStatus == ownTimedStatus) timedStatus = nullptr;
     FreeMade(ownCuePlayer);
     FreeMade(ownTimedStatus);
+    if (ownPresence != nullptr && presenceRecord == ownPresence->words) presenceRecord = nullptr;
+    PresencePool::Give(ownPresence);
 }
 
 void* CharacterVariantA::Create(void* /*context*/, void* memory) {
@@ -493,9 +497,10 @@ uint64_t Read(const std::atomic<uint64_t>& count) {
     return count.load(std::memory_order_relaxed);
 }
 
-// "variant-A characters: 9 spawned (1 of the final class), 18 rigs registered (0 refused), 9 cue
-// players and 9 timed statuses made; 5400 cue-player ticks, 0 bound reports, 0 link drivers,
-// 0 group time-outs"
+// "variant-A characters: 10 spawned (1 of the final class), 20 rigs registered (0 refused), 10
+// cue players and 10 timed statuses made; 6000 cue-player ticks, 0 bound reports, 0 link
+// drivers, 3654 group time-outs; 10 cue events, 0 entry cues, 12000 state queries (11980
+// answered), 10 presence records, 0 controller events, 6000 state selections, 6000 ready answers"
 std::string DescribeVariantA() {
     const CharacterVariantA::Counts& c = g_counts;
     return std::to_string(Read(c.spawned)) + " spawned (" + std::to_string(Read(c.finalClassSpawned)) +
@@ -504,7 +509,13 @@ std::string DescribeVariantA() {
            " cue players and " + std::to_string(Read(c.timedStatuses)) + " timed statuses made; " +
            std::to_string(Read(c.cueTicks)) + " cue-player ticks, " + std::to_string(Read(c.boundReports)) +
            " bound reports, " + std::to_string(Read(c.linkDrivers)) + " link drivers, " +
-           std::to_string(Read(c.groupTimeOuts)) + " group time-outs";
+           std::to_string(Read(c.groupTimeOuts)) + " group time-outs; " + std::to_string(Read(c.cueEvents)) +
+           " cue events, " + std::to_string(Read(c.entryCues)) + " entry cues, " +
+           std::to_string(Read(c.stateQueries)) + " state queries (" + std::to_string(Read(c.stateAnswers)) +
+           " answered), " + std::to_string(Read(c.presenceRecords)) + " presence records, " +
+           std::to_string(Read(c.controllerEvents)) + " controller events, " +
+           std::to_string(Read(c.stateHashes)) + " state selections, " +
+           std::to_string(Read(c.readyAnswers)) + " ready answers";
 }
 
 const RunSummary::Registration kVariantASummary{"variant-A characters", &DescribeVariantA};

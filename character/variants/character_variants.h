@@ -10,6 +10,8 @@
 #include "character/variants/cue_player.h"
 #include "engine/actors/family_a_state_record.h"
 #include "engine/data/named_ref.h"
+#include "engine/spatial/box_query.h"
+#include "engine/world/presence_pool.h"
 
 class CharacterVariantA : public Character {
 public:
@@ -64,6 +66,46 @@ public:
     // modes 2, 4 and 8 where the name asks for it.
     static uint64_t SelectLifecycleCue(const CharacterVariantA* character, const CueTableRecord* table);
 
+    // ---- what the engine asks of the class ----
+    // The cue event (a module event of kCueEventKind whose kCueEventParameter is not 0) sets
+    // the cue player's subject from the event's entity and posts the look stimulus when its
+    // kind is on the data's list; every other event goes to the base.
+    static constexpr uint64_t kCueEventKind = 0xe46e61567f7193fe;
+    static constexpr uint64_t kCueEventParameter = 0x2e882788d2742d75;
+    static constexpr uint64_t kCueLevelParameter = 0x40b0ddbdafe86f48;
+    static constexpr uint64_t kEventStimulus = 0xf913f0fb4eb1602d;
+    // The data's list of event kinds that post the stimulus (a collection list of keys).
+    static constexpr uint64_t kStimulusKindsRecord = HashName64("variantA.stimulusEventKinds");
+    bool HandleModuleEvent(const NamedEventSource* event) override;
+    // The base's end of life, then the lifecycle cue from the cue table at level 2.
+    void OnLifecycleEvent() override;
+    // The entry cue, the base's entry, then the linked entity's position to the group.
+    PhaseResult* OnEnterWorld(PhaseResult* out, const void* placement, const void* unused) override;
+    // Mode 0: two box queries ahead of the character, answered into the two state records
+    // next frame; other modes are the base's.
+    void RunStateRecordQueries(int32_t mode, int32_t a, int32_t b) override;
+    static void StateRecordHitA(const BoxQuery& query, const BoxQueryHit& hit, const BoxQueryAnswer& answer);
+    static void StateRecordHitB(const BoxQuery& query, const BoxQueryHit& hit, const BoxQueryAnswer& answer);
+    // A presence record from the engine's pool, refreshed every frame with the character's
+    // level, place and team; given back with the character.
+    void AcquirePresenceRecord(SpawnResult* out) override;
+    void UpdatePresenceRecord() override;
+    PresencePoolRecord* ownPresence = nullptr;
+    // A new controller id while the bound character knows this one and stands near raises the
+    // controller event; the id and now are kept either way.
+    static constexpr uint64_t kControllerEvent = 0xc02473f139bbe979;
+    static constexpr uint64_t kControllerEventKey = 0xb7417be8e9acb07;
+    void CheckControllerRecord() override;
+    // The animation's state by what the character knows, its bound character and its module.
+    StateHash* SelectStateHash(StateHash* out, int32_t kind) override;
+    // False while blocked; with the action gate, the reference bone must lie ahead; otherwise
+    // false while the keyed store holds kNotReadyKey = 1.
+    static constexpr uint64_t kNotReadyKey = 0x967b7203c5ea2d53;
+    bool CheckReadiness() override;
+    // The base's attachment, then a second one under kSecondAttachmentKey.
+    static constexpr uint64_t kSecondAttachmentKey = 0x2934e5da0447da10;
+    void CreateKeyedAttachments(SpawnResult* out) override;
+
     // The messages the class serves.
     static constexpr uint64_t kRemapTableMessage = 0xd607b4d20212f7f6;
     static constexpr uint64_t kCueActiveMessage = 0xe6e325f33793798e;
@@ -85,6 +127,14 @@ public:
         std::atomic<uint64_t> linkDrivers{0};
         std::atomic<uint64_t> boundReports{0};
         std::atomic<uint64_t> groupTimeOuts{0};
+        std::atomic<uint64_t> cueEvents{0};
+        std::atomic<uint64_t> entryCues{0};
+        std::atomic<uint64_t> stateQueries{0};
+        std::atomic<uint64_t> stateAnswers{0};
+        std::atomic<uint64_t> presenceRecords{0};
+        std::atomic<uint64_t> controllerEvents{0};
+        std::atomic<uint64_t> stateHashes{0};
+        std::atomic<uint64_t> readyAnswers{0};
     };
     static Counts& GetCounts();
     static void ResetCounts();

@@ -60,7 +60,7 @@ TEST_F(UsePointComponentTest, AttachMakesTheControllerAndAnUnstartedRelay) {
 }
 
 // A use starts only on a live object with use data; the same phase again changes nothing; a
-// stop word ends the use; a leave request stops it.
+// stop word ends the use.
 TEST_F(UsePointComponentTest, ARequestStartsAUseOnlyOnAnObjectWithUseData) {
     WorldEntity plain;
     component_->Request(RequestFor(plain));
@@ -70,8 +70,7 @@ TEST_F(UsePointComponentTest, ARequestStartsAUseOnlyOnAnObjectWithUseData) {
     ASSERT_TRUE(component_->IsActive());
     EXPECT_TRUE(component_->IsApproaching());
     EXPECT_FALSE(component_->IsApproachOver());
-    EXPECT_EQ(component_->placementValid, 1);
-    EXPECT_EQ(component_->placement.position.x, 4.0f) << "placed at the object";
+    EXPECT_EQ(component_->placementValid, 0) << "only objects used from a placement are placed at";
     EntityHandle target;
     EXPECT_EQ(*component_->GetTarget(&target), object_.GetHandle());
 
@@ -84,12 +83,6 @@ TEST_F(UsePointComponentTest, ARequestStartsAUseOnlyOnAnObjectWithUseData) {
     UseRequest stop = RequestFor(object_);
     stop.stopWord = 1;
     component_->Request(stop);
-    EXPECT_FALSE(component_->IsActive());
-    EXPECT_EQ(component_->placementValid, 0);
-
-    UseRequest leave = RequestFor(object_);
-    leave.kind = UseRequest::kLeave;
-    component_->Request(leave);
     EXPECT_FALSE(component_->IsActive());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/core/interactive_entity.h"
 #include "components/character_component2.h"
@@ -13,10 +14,13 @@
 #include "engine/animation/link_query.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/time.h"
+#include "engine/players/player_registry.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/name_key_table.h"
+#include "engine/world/named_records.h"
 #include "engine/world/world.h"
 #include "entities/types/character_hooks.h"
+#include "tasks/data_record_registry.h"
 
 namespace {
 
@@ -242,11 +246,15 @@ TEST_F(LinkComponent, AnEntryByResourcePlaysTheEntryStateAndOneWithoutPlaysTheHo
     EXPECT_EQ(animation_->linkPose.speed, 1.0f);
 
     TargetParamsPair::Init(&request);
+    owner_.body.speeds[0] = 1.0f;
+    owner_.body.speeds[1] = 3.0f;
+    owner_.body.speeds[2] = 2.0f;
     CharacterComponent2::BeginEnter(component_, &object_, request);
     EXPECT_EQ(component_->holdChannel.key, CharacterComponent2::kHoldState);
     EXPECT_EQ(component_->holdChannel.follow, 1);
     EXPECT_EQ(animation_->carriedResource, CharacterComponent2::kHoldResource);
     EXPECT_EQ(object_.use.preparedResource, CharacterComponent2::kHoldResource);
+    EXPECT_EQ(object_.use.preparedSpeed, 3.0f) << "the body's fastest speed";
     EXPECT_EQ(component_->linkPoint, object_.world.position) << "no clip: the linked transform";
 }
 
@@ -467,7 +475,9 @@ TEST(LinkRig, TheSpringIsCriticallyDampedInClosedFormAndResetsWhenInactive) {
     EXPECT_NEAR(value, 1.0f, 1.0e-4f);
 
     CharacterComponent2* component = CharacterComponent2::Create();
-    CharacterComponent2::UpdateRig(component, 0.5f, false, dt);
+    component->springValue = 0.5f;
+    component->springVelocity = 0.2f;
+    CharacterComponent2::UpdateRig(component, dt);
     EXPECT_EQ(component->springValue, 0.0f);
     EXPECT_EQ(component->springVelocity, 0.0f);
     delete component;
@@ -901,6 +911,76 @@ TEST_F(LinkEntryRequests, ThePendingClipComesFirstThenTheBestResult) {
     EXPECT_EQ(out_.first.position, linked.position) << "the walk to the linked transform";
     EXPECT_EQ(out_.resourceKey, 0u);
     EXPECT_EQ(out_.options[0], 1);
+    EXPECT_EQ(out_.fit.position.x, linked.position.x) << "a body without speed walks to the point itself";
+    EXPECT_EQ(out_.fit.position.z, linked.position.z);
+    // The walk ends behind the linked transform by the body's fastest speed.
+    owner_.body.speeds[1] = 2.0f;
+    owner_.behaviourState = BehaviourStateRecord::Create();
+    owner_.behaviourState->mode = 7;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
+    const Vec4 back = linked.position - Transform::Forward(&linked) * 2.0f;
+    EXPECT_FLOAT_EQ(out_.fit.position.x, back.x);
+    EXPECT_FLOAT_EQ(out_.fit.position.z, back.z);
+    EXPECT_EQ(out_.word, 7) << "the behaviour's mode word";
+    out_.word = 0;
+    script->resultCount = 2;
+    script->fits = true;
+    ASSERT_TRUE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
+    EXPECT_EQ(out_.word, 7);
+}
+
+// A special request with a local player chooses the result farthest from the player, and a
+// flagged source the table's query object answers for chooses by the owner's aim; either way
+// the request carries the behaviour's mode word.
+TEST_F(LinkEntryRequests, CandidatesScoreByThePlayerOrByTheAim) {
+    LinkScript* script = LinkQuery::Script();
+    script->fits = true;
+    // The owner at (2, -1) facing +z: A lies ahead facing along the way, B to the side facing -x.
+    script->results[0] = Result(2.0f, 1.0f, false, &definition_);
+    script->results[1] = Result(4.0f, -1.0f, false, &definition_);
+    script->results[1].transform.rotation = Quat{0.0f, -0.70710678f, 0.0f, 0.70710678f};
+    script->resultCount = 2;
+    owner_.behaviourState = BehaviourStateRecord::Create();
+    owner_.behaviourState->mode = 3;
+    const auto chosen = [&](const LinkEntrySource& source) {
+        out_.first.position = Vec4{};
+        EXPECT_TRUE(CharacterComponent2::PrepareEntryFromCandidates(component_, source, &object_, &out_));
+        return out_.first.position;
+    };
+    const Vec4 a = script->results[0].transform.position;
+    const Vec4 b = script->results[1].transform.position;
+    EXPECT_EQ(chosen({0, 0x42, 1}), a) << "no query object";
+    EXPECT_EQ(out_.word, 3);
+
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    owner_.componentTable = table;
+    TableQueryObject query;
+    query.answersKey = 0x42;
+    table->queryObject = &query;
+    // The aim point is the origin: the aim runs along (-2, 0, 1), which B faces more nearly.
+    EXPECT_EQ(chosen({0, 0x42, 1}), b);
+    EXPECT_EQ(chosen({0, 0x42, 0}), a) << "the source's flag is clear";
+    EXPECT_EQ(chosen({0, 0x43, 1}), a) << "the query object answers another key";
+
+    out_.kindHash = TargetParamsPair::kSpecialKind;
+    EXPECT_EQ(chosen({0}), a) << "no local player";
+    EXPECT_EQ(out_.options[7], 1);
+    LinkOwner playerEntity;
+    PlayerObject player;
+    player.controlled = playerEntity.GetHandle();
+    ASSERT_TRUE(PlayerRegistry::Add(GetPlayerRegistry(), &player, true));
+    EXPECT_EQ(chosen({0}), a) << "the result's clip does not resolve";
+    AnimClip clip;
+    clip.key = 0x5e1;
+    AnimClips::File(&clip);
+    playerEntity.transform.position = {4.0f, 0.0f, -5.0f, 1.0f};
+    EXPECT_EQ(chosen({0}), a) << "A lies farther from the player";
+    EXPECT_EQ(out_.options[7], 0);
+    playerEntity.transform.position = {2.0f, 0.0f, 5.0f, 1.0f};
+    EXPECT_EQ(chosen({0}), b);
+    PlayerRegistry::Clear(GetPlayerRegistry());
+    owner_.componentTable = nullptr;
+    delete table;
 }
 
 // Toward another target, each timed result is timed by the query for the distance its clip
@@ -1128,8 +1208,126 @@ TEST_F(LinkComponent, AReadOnlyComponentKeepsItsSharedRecordAndTheProbeNeedsAnAc
     CharacterComponent2::Update(component_);
     EXPECT_NE(component_->probeChannel.status, AnimRequest::kPlaying) << "no active part";
     object_.use.partsActive[1] = 1;
+    owner_.stateBits = g_linkProbeStateBit | 0x100;
+    CharacterComponent2::Update(component_);
+    EXPECT_NE(component_->probeChannel.status, AnimRequest::kPlaying) << "the owner holds the probe bit";
+    owner_.stateBits = 0x100;
     CharacterComponent2::Update(component_);
     EXPECT_EQ(component_->probeChannel.key, CharacterComponent2::kProbeState);
+}
+
+// The component table's roles hear the link: an exit lets go of the request the holder keeps,
+// the refresh target refreshes after the first named target and once a transition has ended,
+// and takes the standard value on the approach while the spawn part and the control ask it.
+TEST_F(LinkComponent, TheTableRolesHearExitsTransitionsAndTheApproach) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    owner_.componentTable = table;
+    TableRequestHolder holder;
+    holder.currentKey = 0x55;
+    TableRefreshTarget target;
+    table->requestHolder = &holder;
+    table->refreshTarget = &target;
+    Link();
+
+    Play(CharacterComponent2::kHoldState);
+    CharacterComponent2::BeginExit(component_, nullptr);
+    EXPECT_EQ(holder.currentKey, 0u);
+    EXPECT_EQ(holder.releases, 1u);
+
+    EXPECT_FALSE(CharacterComponent2::RefreshLinkedParamA(component_)) << "no tag";
+    EXPECT_EQ(target.refreshes, 1u) << "refreshed without the tag too";
+    CharacterComponent2::UpdateChannels(component_);
+    EXPECT_EQ(target.refreshes, 1u) << "no transition had started";
+    component_->poseStarted = 1;
+    CharacterComponent2::UpdateChannels(component_);
+    EXPECT_EQ(target.refreshes, 2u);
+    EXPECT_EQ(component_->poseStarted, 0);
+    CharacterComponent2::UpdateChannels(component_);
+    EXPECT_EQ(target.refreshes, 2u);
+
+    CharacterComponent2::StopAllChannels(component_);
+    component_->cachedCategory = 0;
+    component_->linkPoint = {50.0f, 0.0f, 0.0f, 1.0f};
+    Play(CharacterComponent2::kEnterState);  // category 1
+    component_->ownerAnswers.spawnFlag1 = 1;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(target.values, 0u) << "the control is not ready";
+    component_->ownerAnswers.controlReady = 1;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(target.values, 1u);
+    EXPECT_EQ(target.lastValue, 1.0f);
+    component_->ownerAnswers.spawnFlag1 = 0;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(target.values, 1u);
+    owner_.componentTable = nullptr;
+    delete table;
+}
+
+// A transition asked with the flag resets the owner's link motion to its weapon definition's
+// key first: with the mode-0 flag for the linked pose, without it for the leave.
+TEST_F(LinkComponent, AFlaggedTransitionResetsTheLinkMotionToTheWeaponKey) {
+    AnimClip pose;
+    pose.key = 0xa52eab899cf35189;
+    AnimClips::File(&pose);
+    Link();
+    Play(CharacterComponent2::kHoldState);
+    component_->cachedCategory = component_->ClassifyOwnerState();
+    ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, false));
+    EXPECT_EQ(owner_.linkMotionResets, 0u);
+
+    Character::WeaponDefinition weapon{{1, 2, 3, 0xabc}};
+    const uint64_t keys[] = {0x99};
+    void* records[] = {&weapon};
+    const DataRecordTable second{1, keys, records};
+    DataRecordRegistry registry{nullptr};
+    registry.secondTable = &second;
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
+    owner_.weaponKey = 0x99;
+    component_->mode = 0;
+    Play(CharacterComponent2::kHoldState);
+    ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, true));
+    EXPECT_EQ(owner_.linkMotionResets, 1u);
+    EXPECT_EQ(owner_.linkMotionKey, 0xabcu);
+    EXPECT_EQ(owner_.linkMotionFlag, 1);
+
+    owner_.weaponKey = 0x98;  // no definition under it
+    component_->mode = 1;
+    Play(CharacterComponent2::kHoldState);
+    ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, true));
+    EXPECT_EQ(owner_.linkMotionKey, 0u);
+    EXPECT_EQ(owner_.linkMotionFlag, 0);
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
+}
+
+// The approach weighs how far the owner's graph stands at the object, layer by layer, and
+// over a kind-4 object seen toward its far side asks for extra lift by the aim line's gap.
+TEST_F(LinkComponent, TheApproachWeighsTheLinkStatesOfTheGraphAndLiftsOverAFarSide) {
+    float lift = -1.0f;
+    EXPECT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, true), 0.0f) << "no object";
+    EXPECT_EQ(lift, 0.0f);
+    Link();
+    AnimState linked{0x5032acf36b8c971a, 0.0f, 0, 0.0f};  // standing at the object
+    AnimState other{0x1234, 0.0f, 0, 0.0f};
+    other.blendWeights[0] = 0.5f;
+    other.blendWeights[1] = 0.8f;
+    AnimGraphLayer layer{{&other, &linked}, 2, 1.0f};
+    animation_->graphB.layers[0] = &layer;
+    animation_->graphB.layerCount = 1;
+    // The last state weighs fully (1.0); the one before it blends by its smaller float.
+    EXPECT_FLOAT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, true), 0.5f);
+    EXPECT_EQ(lift, 0.0f) << "kind 2 has no far side";
+    EXPECT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.0f) << "inactive";
+
+    object_.subKind = 4;
+    object_.use.heightOffset = 2.1f;  // its top stands 0.5 above the owner's aim line
+    owner_.transform.position = {2.0f, 0.0f, -3.0f, 1.0f};
+    EXPECT_FLOAT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.5f)
+        << "the far side weighs even when inactive";
+    EXPECT_NEAR(lift, 0.15f * 0.5f, 1e-6f);
+    owner_.transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};  // facing the near side
+    EXPECT_EQ(CharacterComponent2::ComputeApproachWeight(component_, &lift, false), 0.0f);
+    animation_->graphB.layers[0] = nullptr;
+    animation_->graphB.layerCount = 0;
 }
 
 }  // namespace

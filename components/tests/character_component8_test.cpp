@@ -6,6 +6,7 @@
 #include "character/core/interactive_entity.h"
 #include "components/character_component8.h"
 #include "components/hand_placement.h"
+#include "engine/actors/family_a_entity_base.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/link_query.h"
@@ -16,6 +17,7 @@
 #include "engine/world/messages.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "world/combat_settings.h"
 
 namespace {
 
@@ -755,6 +757,154 @@ TEST_F(UseComponent, TheObjectsOwnerPlaysOnlyClipsTheDefinitionNamesAndIsRelease
     CharacterComponent8::EndUse(component_, nullptr);
     EXPECT_EQ(object_.use.user, nullptr) << "released";
     EXPECT_NE(component_->objectChannel.status, AnimRequest::kPlaying) << "the owner's clip stops";
+}
+
+// A use tells everyone who keeps track of the object: its owner entity (or, without one, the
+// entity the user carries for the entry) hears the use begin, the usage tracker and the data
+// component learn who uses it, and the object is marked used unless its own test says not to.
+TEST_F(UseComponent, AUseTellsTheObjectsOwnerItsTrackerAndItsDataComponent) {
+    UsageTracker tracker;
+    ObjectData data;
+    object_.use.tracker = &tracker;
+    object_.use.dataComponent = &data;
+    FamilyAEntityBase carried;
+    carried.nameHash = 0x7e7;
+    kindEntry_.key = 0x7e7;
+    owner_.attachedHelper = carried.GetHandle();
+
+    Begin();
+    EXPECT_EQ(tracker.uses, 1u);
+    EXPECT_EQ(tracker.lastUser, &owner_);
+    EXPECT_EQ(tracker.sessions, 1);
+    EXPECT_EQ(data.user.Resolve(), &owner_);
+    EXPECT_EQ(data.notices, 1u);
+    EXPECT_EQ(object_.use.usedMarks, 1);
+    EXPECT_EQ(component_->engagedEntity.Resolve(), &carried) << "the carried entity stands in";
+    EXPECT_EQ(carried.useNotices, 1u);
+    EXPECT_EQ(carried.userBinds, 1u);
+    EXPECT_EQ(carried.boundUser.Resolve(), &owner_);
+
+    TargetParams params;
+    TargetParams::Init(&params);
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(data.ends, 1u);
+    EXPECT_EQ(data.user.Resolve(), nullptr);
+    EXPECT_EQ(tracker.sessions, 0);
+    EXPECT_EQ(object_.use.usedMarks, 2);
+
+    // The object's own owner comes first; the object's test keeps the use from marking it.
+    FamilyAEntityBase objectOwner;
+    object_.use.owner = objectOwner.GetHandle();
+    object_.use.skipsUseMark = 1;
+    Begin();
+    EXPECT_EQ(component_->engagedEntity.Resolve(), &objectOwner);
+    EXPECT_EQ(objectOwner.useNotices, 1u);
+    EXPECT_EQ(carried.useNotices, 1u);
+    EXPECT_EQ(object_.use.usedMarks, 2);
+    object_.use.owner = EntityHandle{};
+
+    // An action played at the object tells the data component too.
+    CharacterComponent8::PlayUseAction(component_, actions_[0], true);
+    EXPECT_EQ(data.notices, 3u);
+}
+
+// A use that ends because the owner's state changed runs the engine's hook of the owner's
+// attached record, once, and only when the entry lets the change release the object.
+TEST_F(UseComponent, AChangedStateRunsTheAttachedRecordsHook) {
+    static int hooks = 0;
+    static WorldEntity* hookedOwner = nullptr;
+    hooks = 0;
+    CharacterAttachedRecord record{0x1};
+    record.useChangedHook = [](const CharacterAttachedRecord*, WorldEntity* owner) {
+        ++hooks;
+        hookedOwner = owner;
+    };
+    owner_.attachedRecord = &record;
+    TargetParams params;
+    TargetParams::Init(&params);
+    const auto endChanged = [&](bool changed) {
+        Begin();
+        AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+        if (changed) component_->startStateCode = 12345;
+        CharacterComponent8::EndUse(component_, nullptr);
+    };
+    endChanged(false);
+    EXPECT_EQ(hooks, 0);
+    endChanged(true);
+    EXPECT_EQ(hooks, 1);
+    EXPECT_EQ(hookedOwner, &owner_);
+    kindEntry_.releaseOnChange = 0;
+    endChanged(true);
+    EXPECT_EQ(hooks, 1);
+    owner_.attachedRecord = nullptr;
+}
+
+// An exit by path takes the entry's timing and motion, continues the action's clip when the
+// entry asks it, and lets the object's owner play the entry's clip with it, leaving the release
+// to the update; in a session of mode 3 an interrupted use first sets the owner's mode.
+TEST_F(UseComponent, AnExitByPathCarriesItsTimingMotionAndTheOwnersClip) {
+    UseOwner objectOwner;
+    Entity::CreateAnimationComponent(&objectOwner);
+    object_.use.owner = objectOwner.GetHandle();
+    object_.use.user = &owner_;
+    File(H::kPathExit, 2.0f);
+    LinkScript* script = LinkQuery::Script();
+    script->findsPath = true;
+    script->pathEntry.resource = H::kPathExit;
+    script->pathEntry.hasTiming = 1;
+    script->pathEntry.timing[0] = 0.4f;
+    script->pathEntry.timing[1] = 0.6f;
+    script->pathEntry.threshold = 0.5f;
+    static const int kMotion = 0;
+    script->pathEntry.motionRecord = &kMotion;
+    script->pathEntry.ownerClip = 0xc11;
+    kindEntry_.exits = &actions_[0].resource;
+    kindEntry_.exitCount = 1;
+    kindEntry_.continueClip = 1;
+    Begin();
+    component_->currentAction.blend = 0.5f;
+    TargetParams params;
+    TargetParams::Init(&params);
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    AnimState* state = AnimGraph::GetCurrentState(&animation_->graphB);
+    ASSERT_NE(state, nullptr);
+    state->clipDuration = 2.0f;
+    state->normalisedTime = 0.9f;  // 1.8 s of 2.0: 0.3 s past the blend's start at 1.5 s
+
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(component_->useChannel.key, H::kPathExit);
+    EXPECT_FLOAT_EQ(component_->useChannel.startTime, 0.3f / 2.0f);
+    EXPECT_EQ(component_->useChannel.blendIn, 0.4f);
+    EXPECT_EQ(component_->useChannel.blendOut, 0.6f);
+    EXPECT_EQ(component_->useChannel.motionRecord, &kMotion);
+    EXPECT_EQ(component_->useChannel.motionRate, 0.5f) << "the exit threshold";
+    EXPECT_EQ(component_->objectChannel.motionRecord, &kMotion);
+    EXPECT_EQ(component_->objectChannel.key, 0xc11u);
+    EXPECT_EQ(component_->objectChannel.status, AnimRequest::kPlaying) << "the update releases the object";
+
+    // Without continuing and without a motion, the exit starts at 0 and refreshes both channels.
+    kindEntry_.continueClip = 0;
+    script->pathEntry.motionRecord = nullptr;
+    script->pathEntry.ownerClip = 0;
+    Begin();
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    AnimRequest::Play(&component_->objectChannel, Entity::GetAnimationComponent(&objectOwner), 0xc12, params,
+                      0);
+    const uint32_t refreshes = component_->objectChannel.refreshes;
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(component_->useChannel.startTime, 0.0f);
+    EXPECT_EQ(component_->objectChannel.refreshes, refreshes + 1);
+    EXPECT_NE(component_->objectChannel.status, AnimRequest::kPlaying) << "released at once";
+
+    SetSessionMode(3);
+    Begin();
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    component_->startStateCode = 12345;
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(owner_.modeCode, 2);
+    SetSessionMode(0);
+    object_.use.owner = EntityHandle{};
 }
 
 }  // namespace

@@ -48,6 +48,16 @@ public:
         (void)blend;
     }
     virtual void AfterMove() {}
+    // What the entity hears when a character begins to use an object it owns: the use began,
+    // and the user is bound to it. The base keeps the user and counts both.
+    virtual void OnUseBegun(WorldEntity* user) {
+        boundUser = EntityHandle::FromEntity(user);
+        ++useNotices;
+    }
+    virtual void OnUserBound(WorldEntity* user) {
+        boundUser = EntityHandle::FromEntity(user);
+        ++userBinds;
+    }
     // The 64-bit id the update cadence spreads entities by.
     virtual uint64_t GetId() const { return scriptId; }
     // The engine's classification query of the entity.
@@ -83,6 +93,9 @@ public:
     uint64_t routeWord = 0;  // cleared with kRouteStateFlag when the route state is reset
     uint8_t baseFlagByte = 0;
     uint8_t engineClassification = 0;  // what the engine's classification query answers
+    EntityHandle boundUser;            // the character that last began to use an object it owns
+    uint32_t useNotices = 0;
+    uint32_t userBinds = 0;
     int32_t registrySlot = -1;
     EngineController* attachedObject = nullptr;  // the family's object attached to the entity
     RouteFollower* routeFollower = nullptr;

@@ -20,3 +20,16 @@ void FamilyAStateRecord::Reset(FamilyAStateRecord* record, uint64_t channel) {
     record->channelA.weightB = weight;
     record->channelB = FamilyAStateChannel{};
 }
+
+void FamilyAStateRecord::UpdateFound(FamilyAStateRecord* record, uint64_t id, const Vec4& position) {
+    record->idA = static_cast<int64_t>(id);
+    record->channelB.pointB[0] = position.x;
+    record->channelB.pointB[1] = position.y;
+    record->channelB.pointB[2] = position.z;
+    record->channelB.hasPointB = 1;
+}
+
+void FamilyAStateRecord::UpdateDone(FamilyAStateRecord* record, int32_t count) {
+    record->idB = count;
+    record->flags[0] = 1;
+}

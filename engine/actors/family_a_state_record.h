@@ -38,4 +38,9 @@ struct FamilyAStateRecord {
 
     // Channel A takes `channel` as its id, with both weights 1.0 when it is not 0 (else 0.0).
     static void Reset(FamilyAStateRecord* record, uint64_t channel);
+    // The engine's two updates from a spatial query: an entity found (its id into idA, its
+    // position into channel B's second point) and the query done (idB := how many were found,
+    // flag byte 0 := 1, answered).
+    static void UpdateFound(FamilyAStateRecord* record, uint64_t id, const Vec4& position);
+    static void UpdateDone(FamilyAStateRecord* record, int32_t count);
 };

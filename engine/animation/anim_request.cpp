@@ -228,6 +228,37 @@ uint32_t AnimGraph::RequestState(AnimGraph* graph, uint64_t state, float blendA,
     return graph->requestId;
 }
 
+uint32_t AnimGraph::RequestStateB(AnimGraph* graph, uint64_t state, const TargetParams* params) {
+    if (graph == nullptr) return 0;
+    TargetParams defaults;
+    if (params == nullptr) params = TargetParams::Init(&defaults);
+    const uint32_t id = RequestState(graph, state, params->blendIn, params->blendOut, params->RequestMode());
+    graph->requestHasTarget = params->HasTarget();
+    if (graph->requestHasTarget != 0) graph->requestTarget = params->target;
+    return id;
+}
+
+bool AnimGraph::QueryTransform(const AnimGraph* graph, uint64_t key, Transform* out) {
+    for (int32_t i = 0; graph != nullptr && i < graph->namedTransformCount && i < kMaxNamedTransforms; ++i) {
+        if (graph->transformKeys[i] != key) continue;
+        *out = graph->namedTransforms[i];
+        return true;
+    }
+    return false;
+}
+
+bool AnimGraph::SetNamedTransform(AnimGraph* graph, uint64_t key, const Transform& transform) {
+    for (int32_t i = 0; i < graph->namedTransformCount && i < kMaxNamedTransforms; ++i) {
+        if (graph->transformKeys[i] != key) continue;
+        graph->namedTransforms[i] = transform;
+        return true;
+    }
+    if (graph->namedTransformCount >= kMaxNamedTransforms) return false;
+    graph->transformKeys[graph->namedTransformCount] = key;
+    graph->namedTransforms[graph->namedTransformCount++] = transform;
+    return true;
+}
+
 bool AnimState::IsSpecial(uint64_t name) {
     return AnimStateNames::IsSpecial(name);
 }

@@ -302,6 +302,26 @@ struct AnimGraph {
         return graph != nullptr ? graph->activeState : nullptr;
     }
     static bool IsBlocked(const AnimGraph* graph) { return graph != nullptr && graph->blocked != 0; }
+    static bool IsInState(const AnimGraph* graph, uint64_t state) {
+        return state != 0 && GetActiveStateId(graph) == state;
+    }
+
+    // The transform the last request aimed at, when it named one.
+    Transform requestTarget;
+    uint8_t requestHasTarget = 0;
+    // Asks for the state with the request's blends, mode and target (null: the defaults);
+    // returns the request's id, 0 without a graph.
+    static uint32_t RequestStateB(AnimGraph* graph, uint64_t state, const TargetParams* params);
+
+    // Transforms the graph's pose gives under name keys (a hand, a grip), in world space.
+    static constexpr int32_t kMaxNamedTransforms = 4;
+    uint64_t transformKeys[kMaxNamedTransforms] = {};
+    Transform namedTransforms[kMaxNamedTransforms];
+    int32_t namedTransformCount = 0;
+    // False (out untouched) while the pose gives no transform of that key.
+    static bool QueryTransform(const AnimGraph* graph, uint64_t key, Transform* out);
+    // Files or replaces the transform; false when the graph holds no room for it.
+    static bool SetNamedTransform(AnimGraph* graph, uint64_t key, const Transform& transform);
 };
 
 // A blend weight of the graph.

@@ -40,7 +40,9 @@ struct State {
     std::vector<Playback> playbacks;
     ClipEvents::Raiser raiser = nullptr;
     ClipEvents::HostRelease release = nullptr;
+    ClipEvents::OwnerHandler ownerHandler = nullptr;
     uint64_t raised = 0;
+    uint64_t taken = 0;
 };
 
 State& GetState() {
@@ -122,6 +124,12 @@ void SetRaiser(Raiser raiser, HostRelease release) {
     state.release = release;
 }
 
+void SetOwnerHandler(OwnerHandler handler) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.ownerHandler = handler;
+}
+
 bool AddListFromData(uint64_t clipKey, const PropertyTree* data, const char** whyRefused) {
     ClipEventList list{};
     list.clipKey = clipKey;
@@ -196,20 +204,28 @@ void Step(float seconds) {
         if (to >= duration) CollectPassed(playback.list, 0.0f, to - duration, &passed);
         playback.time = to >= duration ? to - duration : to;
         const Raiser raiser = state.raiser;
+        const OwnerHandler ownerHandler = state.ownerHandler;
         const uint64_t context = playback.context;
         const EntityHandle handle = playback.entity;
         const ClipEventList* list = playback.list;
         void* host = playback.host;
         // The raiser may play other clips or end its entity: it runs without the lock.
+        size_t taken = 0;
         hold.unlock();
         for (const ClipEventList::Entry* entry : passed) {
             const NamedEventSource source{list->clipKey, &entry->params, entry->throttleKey, 0, 0,
                                           list->clipKey};
-            if (raiser != nullptr && handle.Resolve() != nullptr)
-                raiser(handle.Resolve(), &source, context, &host);
+            WorldEntity* owner = handle.Resolve();
+            if (owner == nullptr) continue;
+            if (ownerHandler != nullptr && ownerHandler(owner, &source)) {
+                ++taken;
+                continue;
+            }
+            if (raiser != nullptr) raiser(owner, &source, context, &host);
         }
         hold.lock();
-        state.raised += passed.size();
+        state.raised += passed.size() - taken;
+        state.taken += taken;
         // Other playbacks may have joined while unlocked: find this one again by its entity.
         for (size_t j = 0; j < state.playbacks.size(); ++j) {
             if (!(state.playbacks[j].entity == handle)) continue;
@@ -233,6 +249,12 @@ uint64_t RaisedCount() {
     return state.raised;
 }
 
+uint64_t TakenCount() {
+    State& state = GetState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return state.taken;
+}
+
 void StopAll() {
     State& state = GetState();
     std::lock_guard<std::mutex> hold(state.lock);
@@ -247,6 +269,7 @@ void Reset() {
     state.lists.clear();
     state.owned.clear();
     state.raised = 0;
+    state.taken = 0;
 }
 
 }  // namespace ClipEvents

@@ -31,6 +31,10 @@ namespace ClipEvents {
 using Raiser = void (*)(WorldEntity* entity, const NamedEventSource* source, uint64_t context, void** host);
 using HostRelease = void (*)(void* host);
 void SetRaiser(Raiser raiser, HostRelease release);
+// The entity's own class may take an event first (answering true); the raiser then does not see
+// it.
+using OwnerHandler = bool (*)(WorldEntity* entity, const NamedEventSource* source);
+void SetOwnerHandler(OwnerHandler handler);
 
 // {"key": clip, "duration": s, "events": [{"time": s, "type": key text, "throttle": key text,
 // "parameters": [{"key": key text, "name": key text} or {"key", "value": number}]}]}.
@@ -46,7 +50,9 @@ bool Play(const EntityHandle& entity, uint64_t clipKey, uint64_t context);
 // host of) a playback whose entity is gone.
 void Step(float seconds);
 int32_t PlaybackCount();
+// Events handed to the raiser, and events the entities' own classes took.
 uint64_t RaisedCount();
+uint64_t TakenCount();
 // Ends every playback, releasing their hosts.
 void StopAll();
 // StopAll, and forgets the lists.

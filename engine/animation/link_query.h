@@ -62,6 +62,7 @@ struct LinkExitEntry {
     uint8_t hasTiming = 0;
     float timing[2] = {};
     const void* motionRecord = nullptr;
+    uint64_t ownerClip = 0;  // what the used object's owner plays with the exit, 0 for none
 };
 
 // What the query and the service answer until a test or the level says otherwise: nothing.

@@ -50,6 +50,14 @@ struct EngineObject {
     uint32_t flagWord = 0;
 
     static constexpr uint8_t kPairKind = 2;
+    // A use object (kind 4): used at a placement of its own, found by its key; a paired object
+    // is kind 6.
+    static constexpr uint8_t kUseKind = 4;
+    static constexpr uint8_t kPairedKind = 6;
+    // As a use object: its key, where it is used (world space) and its extent (three scales).
+    uint64_t useKey = 0;
+    Transform useTransform{};
+    Vec4 extent{};
     // An object is valid once the world registered it.
     static bool IsValid(const EngineObject* object) { return object->id != 0; }
 

@@ -266,6 +266,25 @@ void Destroy(WorldEntity* entity) {
     DeleteEntity(entity);
 }
 
+int32_t DestroyRemaining() {
+    std::vector<EntityHandle> remaining;
+    ForEachEntity(
+        [](WorldEntity* entity, void* context) {
+            static_cast<std::vector<EntityHandle>*>(context)->push_back(EntityHandle::FromEntity(entity));
+            return true;
+        },
+        &remaining);
+    // By handle: a destructor may take another of them with it, whose handle then goes stale.
+    int32_t destroyed = 0;
+    for (const EntityHandle& handle : remaining) {
+        WorldEntity* entity = handle.Resolve();
+        if (entity == nullptr) continue;
+        Destroy(entity);
+        ++destroyed;
+    }
+    return destroyed;
+}
+
 void HoldDeletions() {
     WorldState& state = State();
     std::lock_guard<std::mutex> hold(state.mutex);

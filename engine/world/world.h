@@ -145,6 +145,9 @@ void RequestRemoval(WorldEntity* entity);
 // Destroys every entity whose removal was requested and that still exists; returns the count.
 int32_t FlushRemovalRequests();
 size_t PendingRemovalCount();
+// The world's end: destroys every entity still in it, those the run spawned beside its
+// start-up data among them, before the memory they live in goes; returns how many.
+int32_t DestroyRemaining();
 
 }  // namespace Entity
 

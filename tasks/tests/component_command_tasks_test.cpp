@@ -18,6 +18,13 @@
 
 namespace {
 
+// A valid paired-interaction record in the component's place i, for the object.
+void OfferRecord(CharacterComponent23* component, int32_t i, uint32_t objectId) {
+    component->records[i].objectId = objectId;
+    component->records[i].key = 0x51;
+    component->records[i].valid = 1;
+}
+
 constexpr GameTime kUnit = GameTime{1} << 32;
 
 class CommandedCharacter : public Character {
@@ -167,9 +174,6 @@ TEST_F(CommandTaskTest, TheSpotTaskEndsWithAResultThatSaysHowItEnded) {
     ViewRecord record;
     record.subject = viewed.GetHandle();
     CharacterKnowledge knowledge;
-    CombatSpot spot;
-    spot.location = LocationRef::At(Vec4{2.0f, 0.0f, 2.0f, 1.0f});
-    spot.objectId = 42;
     const struct Case {
         const char* name;
         bool view;
@@ -188,7 +192,6 @@ TEST_F(CommandTaskTest, TheSpotTaskEndsWithAResultThatSaysHowItEnded) {
         {"walking to the spot", true, true, true, true, false, 0},
         {"the walk ended", true, true, true, true, true, TaskE9D1::kWalkEnded},
     };
-    WorldEntity other;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         character.combat.viewTarget = k.view ? viewed.GetHandle() : EntityHandle{};
@@ -197,9 +200,8 @@ TEST_F(CommandTaskTest, TheSpotTaskEndsWithAResultThatSaysHowItEnded) {
             knowledge.AppendEntry(&record);
             character.knowledge = &knowledge;
         }
-        spot.holder = EntityHandle{};
         CharacterComponent23* spots = k.component ? CharacterComponent23::Create(&character) : nullptr;
-        if (spots != nullptr) spots->spots[0] = &spot;
+        if (spots != nullptr) OfferRecord(spots, 0, 42);
         ComponentTable::Set(character.componentTable, 23, spots);
         TaskE9D1Params params;
         TaskE9D1Params::Init(&params);
@@ -209,7 +211,7 @@ TEST_F(CommandTaskTest, TheSpotTaskEndsWithAResultThatSaysHowItEnded) {
             ASSERT_NE(task->subTask, nullptr) << "the walk to the chosen spot";
             EXPECT_EQ(static_cast<const MoveToTask*>(task->subTask)->params.destinationObject, 42u);
         }
-        if (!k.spotFree) spot.holder = other.GetHandle();
+        if (!k.spotFree) spots->records[0].valid = 0;
         if (k.endWalk) TaskNode::Complete(task->subTask);
         Step(task);
         EXPECT_EQ(TaskNode::GetStatus(task), k.result == 0 ? kTaskRunning : kTaskFinished);
@@ -218,7 +220,7 @@ TEST_F(CommandTaskTest, TheSpotTaskEndsWithAResultThatSaysHowItEnded) {
         }
         TaskControllerBase::Clear(character.taskController);
         if (k.component && k.spotFree) {
-            EXPECT_EQ(spot.holder, EntityHandle{}) << "the end releases the spot";
+            EXPECT_EQ(spots->objectId, ObjectId::kNone) << "the end releases the spot";
         }
         if (k.known) knowledge.UnlinkEntry(&record);
     }
@@ -227,8 +229,6 @@ TEST_F(CommandTaskTest, TheSpotTaskEndsWithAResultThatSaysHowItEnded) {
 
 // The walk to the spot runs at 1 while the character walks slower than mode 2, else at 2.
 TEST_F(CommandTaskTest, TheWalkToTheSpotKeepsToTheCurrentPace) {
-    CombatSpot spot;
-    spot.objectId = 9;
     CharacterComponent23* spots = CharacterComponent23::Create(&character);
     ComponentTable::Set(character.componentTable, 23, spots);
     const struct {
@@ -237,8 +237,7 @@ TEST_F(CommandTaskTest, TheWalkToTheSpotKeepsToTheCurrentPace) {
     } cases[] = {{1, 1}, {2, 2}, {3, 2}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.currentMode);
-        spots->spots[0] = &spot;
-        spot.holder = EntityHandle{};
+        OfferRecord(spots, 0, 9);
         MoveSettings pace{};
         pace.moveMode = k.currentMode;
         Locomotion::MoveToLocation(&character, LocationRef::At(Vec4{0.0f, 0.0f, 30.0f, 1.0f}), pace);
@@ -262,24 +261,23 @@ TEST_F(CommandTaskTest, ASpotChoiceThatFailsPushesNoWalkAndAHeldSpotEndsTheTaskA
     knowledge.AppendEntry(&record);
     character.knowledge = &knowledge;
     character.combat.viewTarget = viewed.GetHandle();
-    CombatSpot spot;
-    spot.objectId = 7;
     CharacterComponent23* spots = CharacterComponent23::Create(&character);
-    spots->spots[1] = &spot;
+    OfferRecord(spots, 1, 7);
     ComponentTable::Set(character.componentTable, 23, spots);
     ASSERT_TRUE(CharacterComponent23::ChooseSpot(spots, 0x2));
     EXPECT_FALSE(CharacterComponent23::ChooseSpot(spots, 0x1)) << "no spot under the mask";
-    spot.holder = character.GetHandle();
+    EngineObject inHand{};
+    inHand.id = 7;
+    Entity::SetTargetObject(&character, &inHand);
     TaskE9D1Params params;
     TaskE9D1Params::Init(&params);
-    spots->spots[1] = nullptr;  // nothing left to choose; the held spot stays current
-    spots->current = 1;
+    spots->records[1].valid = 0;  // nothing left to choose; the object in hand stays current
     auto* task = Start<TaskE9D1>(params);
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->subTask, nullptr);
-    spots->spots[1] = &spot;
     Step(task);
     EXPECT_EQ(task->resultId, TaskE9D1::kWalkEnded);
+    Entity::ForgetTargets(&character);
     knowledge.UnlinkEntry(&record);
     character.knowledge = nullptr;
 }

@@ -93,7 +93,8 @@ TEST(AnimationDriverRequest, TheCharactersDriverTakesTheKey) {
 }
 
 TEST(CharacterAttachments, TheKeyedAttachmentIsOwnedAndAFullListReleasesTheNewcomer) {
-    auto character = std::make_unique<CharacterVariantA>();
+    // A plain character: variant A adds a second attachment of its own.
+    auto character = std::make_unique<Character>();
     SpawnResult out{7, nullptr};
     character->CreateKeyedAttachments(&out);
     EXPECT_EQ(out.code, 0);

@@ -10,23 +10,40 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/cue_binding.h"
 #include "character/class/tests/spawn_fixture.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/entity_attachment.h"
+#include "engine/actors/parameter_set.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/clip_events.h"
 #include "engine/core/assert.h"
 #include "engine/core/feature_flags.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/log.h"
+#include "engine/core/phase_result.h"
 #include "engine/data/service_records.h"
 #include "engine/events/gameplay_events.h"
 #include "engine/navigation/link_object.h"
+#include "engine/spatial/box_query.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entry_cue_entity.h"
+#include "engine/world/keyed_vector.h"
 #include "engine/world/limb_rig_registry.h"
+#include "engine/world/named_event_params.h"
+#include "engine/world/named_records.h"
+#include "engine/world/presence_pool.h"
 #include "engine/world/world.h"
+#include "entities/types/collection_table.h"
 #include "entities/types/door/door_entity.h"
 #include "entities/types/typed_object_entity.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/stimulus_ring.h"
 #include "navigation/timed_status.h"
 #include "world/tests/population_fixture.h"
 
@@ -432,6 +449,419 @@ TEST_F(VariantATest, RelocationMovesOnlyACuePlayerInsideTheOldBlock) {
         moved->cuePlayer = nullptr;
         moved->~CharacterVariantA();
     }
+}
+
+// ---- what the engine asks of the class ----
+
+class VariantAEngineTest : public VariantATest {
+public:
+    void SetUp() override {
+        VariantATest::SetUp();
+        StimulusRing::ResetPostedCount();
+        BoxQueryService::Reset();
+        EntryCueEntity::ResetCounts();
+        kinds_ = CollectionValueList{1, &kCueKind};
+        NameRegistry::Register(CharacterVariantA::kStimulusKindsRecord, &kinds_);
+    }
+    void TearDown() override {
+        NameRegistry::Unregister(CharacterVariantA::kStimulusKindsRecord);
+        BoxQueryService::Reset();
+        VariantATest::TearDown();
+    }
+
+    // An event of the kind with the cue parameter (when flag is set) and the level parameter
+    // (when given).
+    static NamedEventParams CueEvent(uint64_t kind, float flag, float level = -1.0f) {
+        NamedEventParams params;
+        params.name = kind;
+        auto add = [&params](uint64_t key, float value) {
+            NamedEventParams::Parameter& p = params.parameters[params.count++];
+            p.key = key;
+            std::memcpy(&p.value, &value, sizeof(value));
+        };
+        add(CharacterVariantA::kCueEventParameter, flag);
+        if (level >= 0.0f) add(CharacterVariantA::kCueLevelParameter, level);
+        return params;
+    }
+
+    static constexpr uint64_t kCueKind = CharacterVariantA::kCueEventKind;
+    CollectionValueList kinds_{};
+};
+
+TEST_F(VariantAEngineTest, TheCueEventSetsTheSubjectAndPostsTheListedStimulus) {
+    ScopedAssertThrow assertThrow;
+    struct Case {
+        const char* name;
+        uint64_t kind;
+        float flag;
+        float level;
+        bool taken;
+        int32_t subjectLevel;
+    };
+    const Case cases[] = {
+        {"a cue event at level 2", kCueKind, 1.0f, 1.0f, true, 2},
+        {"no level parameter: level 1", kCueKind, 2.0f, -1.0f, true, 1},
+        {"a level of 0: level 1", kCueKind, 1.0f, 0.0f, true, 1},
+        {"a cue parameter below 1 counts as 0", kCueKind, 0.5f, 1.0f, false, 0},
+        {"another kind goes to the base", 0x77, 1.0f, 1.0f, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CuePlayer::SetSubject(a_->cuePlayer, EntityHandle{}, 0);
+        StimulusRing::ResetPostedCount();
+        const NamedEventParams params = CueEvent(c.kind, c.flag, c.level);
+        const NamedEventSource source{0x1, &params, 0, 0, 0, 0x1};
+        EXPECT_EQ(a_->HandleModuleEvent(&source), c.taken);
+        EXPECT_EQ(a_->cuePlayer->subjectLevel, c.subjectLevel);
+        // The event names no other entity: it is about the character itself.
+        EXPECT_EQ(a_->cuePlayer->subject.Resolve(), c.taken ? a_ : nullptr);
+        EXPECT_EQ(StimulusRing::PostedCount(), c.taken ? 1 : 0);
+    }
+
+    // A kind off the data's list sets the subject and posts nothing.
+    NameRegistry::Unregister(CharacterVariantA::kStimulusKindsRecord);
+    StimulusRing::ResetPostedCount();
+    const NamedEventParams params = CueEvent(kCueKind, 1.0f);
+    const NamedEventSource source{0x1, &params, 0, 0, 0, 0x1};
+    EXPECT_TRUE(a_->HandleModuleEvent(&source));
+    EXPECT_EQ(StimulusRing::PostedCount(), 0);
+
+    // A character whose cue player could not be made takes the event and does nothing with it.
+    CuePlayer* player = a_->cuePlayer;
+    a_->cuePlayer = nullptr;
+    EXPECT_TRUE(a_->HandleModuleEvent(&source));
+    a_->cuePlayer = player;
+    EXPECT_EQ(CharacterVariantA::GetCounts().cueEvents.load(), 4u);
+}
+
+// The clip's events reach the class first: the taken one never reaches the raiser.
+TEST_F(VariantAEngineTest, AClipEventOnTheCharacterIsTakenBeforeTheRaiser) {
+    ScopedAssertThrow assertThrow;
+    static int32_t raised = 0;
+    raised = 0;
+    ClipEvents::Reset();
+    ClipEvents::SetRaiser([](WorldEntity*, const NamedEventSource*, uint64_t, void**) { ++raised; }, nullptr);
+    ClipEventList list{};
+    list.clipKey = 0xc11;
+    list.duration = 1.0f;
+    list.entries[0].time = 0.1f;
+    list.entries[0].params = CueEvent(kCueKind, 1.0f);
+    list.entries[1].time = 0.2f;
+    list.entries[1].params = CueEvent(0x77, 1.0f);
+    list.count = 2;
+    ClipEvents::FileList(&list);
+    ASSERT_TRUE(ClipEvents::Play(a_->GetHandle(), 0xc11, 0));
+    ClipEvents::Step(0.5f);
+    EXPECT_EQ(raised, 1) << "the other kind";
+    EXPECT_EQ(ClipEvents::TakenCount(), 1u);
+    EXPECT_EQ(ClipEvents::RaisedCount(), 1u);
+    EXPECT_EQ(a_->cuePlayer->subjectLevel, 1);
+    ClipEvents::Reset();
+    ClipEvents::SetRaiser(nullptr, nullptr);
+}
+
+TEST_F(VariantAEngineTest, TheLifecycleCueAndTheEntryCueComeFromTheCueTable) {
+    ScopedAssertThrow assertThrow;
+    CueTableRecord table{};
+    table.words[CueTableRecord::kStateCue] = 0x51;
+    table.words[CueTableRecord::kEntryCue] = 0x61;
+    a_->nameHash = 0xd6e2aa9035768c37;
+
+    // No table yet: the life ends without a cue.
+    a_->OnLifecycleEvent();
+    EXPECT_EQ(a_->cuePlayer->playCount, 0u);
+    a_->cuePlayer->cueTable = &table;
+    a_->OnLifecycleEvent();
+    EXPECT_EQ(a_->cuePlayer->last.cue, 0x51u);
+    EXPECT_EQ(a_->cuePlayer->last.level, 2);
+    EXPECT_NE(a_->lifecycleEventTime, kNeverTime) << "the base's end of life ran first";
+
+    // Entering the world: the entry cue is spawned with the character as its owner, through the
+    // remap key.
+    static const uint64_t remap = 0x900;
+    a_->cuePlayer->remapKey = &remap;
+    PhaseResult result;
+    a_->OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_EQ(EntryCueEntity::SpawnedCount(), 1u);
+    EXPECT_EQ(CharacterVariantA::GetCounts().entryCues.load(), 1u);
+    table.words[CueTableRecord::kEntryCue] = 0;
+    a_->OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_EQ(EntryCueEntity::SpawnedCount(), 1u) << "no entry cue in the table";
+
+    CuePlayer* player = a_->cuePlayer;
+    a_->cuePlayer = nullptr;
+    a_->OnLifecycleEvent();
+    a_->OnEnterWorld(&result, nullptr, nullptr);
+    a_->cuePlayer = player;
+    EXPECT_EQ(player->playCount, 1u);
+}
+
+// Entering without a bound character, the group takes the place of the linked entity.
+TEST_F(VariantAEngineTest, EnteringTheWorldPutsTheLinkedEntityOnTheGroup) {
+    ScopedAssertThrow assertThrow;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    TypeRegistry::Build();
+    CharacterGroupRegistry::Init(registry);
+    a_->scriptId = 0x4410;  // groups know their members by script id
+    CharacterGroupRegistry::JoinGroupLocked(registry, a_, 0x6a, CharacterGroup::kPairKind, 1, 0);
+    auto target = [&] {
+        RwSharedHold hold(&registry->lock);
+        CharacterGroup* group = nullptr;
+        EXPECT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, a_, CharacterGroup::kPairKind, &group));
+        return group != nullptr ? group->targetLocation.position : Vec4{};
+    };
+    bound_->scriptId = 0x4411;
+    bound_->transform.position = Vec4{2.0f, 0.0f, 5.0f, 1.0f};
+    Vec4 probe;
+    bound_->GetProbePosition(&probe);
+    PhaseResult result;
+    a_->linkedEntityId = 0x4411;
+    a_->boundCharacter = bound_->GetHandle();
+    a_->OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_FALSE(target() == LocationRef::At(probe).position) << "the bound character lives";
+    a_->boundCharacter = EntityHandle{};
+    a_->OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_TRUE(target() == LocationRef::At(probe).position);
+}
+
+// Two boxes ahead of the character, answered into its two state records at the next delivery.
+TEST_F(VariantAEngineTest, TheStateRecordQueriesFindWhatStandsInTheirBoxes) {
+    ScopedAssertThrow assertThrow;
+    a_->scriptId = 0x7001;
+    bound_->scriptId = 0x7002;
+    // The scene stands at x = 200, away from what other tests leave about the origin.
+    a_->transform.position = Vec4{200.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        const char* name;
+        Vec4 other;
+        int64_t found;
+    } cases[] = {
+        {"inside, ahead", {201.4f, 0.0f, 1.0f, 1.0f}, 1},
+        {"on the box's near edge", {199.5f, 0.0f, 0.0f, 1.0f}, 1},
+        {"just behind it", {199.4f, 0.0f, 0.0f, 1.0f}, 0},
+        {"beyond its far side", {201.6f, 0.0f, 0.0f, 1.0f}, 0},
+        {"above it", {200.0f, 1.6f, 0.0f, 1.0f}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (FamilyAStateRecord& record : a_->stateRecords)
+            FamilyAStateRecord::Reset(&record, FamilyAStateRecord::kDefaultChannel);
+        bound_->transform.position = c.other;
+        a_->RunStateRecordQueries(0, 0, 0);
+        EXPECT_EQ(BoxQueryService::PendingCount(), 2);
+        EXPECT_EQ(a_->stateRecords[0].flags[0], 0) << "answered only at the next delivery";
+        EXPECT_EQ(BoxQueryService::Deliver(), 2);
+        for (const FamilyAStateRecord& record : a_->stateRecords) {
+            EXPECT_EQ(record.flags[0], 1);
+            EXPECT_EQ(record.idB, c.found) << "the character never finds itself";
+            EXPECT_EQ(record.idA, c.found != 0 ? 0x7002 : -1);
+        }
+    }
+    a_->RunStateRecordQueries(1, 0, 0);
+    EXPECT_EQ(BoxQueryService::PendingCount(), 0) << "other modes are the base's";
+
+    // The second pair of points moves box 1 away from the other character.
+    ParameterSet sockets{};
+    ParameterSet::Set(&sockets, 0x6f90ea24cba33952, Vec4{210.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
+    ParameterSet::Set(&sockets, 0x248a136f41cc0c60, Vec4{210.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
+    Entity::SetPointParameterSet(a_, &sockets);
+    bound_->transform.position = Vec4{200.5f, 0.0f, 0.0f, 1.0f};
+    a_->RunStateRecordQueries(0, 0, 0);
+    BoxQueryService::Deliver();
+    EXPECT_EQ(a_->stateRecords[0].idB, 1);
+    EXPECT_EQ(a_->stateRecords[1].idB, 0);
+    Entity::SetPointParameterSet(a_, nullptr);
+    EXPECT_EQ(CharacterVariantA::GetCounts().stateAnswers.load(), 12u);
+}
+
+TEST_F(VariantAEngineTest, ThePresenceRecordIsTakenOnceRefreshedAndGivenBack) {
+    ScopedAssertThrow assertThrow;
+    const int32_t takenBefore = PresencePool::TakenCount();
+    {
+        auto a = std::make_unique<CharacterVariantA>();
+        a->scriptId = 0x5151;
+        a->team = 4;
+        a->transform.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+        a->UpdatePresenceRecord();  // without a record: nothing
+        SpawnResult result;
+        a->AcquirePresenceRecord(&result);
+        EXPECT_EQ(result.code, 0);
+        ASSERT_NE(a->presenceRecord, nullptr);
+        EXPECT_EQ(a->presenceRecord[1], 0x5151u);
+        PresencePoolRecord* record = a->ownPresence;
+        a->AcquirePresenceRecord(&result);
+        EXPECT_EQ(a->ownPresence, record) << "one record per character";
+        EXPECT_EQ(PresencePool::TakenCount(), takenBefore + 1);
+        a->UpdatePresenceRecord();
+        EXPECT_EQ(record->team, 4);
+        EXPECT_FLOAT_EQ(record->vector.z, 3.0f);
+        EXPECT_FLOAT_EQ(record->level, 0.0f) << "standing still";
+    }
+    EXPECT_EQ(PresencePool::TakenCount(), takenBefore) << "given back with the character";
+}
+
+TEST_F(VariantAEngineTest, ANewControllerIdRaisesTheEventOnlyNearAKnowingBoundCharacter) {
+    ScopedAssertThrow assertThrow;
+    auto* knowledge = new CharacterKnowledge;
+    bound_->knowledge = knowledge;
+    bound_->clock = &clock_;
+    KnowledgeEntry entry;
+    entry.Owner = bound_->GetHandle();
+    entry.Perception.subjectHandle = a_->GetHandle();
+    std::fill(std::begin(entry.SightLevelStamps), std::end(entry.SightLevelStamps), kNeverTime);
+    entry.SightLevelStamps[1] = clock_.now;
+    knowledge->AppendEntry(&entry);
+    a_->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+
+    struct Case {
+        const char* name;
+        bool bound;
+        float distance;
+        uint32_t id;
+        uint64_t events;
+    };
+    const Case cases[] = {
+        {"no bound character", false, 1.0f, 7, 0},
+        {"a new id near the bound character", true, 1.0f, 8, 1},
+        {"the same id again", true, 1.0f, 8, 1},
+        {"a new id too far away", true, 11.0f, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a_->boundCharacter = c.bound ? bound_->GetHandle() : EntityHandle{};
+        bound_->transform.position = Vec4{c.distance, 0.0f, 0.0f, 1.0f};
+        a_->controllerRecord[1] = c.id;
+        a_->controllerCheckStamp = kNeverTime;
+        a_->CheckControllerRecord();
+        EXPECT_EQ(a_->controllerSeenId, static_cast<int32_t>(c.id));
+        EXPECT_EQ(a_->controllerCheckStamp, clock_.now) << "kept whatever the answer";
+        EXPECT_EQ(CharacterVariantA::GetCounts().controllerEvents.load(), c.events);
+    }
+    bound_->knowledge = nullptr;
+    delete knowledge;
+}
+
+TEST_F(VariantAEngineTest, TheStateHashFollowsTheKindTheModulesAndThePlayersSide) {
+    ScopedAssertThrow assertThrow;
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int32_t pending;
+        bool playerTeam;
+        int32_t globalMode;
+        bool boundNear;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"nothing known", 0, -1, false, 0, false, 0x1c592b47e4bd162b},
+        {"kind 3 counts as engaged", 3, -1, false, 0, false, 0xc88c88f15b3a0028},
+        {"the escort outside mode 3", 3, -1, true, 0, false, 0x17cff00edee11d3c},
+        {"the escort in mode 3 follows", 3, -1, true, 3, false, 0x47b6f7f03d25ea6},
+        {"heading for module 50 near the bound character", 3, 50, false, 0, true, 0x47b6f7f03d25ea6},
+        {"module 50 without the bound character near", 3, 50, false, 0, false, 0xc88c88f15b3a0028},
+        {"heading for module 57", 0, 57, false, 0, false, 0xffd458fe07e92abe},
+        {"module 57 on the player's side", 0, 57, true, 0, false, 0x1c592b47e4bd162b},
+        {"module 57 at kind 4", 4, 57, false, 0, false, 0x1c592b47e4bd162b},
+        {"module 13 above kind 4", 5, 13, false, 0, false, 0x1c592b47e4bd162b},
+        {"module 13 at kind 2", 2, 13, false, 0, false, 0x1c592b47e4bd162b},
+        {"module 56 takes the binding's value", 0, 56, false, 0, false, 0xabc},
+    };
+    a_->cueBinding->value = 0xabc;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a_->pendingModuleIndex = c.pending;
+        a_->worldFlags = c.playerTeam ? a_->worldFlags | Character::kPlayerTeamFlag
+                                      : a_->worldFlags & ~Character::kPlayerTeamFlag;
+        SetGlobalMode(c.globalMode);
+        a_->boundCharacter = c.boundNear ? bound_->GetHandle() : EntityHandle{};
+        bound_->transform.position = a_->transform.position;
+        Character::StateHash out;
+        a_->SelectStateHash(&out, c.kind);
+        EXPECT_EQ(out.hash, c.hash);
+        EXPECT_FLOAT_EQ(out.blend, 1.0f);
+        EXPECT_EQ(out.flags, 0x100u);
+    }
+    // Module 56 with nothing bound keeps the idle state; module 57's bound character's module
+    // 13 holds it there only above kind 4.
+    a_->cueBinding->value = 0;
+    a_->pendingModuleIndex = 56;
+    a_->worldFlags &= ~Character::kPlayerTeamFlag;
+    Character::StateHash out;
+    EXPECT_EQ(a_->SelectStateHash(&out, 0)->hash, 0x1c592b47e4bd162bu);
+    a_->pendingModuleIndex = 57;
+    a_->boundCharacter = bound_->GetHandle();
+    bound_->pendingModuleIndex = 13;
+    EXPECT_EQ(a_->SelectStateHash(&out, 5)->hash, 0x1c592b47e4bd162bu);
+    EXPECT_EQ(a_->SelectStateHash(&out, 0)->hash, 0xffd458fe07e92abeu);
+
+    // The engaged state over a held binding plays the table's transition cue.
+    CueTableRecord table{};
+    table.words[CueTableRecord::kTransitionCue] = 0x71;
+    a_->cuePlayer->cueTable = &table;
+    a_->cueBinding->value = 0xb7f997f07547c8a;
+    a_->SelectStateHash(&out, 3);
+    EXPECT_EQ(a_->cuePlayer->last.cue, 0x71u);
+    EXPECT_EQ(a_->cuePlayer->last.level, 2);
+    a_->cuePlayer->cueTable = nullptr;
+    SetGlobalMode(0);
+}
+
+// A variant-A character behind the action gate.
+class GatedVariantA : public CharacterVariantA {
+public:
+    bool ActionGate() const override { return gate; }
+    bool gate = true;
+};
+
+TEST_F(VariantAEngineTest, ReadinessByBlockingTheGateTheReferenceBoneAndTheKeyedStore) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    auto* gated = SpawnOne<GatedVariantA>(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+    // The reference bone is bone 20 of the rig; its place is a world place.
+    Transform bones[21];
+    for (Transform& bone : bones) Transform::InitIdentity(&bone);
+    Skeleton placed = *rig_.Get();
+    placed.boneTransforms = bones;
+    gated->GetAnimationDriver()->skeleton = &placed;
+    gated->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+
+    bones[20].position = Vec4{0.0f, 1.0f, 0.5f, 1.0f};
+    EXPECT_TRUE(gated->CheckReadiness()) << "the bone lies ahead";
+    bones[20].position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(gated->CheckReadiness()) << "level with the character is not ahead";
+    gated->referenceBoneIndex = -1;
+    EXPECT_TRUE(gated->CheckReadiness()) << "no reference bone";
+
+    // Without the gate, the keyed store's value of 1 says not ready.
+    gated->gate = false;
+    EXPECT_TRUE(gated->CheckReadiness());
+    SortedKeyInsertResult inserted;
+    const uint64_t key = CharacterVariantA::kNotReadyKey;
+    LockedKeyVector::InsertOrAssign(gated->GetKeyedStore(), &inserted, &key, TypedValue::MakeInt(1));
+    EXPECT_FALSE(gated->CheckReadiness());
+    LockedKeyVector::InsertOrAssign(gated->GetKeyedStore(), &inserted, &key, TypedValue::MakeInt(2));
+    EXPECT_TRUE(gated->CheckReadiness());
+
+    // Held in place, it is never ready.
+    AttachedStateB held;
+    held.stateFlags = AttachedStateB::kHeldStateMask;
+    gated->attachedState = &held;
+    gated->gate = true;
+    EXPECT_FALSE(gated->CheckReadiness());
+    gated->attachedState = nullptr;
+    gated->GetAnimationDriver()->skeleton = rig_.Get();
+    EXPECT_EQ(CharacterVariantA::GetCounts().readyAnswers.load(), 4u);
+}
+
+TEST_F(VariantAEngineTest, TheKeyedAttachmentsAreTheBasesAndASecondOne) {
+    ScopedAssertThrow assertThrow;
+    const int32_t before = a_->attachmentCount;
+    SpawnResult result;
+    a_->CreateKeyedAttachments(&result);
+    EXPECT_EQ(result.code, 0);
+    ASSERT_EQ(a_->attachmentCount, before + 2);
+    EXPECT_EQ(a_->attachments[before + 1]->key, CharacterVariantA::kSecondAttachmentKey);
 }
 
 }  // namespace

@@ -68,6 +68,19 @@ protected:
     std::vector<Raised> raised_;
 };
 
+// The entity's own class takes the events it wants before the raiser sees them.
+TEST_F(ClipEventsTest, AnOwnerHandlerTakesItsEventsFromTheRaiser) {
+    WorldEntity entity;
+    ClipEvents::SetOwnerHandler(
+        [](WorldEntity*, const NamedEventSource* source) { return source->params->name == 0x101; });
+    ASSERT_TRUE(ClipEvents::Play(entity.GetHandle(), 0xc11, 0));
+    ClipEvents::Step(0.9f);
+    ClipEvents::SetOwnerHandler(nullptr);
+    EXPECT_EQ(Types(), (std::vector<uint64_t>{0x100, 0x102}));
+    EXPECT_EQ(ClipEvents::RaisedCount(), 2u);
+    EXPECT_EQ(ClipEvents::TakenCount(), 1u);
+}
+
 TEST_F(ClipEventsTest, StepsRaiseThePassedEventsInOrderAcrossTheLoop) {
     WorldEntity entity;
     ASSERT_TRUE(ClipEvents::Play(entity.GetHandle(), 0xc11, 0x5e7));
