@@ -64,6 +64,9 @@ TEST_F(InstanceRetries, WithoutATuningRecordOneInstanceIsMadeFromTheDescriptions
     PhaseResult out;
     c_.CreateInstanceWithRetries(&out, &description, 0x1234);
     EXPECT_EQ(InstanceCreation::CreatedCount(), 1);
+    const InstanceDescription withoutRecord{nullptr, nullptr};
+    c_.CreateInstanceWithRetries(&out, &withoutRecord, 0x1234);
+    EXPECT_EQ(InstanceCreation::CreatedCount(), 2) << "made from the character's own source";
 }
 
 TEST(InstanceDefinitions, OnlyADefinitionWithTheInstanceTagCounts) {

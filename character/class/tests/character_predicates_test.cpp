@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "character/class/character.h"
@@ -18,11 +19,13 @@
 #include "engine/core/phase_result.h"
 #include "engine/core/services.h"
 #include "engine/data/named_ref.h"
+#include "engine/render/view_prediction.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/coordinator_suspension.h"
 #include "options/frame_state.h"
+#include "options/local_player_team.h"
 #include "options/team_index.h"
 #include "tasks/task_controller.h"
 
@@ -327,6 +330,112 @@ TEST(DeveloperVariables, TheRecordHoldsItsDefaultsBeforeAnyCharacterExists) {
     EXPECT_EQ(v->tailRange, 10.0f);
     EXPECT_FALSE(NamedRef::IsSet(&v->tailRecord));
     EXPECT_EQ(v->trailing[0], 0);
+}
+
+TEST_F(TeamRule, TypeSixteenFailsTheActionRulesBeforeTheDefinitionPasses) {
+    type_.typeCode = 16;
+    definition_.flagBytes[3] = 1;
+    c_.typeRef.typeRecord = &type_;
+    EXPECT_FALSE(Character::PassesActionRules(&c_));
+    type_.typeCode = 3;
+    EXPECT_TRUE(Character::PassesActionRules(&c_)) << "the definition passes another type";
+}
+
+TEST(TypeAndStateAnswers, EachAnswersItsOwnCodesTeamAndNames) {
+    CharacterTypeRecord type{};
+    Character c;
+    c.typeRef.typeRecord = &type;
+    for (const int32_t code : {4, 5, 7, 8}) {
+        type.typeCode = code;
+        EXPECT_EQ(Character::IsTypeCode5(&c), code == 5) << code;
+        EXPECT_EQ(Character::IsTypeCode8(&c), code == 8) << code;
+        EXPECT_EQ(Character::IsTypeCode7Or8(&c), code == 7 || code == 8) << code;
+    }
+    c.typeRef.typeRecord = nullptr;
+    EXPECT_FALSE(Character::IsTypeCode5(&c)) << "no type record";
+    c.team = 9;
+    EXPECT_FALSE(Character::IsNotTeam9(&c));
+    c.team = 8;
+    EXPECT_TRUE(Character::IsNotTeam9(&c));
+    EXPECT_FALSE(Character::IsNotVariantAAndLifeBit5(&c));
+    c.lifeFlags = 0x20;
+    EXPECT_TRUE(Character::IsNotVariantAAndLifeBit5(&c));
+    for (const uint64_t name : {0x11a28374d735adbdull, 0xd6e2aa9035768c37ull, 0x1ull}) {
+        c.stateNameHash = name;
+        EXPECT_EQ(Character::IsStateNameInSetB(&c), name != 0x1) << std::hex << name;
+        EXPECT_EQ(Character::HasStateNameC(&c), name == 0xd6e2aa9035768c37ull) << std::hex << name;
+    }
+    c.animationKey = 0x42;
+    EXPECT_EQ(Character::SyncAnimationKey(&c), 0x42u);
+    EXPECT_EQ(c.appliedAnimationKey, 0x42u);
+}
+
+TEST(MarkedPointVisibility, OnlyACharacterThePlayerLooksUpIsPredicted) {
+    ScopedAssertThrow assertThrow;
+    CameraView view;
+    CameraView::InitDefault(&view);
+    view.fieldOfViewDegrees = 90.0f;
+    view.aspect = 1.0f;
+    View::SetCamera(0, &view);
+    Character c;
+    c.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    float time = 0.0f;
+    EXPECT_FALSE(Character::PredictMarkedPointVisibility(&c, &time)) << "no player";
+    EXPECT_EQ(time, std::numeric_limits<float>::max());
+    Character player;
+    SetPlayerCharacter(&player);
+    time = 0.0f;
+    EXPECT_FALSE(Character::PredictMarkedPointVisibility(&c, &time)) << "no lookup entry";
+    EXPECT_EQ(time, std::numeric_limits<float>::max());
+    c.lookupEntry = 1;
+    time = 0.0f;
+    EXPECT_TRUE(Character::PredictMarkedPointVisibility(&c, &time)) << "in view of a still camera";
+    EXPECT_EQ(time, ViewPrediction::kNoChange);
+    SetPlayerCharacter(nullptr);
+    View::SetCamera(0, nullptr);
+}
+
+TEST(AlliedAnnouncer, AnAnnouncedCharacterOfThePlayersAllyWithItsLifeBitOnly) {
+    ScopedAssertThrow assertThrow;
+    uint8_t saved = 0;
+    GetLocalPlayerTeam(&saved);
+    SetLocalPlayerTeam(2);
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 2, 6, true);
+    Character player;
+    const struct {
+        const char* name;
+        bool player;
+        uint8_t lifeFlags;
+        uint8_t worldFlags;
+        uint8_t team;
+        bool announcer;
+    } cases[] = {
+        {"all of it", true, 0x10, 0x02, 6, true},      {"no life bit", true, 0x00, 0x02, 6, false},
+        {"not announced", true, 0x10, 0x00, 6, false}, {"not allied", true, 0x10, 0x02, 7, false},
+        {"no player", false, 0x10, 0x02, 6, false},
+    };
+    for (const auto& k : cases) {
+        SetPlayerCharacter(k.player ? &player : nullptr);
+        Character c;
+        c.lifeFlags = k.lifeFlags;
+        c.worldFlags = k.worldFlags;
+        c.team = k.team;
+        EXPECT_EQ(Character::IsAlliedAnnouncer(&c), k.announcer) << k.name;
+    }
+    SetPlayerCharacter(nullptr);
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 2, 6, false);
+    SetLocalPlayerTeam(saved);
+}
+
+TEST(IdPairs, TheWalkStopsAtTheCountOrTheFirstEmptyPair) {
+    Character a;
+    Character b;
+    WorldEntity plain;
+    const Character::IdPair pairs[] = {{a.id, &plain}, {b.id, &b}, {0, nullptr}, {a.id, &a}};
+    EXPECT_TRUE(Character::MatchesIdPairs(&b, pairs, 4));
+    EXPECT_FALSE(Character::MatchesIdPairs(&b, pairs, 1)) << "the count ends the walk first";
+    EXPECT_FALSE(Character::MatchesIdPairs(&a, pairs, 4))
+        << "its pair's object is no character; the empty pair ends the walk";
 }
 
 }  // namespace

@@ -97,4 +97,23 @@ TEST(PlacementOrigin, TheQueryBitIsTheInverseOfTheOriginsQueryFlagBefore) {
     }
 }
 
+TEST(SimpleSetters, TheGuardPointerPointTableLatchAndClockStampAreStored) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    int guard = 0;
+    Character::SetGuardPointer(&c, &guard);
+    EXPECT_EQ(c.guardPointer, &guard);
+    Vec4 points[16];
+    for (int32_t i = 0; i < 16; ++i) points[i] = Vec4{static_cast<float>(i), 0.0f, 0.0f, 1.0f};
+    Character::SetPointTable(&c, points, 3);
+    EXPECT_EQ(c.pointTable[0].x, 0.0f);
+    EXPECT_EQ(c.pointTable[15].x, 15.0f);
+    EXPECT_EQ(c.pointTableMode, 3);
+    c.latchFlags = 0x01;
+    Character::SetLatchBit4(&c, 1);
+    EXPECT_EQ(c.latchFlags, 0x11);
+    Character::SetLatchBit4(&c, 0);
+    EXPECT_EQ(c.latchFlags, 0x01);
+}
+
 }  // namespace

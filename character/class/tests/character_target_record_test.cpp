@@ -3,8 +3,12 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/actors/frame_relations.h"
+#include "engine/players/player_entities.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
+#include "options/game_clock.h"
 
 namespace {
 
@@ -128,6 +132,60 @@ TEST_F(TargetRecordTest, WithoutKnowledgeNothingIsHandedOver) {
     ProbedCharacter bare;
     bare.clock = &clock_;
     EXPECT_FALSE(Character::SubmitTargetRecord(&bare, target_.GetHandle(), 1));
+}
+
+// A type-X target's tracked-entity entry is stamped 300 units ahead when the options ask for
+// it and the submitter has a coordinator, never for kind 4.
+TEST_F(TargetRecordTest, ATypeXTargetIsStampedInTheTrackedTableExceptForKindFour) {
+    const ClassDescriptor* saved = ControlledObjectClass;
+    TypeRegistry::Build();
+    ControlledObjectClass = Character::Descriptor();
+    target_.typeRecord = TypeRegistry::RecordOf(Character::Descriptor());
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+    TargetRecordOptions options;
+    TargetRecordOptions::Init(&options);
+    const GameTime now = GetGameClock().now;
+    const struct {
+        const char* name;
+        int32_t kind;
+        bool withOptions;
+        bool inCoordinator;
+        bool stamped;
+    } cases[] = {
+        {"kind 3", 3, true, true, true},
+        {"kind 4", 4, true, true, false},
+        {"no options", 3, false, true, false},
+        {"no coordinator", 3, true, false, false},
+    };
+    for (const auto& k : cases) {
+        ResetTrackedEntityTableForTests();
+        GetTrackedEntityTable()[5].handle = target_.GetHandle();
+        if (k.inCoordinator) {
+            submitter_.team = 3;
+            Character::JoinCoordinator(&submitter_);
+        }
+        ASSERT_TRUE(Character::SubmitTargetRecord(&submitter_, target_.GetHandle(), k.kind,
+                                                  k.withOptions ? &options : nullptr));
+        EXPECT_EQ(GetTrackedEntityTable()[5].time, k.stamped ? now + Units(300) : 0) << k.name;
+        Character::LeaveCoordinator(&submitter_);
+    }
+    ResetTrackedEntityTableForTests();
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    target_.typeRecord = nullptr;
+    ControlledObjectClass = saved;
+}
+
+TEST_F(TargetRecordTest, AGoneTargetWithoutAPointSubmitsNothing) {
+    EntityHandle gone = target_.GetHandle();
+    gone.id += 1;
+    EXPECT_FALSE(Character::SubmitTargetRecord(&submitter_, gone, 3));
+    EXPECT_TRUE(knowledge_->records.empty());
+    const Vec4 a{1.0f, 0.0f, 1.0f, 1.0f};
+    TargetExtraRecord extra;
+    extra.pointA = &a;
+    EXPECT_TRUE(Character::SubmitTargetRecord(&submitter_, gone, 3, nullptr, &extra)) << "a point places it";
+    EXPECT_EQ(Last().perception.lastPosition.transform.position.x, 1.0f);
 }
 
 }  // namespace

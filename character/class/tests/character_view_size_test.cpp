@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/render/camera.h"
 #include "engine/render/segment_projection.h"
@@ -36,6 +37,20 @@ TEST_F(ScreenSize, APlainCharacterUsesItsFixedSegmentAndNotItsFacing) {
             EXPECT_EQ(Character::PassesScreenSizeTest(&c_, 1), k.strict) << k.depth << " turned " << turn;
         }
     }
+}
+
+// A carrier stands for a segment along its facing: turned along the view line it shows no
+// extent, turned across it shows its length.
+TEST_F(ScreenSize, ACarriersSegmentFollowsItsFacing) {
+    CharacterVariantB carrier;
+    carrier.transform.position = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    carrier.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(Character::PassesScreenSizeTest(&carrier, 0)) << "facing along the view line";
+    const float turn = 1.5707964f;
+    carrier.transform.rotation = Quat{0.0f, std::sin(turn / 2.0f), 0.0f, std::cos(turn / 2.0f)};
+    EXPECT_FALSE(Character::PassesScreenSizeTest(&carrier, 0)) << "facing across it, near";
+    carrier.transform.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    EXPECT_TRUE(Character::PassesScreenSizeTest(&carrier, 0)) << "across it, farther";
 }
 
 TEST(SegmentProjection, TheSizeIsTheExtentAcrossTheViewLineOverTheDepth) {
