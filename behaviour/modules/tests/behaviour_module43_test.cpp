@@ -7,6 +7,7 @@
 #include "engine/script/script_harness.h"
 #include "engine/world/messages.h"
 #include "engine/world/station.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task8888.h"
 
 namespace {
@@ -146,6 +147,44 @@ TEST_F(StationModuleTest, TheUseTaskRunsOnlyWhileTheCoveredStationIsInUse) {
         EXPECT_EQ(ModuleSteps::CurrentTask(&self_), nullptr) << "ended once the station is no longer in use";
     }
     self_.linkedEntity = EntityHandle{};
+}
+
+// The walk: the first tick sends the character to the station's use place; once the walk is
+// over the character links to the station and uses it, then aims at the subject while it may act
+// on it, or at a target only while both aim bits of its control flags are set.
+TEST_F(StationModuleTest, TheCharacterWalksToTheStationLinksToItAndAims) {
+    uint64_t value = 0;
+    ASSERT_TRUE(module_->CanActivate(&self_, &value));
+    Activate();
+    ASSERT_TRUE(Tick());
+    TaskNode* walk = ModuleSteps::CurrentTaskOfType(&self_, MoveToTaskParams::kTypeId);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(static_cast<const MoveToTask*>(walk)->params.destinationObject, station_.object.id);
+    EXPECT_EQ(self_.GetLinkedEntity(), nullptr) << "not linked while walking";
+    Tick();
+    EXPECT_EQ(State(), &BehaviourModule43::kGoTo);
+    TaskNode::Complete(walk);
+    Tick();
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(self_.GetLinkedEntity(), &stationEntity_);
+    EXPECT_EQ(State(), &BehaviourModule43::kUse);
+
+    self_.controlFlags = 0x04;  // only one of the two aim bits
+    Tick();
+    StateRunner::Sync(&module_->runner);
+    EXPECT_NE(State(), &BehaviourModule43::kAimTarget);
+    self_.controlFlags = 0x0c;
+    Tick();
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(State(), &BehaviourModule43::kAimTarget);
+    self_.controlFlags = 0;
+    Tick();
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(State(), &BehaviourModule43::kUse) << "the target aim ends with the bits";
+    module_->End(&self_);
+    EXPECT_EQ(self_.GetLinkedEntity(), nullptr);
+    EXPECT_EQ(station_.user, EntityHandle{}) << "the end gives the station up";
+    EXPECT_EQ(module_->stationId, -1);
 }
 
 }  // namespace
