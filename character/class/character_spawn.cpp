@@ -44,6 +44,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/data/service_records.h"
 #include "engine/memory/debug_allocation.h"
+#include "engine/memory/made_object.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zeroed_object.h"
 #include "engine/navigation/agent_registry.h"
@@ -191,14 +192,6 @@ T* NewOrNull() {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-}
-
-template <typename T>
-T* MakeZeroed() {
-    void* block = MemAlloc(sizeof(T));
-    if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(T));
-    return new (block) T{};
 }
 
 // Keeps only the turn about the vertical axis: x and z of the quaternion go, and (0, y, 0, w)

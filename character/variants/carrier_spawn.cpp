@@ -13,6 +13,7 @@
 #include "components/character_component16.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
+#include "engine/memory/made_object.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
@@ -33,21 +34,6 @@ constexpr uint32_t kClearedFrameBit = 0x08;
 // The two step stamps start at a fixed time, neither unset nor never.
 constexpr GameTime kStepStampStart = 0;
 
-template <typename T>
-T* AllocateZeroed() {
-    void* block = MemAlloc(sizeof(T));
-    if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(T));
-    return new (block) T{};
-}
-
-template <typename T>
-void FreeMade(T* object) {
-    if (object == nullptr) return;
-    object->~T();
-    MemFree(object, sizeof(T));
-}
-
 uint8_t LocalPlayerTeam() {
     uint8_t team = 0;
     GetLocalPlayerTeam(&team);
@@ -56,7 +42,7 @@ uint8_t LocalPlayerTeam() {
 
 void MakeCuePlayer(CharacterVariantB* c, const SpawnParameterSet* params) {
     FreeMade(c->cuePlayer);
-    c->cuePlayer = AllocateZeroed<CuePlayer>();
+    c->cuePlayer = MakeZeroed<CuePlayer>();
     CueBinding::Release(c->cueBinding);
     c->cueBinding = nullptr;
     const uint64_t value = SpawnParameterSet::GetU64(params, CharacterVariantB::kCueValueParam, 0);

@@ -18,6 +18,7 @@
 #include "engine/core/run_summary.h"
 #include "engine/data/named_ref.h"
 #include "engine/events/gameplay_events.h"
+#include "engine/memory/made_object.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
@@ -79,24 +80,9 @@ std::mutex g_linkTableLock;
 
 CharacterVariantA::Counts g_counts;
 
-template <typename T>
-T* AllocateZeroed() {
-    void* block = MemAlloc(sizeof(T));
-    if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(T));
-    return new (block) T{};
-}
-
-template <typename T>
-void FreeMade(T* object) {
-    if (object == nullptr) return;
-    object->~T();
-    MemFree(object, sizeof(T));
-}
-
 void MakeTimedStatus(CharacterVariantA* c) {
     FreeMade(c->ownTimedStatus);
-    c->ownTimedStatus = AllocateZeroed<TimedStatus>();
+    c->ownTimedStatus = MakeZeroed<TimedStatus>();
     if (c->ownTimedStatus != nullptr) {
         TimedStatus::Init(c->ownTimedStatus);
         g_counts.timedStatuses.fetch_add(1, std::memory_order_relaxed);
@@ -180,7 +166,7 @@ void ResetStamps(CharacterVariantA* c) {
 // The cue player and the binding to its cue set; the binding the base spawn made is replaced.
 void MakeCuePlayer(CharacterVariantA* c, const SpawnParameterSet* params) {
     FreeMade(c->ownCuePlayer);
-    c->ownCuePlayer = AllocateZeroed<CuePlayer>();
+    c->ownCuePlayer = MakeZeroed<CuePlayer>();
     c->cuePlayer = c->ownCuePlayer;
     CueBinding::Release(c->cueBinding);
     c->cueBinding = nullptr;

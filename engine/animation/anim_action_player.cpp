@@ -1,5 +1,7 @@
 #include "engine/animation/anim_action_player.h"
 
+#include <atomic>
+
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
@@ -7,7 +9,18 @@
 
 namespace {
 
-uint32_t g_nextPlayId = 0;
+// Characters start actions on several workers at once: each start takes its own id.
+std::atomic<uint32_t> g_nextPlayId{0};
+
+// Ids run from 1 and wrap back to 1: no play is id 0.
+uint32_t TakePlayId() {
+    uint32_t id = g_nextPlayId.load(std::memory_order_relaxed);
+    uint32_t next = 0;
+    do {
+        next = id == UINT32_MAX ? 1 : id + 1;
+    } while (!g_nextPlayId.compare_exchange_weak(id, next, std::memory_order_relaxed));
+    return next;
+}
 
 void Begin(AnimActionPlayer* player, AnimationComponent* animation, uint64_t action) {
     player->animation = animation;
@@ -18,8 +31,7 @@ void Begin(AnimActionPlayer* player, AnimationComponent* animation, uint64_t act
     // Without an animation component nothing can play.
     player->state = animation != nullptr ? AnimActionPlayer::kPlaying : 0;
     if (animation == nullptr) return;
-    g_nextPlayId = g_nextPlayId == UINT32_MAX ? 1 : g_nextPlayId + 1;
-    player->id = g_nextPlayId;
+    player->id = TakePlayId();
 }
 
 // Playing an action asks the owner's graph for its state.

@@ -5,26 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "engine/memory/made_object.h"
 #include "engine/memory/memory.h"
-
-namespace {
-
-template <typename T>
-T* MakeZeroed() {
-    void* block = MemAlloc(sizeof(T));
-    if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(T));
-    return new (block) T{};
-}
-
-template <typename T>
-void FreeMade(T* object) {
-    if (object == nullptr) return;
-    object->~T();
-    MemFree(object, sizeof(T));
-}
-
-}  // namespace
 
 CarrierMotionObject* CarrierMotionObject::Create(const WorldEntity* owner) {
     CarrierMotionObject* object = MakeZeroed<CarrierMotionObject>();
