@@ -64,9 +64,11 @@ TEST_F(ItemHandOverTest, AGiftFromThePlayerKeepsItsGiverOnlyWhileTheAddIsTaken) 
 
     EXPECT_FALSE(Character::GiveItem(nullptr, &item, false, 0));
     EXPECT_FALSE(Character::GiveItem(&character, nullptr, false, 0));
+    EquipmentComponent* holder = table->equipment;
     table->equipment = nullptr;
     EXPECT_FALSE(Character::GiveItem(&character, &other, true, 0)) << "no holder";
     EXPECT_EQ(GiverRecords::LiveCount(), 1);
+    table->equipment = holder;  // the table frees it
     SetLocalPlayerRecord(nullptr);
 }
 

@@ -895,6 +895,9 @@ TEST_F(VariantAEngineTest, TheStateHashReadsWhoSeesThePlayerAndWhoHasASecondReco
     KnowledgeEntryBase record;
     SecondRecordKnowledge boundKnowledge;
     boundKnowledge.secondary = &record;
+    // Both characters' own knowledge stands aside for the test's and comes back at its end.
+    ActorKnowledge* const boundOwn = bound_->knowledge;
+    ActorKnowledge* const own = a_->knowledge;
     bound_->knowledge = &boundKnowledge;
     a_->boundCharacter = bound_->GetHandle();
     a_->worldFlags &= ~Character::kPlayerTeamFlag;
@@ -912,7 +915,7 @@ TEST_F(VariantAEngineTest, TheStateHashReadsWhoSeesThePlayerAndWhoHasASecondReco
         a_->pendingModuleIndex = c.pending;
         EXPECT_EQ(a_->SelectStateHash(&out, c.kind)->hash, c.hash) << c.pending << " " << c.kind;
     }
-    bound_->knowledge = nullptr;
+    bound_->knowledge = boundOwn;
 
     // The character has seen the player.
     auto* knowledge = new CharacterKnowledge;
@@ -929,7 +932,7 @@ TEST_F(VariantAEngineTest, TheStateHashReadsWhoSeesThePlayerAndWhoHasASecondReco
     a_->pendingModuleIndex = 57;
     EXPECT_EQ(a_->SelectStateHash(&out, 0)->hash, 0xa1033c5e8cc2860u);
     SetPlayerCharacter(nullptr);
-    a_->knowledge = nullptr;
+    a_->knowledge = own;
     delete knowledge;
 
     // The transition cue waits for the held binding.
