@@ -16,6 +16,7 @@
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/inventory.h"
+#include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -134,6 +135,11 @@ TEST(ItemOperations, TheOperationReachesItemsOfItsKindAndTheFlagEveryItem) {
     ASSERT_TRUE(Inventory::AddItem(c.inventory, operated));
     ASSERT_TRUE(Inventory::AddItem(c.inventory, other));
 
+    Character empty;
+    empty.ApplyItemOperation(1, 2, 3);
+    empty.ApplyItemFlag(1, 0, 0);
+    EXPECT_EQ(empty.itemFlags, 1u) << "without items only the base runs";
+
     c.ApplyItemOperation(7, 8, 9);
     EXPECT_EQ(operated->operations, 1u);
     EXPECT_EQ(operated->lastOperation[2], 9u);
@@ -190,6 +196,23 @@ TEST(SmallSetters, ValuesKindsKeysAndTheForwardedWord) {
 
     delete c.tuningRecord;
     c.tuningRecord = nullptr;
+}
+
+TEST(TargetHolder, OnlyTheRouteModuleTakesItsPerFrameHookWhenAHolderIsSet) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    c.behaviourState = BehaviourStateRecord::Create();
+    c.behaviourState->behaviourDataKey = 0x6161;
+    BehaviourModule42 module;
+    module.nameId = 0x1234;  // another module's id
+    c.activeModule = &module;
+    int holder = 0;
+    Character::SetTargetHolder(&c, &holder);
+    EXPECT_EQ(module.settings.id, 0u) << "another module is left alone";
+    module.nameId = BehaviourModule42::kModuleId;
+    Character::SetTargetHolder(&c, &holder);
+    EXPECT_EQ(module.settings.id, 0x6161u) << "the settings follow the character's key";
+    c.activeModule = nullptr;
 }
 
 TEST(PendingNavKind, ATargetObjectRoutesTheCharacterToItAndNoneLeavesAFreeMove) {
@@ -252,9 +275,11 @@ TEST(Registration, TheIndexIsKeptAndTheCoordinatorThereTakesTheCharacter) {
     CoordinatorRegistry::Clear(registry);
     CoordinatorRegistry::Start(registry, CoordinatorRegistry::kStartCount);
     Character c;
-    Character::Register(&c, 70);  // outside the registry: kept, joins nothing
-    EXPECT_EQ(c.coordinatorIndex, 70);
-    EXPECT_EQ(c.registryEntry, nullptr);
+    for (int32_t outside : {CoordinatorRegistry::kCapacity, 70, -1}) {
+        Character::Register(&c, outside);  // kept, joins nothing
+        EXPECT_EQ(c.coordinatorIndex, outside);
+        EXPECT_EQ(c.registryEntry, nullptr);
+    }
 
     ActorCoordinator own;
     const int32_t index = CoordinatorRegistry::Add(registry, &own);
@@ -306,6 +331,37 @@ TEST(TaskParameters, TheSourceAndTheTypeNameTheTaskAndWithoutAControllerNothingI
     type.secondaryKey = 0;
     c.InitialiseTaskParameters(&result, nullptr, 0x11);
     EXPECT_EQ(controller->secondaryDefinitionName, 0x6ba120e1439434e3u);
+    const uint64_t fallback = controller->dataKey;
+
+    // The tuning's key when the registry holds it, else the type's, else the default.
+    int record = 0;
+    const uint64_t keys[] = {0x31, 0x32};
+    void* records[] = {&record, &record};
+    const DataRecordTable table{2, keys, records};
+    DataRecordRegistry registry{&table};
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
+    TuningRecord tuning{};
+    TuningRecord::Construct(&tuning);
+    c.tuningRecord = &tuning;
+    type.characterKey = 0x32;
+    const struct {
+        uint64_t tuningId;
+        uint64_t typeKey;
+        uint64_t dataKey;
+    } cases[] = {{0x31, 0x32, 0x31}, {0x33, 0x32, 0x32}, {0x33, 0x34, fallback}, {0, 0, fallback}};
+    for (const auto& k : cases) {
+        tuning.tuningId = k.tuningId;
+        type.characterKey = k.typeKey;
+        c.InitialiseTaskParameters(&result, nullptr, 0x11);
+        EXPECT_EQ(controller->dataKey, k.dataKey) << std::hex << k.tuningId << " " << k.typeKey;
+    }
+    SpawnParameterSet description;
+    SpawnParameterSet::Set(&description, kTaskParamDefinition, TypedValue::MakeKey(0x4711));
+    c.InitialiseTaskParameters(&result, &description, 0x11);
+    EXPECT_EQ(controller->definitionName, 0x4711u) << "the description names the definition";
+    EXPECT_EQ(controller->secondDefinitionName, kDefaultSecondDefinitionName);
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
+    c.tuningRecord = nullptr;
     c.typeRef.typeRecord = nullptr;
 }
 
