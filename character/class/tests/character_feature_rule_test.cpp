@@ -151,6 +151,8 @@ TEST_F(FeatureRuleTest, TheGateOpensBeforeTheGroupIsAsked) {
     EXPECT_TRUE(Character::CanUseFeatureB(&c_)) << "an announced character always may";
     c_.worldFlags = 0;
 
+    entry_.subject = nullptr;
+    EXPECT_TRUE(Character::CanUseFeatureB(&c_)) << "a record without a subject";
     entry_.subject = &others_[0];  // not of the feature rule's class
     EXPECT_TRUE(Character::CanUseFeatureB(&c_));
     entry_.subject = &subject_;

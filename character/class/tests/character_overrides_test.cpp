@@ -291,6 +291,7 @@ TEST(PlayerControl, AControlledObjectRefusesACharacterHeldInPlaceUnlessTheServic
     EXPECT_FALSE(c.GateByPlayerControl(0, 0)) << "held in place while the player controls another";
 
     NetworkSessionFlag = 1;
+    EXPECT_FALSE(c.GateByPlayerControl(0, 0)) << "a networked session where this machine decides";
     Session::SetAuthority(false);
     EXPECT_TRUE(c.GateByPlayerControl(0, 0)) << "another machine decides";
     Session::SetAuthority(true);
@@ -410,6 +411,7 @@ TEST_F(AnimatedTest, TheEffectIsBoundOnceThenUpdatedAndOffStopsOnlyARunningOne) 
     EXPECT_EQ(parameter->transition.name, 0x51u);
     EXPECT_EQ(parameter->value, 1.0f);
     EXPECT_EQ(parameter->blendTime, 0.5f);
+    EXPECT_EQ(parameter->mode, 1);
     const EntityHandle effect = c_.effectEntity;
     ASSERT_NE(effect.Resolve(), nullptr) << "the effect entity was spawned";
 

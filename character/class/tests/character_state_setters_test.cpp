@@ -4,6 +4,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/query_components.h"
+#include "character/class/tests/failing_heap.h"
 #include "character/core/hit_response_set.h"
 #include "engine/actors/parameter_profiles.h"
 #include "engine/actors/presentation_values.h"
@@ -378,10 +379,17 @@ TEST(HitResponses, ARebuildReplacesTheSetOnlyWhenTheCharacterHasItsTable) {
     EXPECT_EQ(result.code, 0);
     ASSERT_NE(c.hitResponses, nullptr);
     EXPECT_EQ(c.updateFlagsB & 0x10, 0) << "an empty set opens no gate";
-    HitResponseSet* first = c.hitResponses;
     c.RebuildHitResponses(&result);
-    EXPECT_NE(c.hitResponses, nullptr);
-    (void)first;  // the first set was given back (the sanitizer build sees a leak otherwise)
+    EXPECT_NE(c.hitResponses, nullptr) << "the first set was given back (a leak checker sees it otherwise)";
+
+    FailingHeap heap;
+    {
+        ScopedHeap scope(&heap);
+        heap.FailAllocation(1);
+        c.RebuildHitResponses(&result);
+    }
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(c.hitResponses, nullptr) << "a failed allocation leaves no set";
 }
 
 TEST(SessionStep, TheStepTakesTheEngineBaseAndTheSessionTeamFlag) {
@@ -430,7 +438,16 @@ TEST(ParameterProfiles, TheTypesProfileThenTheKindsFillTheSetAndAPairThatDoesNot
     EXPECT_EQ(fresh.count, 0);
     EXPECT_EQ(c.parameterProfilesApplied, 1u);
 
+    // Without the type's profile only the kind's counts: sixteen of the kind's own fit.
+    ParameterProfiles::File(0x7001, nullptr);
+    ParameterProfiles::File(0x7002, &large);
+    c.ApplyParameterProfiles();
+    EXPECT_EQ(fresh.count, ParameterSet::kCapacity);
+    EXPECT_EQ(c.parameterProfilesApplied, 2u);
+
     Entity::ForgetParts(&c);
+    c.ApplyParameterProfiles();
+    EXPECT_EQ(c.parameterProfilesApplied, 2u) << "no parameter set to apply to";
     ParameterProfiles::Reset();
     c.typeRef.typeRecord = nullptr;
 }
