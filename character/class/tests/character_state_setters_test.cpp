@@ -392,6 +392,26 @@ TEST(HitResponses, ARebuildReplacesTheSetOnlyWhenTheCharacterHasItsTable) {
     EXPECT_EQ(c.hitResponses, nullptr) << "a failed allocation leaves no set";
 }
 
+class ThresholdCharacter : public Character {
+public:
+    const void* GetHitThresholds() const override { return &record; }
+    HitEntryDefinition definition{nullptr, 0, 0, 1, 0, 0, 0.0f, nullptr};
+    HitThresholdRecord record{0.0f, 0, nullptr, 1, &definition, 1.0f};
+};
+
+TEST(HitResponses, TheGateBitFollowsTheNewSet) {
+    ScopedAssertThrow assertThrow;
+    ThresholdCharacter c;
+    c.componentTable = CharacterComponentTable::Create();
+    PhaseResult result;
+    c.RebuildHitResponses(&result);
+    ASSERT_NE(c.hitResponses, nullptr);
+    EXPECT_NE(c.updateFlagsB & 0x10, 0) << "a class entry with a value opens the gate";
+    c.record.startValue = 0.0f;
+    c.RebuildHitResponses(&result);
+    EXPECT_EQ(c.updateFlagsB & 0x10, 0);
+}
+
 TEST(SessionStep, TheStepTakesTheEngineBaseAndTheSessionTeamFlag) {
     ScopedAssertThrow assertThrow;
     Character c;
