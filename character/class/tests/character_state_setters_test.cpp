@@ -13,6 +13,7 @@
 #include "engine/navigation/movement_body.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/named_records.h"
+#include "engine/world/state_block.h"
 #include "engine/world/template_service.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
@@ -410,6 +411,31 @@ TEST(HitResponses, TheGateBitFollowsTheNewSet) {
     c.record.startValue = 0.0f;
     c.RebuildHitResponses(&result);
     EXPECT_EQ(c.updateFlagsB & 0x10, 0);
+}
+
+TEST(HitResponses, TheSpawnFlagsSayWhichApplicationsTheStateBlockTakes) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    c.componentTable = CharacterComponentTable::Create();
+    PhaseResult result;
+    const struct {
+        uint8_t flags;
+        uint64_t own;
+        uint64_t engine;
+    } cases[] = {{0x00, 0, 0}, {0x08, 1, 0}, {0x10, 0, 1}, {0x18, 1, 1}};
+    for (const auto& k : cases) {
+        const uint64_t own = StateBlocks::OwnApplications();
+        const uint64_t engine = StateBlocks::EngineApplications();
+        c.baseFlags = k.flags;
+        c.RebuildHitResponses(&result);
+        EXPECT_EQ(StateBlocks::OwnApplications() - own, k.own) << int(k.flags);
+        EXPECT_EQ(StateBlocks::EngineApplications() - engine, k.engine) << int(k.flags);
+    }
+    Character unready;
+    unready.baseFlags = 0x18;
+    const uint64_t own = StateBlocks::OwnApplications();
+    unready.RebuildHitResponses(&result);
+    EXPECT_EQ(StateBlocks::OwnApplications(), own) << "not ready: nothing at all";
 }
 
 TEST(SessionStep, TheStepTakesTheEngineBaseAndTheSessionTeamFlag) {
