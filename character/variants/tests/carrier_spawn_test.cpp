@@ -21,6 +21,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
 #include "options/boarding_point.h"
 #include "options/frame_state.h"
 #include "world/tests/population_fixture.h"
@@ -175,7 +176,11 @@ TEST_F(CarrierSpawnTest, OutcomesOfTheBaseTheHitProfileAndTheIndexService) {
 TEST_F(CarrierSpawnTest, ASpawnedCarrierStartsWithItsDefaultsAndItsObjects) {
     ScopedAssertThrow assertThrow;
     CarrierData records;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
     CharacterVariantB* b = SpawnOk();
+    const int32_t members = GetCoordinatorRegistry()->started[0]->members.count;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
     EXPECT_EQ(b->settingsRef.id, CharacterVariantB::kDefaultSettings);
     EXPECT_EQ(b->settingsRef.group, CharacterVariantB::kSettingsGroup);
     EXPECT_EQ(b->profileKey, CharacterVariantB::kDefaultProfileKey);
@@ -201,6 +206,11 @@ TEST_F(CarrierSpawnTest, ASpawnedCarrierStartsWithItsDefaultsAndItsObjects) {
     EXPECT_EQ(b->followState.lastActiveTime, kNeverTime);
     EXPECT_NE(dynamic_cast<CharacterComponent16*>(ComponentTable::Get(b->componentTable, 16)), nullptr);
     EXPECT_EQ(CharacterVariantB::GetCounts().spawned.load(), 1u);
+    // The base joined the coordinator of its team; the carrier leaves it, so it may not act.
+    EXPECT_EQ(members, 0);
+    EXPECT_EQ(b->coordinatorIndex, -1);
+    EXPECT_EQ(b->registryEntry, nullptr);
+    EXPECT_FALSE(Character::CanActNow(b));
 }
 
 TEST_F(CarrierSpawnTest, SpawnParametersChangeOnlyWhatTheyName) {
