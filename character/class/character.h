@@ -86,6 +86,7 @@ struct AttentionRecord;
 struct ProbePoint;
 struct PerceptionProfile;
 struct TimedStatus;
+struct AnimationComponent;
 struct KeyedRequestHolder;
 class CharacterComponent16;
 struct InterruptRecord;
@@ -2743,6 +2744,42 @@ public:
     uint8_t readyAnswer = 0;
     // The record the controller slots keep of the character's controller; word 1 is its id.
     uint32_t controllerRecord[4] = {};
+    // The owned objects' frame work the engine runs beside the update: the variant records,
+    // the timed status and the task controller's closing step.
+    virtual void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c);
+    // The task controller's step beside the late update's: a finished head task is ended.
+    static void StepTaskController(TaskController* controller);
+    // The definition byte a class tests while the slot-2 component exists (GetDefinitionFlagA).
+    static bool TestDefinitionByte(const Character* character) { return GetDefinitionFlagA(character); }
+    virtual bool TestDefinitionByte169() const { return TestDefinitionByte(this); }
+    // The keyed values are the fact table, rewritten at most once a frame (RefreshFacts): true
+    // when this call wrote them.
+    virtual bool RefreshKeyedValues(int32_t a, const void* p, const void* q) {
+        (void)a, (void)p, (void)q;
+        return RefreshFacts(this);
+    }
+    // The slot-4 component's notification and the cue player's debug hook, for a class that
+    // forwards them; the base forwards neither.
+    virtual bool NotifyComponentSlot4(uint64_t a, uint64_t b, uint64_t c) {
+        (void)a, (void)b, (void)c;
+        return false;
+    }
+    virtual void DebugCueHook(const void* context, uint64_t value) { (void)context, (void)value; }
+    // Bit 2 of worldFlags from the script id, for a class that keeps it there.
+    virtual void SetStatusBit2FromScriptId() {}
+    // The axis the character faces along: its world forward axis (rotated +Z) for every mode.
+    virtual Vec4* GetFacingAxis(Vec4* out, int32_t mode, int32_t arg) const;
+    // The animation set and the animation parameters bound as the character enters the world;
+    // the base binds no set and answers 0 for both.
+    virtual void BindAnimationSet(SpawnResult* out) { *out = SpawnResult{}; }
+    virtual void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) {
+        (void)node, (void)a;
+        *out = SpawnResult{};
+    }
+    // Whether the character stands for a bound character that is gone; the base stands for none.
+    virtual bool IsBoundCharacterMissing() const { return false; }
+    // What the definition-byte test answered last frame.
+    uint8_t definitionByteAnswer = 0;
     // The core's step on entering, before a stored placement applies.
     static void EnterWorldCoreStep(Character* character);
     static uint64_t PickEndRecord(const Character* character);
