@@ -268,6 +268,7 @@ TEST_F(Component16Test, TheSevenAreaProbes) {
         std::vector<int32_t> set;
     } cases[] = {
         {"none: entry 3 is set for the clear entry 2", {}, {3}},
+        {"kind 0 found", {CharacterComponent16::kAreaKinds[0]}, {0, 3}},
         {"kind 4 found", {CharacterComponent16::kAreaKinds[4]}, {3, 4}},
         {"entry 2 without the second kind clears 3", {CharacterComponent16::kAreaKinds[2]}, {2}},
         {"entry 2 with the second kind",
