@@ -109,6 +109,31 @@ public:
     // The base's attachment, then a second one under kSecondAttachmentKey.
     static constexpr uint64_t kSecondAttachmentKey = 0x2934e5da0447da10;
     void CreateKeyedAttachments(SpawnResult* out) override;
+    // The cue player's frame step (a cue that ended is let go), then the base's owned objects.
+    void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c) override;
+    // True while module 24 is pending; otherwise the base's definition byte.
+    static constexpr int32_t kDefinitionByteModule = 24;
+    bool TestDefinitionByte169() const override;
+    // The slot-4 component told (a, b, c) when there is one; answers true either way.
+    bool NotifyComponentSlot4(uint64_t a, uint64_t b, uint64_t c) override;
+    // After a refresh of the base's keyed values, kRefreshedValueKey = true beside them.
+    static constexpr uint64_t kRefreshedValueKey = 0xdc3a416761e953a2;
+    bool RefreshKeyedValues(int32_t a, const void* p, const void* q) override;
+    // With a cue player while the global debug switch is on (and the character selected when a
+    // selection is active), the value goes to the cue player's debug hook.
+    void DebugCueHook(const void* context, uint64_t value) override;
+    // Bit 2 of worldFlags := bit 0 of the script id.
+    static constexpr uint8_t kScriptIdBit = 0x04;
+    void SetStatusBit2FromScriptId() override;
+    // Mode 0 as the static form; other modes the base's.
+    Vec4* GetFacingAxis(Vec4* out, int32_t mode, int32_t arg) const override;
+    // The base's set; then, with the slow-start feature on, the locomotion record's first
+    // float 0.46 (and the movement body's speed applied).
+    void BindAnimationSet(SpawnResult* out) override;
+    // The stem's formatted name registered with the node under the script id; with a parameter
+    // table, the two parameters named from the stem; without one kNoParameterTable.
+    static constexpr int32_t kNoParameterTable = 0xcf60004;
+    void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) override;
 
     // The messages the class serves.
     static constexpr uint64_t kRemapTableMessage = 0xd607b4d20212f7f6;
@@ -139,6 +164,10 @@ public:
         std::atomic<uint64_t> controllerEvents{0};
         std::atomic<uint64_t> stateHashes{0};
         std::atomic<uint64_t> readyAnswers{0};
+        std::atomic<uint64_t> ownedObjectSteps{0};
+        std::atomic<uint64_t> cuesLetGo{0};
+        std::atomic<uint64_t> keyedRefreshes{0};
+        std::atomic<uint64_t> parameterBindings{0};
     };
     static Counts& GetCounts();
     static void ResetCounts();
@@ -279,9 +308,7 @@ public:
     static CharacterVariantA1* CastAny(WorldEntity* object);
     void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
     // True unless the bound character lives.
-    static bool IsBoundCharacterMissing(const CharacterVariantA1* character) {
-        return !character->boundCharacter.IsLive();
-    }
+    bool IsBoundCharacterMissing() const override { return !boundCharacter.IsLive(); }
 };
 
 // A carrier of up to two occupants, with an owner.
