@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/tests/carrier_fixture.h"
 #include "components/character_component15.h"
@@ -666,6 +667,35 @@ TEST_F(CarrierMessageTest, TheComponentsTargetTransformAndAdjustedWeight) {
     EXPECT_FLOAT_EQ(CharacterComponent16::AdjustedApproachWeight(component), 1.0f);
     component->activePoint = nullptr;
     records_.settings.values[4] = 0.0f;
+}
+
+// A rider character with its ride component hears what the carrier tells it.
+TEST_F(CarrierControlTest, TheRidersRideComponentHearsItsSlotAndTheStuckReport) {
+    Character* rider = Spawn<Character>(1.0f);
+    rider->scriptId = 777;
+    if (rider->componentTable == nullptr) rider->componentTable = CharacterComponentTable::Create();
+    CharacterComponent15* ride = CharacterComponent15::Create(rider);
+    ComponentTable::Set(rider->componentTable, CharacterComponent15::kSlot, ride);
+    NamedMessage seat;
+    seat.id = CharacterVariantB::kSeatBackMessage;
+    seat.AddArg(TypedValue::MakeKey(777));
+    carrier_->HandleMessage(&seat);
+    EXPECT_EQ(ride->slotAssignments, 0u) << "the plain seating tells nothing";
+    seat.id = CharacterVariantB::kSeatBackNotifyMessage;
+    carrier_->HandleMessage(&seat);
+    EXPECT_EQ(ride->slotAssignments, 1u);
+    EXPECT_EQ(ride->assignedSlot, 1);
+    EXPECT_EQ(ride->assignedCarrier.Resolve(), carrier_);
+
+    CharacterVariantB::ReleaseOccupant(carrier_, rider, 0, false);
+    CarrierMotionObject::Input stuck = Moving(Vec4{0, 0, 2, 0}, Vec4{0, 0, 1, 0});
+    stuck.stuck = 1;
+    Step(stuck);
+    Step(stuck);
+    EXPECT_EQ(ride->carrierEvents, 1u);
+    EXPECT_EQ(ride->carrierEvent, CharacterVariantB::kStuckEvent);
+    CharacterVariantB::ReleaseOccupant(carrier_, nullptr, 0, false);
+    ComponentTable::Set(rider->componentTable, CharacterComponent15::kSlot, nullptr);
 }
 
 }  // namespace
