@@ -111,6 +111,22 @@ public:
     static float AdjustedApproachWeight(CharacterComponent16* component);
     // 0 for a carrier whose point began this frame or is before its mid mark, else 1.
     static float EngagedWeightCallback(const WorldEntity* entity);
+    // What behaviour modules and components ask of the point work.
+    static bool IsStartingOrBeforeEarly(const CharacterComponent16* c) {
+        return c->startedThisFrame != 0 || c->beforeEarlyMark != 0;
+    }
+    static bool IsEngaged(const CharacterComponent16* c) {
+        return c->startedThisFrame != 0 || c->pointHeld != 0;
+    }
+    static bool IsStartingOrBeforeMid(const CharacterComponent16* c) {
+        return c->startedThisFrame != 0 || c->beforeMidMark != 0;
+    }
+    static bool IsRequestRecent(const CharacterComponent16* c);
+    // Area probe 4 found nothing and the front rider's link is in neither of its states.
+    static bool IsAreaClearForRider(const CharacterComponent16* c);
+    static bool IsApproachComplete(CharacterComponent16* c) { return ApproachWeight(c) <= 0.0f; }
+    static bool HasPendingPoint(const CharacterComponent16* c) { return c->pendingPoint.point != nullptr; }
+    static CarrierInteractionPoint* GetActivePoint(const CharacterComponent16* c) { return c->activePoint; }
     static constexpr float kSearchRadius = 20.0f;
     static constexpr float kTurnRate = 2.0f;
     static constexpr float kSlerpEpsilon = 1.0e-3f;

@@ -223,3 +223,13 @@ float CharacterComponent16::EngagedWeightCallback(const WorldEntity* entity) {
     return component != nullptr && (component->startedThisFrame != 0 || component->beforeMidMark != 0) ? 0.0f
                                                                                                        : 1.0f;
 }
+
+bool CharacterComponent16::IsRequestRecent(const CharacterComponent16* c) {
+    return Frame() <= c->requestFrame + 1;
+}
+
+bool CharacterComponent16::IsAreaClearForRider(const CharacterComponent16* c) {
+    if (c->areaFlags[4] != 0) return false;
+    const ControllerLink* link = RiderLink(c);
+    return link == nullptr || (link->stateA == 0 && link->stateB == 0);
+}

@@ -339,4 +339,35 @@ TEST_F(Component16Test, TheEdgeAheadFacesTheWayAsked) {
     EXPECT_FALSE(CharacterComponent16::FindEdgeToward(&component_, target, true, 0.0f, false, true, true));
 }
 
+TEST_F(Component16Test, TheFlagsOthersAskFor) {
+    CarrierInteractionPoint* ahead = Point(2, 0, 1.0f);
+    EXPECT_FALSE(CharacterComponent16::IsEngaged(&component_));
+    EXPECT_FALSE(CharacterComponent16::IsApproachComplete(&component_)) << "nothing engaged: weight 1";
+    CharacterComponent16::Update(&component_);
+    ASSERT_EQ(CharacterComponent16::GetActivePoint(&component_), ahead);
+    EXPECT_TRUE(CharacterComponent16::IsEngaged(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeEarly(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeMid(&component_));
+    component_.startedThisFrame = 0;
+    ahead->phase = 0.3f;  // past the early mark, before the mid mark
+    CharacterComponent16::EvaluatePhase(&component_);
+    EXPECT_FALSE(CharacterComponent16::IsStartingOrBeforeEarly(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeMid(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsApproachComplete(&component_)) << "between its marks the weight is 0";
+    ahead->phase = 0.1f;
+    EXPECT_FALSE(CharacterComponent16::IsApproachComplete(&component_)) << "half way to its early mark";
+    EXPECT_FALSE(CharacterComponent16::HasPendingPoint(&component_));
+
+    EXPECT_FALSE(CharacterComponent16::IsRequestRecent(&component_));
+    CharacterComponent16::MarkRequest(&component_);
+    EXPECT_TRUE(CharacterComponent16::IsRequestRecent(&component_));
+
+    EXPECT_TRUE(CharacterComponent16::IsAreaClearForRider(&component_));
+    link_.stateA = 1;
+    EXPECT_FALSE(CharacterComponent16::IsAreaClearForRider(&component_)) << "the rider's link is busy";
+    link_.stateA = 0;
+    component_.areaFlags[4] = 1;
+    EXPECT_FALSE(CharacterComponent16::IsAreaClearForRider(&component_));
+}
+
 }  // namespace
