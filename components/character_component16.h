@@ -111,6 +111,9 @@ public:
     static float AdjustedApproachWeight(CharacterComponent16* component);
     // 0 for a carrier whose point began this frame or is before its mid mark, else 1.
     static float EngagedWeightCallback(const WorldEntity* entity);
+    // The engine moved a block: the owner, the engaged, candidate and pending points and the
+    // point set's points that lay in it are re-based.
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
     // What behaviour modules and components ask of the point work.
     static bool IsStartingOrBeforeEarly(const CharacterComponent16* c) {
         return c->startedThisFrame != 0 || c->beforeEarlyMark != 0;

@@ -43,7 +43,26 @@ Vec4 RotationBetween(const Vec4& f, const Vec4& g) {
     return Vec4{0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f)};
 }
 
+template <typename T>
+void MoveIfInside(T*& pointer, ptrdiff_t delta, const void* begin, const void* end) {
+    const auto* p = reinterpret_cast<const unsigned char*>(pointer);
+    if (p == nullptr || p < static_cast<const unsigned char*>(begin) ||
+        p >= static_cast<const unsigned char*>(end))
+        return;
+    pointer = reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(pointer) + delta);
+}
+
 }  // namespace
+
+void CharacterComponent16::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    MoveIfInside(owner, delta, oldBegin, oldEnd);
+    MoveIfInside(activePoint, delta, oldBegin, oldEnd);
+    MoveIfInside(candidatePoint, delta, oldBegin, oldEnd);
+    MoveIfInside(pendingPoint.point, delta, oldBegin, oldEnd);
+    for (int32_t kind = 0; kind < CarrierInteractionPointSet::kKindCount; ++kind)
+        for (int32_t i = 0; i < pointSet.counts[kind]; ++i)
+            MoveIfInside(pointSet.points[kind][i], delta, oldBegin, oldEnd);
+}
 
 void CharacterComponent16::ProbeAreas(CharacterComponent16* c) {
     const Vec4 position = c->owner->transform.position;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "character/class/character_snapshot.h"
@@ -368,6 +370,38 @@ TEST_F(Component16Test, TheFlagsOthersAskFor) {
     link_.stateA = 0;
     component_.areaFlags[4] = 1;
     EXPECT_FALSE(CharacterComponent16::IsAreaClearForRider(&component_));
+}
+
+// A driver moves a block holding two points, as the engine moves memory.
+TEST_F(Component16Test, RelocationReBasesThePointsInTheMovedBlock) {
+    alignas(CarrierInteractionPoint) unsigned char from[2 * sizeof(CarrierInteractionPoint)];
+    alignas(CarrierInteractionPoint) unsigned char to[2 * sizeof(CarrierInteractionPoint)];
+    auto* a = new (from) CarrierInteractionPoint();
+    auto* b = new (from + sizeof(CarrierInteractionPoint)) CarrierInteractionPoint();
+    b->kind = 3;
+    CarrierInteractionPointSet::Add(&component_.pointSet, a);
+    CarrierInteractionPointSet::Add(&component_.pointSet, b);
+    CarrierInteractionPoint* outside = Point(2, 0, 1.0f);
+    component_.activePoint = a;
+    component_.candidatePoint = b;
+    component_.pendingPoint.point = outside;
+    std::memcpy(to, from, sizeof from);
+    const ptrdiff_t delta = to - from;
+    component_.Relocate(delta, from, from + sizeof from);
+    EXPECT_EQ(component_.activePoint, reinterpret_cast<CarrierInteractionPoint*>(to));
+    EXPECT_EQ(component_.candidatePoint,
+              reinterpret_cast<CarrierInteractionPoint*>(to + sizeof(CarrierInteractionPoint)));
+    EXPECT_EQ(component_.pendingPoint.point, outside) << "outside the block";
+    EXPECT_EQ(component_.owner, &carrier_);
+    EXPECT_EQ(component_.pointSet.points[0][0], component_.activePoint);
+    EXPECT_EQ(component_.pointSet.points[3][0], component_.candidatePoint);
+    EXPECT_EQ(component_.pointSet.points[2][0], outside);
+    EXPECT_EQ(component_.pointSet.points[3][0]->kind, 3);
+    component_.activePoint = component_.candidatePoint = nullptr;
+    component_.pendingPoint.point = nullptr;
+    CarrierInteractionPointSet::Clear(&component_.pointSet);
+    a->~CarrierInteractionPoint();
+    b->~CarrierInteractionPoint();
 }
 
 }  // namespace
