@@ -6,8 +6,11 @@
 #include "character/class/character_snapshot.h"
 #include "character/variants/tests/carrier_fixture.h"
 #include "components/character_component15.h"
+#include "components/character_component27.h"
 #include "engine/actors/movement_effects.h"
+#include "engine/animation/animation.h"
 #include "engine/core/time.h"
+#include "engine/memory/memory.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/players/controller_link.h"
 #include "engine/players/player_entities.h"
@@ -696,6 +699,57 @@ TEST_F(CarrierControlTest, TheRidersRideComponentHearsItsSlotAndTheStuckReport) 
     EXPECT_EQ(ride->carrierEvent, CharacterVariantB::kStuckEvent);
     CharacterVariantB::ReleaseOccupant(carrier_, nullptr, 0, false);
     ComponentTable::Set(rider->componentTable, CharacterComponent15::kSlot, nullptr);
+}
+
+TEST_F(CarrierMessageTest, TheCarriersOwnActionNodePlaysAndPacesItsChannel) {
+    if (ComponentTable::Get(carrier_->componentTable, 27) == nullptr) {
+        CharacterComponent27* made = CharacterComponent27::Create(carrier_);
+        ASSERT_NE(made, nullptr);
+        ComponentTable::Set(carrier_->componentTable, 27, ActionNodeComponent::TableInterface(made));
+    }
+    ActionNodeComponent* node =
+        ActionNodeComponent::FromTableInterface(ComponentTable::Get(carrier_->componentTable, 27));
+    node->channelClipRate = 0.5f;
+    node->channelClipPriority = 40;  // outside 1 to 27: priority 1
+    node->channelSecondRate = 2.0f;
+    node->channelSecondPriority = 5;
+    AnimationComponent* animation = Entity::GetAnimationComponent(carrier_);
+    ASSERT_NE(animation, nullptr);
+    const auto send = [&](uint64_t id, const void* argument) {
+        NamedMessage message;
+        message.id = id;
+        message.AddArg(TypedValue::MakePointer(argument));
+        carrier_->HandleMessage(&message);
+    };
+    CharacterComponent27* stranger = CharacterComponent27::Create(carrier_);
+    send(CharacterVariantB::kChannelClipMessage, ActionNodeComponent::TableInterface(stranger));
+    EXPECT_EQ(AnimationComponent::FindParameter(animation, CharacterVariantB::kChannelParameter), nullptr)
+        << "another carrier's component plays nothing";
+    send(CharacterVariantB::kChannelClipMessage, ActionNodeComponent::TableInterface(node));
+    AnimParameter* channel =
+        AnimationComponent::FindParameter(animation, CharacterVariantB::kChannelParameter);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->transition.name, CharacterVariantB::kChannelClip);
+    EXPECT_EQ(channel->value, 1.0f);
+    EXPECT_EQ(channel->blendTime, 0.5f);
+    EXPECT_EQ(channel->mode, 1);
+
+    node->channelFlags = 0x02;
+    send(CharacterVariantB::kChannelRateMessage, ActionNodeComponent::TableInterface(node));
+    EXPECT_EQ(channel->blendTime, 0.5f) << "bit 1 keeps the rate";
+    node->channelFlags = 0;
+    send(CharacterVariantB::kChannelRateMessage, ActionNodeComponent::TableInterface(node));
+    EXPECT_EQ(channel->blendTime, 2.0f);
+    EXPECT_EQ(channel->mode, 5);
+
+    Character* rider = Spawn<Character>(1.0f);
+    CharacterVariantB::ReleaseOccupant(carrier_, rider, 0, false);
+    channel->transition.name = 0;
+    send(CharacterVariantB::kChannelClipMessage, ActionNodeComponent::TableInterface(node));
+    EXPECT_EQ(channel->transition.name, 0u) << "a riding occupant in front: no clip";
+    CharacterVariantB::ReleaseOccupant(carrier_, nullptr, 0, false);
+    stranger->~CharacterComponent27();
+    MemFree(stranger, sizeof(CharacterComponent27));
 }
 
 }  // namespace
