@@ -64,6 +64,9 @@ public:
                                      float* bestDistance, bool allowed);
     static bool IsKindAllowed(const CharacterComponent16* component, int32_t kind, bool bypass);
     static bool IsWithinInterruptWindow(const CharacterComponent16* component);
+    // The motion object interrupts, or the front rider's keyed values hold the interrupt key.
+    static bool IsInterruptingNow(const CharacterComponent16* component);
+    static constexpr uint64_t kInterruptKey = 0xca73c313f51595a9;
     static void BeginPoint(CharacterComponent16* component, CarrierInteractionPoint* point);
     static void EndActivePoint(CharacterComponent16* component);
     static void ResetActive(CharacterComponent16* component);

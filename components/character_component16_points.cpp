@@ -221,9 +221,7 @@ CharacterComponent16::TargetTransform CharacterComponent16::GetTargetTransform(
 }
 
 void CharacterComponent16::RefreshInterruptStamp(CharacterComponent16* c) {
-    if (c->owner != nullptr && c->owner->motionObject != nullptr &&
-        CarrierMotionObject::IsHeld(c->owner->motionObject))
-        c->interruptFrame = Frame();
+    if (IsInterruptingNow(c)) c->interruptFrame = Frame();
 }
 
 float CharacterComponent16::AdjustedApproachWeight(CharacterComponent16* c) {

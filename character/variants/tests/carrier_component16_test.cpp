@@ -17,8 +17,10 @@
 #include "engine/spatial/static_level.h"
 #include "engine/world/carrier_interaction_points.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/keyed_values.h"
 #include "engine/world/kind_areas.h"
 #include "engine/world/world.h"
+#include "options/game_clock.h"
 
 namespace {
 
@@ -402,6 +404,24 @@ TEST_F(Component16Test, RelocationReBasesThePointsInTheMovedBlock) {
     CarrierInteractionPointSet::Clear(&component_.pointSet);
     a->~CarrierInteractionPoint();
     b->~CarrierInteractionPoint();
+}
+
+TEST_F(Component16Test, TheRidersInterruptKeyOpensTheInterruptWindowAndStampsIt) {
+    CharacterComponent16::kindGate = 0;
+    EXPECT_FALSE(CharacterComponent16::IsWithinInterruptWindow(&component_));
+    EntityKeyedValues values;
+    EntityKeyedValues::Set(&values, 0x1, 1);
+    rider_.keyedValues = &values;
+    EXPECT_FALSE(CharacterComponent16::IsWithinInterruptWindow(&component_)) << "another key";
+    EntityKeyedValues::Set(&values, CharacterComponent16::kInterruptKey, 0);
+    EXPECT_TRUE(CharacterComponent16::IsWithinInterruptWindow(&component_))
+        << "the key is held, whatever its value";
+    EXPECT_TRUE(CharacterComponent16::IsKindAllowed(&component_, 2, false));
+    CharacterComponent16::RefreshInterruptStamp(&component_);
+    const int64_t stamped = component_.interruptFrame;
+    rider_.keyedValues = nullptr;
+    EXPECT_EQ(stamped, static_cast<int64_t>(GetFrameCounter()));
+    EXPECT_TRUE(CharacterComponent16::IsWithinInterruptWindow(&component_)) << "the stamp holds it open";
 }
 
 }  // namespace
