@@ -53,6 +53,7 @@
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/sight/sight_profile.h"
 #include "navigation/timed_status.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
@@ -1255,6 +1256,12 @@ TEST_F(VariantATest, TheOwnedObjectsStepLetsAnEndedCueGoEndsTheStatusModeAndAFin
     EXPECT_EQ(CharacterVariantA::GetCounts().cuesLetGo.load(), 1u);
     EXPECT_EQ(CharacterVariantA::GetCounts().ownedObjectSteps.load(), 2u);
 
+    // The variant records are looked up again: one that is no longer the filed record goes.
+    const VariantRecord* filed = FindVariantRecord(kDefaultSightKey);
+    a_->variantSelector.defaultRecord = reinterpret_cast<const VariantRecord*>(&clock_);
+    a_->UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(a_->variantSelector.defaultRecord, filed);
+
     // The status mode armed for a time ends when that time comes, not before.
     TimedStatus* status = a_->timedStatus;
     ASSERT_NE(status, nullptr);
@@ -1405,7 +1412,9 @@ TEST_F(VariantATest, TheAnimationSetAndParametersBindAsTheCharacterEnters) {
     EXPECT_EQ(result.code, 0);
     EXPECT_FLOAT_EQ(a_->locomotionRecord.values[0], 0.61f) << "without the slow start";
     SetFeature(CharacterVariantA::kSlowStartFeature, true);
+    result.code = 5;
     asked.BindAnimationSet(&result);
+    EXPECT_EQ(result.code, 0) << "the root's answer";
     EXPECT_FLOAT_EQ(a_->locomotionRecord.values[0], 0.46f);
 
     const uint64_t bindingsBefore = CharacterVariantA::GetCounts().parameterBindings.load();
@@ -1430,6 +1439,8 @@ TEST_F(VariantATest, TheAnimationSetAndParametersBindAsTheCharacterEnters) {
     EXPECT_FLOAT_EQ(ready->value, 1.0f);
     EXPECT_FLOAT_EQ(hold->value, 0.0f);
     EXPECT_EQ(hold->setCount, 1u);
+    EXPECT_EQ(hold->mode, 0);
+    EXPECT_FLOAT_EQ(hold->blendTime, 0.0f) << "at once";
     EXPECT_EQ(CharacterVariantA::GetCounts().parameterBindings.load(), bindingsBefore + 1);
 }
 
