@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "behaviour/character_type_records.h"
+#include "behaviour/modules/behaviour_module42.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/cue_binding.h"
@@ -1453,6 +1454,45 @@ TEST(VariantAComponents, EachHoldsItsArgumentAndTheLargerStartsWithItsWordsZero)
     EXPECT_EQ(small->argument, &owner);
     EXPECT_EQ(large->argument, &owner);
     for (uint64_t word : large->words) EXPECT_EQ(word, 0u);
+}
+
+TEST_F(VariantATest, TheRecordSourceIsTheBasesOfKindEight) {
+    ScopedAssertThrow assertThrow;
+    Character& asked = *a_;
+    a_->team = 5;
+    RecordSource record;
+    record.kind = 3;
+    asked.FillRecordSource(&record, 0, 0);
+    EXPECT_EQ(record.kind, CharacterVariantA::kRecordSourceKind);
+    EXPECT_EQ(record.team, 5) << "the base's fields first";
+    EXPECT_NE(record.flags & RecordSource::kFilled, 0);
+    asked.FillRecordSource(nullptr, 0, 0);
+}
+
+TEST_F(VariantATest, TheRouteModulesReferenceFollowsOnlyWhileItRunsWithATargetObject) {
+    ScopedAssertThrow assertThrow;
+    BehaviourModule42 route;
+    BehaviourModule other;
+    ASSERT_NE(a_->behaviourState, nullptr);
+    struct Case {
+        BehaviourModule* active;
+        WorldEntity* target;
+        uint64_t settings;
+    };
+    const Case cases[] = {
+        {&route, nullptr, 0},
+        {&other, bound_, 0},
+        {&route, bound_, BehaviourModule42::kDefaultSettingsKey},
+    };
+    for (const Case& c : cases) {
+        NamedRef::InitEmpty(&route.settings);
+        a_->activeModule = c.active;
+        a_->behaviourState->targetObject = c.target;
+        a_->UpdateOwnedObjects(0, 0, 0);
+        EXPECT_EQ(route.settings.id, c.settings) << (c.active == &route) << " " << (c.target != nullptr);
+    }
+    a_->activeModule = nullptr;
+    a_->behaviourState->targetObject = nullptr;
 }
 
 }  // namespace
