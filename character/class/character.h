@@ -2745,7 +2745,7 @@ public:
     // The record the controller slots keep of the character's controller; word 1 is its id.
     uint32_t controllerRecord[4] = {};
     // The owned objects' frame work the engine runs beside the update: the variant records,
-    // the timed status and the task controller's closing step.
+    // the timed status, the task controller's closing step and the route module's reference.
     virtual void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c);
     // The task controller's step beside the late update's: a finished head task is ended.
     static void StepTaskController(TaskController* controller);
