@@ -57,7 +57,7 @@ struct CarrierData {
     }
     uint8_t hitProfile = 1;
     CharacterVariantB::SpeedTable speeds{3.0f, 1.5f};
-    CharacterVariantB::Settings settings{{0.5f, 0.5f, 4.0f, 8.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
+    CharacterVariantB::Settings settings{{0.5f, 0.5f, 4.0f, 8.0f, 0, 0, 0, 0}, nullptr, {}, nullptr, {}};
     CharacterVariantB::GaitEntry entriesA[3] = {Entry(CharacterVariantB::kDefaultGait), Entry(0xa1, false),
                                                 Entry(0xa2)};
     CharacterVariantB::GaitEntry entriesB[2] = {Entry(CharacterVariantB::kDefaultGait), Entry(0xb1)};
@@ -422,8 +422,8 @@ TEST_F(CarrierGaitTest, AForcingRiderTakesTheDefaultGait) {
 }
 
 TEST_F(CarrierGaitTest, TheOneFrameSettingsHoldInTheirFrameAndTheNextAndAnOverrideBeatsBoth) {
-    CharacterVariantB::Settings oneFrame{{0, 0, 1.0f, 2.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
-    CharacterVariantB::Settings override{{0, 0, 5.0f, 6.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
+    CharacterVariantB::Settings oneFrame{{0, 0, 1.0f, 2.0f, 0, 0, 0, 0}, nullptr, {}, nullptr, {}};
+    CharacterVariantB::Settings override{{0, 0, 5.0f, 6.0f, 0, 0, 0, 0}, nullptr, {}, nullptr, {}};
     NameRegistry::Register(0x0f, &oneFrame);
     NameRegistry::Register(0x0e, &override);
     NamedRef::Init(&carrier_.oneFrameSettingsRef, 0x0f, CharacterVariantB::kSettingsGroup);
@@ -589,9 +589,10 @@ TEST_F(CarrierUpdateTest, TheUpdatePicksAGaitAppliesRequestsAndKeepsItsPointsWit
     carrier_.Update();
     EXPECT_EQ(carrier_.pendingAlignKind, 0) << "it stops at 0";
 
-    // The points follow the carrier: the last one sits beside slot 1.
+    // The points follow the carrier in its physics step: the last one sits beside slot 1.
     carrier_.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
     carrier_.Update();
+    carrier_.PhysicsStep();
     EXPECT_FLOAT_EQ(carrier_.boardingPoints[3]->transform.position.x, 4.0f) << "slot 1, side 0, a metre out";
     EXPECT_FLOAT_EQ(carrier_.boardingPoints[0]->transform.position.x, 6.0f);
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
