@@ -309,6 +309,13 @@ void CharacterVariantB::PhysicsStep() {
 
 void CharacterVariantB::PoseStep() {
     Character::PoseStep();
+    Character* rider = GetOccupantOfTypeY(this, 0);
+    if (rider == nullptr || occupantLink == nullptr) return;
+    const auto* ride = dynamic_cast<const CharacterComponent15*>(
+        Character::GetComponentOfOwner(rider, CharacterComponent15::kSlot));
+    const bool riding =
+        ride != nullptr && (ride->IsMounting() || ride->IsRiding(false, false) || ride->IsDismounting());
+    OccupantLink::TellRider(occupantLink, rider, riding);
 }
 
 void CharacterVariantB::SnapshotStep(int32_t a, int32_t b, int32_t c) {

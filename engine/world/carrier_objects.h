@@ -119,6 +119,15 @@ struct OccupantLink {
         ++link->primaryChanges;
         return true;
     }
+    // The pose step's word about the rider in front: who it is and whether it rides.
+    const WorldEntity* lastRider = nullptr;
+    uint8_t lastRiding = 0;
+    uint32_t riderCalls = 0;
+    static void TellRider(OccupantLink* link, const WorldEntity* rider, bool riding) {
+        link->lastRider = rider;
+        link->lastRiding = riding ? 1 : 0;
+        ++link->riderCalls;
+    }
 };
 
 // Plays the gait clips a carrier hands it: the clip, the request it came with and the speed pair

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/carrier_side_point_provider.h"
 #include "character/variants/character_variants.h"
@@ -116,6 +117,17 @@ TEST(CarrierSidePoints, TheUseTestStopsAtTheFirstFailingRule) {
         const CarrierSidePointProvider provider{carrier.GetHandle()};
         const EntityHandle request = c.liveUser ? user.GetHandle() : EntityHandle{};
         EXPECT_EQ(CarrierSidePointProvider::CanUse(&provider, request), c.expected) << c.what;
+    }
+    {
+        // While the global mode holds, nobody boards a carrier someone sits in.
+        CharacterVariantB carrier;
+        Character rider, user;
+        carrier.occupantSlots[0] = rider.GetHandle();
+        const CarrierSidePointProvider provider{carrier.GetHandle()};
+        EXPECT_TRUE(CarrierSidePointProvider::CanUse(&provider, user.GetHandle()));
+        GlobalModeFlag = 1;
+        EXPECT_FALSE(CarrierSidePointProvider::CanUse(&provider, user.GetHandle()));
+        GlobalModeFlag = 0;
     }
     const CarrierSidePointProvider orphan{};
     Character user;
@@ -240,6 +252,77 @@ TEST(CarrierGates, ARequestIsStoredOnlyWhileARiderSitsAboard) {
         EXPECT_EQ(carrier.pendingRequestArg, c.stored ? 3 : 0) << c.what;
         EXPECT_EQ(carrier.IsEngaged(), c.front || c.back) << c.what;
     }
+}
+
+TEST(CarrierGates, ThePlayerOnTheCarrierEngagesItWhileItsBehaviourAimsAtATarget) {
+    struct Case {
+        const char* what;
+        bool onThisCarrier;
+        bool target;
+        int32_t mode;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"state 9 with a target", true, true, 9, true},
+        {"state 10 with a target", true, true, 10, true},
+        {"state 3", true, true, 3, false},
+        {"no target", true, false, 9, false},
+        {"on another carrier", false, true, 9, false},
+    };
+    for (const Case& c : cases) {
+        CharacterVariantB carrier, other;
+        Character player;
+        WorldEntity target;
+        player.behaviourState = BehaviourStateRecord::Create();
+        ASSERT_NE(player.behaviourState, nullptr);
+        player.behaviourState->targetObject = c.target ? &target : nullptr;
+        player.behaviourState->mode = c.mode;
+        player.carrierHandle = c.onThisCarrier ? carrier.GetHandle() : other.GetHandle();
+        SetPlayerCharacter(&player);
+        EXPECT_EQ(carrier.IsEngaged(), c.expected) << c.what;
+        SetPlayerCharacter(nullptr);
+        BehaviourStateRecord::Release(player.behaviourState);
+        player.behaviourState = nullptr;
+    }
+}
+
+TEST(CarrierGates, TheOverrideTableReadsTheMotionObjectAndTheProviderState) {
+    ScopedAssertThrow assertThrow;
+    TypeXScope typeX;
+    CharacterVariantB carrier;
+    carrier.providerState = {4, 1};
+    Character::ProviderState state{9, 9};
+    EXPECT_EQ(carrier.GetProviderState(&state)->value, 4) << "nobody aboard: the character's own";
+    carrier.carrierFlags &= ~CharacterVariantB::kEnabledFlag;
+    carrier.providerState = {4, 0};
+    EXPECT_EQ(carrier.GetProviderState(&state)->value, 0) << "not enabled and not valid";
+    carrier.carrierFlags |= CharacterVariantB::kEnabledFlag;
+    Character rider;
+    carrier.occupantSlots[1] = rider.GetHandle();
+    carrier.providerState = {4, 1};
+    carrier.GetProviderState(&state);
+    EXPECT_EQ(state.value, 0) << "a rider aboard hides it";
+    EXPECT_EQ(state.valid, 0);
+    carrier.occupantSlots[1].Clear();
+
+    uint8_t flag = 9;
+    EXPECT_TRUE(carrier.GetRiderFlag(&flag));
+    EXPECT_EQ(flag, 0);
+    WorldEntity driver;
+    driver.typeRecord = TypeXScope::Record();
+    carrier.occupantSlots[1] = driver.GetHandle();
+    carrier.GetRiderFlag(&flag);
+    EXPECT_EQ(flag, 1) << "a driver in either slot";
+    carrier.occupantSlots[1].Clear();
+
+    EXPECT_EQ(carrier.GetMotionModeWord(), 0);
+    carrier.motionObject = CarrierMotionObject::Create(&carrier);
+    carrier.motionObject->mode = 3;
+    EXPECT_EQ(carrier.GetMotionModeWord(), 3);
+    Vec4 heading{};
+    EXPECT_FLOAT_EQ(carrier.GetDesiredHeading(&heading)->z, 1.0f);
+    CarrierMotionObject::Destroy(carrier.motionObject);
+    carrier.motionObject = nullptr;
 }
 
 TEST(CarrierGates, TheOccupantGateHoldsWhileSuspendedOrJustBlocked) {
@@ -434,10 +517,96 @@ TEST(CarrierSetters, ABoardingPointUseTellsALiveCarrierWhoUsedIt) {
     BoardingPoint::Destroy(point);
 }
 
+TEST(CarrierSetters, ThePredicatesReadTheDriverTheFlagsAndTheMotionObjects) {
+    ScopedAssertThrow assertThrow;
+    TypeXScope typeX;
+    CharacterVariantB carrier;
+    WorldEntity driver;
+    driver.typeRecord = TypeXScope::Record();
+    Character rider;
+    // Who controls it.
+    EXPECT_FALSE(carrier.IsPlayerControlled());
+    EXPECT_FALSE(carrier.HasDriver());
+    carrier.occupantSlots[1] = rider.GetHandle();
+    EXPECT_FALSE(carrier.IsPlayerControlled()) << "an unannounced rider";
+    rider.worldFlags |= CharacterVariantB::kAnnouncedFlag;
+    EXPECT_TRUE(carrier.IsPlayerControlled()) << "an announced rider";
+    carrier.occupantSlots[1].Clear();
+    carrier.carrierFlags |= CharacterVariantB::kOwnedByDistinguished;
+    EXPECT_TRUE(carrier.IsPlayerControlled()) << "the player's carrier";
+    EXPECT_TRUE(carrier.IsPlayerCarrierOrFlagged());
+    carrier.locomotion = CarrierLocomotion::Create();
+    carrier.locomotion->alternate = 1;
+    EXPECT_FALSE(carrier.IsPlayerControlled()) << "not while it moves the alternate way";
+    carrier.carrierFlags &= ~CharacterVariantB::kOwnedByDistinguished;
+    EXPECT_FALSE(carrier.IsPlayerCarrierOrFlagged());
+    carrier.behaviourState = BehaviourStateRecord::Create();
+    carrier.behaviourState->flags = 0x2000;
+    EXPECT_TRUE(carrier.IsPlayerCarrierOrFlagged()) << "its behaviour record's flag";
+    BehaviourStateRecord::Release(carrier.behaviourState);
+    carrier.behaviourState = nullptr;
+    carrier.occupantSlots[0] = driver.GetHandle();
+    EXPECT_TRUE(carrier.IsPlayerControlled());
+    EXPECT_TRUE(carrier.HasDriver());
+    EXPECT_EQ(carrier.GetDriver(), &driver);
+    carrier.occupantSlots[0].Clear();
+    carrier.awarenessFlags |= 0x10;
+    EXPECT_TRUE(carrier.HasDriver()) << "the character's own driver bit";
+
+    // The current gait entry's riding byte counts only under the alternate way.
+    CharacterVariantB::GaitEntry entries[1] = {};
+    entries[0].ridingFlag = 1;
+    CharacterVariantB::GaitTable table{1, entries};
+    NameRegistry::Register(CharacterVariantB::kGaitTableA, &table);
+    NamedRef::Init(&carrier.gaitTableRef, CharacterVariantB::kGaitTableA, CharacterVariantB::kSettingsGroup);
+    EXPECT_TRUE(CharacterVariantB::IsGaitEntryRiding(&carrier));
+    carrier.locomotion->alternate = 0;
+    EXPECT_FALSE(CharacterVariantB::IsGaitEntryRiding(&carrier));
+    NameRegistry::Unregister(CharacterVariantB::kGaitTableA);
+    CarrierLocomotion::Destroy(carrier.locomotion);
+    carrier.locomotion = nullptr;
+
+    // The motion object's and the motion policy's tests; none without them.
+    EXPECT_FALSE(CharacterVariantB::IsMotionInterrupted(&carrier));
+    EXPECT_FALSE(CharacterVariantB::MotionPolicyTestA(&carrier, 0));
+    CharacterVariantB::ForwardMotionB(&carrier, 0, 0, 0);  // nothing to forward to
+    carrier.motionObject = CarrierMotionObject::Create(&carrier);
+    carrier.motionPolicy = CarrierPolicy::Create(CarrierPolicy::kMotion);
+    EXPECT_FALSE(CharacterVariantB::IsMotionInterrupted(&carrier));
+    carrier.motionObject->interrupting = 1;
+    EXPECT_TRUE(CharacterVariantB::IsMotionInterrupted(&carrier));
+    EXPECT_FALSE(CharacterVariantB::MotionPolicyTestA(&carrier, 0));
+    carrier.motionPolicy->testB = 1;
+    EXPECT_FALSE(CharacterVariantB::MotionPolicyTestA(&carrier, 0));
+    EXPECT_TRUE(CharacterVariantB::MotionPolicyTestB(&carrier, 0));
+    carrier.motionPolicy->testA = 1;
+    EXPECT_TRUE(CharacterVariantB::MotionPolicyTestA(&carrier, 0));
+    CarrierPolicy::Destroy(carrier.motionPolicy);
+    carrier.motionPolicy = nullptr;
+    CarrierMotionObject::Destroy(carrier.motionObject);
+    carrier.motionObject = nullptr;
+}
+
+TEST(CarrierSetters, TheSettingsDumpIsOneLineWithTheRecordsValues) {
+    CharacterVariantB carrier;
+    CharacterVariantB::DumpSettings(&carrier);  // no record: nothing
+    CharacterVariantB::Settings settings{
+        {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, 8.5f}, nullptr, {}, nullptr, {}};
+    NameRegistry::Register(0x5353, &settings);
+    NamedRef::Init(&carrier.settingsRef, 0x5353, CharacterVariantB::kSettingsGroup);
+    ScopedLogCapture capture;
+    CharacterVariantB::DumpSettings(&carrier);
+    const std::vector<LogLine> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("1.5 2.5 3.5 4.5 5.5 6.5 7.5 8.5"), std::string::npos) << lines[0].text;
+    NameRegistry::Unregister(0x5353);
+}
+
 TEST(CarrierSetters, AMemoryMoveRebasesOnlyPointersIntoTheMovedBlock) {
     CharacterVariantB carrier;
     alignas(16) unsigned char oldBlock[256];
     CarrierPolicy outside{};
+    carrier.auxObject = reinterpret_cast<CarrierPolicy*>(oldBlock);  // the block's first byte
     carrier.motionPolicy = reinterpret_cast<CarrierPolicy*>(oldBlock + 16);
     carrier.occupantLink = reinterpret_cast<OccupantLink*>(oldBlock + 64);
     carrier.occupancyPolicy = &outside;
@@ -450,6 +619,8 @@ TEST(CarrierSetters, AMemoryMoveRebasesOnlyPointersIntoTheMovedBlock) {
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.occupantLink), newBlock + 64);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.boardingPoints[2]), newBlock + 128);
     EXPECT_EQ(carrier.occupancyPolicy, &outside) << "outside the block";
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.auxObject), newBlock) << "its first byte is inside";
+    carrier.auxObject = nullptr;
     EXPECT_EQ(carrier.motionObject, nullptr) << "null stays null";
     carrier.motionPolicy = nullptr;
     carrier.occupantLink = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/data/data_ref.h"
+#include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
@@ -50,7 +51,10 @@ public:
         *out = velocity;
         return out;
     }
+    void* GetShapeHost() const override { return hasShape ? const_cast<float*>(shape) : nullptr; }
     Vec4 velocity{};
+    float shape[2] = {1.0f, 3.0f};
+    bool hasShape = false;
 };
 
 class CarrierMotionTest : public ::testing::Test {
@@ -117,8 +121,17 @@ TEST_F(CarrierMotionTest, AFollowEndedLongAgoLeavesTheLateralMagnitudeUnbounded)
             EXPECT_LT(carrier_.followState.lateralMagnitude, 0.5f) << c.what;
         } else {
             EXPECT_GT(carrier_.followState.lateralMagnitude, 4.0f) << c.what;
+            // State 18 follows on the right of travel: the carrier faces +z, so +x.
+            EXPECT_GT(carrier_.followState.lateralOffset.x, 4.0f) << c.what;
         }
     }
+    // The left side (state 20) long after: the offset points the other way.
+    carrier_.followState = {};
+    Frames(1, 20);
+    clock_.Advance(50.0);
+    carrier_.followState.lateralMagnitude = 5.0f;
+    Frames(1, 0);
+    EXPECT_LT(carrier_.followState.lateralOffset.x, -4.0f);
 }
 
 TEST_F(CarrierMotionTest, TheFollowConditionSetsItsSideAndRampsItsBlendsUpAndDown) {
@@ -160,6 +173,17 @@ TEST_F(CarrierMotionTest, TheSmoothedPositionAndHeightFollowTheCarrierOnTheClock
     settings_.motion.blendInput = 6.0f;
     carrier_.transform.position = Vec4{10.0f, 2.0f, 0.0f, 1.0f};
     CharacterVariantB::SmoothedPosition& s = carrier_.smoothedPosition;
+    {
+        // The reference height adds half the two shape floats to the carrier's height.
+        carrier_.hasShape = true;
+        float v = 0.0f;
+        const float from = 0.0f, reference = 2.0f + (1.0f + 3.0f) * 0.5f;
+        const float expected = SpringDamperStep(&v, &from, &reference, kStep, 6.0f);
+        CharacterVariantB::UpdateHeightAndPosition(&carrier_);
+        EXPECT_FLOAT_EQ(s.height, expected);
+        carrier_.hasShape = false;
+        s = {};
+    }
     // One step by hand: the height springs toward the carrier's height.
     float velocity = 0.0f;
     const float height = 0.0f, target = 2.0f;
@@ -203,6 +227,37 @@ TEST_F(CarrierMotionTest, TheGroundProbeAnswersOneFrameBehind) {
     StaticLevel::Clear();
     CharacterVariantB::ProbeGroundHeight(&carrier_);
     EXPECT_FLOAT_EQ(CharacterVariantB::ProbeGroundHeight(&carrier_), -1.0f) << "a miss gives the default";
+}
+
+TEST_F(CarrierMotionTest, TheMoveTargetLiesAheadByTheSpeedOrAtTheWallInTheWay) {
+    SpatialScene::Clear();
+    carrier_.velocity = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    EXPECT_TRUE(CharacterVariantB::ProjectMoveTarget(&carrier_));
+    EXPECT_EQ(carrier_.moveTargetSet, 1);
+    EXPECT_NEAR(carrier_.moveTargetPoint.z, 2.0f, 1e-4f) << "a second ahead along its forward";
+    EXPECT_EQ(carrier_.moveTarget.Resolve(), &carrier_);
+    SceneShapeInfo wall{};
+    wall.filter = 0x2;
+    SpatialScene::AddBox(Vec4{-5.0f, -1.0f, 1.0f, 0.0f}, Vec4{5.0f, 3.0f, 1.5f, 0.0f}, wall);
+    EXPECT_TRUE(CharacterVariantB::ProjectMoveTarget(&carrier_));
+    EXPECT_NEAR(carrier_.moveTargetPoint.z, 1.0f, 1e-3f) << "stopped at the wall";
+    SpatialScene::Clear();
+}
+
+TEST_F(CarrierMotionTest, ThePoseStepTellsTheOccupantLinkAboutTheFrontRider) {
+    carrier_.occupantLink = OccupantLink::Create(&carrier_);
+    ASSERT_NE(carrier_.occupantLink, nullptr);
+    carrier_.PoseStep();
+    EXPECT_EQ(carrier_.occupantLink->riderCalls, 0u) << "nobody in front";
+    Character rider;
+    carrier_.occupantSlots[0] = rider.GetHandle();
+    carrier_.PoseStep();
+    EXPECT_EQ(carrier_.occupantLink->riderCalls, 1u);
+    EXPECT_EQ(carrier_.occupantLink->lastRider, &rider);
+    EXPECT_EQ(carrier_.occupantLink->lastRiding, 0) << "a rider without a ride component is not riding";
+    carrier_.occupantSlots[0].Clear();
+    OccupantLink::Destroy(carrier_.occupantLink);
+    carrier_.occupantLink = nullptr;
 }
 
 TEST_F(CarrierMotionTest, ThePostStepAppliesAWaitingTransformAndMeasuresTheStep) {

@@ -591,10 +591,14 @@ TEST_F(CarrierUpdateTest, TheUpdatePicksAGaitAppliesRequestsAndKeepsItsPointsWit
 
     // The points follow the carrier in its physics step: the last one sits beside slot 1.
     carrier_.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    carrier_.referencePoints[1].position = Vec4{0.0f, 0.0f, -2.0f, 1.0f};
     carrier_.Update();
     carrier_.PhysicsStep();
     EXPECT_FLOAT_EQ(carrier_.boardingPoints[3]->transform.position.x, 4.0f) << "slot 1, side 0, a metre out";
     EXPECT_FLOAT_EQ(carrier_.boardingPoints[0]->transform.position.x, 6.0f);
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[2]->transform.position.x, 6.0f) << "slot 1, side 1";
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[2]->transform.position.z, -2.0f) << "beside slot 1's reference";
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[1]->transform.position.z, 0.0f) << "beside slot 0's reference";
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
 }
 
