@@ -5,7 +5,9 @@
 
 #include "character/class/cue_binding.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component15.h"
 #include "components/character_component16.h"
+#include "components/character_component27.h"
 #include "engine/animation/animation.h"
 #include "engine/core/time.h"
 #include "engine/spatial/spatial.h"
@@ -34,6 +36,9 @@ constexpr float kSuspendRangeSq = 50.0f * 50.0f;
 constexpr uint64_t kRiderBlendParameter = 0x1f3ff22703056a1f;
 constexpr float kRiderBlend = 0.5f;
 constexpr float kAreaRadius = 2.0f;
+constexpr float kDefaultRiderValue = 1.0f;
+constexpr float kRidingRiderValue = 0.5f;
+constexpr float kFixedChannelRate = 0.25f;
 constexpr uint32_t kAreaFilter = 0x2;
 
 CharacterVariantB* LiveOwner(const CarrierContactQuery* query) {
@@ -88,6 +93,31 @@ void SetRiderBlend(CharacterVariantB* carrier) {
         if (parameter == nullptr) return;
     }
     AnimParameter::SetFloat(parameter, 0.0f, kRiderBlend, 0);
+}
+
+// The channel clip plays while the front rider rides (or, without one, while the carrier is
+// free or its slot-27 component says so); else the channel only takes its fixed rate.
+void UpdateRiderChannel(CharacterVariantB* carrier) {
+    bool flag = true;
+    float value = kDefaultRiderValue;
+    if (Character* rider = CharacterVariantB::GetOccupantOfTypeY(carrier, 0)) {
+        const auto* ride = dynamic_cast<const CharacterComponent15*>(
+            Character::GetComponentOfOwner(rider, CharacterComponent15::kSlot));
+        const bool mounting = ride != nullptr && ride->IsMounting();
+        flag = mounting || (ride != nullptr && ride->IsRiding(false, false));
+        if (mounting) value = kRidingRiderValue;
+    } else if (Character::IsInBlockingState(carrier)) {
+        const auto* component =
+            dynamic_cast<const ActionNodeComponent*>(Character::GetComponentOfOwner(carrier, 27));
+        flag = component != nullptr && component->GetBaseFlag();
+    }
+    if (!flag) {
+        CharacterVariantB::SetChannelRate(carrier, kFixedChannelRate, 1);
+        return;
+    }
+    float rate = value >= 0.0f ? value : 1.0f;
+    if ((carrier->auxFlags & 0x10) != 0) rate = 0.0f;
+    CharacterVariantB::PlayChannelClip(carrier, CharacterVariantB::kChannelClip, rate, 1);
 }
 
 // Riders aboard are not simulated on their own.
@@ -189,6 +219,7 @@ void CharacterVariantB::UpdateMotionChannelFlag(CharacterVariantB* carrier) {
 }
 
 void CharacterVariantB::Update() {
+    RiddenControlTick(this);
     // The seating a rider asked for since the last frame, before anything reads the slots.
     ApplyPendingOccupant(this);
     PlaceHeldEntity(this);
@@ -205,6 +236,7 @@ void CharacterVariantB::Update() {
     lastSteerValue = ProbeGroundHeight(this);
     if (pendingAlignKind != 0) --pendingAlignKind;
     SetRiderBlend(this);
+    UpdateRiderChannel(this);
     if (occupancyPolicy != nullptr) ++occupancyPolicy->updates;
     if (motionPolicy != nullptr && IsSlotOccupied(this, 2)) ++motionPolicy->updates;
     KeepRidersAboard(this);

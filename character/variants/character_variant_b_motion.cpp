@@ -104,29 +104,14 @@ CharacterVariantB::MotionCounts& CharacterVariantB::GetMotionCounts() {
     return counts;
 }
 
-bool CharacterVariantB::IsPlayerSteeringTarget(const CharacterVariantB* carrier) {
-    const Character* player = Character::Cast(GetPlayerCharacter());
-    if (player == nullptr || player->kindId != kSteeringPlayerKind) return false;
-    const WorldEntity* steered = player->carrierHandle.Resolve();
-    return steered != nullptr && steered->scriptId == carrier->scriptId;
-}
-
-bool CharacterVariantB::IsPlayerRidingActive(const CharacterVariantB* carrier) {
-    const Character* player = Character::Cast(GetPlayerCharacter());
-    if (player == nullptr || player->carrierHandle.Resolve() != carrier) return false;
-    const auto* ride = dynamic_cast<const CharacterComponent15*>(
-        Character::GetComponentOfOwner(player, CharacterComponent15::kSlot));
-    return ride != nullptr && ride->IsRiding(false, false);
-}
-
 void CharacterVariantB::UpdateMotion(CharacterVariantB* carrier) {
     carrier->Character::MotionStep();
     UpdateSpeedChange(carrier);
     UpdateFastFlag(carrier);
     UpdateHeightAndPosition(carrier);
     if (IsPlayerSteeringTarget(carrier)) {
-        carrier->steerFlags = 0;
-        carrier->steerDirection = Vec4{};
+        carrier->pointListA5Count = carrier->pointListB5Count = 0;
+        carrier->steeringWords[0] = carrier->steeringWords[1] = 0;
     }
     uint8_t state = 0;
     if (carrier->motionObject != nullptr)
@@ -158,7 +143,9 @@ void CharacterVariantB::UpdateHeightAndPosition(CharacterVariantB* carrier) {
     const Settings* settings = GetSettings(carrier);
     if (settings == nullptr) return;
     const float dt = FrameSeconds();
-    const float a = settings->motion.blendInput;
+    CharacterComponent16* component = Character::GetComponent16(carrier);
+    const float input = settings->motion.blendInput;
+    const float a = component != nullptr ? CharacterComponent16::BlendSpeed(component, input) : input;
     const float b = settings->motion.smoothingRate;
     SmoothedPosition& s = carrier->smoothedPosition;
     float shape = 0.0f;
@@ -291,6 +278,9 @@ void CharacterVariantB::UpdateBoardingPoints(CharacterVariantB* carrier) {
 }
 
 void CharacterVariantB::PostWorldStep() {
+    if (CharacterComponent16* component = Character::GetComponent16(this);
+        component != nullptr && motionObject != nullptr)
+        CharacterComponent16::OrientTowardTravel(component, motionObject->heading);
     if (pendingTransformSet != 0) {
         transform = pendingTransform;
         pendingTransformSet = 0;
@@ -324,4 +314,5 @@ void CharacterVariantB::SnapshotStep(int32_t a, int32_t b, int32_t c) {
     stepDisplacement = steerBlockSet != 0 ? transform.position - steerTransform.position : Vec4{};
     steerTransform = transform;
     steerBlockSet = 1;
+    if (pendingRequestSet != 0) EjectOccupants(this);
 }

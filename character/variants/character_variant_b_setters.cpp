@@ -3,6 +3,7 @@
 // the character's own: record sources, presence, rider bytes, boarding-point use, memory moves.
 
 #include <cstdint>
+#include <cstring>
 
 #include "character/class/behaviour_state_record.h"
 #include "character/variants/character_variants.h"
@@ -13,6 +14,7 @@
 #include "options/boarding_point.h"
 #include "options/game_clock.h"
 #include "options/local_player_team.h"
+#include "tasks/controller_slots.h"
 
 namespace {
 
@@ -184,6 +186,63 @@ bool CharacterVariantB::IsObservedByLocalTeam(const CharacterVariantB* carrier) 
     for (uint32_t i = 0; i < count && found < 2; ++i)
         if (near[i] != carrier && near[i]->team == local) ++found;
     return found > 0 && (carrier->carrierFlags & kReadyFlag) == 0;
+}
+
+void CharacterVariantB::RiddenControlTick(CharacterVariantB* carrier) {
+    CarrierMotionObject* motion = carrier->motionObject;
+    const bool held = IsModeOneOrBusy(carrier);
+    if (motion != nullptr) {
+        if (held) {
+            ++motion->stops;
+            motion->paused = 1;
+        } else {
+            motion->paused = 0;
+            motion->weight = 1.0f;
+        }
+    }
+    if (held && GetOccupantOfTypeX(carrier, 0) != nullptr && carrier->locomotion != nullptr)
+        carrier->locomotion->mode = carrier->gaitLevel;
+    uint64_t module = 0;
+    Character::GetActiveModuleId(carrier, &module);
+    if (module == kRiddenControlModule) {
+        RiddenControlStep(carrier, module);
+        return;
+    }
+    if (IsPlayerRidingActive(carrier)) MoveToTarget(carrier);
+    if (motion != nullptr) motion->resume = 0;
+    Vec4 centre = carrier->transform.position;
+    carrier->GetAimCentre(&centre);
+    Vec4 forward = Transform::Rotate(&carrier->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    forward.y = 0.0f;
+    const float length = Length3(forward);
+    forward = length > 1.0e-5f ? forward * (1.0f / length) : Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    const Vec4 point = centre + forward * kAheadDistance;
+    ControllerRequest request;
+    request.hasParams = 1;
+    request.type = kSteeringRequest;
+    std::memcpy(request.params, &point, sizeof point);
+    if (carrier->controllerSlots != nullptr && carrier->CanUseControllerSlot(4, request)) {
+        ControllerSlots::ActivateInBothBanks(carrier->controllerSlots, 4, request, kSteerDuration);
+        ++carrier->aheadRequests;
+    }
+}
+
+void CharacterVariantB::UpdateOwnedObjects(int32_t a, int32_t b, int32_t c) {
+    if (cuePlayer != nullptr) CuePlayer::Notify(cuePlayer, a, b, c);
+    Character::UpdateOwnedObjects(a, b, c);
+}
+
+void CharacterVariantB::FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) {
+    Character::FillRecordSource(record, a, b);
+    if (record == nullptr) return;
+    record->kind = 4;
+    record->callbackHandle = GetHandle();
+}
+
+PhaseResult* CharacterVariantB::PassRequestToInventory(PhaseResult* out, const void* request,
+                                                       const void* subject) {
+    *out = {};
+    return Character::PassRequestToInventory(out, request, subject);
 }
 
 void CharacterVariantB::CopyRiderBytes(const uint8_t* source) {

@@ -64,12 +64,19 @@ TEST_F(StationModuleTest, AStationIsClaimedOnlyWhenFreeAndNotJustLeft) {
     EXPECT_FALSE(BehaviourModule43::IsStationUsable(module_, &self_));
 }
 
-// Activated without any station (a forced selection) the module ends at its next update.
+// Activated without any station (a forced selection) the module ends at its next update; with
+// its claimed station it goes on.
 TEST_F(StationModuleTest, AForcedActivationWithoutAStationEndsAtTheNextUpdate) {
     module_->stationId = -1;
     Activate();
     EXPECT_EQ(State(), &BehaviourModule43::kGoTo);
     EXPECT_FALSE(module_->Update(&self_));
+
+    uint64_t value = 0;
+    ASSERT_TRUE(module_->CanActivate(&self_, &value));
+    Activate();
+    EXPECT_TRUE(module_->Update(&self_));
+    EXPECT_TRUE(module_->Update(&self_)) << "every state keeps it running";
 }
 
 TEST_F(StationModuleTest, TheAimTargetMessageNeedsAnArgumentAndIsForwardedEitherWay) {
