@@ -653,3 +653,37 @@ TEST(CarrierAnimNode, TheRegistryBuildsItByHashWithItsFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CarrierSetters, ARecordSourceOfTheCarrierIsOfKind4AndCallsItBack) {
+    CharacterVariantB carrier;
+    carrier.team = 5;
+    RecordSource record;
+    carrier.FillRecordSource(&record, 0, 0);
+    EXPECT_EQ(record.kind, 4);
+    EXPECT_EQ(record.callbackHandle, carrier.GetHandle());
+    EXPECT_EQ(record.team, 5) << "the character's part came first";
+    EXPECT_NE(record.flags & RecordSource::kFilled, 0);
+    carrier.FillRecordSource(nullptr, 0, 0);  // nothing to fill
+}
+
+TEST(CarrierSetters, TheRiddenControlTickPausesTheMotionWhileTheCarrierIsHeld) {
+    CharacterVariantB carrier;
+    carrier.motionObject = CarrierMotionObject::Create(&carrier);
+    ASSERT_NE(carrier.motionObject, nullptr);
+    carrier.motionObject->resume = 1;
+    carrier.motionObject->weight = 0.25f;
+    CharacterVariantB::RiddenControlTick(&carrier);
+    EXPECT_EQ(carrier.motionObject->paused, 0);
+    EXPECT_EQ(carrier.motionObject->weight, 1.0f) << "resumed at full weight";
+    EXPECT_EQ(carrier.motionObject->resume, 0) << "outside ridden control the resume flag drops";
+    CharacterVariantB::SetCarrierMode(&carrier, 1);
+    CharacterVariantB::RiddenControlTick(&carrier);
+    EXPECT_EQ(carrier.motionObject->paused, 1);
+    EXPECT_EQ(carrier.motionObject->stops, 1u) << "its sub-object was stopped";
+    CarrierMotionObject::Destroy(carrier.motionObject);
+    carrier.motionObject = nullptr;
+}
+
+}  // namespace
