@@ -86,11 +86,25 @@ TEST_F(CarrierMotionTest, TheFastFlagChangesOnlyBeyondItsBounds) {
     };
     const Step steps[] = {{3.0f, false}, {4.5f, true},  {3.0f, true},
                           {2.0f, true},  {1.5f, false}, {3.9f, false}};
+    const uint64_t changes = CharacterVariantB::GetMotionCounts().fastChanges.load();
     for (const Step& step : steps) {
         carrier_.velocity = Vec4{0.0f, 0.0f, step.speed, 0.0f};
         CharacterVariantB::UpdateMotion(&carrier_);
         EXPECT_EQ((carrier_.carrierFlags & CharacterVariantB::kFastFlag) != 0, step.fast) << step.speed;
     }
+    EXPECT_EQ(CharacterVariantB::GetMotionCounts().fastChanges.load() - changes, 2u) << "on, then off";
+}
+
+TEST_F(CarrierMotionTest, AHeldEntityIsPlacedAboveTheCarrierFacingItsForward) {
+    WorldEntity held;
+    carrier_.heldEntity = held.GetHandle();
+    carrier_.transform.position = Vec4{2.0f, 1.0f, 3.0f, 1.0f};
+    CharacterVariantB::PlaceHeldEntity(&carrier_);
+    EXPECT_FLOAT_EQ(held.transform.position.x, 2.0f);
+    EXPECT_GT(held.transform.position.y, 1.0f) << "raised by the offset";
+    const Vec4 facing = Transform::Rotate(&held.transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(facing.z, 1.0f, 1e-4f) << "the carrier's forward";
+    carrier_.heldEntity.Clear();
 }
 
 TEST_F(CarrierMotionTest, TheSpeedChangeIsPerSecondOfTheFrame) {
@@ -241,6 +255,11 @@ TEST_F(CarrierMotionTest, TheMoveTargetLiesAheadByTheSpeedOrAtTheWallInTheWay) {
     SpatialScene::AddBox(Vec4{-5.0f, -1.0f, 1.0f, 0.0f}, Vec4{5.0f, 3.0f, 1.5f, 0.0f}, wall);
     EXPECT_TRUE(CharacterVariantB::ProjectMoveTarget(&carrier_));
     EXPECT_NEAR(carrier_.moveTargetPoint.z, 1.0f, 1e-3f) << "stopped at the wall";
+    // A kerb below the lifted ray does not stop it.
+    SpatialScene::Clear();
+    SpatialScene::AddBox(Vec4{-5.0f, -1.0f, 1.0f, 0.0f}, Vec4{5.0f, 0.25f, 1.5f, 0.0f}, wall);
+    EXPECT_TRUE(CharacterVariantB::ProjectMoveTarget(&carrier_));
+    EXPECT_NEAR(carrier_.moveTargetPoint.z, 2.0f, 1e-4f) << "the ray runs above the kerb";
     SpatialScene::Clear();
 }
 
