@@ -31,6 +31,7 @@
 #include "engine/animation/hand_target_record.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/core/game_time.h"
+#include "engine/core/phase_result.h"
 #include "engine/data/named_ref.h"
 #include "engine/events/shared_request.h"
 #include "engine/interaction/interaction.h"
@@ -4790,6 +4791,147 @@ public:
     static constexpr uint8_t kTrackTaskHandedOver = 0x80;  // trackFlags
     uint8_t trackFlags = 0;
     GameTime lastEngageStamp = kNeverTime;  // set by the module that last engaged
+
+    // ---- queries, gates and steps a carrier answers for itself; neutral answers here ----
+    // The motion step, after the components' frame work and before the pose; nothing here.
+    virtual void MotionStep() {}
+    // The character's relation code toward the local player.
+    virtual uint8_t GetRelationCode() const { return relationCode; }
+    uint8_t relationCode = 0;
+    // Binds the movement record of the character's kind; the slot records.
+    virtual PhaseResult* BindMovementRecord(PhaseResult* out, bool decideStance) {
+        (void)decideStance;
+        *out = {};
+        return out;
+    }
+    virtual PhaseResult* BindSlotRecordSet(PhaseResult* out, bool flag) {
+        (void)flag;
+        *out = {};
+        return out;
+    }
+    // Moves the character to a free interaction point when the value asks for it; out gets the
+    // new transform. A plain character does not move.
+    virtual bool RelocateToInteractionPoint(float value, Transform* out) {
+        (void)value, (void)out;
+        return false;
+    }
+    // The key an occupant of the character answers with; the stored key here.
+    virtual uint64_t* GetOccupantKey(uint64_t* out) const {
+        *out = occupantKey;
+        return out;
+    }
+    uint64_t occupantKey = 0;
+    // The value and valid bytes of the character's point provider.
+    struct ProviderState {
+        uint8_t value;
+        uint8_t valid;
+    };
+    virtual ProviderState* GetProviderState(ProviderState* out) const {
+        *out = providerState;
+        return out;
+    }
+    ProviderState providerState{};
+    virtual bool IsNotTeam9() const { return IsNotTeam9(this); }
+    virtual void Suspend() {}
+    virtual void Resume() {}
+    virtual void ClearOverrideSettings() {}
+    // The engine object and the collision object the character is given at spawn.
+    virtual PhaseResult* CreateEngineObject(PhaseResult* out) {
+        *out = {};
+        return out;
+    }
+    virtual PhaseResult* CreateCollisionObject(PhaseResult* out) {
+        *out = {};
+        return out;
+    }
+    // Passes the character's forward to the component that handles its current interaction.
+    virtual void ForwardInteraction() {}
+    virtual bool HasNearbyPoints() const { return false; }
+    // A name key no other character of the kind has; 0 for none.
+    virtual uint64_t MakeUniqueNameKey() { return 0; }
+    virtual void RepickGait() {}
+    // out := 1 when a rider drives the character; the answer says whether out was written.
+    virtual bool GetRiderFlag(uint8_t* out) const {
+        *out = 0;
+        return false;
+    }
+    // What the character's rider answers about the character; null without a rider.
+    virtual const void* RiderQuery(int32_t a, int32_t b) const {
+        (void)a, (void)b;
+        return nullptr;
+    }
+    virtual const void* RiderQueryAlias(int32_t a, int32_t b) const { return RiderQuery(a, b); }
+    virtual Vec4* GetMotionPolicyVector(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual void SetOccupancyLimit(int32_t value) { (void)value; }
+    virtual void SetOccupancySide(int32_t value) { (void)value; }
+    // The interaction-point component's tests: a point is active; the component holds it waiting.
+    virtual bool HasActiveInteractionPoint() const { return false; }
+    virtual bool IsInteractionPointWaiting() const { return false; }
+    // The component-table test, and it without the interaction-point component's.
+    virtual bool TestComponentTable() const { return componentTable != nullptr; }
+    virtual bool TestComponentTableAlone() const { return TestComponentTable(); }
+    virtual bool IsAlternateLocomotionActive() const { return false; }
+    virtual bool IsNormalLocomotionActive() const { return !IsAlternateLocomotionActive(); }
+    virtual bool AcceptsControllerRequestType(uint64_t type) const {
+        (void)type;
+        return true;
+    }
+    // Whether the character moves freely (out cleared): false while an override holds it.
+    virtual bool TestMovementOverride(uint8_t* out) const {
+        *out = 0;
+        return true;
+    }
+    virtual bool QueryFlag4() const { return false; }
+    virtual bool IsGaitBlocked() const { return false; }
+    // out := the script id of the handle's live entity, else 0.
+    virtual uint64_t* GetHandleScriptId(uint64_t* out, const EntityHandle& handle) const {
+        const WorldEntity* entity = handle.Resolve();
+        *out = entity != nullptr ? entity->scriptId : 0;
+        return out;
+    }
+    virtual void CallGlobalTable(void* argument) { (void)argument; }
+    // What the character's motion object holds; zero without one.
+    struct StoredPoint {
+        Vec4 point;
+        uint8_t valid;
+    };
+    virtual Vec4* GetDesiredHeading(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual Vec4* GetMotionObjectVelocity(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual float GetMotionObjectSpeed() const { return 0.0f; }
+    virtual int32_t GetMotionModeWord() const { return 0; }
+    virtual StoredPoint* GetStoredPoint(StoredPoint* out) const {
+        out->valid = 0;
+        return out;
+    }
+    virtual const void* GetMotionLink() const { return nullptr; }
+    virtual void* GetAuxObject() const { return nullptr; }
+    virtual uint64_t* GetProfileKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint64_t* GetSecondaryKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual const void* GetAuxRecord() const { return nullptr; }
+    virtual float GetSteerRate() const { return 0.0f; }
+    virtual void OnDebugDisplay() {}
+    // Who drives the character, and whether a player does.
+    virtual bool IsLinkedOrBase() const { return false; }
+    virtual bool IsPlayerControlled() const { return false; }
+    virtual bool IsPlayerCarrierOrFlagged() const { return false; }
+    virtual bool HasDriver() const { return (awarenessFlags & 0x10) != 0; }
+    virtual WorldEntity* GetDriver() const { return nullptr; }
+    virtual void CopyRiderBytes(const uint8_t* source) { (void)source; }
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the
