@@ -21,6 +21,9 @@ struct EventRecord {
     // The arguments become the subject-id value and the first three values, in this order.
     static void Init(EventRecord* record, const TypedValue& subjectId, const TypedValue& first,
                      const TypedValue& second, const TypedValue& third);
+    // Appends an argument; a record already holding kMaxArgs is a failed check, and the
+    // argument is dropped.
+    static void AddArg(EventRecord* record, const TypedValue& value);
 };
 
 namespace EventArg {
