@@ -231,7 +231,7 @@ struct CharacterLinkedObject {
 
 // A named action request for a character's action object, and its answer: the object that
 // took it and its id, or the failure byte.
-struct NamedActionRequest {
+struct ActionObjectRequest {
     uint64_t kind = 0;
     uint64_t name = 0;
     EntityHandle character;
@@ -242,7 +242,7 @@ struct NamedActionRequest {
     int32_t modeB = 0;
     uint8_t extraFlag = 0;
 };
-struct NamedActionResult {
+struct ActionObjectResult {
     void* object = nullptr;
     uint64_t id = 0;
     uint8_t failed = 0;
@@ -271,13 +271,13 @@ public:
     };
     // Takes a named action request; the stand-in keeps the last and answers itself with the
     // request's name as the id.
-    virtual NamedActionResult* HandleNamedRequest(const NamedActionRequest& request, NamedActionResult* out) {
+    virtual ActionObjectResult* HandleNamedRequest(const ActionObjectRequest& request, ActionObjectResult* out) {
         lastNamedRequest = request;
         ++namedRequests;
-        *out = NamedActionResult{this, request.name, 0};
+        *out = ActionObjectResult{this, request.name, 0};
         return out;
     }
-    NamedActionRequest lastNamedRequest;
+    ActionObjectRequest lastNamedRequest;
     uint32_t namedRequests = 0;
     virtual void StartSelectedAction(uint64_t action, const StartRecord& record) {
         startedAction = action;
@@ -2758,8 +2758,8 @@ public:
     // Hands a named action request to the character's action object; out keeps its answer,
     // or {null, 0} with the failure byte for a zero name or value, no animation component or no
     // action object.
-    static NamedActionResult* RequestNamedAction(Character* character, NamedActionResult* out, uint64_t name,
-                                                 uint64_t value);
+    static ActionObjectResult* RequestNamedAction(Character* character, ActionObjectResult* out, uint64_t name,
+                                                  uint64_t value);
     static constexpr uint64_t kNamedActionKind = 0xc0d9313c7f55b23e;
     // A visit of the point table with a sphere: the visited index, the sphere and what the
     // engine's own test answered.
