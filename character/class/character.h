@@ -4379,10 +4379,13 @@ public:
         (void)scale, (void)mode;
         return true;
     }
-    // The request driver's target block: the point the driver heads for and its flag.
+    // The request driver's target block: the point the driver heads for and its flag, the key
+    // an attachment by key looks its object up by, and whether it refuses attachments now.
     struct RequestDriver {
         Vec4 targetPoint;
         uint8_t targetFlag;
+        uint64_t key = 0;
+        uint8_t refusesAttachment = 0;
     };
     virtual RequestDriver* GetRequestDriver() const { return nullptr; }
     virtual bool UsesPrimaryWorldGroup() const { return false; }
