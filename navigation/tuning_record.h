@@ -88,8 +88,6 @@ struct TuningRecord {
     static void LoadFromPropertyBag(TuningRecord* record, const SpawnParameterSet* description);
     // Loads from the bag when given, then takes the source's eight identity fields and flags.
     static void Load(TuningRecord* record, const TuningRecord* source, const SpawnParameterSet* bag);
-    // Copies the source's six target settings, when a source is given.
-    static void CopyTargetSettings(TuningRecord* record, const TuningRecord* source);
     // The type record registered for the type-definition key, or null.
     static const CharacterTypeRecord* FindTypeDefinition(const TuningRecord* record);
     // The tick profile of the tick-profile key (the default profile's when that is 0), or null.
