@@ -1,6 +1,9 @@
 // A character's passage through the world: entering it after the spawn, the end of its life
 // and leaving it again, with every service it joined released.
 
+#include <cstring>
+#include <new>
+
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -8,6 +11,7 @@
 #include "character/core/character_slot_registry.h"
 #include "engine/core/phase_result.h"
 #include "engine/data/data_loader.h"
+#include "engine/events/event_record.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_placement.h"
@@ -85,6 +89,40 @@ void ReleaseAreas(Character* character) {
     character->interactionArea = AreaVolumeRef{};
 }
 
+// The point table's first entries as one array value: the event's copies each own theirs, so
+// the record can be destroyed while the queue still holds the event.
+class PointTableArray final : public OwnedRecord {
+public:
+    PointTableArray(const Character* character) {
+        count = character->pointTableMode;
+        if (count > kCapacity) count = kCapacity;
+        std::memcpy(words, character->pointTable, static_cast<size_t>(count) * sizeof(uint32_t));
+    }
+    OwnedRecord* Clone() const override { return new (std::nothrow) PointTableArray(*this); }
+    void Release() override { delete this; }
+    static constexpr int32_t kCapacity = static_cast<int32_t>(sizeof(Character::pointTable) / (sizeof(uint32_t)));
+    int32_t count = 0;
+    uint32_t words[kCapacity] = {};
+};
+
+// In a networked session the end goes out as an event record for the character's own handle.
+void PostEndRecord(Character* character) {
+    EventRecord record;
+    record.key = Character::kLifeEndedEvent;
+    record.subject = character->GetHandle();
+    EventRecord::AddArg(&record, Key(character->scriptId));
+    EventRecord::AddArg(&record, TypedValue::MakeInt(character->lastEventValue));
+    EventRecord::AddArg(&record, Key(character->lastEventSourceId));
+    EventRecord::AddArg(&record, TypedValue::MakeInt(character->GetLifecycleCode()));
+    TypedValue points;
+    const PointTableArray array(character);
+    TypedValue::Assign(&points, &array);
+    EventRecord::AddArg(&record, points);
+    EventRecord::AddArg(&record, Key(character->lastEventKey));
+    EventQueue::Post(GetGlobalMessageQueue(), 0, &record);
+    Event::Destroy(&record);
+}
+
 void ReportEnd(Character* character) {
     TypedValue reply;
     const EntityHandle self = character->GetHandle();
@@ -97,10 +135,7 @@ void ReportEnd(Character* character) {
         SendNamedMessage(&reply, EntityHandle{}, kEndReportMessage, character->anchorEntity,
                          TypedValue::MakeInt(character->lastEventValue), Key(character->lastEventSourceId),
                          Key(character->lastEventKey));
-        EventQueue::PostNamed(GetGlobalMessageQueue(), Character::kLifeEndedEvent, Key(character->scriptId),
-                              TypedValue::MakeInt(character->lastEventValue),
-                              Key(character->lastEventSourceId),
-                              TypedValue::MakeInt(character->GetLifecycleCode()));
+        PostEndRecord(character);
     }
     EventQueue::PostNamed(GetGlobalMessageQueue(), kEndedPairEvent, TypedValue::MakeHandle(self));
 }
@@ -196,6 +231,12 @@ void Character::OnLifecycleEvent() {
         endRecord = PickEndRecord(this);
         endRecordSet = 1;
     }
+    // A character that gives notice of its own end leaves its items to the session.
+    if (lifecycleNoticeByte == 0 && !IsNetworkedSession()) {
+        ReleaseItemsAtEnd(this);
+        PostItemEventsA(this);
+    }
+    if (lifecycleNoticeByte == 0 || IsNetworkedSession()) PostItemEventsB(this);
     if (TableComponent* second =
             GetComponentTable() != nullptr ? GetComponentTable()->GetSecondObject() : nullptr)
         second->OnOwnerEnd();

@@ -2,11 +2,19 @@
 
 #include <atomic>
 
+#include "engine/core/assert.h"
+
 void EventRecord::Init(EventRecord* record, const TypedValue& subjectId, const TypedValue& first,
                        const TypedValue& second, const TypedValue& third) {
     const TypedValue* values[] = {&subjectId, &first, &second, &third};
     record->argCount = 0;
     for (const TypedValue* value : values) record->args[record->argCount++] = *value;
+}
+
+void EventRecord::AddArg(EventRecord* record, const TypedValue& value) {
+    if (record->argCount >= kMaxArgs)
+        AssertFail("record->argCount < kMaxArgs", "an event record holds at most 16 arguments");
+    record->args[record->argCount++] = value;
 }
 
 namespace EventArg {
