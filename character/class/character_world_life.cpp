@@ -1,9 +1,6 @@
 // A character's passage through the world: entering it after the spawn, the end of its life
 // and leaving it again, with every service it joined released.
 
-#include <cstring>
-#include <new>
-
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -89,22 +86,6 @@ void ReleaseAreas(Character* character) {
     character->interactionArea = AreaVolumeRef{};
 }
 
-// The point table's first entries as one array value: the event's copies each own theirs, so
-// the record can be destroyed while the queue still holds the event.
-class PointTableArray final : public OwnedRecord {
-public:
-    PointTableArray(const Character* character) {
-        count = character->pointTableMode;
-        if (count > kCapacity) count = kCapacity;
-        std::memcpy(words, character->pointTable, static_cast<size_t>(count) * sizeof(uint32_t));
-    }
-    OwnedRecord* Clone() const override { return new (std::nothrow) PointTableArray(*this); }
-    void Release() override { delete this; }
-    static constexpr int32_t kCapacity = static_cast<int32_t>(sizeof(Character::pointTable) / (sizeof(uint32_t)));
-    int32_t count = 0;
-    uint32_t words[kCapacity] = {};
-};
-
 // In a networked session the end goes out as an event record for the character's own handle.
 void PostEndRecord(Character* character) {
     EventRecord record;
@@ -114,8 +95,9 @@ void PostEndRecord(Character* character) {
     EventRecord::AddArg(&record, TypedValue::MakeInt(character->lastEventValue));
     EventRecord::AddArg(&record, Key(character->lastEventSourceId));
     EventRecord::AddArg(&record, TypedValue::MakeInt(character->GetLifecycleCode()));
+    // The table's first pointTableMode words, as the array argument.
     TypedValue points;
-    const PointTableArray array(character);
+    const EventArray array(character->pointTable, character->pointTableMode, sizeof(uint32_t));
     TypedValue::Assign(&points, &array);
     EventRecord::AddArg(&record, points);
     EventRecord::AddArg(&record, Key(character->lastEventKey));
