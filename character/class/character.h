@@ -271,7 +271,8 @@ public:
     };
     // Takes a named action request; the stand-in keeps the last and answers itself with the
     // request's name as the id.
-    virtual ActionObjectResult* HandleNamedRequest(const ActionObjectRequest& request, ActionObjectResult* out) {
+    virtual ActionObjectResult* HandleNamedRequest(const ActionObjectRequest& request,
+                                                   ActionObjectResult* out) {
         lastNamedRequest = request;
         ++namedRequests;
         *out = ActionObjectResult{this, request.name, 0};
@@ -2758,8 +2759,8 @@ public:
     // Hands a named action request to the character's action object; out keeps its answer,
     // or {null, 0} with the failure byte for a zero name or value, no animation component or no
     // action object.
-    static ActionObjectResult* RequestNamedAction(Character* character, ActionObjectResult* out, uint64_t name,
-                                                  uint64_t value);
+    static ActionObjectResult* RequestNamedAction(Character* character, ActionObjectResult* out,
+                                                  uint64_t name, uint64_t value);
     static constexpr uint64_t kNamedActionKind = 0xc0d9313c7f55b23e;
     // A visit of the point table with a sphere: the visited index, the sphere and what the
     // engine's own test answered.

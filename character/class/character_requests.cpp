@@ -32,7 +32,7 @@ constexpr int32_t kMotionEntry = 0;
 constexpr int32_t kFirstLookAhead = 4;
 constexpr int32_t kSecondLookAhead = 5;
 constexpr int32_t kWatchedEntry = 6;
-constexpr uint8_t kNoLookAheadLifeFlag = 0x02;  // lifeFlags
+constexpr uint8_t kNoLookAheadLifeFlag = 0x02;   // lifeFlags
 constexpr uint32_t kMotionEntryHeldFlag = 0x80;  // frameFlags: the motion entry steps even idle
 constexpr uint8_t kWatchedHit = ProbePoint::kHasResult | ProbePoint::kHit;
 // Where the watched point starts: above the feet, or (for a point that keeps no span of its
@@ -109,7 +109,8 @@ void ReportWatchedHit(Character* character, const ProbePoint* point) {
 void StepWatchedEntry(Character* character) {
     BehaviourStateRecord* state = character->behaviourState;
     PointList* points = character->lookAheadPoints;
-    if (state == nullptr || (state->flags & BehaviourStateRecord::kModuleRan) == 0 || !HasLookAheadEntries(points))
+    if (state == nullptr || (state->flags & BehaviourStateRecord::kModuleRan) == 0 ||
+        !HasLookAheadEntries(points))
         return;
     ProbePoint* watched = PointList::GetPoint(points, kWatchedEntry);
     if ((watched->flags & kWatchedHit) == kWatchedHit) {
@@ -207,7 +208,8 @@ bool Character::MayActAndRecord() {
         return true;
     }
     CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
-    if ((recentMarkFlags & kSlotStoredMark) != 0) return CharacterSlotRegistry::StoreCharacterState(registry, this);
+    if ((recentMarkFlags & kSlotStoredMark) != 0)
+        return CharacterSlotRegistry::StoreCharacterState(registry, this);
     const bool stored = CharacterSlotRegistry::AddCharacter(registry, this);
     recentMarkFlags |= kSlotStoredMark;
     return stored;
@@ -288,8 +290,8 @@ WorldEntity* Character::SpawnTunedEntity(const TuningRecord* source, uint64_t de
     return entity;
 }
 
-ActionObjectResult* Character::RequestNamedAction(Character* character, ActionObjectResult* out, uint64_t name,
-                                                  uint64_t value) {
+ActionObjectResult* Character::RequestNamedAction(Character* character, ActionObjectResult* out,
+                                                  uint64_t name, uint64_t value) {
     CharacterActionObject* object = character->GetActionObject();
     if (name == 0 || value == 0 || Entity::GetAnimationComponent(character) == nullptr || object == nullptr) {
         *out = ActionObjectResult{nullptr, 0, 1};
@@ -312,7 +314,8 @@ ActionObjectResult* Character::RequestNamedAction(Character* character, ActionOb
 
 bool Character::IsOutsideSphere(const Character* character, const SphereVisit& visit) {
     if (visit.engineOutside != 0) return true;
-    constexpr int32_t kPoints = static_cast<int32_t>(sizeof(character->pointTable) / sizeof(character->pointTable[0]));
+    constexpr int32_t kPoints =
+        static_cast<int32_t>(sizeof(character->pointTable) / sizeof(character->pointTable[0]));
     if (visit.index < 0 || visit.index >= kPoints) return true;
     const Vec4 d = character->pointTable[visit.index] - visit.centre;
     return Dot3(d, d) > visit.radius * visit.radius;

@@ -201,14 +201,15 @@ std::string DescribeRules() {
 std::string DescribeRequests() {
     const CharacterRunCounts::Counts c = CharacterRunCounts::Read();
     if (c.spawned == 0) return "";
-    return std::to_string(c.moduleTargetSteps) + " module target steps (" + std::to_string(c.moduleTargetGated) +
-           " with the action gate held), " + std::to_string(c.lookAheadAimed) + " look-ahead segments aimed, " +
+    return std::to_string(c.moduleTargetSteps) + " module target steps (" +
+           std::to_string(c.moduleTargetGated) + " with the action gate held), " +
+           std::to_string(c.lookAheadAimed) + " look-ahead segments aimed, " +
            std::to_string(c.motionEntryResets) + " motion entries reset, " +
            std::to_string(c.watchedPointMessages) + " watched-point messages; " +
-           std::to_string(c.attachmentsByKey) + " attachments by key (" + std::to_string(c.attachmentsMissing) +
-           " not in the table), " + std::to_string(c.tunedSpawns) + " tuned spawns (" +
-           std::to_string(c.tunedSpawnsRefused) + " refused), " + std::to_string(c.itemEventsPosted) +
-           " item events at lives' ends";
+           std::to_string(c.attachmentsByKey) + " attachments by key (" +
+           std::to_string(c.attachmentsMissing) + " not in the table), " + std::to_string(c.tunedSpawns) +
+           " tuned spawns (" + std::to_string(c.tunedSpawnsRefused) + " refused), " +
+           std::to_string(c.itemEventsPosted) + " item events at lives' ends";
 }
 
 const RunSummary::Registration kCharacterSummary{"characters", &DescribeCharacters};
@@ -368,12 +369,13 @@ void Reset() {
     g_updates.store(0);
     g_fullUpdates.store(0);
     g_selections.store(0);
-    for (auto* count : {&g_enteredWorld, &g_enterEventsDelivered, &g_livesEnded, &g_removedFromWorld,
-                        &g_selectionEvaluations, &g_actionsSelected, &g_keyedParametersLoaded,
-                        &g_keyedParametersMissing, &g_teamRuleAsks, &g_teamRulePasses, &g_moduleTargetSteps,
-                        &g_moduleTargetGated, &g_lookAheadAimed, &g_motionEntryResets, &g_watchedPointMessages,
-                        &g_attachmentsByKey, &g_attachmentsMissing, &g_tunedSpawns, &g_tunedSpawnsRefused,
-                        &g_itemEventsPosted})
+    for (auto* count : {&g_enteredWorld,          &g_enterEventsDelivered,   &g_livesEnded,
+                        &g_removedFromWorld,      &g_selectionEvaluations,   &g_actionsSelected,
+                        &g_keyedParametersLoaded, &g_keyedParametersMissing, &g_teamRuleAsks,
+                        &g_teamRulePasses,        &g_moduleTargetSteps,      &g_moduleTargetGated,
+                        &g_lookAheadAimed,        &g_motionEntryResets,      &g_watchedPointMessages,
+                        &g_attachmentsByKey,      &g_attachmentsMissing,     &g_tunedSpawns,
+                        &g_tunedSpawnsRefused,    &g_itemEventsPosted})
         count->store(0);
     for (auto* counts :
          {g_moduleUpdates, g_modulesBuilt, g_modulesDestroyed, g_moduleQuestions, g_moduleActivations})

@@ -30,8 +30,9 @@ OwnedRecord* EventArray::Clone() const {
 }
 
 const EventArray* EventArray::Of(const TypedValue& value) {
-    return value.tag == ValueTag::Owned ? dynamic_cast<const EventArray*>(static_cast<OwnedRecord*>(value.GetRecord()))
-                                        : nullptr;
+    return value.tag == ValueTag::Owned
+               ? dynamic_cast<const EventArray*>(static_cast<OwnedRecord*>(value.GetRecord()))
+               : nullptr;
 }
 
 namespace EventArg {

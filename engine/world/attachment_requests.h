@@ -12,9 +12,9 @@
 struct AttachmentRequest {
     uint64_t kind = 0;
     uint64_t tag = 0;
-    uint64_t key = 0;                       // the entity to attach when no object is named
-    const WorldEntity* object = nullptr;    // the object to attach; null: by key
-    EntityHandle holder;                    // the live handle the requester's update record holds
+    uint64_t key = 0;                     // the entity to attach when no object is named
+    const WorldEntity* object = nullptr;  // the object to attach; null: by key
+    EntityHandle holder;                  // the live handle the requester's update record holds
     EntityHandle requester;
 };
 

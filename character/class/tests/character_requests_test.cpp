@@ -167,7 +167,8 @@ TEST_F(RequestsTest, TheWatchedPointReportsTheBodyPartItMetAndIsAimedAgainFromTh
     } cases[] = {
         {"a hit on an owned part", true, ProbePoint::kHasResult | ProbePoint::kHit, &part, 1, false},
         // Only a filed part can be read; the hit is used up all the same.
-        {"a hit on a part without an owner", true, ProbePoint::kHasResult | ProbePoint::kHit, &loose, 0, false},
+        {"a hit on a part without an owner", true, ProbePoint::kHasResult | ProbePoint::kHit, &loose, 0,
+         false},
         {"a result without a hit", true, ProbePoint::kHasResult, &part, 0, true},
         {"no module ran", false, ProbePoint::kHasResult | ProbePoint::kHit, &part, 0, false},
     };
@@ -225,11 +226,11 @@ TEST_F(RequestsTest, TheMotionEntryResetsOnlyWhileTheModuleIdlesAndTheCharacterI
         uint32_t frameFlags;
         bool reset;
     } cases[] = {
-        {false, true, true, 0, true},      // the gate open: the whole step
-        {false, false, true, 0, false},    // not blocked
-        {true, true, false, 0, true},      // gated, the character moving
-        {true, true, true, 0, false},      // gated and idle: no motion step
-        {true, true, true, 0x80, true},    // gated, idle, the state flag keeps it stepping
+        {false, true, true, 0, true},    // the gate open: the whole step
+        {false, false, true, 0, false},  // not blocked
+        {true, true, false, 0, true},    // gated, the character moving
+        {true, true, true, 0, false},    // gated and idle: no motion step
+        {true, true, true, 0x80, true},  // gated, idle, the state flag keeps it stepping
     };
     for (const auto& k : cases) {
         c_.gate = k.gate;
@@ -276,7 +277,10 @@ TEST_F(RequestsTest, TheRecordIntervalCountsFromWhenTheTrackedEntityLastStoodSti
         int64_t secondsAgo;
         bool elapsed;
     } cases[] = {
-        {nullptr, 10, false}, {&noDefinition, 10, false}, {&record, 2, false}, {&record, 3, true},
+        {nullptr, 10, false},
+        {&noDefinition, 10, false},
+        {&record, 2, false},
+        {&record, 3, true},
     };
     for (const auto& k : cases) {
         c_.itemRecord = k.record;
@@ -293,7 +297,8 @@ TEST_F(RequestsTest, APointIsOutsideTheVisitedSphereOnlyBeyondItsRadiusUnlessThe
         uint8_t engineOutside;
         bool outside;
     } cases[] = {
-        {3, 2.0f, 0, true}, {3, 3.0f, 0, false}, {3, 4.0f, 1, true}, {16, 100.0f, 0, true}, {-1, 100.0f, 0, true},
+        {3, 2.0f, 0, true},    {3, 3.0f, 0, false},   {3, 4.0f, 1, true},
+        {16, 100.0f, 0, true}, {-1, 100.0f, 0, true},
     };
     for (const auto& k : cases) {
         Character::SphereVisit visit{k.index, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, k.radius, k.engineOutside};
@@ -467,7 +472,8 @@ TEST_F(AttachByKeyTest, TheHeldObjectTakesTheConfigRecordsKey) {
         return WorldBuild::ParseKeyText(std::string(text, length).c_str());
     });
     const char* text = R"({"attachKey": 4242})";
-    const StartupDataLoadParams params = {nullptr, "config.json", text, std::strlen(text), 8192, 16, {}, false};
+    const StartupDataLoadParams params = {nullptr, "config.json", text, std::strlen(text), 8192, 16,
+                                          {},      false};
     StartupData* config = StartupDataService::Load(&service, params);
     ASSERT_NE(config, nullptr);
     c_.AttachByKey(kKey, 0, nullptr);
@@ -494,8 +500,10 @@ TEST_F(RequestsTest, ANamedActionGoesToTheActionObjectOrFailsInTheOutRecord) {
         {"no action object", 0x99, 5, true, false},
     };
     for (const auto& k : failures) {
-        if (k.animation) Entity::CreateAnimationComponent(&c_);
-        else Entity::ForgetState(&c_);
+        if (k.animation)
+            Entity::CreateAnimationComponent(&c_);
+        else
+            Entity::ForgetState(&c_);
         c_.actionObject = k.object ? &object : nullptr;
         ActionObjectResult out{&object, 7, 0};
         EXPECT_EQ(Character::RequestNamedAction(&c_, &out, k.name, k.value), &out);

@@ -51,8 +51,8 @@ TEST(WorldPassageRunTest, EveryCharacterEntersWithItsEventAndLeavesNothingHeldAt
     at = run.output.find("character requests: ");
     ASSERT_NE(at, std::string::npos) << run.output;
     ASSERT_EQ(std::sscanf(run.output.c_str() + at,
-                          "character requests: %lld module target steps (%lld with the action gate held)", &steps,
-                          &gated),
+                          "character requests: %lld module target steps (%lld with the action gate held)",
+                          &steps, &gated),
               2);
     ASSERT_GT(spawned, 0);
     EXPECT_EQ(steps, 60 * spawned) << "each character's physics step drives its module target once a frame";
