@@ -10,6 +10,7 @@
 #include "character/class/character_component_table.h"
 #include "character/class/character_run_counts.h"
 #include "character/class/item_records.h"
+#include "character/core/character_slot_registry.h"
 #include "character/core/look_ahead_validator.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
@@ -324,6 +325,25 @@ TEST_F(RequestsTest, ActingAndRecordingNeedsTheGateAndMarksTheFirstRecord) {
     c_.gate = true;
     EXPECT_TRUE(c_.MayActAndRecord()) << "without a spawn record there is nothing to keep";
     EXPECT_NE(c_.recentMarkFlags & 0x08, 0);
+}
+
+TEST_F(RequestsTest, TheFirstRecordClaimsASlotAndLaterOnesOnlyStoreIntoIt) {
+    CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
+    if (registry->slots == nullptr) CharacterSlotRegistry::Init(registry);
+    CharacterSlotRegistry::ReleaseAll(registry);
+    int spawnRecord = 0;
+    c_.spawnRecord = &spawnRecord;
+    c_.scriptId = 0x5107;
+    c_.gate = true;
+    EXPECT_TRUE(c_.MayActAndRecord()) << "a free slot is claimed";
+    EXPECT_NE(c_.recentMarkFlags & 0x08, 0);
+    EXPECT_TRUE(c_.MayActAndRecord()) << "the slot holds it";
+    CharacterSlotRegistry::ReleaseAll(registry);
+    EXPECT_FALSE(c_.MayActAndRecord()) << "once recorded it only stores, and no slot holds it now";
+    c_.recentMarkFlags = 0;
+    EXPECT_TRUE(c_.MayActAndRecord()) << "a fresh first record claims again";
+    CharacterSlotRegistry::ReleaseAll(registry);
+    c_.spawnRecord = nullptr;
 }
 
 TEST_F(RequestsTest, TheItemEventReachesEveryItemAndThenTheCharacter) {
