@@ -133,15 +133,14 @@ WorldEntity* FirstHeldObject(Character* character) {
 }
 
 // The inventory's item of the key, attached in the mode the holder's announcement gives.
-bool AttachInventoryItem(Character* character, uint64_t key) {
+void AttachInventoryItem(Character* character, uint64_t key) {
     Inventory* inventory = character->inventory;
-    if (inventory == nullptr) return false;
+    if (inventory == nullptr) return;
     const int32_t index = Inventory::FindIndexByName(inventory, key);
-    if (index < 0) return false;
+    if (index < 0) return;
     const ItemEntity* entity = Item::GetEntity(Inventory::GetItem(inventory, index));
     const int32_t mode = Character::IsAnnounced(character) ? kAnnouncedAttachMode : kPlainAttachMode;
     character->attachedItem = AttachmentRequests::AttachHeld(entity, character->GetHandle(), mode);
-    return true;
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ TEST_F(RequestsTest, TheWatchedPointReportsTheBodyPartItMetAndIsAimedAgainFromTh
             continue;
         }
         EXPECT_NE(Point(6)->flags & ProbePoint::kArmed, 0) << k.what;
+        EXPECT_NE(Point(6)->mask, 0u) << "it casts as the probes do: " << k.what;
         EXPECT_GT(Point(6)->start.y, c_.transform.position.y) << "above the feet";
         EXPECT_EQ(Point(6)->start.x, 1.0f);
         EXPECT_EQ(Point(6)->end.z, 5.0f) << "to the look point";
@@ -299,7 +300,7 @@ TEST_F(RequestsTest, APointIsOutsideTheVisitedSphereOnlyBeyondItsRadiusUnlessThe
         bool outside;
     } cases[] = {
         {3, 2.0f, 0, true},    {3, 3.0f, 0, false},   {3, 4.0f, 1, true},
-        {16, 100.0f, 0, true}, {-1, 100.0f, 0, true},
+        {0, 100.0f, 0, false}, {16, 100.0f, 0, true}, {-1, 100.0f, 0, true},
     };
     for (const auto& k : cases) {
         Character::SphereVisit visit{k.index, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, k.radius, k.engineOutside};
@@ -406,6 +407,7 @@ TEST_F(AttachByKeyTest, TheDriversKeyFindsItsObjectInTheSortedTable) {
     EXPECT_EQ(request.kind, Character::kAttachmentRequestKind);
     EXPECT_EQ(request.tag, Character::kAttachmentRequestTag);
     EXPECT_EQ(request.object, &target_);
+    EXPECT_EQ(CharacterRunCounts::Read().attachmentsByKey, 1u);
 }
 
 TEST_F(AttachByKeyTest, AKeyMissingFromTheTableReportsOnceAndGivesUp) {
@@ -491,18 +493,26 @@ TEST_F(AttachByKeyTest, TheHeldObjectTakesTheConfigRecordsKey) {
     StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
         return WorldBuild::ParseKeyText(std::string(text, length).c_str());
     });
-    const char* text = R"({"attachKey": 4242})";
-    const StartupDataLoadParams params = {nullptr, "config.json", text, std::strlen(text), 8192, 16,
-                                          {},      false};
-    StartupData* config = StartupDataService::Load(&service, params);
+    auto load = [&](const char* text) {
+        const StartupDataLoadParams params = {nullptr, "config.json", text, std::strlen(text), 8192, 16,
+                                              {},      false};
+        return StartupDataService::Load(&service, params);
+    };
+    StartupData* config = load(R"({"attachKey": 4242})");
+    StartupData* keyless = load(R"({"other": 1})");
     ASSERT_NE(config, nullptr);
+    ASSERT_NE(keyless, nullptr);
     c_.AttachByKey(kKey, 0, nullptr);
     EXPECT_EQ(AttachmentRequests::GetObjectKey(&other_), 0u) << "no config record";
     c_.configRecord = &config->root;
     c_.AttachByKey(kKey, 0, nullptr);
     EXPECT_EQ(AttachmentRequests::GetObjectKey(&other_), 4242u);
+    c_.configRecord = &keyless->root;
+    c_.AttachByKey(kKey, 0, nullptr);
+    EXPECT_EQ(AttachmentRequests::GetObjectKey(&other_), 0u) << "a config without the key gives 0";
     c_.configRecord = nullptr;
     StartupDataService::Release(config);
+    StartupDataService::Release(keyless);
 }
 
 // ---- named actions ----
@@ -570,6 +580,7 @@ constexpr uint64_t kTunedType = 0x4000000000007101;
 
 TEST(TunedSpawn, EachSpawnTakesANewNameAndTheSourcesTuning) {
     ScopedAssertThrow assertThrow;
+    CharacterRunCounts::Reset();
     TypeRegistry::Register(
         &TunedProbe::descriptor, nullptr, kTunedType,
         [](void*, void* place) { return FactoryCreate<TunedProbe>(place); }, 0, kWorldEntityTypeHash);
@@ -587,6 +598,9 @@ TEST(TunedSpawn, EachSpawnTakesANewNameAndTheSourcesTuning) {
     }
     EXPECT_NE(names[0], names[1]) << "a new name for every spawn";
     EXPECT_EQ(Character::SpawnTunedEntity(&source, 0x4000000000007199, nullptr), nullptr) << "unknown type";
+    EXPECT_EQ(CharacterRunCounts::Read().tunedSpawns, 3u);
+    EXPECT_EQ(CharacterRunCounts::Read().tunedSpawnsRefused, 1u);
+    CharacterRunCounts::Reset();
     TunedProbe::descriptor.Destroy();
 }
 
