@@ -19,7 +19,7 @@ void EventRecord::AddArg(EventRecord* record, const TypedValue& value) {
     record->args[record->argCount++] = value;
 }
 
-EventArray::EventArray(const void* entries, int32_t count, int32_t entrySize) : entrySize_(entrySize) {
+EventArray::EventArray(const void* entries, int32_t count, int32_t entrySize) {
     if (entries == nullptr || count <= 0 || entrySize <= 0) return;
     count_ = count * entrySize <= kCapacity ? count : kCapacity / entrySize;
     std::memcpy(bytes_, entries, static_cast<size_t>(count_) * static_cast<size_t>(entrySize));

@@ -42,7 +42,6 @@ public:
 
 private:
     int32_t count_ = 0;
-    int32_t entrySize_ = 0;
     uint8_t bytes_[kCapacity] = {};
 };
 

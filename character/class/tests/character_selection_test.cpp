@@ -384,6 +384,7 @@ TEST(RecordMessageTest, AnEventRecordGoesOnAsAnEventMessageWithItsValueRange) {
     ASSERT_EQ(c.heard.size(), 1u);
     const NamedMessage& m = c.heard[0];
     EXPECT_EQ(m.id, 0x4aa84350733e1c60u);
+    EXPECT_EQ(m.sender, c.GetHandle());
     EXPECT_EQ(m.Arg(0).GetInt(), 2) << "kind 2";
     EXPECT_EQ(m.Arg(1).GetVector().z, 3.0f);
     EXPECT_EQ(m.Arg(2).GetFloat(), 2.0f);
@@ -406,6 +407,7 @@ TEST(RecordMessageTest, TheHandlersAnswerFillsTheFirstResultEntry) {
     Answering c;
     BatchEventMessage message;
     BatchResultEntry entries[kBatchResultCount];
+    EXPECT_EQ(ActorUpdateWithDebugBatch(nullptr, message, entries), 0);
     EXPECT_EQ(ActorUpdateWithDebugBatch(&c, message, entries), 0);
     EXPECT_EQ(entries[0].index, -1) << "no answer, nothing filled";
     c.answer = true;

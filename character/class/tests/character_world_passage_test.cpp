@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_run_counts.h"
 #include "engine/core/assert.h"
 #include "engine/core/phase_result.h"
 #include "engine/events/event_record.h"
@@ -132,7 +133,9 @@ TEST_F(WorldPassageTest, ALifesEndPostsTheItemEventsThatTheNoticeByteAndTheSessi
         // An item without an entity posts nothing.
         Entity::Destroy(Inventory::GetItem(c.inventory, 2)->entity.Resolve());
         c.lifecycleNoticeByte = k.notice;
+        CharacterRunCounts::Reset();
         c.OnLifecycleEvent();
+        EXPECT_EQ(CharacterRunCounts::Read().itemEventsPosted, static_cast<uint64_t>(k.a + k.b));
         NetworkSessionFlag = 0;
         GetGlobalMessageQueue()->Pump();
         for (uint64_t id : {Character::kItemEventA, Character::kItemEventB})

@@ -34,8 +34,13 @@ TEST(EventRecordTest, AnArrayArgumentIsCopiedWithEachValueAndCutAtItsCapacity) {
     uint8_t many[EventArray::kCapacity + 8] = {};
     const EventArray cut(many, EventArray::kCapacity / 4 + 2, 4);
     EXPECT_EQ(cut.Count(), EventArray::kCapacity / 4);
-    const EventArray none(nullptr, 4, 4);
-    EXPECT_EQ(none.Count(), 0);
+    const struct {
+        const void* entries;
+        int32_t count, entrySize, kept;
+    } cases[] = {{nullptr, 4, 4, 0}, {words, -1, 4, 0}, {words, 3, 0, 0}, {words, 0, 4, 0}, {words, 5, 1, 5}};
+    for (const auto& k : cases)
+        EXPECT_EQ(EventArray(k.entries, k.count, k.entrySize).Count(), k.kept)
+            << k.count << " x " << k.entrySize;
 }
 
 }  // namespace
