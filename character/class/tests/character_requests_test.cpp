@@ -563,7 +563,7 @@ TEST_F(RequestsTest, ANamedActionGoesToTheActionObjectOrFailsInTheOutRecord) {
 // ---- tuned spawns ----
 
 uint64_t g_seenName = 0;
-uint64_t g_seenTypeKey = 0;
+TuningRecord g_seenTuning{};
 class TunedProbe : public WorldEntity {
 public:
     static ClassDescriptor descriptor;
@@ -571,14 +571,15 @@ public:
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override {
         WorldEntity::SpawnInit(out, params);
         g_seenName = params->name;
-        const auto* tuning = static_cast<const TuningRecord*>(params->creationRecord);
-        g_seenTypeKey = tuning != nullptr ? tuning->typeDefinitionKey : 0;
+        TuningRecord::Construct(&g_seenTuning);
+        if (params->creationRecord != nullptr)
+            g_seenTuning = *static_cast<const TuningRecord*>(params->creationRecord);
     }
 };
 ClassDescriptor TunedProbe::descriptor{};
 constexpr uint64_t kTunedType = 0x4000000000007101;
 
-TEST(TunedSpawn, EachSpawnTakesANewNameAndTheSourcesTuning) {
+TEST(TunedSpawn, EachSpawnTakesANewNameTheBagsValuesAndTheSourcesIdentity) {
     ScopedAssertThrow assertThrow;
     CharacterRunCounts::Reset();
     TypeRegistry::Register(
@@ -587,18 +588,39 @@ TEST(TunedSpawn, EachSpawnTakesANewNameAndTheSourcesTuning) {
     TuningRecord source;
     TuningRecord::Construct(&source);
     source.typeDefinitionKey = 0xabcdef;
+    source.variantKey = 0x5a5a;
+    source.behaviourFlagB = 1;
+    SpawnParameterSet bag;
+    SpawnParameterSet::Set(&bag, TuningKeys::kTypeDefinition, TypedValue::MakeKey(0x1111));
+    SpawnParameterSet::Set(&bag, TuningKeys::kBehaviourTargetObject, TypedValue::MakeKey(0x2222));
+    const struct {
+        const char* what;
+        const TuningRecord* source;
+        const SpawnParameterSet* bag;
+        uint64_t type, variant, target;
+        uint8_t flagB;
+    } cases[] = {
+        {"source and bag", &source, &bag, 0xabcdef, 0x5a5a, 0x2222, 1},
+        {"the bag alone", nullptr, &bag, 0x1111, 0, 0x2222, 0},
+        {"the source alone", &source, nullptr, 0xabcdef, 0x5a5a, 0, 1},
+    };
     std::vector<uint64_t> names;
-    for (int i = 0; i < 2; ++i) {
-        WorldEntity* entity = Character::SpawnTunedEntity(&source, kTunedType, nullptr);
-        ASSERT_NE(entity, nullptr);
-        EXPECT_EQ(g_seenTypeKey, 0xabcdefu) << "the source's tuning reaches the spawn";
+    for (const auto& k : cases) {
+        WorldEntity* entity = Character::SpawnTunedEntity(k.source, kTunedType, k.bag);
+        ASSERT_NE(entity, nullptr) << k.what;
+        EXPECT_EQ(g_seenTuning.typeDefinitionKey, k.type) << k.what;
+        EXPECT_EQ(g_seenTuning.variantKey, k.variant) << k.what;
+        EXPECT_EQ(g_seenTuning.behaviourTargetObject, k.target)
+            << "the bag's placement values stay: " << k.what;
+        EXPECT_EQ(g_seenTuning.behaviourFlagB, k.flagB) << k.what;
         names.push_back(g_seenName);
         entity->engineOwned = 1;
         Entity::Destroy(entity);
     }
     EXPECT_NE(names[0], names[1]) << "a new name for every spawn";
+    EXPECT_NE(names[1], names[2]);
     EXPECT_EQ(Character::SpawnTunedEntity(&source, 0x4000000000007199, nullptr), nullptr) << "unknown type";
-    EXPECT_EQ(CharacterRunCounts::Read().tunedSpawns, 3u);
+    EXPECT_EQ(CharacterRunCounts::Read().tunedSpawns, 4u);
     EXPECT_EQ(CharacterRunCounts::Read().tunedSpawnsRefused, 1u);
     CharacterRunCounts::Reset();
     TunedProbe::descriptor.Destroy();

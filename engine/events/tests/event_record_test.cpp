@@ -37,7 +37,8 @@ TEST(EventRecordTest, AnArrayArgumentIsCopiedWithEachValueAndCutAtItsCapacity) {
     const struct {
         const void* entries;
         int32_t count, entrySize, kept;
-    } cases[] = {{nullptr, 4, 4, 0}, {words, -1, 4, 0}, {words, 3, 0, 0}, {words, 0, 4, 0}, {words, 5, 1, 5}};
+    } cases[] = {{nullptr, 4, 4, 0}, {words, -1, 4, 0}, {words, 3, 0, 0},
+                 {words, 0, 4, 0},   {words, 1, 4, 1},  {words, 5, 1, 5}};
     for (const auto& k : cases)
         EXPECT_EQ(EventArray(k.entries, k.count, k.entrySize).Count(), k.kept)
             << k.count << " x " << k.entrySize;
