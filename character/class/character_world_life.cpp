@@ -119,7 +119,10 @@ void ReportEnd(Character* character) {
                          Key(character->lastEventKey));
         PostEndRecord(character);
     }
-    EventQueue::PostNamed(GetGlobalMessageQueue(), kEndedPairEvent, TypedValue::MakeHandle(self));
+    // The pair: the character and the entity its last event came from (empty when none lives).
+    const WorldEntity* source = World::FindEntityById(character->lastEventSourceId);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kEndedPairEvent, TypedValue::MakeHandle(self),
+                          TypedValue::MakeHandle(source != nullptr ? source->GetHandle() : EntityHandle{}));
 }
 
 void UpdateLinkedMarks(Character* character) {

@@ -96,6 +96,39 @@ TEST_F(WorldPassageTest, AnEndedLifeKeepsItsFirstEndRecordAndDropsItsLinks) {
     EXPECT_EQ(seen_.first[0], 0x5151u);
 }
 
+// The ended pair names the character and the live entity its last event came from.
+TEST_F(WorldPassageTest, TheEndedPairNamesTheCharacterAndTheSourceOfItsLastEvent) {
+    struct Pair {
+        int32_t count = 0;
+        EntityHandle first;
+        EntityHandle second;
+    };
+    auto hear = [](void* context, NamedMessage* message) {
+        auto* pair = static_cast<Pair*>(context);
+        ++pair->count;
+        EventArg::GetHandle(message->Arg(0), &pair->first);
+        EventArg::GetHandle(message->Arg(1), &pair->second);
+    };
+    constexpr uint64_t kEndedPair = 0xf0d7e84b29543a2f;
+    Character source;
+    source.id = 12;
+    source.scriptId = 0x6161;
+    for (const uint64_t sourceId : {uint64_t{0x6161}, uint64_t{0x6262}}) {
+        Pair pair;
+        RegisterNamedMessageListener(kEndedPair, hear, &pair);
+        Character c;
+        c.id = 13;
+        c.clock = &clock_;
+        c.lastEventSourceId = sourceId;
+        c.OnLifecycleEvent();
+        GetGlobalMessageQueue()->Pump();
+        UnregisterNamedMessageListener(kEndedPair, hear, &pair);
+        EXPECT_EQ(pair.count, 1);
+        EXPECT_EQ(pair.first.Resolve(), &c);
+        EXPECT_EQ(pair.second.Resolve(), sourceId == 0x6161 ? &source : nullptr) << std::hex << sourceId;
+    }
+}
+
 // At a life's end the items' entities are let go with event A (offline), and event B follows
 // unless the character gives notice of its own end offline.
 TEST_F(WorldPassageTest, ALifesEndPostsTheItemEventsThatTheNoticeByteAndTheSessionAllow) {
