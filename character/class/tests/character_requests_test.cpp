@@ -17,6 +17,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/navigation/point_list.h"
 #include "engine/spatial/part_owners.h"
+#include "engine/tick/state_runner.h"
 #include "engine/world/attachment_requests.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/item_entity.h"
@@ -221,6 +222,31 @@ class IdleState : public RunnerState {
 public:
     bool IsIdle() const override { return true; }
 };
+class BusyState : public RunnerState {};
+constexpr StateDescriptor kIdleState{&CreateStateInPlace<IdleState>, "idle", 0x1d1e, sizeof(IdleState)};
+constexpr StateDescriptor kBusyState{&CreateStateInPlace<BusyState>, "busy", 0xb05e, sizeof(BusyState)};
+
+TEST_F(RequestsTest, TheMotionEntryWaitsForTheActiveModulesStateToIdle) {
+    c_.blocked = true;
+    BehaviourModule module;
+    ASSERT_TRUE(StateRunner::Init(&module.runner, &module, sizeof(IdleState), 0));
+    c_.activeModule = &module;
+    const struct {
+        const StateDescriptor* state;
+        bool reset;
+    } cases[] = {{nullptr, true}, {&kBusyState, false}, {&kIdleState, true}};
+    for (const auto& k : cases) {
+        if (k.state != nullptr) {
+            StateRunner::SwitchTo(&module.runner, k.state);
+            StateRunner::Sync(&module.runner);
+        }
+        Point(0)->flags = ProbePoint::kArmed;
+        Character::UpdateMotionEntry(&c_);
+        EXPECT_EQ(Point(0)->flags == 0, k.reset) << (k.state != nullptr ? k.state->name : "no state");
+    }
+    c_.activeModule = nullptr;
+    StateRunner::Destroy(&module.runner);
+}
 
 TEST_F(RequestsTest, TheMotionEntryResetsOnlyWhileTheModuleIdlesAndTheCharacterIsBlocked) {
     const struct {
@@ -407,6 +433,7 @@ TEST_F(AttachByKeyTest, TheDriversKeyFindsItsObjectInTheSortedTable) {
     EXPECT_EQ(request.kind, Character::kAttachmentRequestKind);
     EXPECT_EQ(request.tag, Character::kAttachmentRequestTag);
     EXPECT_EQ(request.object, &target_);
+    EXPECT_EQ(request.requester, c_.GetHandle());
     EXPECT_EQ(CharacterRunCounts::Read().attachmentsByKey, 1u);
 }
 
