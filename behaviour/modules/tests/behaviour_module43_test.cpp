@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "behaviour/modules/behaviour_module43.h"
 #include "behaviour/modules/module_steps.h"
 #include "behaviour/modules/tests/point_module_fixture.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component9.h"
 #include "engine/core/timed_value.h"
 #include "engine/script/script_harness.h"
 #include "engine/world/messages.h"
@@ -121,6 +125,62 @@ TEST_F(StationModuleTest, AimingAtTheSubjectGivesWayToATarget) {
     EXPECT_EQ(State(), &BehaviourModule43::kAimTarget);
     self_.controlFlags = 0;
     self_.linkedEntity = EntityHandle{};
+}
+
+// A record whose subject is active, so the subject aim goes on.
+class ActiveRecord : public point_modules::Record {
+public:
+    bool StateTestC() const override { return true; }
+};
+
+// The aim reaches the slot-9 component: the view point 10 m ahead while aiming at the subject,
+// the given target while aiming at it, and whatever a notification names.
+TEST_F(StationModuleTest, TheAimGoesToTheSlotNineComponent) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    self_.componentTable = table;  // released with the character
+    CharacterComponent9* nine = CharacterComponent9::Create(&self_);
+    ASSERT_NE(nine, nullptr);
+    ComponentTable::Set(table, 9, nine);
+    ActiveRecord active;
+    active.position = record_.position;
+    knowledge_.primary = &active;
+    self_.linkedEntity = stationEntity_.GetHandle();
+    self_.transform.position = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
+    self_.viewDirection = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+
+    BehaviourModule43::EnterStationAimSubject(module_);
+    StateRunner::Sync(&module_->runner);
+    Tick();
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(State(), &BehaviourModule43::kAimSubject);
+    EXPECT_FLOAT_EQ(nine->aimVector.x, 12.0f);
+    EXPECT_NE(module_->stationFlags & BehaviourModule43::kSubjectCovered, 0) << "the station covers it";
+
+    module_->targetPoint = Vec4{11.0f, 0.0f, 1.0f, 1.0f};
+    self_.controlFlags = 0x0c;
+    Tick();
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(State(), &BehaviourModule43::kAimTarget);
+    Tick();
+    EXPECT_FLOAT_EQ(nine->aimVector.z, 1.0f);
+    EXPECT_EQ(module_->stationFlags & BehaviourModule43::kSubjectCovered, 0) << "target aims are not enabled";
+    module_->stationFlags |= BehaviourModule43::kAimTargetEnabled;
+    Tick();
+    EXPECT_NE(module_->stationFlags & BehaviourModule43::kSubjectCovered, 0);
+
+    const Vec4 notified{0.0f, 5.0f, 0.0f, 0.0f};
+    const float value = 0.75f;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    module_->OnNotification(reinterpret_cast<uintptr_t>(&notified), bits, 0);
+    EXPECT_FLOAT_EQ(nine->aimVector.y, 5.0f);
+    EXPECT_FLOAT_EQ(nine->aimValues[0], 0.75f);
+    EXPECT_FLOAT_EQ(nine->aimValues[1], 0.75f);
+
+    self_.controlFlags = 0;
+    self_.linkedEntity = EntityHandle{};
+    knowledge_.primary = &record_;
 }
 
 // Activated without any station (a forced selection) the module ends at its next update; with
