@@ -36,6 +36,8 @@ std::atomic<uint64_t> g_keyedParametersLoaded{0};
 std::atomic<uint64_t> g_keyedParametersMissing{0};
 std::atomic<uint64_t> g_teamRuleAsks{0};
 std::atomic<uint64_t> g_teamRulePasses{0};
+std::atomic<uint64_t> g_featureGateAsks{0};
+std::atomic<uint64_t> g_featureGateOpens{0};
 std::atomic<uint64_t> g_moduleUpdates[CharacterRunCounts::kModuleKinds];
 std::atomic<uint64_t> g_modulesBuilt[CharacterRunCounts::kModuleKinds];
 std::atomic<uint64_t> g_modulesDestroyed[CharacterRunCounts::kModuleKinds];
@@ -175,14 +177,16 @@ std::string DescribePassage() {
            std::to_string(counts.actionsSelected) + " selected";
 }
 
-// "180 keyed parameters loaded, 0 missing; the rule on teams asked 24 times, 0 passed"
+// "180 keyed parameters loaded, 0 missing; the rule on teams asked 24 times, 0 passed; the
+// feature gate asked 6 times, 2 opened"
 std::string DescribeRules() {
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
     if (counts.spawned == 0) return "";
     return std::to_string(counts.keyedParametersLoaded) + " keyed parameters loaded, " +
            std::to_string(counts.keyedParametersMissing) + " missing; the rule on teams asked " +
            std::to_string(counts.teamRuleAsks) + " times, " + std::to_string(counts.teamRulePasses) +
-           " passed";
+           " passed; the feature gate asked " + std::to_string(counts.featureGateAsks) + " times, " +
+           std::to_string(counts.featureGateOpens) + " opened";
 }
 
 const RunSummary::Registration kCharacterSummary{"characters", &DescribeCharacters};
@@ -246,6 +250,11 @@ void NoteTeamRule(bool passed) {
     if (passed) g_teamRulePasses.fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteFeatureGate(bool opened) {
+    g_featureGateAsks.fetch_add(1, std::memory_order_relaxed);
+    if (opened) g_featureGateOpens.fetch_add(1, std::memory_order_relaxed);
+}
+
 void NoteModuleUpdate(int32_t moduleIndex) {
     g_moduleUpdates[ModuleKind(moduleIndex)].fetch_add(1, std::memory_order_relaxed);
 }
@@ -282,6 +291,8 @@ Counts Read() {
     counts.keyedParametersMissing = g_keyedParametersMissing.load(std::memory_order_relaxed);
     counts.teamRuleAsks = g_teamRuleAsks.load(std::memory_order_relaxed);
     counts.teamRulePasses = g_teamRulePasses.load(std::memory_order_relaxed);
+    counts.featureGateAsks = g_featureGateAsks.load(std::memory_order_relaxed);
+    counts.featureGateOpens = g_featureGateOpens.load(std::memory_order_relaxed);
     for (int32_t kind = 0; kind < kModuleKinds; ++kind) {
         counts.moduleUpdates[kind] = g_moduleUpdates[kind].load(std::memory_order_relaxed);
         counts.modulesBuilt[kind] = g_modulesBuilt[kind].load(std::memory_order_relaxed);
@@ -297,9 +308,10 @@ void Reset() {
     g_updates.store(0);
     g_fullUpdates.store(0);
     g_selections.store(0);
-    for (auto* count : {&g_enteredWorld, &g_enterEventsDelivered, &g_livesEnded, &g_removedFromWorld,
-                        &g_selectionEvaluations, &g_actionsSelected, &g_keyedParametersLoaded,
-                        &g_keyedParametersMissing, &g_teamRuleAsks, &g_teamRulePasses})
+    for (auto* count :
+         {&g_enteredWorld, &g_enterEventsDelivered, &g_livesEnded, &g_removedFromWorld,
+          &g_selectionEvaluations, &g_actionsSelected, &g_keyedParametersLoaded, &g_keyedParametersMissing,
+          &g_teamRuleAsks, &g_teamRulePasses, &g_featureGateAsks, &g_featureGateOpens})
         count->store(0);
     for (auto* counts :
          {g_moduleUpdates, g_modulesBuilt, g_modulesDestroyed, g_moduleQuestions, g_moduleActivations})

@@ -30,6 +30,9 @@ struct Counts {
     uint64_t keyedParametersMissing = 0;
     uint64_t teamRuleAsks = 0;
     uint64_t teamRulePasses = 0;
+    // The stricter feature gate asked and opened.
+    uint64_t featureGateAsks = 0;
+    uint64_t featureGateOpens = 0;
     uint64_t moduleUpdates[kModuleKinds] = {};
     // By module index: modules built by the characters' tables and destroyed, the selections'
     // can-activate questions and the activations.
@@ -52,6 +55,7 @@ void NoteSelectionEvaluation(bool selected);
 void NoteKeyedParameterLoaded();
 void NoteKeyedParameterMissing();
 void NoteTeamRule(bool passed);
+void NoteFeatureGate(bool opened);
 // An active module's own update ran; an index outside 0 to 62 counts as none.
 void NoteModuleUpdate(int32_t moduleIndex);
 void NoteModuleBuilt(int32_t moduleIndex);

@@ -13,6 +13,8 @@
 #include "engine/spatial/box_query.h"
 #include "engine/spatial/carrier_contact_query.h"
 #include "engine/world/carrier_objects.h"
+#include "engine/world/named_event_params.h"
+#include "engine/world/named_event_source.h"
 #include "engine/world/presence_pool.h"
 
 class CharacterVariantA : public Character {
@@ -107,6 +109,31 @@ public:
     // The base's attachment, then a second one under kSecondAttachmentKey.
     static constexpr uint64_t kSecondAttachmentKey = 0x2934e5da0447da10;
     void CreateKeyedAttachments(SpawnResult* out) override;
+    // The cue player's frame step (a cue that ended is let go), then the base's owned objects.
+    void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c) override;
+    // True while module 24 is pending; otherwise the base's definition byte.
+    static constexpr int32_t kDefinitionByteModule = 24;
+    bool TestDefinitionByte169() const override;
+    // The slot-4 component told (a, b, c) when there is one; answers true either way.
+    bool NotifyComponentSlot4(uint64_t a, uint64_t b, uint64_t c) override;
+    // After a refresh of the base's keyed values, kRefreshedValueKey = true beside them.
+    static constexpr uint64_t kRefreshedValueKey = 0xdc3a416761e953a2;
+    bool RefreshKeyedValues(int32_t a, const void* p, const void* q) override;
+    // With a cue player while the global debug switch is on (and the character selected when a
+    // selection is active), the value goes to the cue player's debug hook.
+    void DebugCueHook(const void* context, uint64_t value) override;
+    // Bit 2 of worldFlags := bit 0 of the script id.
+    static constexpr uint8_t kScriptIdBit = 0x04;
+    void SetStatusBit2FromScriptId() override;
+    // Mode 0 as the static form; other modes the base's.
+    Vec4* GetFacingAxis(Vec4* out, int32_t mode, int32_t arg) const override;
+    // The base's set; then, with the slow-start feature on, the locomotion record's first
+    // float 0.46 (and the movement body's speed applied).
+    void BindAnimationSet(SpawnResult* out) override;
+    // The stem's formatted name registered with the node under the script id; with a parameter
+    // table, the two parameters named from the stem; without one kNoParameterTable.
+    static constexpr int32_t kNoParameterTable = 0xcf60004;
+    void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) override;
 
     // The messages the class serves.
     static constexpr uint64_t kRemapTableMessage = 0xd607b4d20212f7f6;
@@ -137,6 +164,10 @@ public:
         std::atomic<uint64_t> controllerEvents{0};
         std::atomic<uint64_t> stateHashes{0};
         std::atomic<uint64_t> readyAnswers{0};
+        std::atomic<uint64_t> ownedObjectSteps{0};
+        std::atomic<uint64_t> cuesLetGo{0};
+        std::atomic<uint64_t> keyedRefreshes{0};
+        std::atomic<uint64_t> parameterBindings{0};
     };
     static Counts& GetCounts();
     static void ResetCounts();
@@ -277,9 +308,7 @@ public:
     static CharacterVariantA1* CastAny(WorldEntity* object);
     void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
     // True unless the bound character lives.
-    static bool IsBoundCharacterMissing(const CharacterVariantA1* character) {
-        return !character->boundCharacter.IsLive();
-    }
+    bool IsBoundCharacterMissing() const override { return !boundCharacter.IsLive(); }
 };
 
 // A carrier of up to two occupants, with an owner.
@@ -617,6 +646,137 @@ public:
     void Update() override;
     // Keeps stateIndex in step with the motion channel's flag 8192.
     static void UpdateMotionChannelFlag(CharacterVariantB* carrier);
+
+    // ---- messages, ridden control, geometry (h82) ----
+    static constexpr uint64_t kOneFrameSettingsMessage = 0x15a6c2f59d1cd0b7;
+    static constexpr uint64_t kEnableMessage = 0x23650585bc83cb1b;
+    static constexpr uint64_t kProfileKeyMessage = 0x34faf5d26955180d;
+    static constexpr uint64_t kSeatFrontMessage = 0x72f35b732ceae2e2;
+    static constexpr uint64_t kSeatBackMessage = 0x99e98ccc08455c66;
+    static constexpr uint64_t kSeatBackNotifyMessage = 0x2b403ebabad5eabe;
+    static constexpr uint64_t kWriteSlotMessage = 0x6e2e2a4cce3daba4;
+    static constexpr uint64_t kChannelClipMessage = 0x9b0f2c4a83e3a94e;
+    static constexpr uint64_t kChannelRateMessage = 0xf887e202e0c9b3a7;
+    static constexpr uint64_t kPendingTransformMessage = 0xbae61f744d95c44a;
+    static constexpr uint64_t kAlignPointMessage = 0xc09797db58068eef;
+    static constexpr uint64_t kCueRemapMessage = 0xd607b4d20212f7f6;
+    static constexpr uint64_t kCueActivityMessage = 0xe6e325f33793798e;
+    static constexpr uint64_t kCuePlayMessage = 0xf2bc356ca232bdb2;
+    static constexpr uint64_t kSenderReactionMessage = 0xe6773ecabe1fdd41;
+    static constexpr uint64_t kChannelClip = 0xc4adbe2ce1d4a771;
+    static constexpr uint64_t kChannelParameter = 0x5b0e2f6a9c3d7e41;
+    static constexpr uint64_t kQuietNoise = 0x62f46f66fdb75c7c;
+    static constexpr uint64_t kLoudNoise = 0x589b3ed9987122f6;
+    static constexpr uint64_t kStuckEvent = 0xad0af4d370beafe2;
+    static constexpr uint64_t kSteeringRequest = 0x91dad8e488ad7ddd;
+    static constexpr uint64_t kRiddenControlModule = 0xb3f4e66aadae83c4;
+    static constexpr uint64_t kSteeringKind = 0x35c1933e705ebae1;
+    // Messages the carrier serves; any other goes to the character's handler. Event messages
+    // pass only as the carrier's team and its owner's allow.
+    void HandleMessage(NamedMessage* message) override;
+    // Every event the carrier's clips raise is its own: an effect record with its contacts and
+    // noise where it steps, or a cue.
+    bool HandleModuleEvent(const NamedEventSource* event) override;
+    static void HandleEvent(CharacterVariantB* carrier, const NamedEventParams* event);
+    // Sends each occupant an exit message and empties its slot.
+    static void EjectOccupants(CharacterVariantB* carrier);
+    static uint64_t* GetOccupancyHash(const CharacterVariantB* carrier, uint64_t* out);
+    // The saddle point of a riding occupant comes from the occupant itself.
+    bool GetNamedPoint(uint64_t name, Vec4* out) const override;
+    static constexpr uint64_t kRiderNamedPoint = 0xf0c602f270935f2a;
+    // The carrier's fixed animation channel.
+    struct ChannelRequest {
+        int32_t priority;
+        uint8_t flag;
+        int32_t zero;
+        float rate;
+        float timeStep;
+        uint64_t clip;
+    };
+    static void SetChannelRate(CharacterVariantB* carrier, float rate, int32_t priority);
+    static ChannelRequest PlayChannelClip(CharacterVariantB* carrier, uint64_t clip, float rate,
+                                          int32_t priority);
+    static ChannelRequest PlayTimedClip(CharacterVariantB* carrier, uint64_t clip, float rate,
+                                        int32_t priority);
+    static float GetClipStep(CharacterVariantB* carrier, uint64_t clip, float rate);
+    struct RateRecord {
+        float rate;
+    };
+    static float GetKindRate(int32_t kind, const CharacterVariantB* owner, const RateRecord* record);
+    // Counts of what the messages and events did, for the run's line.
+    struct MessageCounts {
+        std::atomic<uint64_t> served{0};
+        std::atomic<uint64_t> eventsDropped{0};
+        std::atomic<uint64_t> effects{0};
+        std::atomic<uint64_t> noises{0};
+        std::atomic<uint64_t> cues{0};
+        std::atomic<uint64_t> controlSteps{0};
+    };
+    static MessageCounts& GetMessageCounts();
+    static void ResetMessageCounts();
+
+    // Ridden control: the motion object's velocity, heading and point become the steering
+    // request and a directional movement task, or a move to the stored target.
+    static void RiddenControlStep(CharacterVariantB* carrier, uint64_t moduleId);
+    static void MoveToTarget(CharacterVariantB* carrier);
+    static bool IsPlayerRidingActive(const CharacterVariantB* carrier);
+    static bool IsPlayerSteeringTarget(const CharacterVariantB* carrier);
+    static bool IsStepClear(CharacterVariantB* carrier, const Vec4& from, const Vec4& direction);
+    // The slot-16 component's edge test for the point the distance ahead.
+    static uint8_t QueryAheadPoint(CharacterVariantB* carrier, float distance, float radius,
+                                   bool requireReady, bool skipFront);
+    static constexpr float kTurnAngleA = -0.6f;  // radians about the up axis
+    static constexpr float kTurnAngleB = 0.6f;
+    static constexpr float kHeadingThreshold = 1.0e-4f;
+    static constexpr float kMotionThreshold = 1.0e-3f;
+    static constexpr float kLookAhead = 3.0f;
+    static constexpr float kSteerDuration = 0.5f;
+    static constexpr float kStopBlend = 0.25f;
+    static constexpr float kArrivalRadius = 1.0f;
+    static constexpr float kStepProbeRadius = 0.5f;
+    // The steering point the last control step asked for, the steering outputs the player's
+    // steering clears (two words, a vector and the counts of the two steering point lists), and
+    // the stops the control asked of the locomotion.
+    Vec4 steeringPoint{};
+    uint32_t steeringRequests = 0;
+    uint32_t steeringWords[2] = {};
+    Vec4 steeringOutput{};
+    int32_t pointListA5Count = 0;
+    int32_t pointListB5Count = 0;
+    uint32_t stopRequests = 0;
+
+    // Geometry.
+    static Transform* GetSeatTransform(const CharacterVariantB* carrier, Transform* out, int32_t slot);
+    static Vec4* GetTravelDirection(const CharacterVariantB* carrier, Vec4* out);
+    static Transform* GetTravelTransform(const CharacterVariantB* carrier, Transform* out,
+                                         const Vec4* position);
+    static Vec4* GetPointAhead(const CharacterVariantB* carrier, Vec4* out);
+    static Vec4* GetRedirectedAimPoint(const CharacterVariantB* carrier, Vec4* out, const Vec4& point);
+    struct AimRequest {
+        Vec4 pointA;
+        Vec4 pointB;
+        int32_t mode;
+    };
+    static AimRequest* ResolveAimRequest(const CharacterVariantB* carrier, AimRequest* request);
+    static void UpdateFootprint(CharacterVariantB* carrier);
+    static Vec4* GetSaddlePoint(const WorldEntity* entity, Vec4* out);
+    static bool IsNearerSecondMarker(const CharacterVariantB* carrier);
+    static Vec4* GetPlayerCarrierYaw(const CharacterVariantB* carrier, Vec4* out);
+    static Vec4* BlendFollowPoint(const CharacterVariantB* carrier, Vec4* out, const Vec4& point);
+    static Vec4* BlendToSettingsTarget(const CharacterVariantB* carrier, Vec4* out, const Vec4& point);
+    static constexpr float kAimDistance = 10.0f;
+    static constexpr float kPointAheadFactor = 0.5f;
+    static constexpr float kFollowDuration = 2.0f;
+    static constexpr uint64_t kSaddleBone = 0xa354fd1ff0c467c5;
+    static constexpr uint64_t kFirstMarker = 0xaafc3dae597e155;
+    static constexpr uint64_t kSecondMarker = 0xd6fa691e26667f37;
+    // Where the travel direction blends along the carrier's path (0 to 1), from the motion
+    // object's path; no path while pathSet is 0.
+    Vec4 pathDirections[2] = {};
+    float pathBlend = 0.0f;
+    uint8_t pathSet = 0;
+    Vec4 footprint[4] = {};
+    uint32_t footprintUpdates = 0;
 
     // ---- the carrier's own record ----
     static constexpr uint64_t kContactResetName = 0x3e72a4b43018d624;
