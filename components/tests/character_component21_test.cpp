@@ -150,6 +150,44 @@ TEST_F(ApproachPerformTest, AMoveThatFallsStillStopsOrHalts) {
     }
 }
 
+// The same move is issued again only while the owner's action sits in its loop or progress
+// node; in the progress node a changed choice plays the move-again signal and keeps the stored
+// choice.
+TEST_F(ApproachPerformTest, TheSameMoveIsIssuedAgainOnlyInTheLoopOrProgressNode) {
+    Perform();
+    DirectionalClipTable moves;
+    moves.entries[0] = DirectionalClipEntry{0xc1, 0.0f};
+    moves.entries[1] = DirectionalClipEntry{0xc2, 3.1f};
+    moves.count = 2;
+    DirectionalActionSet set;
+    set.moveStart[0] = &moves;
+    NameRegistry::RegisterNamed(kActionSetGroup, kActionSetKey, &set);
+    for (int32_t i = 0; i < kRingCapacity; ++i)
+        component->PushSample(Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0.5f);
+    component->Update();
+    ASSERT_EQ(component->clipChoice, 1);
+    const int32_t stored = component->clipIndex;
+    AnimSubGraph* sub = AnimationComponent::AddSubGraph(&animation, component->mainPlayer.action);
+    ASSERT_NE(sub, nullptr);
+    const struct {
+        const char* name;
+        uint64_t node;
+        uint64_t signal;
+    } cases[] = {{"elsewhere", 0, 0},
+                 {"in the loop node", kLoopNode, kMoveSignal},
+                 {"in the progress node", kProgressNode, kMoveSignal}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        sub->stateName = k.node;
+        component->mainPlayer.lastSignal = 0;
+        for (int32_t i = 0; i < kRingCapacity; ++i)
+            component->PushSample(Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0.5f);
+        component->Update();
+        EXPECT_EQ(component->mainPlayer.lastSignal, k.signal);
+        EXPECT_EQ(component->clipIndex, stored);
+    }
+}
+
 // A stop while walking ends the walk and plays nothing; a stop while performing plays the end
 // action, which an owner in a blocking state aborts, and the component is idle next update.
 TEST_F(ApproachPerformTest, AStopEndsTheWalkSilentlyOrLeadsToTheEndAction) {
