@@ -386,7 +386,8 @@ void Reset() {
                         &g_teamRulePasses,        &g_moduleTargetSteps,      &g_moduleTargetGated,
                         &g_lookAheadAimed,        &g_motionEntryResets,      &g_watchedPointMessages,
                         &g_attachmentsByKey,      &g_attachmentsMissing,     &g_tunedSpawns,
-                        &g_tunedSpawnsRefused,    &g_itemEventsPosted, &g_featureGateAsks, &g_featureGateOpens})
+                        &g_tunedSpawnsRefused,    &g_itemEventsPosted,       &g_featureGateAsks,
+                        &g_featureGateOpens})
         count->store(0);
     for (auto* counts :
          {g_moduleUpdates, g_modulesBuilt, g_modulesDestroyed, g_moduleQuestions, g_moduleActivations})
