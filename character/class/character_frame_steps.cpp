@@ -94,6 +94,7 @@ void Character::FrameUpdate() {
     // Every component's frame work (the movement component's first step among them), then,
     // after the pose and the post-world step, every component's late step.
     ComponentTable::Tick(componentTable, this);
+    MotionStep();
     PoseStep();
     PostWorldStep();
     BoneEffectSlots::Update(effectSlots, this);
@@ -178,7 +179,9 @@ void Character::PhysicsStep() {
     UpdateTrackedStillStamp(this);
     EmitPulseSignal(this);
     EmitPointSignal(this);
+    UpdateModuleTarget(this);
     SmoothExternalValue(this);
+    PostAttachmentQuery(this);
 }
 
 void Character::UpdateWorldGroup() {

@@ -134,6 +134,9 @@ public:
     // table, the two parameters named from the stem; without one kNoParameterTable.
     static constexpr int32_t kNoParameterTable = 0xcf60004;
     void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) override;
+    // The base's record source, then kRecordSourceKind.
+    static constexpr int32_t kRecordSourceKind = 8;
+    void FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) override;
 
     // The messages the class serves.
     static constexpr uint64_t kRemapTableMessage = 0xd607b4d20212f7f6;
@@ -575,6 +578,20 @@ public:
         const void* link;
         Vec4 target;
         const void* subRecord;
+        // What the motion smoothing reads: the fast flag's bounds of the measured speed, the
+        // time constant of the follow state and blends, the ramp durations, the lateral scale,
+        // the speed blend input and the horizontal smoothing rate.
+        struct Motion {
+            float upperBound = 4.0f;
+            float lowerBound = 2.0f;
+            float timeConstant = 4.0f;
+            float rampUp = 1.0f;
+            float rampDown = 1.0f;
+            float lateralScale = 1.0f;
+            float blendInput = 1.0f;
+            float smoothingRate = 8.0f;
+        };
+        Motion motion;
     };
     static void SelectGait(CharacterVariantB* carrier, bool force);
     static bool IsGaitEntryAllowed(CharacterVariantB* carrier, int32_t index, bool tableChanged);
@@ -919,6 +936,149 @@ public:
     uint64_t ridingKey = 0;  // the key its seat nodes give riders; 0 for none
     uint8_t ridingFlag = 0;
     uint8_t actionBlocked = 0;
+
+    // ---- gates and queries ----
+    // gateResult := 0; true without a type-X occupant in slot 0; false (gateResult 1) when the
+    // carrier's control gate holds; else false only while the movement override holds.
+    static bool ControlGateA(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
+    static bool ControlGateB(CharacterVariantB* carrier, bool check);
+    // Whether the occupant lets an action of (a, b) through.
+    static bool OccupantGate(const CharacterVariantB* carrier, int32_t a, int32_t b);
+    uint8_t GetRelationCode() const override;
+    bool IsEngaged() const override;
+    // Kept only while an occupant character sits in a slot; answers the slot-1 occupant.
+    static Character* StoreRequest(CharacterVariantB* carrier, uint64_t value, uint8_t arg);
+    static void ApplyVisibility(CharacterVariantB* carrier);
+    static constexpr uint64_t kOccupiedKeyA = 0x59dfe5b116d37559;
+    static constexpr uint64_t kOccupiedKeyB = 0x9aafea126b4e0b94;
+    static constexpr uint64_t kMovementRecordKey = 0xebada5168620c5fe;
+    PhaseResult* BindMovementRecord(PhaseResult* out, bool decideStance) override;
+    PhaseResult* BindSlotRecordSet(PhaseResult* out, bool flag) override;
+    bool RelocateToInteractionPoint(float value, Transform* out) override;
+    uint64_t* GetOccupantKey(uint64_t* out) const override;
+    ProviderState* GetProviderState(ProviderState* out) const override;
+    bool IsNotTeam9() const override;
+    void Suspend() override { carrierFlags |= kSuspendedFlag; }
+    void Resume() override { carrierFlags &= ~kSuspendedFlag; }
+    void ClearOverrideSettings() override { overrideSettingsRef = NamedRef{}; }
+    bool HasNearbyPoints() const override;
+    uint64_t MakeUniqueNameKey() override;
+    void RepickGait() override;
+    bool GetRiderFlag(uint8_t* out) const override;
+    const void* RiderQuery(int32_t a, int32_t b) const override;
+    Vec4* GetMotionPolicyVector(Vec4* out) const override;
+    void SetOccupancyLimit(int32_t value) override;
+    void SetOccupancySide(int32_t value) override;
+    bool HasActiveInteractionPoint() const override;
+    bool IsInteractionPointWaiting() const override;
+    bool TestComponentTableAlone() const override;
+    bool IsAlternateLocomotionActive() const override { return IsAlternateLocomotion(this); }
+    bool AcceptsControllerRequestType(uint64_t type) const override;
+    bool TestMovementOverride(uint8_t* out) const override;
+    bool QueryFlag4() const override;
+    bool IsGaitBlocked() const override;
+    Vec4* GetDesiredHeading(Vec4* out) const override;
+    Vec4* GetMotionObjectVelocity(Vec4* out) const override;
+    float GetMotionObjectSpeed() const override;
+    int32_t GetMotionModeWord() const override;
+    StoredPoint* GetStoredPoint(StoredPoint* out) const override;
+    const void* GetMotionLink() const override;
+    void* GetAuxObject() const override { return auxObject; }
+    uint64_t* GetProfileKey(uint64_t* out) const override;
+    uint64_t* GetSecondaryKey(uint64_t* out) const override;
+    const void* GetAuxRecord() const override;
+    float GetSteerRate() const override;
+    void OnDebugDisplay() override;
+    uint32_t uniqueNames = 0;  // names made by MakeUniqueNameKey
+    uint8_t sideChoice = 0;    // the side a boarding user last chose (0 or 1)
+
+    // ---- setters, stamps, forwarders and predicates ----
+    static void SetCarrierMode(CharacterVariantB* carrier, int32_t value);
+    static void SetProfileKey(CharacterVariantB* carrier, uint64_t key) { carrier->profileKey = key; }
+    static void SetSecondaryKey(CharacterVariantB* carrier, uint64_t key) { carrier->secondaryKey = key; }
+    static void SetSettingsRecord(CharacterVariantB* carrier, uint64_t record);
+    static void SetOverrideSettings(CharacterVariantB* carrier, uint64_t record);
+    // A record that names nothing logs an error and stamps a frame that is never current.
+    static void SetOneFrameSettings(CharacterVariantB* carrier, uint64_t record);
+    static constexpr int64_t kFailedFrame = -10000;
+    static void StampFlag4(CharacterVariantB* carrier);
+    static void SetRecentGaitSelector(CharacterVariantB* carrier, uint8_t value);
+    static void StampGaitForce(CharacterVariantB* carrier);
+    static void StampOccupantBlock(CharacterVariantB* carrier);
+    static void StampMotionObject(CharacterVariantB* carrier);
+    static constexpr uint64_t kStuckNotice = 0xad0af4d370beafe2;
+    static void SetBrakeLatched(CharacterVariantB* carrier, bool on, int32_t value);
+    // The motion object's forwards: A and B only while the pending seat is valid.
+    static void ForwardMotionA(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
+    static void ForwardMotionB(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
+    static void ForwardMotionC(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
+    static bool IsMotionInterrupted(const CharacterVariantB* carrier);
+    static bool MotionPolicyTestA(const CharacterVariantB* carrier, int32_t argument);
+    static bool MotionPolicyTestB(const CharacterVariantB* carrier, int32_t argument);
+    bool IsLinkedOrBase() const override;
+    bool IsPlayerControlled() const override;
+    bool IsPlayerCarrierOrFlagged() const override;
+    bool HasDriver() const override;
+    WorldEntity* GetDriver() const override;
+    static bool IsGaitEntryRiding(const CharacterVariantB* carrier);
+    // False while the carrier's team is allied with the local player's; else whether one of the
+    // local player's team stands near it while its area query found nothing.
+    static bool IsObservedByLocalTeam(const CharacterVariantB* carrier);
+    static void UpdateFastFlag(CharacterVariantB* carrier);
+    void CopyRiderBytes(const uint8_t* source) override;
+    // The carrier's part of the character's state step, before its own update: the motion
+    // object paused or resumed, and the ridden control while its module is the active one, else
+    // the player's move and the steering request ahead.
+    static constexpr float kAheadDistance = 2.0f;
+    static void RiddenControlTick(CharacterVariantB* carrier);
+    uint32_t aheadRequests = 0;
+    // The cue player's relocation-safe update, then the character's.
+    void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c) override;
+    // A record source of kind 4 whose callback names the carrier.
+    void FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) override;
+    PhaseResult* PassRequestToInventory(PhaseResult* out, const void* request, const void* subject) override;
+    static void DumpSettings(const CharacterVariantB* carrier);
+    // A boarding point's use: the carrier is told who used it (message 0x8408ac92058e996f).
+    static constexpr uint64_t kBoardingUsedMessage = 0x8408ac92058e996f;
+    static void OnBoardingPointUsed(BoardingPoint* point, const TypedValue& subject, int32_t a, int32_t b);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+
+    // ---- motion and smoothing ----
+    void MotionStep() override { UpdateMotion(this); }
+    static void UpdateMotion(CharacterVariantB* carrier);
+    static void UpdateSpeedChange(CharacterVariantB* carrier);
+    static void UpdateHeightAndPosition(CharacterVariantB* carrier);
+    // The follow condition holds for motion states 18 and 20.
+    static void UpdateFollowState(CharacterVariantB* carrier, uint8_t state);
+    static constexpr int64_t kFollowBound = int64_t{45} << 32;
+    void PostWorldStep() override;
+    void PhysicsStep() override;
+    void PoseStep() override;
+    void SnapshotStep(int32_t a, int32_t b, int32_t c) override;
+    static float ProbeGroundHeight(CharacterVariantB* carrier);
+    static bool ProjectMoveTarget(CharacterVariantB* carrier);
+    static void PlaceHeldEntity(CharacterVariantB* carrier);
+    static void UpdateBoardingPoints(CharacterVariantB* carrier);
+    static void UpdateBoardingPoint(CharacterVariantB* carrier, BoardingPoint* point, int32_t index);
+    static bool IsWorldHeld(const CharacterVariantB* carrier);
+    // The ground probe: the last finished query's hit height, the query in flight.
+    struct GroundProbe {
+        uint8_t pending = 0;
+        uint8_t hit = 0;
+        float startHeight = 0.0f;
+        float rayLength = 0.0f;
+        float fraction = 0.0f;
+        int64_t launchFrame = -1;
+    };
+    GroundProbe groundProbe;
+    struct MotionCounts {
+        std::atomic<uint64_t> motionSteps{0};
+        std::atomic<uint64_t> fastChanges{0};
+        std::atomic<uint64_t> followFrames{0};
+        std::atomic<uint64_t> groundHits{0};
+        std::atomic<uint64_t> moveTargets{0};
+    };
+    static MotionCounts& GetMotionCounts();
 };
 
 class CharacterVariantC : public Character {

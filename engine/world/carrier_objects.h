@@ -61,6 +61,22 @@ struct CarrierMotionObject {
     static float VelocityLength(const CarrierMotionObject* object) {
         return Length3(object->desiredVelocity);
     }
+    // What the carrier's frame hands it and asks of it: its stamp, the carrier's transform (it
+    // answers its motion state: 18 or 20 while it follows on the right or left), pause and
+    // resume, the sub-object's sync and stop, the three forwards, the interrupting state.
+    int64_t stamp = -1000;
+    Transform carrierTransform{};
+    uint8_t motionState = 0;
+    uint8_t paused = 0;
+    uint8_t interrupting = 0;
+    float weight = 1.0f;
+    uint32_t syncs = 0;
+    uint32_t stops = 0;
+    uint32_t forwards[3] = {};
+    static uint8_t TakeTransform(CarrierMotionObject* object, const Transform& transform) {
+        object->carrierTransform = transform;
+        return object->motionState;
+    }
     // True when the object served the message itself.
     static bool OfferMessage(CarrierMotionObject* object, uint64_t id) {
         if (object->servedMessage == 0 || id != object->servedMessage) return false;
@@ -86,6 +102,12 @@ struct CarrierPolicy {
     uint8_t shutDown = 0;
     uint8_t refuses = 0;  // an occupancy policy that accepts nobody
     Vec4 query{};         // what the motion policy's query answers
+    // The motion policy's two tests, the occupancy policy's two written values, the updates.
+    uint8_t testA = 0;
+    uint8_t testB = 0;
+    int32_t limit = 0;
+    int32_t side = 0;
+    uint32_t updates = 0;
 
     static CarrierPolicy* Create(int32_t kind);
     static void Bind(CarrierPolicy* policy, const WorldEntity* carrier) { policy->bound = carrier; }
@@ -123,6 +145,15 @@ struct OccupantLink {
     static bool NotifyPrimaryChanged(OccupantLink* link) {
         ++link->primaryChanges;
         return true;
+    }
+    // The pose step's word about the rider in front: who it is and whether it rides.
+    const WorldEntity* lastRider = nullptr;
+    uint8_t lastRiding = 0;
+    uint32_t riderCalls = 0;
+    static void TellRider(OccupantLink* link, const WorldEntity* rider, bool riding) {
+        link->lastRider = rider;
+        link->lastRiding = riding ? 1 : 0;
+        ++link->riderCalls;
     }
 };
 

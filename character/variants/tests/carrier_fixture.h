@@ -61,7 +61,7 @@ struct CarrierData {
     }
     uint8_t hitProfile = 1;
     CharacterVariantB::SpeedTable speeds{3.0f, 1.5f};
-    CharacterVariantB::Settings settings{{0.5f, 0.5f, 4.0f, 8.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
+    CharacterVariantB::Settings settings{{0.5f, 0.5f, 4.0f, 8.0f, 0, 0, 0, 0}, nullptr, {}, nullptr, {}};
     CharacterVariantB::GaitEntry entriesA[3] = {Entry(CharacterVariantB::kDefaultGait), Entry(0xa1, false),
                                                 Entry(0xa2)};
     CharacterVariantB::GaitEntry entriesB[2] = {Entry(CharacterVariantB::kDefaultGait), Entry(0xb1)};

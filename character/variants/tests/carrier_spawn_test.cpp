@@ -310,8 +310,8 @@ TEST_F(CarrierGaitTest, AForcingRiderTakesTheDefaultGait) {
 }
 
 TEST_F(CarrierGaitTest, TheOneFrameSettingsHoldInTheirFrameAndTheNextAndAnOverrideBeatsBoth) {
-    CharacterVariantB::Settings oneFrame{{0, 0, 1.0f, 2.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
-    CharacterVariantB::Settings override{{0, 0, 5.0f, 6.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
+    CharacterVariantB::Settings oneFrame{{0, 0, 1.0f, 2.0f, 0, 0, 0, 0}, nullptr, {}, nullptr, {}};
+    CharacterVariantB::Settings override{{0, 0, 5.0f, 6.0f, 0, 0, 0, 0}, nullptr, {}, nullptr, {}};
     NameRegistry::Register(0x0f, &oneFrame);
     NameRegistry::Register(0x0e, &override);
     NamedRef::Init(&carrier_.oneFrameSettingsRef, 0x0f, CharacterVariantB::kSettingsGroup);
@@ -477,11 +477,16 @@ TEST_F(CarrierUpdateTest, TheUpdatePicksAGaitAppliesRequestsAndKeepsItsPointsWit
     carrier_.Update();
     EXPECT_EQ(carrier_.pendingAlignKind, 0) << "it stops at 0";
 
-    // The points follow the carrier: the last one sits beside slot 1.
+    // The points follow the carrier in its physics step: the last one sits beside slot 1.
     carrier_.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    carrier_.referencePoints[1].position = Vec4{0.0f, 0.0f, -2.0f, 1.0f};
     carrier_.Update();
+    carrier_.PhysicsStep();
     EXPECT_FLOAT_EQ(carrier_.boardingPoints[3]->transform.position.x, 4.0f) << "slot 1, side 0, a metre out";
     EXPECT_FLOAT_EQ(carrier_.boardingPoints[0]->transform.position.x, 6.0f);
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[2]->transform.position.x, 6.0f) << "slot 1, side 1";
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[2]->transform.position.z, -2.0f) << "beside slot 1's reference";
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[1]->transform.position.z, 0.0f) << "beside slot 0's reference";
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
 }
 
