@@ -5,10 +5,12 @@
 #include "character/class/character.h"
 #include "character/class/component_owner.h"
 #include "character/class/query_components.h"
+#include "engine/actors/aim_service.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/motion_channel.h"
 #include "engine/core/assert.h"
 #include "engine/core/phase_result.h"
+#include "engine/core/services.h"
 #include "engine/platform/session.h"
 #include "engine/players/player_control.h"
 #include "engine/world/entity_parts.h"
@@ -289,6 +291,18 @@ TEST(PlayerControl, AControlledObjectRefusesACharacterHeldInPlaceUnlessTheServic
     held.stateFlags = AttachedStateB::kHeldStateMask;
     c.attachedState = &held;
     EXPECT_FALSE(c.GateByPlayerControl(0, 0)) << "held in place while the player controls another";
+
+    class AnsweringAim : public AimService {
+    public:
+        bool IsActive() const override { return true; }
+        bool IsAvailable() const override { return available; }
+        bool available = false;
+    } aim;
+    ServiceLocator::Register(kAimServiceId, &aim, sizeof(aim));
+    EXPECT_FALSE(c.GateByPlayerControl(0, 0)) << "the aim service is active but cannot be asked";
+    aim.available = true;
+    EXPECT_TRUE(c.GateByPlayerControl(0, 0)) << "the aim service answers for the player";
+    ServiceLocator::Register(kAimServiceId, nullptr, 0);
 
     NetworkSessionFlag = 1;
     EXPECT_FALSE(c.GateByPlayerControl(0, 0)) << "a networked session where this machine decides";
