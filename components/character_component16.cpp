@@ -82,7 +82,7 @@ bool CharacterComponent16::IsWithinInterruptWindow(const CharacterComponent16* c
 
 bool CharacterComponent16::IsInterruptingNow(const CharacterComponent16* c) {
     if (c->owner == nullptr) return false;
-    if (c->owner->motionObject != nullptr && CarrierMotionObject::IsHeld(c->owner->motionObject)) return true;
+    if (c->owner->motionObject != nullptr && c->owner->motionObject->interrupting != 0) return true;
     const WorldEntity* rider = CharacterVariantB::GetOccupantOfTypeX(c->owner, 0);
     EntityKeyedValues* values = rider != nullptr ? rider->GetKeyedValues() : nullptr;
     if (values == nullptr) return false;

@@ -13,6 +13,7 @@
 #include "engine/players/controller_link.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/movement_override.h"
 #include "engine/world/world.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
@@ -24,8 +25,6 @@ namespace {
 // The move to the stored target aims at this offset of the target's transform.
 constexpr Vec4 kTargetOffset{0.0f, 0.0f, 1.5f, 0.0f};
 constexpr int32_t kSteeringSlot = 4;
-// The global movement override's bit that lets a front rider's carrier step anywhere.
-constexpr int32_t kStepOverrideBit = 61;
 
 bool IsAtRest(const CharacterVariantB* c) {
     const int32_t state = Locomotion::GetMoveState(c);
@@ -229,7 +228,7 @@ void CharacterVariantB::MoveToTarget(CharacterVariantB* carrier) {
 
 bool CharacterVariantB::IsStepClear(CharacterVariantB* carrier, const Vec4& from, const Vec4& direction) {
     carrier->gateResult = 0;
-    if (GetOccupantOfTypeX(carrier, 0) != nullptr && MovementOverride::TestBit(kStepOverrideBit)) return true;
+    if (GetOccupantOfTypeX(carrier, 0) != nullptr && IsMovementOverridden()) return true;
     const LocationRef start = Character::ResolveLocation(carrier, from);
     if (!LocationRef::IsValid(start)) return false;
     const Vec4 move = direction * carrier->movementTuning[0];

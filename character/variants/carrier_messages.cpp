@@ -201,6 +201,10 @@ void CharacterVariantB::HandleMessage(NamedMessage* message) {
     if (motionObject != nullptr && CarrierMotionObject::OfferMessage(motionObject, message->id)) return;
     const int32_t n = message->argCount;
     switch (message->id) {
+        case kOneFrameSettingsMessage:
+            if (n > 1) return;
+            SetOneFrameSettings(this, n == 1 ? ArgKey(message, 0) : kDefaultSettings);
+            break;
         case kEnableMessage:
             if (n != 1) return;
             carrierFlags =

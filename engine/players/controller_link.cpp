@@ -1,7 +1,6 @@
 #include "engine/players/controller_link.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -73,19 +72,3 @@ void Set(const WorldEntity* entity, uint64_t recordType) {
 }
 
 }  // namespace InteractionFocus
-
-namespace MovementOverride {
-
-namespace {
-std::atomic<uint64_t> g_bits{0};
-}  // namespace
-
-bool TestBit(int32_t bit) {
-    return bit >= 0 && bit < 64 && ((g_bits.load(std::memory_order_relaxed) >> bit) & 1u) != 0;
-}
-
-void SetBits(uint64_t bits) {
-    g_bits.store(bits, std::memory_order_relaxed);
-}
-
-}  // namespace MovementOverride

@@ -70,9 +70,3 @@ namespace InteractionFocus {
 WorldEntity* Get(uint64_t* recordType);
 void Set(const WorldEntity* entity, uint64_t recordType);
 }  // namespace InteractionFocus
-
-// The engine's global movement-override record: 64 bits scripts and the engine set.
-namespace MovementOverride {
-bool TestBit(int32_t bit);
-void SetBits(uint64_t bits);
-}  // namespace MovementOverride

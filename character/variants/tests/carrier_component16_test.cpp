@@ -409,6 +409,12 @@ TEST_F(Component16Test, RelocationReBasesThePointsInTheMovedBlock) {
 TEST_F(Component16Test, TheRidersInterruptKeyOpensTheInterruptWindowAndStampsIt) {
     CharacterComponent16::kindGate = 0;
     EXPECT_FALSE(CharacterComponent16::IsWithinInterruptWindow(&component_));
+    CarrierMotionObject motion;
+    carrier_.motionObject = &motion;
+    motion.interrupting = 1;
+    EXPECT_TRUE(CharacterComponent16::IsWithinInterruptWindow(&component_)) << "the motion object interrupts";
+    motion.interrupting = 0;
+    carrier_.motionObject = nullptr;
     EntityKeyedValues values;
     EntityKeyedValues::Set(&values, 0x1, 1);
     rider_.keyedValues = &values;

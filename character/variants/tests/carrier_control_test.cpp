@@ -144,6 +144,24 @@ TEST_F(CarrierMessageTest, MessagesByIdAndArgumentCount) {
          CharacterVariantB::kCueActivityMessage,
          {},
          [&] { return c->cuePlayer->active == 1; }},
+        {"this frame's settings: the default record without an argument",
+         CharacterVariantB::kOneFrameSettingsMessage,
+         {},
+         [&] {
+             return c->oneFrameSettingsRef.id == CharacterVariantB::kDefaultSettings &&
+                    c->oneFrameSettingsFrame != -1000;
+         }},
+        {"this frame's settings from the argument",
+         CharacterVariantB::kOneFrameSettingsMessage,
+         {V::MakeKey(CharacterVariantB::kGaitTableA)},
+         [&] {
+             return c->oneFrameSettingsRef.id == CharacterVariantB::kGaitTableA &&
+                    c->oneFrameSettingsFrame != -1000;
+         }},
+        {"two arguments set no settings",
+         CharacterVariantB::kOneFrameSettingsMessage,
+         {V::MakeKey(1), V::MakeKey(2)},
+         [&] { return c->oneFrameSettingsFrame == -1000; }},
         {"the remap table",
          CharacterVariantB::kCueRemapMessage,
          {},
@@ -158,6 +176,8 @@ TEST_F(CarrierMessageTest, MessagesByIdAndArgumentCount) {
         other->carrierHandle.Clear();
         c->pendingTransformSet = 0;
         c->pendingAlignKind = 0;
+        c->oneFrameSettingsFrame = -1000;
+        NamedRef::InitEmpty(&c->oneFrameSettingsRef);
         reply_ = TypedValue{};
         NamedMessage message;
         message.id = k.id;
