@@ -576,6 +576,7 @@ TEST(CarrierSetters, ThePredicatesReadTheDriverTheFlagsAndTheMotionObjects) {
     carrier.motionObject->interrupting = 1;
     EXPECT_TRUE(CharacterVariantB::IsMotionInterrupted(&carrier));
     EXPECT_FALSE(CharacterVariantB::MotionPolicyTestA(&carrier, 0));
+    EXPECT_FALSE(CharacterVariantB::MotionPolicyTestB(&carrier, 0));
     carrier.motionPolicy->testB = 1;
     EXPECT_FALSE(CharacterVariantB::MotionPolicyTestA(&carrier, 0));
     EXPECT_TRUE(CharacterVariantB::MotionPolicyTestB(&carrier, 0));
