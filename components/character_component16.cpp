@@ -10,7 +10,9 @@
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
+#include "engine/sync/sync.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
 #include "options/game_clock.h"
 
@@ -74,10 +76,19 @@ void CharacterComponent16::Bind(CharacterComponent16* c, CharacterVariantB* carr
 }
 
 bool CharacterComponent16::IsWithinInterruptWindow(const CharacterComponent16* c) {
-    if (c->owner != nullptr && c->owner->motionObject != nullptr &&
-        CarrierMotionObject::IsHeld(c->owner->motionObject))
-        return true;
+    if (IsInterruptingNow(c)) return true;
     return Frame() <= c->interruptFrame;
+}
+
+bool CharacterComponent16::IsInterruptingNow(const CharacterComponent16* c) {
+    if (c->owner == nullptr) return false;
+    if (c->owner->motionObject != nullptr && CarrierMotionObject::IsHeld(c->owner->motionObject)) return true;
+    const WorldEntity* rider = CharacterVariantB::GetOccupantOfTypeX(c->owner, 0);
+    EntityKeyedValues* values = rider != nullptr ? rider->GetKeyedValues() : nullptr;
+    if (values == nullptr) return false;
+    RwSharedHold hold(&values->lock);
+    const KeyedValueEntry* entry = EntityKeyedValues::LowerBound(values, kInterruptKey);
+    return entry != values->entries + values->count && entry->key == kInterruptKey;
 }
 
 bool CharacterComponent16::EvaluatePhase(CharacterComponent16* c) {

@@ -64,6 +64,9 @@ public:
                                      float* bestDistance, bool allowed);
     static bool IsKindAllowed(const CharacterComponent16* component, int32_t kind, bool bypass);
     static bool IsWithinInterruptWindow(const CharacterComponent16* component);
+    // The motion object interrupts, or the front rider's keyed values hold the interrupt key.
+    static bool IsInterruptingNow(const CharacterComponent16* component);
+    static constexpr uint64_t kInterruptKey = 0xca73c313f51595a9;
     static void BeginPoint(CharacterComponent16* component, CarrierInteractionPoint* point);
     static void EndActivePoint(CharacterComponent16* component);
     static void ResetActive(CharacterComponent16* component);
@@ -111,6 +114,25 @@ public:
     static float AdjustedApproachWeight(CharacterComponent16* component);
     // 0 for a carrier whose point began this frame or is before its mid mark, else 1.
     static float EngagedWeightCallback(const WorldEntity* entity);
+    // The engine moved a block: the owner, the engaged, candidate and pending points and the
+    // point set's points that lay in it are re-based.
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+    // What behaviour modules and components ask of the point work.
+    static bool IsStartingOrBeforeEarly(const CharacterComponent16* c) {
+        return c->startedThisFrame != 0 || c->beforeEarlyMark != 0;
+    }
+    static bool IsEngaged(const CharacterComponent16* c) {
+        return c->startedThisFrame != 0 || c->pointHeld != 0;
+    }
+    static bool IsStartingOrBeforeMid(const CharacterComponent16* c) {
+        return c->startedThisFrame != 0 || c->beforeMidMark != 0;
+    }
+    static bool IsRequestRecent(const CharacterComponent16* c);
+    // Area probe 4 found nothing and the front rider's link is in neither of its states.
+    static bool IsAreaClearForRider(const CharacterComponent16* c);
+    static bool IsApproachComplete(CharacterComponent16* c) { return ApproachWeight(c) <= 0.0f; }
+    static bool HasPendingPoint(const CharacterComponent16* c) { return c->pendingPoint.point != nullptr; }
+    static CarrierInteractionPoint* GetActivePoint(const CharacterComponent16* c) { return c->activePoint; }
     static constexpr float kSearchRadius = 20.0f;
     static constexpr float kTurnRate = 2.0f;
     static constexpr float kSlerpEpsilon = 1.0e-3f;

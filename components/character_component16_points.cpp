@@ -43,7 +43,26 @@ Vec4 RotationBetween(const Vec4& f, const Vec4& g) {
     return Vec4{0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f)};
 }
 
+template <typename T>
+void MoveIfInside(T*& pointer, ptrdiff_t delta, const void* begin, const void* end) {
+    const auto* p = reinterpret_cast<const unsigned char*>(pointer);
+    if (p == nullptr || p < static_cast<const unsigned char*>(begin) ||
+        p >= static_cast<const unsigned char*>(end))
+        return;
+    pointer = reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(pointer) + delta);
+}
+
 }  // namespace
+
+void CharacterComponent16::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    MoveIfInside(owner, delta, oldBegin, oldEnd);
+    MoveIfInside(activePoint, delta, oldBegin, oldEnd);
+    MoveIfInside(candidatePoint, delta, oldBegin, oldEnd);
+    MoveIfInside(pendingPoint.point, delta, oldBegin, oldEnd);
+    for (int32_t kind = 0; kind < CarrierInteractionPointSet::kKindCount; ++kind)
+        for (int32_t i = 0; i < pointSet.counts[kind]; ++i)
+            MoveIfInside(pointSet.points[kind][i], delta, oldBegin, oldEnd);
+}
 
 void CharacterComponent16::ProbeAreas(CharacterComponent16* c) {
     const Vec4 position = c->owner->transform.position;
@@ -202,9 +221,7 @@ CharacterComponent16::TargetTransform CharacterComponent16::GetTargetTransform(
 }
 
 void CharacterComponent16::RefreshInterruptStamp(CharacterComponent16* c) {
-    if (c->owner != nullptr && c->owner->motionObject != nullptr &&
-        CarrierMotionObject::IsHeld(c->owner->motionObject))
-        c->interruptFrame = Frame();
+    if (IsInterruptingNow(c)) c->interruptFrame = Frame();
 }
 
 float CharacterComponent16::AdjustedApproachWeight(CharacterComponent16* c) {
@@ -222,4 +239,14 @@ float CharacterComponent16::EngagedWeightCallback(const WorldEntity* entity) {
             : nullptr;
     return component != nullptr && (component->startedThisFrame != 0 || component->beforeMidMark != 0) ? 0.0f
                                                                                                        : 1.0f;
+}
+
+bool CharacterComponent16::IsRequestRecent(const CharacterComponent16* c) {
+    return Frame() <= c->requestFrame + 1;
+}
+
+bool CharacterComponent16::IsAreaClearForRider(const CharacterComponent16* c) {
+    if (c->areaFlags[4] != 0) return false;
+    const ControllerLink* link = RiderLink(c);
+    return link == nullptr || (link->stateA == 0 && link->stateB == 0);
 }

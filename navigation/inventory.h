@@ -62,6 +62,15 @@ public:
         lastNotice[0] = a;
         lastNotice[1] = b;
     }
+    // An event its holder passes to each of its items; the item keeps the last.
+    virtual void OnItemEvent(int32_t value, uint8_t flag) {
+        ++itemEvents;
+        lastItemEvent = value;
+        lastItemEventFlag = flag;
+    }
+    uint32_t itemEvents = 0;
+    int32_t lastItemEvent = 0;
+    uint8_t lastItemEventFlag = 0;
     virtual void SetSpawnValue(uint64_t a, uint64_t b) {
         ++spawnValues;
         lastSpawnValue[0] = a;

@@ -66,6 +66,24 @@ void TuningRecord::LoadFromPropertyBag(TuningRecord* record, const SpawnParamete
     record->sessionSlot = d != nullptr ? d->sessionSlot : 0;
 }
 
+void TuningRecord::Load(TuningRecord* record, const TuningRecord* source, const SpawnParameterSet* bag) {
+    if (bag != nullptr) LoadFromPropertyBag(record, bag);
+    if (source == nullptr) return;
+    // What the entity is and how it starts come from the source; the bag's placement values stay.
+    record->typeDefinitionKey = source->typeDefinitionKey;
+    record->movementModeName = source->movementModeName;
+    record->variantKey = source->variantKey;
+    record->tickProfileKey = source->tickProfileKey;
+    record->startKey = source->startKey;
+    record->startLevelOverride = source->startLevelOverride;
+    record->definitionReferenceKey = source->definitionReferenceKey;
+    record->linkedEntityId = source->linkedEntityId;
+    record->behaviourFlagA = source->behaviourFlagA;
+    record->behaviourFlagB = source->behaviourFlagB;
+    record->startAnnouncement = source->startAnnouncement;
+    record->reducedModeRequested = source->reducedModeRequested;
+}
+
 const CharacterTypeRecord* TuningRecord::FindTypeDefinition(const TuningRecord* record) {
     return static_cast<const CharacterTypeRecord*>(LookupDataRecord3(record->typeDefinitionKey));
 }

@@ -88,6 +88,8 @@ struct TuningRecord {
     // Every field 0, the pair word 0xffff0000, the start level override -1.
     static TuningRecord* Construct(TuningRecord* record);
     static void LoadFromPropertyBag(TuningRecord* record, const SpawnParameterSet* description);
+    // Loads from the bag when given, then takes the source's eight identity fields and flags.
+    static void Load(TuningRecord* record, const TuningRecord* source, const SpawnParameterSet* bag);
     // The type record registered for the type-definition key, or null.
     static const CharacterTypeRecord* FindTypeDefinition(const TuningRecord* record);
     // The tick profile of the tick-profile key (the default profile's when that is 0), or null.

@@ -111,6 +111,9 @@ TEST(VariantARun, TheWatchersAndTheEscortSpawnThroughTheClassAndTickTheirCuePlay
             LockedKeyVector::TryGetValue(&a->factTable, &CharacterVariantA::kRefreshedValueKey, &value);
         EXPECT_EQ(marked, LockedKeyVector::Size(&a->factTable) > 1) << character->GetDisplayName();
         refreshed += marked ? 1 : 0;
+        EXPECT_EQ(a->worldFlags & CharacterVariantA::kScriptIdBit,
+                  (a->scriptId & 1) != 0 ? CharacterVariantA::kScriptIdBit : 0)
+            << character->GetDisplayName() << ": the script id's flag, set as it entered";
         AnimationComponent* node = Entity::GetAnimationComponent(a);
         ASSERT_NE(node, nullptr) << character->GetDisplayName();
         const std::string stem = a->GetParameterNameStem();

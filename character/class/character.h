@@ -233,6 +233,25 @@ struct CharacterLinkedObject {
     GameTime stamp = 0;  // when the character was linked to it
 };
 
+// A named action request for a character's action object, and its answer: the object that
+// took it and its id, or the failure byte.
+struct ActionObjectRequest {
+    uint64_t kind = 0;
+    uint64_t name = 0;
+    EntityHandle character;
+    uint64_t value = 0;
+    uint32_t flag = 0;
+    uint64_t tag = 0;
+    int32_t modeA = 0;
+    int32_t modeB = 0;
+    uint8_t extraFlag = 0;
+};
+struct ActionObjectResult {
+    void* object = nullptr;
+    uint64_t id = 0;
+    uint8_t failed = 0;
+};
+
 // An object a character acts through: a flag byte whose top bit lets a request that is
 // switched away from finish the object's running action.
 class CharacterActionObject {
@@ -254,6 +273,17 @@ public:
         float duration = 0.0f;
         float scale = 1.0f;
     };
+    // Takes a named action request; the stand-in keeps the last and answers itself with the
+    // request's name as the id.
+    virtual ActionObjectResult* HandleNamedRequest(const ActionObjectRequest& request,
+                                                   ActionObjectResult* out) {
+        lastNamedRequest = request;
+        ++namedRequests;
+        *out = ActionObjectResult{this, request.name, 0};
+        return out;
+    }
+    ActionObjectRequest lastNamedRequest;
+    uint32_t namedRequests = 0;
     virtual void StartSelectedAction(uint64_t action, const StartRecord& record) {
         startedAction = action;
         lastStart = record;
@@ -2700,6 +2730,69 @@ public:
     };
     static void HandleRecordMessage(Character* character, const RecordMessage& record);
 
+    // ---- the module target step, attachment by key, tuned spawns and named actions ----
+    // The physics step's look-ahead work, while the character has an animation component:
+    // the look-ahead points, the watched point 6 and the motion entry.
+    static void UpdateModuleTarget(Character* character);
+    // Points 4 and 5 disarmed; with look-ahead points and a request driver, re-aimed along the
+    // look-ahead validator's reach.
+    static void UpdateLookAheadEntries(Character* character);
+    // Point 0 reset while the active module idles and the character is blocked.
+    static void UpdateMotionEntry(Character* character);
+    // The core's per-frame state step after the motion entry.
+    static void UpdateCoreState(Character* character);
+    static constexpr uint64_t kWatchedPointMessage = 0x1ffa9de52549d3e9;
+    // False when an active module runs and the component of slot 15 vetoes the three values.
+    static bool ActiveModuleAllows(const Character* character, int32_t a, int32_t b, int32_t c);
+    static bool IsStateBit5(const Character* character);
+    // ActionGate, then the character's state stored in (or a slot claimed for it in) the slot
+    // registry: the first time a claim, afterwards a store.
+    virtual bool MayActAndRecord();
+    // Every inventory item gets the event, then the character hears 0x716a6024e3fe999c.
+    virtual void BroadcastItemEvent(int32_t value, uint8_t flag);
+    static constexpr uint64_t kItemEventBroadcast = 0x716a6024e3fe999c;
+    // Whether the item record's interval has passed since the tracked entity last stood still.
+    static bool IsRecordIntervalElapsed(const Character* character);
+    // Attaches what the key names: a held object the arguments detach wins; else the request
+    // driver's object from the sorted attachment table, an inventory item of the key, or a
+    // default request; `attachedItem` keeps the result.
+    virtual void AttachByKey(uint64_t key, uint64_t itemKey, const void* arguments);
+    // The held object the arguments of an attachment by key detach; a plain character has none.
+    virtual WorldEntity* DetachHeldObjectFor(uint64_t /*key*/, const void* /*arguments*/) { return nullptr; }
+    // The entity's update record: the live handle it holds, when it holds one.
+    virtual EntityHandle GetUpdateRecordHandle() const { return EntityHandle{}; }
+    static constexpr uint64_t kAttachmentTableKey = 0xd740edc54df2192d;
+    static constexpr uint64_t kAttachmentRequestKind = 0x9388245ab759b5e8;
+    static constexpr uint64_t kDefaultAttachmentKind = 0x1a33e05c37f252b6;
+    static constexpr uint64_t kAttachmentRequestTag = 0xa354fd1ff0c467c5;
+    // Spawns an entity of the definition under a new unique name, tuned from the source's
+    // settings and the parameters; null when the spawn is refused.
+    static WorldEntity* SpawnTunedEntity(const TuningRecord* source, uint64_t definition,
+                                         const SpawnParameterSet* parameters);
+    // Hands a named action request to the character's action object; out keeps its answer,
+    // or {null, 0} with the failure byte for a zero name or value, no animation component or no
+    // action object.
+    static ActionObjectResult* RequestNamedAction(Character* character, ActionObjectResult* out,
+                                                  uint64_t name, uint64_t value);
+    static constexpr uint64_t kNamedActionKind = 0xc0d9313c7f55b23e;
+    // A visit of the point table with a sphere: the visited index, the sphere and what the
+    // engine's own test answered.
+    struct SphereVisit {
+        int32_t index = 0;
+        Vec4 centre{};
+        float radius = 0.0f;
+        uint8_t engineOutside = 0;
+    };
+    static bool IsOutsideSphere(const Character* character, const SphereVisit& visit);
+    // The inventory's item entities each posted event A (or B) at the life's end.
+    static void PostItemEventsA(Character* character);
+    static void PostItemEventsB(Character* character);
+    static constexpr uint64_t kItemEventA = 0xc966921c76cbfdd3;
+    static constexpr uint64_t kItemEventB = 0x5e0b7d3c94a1f26d;
+    // The inventory's end-of-life step: the items' entities are let go where the character
+    // stands; the inventory keeps the items.
+    static void ReleaseItemsAtEnd(Character* character);
+
     // ---- entering, ending and leaving the world ----
     // Entering after the spawn, with the spawn's placement: answers EnterStep's code unchanged
     // and places the character only below code 1.
@@ -2746,7 +2839,7 @@ public:
     // The record the controller slots keep of the character's controller; word 1 is its id.
     uint32_t controllerRecord[4] = {};
     // The owned objects' frame work the engine runs beside the update: the variant records,
-    // the timed status and the task controller's closing step.
+    // the timed status, the task controller's closing step and the route module's reference.
     virtual void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c);
     // The task controller's step beside the late update's: a finished head task is ended.
     static void StepTaskController(TaskController* controller);
@@ -4442,10 +4535,13 @@ public:
         (void)scale, (void)mode;
         return true;
     }
-    // The request driver's target block: the point the driver heads for and its flag.
+    // The request driver's target block: the point the driver heads for and its flag, the key
+    // an attachment by key looks its object up by, and whether it refuses attachments now.
     struct RequestDriver {
         Vec4 targetPoint;
         uint8_t targetFlag;
+        uint64_t key = 0;
+        uint8_t refusesAttachment = 0;
     };
     virtual RequestDriver* GetRequestDriver() const { return nullptr; }
     virtual bool UsesPrimaryWorldGroup() const { return false; }

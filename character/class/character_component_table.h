@@ -19,6 +19,8 @@ public:
     virtual void OnTableEvent(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) {}
     // What the character's default module asks: whether the component keeps it busy.
     virtual bool IsBusyForModules() const { return false; }
+    // Whether it keeps the active module from acting with the three values (slot 15 is asked).
+    virtual bool VetoesModuleAction(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const { return false; }
     // The cue a hit on its owner plays for this component (index 0 or 1); 0 for none.
     virtual uint64_t GetHitCue(int32_t /*index*/) const { return 0; }
     // Its owner's life ended, and its owner left the world.
@@ -506,6 +508,11 @@ public:
     static LogicComponent* GetSlot11(CharacterComponentTable* table) { return Get(table, 11); }
     static LogicComponent* GetSlot18(CharacterComponentTable* table) { return Get(table, 18); }
     static LogicComponent* GetSlot24(CharacterComponentTable* table) { return Get(table, 24); }
+    // The component of slot 15, whose veto the active module's actions pass; null for none.
+    static constexpr int32_t kVetoSlot = 15;
+    static TableComponent* GetVetoComponent(const CharacterComponentTable* table) {
+        return table != nullptr ? table->TableSlot(kVetoSlot) : nullptr;
+    }
 
 private:
     // Every component a character's table holds in these slots is a TableComponent.

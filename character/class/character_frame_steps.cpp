@@ -179,7 +179,9 @@ void Character::PhysicsStep() {
     UpdateTrackedStillStamp(this);
     EmitPulseSignal(this);
     EmitPointSignal(this);
+    UpdateModuleTarget(this);
     SmoothExternalValue(this);
+    PostAttachmentQuery(this);
 }
 
 void Character::UpdateWorldGroup() {

@@ -102,7 +102,6 @@ bool Character::HasKnowledgeEntriesOfKind(int32_t a, int32_t /*b*/, int32_t /*c*
 
 bool Character::TestScaledEntitySphere(const WorldEntity* entity, const Vec4& a, const Vec4& b,
                                        float scale) const {
-    if (entity == nullptr) return false;
     ModelSphere sphere;
     if (!GetModelSphere(entity, &sphere)) return false;
     sphere.radius *= std::max(0.0f, scale);

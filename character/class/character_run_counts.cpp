@@ -38,6 +38,16 @@ std::atomic<uint64_t> g_teamRuleAsks{0};
 std::atomic<uint64_t> g_teamRulePasses{0};
 std::atomic<uint64_t> g_featureGateAsks{0};
 std::atomic<uint64_t> g_featureGateOpens{0};
+std::atomic<uint64_t> g_moduleTargetSteps{0};
+std::atomic<uint64_t> g_moduleTargetGated{0};
+std::atomic<uint64_t> g_lookAheadAimed{0};
+std::atomic<uint64_t> g_motionEntryResets{0};
+std::atomic<uint64_t> g_watchedPointMessages{0};
+std::atomic<uint64_t> g_attachmentsByKey{0};
+std::atomic<uint64_t> g_attachmentsMissing{0};
+std::atomic<uint64_t> g_tunedSpawns{0};
+std::atomic<uint64_t> g_tunedSpawnsRefused{0};
+std::atomic<uint64_t> g_itemEventsPosted{0};
 std::atomic<uint64_t> g_moduleUpdates[CharacterRunCounts::kModuleKinds];
 std::atomic<uint64_t> g_modulesBuilt[CharacterRunCounts::kModuleKinds];
 std::atomic<uint64_t> g_modulesDestroyed[CharacterRunCounts::kModuleKinds];
@@ -189,7 +199,25 @@ std::string DescribeRules() {
            std::to_string(counts.featureGateOpens) + " opened";
 }
 
+// "7800 module target steps (0 with the action gate held), 0 look-ahead segments aimed, 0 motion
+// entries reset, 0 watched-point messages; 0 attachments by key (0 not in the table), 0 tuned
+// spawns (0 refused), 0 item events at lives' ends"
+std::string DescribeRequests() {
+    const CharacterRunCounts::Counts c = CharacterRunCounts::Read();
+    if (c.spawned == 0) return "";
+    return std::to_string(c.moduleTargetSteps) + " module target steps (" +
+           std::to_string(c.moduleTargetGated) + " with the action gate held), " +
+           std::to_string(c.lookAheadAimed) + " look-ahead segments aimed, " +
+           std::to_string(c.motionEntryResets) + " motion entries reset, " +
+           std::to_string(c.watchedPointMessages) + " watched-point messages; " +
+           std::to_string(c.attachmentsByKey) + " attachments by key (" +
+           std::to_string(c.attachmentsMissing) + " not in the table), " + std::to_string(c.tunedSpawns) +
+           " tuned spawns (" + std::to_string(c.tunedSpawnsRefused) + " refused), " +
+           std::to_string(c.itemEventsPosted) + " item events at lives' ends";
+}
+
 const RunSummary::Registration kCharacterSummary{"characters", &DescribeCharacters};
+const RunSummary::Registration kRequestsSummary{"character requests", &DescribeRequests};
 const RunSummary::Registration kRulesSummary{"character rules", &DescribeRules};
 const RunSummary::Registration kPassageSummary{"character passage", &DescribePassage};
 const RunSummary::Registration kModuleSummary{"modules", &DescribeModules};
@@ -275,6 +303,40 @@ void NoteModuleActivation(int32_t moduleIndex) {
     g_moduleActivations[ModuleKind(moduleIndex)].fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteModuleTargetStep(bool gated) {
+    g_moduleTargetSteps.fetch_add(1, std::memory_order_relaxed);
+    if (gated) g_moduleTargetGated.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteLookAheadAimed() {
+    g_lookAheadAimed.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteMotionEntryReset() {
+    g_motionEntryResets.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteWatchedPointMessage() {
+    g_watchedPointMessages.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteAttachByKey() {
+    g_attachmentsByKey.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteAttachmentMissing() {
+    g_attachmentsMissing.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteTunedSpawn(bool spawned) {
+    g_tunedSpawns.fetch_add(1, std::memory_order_relaxed);
+    if (!spawned) g_tunedSpawnsRefused.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteItemEventPosted() {
+    g_itemEventsPosted.fetch_add(1, std::memory_order_relaxed);
+}
+
 Counts Read() {
     Counts counts;
     counts.spawned = g_spawned.load(std::memory_order_relaxed);
@@ -293,6 +355,16 @@ Counts Read() {
     counts.teamRulePasses = g_teamRulePasses.load(std::memory_order_relaxed);
     counts.featureGateAsks = g_featureGateAsks.load(std::memory_order_relaxed);
     counts.featureGateOpens = g_featureGateOpens.load(std::memory_order_relaxed);
+    counts.moduleTargetSteps = g_moduleTargetSteps.load(std::memory_order_relaxed);
+    counts.moduleTargetGated = g_moduleTargetGated.load(std::memory_order_relaxed);
+    counts.lookAheadAimed = g_lookAheadAimed.load(std::memory_order_relaxed);
+    counts.motionEntryResets = g_motionEntryResets.load(std::memory_order_relaxed);
+    counts.watchedPointMessages = g_watchedPointMessages.load(std::memory_order_relaxed);
+    counts.attachmentsByKey = g_attachmentsByKey.load(std::memory_order_relaxed);
+    counts.attachmentsMissing = g_attachmentsMissing.load(std::memory_order_relaxed);
+    counts.tunedSpawns = g_tunedSpawns.load(std::memory_order_relaxed);
+    counts.tunedSpawnsRefused = g_tunedSpawnsRefused.load(std::memory_order_relaxed);
+    counts.itemEventsPosted = g_itemEventsPosted.load(std::memory_order_relaxed);
     for (int32_t kind = 0; kind < kModuleKinds; ++kind) {
         counts.moduleUpdates[kind] = g_moduleUpdates[kind].load(std::memory_order_relaxed);
         counts.modulesBuilt[kind] = g_modulesBuilt[kind].load(std::memory_order_relaxed);
@@ -308,10 +380,14 @@ void Reset() {
     g_updates.store(0);
     g_fullUpdates.store(0);
     g_selections.store(0);
-    for (auto* count :
-         {&g_enteredWorld, &g_enterEventsDelivered, &g_livesEnded, &g_removedFromWorld,
-          &g_selectionEvaluations, &g_actionsSelected, &g_keyedParametersLoaded, &g_keyedParametersMissing,
-          &g_teamRuleAsks, &g_teamRulePasses, &g_featureGateAsks, &g_featureGateOpens})
+    for (auto* count : {&g_enteredWorld,          &g_enterEventsDelivered,   &g_livesEnded,
+                        &g_removedFromWorld,      &g_selectionEvaluations,   &g_actionsSelected,
+                        &g_keyedParametersLoaded, &g_keyedParametersMissing, &g_teamRuleAsks,
+                        &g_teamRulePasses,        &g_moduleTargetSteps,      &g_moduleTargetGated,
+                        &g_lookAheadAimed,        &g_motionEntryResets,      &g_watchedPointMessages,
+                        &g_attachmentsByKey,      &g_attachmentsMissing,     &g_tunedSpawns,
+                        &g_tunedSpawnsRefused,    &g_itemEventsPosted,       &g_featureGateAsks,
+                        &g_featureGateOpens})
         count->store(0);
     for (auto* counts :
          {g_moduleUpdates, g_modulesBuilt, g_modulesDestroyed, g_moduleQuestions, g_moduleActivations})

@@ -33,6 +33,20 @@ struct Counts {
     // The stricter feature gate asked and opened.
     uint64_t featureGateAsks = 0;
     uint64_t featureGateOpens = 0;
+    // The physics step's module target steps (and those with the action gate held), the
+    // look-ahead segments aimed, motion entries reset and watched-point messages sent; the
+    // attachments by key (and those whose driver key was not in the table), tuned spawns (and
+    // those refused) and the item events posted at lives' ends.
+    uint64_t moduleTargetSteps = 0;
+    uint64_t moduleTargetGated = 0;
+    uint64_t lookAheadAimed = 0;
+    uint64_t motionEntryResets = 0;
+    uint64_t watchedPointMessages = 0;
+    uint64_t attachmentsByKey = 0;
+    uint64_t attachmentsMissing = 0;
+    uint64_t tunedSpawns = 0;
+    uint64_t tunedSpawnsRefused = 0;
+    uint64_t itemEventsPosted = 0;
     uint64_t moduleUpdates[kModuleKinds] = {};
     // By module index: modules built by the characters' tables and destroyed, the selections'
     // can-activate questions and the activations.
@@ -56,6 +70,14 @@ void NoteKeyedParameterLoaded();
 void NoteKeyedParameterMissing();
 void NoteTeamRule(bool passed);
 void NoteFeatureGate(bool opened);
+void NoteModuleTargetStep(bool gated);
+void NoteLookAheadAimed();
+void NoteMotionEntryReset();
+void NoteWatchedPointMessage();
+void NoteAttachByKey();
+void NoteAttachmentMissing();
+void NoteTunedSpawn(bool spawned);
+void NoteItemEventPosted();
 // An active module's own update ran; an index outside 0 to 62 counts as none.
 void NoteModuleUpdate(int32_t moduleIndex);
 void NoteModuleBuilt(int32_t moduleIndex);

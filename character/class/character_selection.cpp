@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_run_counts.h"
+#include "character/class/debug_drawing.h"
 #include "character/class/record_component.h"
 #include "character/variants/character_variants.h"
 #include "engine/spatial/attachment_queries.h"
@@ -13,6 +14,7 @@
 #include "engine/world/keyed_values.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/world.h"
+#include "gameplay/actor_update_batch.h"
 #include "navigation/target_slots.h"
 
 namespace {
@@ -259,9 +261,13 @@ void Character::PostAttachmentQuery(Character* character) {
     float best = kFarDistanceSquared;
     const AttachmentCandidate* winner = nullptr;
     Transform winnerWorld;
+    DebugDrawParams drawn;
+    DebugDraw::InitParams(&drawn);
     for (int32_t i = 0; candidates != nullptr && i < query.candidateCount; ++i) {
         Transform world;
         Transform::Multiply(&world, &character->transform, &candidates[i].local);
+        if (g_attachmentCandidateDraw != 0)
+            DebugDrawInterface::Get()->DrawMarker(drawn, world.position, kDefaultMarkerRadius);
         const float d = DistanceSquared(world.position, query.target);
         if (!(d < best)) continue;
         best = d;
@@ -269,6 +275,8 @@ void Character::PostAttachmentQuery(Character* character) {
         Transform::Assign(&winnerWorld, &world);
     }
     if (winner != nullptr) {
+        if (g_attachmentCandidateDraw != 0)
+            DebugDrawInterface::Get()->DrawLine(drawn, point, winnerWorld.position);
         approach = Transform::Rotate(&winnerWorld, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
         point = winnerWorld.position;
     }
@@ -294,6 +302,11 @@ void Character::PostAttachmentQuery(Character* character) {
 namespace {
 
 constexpr int32_t kEventRecordCode = 1024;
+// A record of the event code goes on as an event message of this kind and hash, its value range
+// widened by the margin.
+constexpr int32_t kRecordEventKind = 2;
+constexpr uint64_t kRecordEventHash = 0x4aa84350733e1c60;
+constexpr float kRecordEventMargin = 0.5f;
 
 // The table's record component: the first of its slots that holds one.
 RecordComponent* FindRecordComponent(const Character* character) {
@@ -307,7 +320,18 @@ RecordComponent* FindRecordComponent(const Character* character) {
 
 void Character::HandleRecordMessage(Character* character, const RecordMessage& record) {
     if (record.ignoreAnnounced != 0 && (character->worldFlags & kPlayerTeamFlag) != 0) return;
-    if (record.code == kEventRecordCode || character->ActionGate()) return;
-    if (RecordComponent* component = FindRecordComponent(character))
-        component->TakeRecord(record.value, record.code);
+    if (record.code != kEventRecordCode && !character->ActionGate()) {
+        if (RecordComponent* component = FindRecordComponent(character))
+            component->TakeRecord(record.value, record.code);
+        return;
+    }
+    BatchEventMessage message;
+    message.kind = kRecordEventKind;
+    message.hash = kRecordEventHash;
+    message.position = record.position;
+    message.value = record.value;
+    message.limit = record.value + kRecordEventMargin;
+    message.direction = record.direction;
+    BatchResultEntry entries[kBatchResultCount];
+    ActorUpdateWithDebugBatch(character, message, entries);
 }

@@ -18,6 +18,7 @@
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_presets.h"
 #include "engine/world/messages.h"
+#include "engine/world/state_block.h"
 #include "engine/world/template_service.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
@@ -29,8 +30,11 @@ namespace {
 
 constexpr uint64_t kPresetName = 0xccd9ab4ce8e69f58;
 constexpr uint64_t kPresetGroup = 0x7e7262236495f2b9;
-constexpr uint8_t kDefaultPresetBit = 0x04;   // updateFlagsB
-constexpr uint8_t kHitGateBit = 0x10;         // updateFlagsB
+constexpr uint8_t kDefaultPresetBit = 0x04;  // updateFlagsB
+constexpr uint8_t kHitGateBit = 0x10;        // updateFlagsB
+// The spawn flags (the base part's flag byte) say which applications the state block takes.
+constexpr uint8_t kOwnStateBlockBit = 0x08;
+constexpr uint8_t kEngineStateBlockBit = 0x10;
 constexpr uint8_t kHelperActiveBit = 0x04;    // helperFlags
 constexpr uint8_t kBlockedMark = 0x04;        // markFlags
 constexpr uint8_t kNavigationFollows = 0x20;  // modeFlags
@@ -234,6 +238,10 @@ void Character::ApplyParameterProfiles() {
 PhaseResult* Character::RebuildHitResponses(PhaseResult* out) {
     *out = PhaseResult{};
     if (GetComponentTable() == nullptr) return out;
+    StateBlock block;
+    StateBlocks::Fill(this, &block);
+    if ((baseFlags & kOwnStateBlockBit) != 0) StateBlocks::ApplyOwn(this, block, 0);
+    if ((baseFlags & kEngineStateBlockBit) != 0) StateBlocks::ApplyEngine(this, block);
     updateFlagsB &= static_cast<uint8_t>(~kHitGateBit);
     // A set made before (at spawn or by an earlier rebuild) goes, so nothing is left behind.
     if (hitResponses != nullptr) HitResponseSet::Release(hitResponses);

@@ -8,6 +8,7 @@
 #include "character/core/character_slot_registry.h"
 #include "engine/core/phase_result.h"
 #include "engine/data/data_loader.h"
+#include "engine/events/event_record.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_placement.h"
@@ -85,6 +86,25 @@ void ReleaseAreas(Character* character) {
     character->interactionArea = AreaVolumeRef{};
 }
 
+// In a networked session the end goes out as an event record for the character's own handle.
+void PostEndRecord(Character* character) {
+    EventRecord record;
+    record.key = Character::kLifeEndedEvent;
+    record.subject = character->GetHandle();
+    EventRecord::AddArg(&record, Key(character->scriptId));
+    EventRecord::AddArg(&record, TypedValue::MakeInt(character->lastEventValue));
+    EventRecord::AddArg(&record, Key(character->lastEventSourceId));
+    EventRecord::AddArg(&record, TypedValue::MakeInt(character->GetLifecycleCode()));
+    // The table's first pointTableMode words, as the array argument.
+    TypedValue points;
+    const EventArray array(character->pointTable, character->pointTableMode, sizeof(uint32_t));
+    TypedValue::Assign(&points, &array);
+    EventRecord::AddArg(&record, points);
+    EventRecord::AddArg(&record, Key(character->lastEventKey));
+    EventQueue::Post(GetGlobalMessageQueue(), 0, &record);
+    Event::Destroy(&record);
+}
+
 void ReportEnd(Character* character) {
     TypedValue reply;
     const EntityHandle self = character->GetHandle();
@@ -97,12 +117,12 @@ void ReportEnd(Character* character) {
         SendNamedMessage(&reply, EntityHandle{}, kEndReportMessage, character->anchorEntity,
                          TypedValue::MakeInt(character->lastEventValue), Key(character->lastEventSourceId),
                          Key(character->lastEventKey));
-        EventQueue::PostNamed(GetGlobalMessageQueue(), Character::kLifeEndedEvent, Key(character->scriptId),
-                              TypedValue::MakeInt(character->lastEventValue),
-                              Key(character->lastEventSourceId),
-                              TypedValue::MakeInt(character->GetLifecycleCode()));
+        PostEndRecord(character);
     }
-    EventQueue::PostNamed(GetGlobalMessageQueue(), kEndedPairEvent, TypedValue::MakeHandle(self));
+    // The pair: the character and the entity its last event came from (empty when none lives).
+    const WorldEntity* source = World::FindEntityById(character->lastEventSourceId);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kEndedPairEvent, TypedValue::MakeHandle(self),
+                          TypedValue::MakeHandle(source != nullptr ? source->GetHandle() : EntityHandle{}));
 }
 
 void UpdateLinkedMarks(Character* character) {
@@ -196,6 +216,12 @@ void Character::OnLifecycleEvent() {
         endRecord = PickEndRecord(this);
         endRecordSet = 1;
     }
+    // A character that gives notice of its own end leaves its items to the session.
+    if (lifecycleNoticeByte == 0 && !IsNetworkedSession()) {
+        ReleaseItemsAtEnd(this);
+        PostItemEventsA(this);
+    }
+    if (lifecycleNoticeByte == 0 || IsNetworkedSession()) PostItemEventsB(this);
     if (TableComponent* second =
             GetComponentTable() != nullptr ? GetComponentTable()->GetSecondObject() : nullptr)
         second->OnOwnerEnd();

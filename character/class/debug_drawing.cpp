@@ -7,6 +7,8 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 
+uint8_t g_attachmentCandidateDraw = 0;
+
 namespace {
 
 constexpr float kByteScale = 255.0f;

@@ -23,6 +23,8 @@ struct DebugColour {
 void SetDrawColour(DebugDrawParams* params, const DebugColour& colour);
 
 constexpr float kDefaultMarkerRadius = 0.25f;
+// While set, a character's attachment query draws its candidate points and the winner.
+extern uint8_t g_attachmentCandidateDraw;
 // Names and texts are drawn only within this distance of the main camera (squared).
 constexpr float kDebugNearDistanceSquared = 30.0f * 30.0f;
 

@@ -1,6 +1,6 @@
 // The small answers a variant-A character gives the engine: its owned objects' frame step, the
 // definition byte, the slot-4 notification, its keyed values, the debug cue hook, the script-id
-// flag, the facing axis, its animation set and its animation parameters.
+// flag, the facing axis, its animation set, its animation parameters and its record source.
 
 #include <cstdio>
 #include <string>
@@ -96,4 +96,9 @@ void CharacterVariantA::BindAnimationParameters(SpawnResult* out, AnimationCompo
         if (parameter != nullptr) AnimParameter::SetFloat(parameter, kParameterDefaults[i], 0.0f, 0);
     }
     VariantCounts().parameterBindings.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CharacterVariantA::FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) {
+    Character::FillRecordSource(record, a, b);
+    if (record != nullptr) record->kind = kRecordSourceKind;
 }

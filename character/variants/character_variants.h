@@ -134,6 +134,9 @@ public:
     // table, the two parameters named from the stem; without one kNoParameterTable.
     static constexpr int32_t kNoParameterTable = 0xcf60004;
     void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) override;
+    // The base's record source, then kRecordSourceKind.
+    static constexpr int32_t kRecordSourceKind = 8;
+    void FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) override;
 
     // The messages the class serves.
     static constexpr uint64_t kRemapTableMessage = 0xd607b4d20212f7f6;

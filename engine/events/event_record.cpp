@@ -1,12 +1,38 @@
 #include "engine/events/event_record.h"
 
 #include <atomic>
+#include <cstring>
+#include <new>
+
+#include "engine/core/assert.h"
 
 void EventRecord::Init(EventRecord* record, const TypedValue& subjectId, const TypedValue& first,
                        const TypedValue& second, const TypedValue& third) {
     const TypedValue* values[] = {&subjectId, &first, &second, &third};
     record->argCount = 0;
     for (const TypedValue* value : values) record->args[record->argCount++] = *value;
+}
+
+void EventRecord::AddArg(EventRecord* record, const TypedValue& value) {
+    if (record->argCount >= kMaxArgs)
+        AssertFail("record->argCount < kMaxArgs", "an event record holds at most 16 arguments");
+    record->args[record->argCount++] = value;
+}
+
+EventArray::EventArray(const void* entries, int32_t count, int32_t entrySize) {
+    if (entries == nullptr || count <= 0 || entrySize <= 0) return;
+    count_ = count * entrySize <= kCapacity ? count : kCapacity / entrySize;
+    std::memcpy(bytes_, entries, static_cast<size_t>(count_) * static_cast<size_t>(entrySize));
+}
+
+OwnedRecord* EventArray::Clone() const {
+    return new (std::nothrow) EventArray(*this);
+}
+
+const EventArray* EventArray::Of(const TypedValue& value) {
+    return value.tag == ValueTag::Owned
+               ? dynamic_cast<const EventArray*>(static_cast<OwnedRecord*>(value.GetRecord()))
+               : nullptr;
 }
 
 namespace EventArg {

@@ -21,6 +21,28 @@ struct EventRecord {
     // The arguments become the subject-id value and the first three values, in this order.
     static void Init(EventRecord* record, const TypedValue& subjectId, const TypedValue& first,
                      const TypedValue& second, const TypedValue& third);
+    // Appends an argument; a record already holding kMaxArgs is a failed check, and the
+    // argument is dropped.
+    static void AddArg(EventRecord* record, const TypedValue& value);
+};
+
+// An array argument: entries of a fixed size copied into a block the value owns (tag 24), so
+// every copy of an event holds its own and a destroyed record frees only its own.
+class EventArray final : public OwnedRecord {
+public:
+    static constexpr int32_t kCapacity = 256;  // bytes
+    // count entries of `entrySize` bytes from `entries`; cut at the capacity.
+    EventArray(const void* entries, int32_t count, int32_t entrySize);
+    OwnedRecord* Clone() const override;
+    void Release() override { delete this; }
+    int32_t Count() const { return count_; }
+    const uint8_t* Data() const { return bytes_; }
+    // The array a value holds, or null for any other value.
+    static const EventArray* Of(const TypedValue& value);
+
+private:
+    int32_t count_ = 0;
+    uint8_t bytes_[kCapacity] = {};
 };
 
 namespace EventArg {

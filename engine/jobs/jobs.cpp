@@ -1343,10 +1343,8 @@ void GiveBackFiber(Host* host, Fiber* fiber) {
         g.fibers.Give(fiber);
         return;
     }
-    if (!host->worker) {
-        static thread_local GuestSpareKeeper keeper;
-        asm volatile("" : : "r"(&keeper));
-    }
+    // Reaching the declaration sets the keeper up for the thread's end.
+    if (!host->worker) static thread_local GuestSpareKeeper keeper;
     host->spare = fiber;
 }
 

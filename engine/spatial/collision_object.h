@@ -32,7 +32,8 @@ namespace CollisionObjects {
 constexpr int32_t kCapacity = 64;
 
 // The owner's object, made when it has none (its groups 0); null when every object is taken.
-// An object whose owner is gone is free for another.
+// An object whose owner is gone is free for another. The maker fills its default group and flags
+// before the owner's first probe; later changes go through SetOverrideGroup, under the lock.
 CollisionObject* Create(const WorldEntity* owner);
 // The owner's object, or null.
 CollisionObject* Find(const WorldEntity* owner);

@@ -119,7 +119,11 @@ TEST_F(CarrierModuleTest, TheModuleRunsWithItsComponentAndALiveLinkedEntity) {
 // Activation starts from the component's progress: engaging, approaching, aboard, else idle.
 TEST_F(CarrierModuleTest, ActivationPicksTheStateOfTheComponentsProgress) {
     module_->nextEngageTime = Now();
+    ControllerRequest engage;
+    engage.type = BehaviourModule44::kEngageController;
+    ControllerSlots::ActivateBankA(self_.controllerSlots, 6, engage, 0.0f);
     Activate();
+    EXPECT_EQ(self_.controllerSlots->bankA[6].type, kDefaultControllerType) << "slot 6 is reset";
     EXPECT_EQ(State(), &BehaviourModule44::kIdle);
     EXPECT_EQ(module_->nextEngageTime, kNeverTime);
     EXPECT_EQ(CarrierModuleCounts::Activations(), 1u);
@@ -232,16 +236,35 @@ TEST_F(CarrierModuleTest, TheSubjectIsInRangeOnlyInPlayModeThreeAndAfterTheAboar
     EXPECT_TRUE(BehaviourModule44::IsSubjectInRange(module_)) << "others engage all around";
 }
 
+// Ranges are straight-line distances, the range itself still in.
+TEST_F(CarrierModuleTest, TheEngageRangeIsAStraightDistanceAndIncludesItsEnd) {
+    self_.transform.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    const struct {
+        Vec4 at;
+        bool inRange;
+    } cases[] = {{{8.0f, 1.0f, 0.0f, 1.0f}, true},
+                 {{7.9f, 1.0f, 0.0f, 1.0f}, true},
+                 {{7.9f, 3.0f, 0.0f, 1.0f}, false},
+                 {{0.0f, 1.0f, 8.1f, 1.0f}, false}};
+    for (const auto& k : cases) {
+        subject_.transform.position = k.at;
+        EXPECT_EQ(BehaviourModule44::IsSubjectInRange(module_), k.inRange) << k.at.x << " " << k.at.y;
+    }
+}
+
 // With following onto carriers off the module never approaches, but it still engages.
 TEST_F(CarrierModuleTest, WithoutCarrierFollowingTheIdleStateStillEngages) {
     type_.carrierSettings.carrierEnabled = 0;
+    self_.requestedItem = 0;
     Activate();
     ASSERT_TRUE(Tick());
     Sync();
     EXPECT_EQ(State(), &BehaviourModule44::kEngage);
+    EXPECT_EQ(CarrierModuleCounts::IdleTicks(), 1u);
     EXPECT_EQ(CarrierModuleCounts::Approaches(), 0u);
     EXPECT_EQ(CarrierModuleCounts::Engagements(), 1u);
     EXPECT_EQ(SlotOneType(), BehaviourModule44::kEngageController);
+    EXPECT_EQ(self_.requestedItem, 1) << "engaging asks for item 1";
     EXPECT_TRUE(component_->IsEngaging());
 
     // The engage state keeps a use task running while it lasts.
@@ -253,6 +276,59 @@ TEST_F(CarrierModuleTest, WithoutCarrierFollowingTheIdleStateStillEngages) {
     Sync();
     EXPECT_EQ(State(), &BehaviourModule44::kIdle);
     EXPECT_EQ(Current(), nullptr) << "the engage state's tasks end with it";
+}
+
+TEST_F(CarrierModuleTest, EngagingGoesBackWithoutASubjectAndOnToAReachableCarrier) {
+    knowledge_.primary = nullptr;
+    BehaviourModule44::EnterCarrierEngage(module_);
+    Sync();
+    Sync();
+    EXPECT_EQ(State(), &BehaviourModule44::kIdle) << "nothing to engage";
+    EXPECT_EQ(CarrierModuleCounts::Engagements(), 0u);
+
+    knowledge_.primary = &subjectRecord_;
+    BehaviourModule44::EnterCarrierEngage(module_);
+    Sync();
+    ASSERT_EQ(State(), &BehaviourModule44::kEngage);
+    ASSERT_TRUE(Tick());
+    Sync();
+    EXPECT_EQ(State(), &BehaviourModule44::kApproach) << "the player's carrier is in reach";
+}
+
+// A negative engage time counts as none: the engagement lasts this frame only.
+TEST_F(CarrierModuleTest, ANegativeEngageTimeEndsTheEngagementAtTheNextFrame) {
+    type_.carrierSettings.engageTime = {-2.0f, -2.0f};
+    type_.carrierSettings.carrierEnabled = 0;
+    BehaviourModule44::EnterCarrierEngage(module_);
+    Sync();
+    ASSERT_TRUE(Tick());
+    Sync();
+    EXPECT_EQ(State(), &BehaviourModule44::kEngage) << "not ended before its own frame";
+    clock_.now += 1;
+    ASSERT_TRUE(Tick());
+    Sync();
+    EXPECT_EQ(State(), &BehaviourModule44::kIdle);
+}
+
+TEST_F(CarrierModuleTest, BoardingNeedsTheCarrierNearAnApproachAndRoomForTheCharacter) {
+    UseData leaderUse;
+    Entity::SetUseData(&leader_, &leaderUse);
+    UseRequest request;
+    UseRequest::Init(&request);
+    request.target = leader_.GetHandle();
+    component_->Request(request);
+    EXPECT_TRUE(BehaviourModule44::CanBoardNow(module_));
+
+    player_.carrierHandle = EntityHandle{};
+    EXPECT_FALSE(BehaviourModule44::CanBoardNow(module_)) << "the player rides nothing";
+    player_.carrierHandle = carrier_.GetHandle();
+    use_.occupants[0] = subject_.GetHandle();
+    use_.occupantCount = 1;
+    EXPECT_FALSE(BehaviourModule44::CanBoardNow(module_)) << "another character sits there";
+    use_.occupantCount = 0;
+    component_->GetController()->state = TargetFollowController::kUsing;
+    EXPECT_FALSE(BehaviourModule44::CanBoardNow(module_)) << "the component does not approach";
+    Entity::ForgetState(&leader_);
 }
 
 // Idle, approach, board and aboard follow each other; aboard, engaging waits for the drawn
@@ -286,9 +362,11 @@ TEST_F(CarrierModuleTest, TheCharacterFollowsOntoTheCarrierAndEngagesAfterTheWai
     Sync();
     EXPECT_EQ(State(), &BehaviourModule44::kBoard) << "until the component is aboard";
     component_->GetController()->state = TargetFollowController::kAboard;
+    Character::ResetControllerSlot(&self_, 1);
     ASSERT_TRUE(Tick());
     Sync();
     ASSERT_EQ(State(), &BehaviourModule44::kAboard);
+    EXPECT_EQ(SlotOneType(), BehaviourModule44::kHoldController);
     EXPECT_EQ(module_->nextEngageTime, Now() + (GameTime{3} << 32));
 
     SetPlayMode(BehaviourModule44::kEngagePlayMode);
@@ -312,14 +390,23 @@ TEST_F(CarrierModuleTest, TheApproachEndsWhenTheCarrierIsOutOfReach) {
         EXPECT_EQ(State(), mode == 0 ? &BehaviourModule44::kIdle : &BehaviourModule44::kEngage);
         player_.carrierHandle = carrier_.GetHandle();
     }
-    // Entered without a carrier to board, both states go back to idle at once.
-    player_.carrierHandle = EntityHandle{};
-    for (const StateDescriptor* state : {&BehaviourModule44::kApproach, &BehaviourModule44::kBoard}) {
-        StateRunner::SwitchTo(&module_->runner, state);
-        Sync();
-        Sync();
-        EXPECT_EQ(State(), &BehaviourModule44::kIdle);
+    // Entered without a carrier to board, or with a full one, both states go back to idle at
+    // once.
+    const EntityHandle seated[] = {leader_.GetHandle(), subject_.GetHandle(), player_.GetHandle(),
+                                   self_.GetHandle()};
+    for (int32_t i = 0; i < SeatedEntity::kMaxOccupants; ++i) carrier_.occupants[i] = seated[i];
+    for (const int32_t occupants : {0, SeatedEntity::kMaxOccupants}) {
+        carrier_.occupantCount = occupants;
+        player_.carrierHandle = occupants == 0 ? EntityHandle{} : carrier_.GetHandle();
+        for (const StateDescriptor* state : {&BehaviourModule44::kApproach, &BehaviourModule44::kBoard}) {
+            StateRunner::SwitchTo(&module_->runner, state);
+            Sync();
+            Sync();
+            EXPECT_EQ(State(), &BehaviourModule44::kIdle) << occupants;
+        }
     }
+    carrier_.occupantCount = 0;
+    EXPECT_EQ(CarrierModuleCounts::Boardings(), 0u);
 }
 
 TEST_F(CarrierModuleTest, TheEndResetsControllerSlotOne) {
@@ -348,6 +435,20 @@ TEST(CarrierOf, TheNearestCarrierAncestorIsFound) {
     EXPECT_TRUE(Entity::IsCarrier(&carrier));
     EXPECT_TRUE(Entity::AcceptsPassengers(&carrier));
     EXPECT_FALSE(Entity::IsCarrier(&rider));
+
+    // A rider on a rider of the carrier: the nearest carrier above it.
+    Character top;
+    top.carrierHandle = carrier.GetHandle();
+    rider.carrierHandle = top.GetHandle();
+    BehaviourModule44::FindCarrierOf(&rider, &found);
+    EXPECT_EQ(found, carrier.GetHandle());
+
+    // Two riders that name each other as their carrier: the walk ends without one.
+    Character other;
+    rider.carrierHandle = other.GetHandle();
+    other.carrierHandle = rider.GetHandle();
+    BehaviourModule44::FindCarrierOf(&rider, &found);
+    EXPECT_FALSE(found.IsValid());
 }
 
 }  // namespace

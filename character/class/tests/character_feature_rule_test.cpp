@@ -4,6 +4,7 @@
 #include "character/class/shared_settings.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
@@ -36,6 +37,12 @@ class PrimaryKnowledge : public CharacterKnowledge {
 public:
     KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
     KnowledgeEntryBase* primary = nullptr;
+};
+
+class HoldingSubject : public CharacterVariantE {
+public:
+    void* GetHeldItem() const override { return item; }
+    HeldItem* item = nullptr;
 };
 
 class GatedCharacter : public Character {
@@ -72,6 +79,7 @@ protected:
     void TearDown() override {
         knowledge_.UnlinkEntry(&entry_);
         c_.knowledge = nullptr;
+        others_[0].knowledge = nullptr;
         for (Character& other : others_) Character::LeaveCoordinator(&other);
         Character::LeaveCoordinator(&c_);
         CoordinatorRegistry::Clear(registry_);
@@ -87,7 +95,7 @@ protected:
     ScopedAssertThrow assertThrow_;
     CharacterDefinition definition_{};
     GatedCharacter c_;
-    CharacterVariantE subject_;
+    HoldingSubject subject_;
     SubjectEntry entry_;
     PrimaryKnowledge knowledge_;
     ActorCoordinator coordinator_;
@@ -118,11 +126,33 @@ TEST_F(FeatureRuleTest, AGroupOfTwoSkipsTheCountOnlyWithTheGroupSizeFlag) {
     }
 }
 
+TEST_F(FeatureRuleTest, TwoHoldersOfTheRecordAreEnoughAndAnEngagingItemClosesTheGate) {
+    Members(2);
+    SubjectEntry second;
+    second.Key = kSubjectKey;
+    PrimaryKnowledge otherKnowledge;
+    otherKnowledge.primary = &second;
+    others_[0].knowledge = &otherKnowledge;
+    EXPECT_TRUE(Character::CanUseFeatureB(&c_)) << "two members after the same subject";
+
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    subject_.item = &item;
+    EXPECT_TRUE(Character::CanUseFeatureB(&c_)) << "the item does not engage";
+    definition.flags = HeldItemDefinition::kEngagesWhenUsed;
+    EXPECT_FALSE(Character::CanUseFeatureB(&c_));
+    subject_.item = nullptr;
+    others_[0].knowledge = nullptr;
+}
+
 TEST_F(FeatureRuleTest, TheGateOpensBeforeTheGroupIsAsked) {
     c_.worldFlags |= Character::kPlayerTeamFlag;
     EXPECT_TRUE(Character::CanUseFeatureB(&c_)) << "an announced character always may";
     c_.worldFlags = 0;
 
+    entry_.subject = nullptr;
+    EXPECT_TRUE(Character::CanUseFeatureB(&c_)) << "a record without a subject";
     entry_.subject = &others_[0];  // not of the feature rule's class
     EXPECT_TRUE(Character::CanUseFeatureB(&c_));
     entry_.subject = &subject_;

@@ -11,11 +11,14 @@
 #include "engine/core/phase_result.h"
 #include "engine/platform/session.h"
 #include "engine/players/player_control.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/skeleton_bounds.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "navigation/inventory.h"
 #include "targeting/look/slot_controller.h"
+#include "tasks/controller_slots.h"
 
 namespace {
 
@@ -135,6 +138,7 @@ TEST(Interaction, OnlyACharacterIsEvaluatedUnlessMarkedAndTheStateObjectAnswersO
     EXPECT_TRUE(c.EvaluateCharacterInteraction(&other, 0, 0));
     EXPECT_FALSE(c.EvaluateCharacterInteraction(&thing, 0, 0)) << "not a character";
     c.behaviourState = BehaviourStateRecord::Create();
+    EXPECT_FALSE(c.EvaluateCharacterInteraction(&thing, 0, 0)) << "the state's flag is clear";
     c.behaviourState->flags |= 0x08;
     EXPECT_TRUE(c.EvaluateCharacterInteraction(&thing, 0, 0)) << "marked to evaluate any entity";
     c.answer = 0;
@@ -181,6 +185,16 @@ TEST(TypedController, OnlyTheQueriedTypeAnswersForItself) {
     Character c;
     ASSERT_NE(c.controllerSlots, nullptr);
     EXPECT_FALSE(c.QueryTypedController()) << "no active controller";
+    ControllerSlot& slot = c.controllerSlots->bankA[c.controllerSlots->bankAWinner];
+    auto* controller = new (slot.storage) SlotController();
+    controller->typeHash = 0x1111;
+    slot.type = controller->typeHash;
+    controller->answer = 1;
+    EXPECT_FALSE(c.QueryTypedController()) << "a controller of another type";
+    controller->typeHash = 0xca8b41b00d755f6;
+    EXPECT_TRUE(c.QueryTypedController());
+    controller->answer = 0;
+    EXPECT_FALSE(c.QueryTypedController()) << "its own answer";
 }
 
 class ActiveComponent : public Component19 {
@@ -231,6 +245,10 @@ TEST(ActionKeys, ACharacterWithoutAnActionObjectOrKeysHasNoAction) {
     c.target = &target;
     c.componentTable = CharacterComponentTable::Create();
     EXPECT_FALSE(Character::HasActionForTargetKeys(&c)) << "the table keeps no record of the target";
+    ASSERT_TRUE(ComponentTable::AddTargetRecord(c.componentTable, &target, 0x88, 0x99));
+    EXPECT_FALSE(Character::HasActionForTargetKeys(&c)) << "names the object does not know";
+    ASSERT_TRUE(ComponentTable::AddTargetRecord(c.componentTable, &target, 0x77, 0x99));
+    EXPECT_TRUE(Character::HasActionForTargetKeys(&c)) << "the record's first name is a key it knows";
     ASSERT_TRUE(ComponentTable::AddTargetRecord(c.componentTable, &target, 0, 0x77));
     EXPECT_TRUE(Character::HasActionForTargetKeys(&c)) << "the record's second name is a key it knows";
     object.keys[0] = 0x90fa95b23a88b6b1;
@@ -260,15 +278,58 @@ TEST(Scratch, TheQueryGetsAClearedRecordAndItsAnswerIsPassedOn) {
     EXPECT_EQ(plain.trackerNotices, 1u);
 }
 
-TEST(PlayerControl, AControlledObjectRefusesACharacterHeldInPlace) {
+TEST(PlayerControl, AControlledObjectRefusesACharacterHeldInPlaceUnlessTheServiceOrSessionDecides) {
     ScopedAssertThrow assertThrow;
     Character c;
+    AttachedStateB held;
     EXPECT_TRUE(c.GateByPlayerControl(0, 0)) << "no controlled object";
     Character object;
     GetPlayerControlRecord(0, 0)->currentObject = &object;
     EXPECT_TRUE(c.GateByPlayerControl(0, 0)) << "the character is not held and holds nothing";
+    held.stateFlags = AttachedStateB::kHeldStateMask;
+    c.attachedState = &held;
+    EXPECT_FALSE(c.GateByPlayerControl(0, 0)) << "held in place while the player controls another";
+
+    NetworkSessionFlag = 1;
+    EXPECT_FALSE(c.GateByPlayerControl(0, 0)) << "a networked session where this machine decides";
+    Session::SetAuthority(false);
+    EXPECT_TRUE(c.GateByPlayerControl(0, 0)) << "another machine decides";
+    Session::SetAuthority(true);
+    NetworkSessionFlag = 0;
+
+    c.attachedState = nullptr;
     GetPlayerControlRecord(0, 0)->currentObject = nullptr;
     EXPECT_EQ(GetPlayerControlRecord(1, 0), nullptr);
+}
+
+TEST(ScaledSphere, TheModelsSphereScaledByAtLeastZeroMeetsTheSegment) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    Character target;
+    EXPECT_FALSE(c.TestScaledEntitySphere(&target, Vec4{}, Vec4{}, 1.0f)) << "no model";
+    const Transform root{Vec4{10.0f, 0.0f, 0.0f, 1.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}};
+    Skeleton skeleton{1, nullptr, &root};
+    PoseComponent pose;
+    pose.skeleton = &skeleton;
+    Entity::SetPoseComponent(&target, &pose);
+    SkeletonBounds bounds;
+    bounds.min = Vec4{-1.0f, 0.0f, 0.0f, 0.0f};
+    bounds.max = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    bounds.valid = 1;
+    SetSkeletonBounds(&skeleton, bounds);
+    const Vec4 a{12.5f, 0.0f, -5.0f, 1.0f};
+    const Vec4 b{12.5f, 0.0f, 5.0f, 1.0f};  // passes 2.5 from the centre; the radius is 1
+    const struct {
+        float scale;
+        bool touches;
+    } cases[] = {{1.0f, false}, {2.5f, true}, {2.4f, false}, {-3.0f, false}};
+    for (const auto& k : cases)
+        EXPECT_EQ(c.TestScaledEntitySphere(&target, a, b, k.scale), k.touches) << k.scale;
+    EXPECT_TRUE(
+        c.TestScaledEntitySphere(&target, Vec4{10.0f, 0.0f, 0.0f, 1.0f}, Vec4{10.0f, 0.0f, 0.0f, 1.0f}, 0.0f))
+        << "a point at the centre touches a sphere of radius 0";
+    ResetSkeletonBounds();
+    Entity::ForgetParts(&target);
 }
 
 }  // namespace
@@ -293,6 +354,26 @@ TEST(ComponentOwner, TheOwnersAnswerIsForwardedAndNoOwnerAnswersZero) {
 
 namespace {
 
+// The effect entity the attached effect spawns.
+class EffectEntity : public WorldEntity {
+public:
+    static constexpr uint64_t kTypeHash = 0x51e504324a2a9a51;
+    static ClassDescriptor* Descriptor() {
+        static ClassDescriptor descriptor{};
+        static const bool registered = [] {
+            TypeRegistry::Register(
+                &descriptor, nullptr, kTypeHash,
+                [](void*, void* place) { return FactoryCreate<EffectEntity>(place); }, 0,
+                kWorldEntityAliasHash);
+            return true;
+        }();
+        (void)registered;
+        return &descriptor;
+    }
+    EffectEntity() { typeRecord = TypeRegistry::RecordOf(Descriptor()); }
+};
+[[maybe_unused]] ClassDescriptor* const kEffectEntityRegistered = EffectEntity::Descriptor();
+
 class AnimatedTest : public ::testing::Test {
 protected:
     void SetUp() override { Entity::SetAnimationComponent(&c_, &animation_); }
@@ -310,6 +391,8 @@ TEST_F(AnimatedTest, ABusyGraphKeepsTheCharacterBusyUnlessIgnoredOrHeldBackByAHo
     EXPECT_TRUE(c_.IsAnimationOrComponentBusy(ActivityMask{}, 0));
     EXPECT_FALSE(c_.IsAnimationOrComponentBusy(ActivityMask{}, 1)) << "flag bit 0 leaves the graph out";
     graph->knownStates[0] = 0x1234;
+    graph->knownStateCount = 1;
+    EXPECT_TRUE(c_.IsAnimationOrComponentBusy(ActivityMask{}, 0)) << "no holding node among its states";
     graph->knownStates[1] = 0xd782fc0df1e6ffe;
     graph->knownStateCount = 2;
     EXPECT_FALSE(c_.IsAnimationOrComponentBusy(ActivityMask{}, 0))
@@ -328,7 +411,9 @@ TEST_F(AnimatedTest, TheEffectIsBoundOnceThenUpdatedAndOffStopsOnlyARunningOne) 
     EXPECT_EQ(parameter->transition.name, 0x51u);
     EXPECT_EQ(parameter->value, 1.0f);
     EXPECT_EQ(parameter->blendTime, 0.5f);
+    EXPECT_EQ(parameter->mode, 1);
     const EntityHandle effect = c_.effectEntity;
+    ASSERT_NE(effect.Resolve(), nullptr) << "the effect entity was spawned";
 
     Character::SetAttachedEffect(&c_, true, 0x52, 7, 0.25f);
     EXPECT_EQ(parameter->transition.name, 0x52u) << "the effect restarts with the new key";

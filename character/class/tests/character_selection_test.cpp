@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/debug_drawing.h"
 #include "character/class/guarded_records.h"
 #include "character/class/record_component.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/points/point_table.h"
+#include "engine/render/debug_draw_interface.h"
 #include "engine/spatial/attachment_queries.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
+#include "gameplay/actor_update_batch.h"
 #include "navigation/target_slots.h"
 
 namespace {
@@ -322,6 +326,18 @@ TEST_F(AttachmentQueryTest, TheCandidateNearestTheTargetGivesThePointAndTheAppro
     EXPECT_FLOAT_EQ(posted.start.z, 3.0f);
     EXPECT_FLOAT_EQ(posted.end.z, 4.25f);
     EXPECT_EQ(posted.entity, c_.GetHandle());
+
+    // With the developer switch on, every candidate is marked and a line goes to the winner.
+    DebugDrawInterface* draw = DebugDrawInterface::Get();
+    const DebugDrawInterface::Counts before = draw->Read();
+    g_attachmentCandidateDraw = 1;
+    Character::PostAttachmentQuery(&c_);
+    g_attachmentCandidateDraw = 0;
+    const DebugDrawInterface::Counts after = draw->Read();
+    EXPECT_EQ(after.markers - before.markers, 3u);
+    EXPECT_EQ(after.lines - before.lines, 1u);
+    Character::PostAttachmentQuery(&c_);
+    EXPECT_EQ(draw->Read().markers, after.markers) << "nothing drawn with the switch off";
 }
 
 TEST(RecordMessageTest, TheRecordComponentTakesTheRecordUnlessAGateHoldsItBack) {
@@ -347,6 +363,58 @@ TEST(RecordMessageTest, TheRecordComponentTakesTheRecordUnlessAGateHoldsItBack) 
     c.worldFlags |= Character::kPlayerTeamFlag;
     Character::HandleRecordMessage(&c, record);
     EXPECT_EQ(component->records, 1u) << "an announced character ignores it";
+}
+
+// A character that keeps the messages its handler is given.
+class Listening : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override { heard.push_back(*message); }
+    std::vector<NamedMessage> heard;
+};
+
+TEST(RecordMessageTest, AnEventRecordGoesOnAsAnEventMessageWithItsValueRange) {
+    ScopedAssertThrow assertThrow;
+    Listening c;
+    Character::RecordMessage record;
+    record.code = 1024;
+    record.value = 2.0f;
+    record.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    record.direction = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    Character::HandleRecordMessage(&c, record);
+    ASSERT_EQ(c.heard.size(), 1u);
+    const NamedMessage& m = c.heard[0];
+    EXPECT_EQ(m.id, 0x4aa84350733e1c60u);
+    EXPECT_EQ(m.sender, c.GetHandle());
+    EXPECT_EQ(m.Arg(0).GetInt(), 2) << "kind 2";
+    EXPECT_EQ(m.Arg(1).GetVector().z, 3.0f);
+    EXPECT_EQ(m.Arg(2).GetFloat(), 2.0f);
+    EXPECT_GT(m.Arg(3).GetFloat(), 2.0f) << "the value widened by the margin";
+    EXPECT_EQ(m.Arg(4).GetVector().z, 1.0f);
+
+    record.code = 7;
+    Character::HandleRecordMessage(&c, record);
+    EXPECT_EQ(c.heard.size(), 1u) << "another code goes to the record component";
+}
+
+TEST(RecordMessageTest, TheHandlersAnswerFillsTheFirstResultEntry) {
+    class Answering : public Character {
+    public:
+        void HandleMessage(NamedMessage* message) override {
+            if (answer) message->result = TypedValue::MakeInt(9);
+        }
+        bool answer = false;
+    };
+    Answering c;
+    BatchEventMessage message;
+    BatchResultEntry entries[kBatchResultCount];
+    EXPECT_EQ(ActorUpdateWithDebugBatch(nullptr, message, entries), 0);
+    EXPECT_EQ(ActorUpdateWithDebugBatch(&c, message, entries), 0);
+    EXPECT_EQ(entries[0].index, -1) << "no answer, nothing filled";
+    c.answer = true;
+    EXPECT_EQ(ActorUpdateWithDebugBatch(&c, message, entries), 1);
+    EXPECT_EQ(entries[0].index, 0);
+    EXPECT_EQ(entries[0].value, 9);
+    EXPECT_EQ(entries[1].index, -1);
 }
 
 }  // namespace

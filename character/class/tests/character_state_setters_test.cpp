@@ -4,6 +4,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/query_components.h"
+#include "character/class/tests/failing_heap.h"
 #include "character/core/hit_response_set.h"
 #include "engine/actors/parameter_profiles.h"
 #include "engine/actors/presentation_values.h"
@@ -12,10 +13,12 @@
 #include "engine/navigation/movement_body.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/named_records.h"
+#include "engine/world/state_block.h"
 #include "engine/world/template_service.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/inventory.h"
+#include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -134,6 +137,11 @@ TEST(ItemOperations, TheOperationReachesItemsOfItsKindAndTheFlagEveryItem) {
     ASSERT_TRUE(Inventory::AddItem(c.inventory, operated));
     ASSERT_TRUE(Inventory::AddItem(c.inventory, other));
 
+    Character empty;
+    empty.ApplyItemOperation(1, 2, 3);
+    empty.ApplyItemFlag(1, 0, 0);
+    EXPECT_EQ(empty.itemFlags, 1u) << "without items only the base runs";
+
     c.ApplyItemOperation(7, 8, 9);
     EXPECT_EQ(operated->operations, 1u);
     EXPECT_EQ(operated->lastOperation[2], 9u);
@@ -190,6 +198,23 @@ TEST(SmallSetters, ValuesKindsKeysAndTheForwardedWord) {
 
     delete c.tuningRecord;
     c.tuningRecord = nullptr;
+}
+
+TEST(TargetHolder, OnlyTheRouteModuleTakesItsPerFrameHookWhenAHolderIsSet) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    c.behaviourState = BehaviourStateRecord::Create();
+    c.behaviourState->behaviourDataKey = 0x6161;
+    BehaviourModule42 module;
+    module.nameId = 0x1234;  // another module's id
+    c.activeModule = &module;
+    int holder = 0;
+    Character::SetTargetHolder(&c, &holder);
+    EXPECT_EQ(module.settings.id, 0u) << "another module is left alone";
+    module.nameId = BehaviourModule42::kModuleId;
+    Character::SetTargetHolder(&c, &holder);
+    EXPECT_EQ(module.settings.id, 0x6161u) << "the settings follow the character's key";
+    c.activeModule = nullptr;
 }
 
 TEST(PendingNavKind, ATargetObjectRoutesTheCharacterToItAndNoneLeavesAFreeMove) {
@@ -252,9 +277,11 @@ TEST(Registration, TheIndexIsKeptAndTheCoordinatorThereTakesTheCharacter) {
     CoordinatorRegistry::Clear(registry);
     CoordinatorRegistry::Start(registry, CoordinatorRegistry::kStartCount);
     Character c;
-    Character::Register(&c, 70);  // outside the registry: kept, joins nothing
-    EXPECT_EQ(c.coordinatorIndex, 70);
-    EXPECT_EQ(c.registryEntry, nullptr);
+    for (int32_t outside : {CoordinatorRegistry::kCapacity, 70, -1}) {
+        Character::Register(&c, outside);  // kept, joins nothing
+        EXPECT_EQ(c.coordinatorIndex, outside);
+        EXPECT_EQ(c.registryEntry, nullptr);
+    }
 
     ActorCoordinator own;
     const int32_t index = CoordinatorRegistry::Add(registry, &own);
@@ -306,6 +333,37 @@ TEST(TaskParameters, TheSourceAndTheTypeNameTheTaskAndWithoutAControllerNothingI
     type.secondaryKey = 0;
     c.InitialiseTaskParameters(&result, nullptr, 0x11);
     EXPECT_EQ(controller->secondaryDefinitionName, 0x6ba120e1439434e3u);
+    const uint64_t fallback = controller->dataKey;
+
+    // The tuning's key when the registry holds it, else the type's, else the default.
+    int record = 0;
+    const uint64_t keys[] = {0x31, 0x32};
+    void* records[] = {&record, &record};
+    const DataRecordTable table{2, keys, records};
+    DataRecordRegistry registry{&table};
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
+    TuningRecord tuning{};
+    TuningRecord::Construct(&tuning);
+    c.tuningRecord = &tuning;
+    type.characterKey = 0x32;
+    const struct {
+        uint64_t tuningId;
+        uint64_t typeKey;
+        uint64_t dataKey;
+    } cases[] = {{0x31, 0x32, 0x31}, {0x33, 0x32, 0x32}, {0x33, 0x34, fallback}, {0, 0, fallback}};
+    for (const auto& k : cases) {
+        tuning.tuningId = k.tuningId;
+        type.characterKey = k.typeKey;
+        c.InitialiseTaskParameters(&result, nullptr, 0x11);
+        EXPECT_EQ(controller->dataKey, k.dataKey) << std::hex << k.tuningId << " " << k.typeKey;
+    }
+    SpawnParameterSet description;
+    SpawnParameterSet::Set(&description, kTaskParamDefinition, TypedValue::MakeKey(0x4711));
+    c.InitialiseTaskParameters(&result, &description, 0x11);
+    EXPECT_EQ(controller->definitionName, 0x4711u) << "the description names the definition";
+    EXPECT_EQ(controller->secondDefinitionName, kDefaultSecondDefinitionName);
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
+    c.tuningRecord = nullptr;
     c.typeRef.typeRecord = nullptr;
 }
 
@@ -322,10 +380,62 @@ TEST(HitResponses, ARebuildReplacesTheSetOnlyWhenTheCharacterHasItsTable) {
     EXPECT_EQ(result.code, 0);
     ASSERT_NE(c.hitResponses, nullptr);
     EXPECT_EQ(c.updateFlagsB & 0x10, 0) << "an empty set opens no gate";
-    HitResponseSet* first = c.hitResponses;
     c.RebuildHitResponses(&result);
-    EXPECT_NE(c.hitResponses, nullptr);
-    (void)first;  // the first set was given back (the sanitizer build sees a leak otherwise)
+    EXPECT_NE(c.hitResponses, nullptr) << "the first set was given back (a leak checker sees it otherwise)";
+
+    FailingHeap heap;
+    {
+        ScopedHeap scope(&heap);
+        heap.FailAllocation(1);
+        c.RebuildHitResponses(&result);
+    }
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(c.hitResponses, nullptr) << "a failed allocation leaves no set";
+}
+
+class ThresholdCharacter : public Character {
+public:
+    const void* GetHitThresholds() const override { return &record; }
+    HitEntryDefinition definition{nullptr, 0, 0, 1, 0, 0, 0.0f, nullptr};
+    HitThresholdRecord record{0.0f, 0, nullptr, 1, &definition, 1.0f};
+};
+
+TEST(HitResponses, TheGateBitFollowsTheNewSet) {
+    ScopedAssertThrow assertThrow;
+    ThresholdCharacter c;
+    c.componentTable = CharacterComponentTable::Create();
+    PhaseResult result;
+    c.RebuildHitResponses(&result);
+    ASSERT_NE(c.hitResponses, nullptr);
+    EXPECT_NE(c.updateFlagsB & 0x10, 0) << "a class entry with a value opens the gate";
+    c.record.startValue = 0.0f;
+    c.RebuildHitResponses(&result);
+    EXPECT_EQ(c.updateFlagsB & 0x10, 0);
+}
+
+TEST(HitResponses, TheSpawnFlagsSayWhichApplicationsTheStateBlockTakes) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    c.componentTable = CharacterComponentTable::Create();
+    PhaseResult result;
+    const struct {
+        uint8_t flags;
+        uint64_t own;
+        uint64_t engine;
+    } cases[] = {{0x00, 0, 0}, {0x08, 1, 0}, {0x10, 0, 1}, {0x18, 1, 1}};
+    for (const auto& k : cases) {
+        const uint64_t own = StateBlocks::OwnApplications();
+        const uint64_t engine = StateBlocks::EngineApplications();
+        c.baseFlags = k.flags;
+        c.RebuildHitResponses(&result);
+        EXPECT_EQ(StateBlocks::OwnApplications() - own, k.own) << int(k.flags);
+        EXPECT_EQ(StateBlocks::EngineApplications() - engine, k.engine) << int(k.flags);
+    }
+    Character unready;
+    unready.baseFlags = 0x18;
+    const uint64_t own = StateBlocks::OwnApplications();
+    unready.RebuildHitResponses(&result);
+    EXPECT_EQ(StateBlocks::OwnApplications(), own) << "not ready: nothing at all";
 }
 
 TEST(SessionStep, TheStepTakesTheEngineBaseAndTheSessionTeamFlag) {
@@ -374,7 +484,16 @@ TEST(ParameterProfiles, TheTypesProfileThenTheKindsFillTheSetAndAPairThatDoesNot
     EXPECT_EQ(fresh.count, 0);
     EXPECT_EQ(c.parameterProfilesApplied, 1u);
 
+    // Without the type's profile only the kind's counts: sixteen of the kind's own fit.
+    ParameterProfiles::File(0x7001, nullptr);
+    ParameterProfiles::File(0x7002, &large);
+    c.ApplyParameterProfiles();
+    EXPECT_EQ(fresh.count, ParameterSet::kCapacity);
+    EXPECT_EQ(c.parameterProfilesApplied, 2u);
+
     Entity::ForgetParts(&c);
+    c.ApplyParameterProfiles();
+    EXPECT_EQ(c.parameterProfilesApplied, 2u) << "no parameter set to apply to";
     ParameterProfiles::Reset();
     c.typeRef.typeRecord = nullptr;
 }

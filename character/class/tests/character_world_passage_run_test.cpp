@@ -1,8 +1,8 @@
 // Characters entering and leaving the world in the program as users run it, on the default
 // start-up data: each loads its keyed parameters at spawn, asks the rule on teams as it moves,
-// posts its enter event as it enters, and at the program's end each leaves
-// with nothing of it kept by the world pool, the navigation agents, the coordinators or the
-// area volumes.
+// steps its module target every frame, posts its enter event as it enters, and at the
+// program's end each leaves with nothing of it kept by the world pool, the navigation agents,
+// the coordinators or the area volumes.
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,16 @@ TEST(WorldPassageRunTest, EveryCharacterEntersWithItsEventAndLeavesNothingHeldAt
                           &loaded, &missing, &asked, &passed, &gateAsked, &gateOpened),
               6);
     EXPECT_LE(gateOpened, gateAsked);
+    long long steps = -1, gated = -1;
+    at = run.output.find("character requests: ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at,
+                          "character requests: %lld module target steps (%lld with the action gate held)",
+                          &steps, &gated),
+              2);
     ASSERT_GT(spawned, 0);
+    EXPECT_EQ(steps, 60 * spawned) << "each character's physics step drives its module target once a frame";
+    EXPECT_LE(gated, steps);
     EXPECT_EQ(loaded, 15 * spawned) << "every keyed parameter of every character loads at its spawn";
     EXPECT_EQ(missing, 0);
     EXPECT_GT(asked, 0) << "the characters' navigation asks the rule on teams";

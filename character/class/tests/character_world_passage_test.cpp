@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_run_counts.h"
 #include "engine/core/assert.h"
 #include "engine/core/phase_result.h"
+#include "engine/events/event_record.h"
+#include "engine/platform/session.h"
 #include "engine/spatial/area_volume.h"
+#include "engine/world/item_entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "navigation/inventory.h"
 
 namespace {
 
@@ -88,6 +94,139 @@ TEST_F(WorldPassageTest, AnEndedLifeKeepsItsFirstEndRecordAndDropsItsLinks) {
     GetGlobalMessageQueue()->Pump();
     ASSERT_EQ(seen_.ids, std::vector<uint64_t>{Character::kLifeEndedEvent});
     EXPECT_EQ(seen_.first[0], 0x5151u);
+}
+
+// The ended pair names the character and the live entity its last event came from.
+TEST_F(WorldPassageTest, TheEndedPairNamesTheCharacterAndTheSourceOfItsLastEvent) {
+    struct Pair {
+        int32_t count = 0;
+        EntityHandle first;
+        EntityHandle second;
+    };
+    auto hear = [](void* context, NamedMessage* message) {
+        auto* pair = static_cast<Pair*>(context);
+        ++pair->count;
+        EventArg::GetHandle(message->Arg(0), &pair->first);
+        EventArg::GetHandle(message->Arg(1), &pair->second);
+    };
+    constexpr uint64_t kEndedPair = 0xf0d7e84b29543a2f;
+    Character source;
+    source.id = 12;
+    source.scriptId = 0x6161;
+    for (const uint64_t sourceId : {uint64_t{0x6161}, uint64_t{0x6262}}) {
+        Pair pair;
+        RegisterNamedMessageListener(kEndedPair, hear, &pair);
+        Character c;
+        c.id = 13;
+        c.clock = &clock_;
+        c.lastEventSourceId = sourceId;
+        c.OnLifecycleEvent();
+        GetGlobalMessageQueue()->Pump();
+        UnregisterNamedMessageListener(kEndedPair, hear, &pair);
+        EXPECT_EQ(pair.count, 1);
+        EXPECT_EQ(pair.first.Resolve(), &c);
+        EXPECT_EQ(pair.second.Resolve(), sourceId == 0x6161 ? &source : nullptr) << std::hex << sourceId;
+    }
+}
+
+// At a life's end the items' entities are let go with event A (offline), and event B follows
+// unless the character gives notice of its own end offline.
+TEST_F(WorldPassageTest, ALifesEndPostsTheItemEventsThatTheNoticeByteAndTheSessionAllow) {
+    struct Heard {
+        int32_t a = 0;
+        int32_t b = 0;
+    };
+    auto hear = [](void* context, NamedMessage* message) {
+        auto* heard = static_cast<Heard*>(context);
+        ++(message->id == Character::kItemEventA ? heard->a : heard->b);
+    };
+    const struct {
+        uint8_t notice;
+        bool networked;
+        int32_t a, b;
+        bool released;
+    } cases[] = {
+        {0, false, 2, 2, true},
+        {0, true, 0, 2, false},
+        {1, false, 0, 0, false},
+        {1, true, 0, 2, false},
+    };
+    for (const auto& k : cases) {
+        Heard heard;
+        for (uint64_t id : {Character::kItemEventA, Character::kItemEventB})
+            RegisterNamedMessageListener(id, hear, &heard);
+        NetworkSessionFlag = k.networked ? 1 : 0;
+        Character c;
+        c.clock = &clock_;
+        c.inventory = new Inventory;
+        Inventory::SetOwner(c.inventory, c.GetHandle());
+        Inventory::AddItem(c.inventory, new InventoryItem(0x21));
+        Inventory::AddItem(c.inventory, new InventoryItem(0x22));
+        Inventory::AddItem(c.inventory, new InventoryItem(0x23));
+        // An item without an entity posts nothing.
+        Entity::Destroy(Inventory::GetItem(c.inventory, 2)->entity.Resolve());
+        c.lifecycleNoticeByte = k.notice;
+        CharacterRunCounts::Reset();
+        c.OnLifecycleEvent();
+        EXPECT_EQ(CharacterRunCounts::Read().itemEventsPosted, static_cast<uint64_t>(k.a + k.b));
+        NetworkSessionFlag = 0;
+        GetGlobalMessageQueue()->Pump();
+        for (uint64_t id : {Character::kItemEventA, Character::kItemEventB})
+            UnregisterNamedMessageListener(id, hear, &heard);
+        EXPECT_EQ(heard.a, k.a) << int{k.notice} << k.networked;
+        EXPECT_EQ(heard.b, k.b) << int{k.notice} << k.networked;
+        const ItemEntity* item = Item::GetEntity(Inventory::GetItem(c.inventory, 0));
+        ASSERT_NE(item, nullptr) << "the inventory keeps its items";
+        EXPECT_EQ(item->object.released != 0, k.released);
+        EXPECT_EQ(ItemObject::GetHolder(&item->object) == &c, !k.released);
+        Inventory::Release(c.inventory);
+        c.inventory = nullptr;
+    }
+}
+
+// In a networked session the end goes out as one event record whose point-table array is its
+// own copy: the queued event still holds it after the record is destroyed.
+TEST_F(WorldPassageTest, ANetworkedEndPostsOneRecordWithThePointTableCopied) {
+    struct Heard {
+        int32_t count = 0;
+        int16_t args = 0;
+        EntityHandle sender;
+        int32_t arrayTag = 0;
+        int32_t arrayCount = 0;
+        uint32_t firstWord = 0;
+        int32_t lifecycle = -1;
+    };
+    auto hear = [](void* context, NamedMessage* message) {
+        auto* heard = static_cast<Heard*>(context);
+        ++heard->count;
+        heard->args = static_cast<int16_t>(message->argCount);
+        heard->sender = message->sender;
+        heard->arrayTag = message->Arg(4).tag;
+        const EventArray* array = EventArray::Of(message->Arg(4));
+        heard->arrayCount = array != nullptr ? array->Count() : -1;
+        if (array != nullptr) std::memcpy(&heard->firstWord, array->Data(), sizeof(uint32_t));
+        heard->lifecycle = message->Arg(3).GetInt();
+    };
+    Heard heard;
+    UnregisterNamedMessageListener(Character::kLifeEndedEvent, &Record, &seen_);
+    RegisterNamedMessageListener(Character::kLifeEndedEvent, hear, &heard);
+    c_.pointTable[0].x = 2.5f;
+    c_.pointTableMode = 2;
+    NetworkSessionFlag = 1;
+    c_.OnLifecycleEvent();
+    NetworkSessionFlag = 0;
+    GetGlobalMessageQueue()->Pump();
+    UnregisterNamedMessageListener(Character::kLifeEndedEvent, hear, &heard);
+    RegisterNamedMessageListener(Character::kLifeEndedEvent, &Record, &seen_);
+    EXPECT_EQ(heard.count, 1);
+    EXPECT_EQ(heard.args, 6);
+    EXPECT_EQ(heard.sender, c_.GetHandle()) << "the record is for the character's own handle";
+    EXPECT_EQ(heard.arrayTag, ValueTag::Owned);
+    EXPECT_EQ(heard.arrayCount, 2) << "pointTableMode entries of 4 bytes";
+    float first = 0.0f;
+    std::memcpy(&first, &heard.firstWord, sizeof(first));
+    EXPECT_EQ(first, 2.5f);
+    EXPECT_EQ(heard.lifecycle, 0);
 }
 
 TEST_F(WorldPassageTest, RemovalReleasesTheAreasAndTheKeepFlagSparesOnlyTheServices) {

@@ -143,6 +143,8 @@ TEST_F(ClearLineTest, TheProbeRunsInItsCollisionObjectsTimedGroupWithTheFilterRe
     ASSERT_NE(own, nullptr);
     own->defaultGroup = 7;
     EXPECT_EQ(ToOther(), 1) << "a body of the probe's own group is passed through";
+    EXPECT_EQ(Character::ProbeClearToPoint(&prober_, Vec4{0, 0, 6, 0}, 0.2f, false, false, 0), 1)
+        << "by the point form too";
     CollisionObjects::SetOverrideGroup(&prober_, 9, 1000);
     EXPECT_EQ(ToOther(), 0) << "the override holds up to its stamp";
     clock.now = 1001;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "character/class/character_snapshot.h"
@@ -15,8 +17,10 @@
 #include "engine/spatial/static_level.h"
 #include "engine/world/carrier_interaction_points.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/keyed_values.h"
 #include "engine/world/kind_areas.h"
 #include "engine/world/world.h"
+#include "options/game_clock.h"
 
 namespace {
 
@@ -268,6 +272,7 @@ TEST_F(Component16Test, TheSevenAreaProbes) {
         std::vector<int32_t> set;
     } cases[] = {
         {"none: entry 3 is set for the clear entry 2", {}, {3}},
+        {"kind 0 found", {CharacterComponent16::kAreaKinds[0]}, {0, 3}},
         {"kind 4 found", {CharacterComponent16::kAreaKinds[4]}, {3, 4}},
         {"entry 2 without the second kind clears 3", {CharacterComponent16::kAreaKinds[2]}, {2}},
         {"entry 2 with the second kind",
@@ -336,6 +341,87 @@ TEST_F(Component16Test, TheEdgeAheadFacesTheWayAsked) {
         << "not ready";
     component_.areaFlags[4] = 1;
     EXPECT_FALSE(CharacterComponent16::FindEdgeToward(&component_, target, true, 0.0f, false, true, true));
+}
+
+TEST_F(Component16Test, TheFlagsOthersAskFor) {
+    CarrierInteractionPoint* ahead = Point(2, 0, 1.0f);
+    EXPECT_FALSE(CharacterComponent16::IsEngaged(&component_));
+    EXPECT_FALSE(CharacterComponent16::IsApproachComplete(&component_)) << "nothing engaged: weight 1";
+    CharacterComponent16::Update(&component_);
+    ASSERT_EQ(CharacterComponent16::GetActivePoint(&component_), ahead);
+    EXPECT_TRUE(CharacterComponent16::IsEngaged(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeEarly(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeMid(&component_));
+    component_.startedThisFrame = 0;
+    ahead->phase = 0.3f;  // past the early mark, before the mid mark
+    CharacterComponent16::EvaluatePhase(&component_);
+    EXPECT_FALSE(CharacterComponent16::IsStartingOrBeforeEarly(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeMid(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsApproachComplete(&component_)) << "between its marks the weight is 0";
+    ahead->phase = 0.1f;
+    EXPECT_FALSE(CharacterComponent16::IsApproachComplete(&component_)) << "half way to its early mark";
+    EXPECT_FALSE(CharacterComponent16::HasPendingPoint(&component_));
+
+    EXPECT_FALSE(CharacterComponent16::IsRequestRecent(&component_));
+    CharacterComponent16::MarkRequest(&component_);
+    EXPECT_TRUE(CharacterComponent16::IsRequestRecent(&component_));
+
+    EXPECT_TRUE(CharacterComponent16::IsAreaClearForRider(&component_));
+    link_.stateA = 1;
+    EXPECT_FALSE(CharacterComponent16::IsAreaClearForRider(&component_)) << "the rider's link is busy";
+    link_.stateA = 0;
+    component_.areaFlags[4] = 1;
+    EXPECT_FALSE(CharacterComponent16::IsAreaClearForRider(&component_));
+}
+
+// A driver moves a block holding two points, as the engine moves memory.
+TEST_F(Component16Test, RelocationReBasesThePointsInTheMovedBlock) {
+    alignas(CarrierInteractionPoint) unsigned char from[2 * sizeof(CarrierInteractionPoint)];
+    alignas(CarrierInteractionPoint) unsigned char to[2 * sizeof(CarrierInteractionPoint)];
+    auto* a = new (from) CarrierInteractionPoint();
+    auto* b = new (from + sizeof(CarrierInteractionPoint)) CarrierInteractionPoint();
+    b->kind = 3;
+    CarrierInteractionPointSet::Add(&component_.pointSet, a);
+    CarrierInteractionPointSet::Add(&component_.pointSet, b);
+    CarrierInteractionPoint* outside = Point(2, 0, 1.0f);
+    component_.activePoint = a;
+    component_.candidatePoint = b;
+    component_.pendingPoint.point = outside;
+    std::memcpy(to, from, sizeof from);
+    const ptrdiff_t delta = to - from;
+    component_.Relocate(delta, from, from + sizeof from);
+    EXPECT_EQ(component_.activePoint, reinterpret_cast<CarrierInteractionPoint*>(to));
+    EXPECT_EQ(component_.candidatePoint,
+              reinterpret_cast<CarrierInteractionPoint*>(to + sizeof(CarrierInteractionPoint)));
+    EXPECT_EQ(component_.pendingPoint.point, outside) << "outside the block";
+    EXPECT_EQ(component_.owner, &carrier_);
+    EXPECT_EQ(component_.pointSet.points[0][0], component_.activePoint);
+    EXPECT_EQ(component_.pointSet.points[3][0], component_.candidatePoint);
+    EXPECT_EQ(component_.pointSet.points[2][0], outside);
+    EXPECT_EQ(component_.pointSet.points[3][0]->kind, 3);
+    component_.activePoint = component_.candidatePoint = nullptr;
+    component_.pendingPoint.point = nullptr;
+    CarrierInteractionPointSet::Clear(&component_.pointSet);
+    a->~CarrierInteractionPoint();
+    b->~CarrierInteractionPoint();
+}
+
+TEST_F(Component16Test, TheRidersInterruptKeyOpensTheInterruptWindowAndStampsIt) {
+    CharacterComponent16::kindGate = 0;
+    EXPECT_FALSE(CharacterComponent16::IsWithinInterruptWindow(&component_));
+    EntityKeyedValues values;
+    EntityKeyedValues::Set(&values, 0x1, 1);
+    rider_.keyedValues = &values;
+    EXPECT_FALSE(CharacterComponent16::IsWithinInterruptWindow(&component_)) << "another key";
+    EntityKeyedValues::Set(&values, CharacterComponent16::kInterruptKey, 0);
+    EXPECT_TRUE(CharacterComponent16::IsWithinInterruptWindow(&component_))
+        << "the key is held, whatever its value";
+    EXPECT_TRUE(CharacterComponent16::IsKindAllowed(&component_, 2, false));
+    CharacterComponent16::RefreshInterruptStamp(&component_);
+    const int64_t stamped = component_.interruptFrame;
+    rider_.keyedValues = nullptr;
+    EXPECT_EQ(stamped, static_cast<int64_t>(GetFrameCounter()));
+    EXPECT_TRUE(CharacterComponent16::IsWithinInterruptWindow(&component_)) << "the stamp holds it open";
 }
 
 }  // namespace

@@ -2,16 +2,22 @@
 #include <cstring>
 #include <functional>
 
+#include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/tests/carrier_fixture.h"
 #include "components/character_component15.h"
+#include "components/character_component27.h"
 #include "engine/actors/movement_effects.h"
+#include "engine/animation/animation.h"
 #include "engine/core/time.h"
+#include "engine/memory/memory.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/players/controller_link.h"
 #include "engine/players/player_entities.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_reactions.h"
 #include "entities/base/event_key_class.h"
 #include "entities/base/owner_action.h"
 #include "entities/events/event_message.h"
@@ -402,6 +408,7 @@ TEST_F(CarrierControlTest, TheMoveToTheTargetAndThePlayersSteering) {
 }
 
 TEST_F(CarrierMessageTest, AimRequestsAndTravelGeometry) {
+    carrier_->transform.position = Vec4{2, 0, 3, 1};
     const Vec4 p = carrier_->transform.position;
     const struct {
         int32_t mode;
@@ -475,6 +482,274 @@ TEST_F(CarrierMessageTest, FollowBlendsAndThePlayersCarrierYaw) {
     EXPECT_EQ(carrier_->footprintUpdates, 1u);
     EXPECT_NEAR(Distance3(carrier_->footprint[0], carrier_->transform.position),
                 std::sqrt(0.6f * 0.6f + 1.2f * 1.2f), 1e-4f);
+}
+
+TEST_F(CarrierMessageTest, TheSenderReactsByTheTeamsAndTheKeyedArguments) {
+    ReactionTarget reactions;
+    Entity::SetReactionTarget(&rider_, &reactions);
+    using V = TypedValue;
+    const float value = 2.5f;
+    struct Case {
+        const char* name;
+        std::vector<TypedValue> args;
+        float strength, value;
+    };
+    const Case cases[] = {
+        {"keyed with a flag and a value",
+         {V::MakeKey(0xd3450dcfeaf37727), V::MakeKey(1), V::MakeFloat(value)},
+         1.0f,
+         value},
+        {"keyed, a zero flag byte",
+         {V::MakeKey(0xd3450dcfeaf37727), V::MakeKey(0x100), V::MakeFloat(value)},
+         0.0f,
+         value},
+        {"another key: neither flag nor value",
+         {V::MakeKey(0x1234), V::MakeKey(1), V::MakeFloat(value)},
+         0.0f,
+         0.0f},
+        {"keyed with one argument", {V::MakeKey(0xd3450dcfeaf37727)}, 0.0f, 0.0f},
+    };
+    const uint64_t expected = TeamRelations::Test(carrier_->team, 0) ? 0x969de45f08cf7ced : 0x373bf5a36023cd3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reactions = ReactionTarget{};
+        NamedMessage message;
+        message.id = CharacterVariantB::kSenderReactionMessage;
+        message.sender = rider_.GetHandle();
+        for (const TypedValue& arg : c.args) message.AddArg(arg);
+        carrier_->HandleMessage(&message);
+        EXPECT_EQ(reactions.triggers, 1u);
+        EXPECT_EQ(reactions.lastName, expected);
+        EXPECT_EQ(reactions.strength, c.strength);
+        EXPECT_EQ(reactions.value, c.value);
+    }
+    NamedMessage fromNobody;
+    fromNobody.id = CharacterVariantB::kSenderReactionMessage;
+    reactions = ReactionTarget{};
+    carrier_->HandleMessage(&fromNobody);
+    EXPECT_EQ(reactions.triggers, 0u) << "no live sender";
+    Entity::SetReactionTarget(&rider_, nullptr);
+}
+
+TEST_F(CarrierControlTest, NoHeadingSteersAlongTheForwardAndAnEngagedPointHoldsTheTask) {
+    carrier_->transform.rotation = Quat{0.0f, std::sin(0.15f), 0.0f, std::cos(0.15f)};
+    carrier_->motionObject->heading = Vec4{};
+    Step(CarrierMotionObject::Input{});
+    const Vec4 d = SteeringOffset();
+    EXPECT_NEAR(Length3(d), CharacterVariantB::kLookAhead, 1e-4f) << "no heading: along the forward";
+    EXPECT_NEAR(std::atan2(d.x, d.z), 0.3f, 1e-4f);
+
+    // Standing with nothing to do, the control drops the task it does not own and stops.
+    carrier_->moveTargetSet = 1;
+    carrier_->moveTargetPoint = Vec4{5, 0, 5, 1};
+    Transform::InitIdentity(&carrier_->moveTargetOffset);
+    CharacterVariantB::MoveToTarget(carrier_);
+    ASSERT_NE(Current(), nullptr);
+    Step(CarrierMotionObject::Input{});
+    EXPECT_EQ(Current(), nullptr);
+
+    // While its slot-16 component holds a point, a running directional task is left alone.
+    Step(Moving(Vec4{0, 0, 2, 0}, Vec4{0, 0, 1, 0}));
+    ASSERT_NE(Current(), nullptr);
+    auto* component = dynamic_cast<CharacterComponent16*>(ComponentTable::Get(carrier_->componentTable, 16));
+    ASSERT_NE(component, nullptr);
+    component->pointHeld = 1;
+    const uint32_t stops = carrier_->stopRequests;
+    Locomotion::SetMoveState(carrier_, Locomotion::kMoving);
+    Step(CarrierMotionObject::Input{});
+    EXPECT_EQ(carrier_->stopRequests, stops) << "engaged: no stop";
+    component->pointHeld = 0;
+    Step(CarrierMotionObject::Input{});
+    EXPECT_EQ(carrier_->stopRequests, stops + 1) << "free again: not wanting to move, it stops";
+}
+
+TEST_F(CarrierMessageTest, AnOddArgumentSetsTheEnableBitAndCueLevelsFollowTheirArguments) {
+    carrier_->carrierFlags &= ~CharacterVariantB::kEnabledFlag;
+    NamedMessage enable;
+    enable.id = CharacterVariantB::kEnableMessage;
+    enable.AddArg(TypedValue::MakeKey(3));
+    carrier_->HandleMessage(&enable);
+    EXPECT_NE(carrier_->carrierFlags & CharacterVariantB::kEnabledFlag, 0);
+
+    Character* subject = Spawn<Character>(2.0f);
+    for (const bool loud : {false, true}) {
+        SCOPED_TRACE(loud);
+        NamedMessage play;
+        play.id = CharacterVariantB::kCuePlayMessage;
+        play.AddArg(TypedValue::MakeHandle(subject->GetHandle()));
+        if (loud) play.AddArg(TypedValue::MakeBool(true));
+        carrier_->HandleMessage(&play);
+        EXPECT_EQ(carrier_->cuePlayer->subject.Resolve(), subject);
+        EXPECT_EQ(carrier_->cuePlayer->subjectLevel, loud ? 2 : 1);
+    }
+
+    NamedEventParams event;
+    event.name = 0xe46e61567f7193fe;
+    const float whole = 1.0f;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &whole, sizeof whole);
+    event.parameters[0] = {0xbc48e8eb2a6ffdca, bits};
+    event.parameters[1] = {0x40b0ddbdafe86f48, 0};
+    event.count = 2;
+    CharacterVariantB::HandleEvent(carrier_, &event);
+    EXPECT_EQ(carrier_->cuePlayer->subjectLevel, 1) << "a level parameter of 0";
+    event.parameters[1].value = bits;
+    CharacterVariantB::HandleEvent(carrier_, &event);
+    EXPECT_EQ(carrier_->cuePlayer->subjectLevel, 2) << "a positive level parameter";
+}
+
+TEST_F(CarrierMessageTest, SeatsTravelTransformSaddleAndThePlayersCarrier) {
+    Transform::InitIdentity(&carrier_->seatAnchors[0]);
+    Transform::InitIdentity(&carrier_->seatAnchors[1]);
+    carrier_->seatAnchors[1].position = Vec4{0, 0, -1, 1};
+    Transform seat{};
+    CharacterVariantB::GetSeatTransform(carrier_, &seat, 1);
+    const float back = seat.position.z;
+    CharacterVariantB::GetSeatTransform(carrier_, &seat, 0);
+    EXPECT_NEAR(seat.position.z - back, 1.0f, 1e-5f) << "slot 1 sits a unit behind slot 0";
+
+    carrier_->pathSet = 1;
+    carrier_->pathDirections[0] = Vec4{1, 0, 0, 0};
+    carrier_->pathDirections[1] = Vec4{1, 0, 0, 0};
+    Transform travel{};
+    const Vec4 at{7, 0, 7, 1};
+    CharacterVariantB::GetTravelTransform(carrier_, &travel, &at);
+    EXPECT_EQ(travel.position.x, 7.0f);
+    EXPECT_NEAR(Transform::Forward(&travel).x, 1.0f, 1e-4f) << "it faces its travel";
+
+    Character plain;
+    Vec4 saddle{};
+    CharacterVariantB::GetSaddlePoint(&plain, &saddle);
+    EXPECT_EQ(saddle.x, 0.0f) << "not a carrier: the default point";
+
+    CharacterVariantB* other = SpawnOk();
+    other->transform.rotation = Quat{0.0f, std::sin(0.4f), 0.0f, std::cos(0.4f)};
+    Character player;
+    ControllerLink link;
+    link.carrier = other->GetHandle();
+    SetPlayerCharacter(&player);
+    ControllerLinks::Set(&player, &link);
+    Vec4 yaw{};
+    CharacterVariantB::GetPlayerCarrierYaw(carrier_, &yaw);
+    EXPECT_NEAR(yaw.y, std::sin(0.4f), 1e-5f) << "the player's carrier's yaw";
+    ControllerLinks::Set(&player, nullptr);
+    SetPlayerCharacter(nullptr);
+
+    CharacterVariantB::FollowState& follow = carrier_->followState;
+    follow.followPoint = Vec4{10, 0, 0, 1};
+    follow.lateralOffset = Vec4{};
+    follow.ramp = 1.0f;
+    follow.lastActiveTime = NowOf(carrier_) - SecondsToTime(CharacterVariantB::kFollowDuration * 0.5f);
+    Vec4 out{};
+    CharacterVariantB::BlendFollowPoint(carrier_, &out, Vec4{0, 0, 0, 1});
+    EXPECT_NEAR(out.x, 5.0f, 1e-3f) << "half the follow duration ago: half way";
+}
+
+TEST_F(CarrierMessageTest, TheComponentsTargetTransformAndAdjustedWeight) {
+    auto* component = dynamic_cast<CharacterComponent16*>(ComponentTable::Get(carrier_->componentTable, 16));
+    ASSERT_NE(component, nullptr);
+    FrameScope frames;
+    frames.Set(10);
+    Transform target{};
+    target.position = Vec4{1, 2, 3, 1};
+    target.rotation = Quat{std::sin(0.2f), 0.0f, 0.0f, std::cos(0.2f)};  // pitched
+    CharacterComponent16::SetTargetTransform(component, &target);
+    EXPECT_NEAR(Transform::Forward(&target).y, 0.0f, 1e-5f) << "rebuilt upright, also in the caller's";
+    frames.Set(11);
+    EXPECT_EQ(CharacterComponent16::GetTargetTransform(component).valid, 1) << "the next frame";
+    EXPECT_EQ(CharacterComponent16::GetTargetTransform(component).transform.position.y, 2.0f);
+    frames.Set(12);
+    EXPECT_EQ(CharacterComponent16::GetTargetTransform(component).valid, 0);
+
+    records_.settings.values[4] = 0.25f;
+    CarrierInteractionPoint point;
+    point.phase = 0.1f;  // half way to the early mark 0.2: weight 0.5
+    component->activePoint = &point;
+    EXPECT_FLOAT_EQ(CharacterComponent16::AdjustedApproachWeight(component), 0.75f);
+    records_.settings.values[4] = 0.75f;
+    EXPECT_FLOAT_EQ(CharacterComponent16::AdjustedApproachWeight(component), 1.0f);
+    component->activePoint = nullptr;
+    records_.settings.values[4] = 0.0f;
+}
+
+// A rider character with its ride component hears what the carrier tells it.
+TEST_F(CarrierControlTest, TheRidersRideComponentHearsItsSlotAndTheStuckReport) {
+    Character* rider = Spawn<Character>(1.0f);
+    rider->scriptId = 777;
+    if (rider->componentTable == nullptr) rider->componentTable = CharacterComponentTable::Create();
+    CharacterComponent15* ride = CharacterComponent15::Create(rider);
+    ComponentTable::Set(rider->componentTable, CharacterComponent15::kSlot, ride);
+    NamedMessage seat;
+    seat.id = CharacterVariantB::kSeatBackMessage;
+    seat.AddArg(TypedValue::MakeKey(777));
+    carrier_->HandleMessage(&seat);
+    EXPECT_EQ(ride->slotAssignments, 0u) << "the plain seating tells nothing";
+    seat.id = CharacterVariantB::kSeatBackNotifyMessage;
+    carrier_->HandleMessage(&seat);
+    EXPECT_EQ(ride->slotAssignments, 1u);
+    EXPECT_EQ(ride->assignedSlot, 1);
+    EXPECT_EQ(ride->assignedCarrier.Resolve(), carrier_);
+
+    CharacterVariantB::ReleaseOccupant(carrier_, rider, 0, false);
+    CarrierMotionObject::Input stuck = Moving(Vec4{0, 0, 2, 0}, Vec4{0, 0, 1, 0});
+    stuck.stuck = 1;
+    Step(stuck);
+    Step(stuck);
+    EXPECT_EQ(ride->carrierEvents, 1u);
+    EXPECT_EQ(ride->carrierEvent, CharacterVariantB::kStuckEvent);
+    CharacterVariantB::ReleaseOccupant(carrier_, nullptr, 0, false);
+    ComponentTable::Set(rider->componentTable, CharacterComponent15::kSlot, nullptr);
+}
+
+TEST_F(CarrierMessageTest, TheCarriersOwnActionNodePlaysAndPacesItsChannel) {
+    if (ComponentTable::Get(carrier_->componentTable, 27) == nullptr) {
+        CharacterComponent27* made = CharacterComponent27::Create(carrier_);
+        ASSERT_NE(made, nullptr);
+        ComponentTable::Set(carrier_->componentTable, 27, ActionNodeComponent::TableInterface(made));
+    }
+    ActionNodeComponent* node =
+        ActionNodeComponent::FromTableInterface(ComponentTable::Get(carrier_->componentTable, 27));
+    node->channelClipRate = 0.5f;
+    node->channelClipPriority = 40;  // outside 1 to 27: priority 1
+    node->channelSecondRate = 2.0f;
+    node->channelSecondPriority = 5;
+    AnimationComponent* animation = Entity::GetAnimationComponent(carrier_);
+    ASSERT_NE(animation, nullptr);
+    const auto send = [&](uint64_t id, const void* argument) {
+        NamedMessage message;
+        message.id = id;
+        message.AddArg(TypedValue::MakePointer(argument));
+        carrier_->HandleMessage(&message);
+    };
+    CharacterComponent27* stranger = CharacterComponent27::Create(carrier_);
+    send(CharacterVariantB::kChannelClipMessage, ActionNodeComponent::TableInterface(stranger));
+    EXPECT_EQ(AnimationComponent::FindParameter(animation, CharacterVariantB::kChannelParameter), nullptr)
+        << "another carrier's component plays nothing";
+    send(CharacterVariantB::kChannelClipMessage, ActionNodeComponent::TableInterface(node));
+    AnimParameter* channel =
+        AnimationComponent::FindParameter(animation, CharacterVariantB::kChannelParameter);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->transition.name, CharacterVariantB::kChannelClip);
+    EXPECT_EQ(channel->value, 1.0f);
+    EXPECT_EQ(channel->blendTime, 0.5f);
+    EXPECT_EQ(channel->mode, 1);
+
+    node->channelFlags = 0x02;
+    send(CharacterVariantB::kChannelRateMessage, ActionNodeComponent::TableInterface(node));
+    EXPECT_EQ(channel->blendTime, 0.5f) << "bit 1 keeps the rate";
+    node->channelFlags = 0;
+    send(CharacterVariantB::kChannelRateMessage, ActionNodeComponent::TableInterface(node));
+    EXPECT_EQ(channel->blendTime, 2.0f);
+    EXPECT_EQ(channel->mode, 5);
+
+    Character* rider = Spawn<Character>(1.0f);
+    CharacterVariantB::ReleaseOccupant(carrier_, rider, 0, false);
+    channel->transition.name = 0;
+    send(CharacterVariantB::kChannelClipMessage, ActionNodeComponent::TableInterface(node));
+    EXPECT_EQ(channel->transition.name, 0u) << "a riding occupant in front: no clip";
+    CharacterVariantB::ReleaseOccupant(carrier_, nullptr, 0, false);
+    stranger->~CharacterComponent27();
+    MemFree(stranger, sizeof(CharacterComponent27));
 }
 
 }  // namespace

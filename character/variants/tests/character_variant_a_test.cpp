@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "behaviour/character_type_records.h"
+#include "behaviour/modules/behaviour_module42.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/cue_binding.h"
@@ -53,6 +54,7 @@
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/sight/sight_profile.h"
 #include "navigation/timed_status.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
@@ -1255,6 +1257,12 @@ TEST_F(VariantATest, TheOwnedObjectsStepLetsAnEndedCueGoEndsTheStatusModeAndAFin
     EXPECT_EQ(CharacterVariantA::GetCounts().cuesLetGo.load(), 1u);
     EXPECT_EQ(CharacterVariantA::GetCounts().ownedObjectSteps.load(), 2u);
 
+    // The variant records are looked up again: one that is no longer the filed record goes.
+    const VariantRecord* filed = FindVariantRecord(kDefaultSightKey);
+    a_->variantSelector.defaultRecord = reinterpret_cast<const VariantRecord*>(&clock_);
+    a_->UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(a_->variantSelector.defaultRecord, filed);
+
     // The status mode armed for a time ends when that time comes, not before.
     TimedStatus* status = a_->timedStatus;
     ASSERT_NE(status, nullptr);
@@ -1405,7 +1413,9 @@ TEST_F(VariantATest, TheAnimationSetAndParametersBindAsTheCharacterEnters) {
     EXPECT_EQ(result.code, 0);
     EXPECT_FLOAT_EQ(a_->locomotionRecord.values[0], 0.61f) << "without the slow start";
     SetFeature(CharacterVariantA::kSlowStartFeature, true);
+    result.code = 5;
     asked.BindAnimationSet(&result);
+    EXPECT_EQ(result.code, 0) << "the root's answer";
     EXPECT_FLOAT_EQ(a_->locomotionRecord.values[0], 0.46f);
 
     const uint64_t bindingsBefore = CharacterVariantA::GetCounts().parameterBindings.load();
@@ -1430,6 +1440,8 @@ TEST_F(VariantATest, TheAnimationSetAndParametersBindAsTheCharacterEnters) {
     EXPECT_FLOAT_EQ(ready->value, 1.0f);
     EXPECT_FLOAT_EQ(hold->value, 0.0f);
     EXPECT_EQ(hold->setCount, 1u);
+    EXPECT_EQ(hold->mode, 0);
+    EXPECT_FLOAT_EQ(hold->blendTime, 0.0f) << "at once";
     EXPECT_EQ(CharacterVariantA::GetCounts().parameterBindings.load(), bindingsBefore + 1);
 }
 
@@ -1442,6 +1454,45 @@ TEST(VariantAComponents, EachHoldsItsArgumentAndTheLargerStartsWithItsWordsZero)
     EXPECT_EQ(small->argument, &owner);
     EXPECT_EQ(large->argument, &owner);
     for (uint64_t word : large->words) EXPECT_EQ(word, 0u);
+}
+
+TEST_F(VariantATest, TheRecordSourceIsTheBasesOfKindEight) {
+    ScopedAssertThrow assertThrow;
+    Character& asked = *a_;
+    a_->team = 5;
+    RecordSource record;
+    record.kind = 3;
+    asked.FillRecordSource(&record, 0, 0);
+    EXPECT_EQ(record.kind, CharacterVariantA::kRecordSourceKind);
+    EXPECT_EQ(record.team, 5) << "the base's fields first";
+    EXPECT_NE(record.flags & RecordSource::kFilled, 0);
+    asked.FillRecordSource(nullptr, 0, 0);
+}
+
+TEST_F(VariantATest, TheRouteModulesReferenceFollowsOnlyWhileItRunsWithATargetObject) {
+    ScopedAssertThrow assertThrow;
+    BehaviourModule42 route;
+    BehaviourModule other;
+    ASSERT_NE(a_->behaviourState, nullptr);
+    struct Case {
+        BehaviourModule* active;
+        WorldEntity* target;
+        uint64_t settings;
+    };
+    const Case cases[] = {
+        {&route, nullptr, 0},
+        {&other, bound_, 0},
+        {&route, bound_, BehaviourModule42::kDefaultSettingsKey},
+    };
+    for (const Case& c : cases) {
+        NamedRef::InitEmpty(&route.settings);
+        a_->activeModule = c.active;
+        a_->behaviourState->targetObject = c.target;
+        a_->UpdateOwnedObjects(0, 0, 0);
+        EXPECT_EQ(route.settings.id, c.settings) << (c.active == &route) << " " << (c.target != nullptr);
+    }
+    a_->activeModule = nullptr;
+    a_->behaviourState->targetObject = nullptr;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ TEST(DebugSwitch, AHookRunsWhileTheSwitchIsOnForTheSelectionOrForEveryoneWithout
         int32_t entity;
         bool runs;
     };
+    EXPECT_EQ(DebugSwitch::GetSelectedId(), 0) << "no selection at start-up";
     const Case cases[] = {
         {false, 0, 7, false}, {false, 7, 7, false}, {true, 0, 7, true},
         {true, 7, 7, true},   {true, 8, 7, false},

@@ -743,10 +743,13 @@ TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
         const char* name;
         bool otherFirst;
         uint8_t otherQueue;
+        int32_t otherCount;  // kicked at once, so that they wait in the shared queue
     };
-    const Case cases[] = {{"its own job next in line", false, 0},
-                          {"another's job ahead of it", true, 0},
-                          {"another's job in a higher band", true, 3}};
+    const Case cases[] = {{"its own job next in line", false, 0, 1},
+                          {"another's job ahead of it", true, 0, 1},
+                          {"another's job in a higher band", true, 3, 1},
+                          {"another's jobs ahead of it in the shared queue", true, 0, 2},
+                          {"another's jobs in a higher shared band", true, 3, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunOrder order;
@@ -762,9 +765,10 @@ TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
             KickJob(PrepareJob(&blocker, &BlockerJob, 0), 1, nullptr, 0, ~0ull);
             WaitUntil(order.blockerRunning, 1);
             if (c.otherFirst) {
-                JobDescriptor descriptor{};
-                KickJob(PrepareJob(&descriptor, &RecordStartJob, reinterpret_cast<uint64_t>(&other)), 1,
-                        nullptr, c.otherQueue, ~0ull);
+                JobDescriptor descriptors[2] = {};
+                for (JobDescriptor& descriptor : descriptors)
+                    PrepareJob(&descriptor, &RecordStartJob, reinterpret_cast<uint64_t>(&other));
+                KickJob(descriptors, c.otherCount, nullptr, c.otherQueue, ~0ull);
                 // Only the worker may run the other job: it is freed a while after the wait begins.
                 releaser = std::thread([&] {
                     std::this_thread::sleep_for(20ms);
