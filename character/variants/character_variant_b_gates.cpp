@@ -15,9 +15,9 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/data_ref.h"
 #include "engine/interaction/interaction.h"
+#include "engine/players/controller_link.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/location_ref.h"
-#include "engine/world/movement_override.h"
 #include "engine/world/world.h"
 #include "options/game_clock.h"
 #include "options/local_player_team.h"
@@ -52,6 +52,12 @@ uint64_t HashNameFrom(uint64_t seed, const char* text) {
         hash *= kNameHashPrime;
     }
     return hash;
+}
+
+// The engine's movement-override record has taken the characters' movement over.
+constexpr int32_t kMovementOverriddenBit = 61;
+bool IsMovementOverridden() {
+    return MovementOverride::TestBit(kMovementOverriddenBit);
 }
 
 uint8_t LocalPlayerTeam() {
@@ -174,11 +180,13 @@ bool CharacterVariantB::IsEngaged() const {
         (player->behaviourState->mode == 9 || player->behaviourState->mode == 10))
         return true;
     if ((carrierFlags & kOwnedByDistinguished) != 0) {
-        const CharacterComponent15* ride = RideOf(player);
-        if (ride != nullptr && ride->IsMounting()) return true;
+        const ControllerLink* link = ControllerLinks::Get(player);
+        if (link != nullptr && link->stateB != 0) return true;
     }
-    // A type-X entity keeps no controller link here, so only a rider character can answer.
-    return IsRiderVetoing(Character::CastAny(lastOccupant.Resolve()));
+    WorldEntity* last = lastOccupant.Resolve();
+    if (const Character* character = Character::CastAny(last)) return IsRiderVetoing(character);
+    const ControllerLink* link = last != nullptr && IsTypeX(last) ? ControllerLinks::Get(last) : nullptr;
+    return link != nullptr && link->active != 0;
 }
 
 Character* CharacterVariantB::StoreRequest(CharacterVariantB* carrier, uint64_t value, uint8_t arg) {

@@ -11,6 +11,7 @@
 #include "components/character_component16.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/time.h"
+#include "engine/players/controller_link.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/world/world.h"
@@ -284,6 +285,11 @@ void CharacterVariantB::PostWorldStep() {
     if (pendingTransformSet != 0) {
         transform = pendingTransform;
         pendingTransformSet = 0;
+    }
+    if (GetOccupantCharacter(this, 0) != nullptr) {
+        const ControllerLink* link = ControllerLinks::Get(GetPlayerCharacter());
+        if (link != nullptr && link->stateA != 0 && occupantLink != nullptr)
+            OccupantLink::NotifyPrimaryChanged(occupantLink);
     }
     Character::PostWorldStep();
     if (steerBlockSet != 0) {

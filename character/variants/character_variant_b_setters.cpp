@@ -9,6 +9,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "engine/core/log.h"
+#include "engine/players/controller_link.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
@@ -93,18 +94,12 @@ void CharacterVariantB::StampMotionObject(CharacterVariantB* carrier) {
 }
 
 void CharacterVariantB::SetBrakeLatched(CharacterVariantB* carrier, bool on, int32_t value) {
+    (void)value;  // the link keeps the notice only
     if (on && (carrier->carrierFlags & kBrakeLatchFlag) == 0) {
-        if (WorldEntity* driver = GetOccupantOfTypeX(carrier, 0)) {
-            TypedValue reply;
-            SendNamedMessage(&reply, driver->GetHandle(), kStuckNotice, carrier->GetHandle(),
-                             TypedValue::MakeInt(0), TypedValue::MakeInt(value));
-        }
-        // The rider character's ride component hears it through the character's messages.
-        if (Character* rider = GetOccupantCharacter(carrier, 0);
-            rider != nullptr && RideOf(rider) != nullptr) {
-            TypedValue reply;
-            SendNamedMessage(&reply, rider->GetHandle(), kStuckNotice, carrier->GetHandle());
-        }
+        if (ControllerLink* link = ControllerLinks::Get(GetOccupantOfTypeX(carrier, 0)))
+            ControllerLink::Tell(link, kStuckNotice);
+        if (CharacterComponent15* ride = RideOf(GetOccupantCharacter(carrier, 0)))
+            ride->TellCarrierEvent(kStuckNotice);
     }
     if (on)
         carrier->carrierFlags |= kBrakeLatchFlag;

@@ -12,10 +12,10 @@
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/data/data_ref.h"
+#include "engine/players/controller_link.h"
 #include "engine/players/player_entities.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
-#include "engine/world/movement_override.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
 #include "options/frame_state.h"
@@ -53,17 +53,6 @@ public:
 private:
     alignas(16) unsigned char block_[sizeof(FrameState)];
     FrameState* frame_ = nullptr;
-};
-
-// An entity that keeps the ids of the messages it is sent.
-class Listener : public WorldEntity {
-public:
-    void HandleMessage(NamedMessage* message) override {
-        ids.push_back(message->id);
-        senders.push_back(message->sender);
-    }
-    std::vector<uint64_t> ids;
-    std::vector<EntityHandle> senders;
 };
 
 class ListeningCarrier : public CharacterVariantB {
@@ -172,15 +161,13 @@ TEST(CarrierGates, TheControlGatesAskTheCarrierOnlyWithADriverAboard) {
         if (c.driver) carrier.occupantSlots[0] = driver.GetHandle();
         carrier.gate = c.gate;
         carrier.gateResult = 7;
-        MovementOverrideRecord record;
-        record.flags = c.overridden ? MovementOverrideRecord::kOverriddenBit : 0;
-        SetMovementOverrideRecord(&record);
+        MovementOverride::SetBits(c.overridden ? uint64_t{1} << 61 : 0);
         EXPECT_EQ(CharacterVariantB::ControlGateA(&carrier, 0, 0, 0), c.expectedA) << c.what;
         EXPECT_EQ(carrier.gateResult, c.gate && c.driver ? 1 : 0) << c.what;
         carrier.gateResult = 7;
         EXPECT_EQ(CharacterVariantB::ControlGateB(&carrier, c.check), c.expectedB) << c.what;
         EXPECT_EQ(carrier.gateResult, c.gateResult) << c.what;
-        SetMovementOverrideRecord(nullptr);
+        MovementOverride::SetBits(0);
     }
 }
 
@@ -284,6 +271,22 @@ TEST(CarrierGates, ThePlayerOnTheCarrierEngagesItWhileItsBehaviourAimsAtATarget)
         BehaviourStateRecord::Release(player.behaviourState);
         player.behaviourState = nullptr;
     }
+}
+
+TEST(CarrierGates, ADriverThatLeftEngagesTheCarrierWhileItsLinkIsActive) {
+    ScopedAssertThrow assertThrow;
+    TypeXScope typeX;
+    CharacterVariantB carrier;
+    WorldEntity driver;
+    driver.typeRecord = TypeXScope::Record();
+    carrier.lastOccupant = driver.GetHandle();
+    EXPECT_FALSE(carrier.IsEngaged()) << "no link";
+    ControllerLink link;
+    ControllerLinks::Set(&driver, &link);
+    EXPECT_FALSE(carrier.IsEngaged()) << "an idle link";
+    link.active = 1;
+    EXPECT_TRUE(carrier.IsEngaged());
+    ControllerLinks::Set(&driver, nullptr);
 }
 
 TEST(CarrierGates, TheOverrideTableReadsTheMotionObjectAndTheProviderState) {
@@ -485,17 +488,21 @@ TEST(CarrierSetters, TheBrakeLatchTellsTheDriverOnlyWhenItTurnsOn) {
     ScopedAssertThrow assertThrow;
     TypeXScope typeX;
     CharacterVariantB carrier;
-    Listener driver;
+    WorldEntity driver;
     driver.typeRecord = TypeXScope::Record();
+    ControllerLink link;
+    ControllerLinks::Set(&driver, &link);
     carrier.occupantSlots[0] = driver.GetHandle();
     CharacterVariantB::SetBrakeLatched(&carrier, true, 4);
     CharacterVariantB::SetBrakeLatched(&carrier, true, 4);
-    EXPECT_EQ(driver.ids, std::vector<uint64_t>{CharacterVariantB::kStuckNotice}) << "told once";
+    EXPECT_EQ(link.events, 1u) << "told once";
+    EXPECT_EQ(link.lastEvent, CharacterVariantB::kStuckNotice);
     EXPECT_NE(carrier.carrierFlags & CharacterVariantB::kBrakeLatchFlag, 0);
     CharacterVariantB::SetBrakeLatched(&carrier, false, 0);
     EXPECT_EQ(carrier.carrierFlags & CharacterVariantB::kBrakeLatchFlag, 0);
     CharacterVariantB::SetBrakeLatched(&carrier, true, 4);
-    EXPECT_EQ(driver.ids.size(), 2u) << "told again after the latch let go";
+    EXPECT_EQ(link.events, 2u) << "told again after the latch let go";
+    ControllerLinks::Set(&driver, nullptr);
 }
 
 TEST(CarrierSetters, ABoardingPointUseTellsALiveCarrierWhoUsedIt) {
@@ -576,6 +583,7 @@ TEST(CarrierSetters, ThePredicatesReadTheDriverTheFlagsAndTheMotionObjects) {
     carrier.motionObject->interrupting = 1;
     EXPECT_TRUE(CharacterVariantB::IsMotionInterrupted(&carrier));
     EXPECT_FALSE(CharacterVariantB::MotionPolicyTestA(&carrier, 0));
+    EXPECT_FALSE(CharacterVariantB::MotionPolicyTestB(&carrier, 0));
     carrier.motionPolicy->testB = 1;
     EXPECT_FALSE(CharacterVariantB::MotionPolicyTestA(&carrier, 0));
     EXPECT_TRUE(CharacterVariantB::MotionPolicyTestB(&carrier, 0));
