@@ -121,15 +121,12 @@ void StepWatchedEntry(Character* character) {
     Vec4 look = character->combat.lookPoint;
     if (character->combat.hasLookPoint == 0) character->GetAimCentre(&look);
     watched->end = look;
-    watched->flags |= ProbePoint::kArmed;
+    // Aimed again, the point waits for a new cast: the old hit is never reported twice.
+    watched->flags = static_cast<uint8_t>((watched->flags & ~kWatchedHit) | ProbePoint::kArmed);
     // Our point list keeps no cast mask for the watched point: it casts as the probes do.
     if (watched->mask == 0) watched->mask = character->GetProbeCollisionMask();
     if (watched->radius < 0.0f) watched->start = Plus(watched->point, kWatchedPointOffset);
     PointList::Submit(watched);
-}
-
-WorldEntity* FirstHeldObject(Character* character) {
-    return character->DetachHeldObject();
 }
 
 // The inventory's item of the key, attached in the mode the holder's announcement gives.
@@ -257,7 +254,7 @@ void Character::AttachByKey(uint64_t key, uint64_t itemKey, const void* argument
         attachedItem = AttachmentRequests::Submit(request);
     }
     AttachInventoryItem(this, effective);
-    if (FirstHeldObject(this) == nullptr) {
+    if (DetachHeldObject() == nullptr) {
         request.kind = kDefaultAttachmentKind;
         request.object = nullptr;
         request.key = effective;
@@ -265,7 +262,7 @@ void Character::AttachByKey(uint64_t key, uint64_t itemKey, const void* argument
     }
     const PropertyTree* config = GetConfigRecord();
     if (config == nullptr) return;
-    if (WorldEntity* held = FirstHeldObject(this))
+    if (WorldEntity* held = DetachHeldObject())
         AttachmentRequests::SetObjectKey(held, static_cast<uint64_t>(config->GetInt(kConfigKeyMember, 0)));
 }
 

@@ -203,6 +203,10 @@ TEST_F(RequestsTest, TheWatchedPointReportsTheBodyPartItMetAndIsAimedAgainFromTh
     EXPECT_EQ(heard.messages[0].sender, c_.GetHandle());
     EXPECT_EQ(heard.messages[0].Arg(0).GetKey(), WorldEntity::GetEventId(&owner));
     EXPECT_EQ(heard.messages[0].Arg(1).GetVector().z, 3.0f) << "where the part stands";
+    state.flags = BehaviourStateRecord::kModuleRan;
+    Character::UpdateModuleTarget(&c_);
+    EXPECT_EQ(heard.messages.size(), 1u) << "the re-aimed point waits for a new cast";
+    EXPECT_EQ(Point(6)->flags, ProbePoint::kArmed);
 
     // A point that keeps no span of its own starts above itself.
     state.flags = BehaviourStateRecord::kModuleRan;
