@@ -114,6 +114,7 @@ void StepWatchedEntry(Character* character) {
         return;
     ProbePoint* watched = PointList::GetPoint(points, kWatchedEntry);
     if ((watched->flags & kWatchedHit) == kWatchedHit) {
+        CharacterRunCounts::NoteWatchedPointHit();
         ReportWatchedHit(character, watched);
         state->flags &= ~BehaviourStateRecord::kModuleRan;
     }
@@ -121,12 +122,15 @@ void StepWatchedEntry(Character* character) {
     Vec4 look = character->combat.lookPoint;
     if (character->combat.hasLookPoint == 0) character->GetAimCentre(&look);
     watched->end = look;
-    // Aimed again, the point waits for a new cast: the old hit is never reported twice.
+    // Aimed again, the point waits for a new cast (the old hit is never reported twice); one
+    // still waiting for its cast keeps its place in the batches.
+    const bool waiting =
+        (watched->flags & (ProbePoint::kArmed | ProbePoint::kHasResult)) == ProbePoint::kArmed;
     watched->flags = static_cast<uint8_t>((watched->flags & ~kWatchedHit) | ProbePoint::kArmed);
     // Our point list keeps no cast mask for the watched point: it casts as the probes do.
     if (watched->mask == 0) watched->mask = character->GetProbeCollisionMask();
     if (watched->radius < 0.0f) watched->start = Plus(watched->point, kWatchedPointOffset);
-    PointList::Submit(watched);
+    if (!waiting) PointList::Submit(watched);
 }
 
 // The inventory's item of the key, attached in the mode the holder's announcement gives.

@@ -17,6 +17,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/navigation/point_list.h"
 #include "engine/spatial/part_owners.h"
+#include "engine/spatial/spatial.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/attachment_requests.h"
 #include "engine/world/entity_state.h"
@@ -207,6 +208,10 @@ TEST_F(RequestsTest, TheWatchedPointReportsTheBodyPartItMetAndIsAimedAgainFromTh
     Character::UpdateModuleTarget(&c_);
     EXPECT_EQ(heard.messages.size(), 1u) << "the re-aimed point waits for a new cast";
     EXPECT_EQ(Point(6)->flags, ProbePoint::kArmed);
+    const uint64_t batch = Point(6)->batch;
+    SpatialScene::FlipBatches();
+    Character::UpdateModuleTarget(&c_);
+    EXPECT_EQ(Point(6)->batch, batch) << "a point still waiting for its cast keeps its batch";
 
     // A point that keeps no span of its own starts above itself.
     state.flags = BehaviourStateRecord::kModuleRan;
@@ -216,6 +221,7 @@ TEST_F(RequestsTest, TheWatchedPointReportsTheBodyPartItMetAndIsAimedAgainFromTh
     Character::UpdateModuleTarget(&c_);
     EXPECT_EQ(Point(6)->start.x, 7.0f);
     EXPECT_EQ(CharacterRunCounts::Read().watchedPointMessages, 2u);
+    EXPECT_EQ(CharacterRunCounts::Read().watchedPointHits, 3u) << "the loose part's hit counts, unreported";
 
     PartOwners::Set(&part, EntityHandle{});
     c_.behaviourState = nullptr;
