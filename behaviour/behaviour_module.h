@@ -78,6 +78,9 @@ public:
     virtual bool PermitsAction() { return true; }
     // Whether the module lets the character start the action of module `module`.
     virtual bool AcceptsAction(int32_t /*module*/) { return PermitsAction(); }
+    // Whether the module is ready for what its character is asked (three values); a module
+    // without a rule of its own always is.
+    virtual bool IsReadyFor(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const { return true; }
     // The runner's block and argument sizes that Init declares.
     virtual size_t GetLargestStateSize() const { return sizeof(RunnerState); }
     virtual size_t GetLargestArgumentSize() const { return 0; }

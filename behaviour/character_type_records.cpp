@@ -39,6 +39,55 @@ bool ReadInt(const PropertyTree* data, const char* name, int64_t low, int64_t hi
     return true;
 }
 
+bool IsNumber(const PropertyValue* value) {
+    return value->kind == PropertyKind::kInt || value->kind == PropertyKind::kFloat;
+}
+
+double NumberOf(const PropertyValue* value) {
+    return value->kind == PropertyKind::kInt ? static_cast<double>(value->intValue) : value->floatValue;
+}
+
+// A range given as [low, high] of seconds, neither negative and low not above high; absent: 0.
+bool ReadSeconds(const PropertyTree* data, const char* name, RangeValue* out) {
+    const PropertyValue* value = data->Find(HashName64(name));
+    if (value == nullptr) return true;
+    if (value->kind != PropertyKind::kList || value->tree == nullptr || value->tree->Count() != 2)
+        return false;
+    const PropertyValue* low = value->tree->At(0);
+    const PropertyValue* high = value->tree->At(1);
+    if (!IsNumber(low) || !IsNumber(high) || NumberOf(low) < 0.0 || NumberOf(low) > NumberOf(high))
+        return false;
+    out->low = static_cast<float>(NumberOf(low));
+    out->high = static_cast<float>(NumberOf(high));
+    return true;
+}
+
+bool ReadRange(const PropertyTree* data, const char* name, float* out) {
+    const PropertyValue* value = data->Find(HashName64(name));
+    if (value == nullptr) return true;
+    if (!IsNumber(value) || NumberOf(value) < 0.0) return false;
+    *out = static_cast<float>(NumberOf(value));
+    return true;
+}
+
+// The data's "carrier" object: {"engageRange", "carrierRange", "boardRange": metres, "enabled":
+// 0 or 1, "aboardTime", "engageTime": [low, high] seconds}; absent members stay 0.
+bool ReadCarrierSettings(const PropertyTree* data, CarrierSettings* out) {
+    const PropertyValue* value = data->Find(HashName64("carrier"));
+    if (value == nullptr) return true;
+    if (value->kind != PropertyKind::kTree || value->tree == nullptr) return false;
+    const PropertyTree* carrier = value->tree;
+    int64_t enabled = out->carrierEnabled;
+    if (!ReadRange(carrier, "engageRange", &out->engageRange) ||
+        !ReadRange(carrier, "carrierRange", &out->carrierRange) ||
+        !ReadRange(carrier, "boardRange", &out->boardRange) || !ReadInt(carrier, "enabled", 0, 1, &enabled) ||
+        !ReadSeconds(carrier, "aboardTime", &out->aboardTime) ||
+        !ReadSeconds(carrier, "engageTime", &out->engageTime))
+        return false;
+    out->carrierEnabled = static_cast<int32_t>(enabled);
+    return true;
+}
+
 }  // namespace
 
 namespace CharacterTypeRecords {
@@ -99,6 +148,11 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
     record.skeletonKey = WorldBuild::ReadKeyText(data, "skeleton");
     record.limbControllers = data->GetBool(HashName64("limbControllers"), false);
     record.stepAside = data->GetBool(HashName64("stepAside"), false);
+    if (!ReadCarrierSettings(data, &record.carrierSettings)) {
+        *whyRefused =
+            "its \"carrier\" is no object of ranges of 0 or more, \"enabled\" 0 or 1 and times [low, high]";
+        return false;
+    }
     const TypeModuleList list{modules.data(), static_cast<uint32_t>(modules.size())};
     record.modules = &list;
     return Add(key, record);

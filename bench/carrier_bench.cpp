@@ -8,6 +8,7 @@
 #include "components/character_component16.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
+#include "engine/world/world.h"
 
 namespace {
 
@@ -74,6 +75,45 @@ void BM_CarrierPeerCharacterUpdate(benchmark::State& state) {
     ReportPerCharacter(state, Fleet<Character>::kCount);
 }
 BENCHMARK(BM_CarrierPeerCharacterUpdate);
+
+// The carrier's motion around the frame: its motion step (speed change, fast flag, height and
+// position smoothing, follow state), the post step, the physics step and the snapshot.
+void BM_CarrierMotionSteps(benchmark::State& state) {
+    Fleet<CharacterVariantB> fleet;
+    static CharacterVariantB::Settings settings{};
+    NameRegistry::Register(CharacterVariantB::kDefaultSettings, &settings);
+    for (auto& c : fleet.characters) {
+        NamedRef::Init(&c->settingsRef, CharacterVariantB::kDefaultSettings,
+                       CharacterVariantB::kSettingsGroup);
+        c->motionObject = CarrierMotionObject::Create(c.get());
+    }
+    for (auto _ : state) {
+        for (auto& c : fleet.characters) {
+            c->MotionStep();
+            c->PostWorldStep();
+            c->PhysicsStep();
+            c->SnapshotStep(0, 0, 0);
+        }
+    }
+    NameRegistry::Unregister(CharacterVariantB::kDefaultSettings);
+    ReportPerCharacter(state, Fleet<CharacterVariantB>::kCount);
+}
+BENCHMARK(BM_CarrierMotionSteps);
+
+// The peer: the same frame steps of plain characters.
+void BM_CarrierPeerCharacterSteps(benchmark::State& state) {
+    Fleet<Character> fleet;
+    for (auto _ : state) {
+        for (auto& c : fleet.characters) {
+            c->MotionStep();
+            c->PostWorldStep();
+            c->PhysicsStep();
+            c->SnapshotStep(0, 0, 0);
+        }
+    }
+    ReportPerCharacter(state, Fleet<Character>::kCount);
+}
+BENCHMARK(BM_CarrierPeerCharacterSteps);
 
 }  // namespace
 

@@ -133,6 +133,44 @@ void BM_StateQueriesByFullWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_StateQueriesByFullWalk);
 
+// The owned objects' frame step the engine runs beside the update (the cue player's step, then
+// the character's own), and the fact refresh that follows it.
+void BM_VariantAOwnedObjects(benchmark::State& state) {
+    Crowd<CharacterVariantA> crowd;
+    for (size_t i = 0; i < crowd.characters.size(); ++i) {
+        CharacterVariantA* c = crowd.characters[i].get();
+        CuePlayer::Init(&crowd.players[i], c, 0, nullptr);
+        TimedStatus::Init(&crowd.statuses[i]);
+        c->cuePlayer = &crowd.players[i];
+        c->timedStatus = &crowd.statuses[i];
+    }
+    for (auto _ : state) {
+        for (auto& c : crowd.characters) {
+            c->UpdateOwnedObjects(0, 0, 0);
+            benchmark::DoNotOptimize(c->RefreshKeyedValues(0, nullptr, nullptr));
+        }
+    }
+    for (auto& c : crowd.characters) {
+        c->cuePlayer = nullptr;
+        c->timedStatus = nullptr;
+    }
+    ReportPerCharacter(state, Crowd<CharacterVariantA>::kCount);
+}
+BENCHMARK(BM_VariantAOwnedObjects);
+
+// The peer: the same step of plain characters, which have no cue player.
+void BM_CharacterOwnedObjects(benchmark::State& state) {
+    Crowd<Character> crowd;
+    for (auto _ : state) {
+        for (auto& c : crowd.characters) {
+            c->UpdateOwnedObjects(0, 0, 0);
+            benchmark::DoNotOptimize(c->RefreshKeyedValues(0, nullptr, nullptr));
+        }
+    }
+    ReportPerCharacter(state, Crowd<Character>::kCount);
+}
+BENCHMARK(BM_CharacterOwnedObjects);
+
 }  // namespace
 
 BENCHMARK_MAIN();

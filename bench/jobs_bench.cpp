@@ -305,7 +305,7 @@ void BM_Tbb_NestedTree(benchmark::State& state) {
 }
 
 void WorkerCounts(benchmark::internal::Benchmark* b) {
-    b->ArgName("workers")->Arg(5)->Arg(0)->UseRealTime()->MeasureProcessCPUTime();
+    b->ArgName("workers")->Arg(1)->Arg(2)->Arg(5)->Arg(0)->UseRealTime()->MeasureProcessCPUTime();
 }
 
 void FrameCounts(benchmark::internal::Benchmark* b) {

@@ -13,6 +13,7 @@
 
 #include "engine/core/cpu_pause.h"
 #include "engine/jobs/jobs.h"
+#include "engine/memory/block_alloc_scope.h"
 #include "engine/memory/block_heap.h"
 #include "engine/memory/block_heap_ex.h"
 #include "engine/memory/general_heap.h"
@@ -416,6 +417,35 @@ void TempAllocInZoneScope(benchmark::State& state) {
     }
 }
 BENCHMARK(TempAllocInZoneScope);
+
+// A temporary scope over a caller's block, opened, used once and closed, as each view-profile
+// build does: today's block scope, listed in no table, beside the shape it replaced, a heap over
+// the block entered in the process-wide range table while it is current (one add and one removal
+// under the table's lock per scope).
+void BlockScopeOpenAndClose(benchmark::State& state) {
+    alignas(64) char block[4096];
+    for (auto _ : state) {
+        BlockAllocScope scope;
+        BlockAllocScope::Begin(&scope, block, sizeof(block));
+        benchmark::DoNotOptimize(MemAlloc(64));
+        BlockAllocScope::End(&scope);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BlockScopeOpenAndClose)->Threads(1)->Threads(4)->UseRealTime();
+
+void ListedScopeOpenAndClose(benchmark::State& state) {
+    alignas(64) char block[4096];
+    for (auto _ : state) {
+        LinearHeap heap{"listed scope"};
+        heap.Init(block, sizeof(block));
+        HeapScope::Push(&heap);
+        benchmark::DoNotOptimize(MemAlloc(64));
+        HeapScope::Pop();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ListedScopeOpenAndClose)->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
 

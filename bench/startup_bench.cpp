@@ -9,10 +9,16 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "app/loading_screen.h"
+#include "engine/render/display.h"
 
 // The program itself, started as a user starts it, with the default data: the time from its start
 // to its first frame (the moment it says it runs), and the peak of its resident memory over a run
-// of one frame. Each iteration is one start of the program.
+// of one frame. Each iteration is one start of the program. Beside it, the checksum every loading
+// slide is given before it is shown, next to a byte-at-a-time checksum and a plain read of the
+// same bytes (the memory's own speed).
 
 extern char** environ;
 
@@ -76,8 +82,12 @@ Run RunOneFrame() {
     return run;
 }
 
+// The mean is not the whole story: a start that ends while the slideshow sleeps between two
+// slides waits out that sleep before the first frame, so the median and those waits are shown too.
 void BM_StartUpToFirstFrame(benchmark::State& state) {
+    constexpr double kSlowStartSeconds = 1.0;
     double peak = 0.0;
+    std::vector<double> seconds;
     for (auto _ : state) {
         const Run run = RunOneFrame();
         if (!run.exitedCleanly || run.secondsToFirstFrame < 0.0) {
@@ -86,11 +96,65 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
         }
         state.SetIterationTime(run.secondsToFirstFrame);
         peak = std::max(peak, run.peakMegabytes);
+        seconds.push_back(run.secondsToFirstFrame);
     }
+    std::sort(seconds.begin(), seconds.end());
     state.counters["peak_rss_MB"] = peak;
+    state.counters["median_ms"] = seconds.empty() ? 0.0 : 1000.0 * seconds[seconds.size() / 2];
+    state.counters["starts_over_1s"] = static_cast<double>(
+        seconds.end() - std::lower_bound(seconds.begin(), seconds.end(), kSlowStartSeconds));
 }
 
 BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+const std::vector<uint8_t>& Slide() {
+    static const std::vector<uint8_t> slide = [] {
+        std::vector<uint8_t> bytes(kSlideBytes);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + (i >> 11));
+        return bytes;
+    }();
+    return slide;
+}
+
+void SetSlideBytes(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSlideBytes);
+}
+
+void BM_LoadingSlideChecksum(benchmark::State& state) {
+    const std::vector<uint8_t>& slide = Slide();
+    for (auto _ : state) benchmark::DoNotOptimize(ChecksumBytes(slide.data(), slide.size()));
+    SetSlideBytes(state);
+}
+
+// The peer: one multiply per byte, each waiting on the one before.
+void BM_ByteAtATimeChecksum(benchmark::State& state) {
+    const std::vector<uint8_t>& slide = Slide();
+    for (auto _ : state) {
+        uint64_t hash = kChecksumSeed;
+        for (uint8_t byte : slide) hash = (hash ^ byte) * 0x100000001b3ull;
+        benchmark::DoNotOptimize(hash);
+    }
+    SetSlideBytes(state);
+}
+
+// The memory's speed: every word read and summed.
+void BM_PlainReadOfTheSlide(benchmark::State& state) {
+    const std::vector<uint8_t>& slide = Slide();
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (size_t at = 0; at + sizeof(uint64_t) <= slide.size(); at += sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, slide.data() + at, sizeof(word));
+            sum += word;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    SetSlideBytes(state);
+}
+
+BENCHMARK(BM_LoadingSlideChecksum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteAtATimeChecksum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadOfTheSlide)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -117,6 +117,26 @@ public:
     void OnDetach();
     void Relocate(intptr_t delta, uintptr_t oldLow, uintptr_t oldHigh);
 
+    // ---- what the carrier tells its rider ----
+    // The slot a carrier's message seated the rider in, and the carrier's events (the stuck
+    // report among them): the last one and how many.
+    void OnCarrierSlotAssigned(const WorldEntity* carrier, int32_t slot, int32_t a, int32_t b,
+                               const uint64_t pair[2]) {
+        (void)a, (void)b, (void)pair;
+        assignedCarrier = carrier != nullptr ? carrier->GetHandle() : EntityHandle{};
+        assignedSlot = slot;
+        ++slotAssignments;
+    }
+    void TellCarrierEvent(uint64_t event) {
+        carrierEvent = event;
+        ++carrierEvents;
+    }
+    EntityHandle assignedCarrier;
+    int32_t assignedSlot = -1;
+    uint32_t slotAssignments = 0;
+    uint64_t carrierEvent = 0;
+    uint32_t carrierEvents = 0;
+
     // ---- tuning ----
     const RideTuning* GetTuning() const;
     void SetTuning(uint64_t name);

@@ -10,7 +10,9 @@
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
+#include "engine/sync/sync.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
 #include "options/game_clock.h"
 
@@ -74,10 +76,19 @@ void CharacterComponent16::Bind(CharacterComponent16* c, CharacterVariantB* carr
 }
 
 bool CharacterComponent16::IsWithinInterruptWindow(const CharacterComponent16* c) {
-    if (c->owner != nullptr && c->owner->motionObject != nullptr &&
-        CarrierMotionObject::IsHeld(c->owner->motionObject))
-        return true;
+    if (IsInterruptingNow(c)) return true;
     return Frame() <= c->interruptFrame;
+}
+
+bool CharacterComponent16::IsInterruptingNow(const CharacterComponent16* c) {
+    if (c->owner == nullptr) return false;
+    if (c->owner->motionObject != nullptr && CarrierMotionObject::IsHeld(c->owner->motionObject)) return true;
+    const WorldEntity* rider = CharacterVariantB::GetOccupantOfTypeX(c->owner, 0);
+    EntityKeyedValues* values = rider != nullptr ? rider->GetKeyedValues() : nullptr;
+    if (values == nullptr) return false;
+    RwSharedHold hold(&values->lock);
+    const KeyedValueEntry* entry = EntityKeyedValues::LowerBound(values, kInterruptKey);
+    return entry != values->entries + values->count && entry->key == kInterruptKey;
 }
 
 bool CharacterComponent16::EvaluatePhase(CharacterComponent16* c) {
@@ -177,9 +188,18 @@ bool CharacterComponent16::SearchCandidates(CharacterComponent16* c) {
     if (!HasRider(c)) return false;
     c->candidatePoint = nullptr;
     c->candidateWaiting = 0;
-    if (c->areaFlags[4] != 0) return false;
-    Vec4 direction = Transform::Forward(&c->owner->transform);
-    direction.y = 0.0f;
+    ControllerLink* link = ControllerLinks::Get(CharacterVariantB::GetOccupantOfTypeX(c->owner, 0));
+    if (link == nullptr || link->offersQuery == 0) return false;
+    ControllerLink::QueryRecord records[ControllerLink::kQueryCapacity];
+    const int32_t count =
+        ControllerLink::Query(link, records, ControllerLink::kQueryCapacity, 0x2000000, kSearchRadius);
+    if (count == 0) return false;
+    for (int32_t i = 0; i < count; ++i)
+        c->nearestQueryDistance =
+            std::min(c->nearestQueryDistance, Distance3(records[i].position, c->owner->transform.position));
+    if (c->areaFlags[4] != 0 || link->stateA != 0 || link->stateB != 0) return false;
+    Vec4 direction{};
+    CharacterVariantB::GetTravelDirection(c->owner, &direction);
     float best = kInitialBestDistance;
     c->anyKindMatched = 0;
     bool found = false;
@@ -196,6 +216,8 @@ void CharacterComponent16::BeginPoint(CharacterComponent16* c, CarrierInteractio
     point->Begin(c->owner);
     c->activePoint = point;
     c->startedThisFrame = 1;
+    if (ControllerLink* link = ControllerLinks::Get(CharacterVariantB::GetOccupantOfTypeX(c->owner, 2)))
+        ControllerLink::GiveControllerValue(link, point->controllerValue, 0);
 }
 
 void CharacterComponent16::EndActivePoint(CharacterComponent16* c) {
@@ -244,22 +266,29 @@ CharacterComponent16::DirectionOverride CharacterComponent16::GetDirectionOverri
 
 void CharacterComponent16::Update(CharacterComponent16* c) {
     c->startedThisFrame = 0;
-    if (c->owner == nullptr || !HasRider(c)) return;
+    if (c->owner == nullptr || CharacterVariantB::IsPlayerSteeringTarget(c->owner) || !HasRider(c)) return;
     ++c->updates;
-    if (c->owner->motionObject != nullptr && CarrierMotionObject::IsHeld(c->owner->motionObject))
-        c->interruptFrame = Frame();
+    ProbeAreas(c);
+    RefreshInterruptStamp(c);
+    FinishProbe(c);
     if (c->activePoint != nullptr) CarrierInteractionPoint::Advance(c->activePoint, GetFrameDeltaTime());
     if (EvaluatePhase(c))
         c->pointHeld = 1;
     else
         EndActivePoint(c);
     const auto mayStart = [c] {
-        return ApproachWeight(c) > 0.0f && c->startedThisFrame == 0 && c->beforeEarlyMark == 0;
+        return ApproachWeight(c) > 0.0f && c->startedThisFrame == 0 && c->beforeEarlyMark == 0 &&
+               c->pendingPoint.point == nullptr;
     };
-    if (!mayStart()) return;
-    c->candidateFound = SearchCandidates(c) ? 1 : 0;
-    if (c->candidateFound == 0 || !mayStart()) return;
-    c->candidateFound = 0;
-    if (c->candidatePoint->NeedsDeferral()) return;
-    BeginPoint(c, c->candidatePoint);
+    if (mayStart()) {
+        c->candidateFound = SearchCandidates(c) ? 1 : 0;
+        if (c->candidateFound != 0 && mayStart()) {
+            c->candidateFound = 0;
+            if (c->candidatePoint->NeedsDeferral())
+                DeferPoint(c, c->candidatePoint);
+            else
+                BeginPoint(c, c->candidatePoint);
+        }
+    }
+    if (c->pendingPoint.point == nullptr) RefreshPoints(c);
 }

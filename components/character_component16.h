@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "character/class/character_component_table.h"
+#include "engine/players/controller_link.h"
 #include "engine/world/carrier_interaction_points.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
@@ -63,6 +64,9 @@ public:
                                      float* bestDistance, bool allowed);
     static bool IsKindAllowed(const CharacterComponent16* component, int32_t kind, bool bypass);
     static bool IsWithinInterruptWindow(const CharacterComponent16* component);
+    // The motion object interrupts, or the front rider's keyed values hold the interrupt key.
+    static bool IsInterruptingNow(const CharacterComponent16* component);
+    static constexpr uint64_t kInterruptKey = 0xca73c313f51595a9;
     static void BeginPoint(CharacterComponent16* component, CarrierInteractionPoint* point);
     static void EndActivePoint(CharacterComponent16* component);
     static void ResetActive(CharacterComponent16* component);
@@ -77,6 +81,80 @@ public:
         uint8_t valid;
     };
     static DirectionOverride GetDirectionOverride(const CharacterComponent16* component);
+    // ---- the rest of the point work ----
+    // The seven area probes around the carrier, in areaFlags order.
+    static void ProbeAreas(CharacterComponent16* component);
+    static constexpr uint64_t kAreaGroup = 0x4580fab03b7eb9c0;
+    static constexpr uint64_t kAreaKinds[7] = {0xa61560d45eb2604a, 0x8b3fc2227924bb51, 0x7a917d067666e09e,
+                                               0x9d7b01569abe43d3, 0x816d9d3ba0df80e9, 0x6f13909df2e013ab,
+                                               0x5cc2bbb0fd6ca48f};
+    static constexpr uint64_t kAreaThreeAlso = 0xd5c04d0b29c0caeb;
+    // The rider's query records for the points of kinds 0 to 5, refreshed while nothing waits.
+    static void RefreshPoints(CharacterComponent16* component);
+    static void UpdatePointsOfKind(CharacterComponent16* component, int32_t kind, const Vec4& direction);
+    // Turns the engaged point with the carrier's travel, a limited step a frame.
+    static void OrientTowardTravel(CharacterComponent16* component, const Vec4& direction);
+    // The speed blended toward the engaged point's value over its clip's phase.
+    static float BlendSpeed(CharacterComponent16* component, float value);
+    // Whether a query segment near the carrier stands between it and the target, facing as asked.
+    static bool FindEdgeToward(CharacterComponent16* component, const Vec4& target, bool ignoreRadius,
+                               float radius, bool requireReady, bool skipFront, bool skipBack);
+    // A deferred point waits in the pending block, its ground probed below it.
+    static void DeferPoint(CharacterComponent16* component, CarrierInteractionPoint* point);
+    static bool CommitPending(CharacterComponent16* component);
+    static void ResetPending(CharacterComponent16* component);
+    static void FinishProbe(CharacterComponent16* component);
+    static void SetTargetTransform(CharacterComponent16* component, Transform* transform);
+    struct TargetTransform {
+        Transform transform;
+        uint8_t valid;
+    };
+    static TargetTransform GetTargetTransform(const CharacterComponent16* component);
+    static void RefreshInterruptStamp(CharacterComponent16* component);
+    static float AdjustedApproachWeight(CharacterComponent16* component);
+    // 0 for a carrier whose point began this frame or is before its mid mark, else 1.
+    static float EngagedWeightCallback(const WorldEntity* entity);
+    // The engine moved a block: the owner, the engaged, candidate and pending points and the
+    // point set's points that lay in it are re-based.
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+    // What behaviour modules and components ask of the point work.
+    static bool IsStartingOrBeforeEarly(const CharacterComponent16* c) {
+        return c->startedThisFrame != 0 || c->beforeEarlyMark != 0;
+    }
+    static bool IsEngaged(const CharacterComponent16* c) {
+        return c->startedThisFrame != 0 || c->pointHeld != 0;
+    }
+    static bool IsStartingOrBeforeMid(const CharacterComponent16* c) {
+        return c->startedThisFrame != 0 || c->beforeMidMark != 0;
+    }
+    static bool IsRequestRecent(const CharacterComponent16* c);
+    // Area probe 4 found nothing and the front rider's link is in neither of its states.
+    static bool IsAreaClearForRider(const CharacterComponent16* c);
+    static bool IsApproachComplete(CharacterComponent16* c) { return ApproachWeight(c) <= 0.0f; }
+    static bool HasPendingPoint(const CharacterComponent16* c) { return c->pendingPoint.point != nullptr; }
+    static CarrierInteractionPoint* GetActivePoint(const CharacterComponent16* c) { return c->activePoint; }
+    static constexpr float kSearchRadius = 20.0f;
+    static constexpr float kTurnRate = 2.0f;
+    static constexpr float kSlerpEpsilon = 1.0e-3f;
+    static constexpr float kBlendPeak = 1.0f;
+    static constexpr float kProbeDepth = 5.0f;
+    static constexpr float kEdgeBest = 1.0e30f;
+    static constexpr float kEdgeMeasureMin = 0.1f;
+    static constexpr float kEdgeMeasureMax = 100.0f;
+    struct PendingPointBlock {
+        CarrierInteractionPoint* point;
+        Vec4 recordedPosition;
+        Vec4 probedPosition;
+        Vec4 secondVector;
+        uint8_t probing;
+    };
+    PendingPointBlock pendingPoint{};
+    ControllerLink::QueryRecord queryRecords[ControllerLink::kQueryCapacity] = {};
+    int32_t queryRecordCount = 0;
+    int64_t targetTransformFrame = -1000;
+    Transform targetTransform{};
+    uint32_t refreshes = 0;
+
     static constexpr float kTolerance = 0.5f;
     static constexpr float kInitialBestDistance = 1.0e30f;
     static constexpr float kPhaseTuning = 0.5f;

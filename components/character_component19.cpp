@@ -440,7 +440,12 @@ bool CharacterComponent19::StopEngage() {
 }
 
 bool CharacterComponent19::AcceptsCarrier(const EntityHandle& handle) const {
-    if (controller != nullptr && controller->GetState() == TargetFollowController::kApproaching) return false;
+    // Refused only while the controller approaches this object: an owner on its way to another
+    // may still be taken here.
+    if (controller != nullptr && controller->GetState() == TargetFollowController::kApproaching) {
+        EntityHandle target;
+        if (*controller->GetTarget(&target) == handle) return false;
+    }
     WorldEntity* object = UsableEntity(handle);
     if (object == nullptr) return false;
     UseData* data = Entity::GetUseData(object);

@@ -146,13 +146,22 @@ public:
     virtual bool StartEngage();
     virtual bool IsEngageOver() const { return turnPlayer.state == AnimActionPlayer::kEnded; }
     virtual bool IsEngaging() const;
-    // Whether the object can take the owner now: no live occupant other than the owner.
+    // Whether the object can take the owner now: the controller does not approach it, and it
+    // holds no live occupant other than the owner.
     virtual bool AcceptsCarrier(const EntityHandle& handle) const;
+    // The same answer; callers pass the squared height difference and distance, not read.
+    bool AcceptsCarrier(const EntityHandle& handle, float /*heightSquared*/,
+                        float /*distanceSquared*/) const {
+        return AcceptsCarrier(handle);
+    }
     // Chooses and claims the use point of the object that faces the owner best, takes the
     // object as its use target and starts the boarding action; nothing without such a point.
     virtual void StartBoarding(const EntityHandle& handle);
     virtual bool IsApproachOver() const;
     virtual bool IsApproaching() const;
+    // The range test callers ask with a squared distance: the controller's approaching test,
+    // which takes no range.
+    bool IsApproaching(float /*distanceSquared*/) const { return IsApproaching(); }
     // Pauses engaging: false while a use phase is on, else the controller's idle answer.
     virtual bool StopEngage();
     virtual void StartApproach() {}

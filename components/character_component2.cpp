@@ -18,6 +18,7 @@
 #include "engine/animation/link_query.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/time.h"
+#include "engine/memory/made_object.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/locomotion.h"
@@ -329,14 +330,6 @@ void PlayOnChannel(CharacterComponent2* c, AnimRequest* channel, uint64_t state,
 
 // The lift rig, when the owner's link definition names one: three bones from the root up, an
 // effector on each of the upper two. A failed allocation leaves the component without a rig.
-template <typename T>
-T* MakeZeroed() {
-    void* block = MemAlloc(sizeof(T));
-    if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(T));
-    return static_cast<T*>(block);
-}
-
 void MakeRig(CharacterComponent2* c) {
     const CharacterLinkDefinition* definition = c->ownerAnswers.definition;
     if (definition == nullptr || definition->rigKey == 0 || c->rig != nullptr) return;
@@ -344,9 +337,9 @@ void MakeRig(CharacterComponent2* c) {
     RigEffector* a = MakeZeroed<RigEffector>();
     RigEffector* b = MakeZeroed<RigEffector>();
     if (rig == nullptr || a == nullptr || b == nullptr) {
-        if (rig != nullptr) MemFree(rig, sizeof(TwoEffectorRig));
-        if (a != nullptr) MemFree(a, sizeof(RigEffector));
-        if (b != nullptr) MemFree(b, sizeof(RigEffector));
+        FreeMade(rig);
+        FreeMade(a);
+        FreeMade(b);
         return;
     }
     rig->rootBone = kRigRootBone;
@@ -398,9 +391,9 @@ CharacterComponent2* CharacterComponent2::Create() {
 }
 
 CharacterComponent2::~CharacterComponent2() {
-    if (rig != nullptr) MemFree(rig, sizeof(TwoEffectorRig));
-    if (effectorA != nullptr) MemFree(effectorA, sizeof(RigEffector));
-    if (effectorB != nullptr) MemFree(effectorB, sizeof(RigEffector));
+    FreeMade(rig);
+    FreeMade(effectorA);
+    FreeMade(effectorB);
 }
 
 void CharacterComponent2::Start(WorldEntity* owner, int32_t /*b*/) {

@@ -75,6 +75,13 @@ public:
 
     // The owner as a character; an owner that is not one is a fatal failed check.
     Character* GetOwnerCharacter() const;
+    // What a carrier's channel plays for the component: the clip's rate and priority, and the
+    // rate change's; bit 1 of channelFlags keeps the rate.
+    float channelClipRate = 1.0f;
+    uint8_t channelClipPriority = 1;
+    uint8_t channelFlags = 0;
+    float channelSecondRate = 1.0f;
+    uint8_t channelSecondPriority = 1;
     bool Start(const ActionNodeRecord* record, int32_t a, int32_t b, const ActionNodePlacement* placement,
                int32_t p) override;
     void Prepare(const ActionNodeRecord* record, const uint8_t value[16]) override;

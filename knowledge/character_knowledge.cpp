@@ -111,7 +111,12 @@ void CharacterKnowledge::Attach(const EntityHandle& owner) {
 }
 
 void CharacterKnowledge::Perceive(const TrackedRecord* descriptor) {
-    if (descriptor == nullptr || recordQueue == nullptr || !Accepts(descriptor)) return;
+    if (descriptor == nullptr || recordQueue == nullptr) return;
+    if (!Accepts(descriptor)) {
+        const Character* character = Character::Cast(Owner.Resolve());
+        if (character != nullptr && !Character::CanActNow(character)) CountRecordRefusedNotActing();
+        return;
+    }
     const WorldEntity* owner = Owner.ResolveAndTouch();
     if (owner == nullptr || owner->IsOutOfAction()) return;
     EntityHandle subject;

@@ -24,6 +24,9 @@ public:
         (void)character;
         ++tracker->steps;
     }
+    // What the character tells its tracker after the engine's notice; the tracker keeps nothing
+    // of it.
+    static void NoteCharacter(EventTracker* /*tracker*/, const Character* /*character*/) {}
 
     static void CountAction(EventTracker* tracker) { ++tracker->actions; }
 

@@ -19,6 +19,7 @@ std::set<int32_t> g_ownersKnowingHostiles;
 std::atomic<uint64_t> g_primaryChanges{0};
 std::atomic<uint64_t> g_secondaryChanges{0};
 std::atomic<uint64_t> g_eventsHeard{0};
+std::atomic<uint64_t> g_refusedNotActing{0};
 std::set<int32_t> g_ownersWithPrimary;
 
 uint64_t Load(const std::atomic<uint64_t>& value) {
@@ -28,9 +29,16 @@ uint64_t Load(const std::atomic<uint64_t>& value) {
 }  // namespace
 
 KnowledgeRunTotals GetKnowledgeRunTotals() {
-    KnowledgeRunTotals totals{
-        Load(g_records),          Load(g_entries),    0, 0, {}, Load(g_primaryChanges), 0,
-        Load(g_secondaryChanges), Load(g_eventsHeard)};
+    KnowledgeRunTotals totals{Load(g_records),
+                              Load(g_entries),
+                              0,
+                              0,
+                              {},
+                              Load(g_primaryChanges),
+                              0,
+                              Load(g_secondaryChanges),
+                              Load(g_eventsHeard),
+                              Load(g_refusedNotActing)};
     {
         const std::lock_guard hold(g_ownersMutex);
         totals.hostileEntries = g_hostileEntries;
@@ -47,6 +55,10 @@ void CountRecordTaken() {
 
 void CountEventHeard() {
     g_eventsHeard.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountRecordRefusedNotActing() {
+    g_refusedNotActing.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CountEntryMade(int32_t ownerId, bool aboutHostile) {
@@ -76,6 +88,7 @@ void ResetKnowledgeRunTotals() {
     g_primaryChanges.store(0, std::memory_order_relaxed);
     g_secondaryChanges.store(0, std::memory_order_relaxed);
     g_eventsHeard.store(0, std::memory_order_relaxed);
+    g_refusedNotActing.store(0, std::memory_order_relaxed);
     g_entries.store(0, std::memory_order_relaxed);
     for (std::atomic<uint64_t>& level : g_levels) level.store(0, std::memory_order_relaxed);
     const std::lock_guard hold(g_ownersMutex);

@@ -17,11 +17,15 @@ struct KnowledgeRunTotals {
     uint64_t ownersWithPrimary;
     uint64_t secondaryChanges;
     uint64_t eventsHeard;  // the records taken that were events heard
+    // Perceived records the gate refused because their owner may not act (carriers leave their
+    // coordinator); not in the line.
+    uint64_t refusedNotActing;
 };
 
 KnowledgeRunTotals GetKnowledgeRunTotals();
 void CountRecordTaken();
 void CountEventHeard();
+void CountRecordRefusedNotActing();
 // The owner is named by its entity id; an entry about a hostile character counts its owner
 // once among those that know a hostile.
 void CountEntryMade(int32_t ownerId, bool aboutHostile);

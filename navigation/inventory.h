@@ -76,6 +76,12 @@ public:
         lastSpawnValue[0] = a;
         lastSpawnValue[1] = b;
     }
+    // What its holder applies to its items: an operation of three values and a flag.
+    virtual void ApplyOperation(uint64_t a, uint64_t b, uint64_t c) {
+        ++operations;
+        lastOperation[0] = a, lastOperation[1] = b, lastOperation[2] = c;
+    }
+    virtual void SetFlag(uint8_t flag) { lastFlag = flag, ++flagsSet; }
 
     uint64_t id;
     uint64_t typeName;
@@ -118,6 +124,10 @@ public:
     uint64_t lastNotice[2] = {};
     uint32_t spawnValues = 0;
     uint64_t lastSpawnValue[2] = {};
+    uint32_t operations = 0;
+    uint64_t lastOperation[3] = {};
+    uint8_t lastFlag = 0;
+    uint32_t flagsSet = 0;
     // The item's entity: made as the item joins an inventory, held by the inventory's owner,
     // owned by the item until it is handed over.
     EntityHandle entity;
@@ -196,6 +206,13 @@ public:
 
     // The entity whose items these are: the holder of every item entity made from now on.
     static void SetOwner(Inventory* inventory, const EntityHandle& owner) { inventory->owner_ = owner; }
+    // The holder hands the inventory a request's subject; the inventory keeps the last.
+    static void TakeRequest(Inventory* inventory, const void* subject, const WorldEntity* holder) {
+        inventory->requestSubject = subject, inventory->requestHolder = holder, ++inventory->requests;
+    }
+    const void* requestSubject = nullptr;
+    const WorldEntity* requestHolder = nullptr;
+    uint32_t requests = 0;
     static const EntityHandle& GetOwner(const Inventory* inventory) { return inventory->owner_; }
     // Takes the item (owned from now on) and makes its entity when it has none; false, and the
     // item destroyed, when the inventory is full or the item is null.

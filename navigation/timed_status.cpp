@@ -134,6 +134,12 @@ void TimedStatus::ArmTimer(const TimedStatus* status, GameTime* timer, GameTime 
     *timer = duration > kNeverThreshold ? NowOf(status->linked.Resolve()) + duration : kNeverTime;
 }
 
+void TimedStatus::Step(TimedStatus* status) {
+    if (status->modeExpiry == kNeverTime || GetEntityClock()->now < status->modeExpiry) return;
+    status->mode = 0;
+    status->modeExpiry = kNeverTime;
+}
+
 GameTime TimedStatus::TeamThreshold(uint8_t team) {
     return OwnerTable::GetTeamStamp(GetOwnerTable(), team);
 }

@@ -108,6 +108,9 @@ struct TimedStatus {
     // Arms a timer to run out `duration` after the linked entity's now; never for a duration
     // not above the never threshold.
     static void ArmTimer(const TimedStatus* status, GameTime* timer, GameTime duration);
+    // The owner's frame step: a status mode armed for a time (Timer::Arm) goes back to mode 0
+    // once that time has come.
+    static void Step(TimedStatus* status);
     // The stamp broadcast for a team; the never time until one was.
     static GameTime TeamThreshold(uint8_t team);
 };

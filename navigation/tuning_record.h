@@ -82,6 +82,8 @@ struct TuningRecord {
     uint8_t statisticsFlags;
     // Bit 2: an instance the world refuses is made again (Character::CreateInstanceWithRetries).
     uint8_t instanceFlags;
+    // The kind of move the character has pending (a movement mode's name, or a route kind).
+    uint64_t pendingNavKind;
 
     // Every field 0, the pair word 0xffff0000, the start level override -1.
     static TuningRecord* Construct(TuningRecord* record);
@@ -92,6 +94,8 @@ struct TuningRecord {
     static const CharacterTypeRecord* FindTypeDefinition(const TuningRecord* record);
     // The tick profile of the tick-profile key (the default profile's when that is 0), or null.
     static const EventFlagDefinition* FindTickProfile(const TuningRecord* record);
+    // The behaviour target (object and value) and the pending move kind of the source.
+    static void CopyTargetSettings(TuningRecord* record, const TuningRecord* source);
 };
 
 // The team index the description's team name stands for, or kNoTeam when it names none; an

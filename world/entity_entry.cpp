@@ -170,6 +170,11 @@ bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity,
     if (Character* character = entered ? Character::Cast(entity) : nullptr) {
         SpawnResult presence;
         character->AcquirePresenceRecord(&presence);
+        // The class's animation set, its flag from the script id and its animation parameters.
+        SpawnResult bound;
+        character->BindAnimationSet(&bound);
+        character->SetStatusBit2FromScriptId();
+        character->BindAnimationParameters(&bound, Entity::GetAnimationComponent(character), 0);
         PhaseResult result;
         character->OnEnterWorld(&result, placement, nullptr);
     }

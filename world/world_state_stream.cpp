@@ -155,7 +155,8 @@ void WorldEntityManager::WriteStateStream(WorldEntityManager* m) {
                 PrepareJob(batch->job, &BatchArgumentEntry, reinterpret_cast<uint64_t>(&arguments[j]));
             }
             JobCounter* counter = nullptr;
-            KickJob(jobs, batchCount, &counter, kBatchQueue, 0, 1);
+            // On the kicking worker, which runs them as it waits, as the move-request batches.
+            KickJob(jobs, batchCount, &counter, kBatchQueue, JobSystem::CurrentWorkerMask(), 1);
             WaitAndReleaseCounter(&counter);
             g_batches.fetch_add(static_cast<uint64_t>(batchCount), std::memory_order_relaxed);
             g_characters.fetch_add(static_cast<uint64_t>(streamed), std::memory_order_relaxed);

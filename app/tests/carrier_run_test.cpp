@@ -42,6 +42,7 @@ TEST(CarrierRun, TheDataCarriersSpawnPickAGaitProbeTheGroundAndUpdateEachFrame) 
     ResetProgramForTests();
     ScopedAssertThrow assertThrow;
     CharacterVariantB::ResetCounts();
+    CharacterVariantB::ResetMessageCounts();
     // Earlier runs in this process may have left their carriers counted.
     const int32_t before = CharacterVariantB::carrierCount.load();
     ScopedLogCapture capture;
@@ -74,6 +75,23 @@ TEST(CarrierRun, TheDataCarriersSpawnPickAGaitProbeTheGroundAndUpdateEachFrame) 
     EXPECT_EQ(line.probes, carriers * kFrames);
     EXPECT_EQ(line.hits, CharacterVariantB::kContactCount * carriers * (kFrames - 1))
         << "all four contacts from the second frame on";
+    // The carriers' clips raise their step events: each is an effect record with the contacts
+    // and a noise where the carrier stands (no rider, so no second noise); no script sends the
+    // carriers a message and no rider steers them.
+    uint64_t served = 1, dropped = 1, effects = 0, noises = 0, cues = 1, steps = 1;
+    bool found = false;
+    for (const LogLine& l : capture.Lines())
+        found = found || std::sscanf(l.text.c_str(),
+                                     "carrier messages: %" SCNu64 " served, %" SCNu64
+                                     " event messages dropped; %" SCNu64 " step effects, %" SCNu64
+                                     " noises, %" SCNu64 " cues; %" SCNu64 " ridden control steps",
+                                     &served, &dropped, &effects, &noises, &cues, &steps) == 6;
+    ASSERT_TRUE(found);
+    EXPECT_GT(effects, 0u);
+    EXPECT_EQ(noises, effects);
+    EXPECT_EQ(served, 0u);
+    EXPECT_EQ(cues, 0u);
+    EXPECT_EQ(steps, 0u);
     // The program's end, as the executable runs it: the characters leave the world.
     WorldPassage::RemoveCharactersAtShutdown();
     EXPECT_EQ(CharacterVariantB::carrierCount.load(), before) << "every carrier left the world";

@@ -89,7 +89,11 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
         entries += static_cast<uint64_t>(knowledge->EntryCount());
     }
     const KnowledgeRunTotals knowledge = GetKnowledgeRunTotals();
-    EXPECT_GE(knowledge.recordsTaken + queued, sight.results + knowledge.eventsHeard);
+    // Carriers leave their coordinator at spawn and may not act: their gate refuses what they
+    // see and hear.
+    EXPECT_GT(knowledge.refusedNotActing, 0u) << "the data's carriers look at each other";
+    EXPECT_GE(knowledge.recordsTaken + queued + knowledge.refusedNotActing,
+              sight.results + knowledge.eventsHeard);
     EXPECT_GT(knowledge.eventsHeard, 0u);
     EXPECT_EQ(knowledge.entriesMade, entries);
     EXPECT_GE(knowledge.hostileEntries, static_cast<uint64_t>(HostilePairs())) << "each knows its hostiles";

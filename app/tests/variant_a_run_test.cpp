@@ -2,8 +2,9 @@
 // and the escort of the final class spawn through the class with both rigs registered, a cue
 // player and a timed status each, the escort on team 7 of the player's side, and each cue
 // player is ticked once in every frame. Each character runs its two state-record queries every
-// frame, answers its animation state and readiness, and keeps a presence record; the escort's
-// clip raises the cue event it takes.
+// frame, answers its animation state and readiness, keeps a presence record, steps its owned
+// objects, marks its refreshed facts and binds its animation parameters as it enters; the
+// escort's clip raises the cue event it takes.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,11 @@
 #include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "character/variants/character_variants.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/keyed_vector.h"
 #include "engine/world/limb_rig_registry.h"
 
 namespace {
@@ -25,25 +29,27 @@ constexpr uint32_t kFrames = 90;
 struct VariantALine {
     uint64_t spawned = 0, finalClass = 0, rigs = 0, refused = 0, cuePlayers = 0, statuses = 0, ticks = 0,
              reports = 0, drivers = 0, timeOuts = 0, cueEvents = 0, entryCues = 0, queries = 0, answered = 0,
-             presence = 0, controllerEvents = 0, selections = 0, ready = 0;
+             presence = 0, controllerEvents = 0, selections = 0, ready = 0, ownedSteps = 0, cuesLetGo = 0,
+             keyedRefreshes = 0, bindings = 0;
 };
 
 bool ReadVariantALine(const ScopedLogCapture& capture, VariantALine* out) {
     for (const LogLine& line : capture.Lines()) {
-        const int read =
-            std::sscanf(line.text.c_str(),
-                        "variant-A characters: %" SCNu64 " spawned (%" SCNu64 " of the final class), %" SCNu64
-                        " rigs registered (%" SCNu64 " refused), %" SCNu64 " cue players and %" SCNu64
-                        " timed statuses made; %" SCNu64 " cue-player ticks, %" SCNu64
-                        " bound reports, %" SCNu64 " link drivers, %" SCNu64 " group time-outs; %" SCNu64
-                        " cue events, %" SCNu64 " entry cues, %" SCNu64 " state queries (%" SCNu64
-                        " answered), %" SCNu64 " presence records, %" SCNu64 " controller events, %" SCNu64
-                        " state selections, %" SCNu64 " ready answers",
-                        &out->spawned, &out->finalClass, &out->rigs, &out->refused, &out->cuePlayers,
-                        &out->statuses, &out->ticks, &out->reports, &out->drivers, &out->timeOuts,
-                        &out->cueEvents, &out->entryCues, &out->queries, &out->answered, &out->presence,
-                        &out->controllerEvents, &out->selections, &out->ready);
-        if (read == 18) return true;
+        const int read = std::sscanf(
+            line.text.c_str(),
+            "variant-A characters: %" SCNu64 " spawned (%" SCNu64 " of the final class), %" SCNu64
+            " rigs registered (%" SCNu64 " refused), %" SCNu64 " cue players and %" SCNu64
+            " timed statuses made; %" SCNu64 " cue-player ticks, %" SCNu64 " bound reports, %" SCNu64
+            " link drivers, %" SCNu64 " group time-outs; %" SCNu64 " cue events, %" SCNu64
+            " entry cues, %" SCNu64 " state queries (%" SCNu64 " answered), %" SCNu64
+            " presence records, %" SCNu64 " controller events, %" SCNu64 " state selections, %" SCNu64
+            " ready answers; %" SCNu64 " owned-object steps (%" SCNu64 " cues let go), %" SCNu64
+            " keyed refreshes, %" SCNu64 " parameter bindings",
+            &out->spawned, &out->finalClass, &out->rigs, &out->refused, &out->cuePlayers, &out->statuses,
+            &out->ticks, &out->reports, &out->drivers, &out->timeOuts, &out->cueEvents, &out->entryCues,
+            &out->queries, &out->answered, &out->presence, &out->controllerEvents, &out->selections,
+            &out->ready, &out->ownedSteps, &out->cuesLetGo, &out->keyedRefreshes, &out->bindings);
+        if (read == 22) return true;
     }
     return false;
 }
@@ -93,6 +99,29 @@ TEST(VariantARun, TheWatchersAndTheEscortSpawnThroughTheClassAndTickTheirCuePlay
     EXPECT_GT(line.cueEvents, 0u) << "the escort's clip raises the cue event";
     EXPECT_EQ(line.selections, variants * kFrames) << "the animation's state asked once a frame";
     EXPECT_EQ(line.ready, variants * kFrames) << "no one is held or kept from acting";
+    EXPECT_EQ(line.ownedSteps, variants * kFrames) << "the owned objects stepped once a frame";
+    EXPECT_EQ(line.bindings, variants) << "each character's animation parameters bound as it entered";
+    uint64_t refreshed = 0;
+    for (Character* character : BuiltCharacters()) {
+        CharacterVariantA* a = CharacterVariantA::CastAny(character);
+        if (a == nullptr) continue;
+        // The refreshed key stands beside the facts of every character whose facts are kept.
+        TypedValue value;
+        const bool marked =
+            LockedKeyVector::TryGetValue(&a->factTable, &CharacterVariantA::kRefreshedValueKey, &value);
+        EXPECT_EQ(marked, LockedKeyVector::Size(&a->factTable) > 1) << character->GetDisplayName();
+        refreshed += marked ? 1 : 0;
+        EXPECT_EQ(a->worldFlags & CharacterVariantA::kScriptIdBit,
+                  (a->scriptId & 1) != 0 ? CharacterVariantA::kScriptIdBit : 0)
+            << character->GetDisplayName() << ": the script id's flag, set as it entered";
+        AnimationComponent* node = Entity::GetAnimationComponent(a);
+        ASSERT_NE(node, nullptr) << character->GetDisplayName();
+        const std::string stem = a->GetParameterNameStem();
+        EXPECT_NE(AnimationComponent::FindParameter(node, HashName64((stem + "_cue_ready").c_str())), nullptr)
+            << character->GetDisplayName();
+    }
+    EXPECT_GT(refreshed, 0u);
+    EXPECT_EQ(line.keyedRefreshes, refreshed * (kFrames - 1)) << "once a frame from the second frame on";
     EXPECT_NE(escort->cuePlayer->subject.Resolve(), nullptr) << "the cue event names its subject";
     EXPECT_EQ(escort->cuePlayer->subjectLevel, 2);
     EXPECT_EQ(escort->stateRecords[0].flags[0], 1) << "answered";

@@ -168,12 +168,17 @@ bool BehaviourModule42::Update(Character* character) {
     return true;
 }
 
-void BehaviourModule42::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+void BehaviourModule42::UpdateCharacterReference(BehaviourModule42* module, Character* character) {
+    if (module == nullptr || character == nullptr) return;
     const BehaviourStateRecord* state = character->behaviourState;
     const uint64_t key =
         state != nullptr && state->behaviourDataKey != 0 ? state->behaviourDataKey : kDefaultSettingsKey;
-    NamedRef::Assign(&settings, NamedRef::InitFromId(key));
+    NamedRef::Assign(&module->settings, NamedRef::InitFromId(key));
     SetEntityPoseScalarOne(character);
+}
+
+void BehaviourModule42::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    UpdateCharacterReference(this, character);
     StateRunner::SwitchTo(&runner, &kTravelState);
     ProbeFilter::SetCallback(character, &IgnoreCharactersFilter, EntityHandle{});
     ModuleSteps::SetTravelFlag(character, true);

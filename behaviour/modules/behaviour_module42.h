@@ -62,6 +62,9 @@ public:
     bool GetExternalTarget(Vec4* out) const;
 
     bool CanRun(Character* character) const;
+    // The per-frame hook while the character holds a behaviour target: the settings follow the
+    // character's key again (the default settings without one) and its pose scalar is 1.
+    static void UpdateCharacterReference(BehaviourModule42* module, Character* character);
     // The graph of the character's network, or null.
     static RouteGraph* GraphOf(const Character* character);
     const RouteSettings* GetSettings() const;

@@ -79,10 +79,12 @@ CharacterComponent9* SlotNine(const Character* character) {
     return CharacterComponent9::Of(character);
 }
 
+// Every state keeps the module running; the module's own update decides when it ends.
 template <typename Self>
 class StationState : public ModuleSteps::ModuleState<BehaviourModule43> {
 public:
     void Exit() override { AbortTasks(this->Owner()); }
+    bool IsIdle() const override { return true; }
 };
 
 class StationGoTo : public StationState<StationGoTo> {

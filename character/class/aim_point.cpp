@@ -13,6 +13,7 @@
 #include "engine/core/fixed_string.h"
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/body_shape.h"
@@ -33,6 +34,9 @@ using namespace AimTuning;
 
 std::atomic<uint64_t> g_aimPoints{0};
 std::atomic<uint64_t> g_candidatePoints{0};
+
+thread_local ProfileRecord t_solverProfile{"FindReachableAimPoint", 0, 0, 0};
+thread_local ProfileRecord t_candidateRaysProfile{"FindReachableAimPoint rays", 0, 0, 0};
 
 constexpr float kEpsilon = 1.0e-8f;
 constexpr float kMinSquaredSpeed = 0.01f;
@@ -285,6 +289,14 @@ uint64_t CandidateAimPointCount() {
     return g_candidatePoints.load(std::memory_order_relaxed);
 }
 
+const ProfileRecord* AimSolverProfile() {
+    return &t_solverProfile;
+}
+
+const ProfileRecord* AimCandidateRaysProfile() {
+    return &t_candidateRaysProfile;
+}
+
 void ResetAimPointCounts() {
     g_aimPoints = 0;
     g_candidatePoints = 0;
@@ -331,6 +343,7 @@ bool FindReachableAimPoint(const EntityHandle& shooter, const EntityHandle& targ
     const float alignment = speed < kSlowTargetSpeed ? 1.0f : Dot3(facing, v);
     const Vec4 lead2 = lead1 + facing * RemapClamped(1.0f, 0.0f, 1.0f, kFacingLeadEnd, std::fabs(alignment));
 
+    const ScopedProfile profile(&t_solverProfile);
     Vec4 probe;
     t->GetProbePosition(&probe);
     if (Distance3(t->transform.position, targetPoint) > kMaxTargetPointDistance) return false;
@@ -356,8 +369,10 @@ bool FindReachableAimPoint(const EntityHandle& shooter, const EntityHandle& targ
     bool chosen = false;
     if (candidates.count > 0) {
         RayQueryBatch::SetFilter(&batch, &filter);
+        ProfileScope::Begin(&t_candidateRaysProfile);
         RayQueryBatch::Run(&batch, candidates.count);
         RayQueryBatch::Wait(&batch);
+        ProfileScope::End(&t_candidateRaysProfile);
         chosen = ChooseCandidate(candidates, out);
     }
     RayQueryBatch::Release(&batch);

@@ -12,6 +12,7 @@
 #include "engine/world/transform.h"
 
 struct ActionRecord;
+struct ProfileRecord;
 // The caller's current action record: its mode (8 asks the short miss of variant-D shooters)
 // and the keys of its two vertical-spread curves.
 using AimSettings = ActionRecord;
@@ -66,6 +67,11 @@ bool IsWithinAimCone(const Vec4& origin, const Vec4& reference, const Vec4& cand
 uint64_t AimPointCount();
 uint64_t CandidateAimPointCount();
 void ResetAimPointCounts();
+
+// The calling thread's profile records of the candidate solver (every call that reaches its
+// target test) and of its ray batch runs.
+const ProfileRecord* AimSolverProfile();
+const ProfileRecord* AimCandidateRaysProfile();
 
 // -1 when a lies nearer, 1 when b does, else 0.
 int32_t CompareAimPartDistance(const AimPart& a, const AimPart& b);

@@ -87,4 +87,6 @@ struct BehaviourStateRecord {
     uint8_t secondFlags = 0;
     // What the character's target object is told when the character is hit while using it.
     uint64_t notifyValue = 0;
+    // The object that holds the behaviour's target for the character (not owned).
+    void* targetHolder = nullptr;
 };

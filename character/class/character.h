@@ -31,6 +31,7 @@
 #include "engine/animation/hand_target_record.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/core/game_time.h"
+#include "engine/core/phase_result.h"
 #include "engine/data/named_ref.h"
 #include "engine/events/shared_request.h"
 #include "engine/interaction/interaction.h"
@@ -86,6 +87,7 @@ struct AttentionRecord;
 struct ProbePoint;
 struct PerceptionProfile;
 struct TimedStatus;
+struct AnimationComponent;
 struct KeyedRequestHolder;
 class CharacterComponent16;
 struct InterruptRecord;
@@ -138,6 +140,8 @@ struct TaskOwnerTable;
 struct HeldItem;
 struct HerdMemberRecord;
 class LimbIKSolver;
+struct MotionChannel;
+class ActionBlocker;
 struct PointerList64;
 struct ResourceNameList;
 struct TargetScoringParams;
@@ -285,10 +289,19 @@ public:
         lastStart = record;
         ++actionsStarted;
     }
+    // The index of the key among the object's action keys, -1 when it has none of it.
+    virtual int32_t FindKeyIndex(uint64_t key) const {
+        for (int32_t i = 0; i < keyCount; ++i)
+            if (keys[i] == key) return i;
+        return -1;
+    }
     uint8_t flags = 0;
     uint64_t startedAction = 0;
     StartRecord lastStart;
     uint32_t actionsStarted = 0;
+    static constexpr int32_t kMaxKeys = 8;
+    uint64_t keys[kMaxKeys] = {};
+    int32_t keyCount = 0;
 };
 
 // Sent to an attached child when its parent lets it go.
@@ -2825,6 +2838,42 @@ public:
     uint8_t readyAnswer = 0;
     // The record the controller slots keep of the character's controller; word 1 is its id.
     uint32_t controllerRecord[4] = {};
+    // The owned objects' frame work the engine runs beside the update: the variant records,
+    // the timed status, the task controller's closing step and the route module's reference.
+    virtual void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c);
+    // The task controller's step beside the late update's: a finished head task is ended.
+    static void StepTaskController(TaskController* controller);
+    // The definition byte a class tests while the slot-2 component exists (GetDefinitionFlagA).
+    static bool TestDefinitionByte(const Character* character) { return GetDefinitionFlagA(character); }
+    virtual bool TestDefinitionByte169() const { return TestDefinitionByte(this); }
+    // The keyed values are the fact table, rewritten at most once a frame (RefreshFacts): true
+    // when this call wrote them.
+    virtual bool RefreshKeyedValues(int32_t a, const void* p, const void* q) {
+        (void)a, (void)p, (void)q;
+        return RefreshFacts(this);
+    }
+    // The slot-4 component's notification and the cue player's debug hook, for a class that
+    // forwards them; the base forwards neither.
+    virtual bool NotifyComponentSlot4(uint64_t a, uint64_t b, uint64_t c) {
+        (void)a, (void)b, (void)c;
+        return false;
+    }
+    virtual void DebugCueHook(const void* context, uint64_t value) { (void)context, (void)value; }
+    // Bit 2 of worldFlags from the script id, for a class that keeps it there.
+    virtual void SetStatusBit2FromScriptId() {}
+    // The axis the character faces along: its world forward axis (rotated +Z) for every mode.
+    virtual Vec4* GetFacingAxis(Vec4* out, int32_t mode, int32_t arg) const;
+    // The animation set and the animation parameters bound as the character enters the world;
+    // the base binds no set and answers 0 for both.
+    virtual void BindAnimationSet(SpawnResult* out) { *out = SpawnResult{}; }
+    virtual void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) {
+        (void)node, (void)a;
+        *out = SpawnResult{};
+    }
+    // Whether the character stands for a bound character that is gone; the base stands for none.
+    virtual bool IsBoundCharacterMissing() const { return false; }
+    // What the definition-byte test answered last frame.
+    uint8_t definitionByteAnswer = 0;
     // The core's step on entering, before a stored placement applies.
     static void EnterWorldCoreStep(Character* character);
     static uint64_t PickEndRecord(const Character* character);
@@ -3111,6 +3160,112 @@ public:
     // The clock service's frame, which IsServiceClockStampRecent compares with.
     static void StampServiceClock(Character* character);
     static void SetLatchBit4(Character* character, uint8_t on);
+    // ---- the behaviour state, helper, blocker and navigation setters
+    // (character/class/character_state_setters.cpp) ----
+    // Marks the default preset asked for, then applies the registered preset.
+    virtual void ApplyDefaultPreset();
+    // The registered preset, applied to the character when it is registered.
+    static void ApplyRegisteredPreset(Character* character);
+    // The character joins the coordinator registry under the index.
+    static void Register(Character* character, int32_t index);
+    // The engine's session step, then the session team flag.
+    virtual void RunSessionStep(int32_t a, int32_t b);
+    // Turning the helper off removes a live helper through the removal service.
+    static void SetAttachedHelperActive(Character* character, uint8_t on);
+    // False when the helper is gone.
+    static bool SetAttachedHelperValue(Character* character, const Vec4& value);
+    // Blocked by a blocker that says so; the change either way is announced once.
+    bool IsActionBlocked() const override;
+    virtual void SetActionBlocker(ActionBlocker* blocker);
+    virtual void OnBecameBlocked() {}
+    virtual void OnBecameUnblocked() {}
+    static void ForwardToComponentSlot(Character* character, uint64_t word, void* pointer);
+    // The engine's item operation, then the same on every inventory item of the operated kind.
+    virtual void ApplyItemOperation(uint64_t a, uint64_t b, uint64_t c);
+    static void SetBehaviourStateValue(Character* character, uint64_t value);
+    static void SetTargetHolder(Character* character, void* holder);
+    // Movement modes 0..5 name their kind; any other value clears it.
+    static void SetPendingNavKind(Character* character, int32_t mode);
+    // The engine's flag operation, then the flag on every listed item.
+    virtual void ApplyItemFlag(uint8_t flag, uint64_t a, uint64_t b);
+    static void SetListOverrideKey(Character* character, uint64_t key);
+    virtual void SetNavigationRecord(const NavigationRecord& record);
+    // A tuning record that names a target object routes the character to it.
+    virtual void UpdatePendingNavKind();
+    // Sizes the parameter set for the type's and the kind's profiles and applies both.
+    virtual void ApplyParameterProfiles();
+    // A fresh hit-response set from the hit thresholds, when the engine has the character ready.
+    virtual PhaseResult* RebuildHitResponses(PhaseResult* out);
+    // The base set-up; on success the four task parameters from the description and the records.
+    virtual PhaseResult* InitialiseTaskParameters(PhaseResult* out, const SpawnParameterSet* description,
+                                                  uint64_t arg);
+    // Every interaction point list stale (the unset time), without its index and empty.
+    static void ResetInteractionPointLists(Character* character);
+    // The record says who it comes from: the team, filled, described or not, priority 127.
+    virtual void FillRecordSource(RecordSource* record, uint64_t a, uint64_t b);
+    // Whether the character adds a description of its own to a record it fills.
+    virtual bool DescribeRecordSource(const RecordSource* record, uint64_t a, uint64_t b) const;
+    virtual int32_t ReturnZero() const { return 0; }
+    ActionBlocker* actionBlocker = nullptr;  // not owned
+    void* movementBody = nullptr;            // the engine's movement object; not owned
+    NavigationRecord navigation{};
+    uint32_t presetApplications = 0;  // registered presets applied to the character
+    uint32_t sessionSteps = 0;        // the engine's session steps taken
+    uint32_t itemOperations = 0;      // the engine's item operations and flags taken
+    uint32_t itemFlags = 0;
+    uint32_t parameterProfilesApplied = 0;
+
+    // ---- the overrides other code reaches through the character's table
+    // (character/class/character_overrides.cpp) ----
+    // Clears out, the engine's base set-up, then the motion channel's mode and bound entries.
+    virtual PhaseResult* SetUpMotionChannel(PhaseResult* out, int32_t a, int32_t b);
+    // The inventory hears of the subject first; then the engine's base operation.
+    virtual PhaseResult* PassRequestToInventory(PhaseResult* out, const void* request, const void* subject);
+    virtual bool HasKnowledgeEntriesOfKind(int32_t a, int32_t b, int32_t c) const;
+    // The entity's model sphere, its radius scaled by at least 0, against the segment a..b.
+    virtual bool TestScaledEntitySphere(const WorldEntity* entity, const Vec4& a, const Vec4& b,
+                                        float scale) const;
+    virtual bool ForwardWithScratch(int32_t a, int32_t b);
+    // What a character class answers with its scratch record; a plain character has none.
+    virtual bool ScratchQuery(ScratchRecord* scratch, int32_t a, int32_t b);
+    // Busy while a component outside the mask is active, or while the animation graph is busy
+    // and the character is not held in a blocking state (bit 0 of flags ignores the graph).
+    virtual bool IsAnimationOrComponentBusy(const ActivityMask& mask, uint32_t flags) const;
+    // The engine's base answer unless the player's control object refuses the character.
+    virtual bool GateByPlayerControl(uint8_t a, int32_t b);
+    virtual bool IsModuleOrComponent19Ready(int32_t a, int32_t b, int32_t c) const;
+    // False under the session start override or a refusing player record; else the blocker's
+    // permission (none permits).
+    virtual bool PassesSessionActionGate() const;
+    virtual bool QueryComponent15(int32_t a, int32_t b) const;
+    virtual bool QueryTypedController() const;
+    virtual bool IsComponent15EngagedKind0(int32_t a, int32_t b, int32_t c) const;
+    // Only for a character (or a character marked to evaluate others).
+    virtual bool EvaluateCharacterInteraction(WorldEntity* entity, int32_t a, int32_t b);
+    virtual bool CanEvaluateInteraction(const WorldEntity* /*entity*/, int32_t /*a*/, int32_t /*b*/) const {
+        return false;
+    }
+    virtual int32_t EvaluateInteraction(WorldEntity* /*entity*/, int32_t /*a*/, int32_t /*b*/) { return 0; }
+    virtual void CopyTuningTargetSettings(const TuningRecord* source);
+    virtual void NotifyEventTrackerAfterBase(int32_t a, int32_t b, int32_t c);
+    // The action object knows one of the two target keys, or a key of the current target's
+    // component record.
+    static bool HasActionForTargetKeys(const Character* character);
+    // On: the effect parameter set (the effect entity spawned first when it has none); off:
+    // a running parameter stopped.
+    static void SetAttachedEffect(Character* character, bool on, uint64_t key, uint64_t value, float level);
+    MotionChannel* motionChannel = nullptr;  // the engine's; not owned
+    uint32_t motionChannelSetUps = 0;        // the engine's base set-ups taken
+    uint32_t inventoryRequests = 0;          // the engine's base request operations taken
+    uint32_t trackerNotices = 0;             // the engine's base notices taken
+
+    // ---- the feature gate's group rule (character/class/character_request_support.cpp) ----
+    // A character class may open the feature gate on its own terms; a plain character does not.
+    virtual bool CanUseFeatureOverrideA() const { return false; }
+    virtual bool CanUseFeatureOverrideB() const { return false; }
+    // Whether the feature rule asks where the character stands; a plain character's does not.
+    virtual bool UsesFeaturePosition() const { return false; }
+    static bool HasFeaturePosition(const Character* character) { return character->UsesFeaturePosition(); }
     // The attention marks' stamps back to never.
     static void ResetMarkStamps(Character* character);
     // Empty debug outputs.
@@ -4732,6 +4887,147 @@ public:
     static constexpr uint8_t kTrackTaskHandedOver = 0x80;  // trackFlags
     uint8_t trackFlags = 0;
     GameTime lastEngageStamp = kNeverTime;  // set by the module that last engaged
+
+    // ---- queries, gates and steps a carrier answers for itself; neutral answers here ----
+    // The motion step, after the components' frame work and before the pose; nothing here.
+    virtual void MotionStep() {}
+    // The character's relation code toward the local player.
+    virtual uint8_t GetRelationCode() const { return relationCode; }
+    uint8_t relationCode = 0;
+    // Binds the movement record of the character's kind; the slot records.
+    virtual PhaseResult* BindMovementRecord(PhaseResult* out, bool decideStance) {
+        (void)decideStance;
+        *out = {};
+        return out;
+    }
+    virtual PhaseResult* BindSlotRecordSet(PhaseResult* out, bool flag) {
+        (void)flag;
+        *out = {};
+        return out;
+    }
+    // Moves the character to a free interaction point when the value asks for it; out gets the
+    // new transform. A plain character does not move.
+    virtual bool RelocateToInteractionPoint(float value, Transform* out) {
+        (void)value, (void)out;
+        return false;
+    }
+    // The key an occupant of the character answers with; the stored key here.
+    virtual uint64_t* GetOccupantKey(uint64_t* out) const {
+        *out = occupantKey;
+        return out;
+    }
+    uint64_t occupantKey = 0;
+    // The value and valid bytes of the character's point provider.
+    struct ProviderState {
+        uint8_t value;
+        uint8_t valid;
+    };
+    virtual ProviderState* GetProviderState(ProviderState* out) const {
+        *out = providerState;
+        return out;
+    }
+    ProviderState providerState{};
+    virtual bool IsNotTeam9() const { return IsNotTeam9(this); }
+    virtual void Suspend() {}
+    virtual void Resume() {}
+    virtual void ClearOverrideSettings() {}
+    // The engine object and the collision object the character is given at spawn.
+    virtual PhaseResult* CreateEngineObject(PhaseResult* out) {
+        *out = {};
+        return out;
+    }
+    virtual PhaseResult* CreateCollisionObject(PhaseResult* out) {
+        *out = {};
+        return out;
+    }
+    // Passes the character's forward to the component that handles its current interaction.
+    virtual void ForwardInteraction() {}
+    virtual bool HasNearbyPoints() const { return false; }
+    // A name key no other character of the kind has; 0 for none.
+    virtual uint64_t MakeUniqueNameKey() { return 0; }
+    virtual void RepickGait() {}
+    // out := 1 when a rider drives the character; the answer says whether out was written.
+    virtual bool GetRiderFlag(uint8_t* out) const {
+        *out = 0;
+        return false;
+    }
+    // What the character's rider answers about the character; null without a rider.
+    virtual const void* RiderQuery(int32_t a, int32_t b) const {
+        (void)a, (void)b;
+        return nullptr;
+    }
+    virtual const void* RiderQueryAlias(int32_t a, int32_t b) const { return RiderQuery(a, b); }
+    virtual Vec4* GetMotionPolicyVector(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual void SetOccupancyLimit(int32_t value) { (void)value; }
+    virtual void SetOccupancySide(int32_t value) { (void)value; }
+    // The interaction-point component's tests: a point is active; the component holds it waiting.
+    virtual bool HasActiveInteractionPoint() const { return false; }
+    virtual bool IsInteractionPointWaiting() const { return false; }
+    // The component-table test, and it without the interaction-point component's.
+    virtual bool TestComponentTable() const { return componentTable != nullptr; }
+    virtual bool TestComponentTableAlone() const { return TestComponentTable(); }
+    virtual bool IsAlternateLocomotionActive() const { return false; }
+    virtual bool IsNormalLocomotionActive() const { return !IsAlternateLocomotionActive(); }
+    virtual bool AcceptsControllerRequestType(uint64_t type) const {
+        (void)type;
+        return true;
+    }
+    // Whether the character moves freely (out cleared): false while an override holds it.
+    virtual bool TestMovementOverride(uint8_t* out) const {
+        *out = 0;
+        return true;
+    }
+    virtual bool QueryFlag4() const { return false; }
+    virtual bool IsGaitBlocked() const { return false; }
+    // out := the script id of the handle's live entity, else 0.
+    virtual uint64_t* GetHandleScriptId(uint64_t* out, const EntityHandle& handle) const {
+        const WorldEntity* entity = handle.Resolve();
+        *out = entity != nullptr ? entity->scriptId : 0;
+        return out;
+    }
+    virtual void CallGlobalTable(void* argument) { (void)argument; }
+    // What the character's motion object holds; zero without one.
+    struct StoredPoint {
+        Vec4 point;
+        uint8_t valid;
+    };
+    virtual Vec4* GetDesiredHeading(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual Vec4* GetMotionObjectVelocity(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual float GetMotionObjectSpeed() const { return 0.0f; }
+    virtual int32_t GetMotionModeWord() const { return 0; }
+    virtual StoredPoint* GetStoredPoint(StoredPoint* out) const {
+        out->valid = 0;
+        return out;
+    }
+    virtual const void* GetMotionLink() const { return nullptr; }
+    virtual void* GetAuxObject() const { return nullptr; }
+    virtual uint64_t* GetProfileKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint64_t* GetSecondaryKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual const void* GetAuxRecord() const { return nullptr; }
+    virtual float GetSteerRate() const { return 0.0f; }
+    virtual void OnDebugDisplay() {}
+    // Who drives the character, and whether a player does.
+    virtual bool IsLinkedOrBase() const { return false; }
+    virtual bool IsPlayerControlled() const { return false; }
+    virtual bool IsPlayerCarrierOrFlagged() const { return false; }
+    virtual bool HasDriver() const { return (awarenessFlags & 0x10) != 0; }
+    virtual WorldEntity* GetDriver() const { return nullptr; }
+    virtual void CopyRiderBytes(const uint8_t* source) { (void)source; }
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the
@@ -4754,6 +5050,8 @@ extern uint8_t g_itemReactionSwitch;
 extern uint8_t g_probeSwitch;
 extern uint8_t g_navGroupStatusSwitch;
 extern uint8_t g_navStrictMode;
+// With it set, a coordinator of two is too small for the feature gate's count test.
+extern uint8_t g_featureGroupSizeFlag;
 // While positive, a path query flagged with bit 2 is widened whatever its mode.
 extern int32_t g_navWideningCount;
 

@@ -88,11 +88,13 @@ void StepMovementAndAgent(Character* character) {
 void Character::FrameUpdate() {
     CharacterTicker::Step(&ticker);
     Update();
+    UpdateOwnedObjects(0, 0, 0);
     // The facts are rewritten at most once a frame; a table nothing filled stays empty.
-    RefreshFacts(this);
+    RefreshKeyedValues(0, nullptr, nullptr);
     // Every component's frame work (the movement component's first step among them), then,
     // after the pose and the post-world step, every component's late step.
     ComponentTable::Tick(componentTable, this);
+    MotionStep();
     PoseStep();
     PostWorldStep();
     BoneEffectSlots::Update(effectSlots, this);
@@ -103,12 +105,14 @@ void Character::FrameUpdate() {
     SnapshotStep(0, 0, 0);
     WriteFrameSnapshot(this);
     // The engine's questions of the class once its frame is done: its spatial queries, its
-    // presence record, its controller record, the state it stands in and its readiness.
+    // presence record, its controller record, the state it stands in, its readiness and its
+    // definition byte.
     RunStateRecordQueries(0, 0, 0);
     UpdatePresenceRecord();
     CheckControllerRecord();
     SelectStateHash(&selectedState, 0);
     readyAnswer = CheckReadiness() ? 1 : 0;
+    definitionByteAnswer = TestDefinitionByte169() ? 1 : 0;
 }
 
 void Character::TickKnowledge(Character* character, Character* self) {

@@ -67,6 +67,41 @@ struct TargetExtraRecord {
     EntityHandle extraHandle;
 };
 
+// What a record says of the character it comes from: its kind (the character classes set
+// their own), the team, the flag byte (bit 0 filled, bit 4 the class added a description),
+// the priority and the handle a class binds its callback to.
+struct RecordSource {
+    static constexpr uint8_t kFilled = 0x01;
+    static constexpr uint8_t kDescribed = 0x10;
+    int32_t kind = 0;
+    uint8_t team = 0;
+    uint8_t flags = 0;
+    uint8_t priority = 0;
+    EntityHandle callbackHandle;
+};
+
+// How the character's navigation looks: a head block, the navigation transform, three words,
+// the focus (1 own position, 2 all players, 3 the fallback tracked entity, 4 the stored
+// entity) and the stored entity's handle.
+struct NavigationRecord {
+    uint8_t head[32] = {};
+    Transform transform{};
+    int32_t words[3] = {};
+    int32_t focusMode = 0;
+    EntityHandle storedHandle;
+};
+
+// Which of the component table's 128 activity bits a busy test leaves out.
+struct ActivityMask {
+    uint64_t low = 0;
+    uint64_t high = 0;
+};
+
+// The cleared 16 bytes a scratch query fills.
+struct ScratchRecord {
+    uint64_t words[2] = {};
+};
+
 // The parameter records registered with the type registry; each factory builds in the block it
 // is given or allocates the record from the current heap.
 struct CharacterParamsA {

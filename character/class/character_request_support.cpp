@@ -2,11 +2,19 @@
 // the override id with the ids gathered for it, and the feature test.
 
 #include "character/class/character.h"
+#include "character/class/character_run_counts.h"
+#include "character/class/shared_settings.h"
 #include "character/class/use_candidates.h"
 #include "character/core/character_definition.h"
+#include "character/variants/character_variants.h"
+#include "engine/actors/held_item.h"
 #include "engine/animation/attach_record.h"
 #include "engine/world/entity_state.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/target_slots.h"
+
+uint8_t g_featureGroupSizeFlag = 0;
 
 namespace {
 
@@ -16,6 +24,13 @@ constexpr int32_t kOverrideSlotCapacity = 12;
 constexpr int32_t kOverrideSlotCount = 1;
 constexpr int32_t kFeatureByte = 4;
 constexpr float kOverrideEntryWeight = 1.0f;
+// The class whose subjects the feature rule tests, the group sizes it counts and how near a
+// watched character must stand to close the gate (a factor of its near radius).
+constexpr uint64_t kFeatureSubjectType = 0x9ac5fba6ad7337b9;
+constexpr int32_t kSmallGroup = 2;
+constexpr int32_t kGroupAfterSubject = 2;
+constexpr float kFeatureNearFactor = 1.0f;
+constexpr uint8_t kWatchTeam = 6;
 
 // The override slot gathers what the override lets the character use.
 int32_t GatherOverrideUses(void* items, int32_t capacity, void* context) {
@@ -26,6 +41,36 @@ int32_t GatherOverrideUses(void* items, int32_t capacity, void* context) {
 
 void RemoveOverrideSlot(Character* character) {
     if (character->targetSlots != nullptr) TargetSlots::RemoveByKey(character->targetSlots, kOverrideKey);
+}
+
+bool FeatureGateOpens(const Character* character) {
+    if ((character->worldFlags & Character::kPlayerTeamFlag) != 0) return true;
+    if (!character->CanUseFeatureOverrideA() && !character->CanUseFeatureOverrideB() &&
+        !Character::CanUseFeature(character))
+        return false;
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
+    if (subject == nullptr || !IsOfClass(subject->typeRecord, TypeRegistry::Find(kFeatureSubjectType)))
+        return true;
+    const auto* item = static_cast<const HeldItem*>(subject->GetHeldItem());
+    if (item != nullptr && item->definition != nullptr &&
+        (item->definition->flags & HeldItemDefinition::kEngagesWhenUsed) != 0)
+        return false;
+    if (CharacterVariantE::CastAny(subject) == nullptr) return true;
+    const SharedSettingsRecord* settings = GetSharedSettingsRecord();
+    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if (settings->groupRule != 0) {
+        if (coordinator != nullptr &&
+            (g_featureGroupSizeFlag == 0 || ActorCoordinator::MemberCount(coordinator) > kSmallGroup) &&
+            ActorCoordinator::CountWithKey(coordinator, record->Key) < kGroupAfterSubject)
+            return false;
+        return !Character::HasFeaturePosition(character) ||
+               !Character::AnyTrackedCharacterNearPoint(character, character->transform.position,
+                                                        kFeatureNearFactor);
+    }
+    // The team-6 members must know of the character's own team.
+    return coordinator == nullptr ||
+           ActorCoordinator::TeamMemberHasEntry(coordinator, kWatchTeam, character->team);
 }
 
 }  // namespace
@@ -87,12 +132,13 @@ bool Character::CanUseFeature(const Character* character) {
     return GetDefinitionRecord(character)->flagBytes[kFeatureByte] != 0;
 }
 
-// The stricter form: an announced character may always; otherwise the feature itself, after
-// which only a subject of the feature rule's class could veto. That class has no identity in
-// this build (no class bit is fixed for it), so no subject is of it.
+// The stricter form: an announced character may always; otherwise the feature itself (unless
+// the class opens the gate), after which only a subject of the feature rule's class can veto:
+// one holding an engaging item, or a variant-E subject the group is not ready for.
 bool Character::CanUseFeatureB(const Character* character) {
-    if ((character->worldFlags & kPlayerTeamFlag) != 0) return true;
-    return CanUseFeature(character);
+    const bool opened = FeatureGateOpens(character);
+    CharacterRunCounts::NoteFeatureGate(opened);
+    return opened;
 }
 
 void Character::RefreshRide(Character* character) {

@@ -36,6 +36,8 @@ std::atomic<uint64_t> g_keyedParametersLoaded{0};
 std::atomic<uint64_t> g_keyedParametersMissing{0};
 std::atomic<uint64_t> g_teamRuleAsks{0};
 std::atomic<uint64_t> g_teamRulePasses{0};
+std::atomic<uint64_t> g_featureGateAsks{0};
+std::atomic<uint64_t> g_featureGateOpens{0};
 std::atomic<uint64_t> g_moduleTargetSteps{0};
 std::atomic<uint64_t> g_moduleTargetGated{0};
 std::atomic<uint64_t> g_lookAheadAimed{0};
@@ -186,14 +188,16 @@ std::string DescribePassage() {
            std::to_string(counts.actionsSelected) + " selected";
 }
 
-// "180 keyed parameters loaded, 0 missing; the rule on teams asked 24 times, 0 passed"
+// "180 keyed parameters loaded, 0 missing; the rule on teams asked 24 times, 0 passed; the
+// feature gate asked 6 times, 2 opened"
 std::string DescribeRules() {
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
     if (counts.spawned == 0) return "";
     return std::to_string(counts.keyedParametersLoaded) + " keyed parameters loaded, " +
            std::to_string(counts.keyedParametersMissing) + " missing; the rule on teams asked " +
            std::to_string(counts.teamRuleAsks) + " times, " + std::to_string(counts.teamRulePasses) +
-           " passed";
+           " passed; the feature gate asked " + std::to_string(counts.featureGateAsks) + " times, " +
+           std::to_string(counts.featureGateOpens) + " opened";
 }
 
 // "7800 module target steps (0 with the action gate held), 0 look-ahead segments aimed, 0 motion
@@ -276,6 +280,11 @@ void NoteTeamRule(bool passed) {
     if (passed) g_teamRulePasses.fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteFeatureGate(bool opened) {
+    g_featureGateAsks.fetch_add(1, std::memory_order_relaxed);
+    if (opened) g_featureGateOpens.fetch_add(1, std::memory_order_relaxed);
+}
+
 void NoteModuleUpdate(int32_t moduleIndex) {
     g_moduleUpdates[ModuleKind(moduleIndex)].fetch_add(1, std::memory_order_relaxed);
 }
@@ -350,6 +359,8 @@ Counts Read() {
     counts.keyedParametersMissing = g_keyedParametersMissing.load(std::memory_order_relaxed);
     counts.teamRuleAsks = g_teamRuleAsks.load(std::memory_order_relaxed);
     counts.teamRulePasses = g_teamRulePasses.load(std::memory_order_relaxed);
+    counts.featureGateAsks = g_featureGateAsks.load(std::memory_order_relaxed);
+    counts.featureGateOpens = g_featureGateOpens.load(std::memory_order_relaxed);
     counts.moduleTargetSteps = g_moduleTargetSteps.load(std::memory_order_relaxed);
     counts.moduleTargetGated = g_moduleTargetGated.load(std::memory_order_relaxed);
     counts.lookAheadAimed = g_lookAheadAimed.load(std::memory_order_relaxed);
@@ -382,7 +393,8 @@ void Reset() {
                         &g_teamRulePasses,        &g_moduleTargetSteps,      &g_moduleTargetGated,
                         &g_lookAheadAimed,        &g_motionEntryResets,      &g_watchedPointMessages,
                         &g_watchedPointHits,      &g_attachmentsByKey,       &g_attachmentsMissing,
-                        &g_tunedSpawns,           &g_tunedSpawnsRefused,     &g_itemEventsPosted})
+                        &g_tunedSpawns,           &g_tunedSpawnsRefused,     &g_itemEventsPosted,
+                        &g_featureGateAsks,       &g_featureGateOpens})
         count->store(0);
     for (auto* counts :
          {g_moduleUpdates, g_modulesBuilt, g_modulesDestroyed, g_moduleQuestions, g_moduleActivations})

@@ -30,6 +30,9 @@ struct Counts {
     uint64_t keyedParametersMissing = 0;
     uint64_t teamRuleAsks = 0;
     uint64_t teamRulePasses = 0;
+    // The stricter feature gate asked and opened.
+    uint64_t featureGateAsks = 0;
+    uint64_t featureGateOpens = 0;
     // The physics step's module target steps (and those with the action gate held), the
     // look-ahead segments aimed, motion entries reset and watched-point messages sent; the
     // attachments by key (and those whose driver key was not in the table), tuned spawns (and
@@ -67,6 +70,7 @@ void NoteSelectionEvaluation(bool selected);
 void NoteKeyedParameterLoaded();
 void NoteKeyedParameterMissing();
 void NoteTeamRule(bool passed);
+void NoteFeatureGate(bool opened);
 void NoteModuleTargetStep(bool gated);
 void NoteLookAheadAimed();
 void NoteMotionEntryReset();

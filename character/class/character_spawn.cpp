@@ -117,6 +117,8 @@ constexpr uint64_t kEntityOptionKey = 0xa562e5a62e92db64;
 // The pairing fields a spawn description may give: heading a pair, and the head to join.
 constexpr uint64_t kPairHeadKey = HashName64(std::string_view("pairHead"));
 constexpr uint64_t kPairPartnerKey = HashName64(std::string_view("pairPartner"));
+// The script id of the entity a character starts linked to (one spawned before it).
+constexpr uint64_t kLinkedEntityKey = HashName64(std::string_view("linkedEntity"));
 constexpr uint64_t kEntityStateBit3Key = 0x52bdb79fd9669420;
 // The channels a character drives: a fixed table of fifteen keys; a reduced character takes
 // the mask the named record gives, when the data has one.
@@ -682,6 +684,15 @@ bool ResolveChannels(Character* character) {
 
 // A character hostile to the local player is flagged and its engine object announced to the
 // engine's listener, unless its description keeps it quiet.
+// A description naming a linked entity links the character to it when it is in the world
+// already; an id no entity has leaves the character unlinked.
+void LinkFromSpawn(Character* character, const SpawnParameterSet* d) {
+    const uint64_t scriptId = SpawnParameterSet::GetU64(d, kLinkedEntityKey, 0);
+    if (scriptId == 0) return;
+    if (WorldEntity* linked = World::FindEntityById(scriptId); linked != nullptr && linked != character)
+        character->linkedEntity = linked->GetHandle();
+}
+
 // A description with pairing fields gives the character its own body record carrying them
 // (over a copy of the body it had), and a variant joins the pairs they name.
 void JoinPairsFromSpawn(Character* character, const SpawnParameterSet* d) {
@@ -951,6 +962,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     RegisterIndex(this);
     JoinCoordinator(this);
     JoinPairsFromSpawn(this, params);
+    LinkFromSpawn(this, params);
     ResolveAnchor(this, tuning);
     AnnounceSpawn(this);
     ApplyStartKey(this, params, tuning);

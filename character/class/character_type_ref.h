@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/core/range_value.h"
 #include "engine/data/named_ref.h"
 
 struct Curve;
@@ -46,6 +47,18 @@ constexpr int32_t kItemActionEntries = 8;
 
 // The fixed record that field 64 of every type record points at by default.
 extern const uint64_t kTypeRecordSharedConstant;
+
+// How characters of a type follow the player onto its carrier and engage from it: the
+// ranges (engage a subject, notice the carrier, board it), whether they follow at all (0:
+// never), and the seconds drawn for staying aboard before engaging and for one engagement.
+struct CarrierSettings {
+    float engageRange = 0.0f;
+    float carrierRange = 0.0f;
+    float boardRange = 0.0f;
+    int32_t carrierEnabled = 0;
+    RangeValue aboardTime{};
+    RangeValue engageTime{};
+};
 
 // Shared and read-only for the game; owned by the data-record registry. The fields keep the
 // definition's order; the comment after a field says who reads it.
@@ -188,6 +201,7 @@ struct CharacterTypeRecord {
     // What a type change hands the character's vitals: the maximum points and the two scales.
     int32_t maxHitPoints = 100;
     float hitScales[2] = {1.0f, 1.0f};
+    CarrierSettings carrierSettings{};
 };
 
 // A value the character holds as a member; copying it copies every field.

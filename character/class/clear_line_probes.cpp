@@ -5,8 +5,10 @@
 #include "character/class/aim_point.h"
 #include "character/class/character.h"
 #include "character/class/character_type_ref.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/spatial/body_kinds.h"
+#include "engine/spatial/collision_object.h"
 #include "engine/spatial/swept_probe.h"
 
 namespace {
@@ -21,6 +23,10 @@ constexpr float kDistanceLimit = 0.5f;
 constexpr float kDirectionLimit = -0.2f;
 constexpr int16_t kDefaultGroup = 127;
 
+thread_local ProfileRecord t_toPointProfile{"Character::ProbeClearToPoint", 0, 0, 0};
+thread_local ProfileRecord t_toEntityProfile{"Character::ProbeClearToEntity", 0, 0, 0};
+thread_local ProfileRecord t_bodiesAheadProfile{"GatherClearBodiesAhead", 0, 0, 0};
+
 float HorizontalDot(const Vec4& a, const Vec4& b) {
     return a.x * b.x + a.z * b.z;
 }
@@ -30,12 +36,31 @@ bool OfType(const WorldEntity* entity, uint64_t typeHash) {
     return entity != nullptr && descriptor != nullptr && IsOfClass(entity->typeRecord, descriptor);
 }
 
-// A probe from `start` along `sweep` in the world: 1 when nothing that counts is met.
+// The group the character's probes run in: its collision owner's timed group when the owner
+// has a collision object, else 127; 0 (meeting everything) for an owner whose type asks it.
+int16_t ProbeGroup(const WorldEntity* owner, bool registered) {
+    int16_t group = kDefaultGroup;
+    CollisionObject object;
+    if (registered && CollisionObjects::Read(owner, &object))
+        group = static_cast<int16_t>(GetTimedValue16(&object));
+    const Character* ownerCharacter = Character::CastAny(const_cast<WorldEntity*>(owner));
+    if (ownerCharacter != nullptr && ownerCharacter->typeRef.typeRecord != nullptr &&
+        ownerCharacter->typeRef.typeRecord->coreFlag)
+        group = 0;
+    return group;
+}
+
+// A probe from `start` along `sweep` in the world: 1 when nothing that counts is met. As the
+// collision owner it runs in the owner's group with the filter registered on its object;
+// otherwise in group 127.
 int32_t ProbeClear(const Character* character, const Vec4& start, const Vec4& sweep, float radius,
-                   ClearLineFilter* filter, uint8_t filterValue) {
+                   ClearLineFilter* filter, uint8_t filterValue, bool asOwner) {
     const ProbeRegion* region = FindRegionAt(start);
     const PhysicsScene* scene = GetRegionScene(region);
     if (region == nullptr || scene == nullptr) return 0;
+    const WorldEntity* owner = GetCollisionOwner(character);
+    const bool registered =
+        asOwner && CollisionObjects::RegisterProbeFilter(owner, &ClearLineProbeFilter, filter, filterValue);
     SweptProbe probe;
     InitProbe(&probe);
     probe.region = region;
@@ -43,13 +68,13 @@ int32_t ProbeClear(const Character* character, const Vec4& start, const Vec4& sw
     probe.filter = &ClearLineProbeFilter;
     probe.filterRecord = filter;
     probe.filterValue = filterValue;
-    probe.group = kDefaultGroup;
-    // A type whose definition asks for it probes in the group that meets everything.
-    if (character->typeRef.typeRecord != nullptr && character->typeRef.typeRecord->coreFlag) probe.group = 0;
+    probe.group = asOwner ? ProbeGroup(owner, registered) : kDefaultGroup;
     probe.start = ToSceneFrame(scene, start);
     probe.sweep = ToSceneVector(scene, sweep);
     probe.radius = radius;
-    return RunProbe(&probe) == 0 ? 1 : 0;
+    const int32_t clear = RunProbe(&probe) == 0 ? 1 : 0;
+    if (registered) CollisionObjects::ReleaseProbeFilter(owner, filter);
+    return clear;
 }
 
 }  // namespace
@@ -70,16 +95,18 @@ uint8_t ClearLineProbeFilter(const EntityHandle& hit, void* record, uint8_t /*va
 
 int32_t Character::ProbeClearToPoint(const Character* character, const Vec4& sweep, float radius,
                                      bool ignoreClass, bool ignoreOthers, uint8_t filterValue) {
+    const ScopedProfile profile(&t_toPointProfile);
     if (character == nullptr) return 0;
     Vec4 start;
     character->GetProbePosition(&start);
     ClearLineFilter filter{static_cast<uint8_t>(ignoreClass), static_cast<uint8_t>(ignoreOthers), character,
                            nullptr};
-    return ProbeClear(character, start, sweep, radius, &filter, filterValue);
+    return ProbeClear(character, start, sweep, radius, &filter, filterValue, true);
 }
 
 int32_t Character::ProbeClearToEntity(const Character* character, const WorldEntity* other, float radius,
                                       bool ignoreClass, bool ignoreOthers, uint8_t filterValue) {
+    const ScopedProfile profile(&t_toEntityProfile);
     if (character == nullptr || other == nullptr) return 0;
     Vec4 start;
     character->GetProbePosition(&start);
@@ -88,13 +115,14 @@ int32_t Character::ProbeClearToEntity(const Character* character, const WorldEnt
         otherCharacter->GetProbePosition(&end);
     ClearLineFilter filter{static_cast<uint8_t>(ignoreClass), static_cast<uint8_t>(ignoreOthers), character,
                            other};
-    return ProbeClear(character, start, end - start, radius, &filter, filterValue);
+    return ProbeClear(character, start, end - start, radius, &filter, filterValue, true);
 }
 
 int32_t GatherClearBodiesAhead(const Character* character, const Vec4& point, WorldEntity** out,
                                int32_t capacity) {
     if (character == nullptr || out == nullptr || capacity <= 0) return 0;
     const float limit = OfType(character, kWideLimitType) ? kWideLimit : kNarrowLimit;
+    const ScopedProfile profile(&t_bodiesAheadProfile);
     Vec4 probeAt;
     character->GetProbePosition(&probeAt);
     if (GetRegionScene(FindRegionAt(probeAt)) == nullptr) return 0;
@@ -118,8 +146,24 @@ int32_t GatherClearBodiesAhead(const Character* character, const Vec4& point, Wo
         if (HorizontalDot(dir, f) < kDirectionLimit) continue;
         if (HorizontalDistance(b, point) > limit) continue;
         ClearLineFilter filter{0, 0, character, bodies[i]};
-        if (ProbeClear(character, c, b - c, 0.0f, &filter, 0) == 1) out[count++] = bodies[i];
+        if (ProbeClear(character, c, b - c, 0.0f, &filter, 0, false) == 1) out[count++] = bodies[i];
     }
     ZoneScope::End(&scope);
     return count;
 }
+
+namespace ClearLineProfiles {
+
+const ProfileRecord* ToPoint() {
+    return &t_toPointProfile;
+}
+
+const ProfileRecord* ToEntity() {
+    return &t_toEntityProfile;
+}
+
+const ProfileRecord* BodiesAhead() {
+    return &t_bodiesAheadProfile;
+}
+
+}  // namespace ClearLineProfiles

@@ -11,6 +11,7 @@
 #include "engine/world/transform.h"
 
 class Character;
+struct ProfileRecord;
 
 // What the probe's hit filter is handed.
 struct ClearLineFilter {
@@ -28,3 +29,10 @@ uint8_t ClearLineProbeFilter(const EntityHandle& hit, void* record, uint8_t valu
 // probe from the character reaches; returns how many were written.
 int32_t GatherClearBodiesAhead(const Character* character, const Vec4& point, WorldEntity** out,
                                int32_t capacity);
+
+// The profile records of the three calls on the calling thread.
+namespace ClearLineProfiles {
+const ProfileRecord* ToPoint();
+const ProfileRecord* ToEntity();
+const ProfileRecord* BodiesAhead();
+}  // namespace ClearLineProfiles

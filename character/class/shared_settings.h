@@ -112,6 +112,9 @@ struct SharedSettingsRecord {
     float lowValueLimit = 0.25f;
     uint32_t coordinatorLimitA = 2;
     uint32_t coordinatorLimitB = 4;
+    // Set: the feature gate asks the group (at least two after the same subject, none watched
+    // near); clear: a coordinator's team-6 members must have an entry about the team.
+    uint8_t groupRule = 1;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

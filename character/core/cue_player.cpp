@@ -414,6 +414,13 @@ void CuePlayer::Stop(CuePlayer* player) {
     player->level = 0;
 }
 
+bool CuePlayer::Notify(CuePlayer* player, uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) {
+    if (player->currentCue.slot == nullptr || player->currentCue.Resolve() != nullptr) return false;
+    player->currentCue = EntityHandle{};
+    player->level = 0;
+    return true;
+}
+
 void CuePlayer::StopAll(CuePlayer* player) {
     Stop(player);
     speakingFlag = 0;

@@ -142,6 +142,11 @@ struct CuePlayer {
         player->subjectLevel = level;
     }
     static void Release(CuePlayer* player) { Stop(player); }
+    // The owner's frame step with its three words: a cue whose entity is gone is let go (no
+    // handle, level 0), so a quieter cue may start; true when one was.
+    static bool Notify(CuePlayer* player, uint64_t a, uint64_t b, uint64_t c);
+    // The developer's cue hook; a build without the cue debugger does nothing with the value.
+    static void DebugHook(CuePlayer* player, uint64_t value) { (void)player, (void)value; }
     // As Stop, and no one speaks: the cooldown is never.
     static void StopAll(CuePlayer* player);
     // Takes over a live cue entity at the level.

@@ -5,9 +5,13 @@
 
 #include "character/class/cue_binding.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component15.h"
 #include "components/character_component16.h"
+#include "components/character_component27.h"
+#include "engine/animation/animation.h"
 #include "engine/core/time.h"
 #include "engine/spatial/spatial.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
@@ -29,6 +33,13 @@ constexpr Vec4 kContactOffsets[CharacterVariantB::kContactCount] = {{0.6f, 0.0f,
 constexpr uint32_t kWorldHeldFlag = 8192;
 constexpr float kGaitThreshold = 0.5f;
 constexpr float kSuspendRangeSq = 50.0f * 50.0f;
+constexpr uint64_t kRiderBlendParameter = 0x1f3ff22703056a1f;
+constexpr float kRiderBlend = 0.5f;
+constexpr float kAreaRadius = 2.0f;
+constexpr float kDefaultRiderValue = 1.0f;
+constexpr float kRidingRiderValue = 0.5f;
+constexpr float kFixedChannelRate = 0.25f;
+constexpr uint32_t kAreaFilter = 0x2;
 
 CharacterVariantB* LiveOwner(const CarrierContactQuery* query) {
     return query != nullptr ? CharacterVariantB::CastAny(query->owner.Resolve()) : nullptr;
@@ -45,11 +56,6 @@ void TakeHit(FamilyAStateRecord* state, const ProbeHit* hit) {
 // The completion update: a query that found nothing leaves the state without a point.
 void TakeDone(FamilyAStateRecord* state, int32_t result) {
     if (result == 0) state->channelA.hasPointA = 0;
-}
-
-bool IsWorldHeld() {
-    const Character* player = Character::Cast(GetPlayerCharacter());
-    return player != nullptr && player->carrierHandle.IsLive();
 }
 
 void UpdateGaitTableSelect(CharacterVariantB* carrier) {
@@ -77,21 +83,48 @@ void ClearSuspendWhenFar(CharacterVariantB* carrier) {
     if (far) carrier->carrierFlags &= ~CharacterVariantB::kSuspendedFlag;
 }
 
+// The blend parameter a rider's special pose reads: 0 while no special rider sits aboard.
+void SetRiderBlend(CharacterVariantB* carrier) {
+    AnimationComponent* animation = Entity::GetAnimationComponent(carrier);
+    if (animation == nullptr) return;
+    AnimParameter* parameter = AnimationComponent::FindParameter(animation, kRiderBlendParameter);
+    if (parameter == nullptr) {
+        parameter = AnimationComponent::AddParameter(animation, kRiderBlendParameter);
+        if (parameter == nullptr) return;
+    }
+    AnimParameter::SetFloat(parameter, 0.0f, kRiderBlend, 0);
+}
+
+// The channel clip plays while the front rider rides (or, without one, while the carrier is
+// free or its slot-27 component says so); else the channel only takes its fixed rate.
+void UpdateRiderChannel(CharacterVariantB* carrier) {
+    bool flag = true;
+    float value = kDefaultRiderValue;
+    if (Character* rider = CharacterVariantB::GetOccupantOfTypeY(carrier, 0)) {
+        const auto* ride = dynamic_cast<const CharacterComponent15*>(
+            Character::GetComponentOfOwner(rider, CharacterComponent15::kSlot));
+        const bool mounting = ride != nullptr && ride->IsMounting();
+        flag = mounting || (ride != nullptr && ride->IsRiding(false, false));
+        if (mounting) value = kRidingRiderValue;
+    } else if (Character::IsInBlockingState(carrier)) {
+        const auto* component =
+            dynamic_cast<const ActionNodeComponent*>(Character::GetComponentOfOwner(carrier, 27));
+        flag = component != nullptr && component->GetBaseFlag();
+    }
+    if (!flag) {
+        CharacterVariantB::SetChannelRate(carrier, kFixedChannelRate, 1);
+        return;
+    }
+    float rate = value >= 0.0f ? value : 1.0f;
+    if ((carrier->auxFlags & 0x10) != 0) rate = 0.0f;
+    CharacterVariantB::PlayChannelClip(carrier, CharacterVariantB::kChannelClip, rate, 1);
+}
+
 // Riders aboard are not simulated on their own.
 void KeepRidersAboard(CharacterVariantB* carrier) {
     for (int32_t slot : {0, 1})
         if (Character* rider = CharacterVariantB::GetOccupantOfTypeY(carrier, slot))
             rider->freeSimulation = 0;
-}
-
-// The boarding points follow the carrier's reference points for their slots.
-void UpdateBoardingPoints(CharacterVariantB* carrier) {
-    for (int32_t i = 0; i < CharacterVariantB::kBoardingPointCount; ++i) {
-        BoardingPoint* point = carrier->boardingPoints[i];
-        if (point == nullptr) continue;
-        point->changed = 1;
-        BoardingPoint::Refresh(point, CharacterVariantB::GetReferencePoint(carrier, i < 2 ? 0 : 1));
-    }
 }
 
 }  // namespace
@@ -175,7 +208,7 @@ float CharacterVariantB::GetVelocityRatio(const CharacterVariantB* carrier) {
 }
 
 void CharacterVariantB::UpdateMotionChannelFlag(CharacterVariantB* carrier) {
-    if (IsWorldHeld()) {
+    if (IsWorldHeld(carrier)) {
         if (carrier->stateIndex != 1) Entity::SetMotionFlags(carrier, kWorldHeldFlag, true);
         carrier->stateIndex = 1;
         return;
@@ -186,13 +219,26 @@ void CharacterVariantB::UpdateMotionChannelFlag(CharacterVariantB* carrier) {
 }
 
 void CharacterVariantB::Update() {
+    RiddenControlTick(this);
     // The seating a rider asked for since the last frame, before anything reads the slots.
     ApplyPendingOccupant(this);
+    PlaceHeldEntity(this);
     Vec4 velocity{};
     GetVelocity(&velocity);
     currentSpeed = Length3(velocity);
     CollectContactProbes(this);
+    if (IsPlayerSteeringTarget(this)) {
+        WorldEntity* driver = GetOccupantOfTypeX(this, 0);
+        if (driver == nullptr) driver = GetOccupantOfTypeX(this, 1);
+        if (driver != nullptr) PlaceAtTransform(driver->transform, 1.0f, 1, 1);
+        if (occupantLink != nullptr) OccupantLink::NotifyPrimaryChanged(occupantLink);
+    }
+    lastSteerValue = ProbeGroundHeight(this);
     if (pendingAlignKind != 0) --pendingAlignKind;
+    SetRiderBlend(this);
+    UpdateRiderChannel(this);
+    if (occupancyPolicy != nullptr) ++occupancyPolicy->updates;
+    if (motionPolicy != nullptr && IsSlotOccupied(this, 2)) ++motionPolicy->updates;
     KeepRidersAboard(this);
     UpdateGaitTableSelect(this);
     if (requestedGaitClip == 0 || !IsGaitTableCurrent(this))
@@ -208,8 +254,13 @@ void CharacterVariantB::Update() {
     ClearSuspendWhenFar(this);
     UpdateMotionChannelFlag(this);
     if (cuePlayer != nullptr) CuePlayer::UpdateSituational(cuePlayer);
-    UpdateBoardingPoints(this);
+    // Whether anything of the scene lies around the carrier.
+    if (SpatialScene::OverlapsSphere(transform.position, kAreaRadius, kAreaFilter, this))
+        carrierFlags |= kReadyFlag;
+    else
+        carrierFlags &= ~kReadyFlag;
     Character::Update();
+    ProjectMoveTarget(this);
     LaunchContactProbes(this);
     GetCounts().updates.fetch_add(1, std::memory_order_relaxed);
 }

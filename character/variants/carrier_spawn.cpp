@@ -170,9 +170,8 @@ void CharacterVariantB::InitialiseFromSpawn(SpawnResult* out, const SpawnParamet
         return;
     }
     registryToken = CarrierRegistry::Add(this);
-    // The carrier stays in its coordinator: the default data's carriers are its limb-reach
-    // characters, whose knowledge takes records only while they may act through it.
     frameFlags &= ~kClearedFrameBit;
+    Character::Unregister(this);
     movementTuning[0] = kTuning[0];
     movementTuning[1] = kTuning[1];
     if (BehaviourStateRecord* state = behaviourState) {

@@ -285,11 +285,14 @@ CharacterVariantA::Counts& CharacterVariantA::GetCounts() {
 
 void CharacterVariantA::ResetCounts() {
     for (std::atomic<uint64_t>* count :
-         {&g_counts.spawned, &g_counts.finalClassSpawned, &g_counts.rigsRegistered, &g_counts.rigsRefused,
-          &g_counts.cuePlayers, &g_counts.timedStatuses, &g_counts.cueTicks, &g_counts.linkDrivers,
-          &g_counts.boundReports, &g_counts.groupTimeOuts, &g_counts.cueEvents, &g_counts.entryCues,
-          &g_counts.stateQueries, &g_counts.stateAnswers, &g_counts.presenceRecords,
-          &g_counts.controllerEvents, &g_counts.stateHashes, &g_counts.readyAnswers})
+         {&g_counts.spawned,          &g_counts.finalClassSpawned, &g_counts.rigsRegistered,
+          &g_counts.rigsRefused,      &g_counts.cuePlayers,        &g_counts.timedStatuses,
+          &g_counts.cueTicks,         &g_counts.linkDrivers,       &g_counts.boundReports,
+          &g_counts.groupTimeOuts,    &g_counts.cueEvents,         &g_counts.entryCues,
+          &g_counts.stateQueries,     &g_counts.stateAnswers,      &g_counts.presenceRecords,
+          &g_counts.controllerEvents, &g_counts.stateHashes,       &g_counts.readyAnswers,
+          &g_counts.ownedObjectSteps, &g_counts.cuesLetGo,         &g_counts.keyedRefreshes,
+          &g_counts.parameterBindings})
         count->store(0, std::memory_order_relaxed);
 }
 
@@ -486,7 +489,8 @@ uint64_t Read(const std::atomic<uint64_t>& count) {
 // "variant-A characters: 10 spawned (1 of the final class), 20 rigs registered (0 refused), 10
 // cue players and 10 timed statuses made; 6000 cue-player ticks, 0 bound reports, 0 link
 // drivers, 3654 group time-outs; 10 cue events, 0 entry cues, 12000 state queries (11980
-// answered), 10 presence records, 0 controller events, 6000 state selections, 6000 ready answers"
+// answered), 10 presence records, 0 controller events, 6000 state selections, 6000 ready answers;
+// 6000 owned-object steps (10 cues let go), 6000 keyed refreshes, 0 parameter bindings"
 std::string DescribeVariantA() {
     const CharacterVariantA::Counts& c = g_counts;
     return std::to_string(Read(c.spawned)) + " spawned (" + std::to_string(Read(c.finalClassSpawned)) +
@@ -501,7 +505,10 @@ std::string DescribeVariantA() {
            " answered), " + std::to_string(Read(c.presenceRecords)) + " presence records, " +
            std::to_string(Read(c.controllerEvents)) + " controller events, " +
            std::to_string(Read(c.stateHashes)) + " state selections, " +
-           std::to_string(Read(c.readyAnswers)) + " ready answers";
+           std::to_string(Read(c.readyAnswers)) + " ready answers; " +
+           std::to_string(Read(c.ownedObjectSteps)) + " owned-object steps (" +
+           std::to_string(Read(c.cuesLetGo)) + " cues let go), " + std::to_string(Read(c.keyedRefreshes)) +
+           " keyed refreshes, " + std::to_string(Read(c.parameterBindings)) + " parameter bindings";
 }
 
 const RunSummary::Registration kVariantASummary{"variant-A characters", &DescribeVariantA};

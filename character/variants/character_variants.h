@@ -13,6 +13,8 @@
 #include "engine/spatial/box_query.h"
 #include "engine/spatial/carrier_contact_query.h"
 #include "engine/world/carrier_objects.h"
+#include "engine/world/named_event_params.h"
+#include "engine/world/named_event_source.h"
 #include "engine/world/presence_pool.h"
 
 class CharacterVariantA : public Character {
@@ -107,6 +109,34 @@ public:
     // The base's attachment, then a second one under kSecondAttachmentKey.
     static constexpr uint64_t kSecondAttachmentKey = 0x2934e5da0447da10;
     void CreateKeyedAttachments(SpawnResult* out) override;
+    // The cue player's frame step (a cue that ended is let go), then the base's owned objects.
+    void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c) override;
+    // True while module 24 is pending; otherwise the base's definition byte.
+    static constexpr int32_t kDefinitionByteModule = 24;
+    bool TestDefinitionByte169() const override;
+    // The slot-4 component told (a, b, c) when there is one; answers true either way.
+    bool NotifyComponentSlot4(uint64_t a, uint64_t b, uint64_t c) override;
+    // After a refresh of the base's keyed values, kRefreshedValueKey = true beside them.
+    static constexpr uint64_t kRefreshedValueKey = 0xdc3a416761e953a2;
+    bool RefreshKeyedValues(int32_t a, const void* p, const void* q) override;
+    // With a cue player while the global debug switch is on (and the character selected when a
+    // selection is active), the value goes to the cue player's debug hook.
+    void DebugCueHook(const void* context, uint64_t value) override;
+    // Bit 2 of worldFlags := bit 0 of the script id.
+    static constexpr uint8_t kScriptIdBit = 0x04;
+    void SetStatusBit2FromScriptId() override;
+    // Mode 0 as the static form; other modes the base's.
+    Vec4* GetFacingAxis(Vec4* out, int32_t mode, int32_t arg) const override;
+    // The base's set; then, with the slow-start feature on, the locomotion record's first
+    // float 0.46 (and the movement body's speed applied).
+    void BindAnimationSet(SpawnResult* out) override;
+    // The stem's formatted name registered with the node under the script id; with a parameter
+    // table, the two parameters named from the stem; without one kNoParameterTable.
+    static constexpr int32_t kNoParameterTable = 0xcf60004;
+    void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) override;
+    // The base's record source, then kRecordSourceKind.
+    static constexpr int32_t kRecordSourceKind = 8;
+    void FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) override;
 
     // The messages the class serves.
     static constexpr uint64_t kRemapTableMessage = 0xd607b4d20212f7f6;
@@ -137,6 +167,10 @@ public:
         std::atomic<uint64_t> controllerEvents{0};
         std::atomic<uint64_t> stateHashes{0};
         std::atomic<uint64_t> readyAnswers{0};
+        std::atomic<uint64_t> ownedObjectSteps{0};
+        std::atomic<uint64_t> cuesLetGo{0};
+        std::atomic<uint64_t> keyedRefreshes{0};
+        std::atomic<uint64_t> parameterBindings{0};
     };
     static Counts& GetCounts();
     static void ResetCounts();
@@ -277,9 +311,7 @@ public:
     static CharacterVariantA1* CastAny(WorldEntity* object);
     void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
     // True unless the bound character lives.
-    static bool IsBoundCharacterMissing(const CharacterVariantA1* character) {
-        return !character->boundCharacter.IsLive();
-    }
+    bool IsBoundCharacterMissing() const override { return !boundCharacter.IsLive(); }
 };
 
 // A carrier of up to two occupants, with an owner.
@@ -546,6 +578,20 @@ public:
         const void* link;
         Vec4 target;
         const void* subRecord;
+        // What the motion smoothing reads: the fast flag's bounds of the measured speed, the
+        // time constant of the follow state and blends, the ramp durations, the lateral scale,
+        // the speed blend input and the horizontal smoothing rate.
+        struct Motion {
+            float upperBound = 4.0f;
+            float lowerBound = 2.0f;
+            float timeConstant = 4.0f;
+            float rampUp = 1.0f;
+            float rampDown = 1.0f;
+            float lateralScale = 1.0f;
+            float blendInput = 1.0f;
+            float smoothingRate = 8.0f;
+        };
+        Motion motion;
     };
     static void SelectGait(CharacterVariantB* carrier, bool force);
     static bool IsGaitEntryAllowed(CharacterVariantB* carrier, int32_t index, bool tableChanged);
@@ -617,6 +663,137 @@ public:
     void Update() override;
     // Keeps stateIndex in step with the motion channel's flag 8192.
     static void UpdateMotionChannelFlag(CharacterVariantB* carrier);
+
+    // ---- messages, ridden control, geometry (h82) ----
+    static constexpr uint64_t kOneFrameSettingsMessage = 0x15a6c2f59d1cd0b7;
+    static constexpr uint64_t kEnableMessage = 0x23650585bc83cb1b;
+    static constexpr uint64_t kProfileKeyMessage = 0x34faf5d26955180d;
+    static constexpr uint64_t kSeatFrontMessage = 0x72f35b732ceae2e2;
+    static constexpr uint64_t kSeatBackMessage = 0x99e98ccc08455c66;
+    static constexpr uint64_t kSeatBackNotifyMessage = 0x2b403ebabad5eabe;
+    static constexpr uint64_t kWriteSlotMessage = 0x6e2e2a4cce3daba4;
+    static constexpr uint64_t kChannelClipMessage = 0x9b0f2c4a83e3a94e;
+    static constexpr uint64_t kChannelRateMessage = 0xf887e202e0c9b3a7;
+    static constexpr uint64_t kPendingTransformMessage = 0xbae61f744d95c44a;
+    static constexpr uint64_t kAlignPointMessage = 0xc09797db58068eef;
+    static constexpr uint64_t kCueRemapMessage = 0xd607b4d20212f7f6;
+    static constexpr uint64_t kCueActivityMessage = 0xe6e325f33793798e;
+    static constexpr uint64_t kCuePlayMessage = 0xf2bc356ca232bdb2;
+    static constexpr uint64_t kSenderReactionMessage = 0xe6773ecabe1fdd41;
+    static constexpr uint64_t kChannelClip = 0xc4adbe2ce1d4a771;
+    static constexpr uint64_t kChannelParameter = 0x5b0e2f6a9c3d7e41;
+    static constexpr uint64_t kQuietNoise = 0x62f46f66fdb75c7c;
+    static constexpr uint64_t kLoudNoise = 0x589b3ed9987122f6;
+    static constexpr uint64_t kStuckEvent = 0xad0af4d370beafe2;
+    static constexpr uint64_t kSteeringRequest = 0x91dad8e488ad7ddd;
+    static constexpr uint64_t kRiddenControlModule = 0xb3f4e66aadae83c4;
+    static constexpr uint64_t kSteeringKind = 0x35c1933e705ebae1;
+    // Messages the carrier serves; any other goes to the character's handler. Event messages
+    // pass only as the carrier's team and its owner's allow.
+    void HandleMessage(NamedMessage* message) override;
+    // Every event the carrier's clips raise is its own: an effect record with its contacts and
+    // noise where it steps, or a cue.
+    bool HandleModuleEvent(const NamedEventSource* event) override;
+    static void HandleEvent(CharacterVariantB* carrier, const NamedEventParams* event);
+    // Sends each occupant an exit message and empties its slot.
+    static void EjectOccupants(CharacterVariantB* carrier);
+    static uint64_t* GetOccupancyHash(const CharacterVariantB* carrier, uint64_t* out);
+    // The saddle point of a riding occupant comes from the occupant itself.
+    bool GetNamedPoint(uint64_t name, Vec4* out) const override;
+    static constexpr uint64_t kRiderNamedPoint = 0xf0c602f270935f2a;
+    // The carrier's fixed animation channel.
+    struct ChannelRequest {
+        int32_t priority;
+        uint8_t flag;
+        int32_t zero;
+        float rate;
+        float timeStep;
+        uint64_t clip;
+    };
+    static void SetChannelRate(CharacterVariantB* carrier, float rate, int32_t priority);
+    static ChannelRequest PlayChannelClip(CharacterVariantB* carrier, uint64_t clip, float rate,
+                                          int32_t priority);
+    static ChannelRequest PlayTimedClip(CharacterVariantB* carrier, uint64_t clip, float rate,
+                                        int32_t priority);
+    static float GetClipStep(CharacterVariantB* carrier, uint64_t clip, float rate);
+    struct RateRecord {
+        float rate;
+    };
+    static float GetKindRate(int32_t kind, const CharacterVariantB* owner, const RateRecord* record);
+    // Counts of what the messages and events did, for the run's line.
+    struct MessageCounts {
+        std::atomic<uint64_t> served{0};
+        std::atomic<uint64_t> eventsDropped{0};
+        std::atomic<uint64_t> effects{0};
+        std::atomic<uint64_t> noises{0};
+        std::atomic<uint64_t> cues{0};
+        std::atomic<uint64_t> controlSteps{0};
+    };
+    static MessageCounts& GetMessageCounts();
+    static void ResetMessageCounts();
+
+    // Ridden control: the motion object's velocity, heading and point become the steering
+    // request and a directional movement task, or a move to the stored target.
+    static void RiddenControlStep(CharacterVariantB* carrier, uint64_t moduleId);
+    static void MoveToTarget(CharacterVariantB* carrier);
+    static bool IsPlayerRidingActive(const CharacterVariantB* carrier);
+    static bool IsPlayerSteeringTarget(const CharacterVariantB* carrier);
+    static bool IsStepClear(CharacterVariantB* carrier, const Vec4& from, const Vec4& direction);
+    // The slot-16 component's edge test for the point the distance ahead.
+    static uint8_t QueryAheadPoint(CharacterVariantB* carrier, float distance, float radius,
+                                   bool requireReady, bool skipFront);
+    static constexpr float kTurnAngleA = -0.6f;  // radians about the up axis
+    static constexpr float kTurnAngleB = 0.6f;
+    static constexpr float kHeadingThreshold = 1.0e-4f;
+    static constexpr float kMotionThreshold = 1.0e-3f;
+    static constexpr float kLookAhead = 3.0f;
+    static constexpr float kSteerDuration = 0.5f;
+    static constexpr float kStopBlend = 0.25f;
+    static constexpr float kArrivalRadius = 1.0f;
+    static constexpr float kStepProbeRadius = 0.5f;
+    // The steering point the last control step asked for, the steering outputs the player's
+    // steering clears (two words, a vector and the counts of the two steering point lists), and
+    // the stops the control asked of the locomotion.
+    Vec4 steeringPoint{};
+    uint32_t steeringRequests = 0;
+    uint32_t steeringWords[2] = {};
+    Vec4 steeringOutput{};
+    int32_t pointListA5Count = 0;
+    int32_t pointListB5Count = 0;
+    uint32_t stopRequests = 0;
+
+    // Geometry.
+    static Transform* GetSeatTransform(const CharacterVariantB* carrier, Transform* out, int32_t slot);
+    static Vec4* GetTravelDirection(const CharacterVariantB* carrier, Vec4* out);
+    static Transform* GetTravelTransform(const CharacterVariantB* carrier, Transform* out,
+                                         const Vec4* position);
+    static Vec4* GetPointAhead(const CharacterVariantB* carrier, Vec4* out);
+    static Vec4* GetRedirectedAimPoint(const CharacterVariantB* carrier, Vec4* out, const Vec4& point);
+    struct AimRequest {
+        Vec4 pointA;
+        Vec4 pointB;
+        int32_t mode;
+    };
+    static AimRequest* ResolveAimRequest(const CharacterVariantB* carrier, AimRequest* request);
+    static void UpdateFootprint(CharacterVariantB* carrier);
+    static Vec4* GetSaddlePoint(const WorldEntity* entity, Vec4* out);
+    static bool IsNearerSecondMarker(const CharacterVariantB* carrier);
+    static Vec4* GetPlayerCarrierYaw(const CharacterVariantB* carrier, Vec4* out);
+    static Vec4* BlendFollowPoint(const CharacterVariantB* carrier, Vec4* out, const Vec4& point);
+    static Vec4* BlendToSettingsTarget(const CharacterVariantB* carrier, Vec4* out, const Vec4& point);
+    static constexpr float kAimDistance = 10.0f;
+    static constexpr float kPointAheadFactor = 0.5f;
+    static constexpr float kFollowDuration = 2.0f;
+    static constexpr uint64_t kSaddleBone = 0xa354fd1ff0c467c5;
+    static constexpr uint64_t kFirstMarker = 0xaafc3dae597e155;
+    static constexpr uint64_t kSecondMarker = 0xd6fa691e26667f37;
+    // Where the travel direction blends along the carrier's path (0 to 1), from the motion
+    // object's path; no path while pathSet is 0.
+    Vec4 pathDirections[2] = {};
+    float pathBlend = 0.0f;
+    uint8_t pathSet = 0;
+    Vec4 footprint[4] = {};
+    uint32_t footprintUpdates = 0;
 
     // ---- the carrier's own record ----
     static constexpr uint64_t kContactResetName = 0x3e72a4b43018d624;
@@ -759,6 +936,149 @@ public:
     uint64_t ridingKey = 0;  // the key its seat nodes give riders; 0 for none
     uint8_t ridingFlag = 0;
     uint8_t actionBlocked = 0;
+
+    // ---- gates and queries ----
+    // gateResult := 0; true without a type-X occupant in slot 0; false (gateResult 1) when the
+    // carrier's control gate holds; else false only while the movement override holds.
+    static bool ControlGateA(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
+    static bool ControlGateB(CharacterVariantB* carrier, bool check);
+    // Whether the occupant lets an action of (a, b) through.
+    static bool OccupantGate(const CharacterVariantB* carrier, int32_t a, int32_t b);
+    uint8_t GetRelationCode() const override;
+    bool IsEngaged() const override;
+    // Kept only while an occupant character sits in a slot; answers the slot-1 occupant.
+    static Character* StoreRequest(CharacterVariantB* carrier, uint64_t value, uint8_t arg);
+    static void ApplyVisibility(CharacterVariantB* carrier);
+    static constexpr uint64_t kOccupiedKeyA = 0x59dfe5b116d37559;
+    static constexpr uint64_t kOccupiedKeyB = 0x9aafea126b4e0b94;
+    static constexpr uint64_t kMovementRecordKey = 0xebada5168620c5fe;
+    PhaseResult* BindMovementRecord(PhaseResult* out, bool decideStance) override;
+    PhaseResult* BindSlotRecordSet(PhaseResult* out, bool flag) override;
+    bool RelocateToInteractionPoint(float value, Transform* out) override;
+    uint64_t* GetOccupantKey(uint64_t* out) const override;
+    ProviderState* GetProviderState(ProviderState* out) const override;
+    bool IsNotTeam9() const override;
+    void Suspend() override { carrierFlags |= kSuspendedFlag; }
+    void Resume() override { carrierFlags &= ~kSuspendedFlag; }
+    void ClearOverrideSettings() override { overrideSettingsRef = NamedRef{}; }
+    bool HasNearbyPoints() const override;
+    uint64_t MakeUniqueNameKey() override;
+    void RepickGait() override;
+    bool GetRiderFlag(uint8_t* out) const override;
+    const void* RiderQuery(int32_t a, int32_t b) const override;
+    Vec4* GetMotionPolicyVector(Vec4* out) const override;
+    void SetOccupancyLimit(int32_t value) override;
+    void SetOccupancySide(int32_t value) override;
+    bool HasActiveInteractionPoint() const override;
+    bool IsInteractionPointWaiting() const override;
+    bool TestComponentTableAlone() const override;
+    bool IsAlternateLocomotionActive() const override { return IsAlternateLocomotion(this); }
+    bool AcceptsControllerRequestType(uint64_t type) const override;
+    bool TestMovementOverride(uint8_t* out) const override;
+    bool QueryFlag4() const override;
+    bool IsGaitBlocked() const override;
+    Vec4* GetDesiredHeading(Vec4* out) const override;
+    Vec4* GetMotionObjectVelocity(Vec4* out) const override;
+    float GetMotionObjectSpeed() const override;
+    int32_t GetMotionModeWord() const override;
+    StoredPoint* GetStoredPoint(StoredPoint* out) const override;
+    const void* GetMotionLink() const override;
+    void* GetAuxObject() const override { return auxObject; }
+    uint64_t* GetProfileKey(uint64_t* out) const override;
+    uint64_t* GetSecondaryKey(uint64_t* out) const override;
+    const void* GetAuxRecord() const override;
+    float GetSteerRate() const override;
+    void OnDebugDisplay() override;
+    uint32_t uniqueNames = 0;  // names made by MakeUniqueNameKey
+    uint8_t sideChoice = 0;    // the side a boarding user last chose (0 or 1)
+
+    // ---- setters, stamps, forwarders and predicates ----
+    static void SetCarrierMode(CharacterVariantB* carrier, int32_t value);
+    static void SetProfileKey(CharacterVariantB* carrier, uint64_t key) { carrier->profileKey = key; }
+    static void SetSecondaryKey(CharacterVariantB* carrier, uint64_t key) { carrier->secondaryKey = key; }
+    static void SetSettingsRecord(CharacterVariantB* carrier, uint64_t record);
+    static void SetOverrideSettings(CharacterVariantB* carrier, uint64_t record);
+    // A record that names nothing logs an error and stamps a frame that is never current.
+    static void SetOneFrameSettings(CharacterVariantB* carrier, uint64_t record);
+    static constexpr int64_t kFailedFrame = -10000;
+    static void StampFlag4(CharacterVariantB* carrier);
+    static void SetRecentGaitSelector(CharacterVariantB* carrier, uint8_t value);
+    static void StampGaitForce(CharacterVariantB* carrier);
+    static void StampOccupantBlock(CharacterVariantB* carrier);
+    static void StampMotionObject(CharacterVariantB* carrier);
+    static constexpr uint64_t kStuckNotice = 0xad0af4d370beafe2;
+    static void SetBrakeLatched(CharacterVariantB* carrier, bool on, int32_t value);
+    // The motion object's forwards: A and B only while the pending seat is valid.
+    static void ForwardMotionA(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
+    static void ForwardMotionB(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
+    static void ForwardMotionC(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
+    static bool IsMotionInterrupted(const CharacterVariantB* carrier);
+    static bool MotionPolicyTestA(const CharacterVariantB* carrier, int32_t argument);
+    static bool MotionPolicyTestB(const CharacterVariantB* carrier, int32_t argument);
+    bool IsLinkedOrBase() const override;
+    bool IsPlayerControlled() const override;
+    bool IsPlayerCarrierOrFlagged() const override;
+    bool HasDriver() const override;
+    WorldEntity* GetDriver() const override;
+    static bool IsGaitEntryRiding(const CharacterVariantB* carrier);
+    // False while the carrier's team is allied with the local player's; else whether one of the
+    // local player's team stands near it while its area query found nothing.
+    static bool IsObservedByLocalTeam(const CharacterVariantB* carrier);
+    static void UpdateFastFlag(CharacterVariantB* carrier);
+    void CopyRiderBytes(const uint8_t* source) override;
+    // The carrier's part of the character's state step, before its own update: the motion
+    // object paused or resumed, and the ridden control while its module is the active one, else
+    // the player's move and the steering request ahead.
+    static constexpr float kAheadDistance = 2.0f;
+    static void RiddenControlTick(CharacterVariantB* carrier);
+    uint32_t aheadRequests = 0;
+    // The cue player's relocation-safe update, then the character's.
+    void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c) override;
+    // A record source of kind 4 whose callback names the carrier.
+    void FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) override;
+    PhaseResult* PassRequestToInventory(PhaseResult* out, const void* request, const void* subject) override;
+    static void DumpSettings(const CharacterVariantB* carrier);
+    // A boarding point's use: the carrier is told who used it (message 0x8408ac92058e996f).
+    static constexpr uint64_t kBoardingUsedMessage = 0x8408ac92058e996f;
+    static void OnBoardingPointUsed(BoardingPoint* point, const TypedValue& subject, int32_t a, int32_t b);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+
+    // ---- motion and smoothing ----
+    void MotionStep() override { UpdateMotion(this); }
+    static void UpdateMotion(CharacterVariantB* carrier);
+    static void UpdateSpeedChange(CharacterVariantB* carrier);
+    static void UpdateHeightAndPosition(CharacterVariantB* carrier);
+    // The follow condition holds for motion states 18 and 20.
+    static void UpdateFollowState(CharacterVariantB* carrier, uint8_t state);
+    static constexpr int64_t kFollowBound = int64_t{45} << 32;
+    void PostWorldStep() override;
+    void PhysicsStep() override;
+    void PoseStep() override;
+    void SnapshotStep(int32_t a, int32_t b, int32_t c) override;
+    static float ProbeGroundHeight(CharacterVariantB* carrier);
+    static bool ProjectMoveTarget(CharacterVariantB* carrier);
+    static void PlaceHeldEntity(CharacterVariantB* carrier);
+    static void UpdateBoardingPoints(CharacterVariantB* carrier);
+    static void UpdateBoardingPoint(CharacterVariantB* carrier, BoardingPoint* point, int32_t index);
+    static bool IsWorldHeld(const CharacterVariantB* carrier);
+    // The ground probe: the last finished query's hit height, the query in flight.
+    struct GroundProbe {
+        uint8_t pending = 0;
+        uint8_t hit = 0;
+        float startHeight = 0.0f;
+        float rayLength = 0.0f;
+        float fraction = 0.0f;
+        int64_t launchFrame = -1;
+    };
+    GroundProbe groundProbe;
+    struct MotionCounts {
+        std::atomic<uint64_t> motionSteps{0};
+        std::atomic<uint64_t> fastChanges{0};
+        std::atomic<uint64_t> followFrames{0};
+        std::atomic<uint64_t> groundHits{0};
+        std::atomic<uint64_t> moveTargets{0};
+    };
+    static MotionCounts& GetMotionCounts();
 };
 
 class CharacterVariantC : public Character {

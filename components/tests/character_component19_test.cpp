@@ -260,6 +260,22 @@ TEST_F(UsePointComponentTest, AnObjectTakesTheOwnerOnlyWithoutOtherOccupants) {
     EXPECT_FALSE(component_->AcceptsCarrier(plain.GetHandle())) << "no use data";
 }
 
+// An object the owner is on its way to does not take it; another object still may.
+TEST_F(UsePointComponentTest, AnObjectBeingApproachedDoesNotTakeTheOwner) {
+    WorldEntity other;
+    UseData otherUse;
+    Entity::SetUseData(&other, &otherUse);
+    component_->Request(RequestFor(object_));
+    ASSERT_TRUE(component_->IsApproaching());
+    EXPECT_FALSE(component_->AcceptsCarrier(object_.GetHandle()));
+    EXPECT_TRUE(component_->AcceptsCarrier(other.GetHandle()));
+    EXPECT_TRUE(component_->AcceptsCarrier(other.GetHandle(), 1.0f, 4.0f))
+        << "the squared values are not read";
+    component_->GetController()->state = TargetFollowController::kUsing;
+    EXPECT_TRUE(component_->AcceptsCarrier(object_.GetHandle())) << "past the approach";
+    Entity::ForgetState(&other);
+}
+
 // A use whose object is gone ends with the next update; leaving at once ends it too.
 TEST_F(UsePointComponentTest, AUseEndsWhenItsObjectGoesOrItIsLeft) {
     {

@@ -116,6 +116,78 @@ TEST_F(ApproachPerformTest, ThePerformStateSteersByTheOldestOfTheLastSixSamples)
     EXPECT_FLOAT_EQ(pose->scalar, 0.5f);
 }
 
+// Once the samples fall still, a moving clip ends with the stop clip when the set has stop
+// clips, else with the halt signal, and the choice is cleared.
+TEST_F(ApproachPerformTest, AMoveThatFallsStillStopsOrHalts) {
+    Perform();
+    DirectionalClipTable moves;
+    moves.entries[0] = DirectionalClipEntry{0xc1, 0.0f};
+    moves.count = 1;
+    DirectionalClipTable stops;
+    stops.entries[0] = DirectionalClipEntry{0xd1, 0.0f};
+    stops.count = 1;
+    DirectionalActionSet set;
+    set.moveStart[0] = &moves;
+    NameRegistry::RegisterNamed(kActionSetGroup, kActionSetKey, &set);
+    for (const bool withStops : {false, true}) {
+        SCOPED_TRACE(withStops);
+        set.stop[0] = withStops ? &stops : nullptr;
+        for (int32_t i = 0; i < kRingCapacity; ++i)
+            component->PushSample(Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0.5f);
+        component->Update();
+        ASSERT_EQ(component->clipChoice, 1) << "moving";
+        for (int32_t i = 0; i < kRingCapacity; ++i) component->PushSample(Vec4{}, 0.0f, 0.5f);
+        component->Update();
+        if (withStops) {
+            EXPECT_EQ(component->mainPlayer.lastSignal, kStopSignal);
+            EXPECT_EQ(AnimationComponent::GetPoseRecord(&animation, 0)->values[0], 0xd1u);
+        } else {
+            EXPECT_EQ(component->mainPlayer.lastSignal, kHaltSignal);
+            EXPECT_EQ(component->clipChoice, 0);
+            EXPECT_EQ(component->clipIndex, -1);
+        }
+        component->clipChoice = 0;
+    }
+}
+
+// The same move is issued again only while the owner's action sits in its loop or progress
+// node; in the progress node a changed choice plays the move-again signal and keeps the stored
+// choice.
+TEST_F(ApproachPerformTest, TheSameMoveIsIssuedAgainOnlyInTheLoopOrProgressNode) {
+    Perform();
+    DirectionalClipTable moves;
+    moves.entries[0] = DirectionalClipEntry{0xc1, 0.0f};
+    moves.entries[1] = DirectionalClipEntry{0xc2, 3.1f};
+    moves.count = 2;
+    DirectionalActionSet set;
+    set.moveStart[0] = &moves;
+    NameRegistry::RegisterNamed(kActionSetGroup, kActionSetKey, &set);
+    for (int32_t i = 0; i < kRingCapacity; ++i)
+        component->PushSample(Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0.5f);
+    component->Update();
+    ASSERT_EQ(component->clipChoice, 1);
+    const int32_t stored = component->clipIndex;
+    AnimSubGraph* sub = AnimationComponent::AddSubGraph(&animation, component->mainPlayer.action);
+    ASSERT_NE(sub, nullptr);
+    const struct {
+        const char* name;
+        uint64_t node;
+        uint64_t signal;
+    } cases[] = {{"elsewhere", 0, 0},
+                 {"in the loop node", kLoopNode, kMoveSignal},
+                 {"in the progress node", kProgressNode, kMoveSignal}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        sub->stateName = k.node;
+        component->mainPlayer.lastSignal = 0;
+        for (int32_t i = 0; i < kRingCapacity; ++i)
+            component->PushSample(Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0.5f);
+        component->Update();
+        EXPECT_EQ(component->mainPlayer.lastSignal, k.signal);
+        EXPECT_EQ(component->clipIndex, stored);
+    }
+}
+
 // A stop while walking ends the walk and plays nothing; a stop while performing plays the end
 // action, which an owner in a blocking state aborts, and the component is idle next update.
 TEST_F(ApproachPerformTest, AStopEndsTheWalkSilentlyOrLeadsToTheEndAction) {

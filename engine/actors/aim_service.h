@@ -11,6 +11,8 @@ class AimService {
 public:
     virtual ~AimService() = default;
     virtual bool IsActive() const { return false; }
+    // Whether the service may be asked now (its second availability question beside IsActive).
+    virtual bool IsAvailable() const { return false; }
     // out := the world point the character aims at; false when the service has none for it.
     virtual bool GetPointFor(const WorldEntity* character, Vec4* out) const {
         (void)character, (void)out;

@@ -12,6 +12,7 @@
 #include <new>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "engine/core/assert.h"
 #include "engine/core/cpu_pause.h"
@@ -296,6 +297,9 @@ struct Scheduler {
     // they look for work and sleep lies on other lines, so a kick reads this one from its
     // own cache.
     alignas(64) std::atomic<int32_t> workerCount{0};
+    // Bands of the shared queues that ever held a job, set before the first push to each and never
+    // cleared: lookers pass over the others without reading their lines.
+    std::atomic<uint32_t> usedSharedBands{0};
     std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
     std::atomic<bool> poolsReady{false};
@@ -706,7 +710,29 @@ Worker* PickWorker(uint64_t allowed) {
     return &g.workers[__builtin_ctzll(bits)];
 }
 
+// Marks the band of a shared queue (not the resumable one) as used, before its first push: a
+// looker that reads the mark in the single order of sequentially consistent operations after it
+// finds the push, and one that reads it before marked itself idle early enough to be woken.
+void MarkSharedBandUsed(const ReadyQueue<Work>* queue) {
+    if (queue < g.bands || queue >= g.bands + kJobQueueCount) return;
+    const uint32_t bit = 1u << (queue - g.bands);
+    if ((g.usedSharedBands.load(std::memory_order_seq_cst) & bit) == 0)
+        g.usedSharedBands.fetch_or(bit, std::memory_order_seq_cst);
+}
+
+uint32_t UsedSharedBands() {
+    return g.usedSharedBands.load(std::memory_order_seq_cst);
+}
+
+// The highest band of `bands`, taken out of it.
+int32_t TakeHighestBand(uint32_t* bands) {
+    const int32_t band = 31 - __builtin_clz(*bands);
+    *bands &= ~(1u << band);
+    return band;
+}
+
 void PushShared(ReadyQueue<Work>* queue, const Work* items, int32_t count) {
+    MarkSharedBandUsed(queue);
     // Each job not yet begun holds a ticket and is in at most one queue, and every queue holds
     // as many as there are tickets, so a push cannot fail.
     const bool pushed = queue->PushAll(items, static_cast<uint32_t>(count)) == static_cast<uint32_t>(count);
@@ -1211,7 +1237,8 @@ void RunInline(Fiber* fiber, const Work& job) {
 // no job of a higher band waits behind it; false when there is none.
 bool TakeOwnSharedJob(const JobCounter* counter, Work* work, uint8_t* band) {
     const auto own = [counter](const Work& item) { return item.entry != nullptr && item.counter == counter; };
-    for (int32_t b = kJobQueueCount - 1; b >= 0; --b) {
+    for (uint32_t bands = UsedSharedBands(); bands != 0;) {
+        const int32_t b = TakeHighestBand(&bands);
         if (g.bands[b].PopIf(work, own)) {
             *band = static_cast<uint8_t>(b);
             return true;
@@ -1301,12 +1328,24 @@ void FiberMain(FiberTransfer transfer) {
     }
 }
 
+// A thread outside the pool gives its spare fiber back as it ends.
+struct GuestSpareKeeper {
+    ~GuestSpareKeeper() {
+        if (Fiber* fiber = std::exchange(t_guestHost.spare, nullptr)) g.fibers.Give(fiber);
+    }
+};
+
+// A host keeps its last fiber for its next job: taking one from the shared pool and giving it
+// back costs two locked instructions on a line every thread uses. A thread outside the pool keeps
+// one too, for the job it kicks and runs next.
 void GiveBackFiber(Host* host, Fiber* fiber) {
-    if (host->worker && !host->spare) {
-        host->spare = fiber;
+    if (host->spare) {
+        g.fibers.Give(fiber);
         return;
     }
-    g.fibers.Give(fiber);
+    // Reaching the declaration sets the keeper up for the thread's end.
+    if (!host->worker) static thread_local GuestSpareKeeper keeper;
+    host->spare = fiber;
 }
 
 // Runs `fiber` on this host until it ends its job or is set aside; a fiber whose wait is
@@ -1389,7 +1428,8 @@ bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
     *taken = NoTask();
     Work* item = &taken->work;
     if (g.resumable.Pop(item, more)) return true;
-    for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
+    for (uint32_t bands = worker->ownBands | worker->keptBands | UsedSharedBands(); bands != 0;) {
+        const int32_t band = TakeHighestBand(&bands);
         if (bool kept = false; PopNewest(worker, band, item, &kept)) {
             taken->band = static_cast<uint8_t>(band);
             if (kept) taken->mask = uint64_t{1} << worker->index;
@@ -1598,10 +1638,10 @@ void RunItem(Host* host, TakenWork item) {
     }
 }
 
+bool SharedBandsLookEmpty();
+
 bool SharedQueuesLookEmpty() {
-    if (!g.resumable.LooksEmpty()) return false;
-    return std::all_of(std::begin(g.bands), std::end(g.bands),
-                       [](const ReadyQueue<Work>& band) { return band.LooksEmpty(); });
+    return g.resumable.LooksEmpty() && SharedBandsLookEmpty();
 }
 
 // The last look of a worker on its way to sleep: any work it may take, even work of another
@@ -1818,8 +1858,10 @@ void WaitAsJob(Fiber* fiber, JobCounter* counter, int64_t value) {
 bool RunAsGuest(const Work& job, uint8_t band);
 
 bool SharedBandsLookEmpty() {
-    return std::all_of(std::begin(g.bands), std::end(g.bands),
-                       [](const ReadyQueue<Work>& band) { return band.LooksEmpty(); });
+    for (uint32_t bands = UsedSharedBands(); bands != 0;) {
+        if (!g.bands[TakeHighestBand(&bands)].LooksEmpty()) return false;
+    }
+    return true;
 }
 
 // A thread that waits for zero runs the one job it holds when that job counts the wait's counter

@@ -63,7 +63,10 @@ public:
             uint32_t run = 0;
             for (;;) {
                 const int64_t lag = FreeRun(position, count - pushed, &run);
-                if (lag < 0) return pushed;
+                if (lag < 0) {
+                    std::atomic_thread_fence(std::memory_order_seq_cst);
+                    return pushed;
+                }
                 if (lag > 0) {
                     position = tail_.load(std::memory_order_relaxed);
                     continue;
@@ -78,6 +81,11 @@ public:
                 Fill(&cells_[(position + i) & mask_], position + i, items[pushed + i]);
             pushed += run;
         }
+        // One fence for the lot puts every filling in the single order of sequentially
+        // consistent operations, before whatever the producer reads next: a waker that reads the
+        // spinner count after a push knows that a looker stopping later sees the items. A locked
+        // store per cell would wait at each for the line that lookers hold.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         return pushed;
     }
 
@@ -187,9 +195,8 @@ private:
         uint64_t words[kWords];
         std::memcpy(words, &item, sizeof(Item));
         for (size_t i = 0; i < kWords; ++i) cell->words[i].store(words[i], std::memory_order_relaxed);
-        // Sequentially consistent, as is LooksEmpty's read: a waker that reads the spinner
-        // count after a push knows that a looker stopping later sees the item.
-        cell->sequence.store(position + 1, std::memory_order_seq_cst);
+        // PushAll's fence orders it against the producer's next reads.
+        cell->sequence.store(position + 1, std::memory_order_release);
     }
 
     // Word by word into the item itself, as the worker deque's read.

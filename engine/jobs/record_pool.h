@@ -138,7 +138,9 @@ private:
     std::atomic<uint32_t>* members_ = nullptr;    // kBatch per record: index + 1, 0 after the last
     std::atomic<uint32_t>* nextBatch_ = nullptr;  // at a batch's first record: the batch below it
     uint32_t capacity_ = 0;
-    std::atomic<uint32_t> fresh_{0};
+    // On a line of their own: the lines beside a pool hold what idle workers read as they look
+    // for work, and a take or give that must win that line back first costs a trip between cores.
+    alignas(64) std::atomic<uint32_t> fresh_{0};
     std::atomic<uint64_t> head_{0};  // tag in the high half, the top batch's first index + 1 low
 };
 

@@ -16,3 +16,19 @@ namespace ProfileScope {
 void Begin(ProfileRecord* record, std::source_location loc = std::source_location::current());
 void End(ProfileRecord* record);
 }  // namespace ProfileScope
+
+// A profile scope held open from construction to the end of the enclosing block, so every
+// return of a profiled call closes it.
+class ScopedProfile {
+public:
+    explicit ScopedProfile(ProfileRecord* record, std::source_location loc = std::source_location::current())
+        : record_(record) {
+        ProfileScope::Begin(record_, loc);
+    }
+    ~ScopedProfile() { ProfileScope::End(record_); }
+    ScopedProfile(const ScopedProfile&) = delete;
+    ScopedProfile& operator=(const ScopedProfile&) = delete;
+
+private:
+    ProfileRecord* record_;
+};

@@ -80,6 +80,7 @@ public:
     EntityHandle entity;  // the entity this player plays
     int32_t recordState = 0;
     uint16_t statistics[kStatisticCount] = {};
+    uint8_t refusesActions = 0;  // the player refuses what its character's actions ask of it
 };
 
 struct SessionPlayerTable {

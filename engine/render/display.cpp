@@ -87,7 +87,7 @@ void Reset() {
 
 // Four independent lanes of 64-bit words, so that a whole loading slide is read at memory speed:
 // each lane's multiply waits only on its own last one. What is left over, and short inputs, go
-// byte by byte; the lanes and the length are folded in at the end.
+// byte by byte after the lanes are folded in.
 uint64_t ChecksumBytes(const void* data, size_t size, uint64_t seed) {
     constexpr uint64_t kPrime = 0x100000001b3ull;
     constexpr uint64_t kSpread = 0x9e3779b97f4a7c15ull;

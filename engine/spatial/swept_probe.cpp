@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "engine/spatial/collision_object.h"
 #include "engine/spatial/probe_filter.h"
 #include "engine/spatial/spatial_index.h"
 #include "engine/spatial/static_level.h"
@@ -33,6 +34,15 @@ float SegmentDistance(const Vec4& a, const Vec4& b, const Vec4& p) {
     const float squared = Dot3(ab, ab);
     const float t = squared > 0.0f ? std::clamp(Dot3(p - a, ab) / squared, 0.0f, 1.0f) : 0.0f;
     return Distance3(a + ab * t, p);
+}
+
+// A body whose collision owner has an object in the probe's non-zero group is passed through
+// (group 0 shares with nothing).
+bool SharesGroup(int16_t group, const WorldEntity* body) {
+    CollisionObject object;
+    if (!CollisionObjects::Read(GetCollisionOwner(body), &object)) return false;
+    const uint16_t bodyGroup = GetTimedValue16(&object);
+    return bodyGroup != 0 && bodyGroup == static_cast<uint16_t>(group);
 }
 
 }  // namespace
@@ -99,6 +109,7 @@ int32_t RunProbe(const SweptProbe* probe) {
         if (body == nullptr) continue;
         if (SegmentDistance(start, end, body->transform.position) > probe->radius + Entity::GetRadius(body))
             continue;
+        if (SharesGroup(probe->group, body)) continue;
         if (probe->filter != nullptr &&
             probe->filter(bodies[i], probe->filterRecord, probe->filterValue) == 0)
             continue;

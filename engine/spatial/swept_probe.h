@@ -4,7 +4,8 @@
 // of the level with the scene that holds its bodies; a probe is expressed in that scene's
 // frame and meets the static level's shapes and the bodies of the spatial index. Each body it
 // meets is offered to the probe's hit filter first: 0 ignores the hit, anything else leaves
-// it to the engine's default filter (every body but the prober's own).
+// it to the engine's default filter (every body but the prober's own). A body in the probe's
+// own non-zero collision group (collision_object.h) is passed through.
 
 #include <cstdint>
 

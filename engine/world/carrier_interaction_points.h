@@ -43,6 +43,36 @@ public:
     float phase = 0.0f;
     EntityHandle user;
     uint32_t begun = 0;
+    // What the point gives the rider's controller link as it begins.
+    int32_t controllerValue = 0;
+    // The rotation the owner's travel turned it by, the last one applied.
+    Vec4 appliedRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    uint32_t rotations = 0;
+    virtual void ApplyRotation(const Vec4& rotation) {
+        appliedRotation = rotation;
+        ++rotations;
+    }
+    // A deferred point waits in its owner's pending block; committed, it becomes the active one.
+    uint32_t deferrals = 0;
+    uint32_t commits = 0;
+    virtual void Defer() { ++deferrals; }
+    virtual void CommitDeferred() { ++commits; }
+    // The owner's refresh with its rider's query records, and the pass after it.
+    uint32_t ownerUpdates = 0;
+    int32_t lastRecordCount = 0;
+    uint8_t updatedAsActive = 0;
+    uint32_t postUpdates = 0;
+    virtual void UpdateForOwner(const WorldEntity* owner, const Vec4& ownerPosition, const Vec4& direction,
+                                float scale, int32_t recordCount, bool isActive) {
+        (void)owner, (void)ownerPosition, (void)direction, (void)scale;
+        lastRecordCount = recordCount;
+        updatedAsActive = isActive ? 1 : 0;
+        ++ownerUpdates;
+    }
+    virtual void PostUpdate() { ++postUpdates; }
+    // The value it blends an owner's speed toward.
+    float blendValue = 0.0f;
+    virtual float BlendValue(float x) const { return blendValue > 0.0f ? blendValue : x; }
 };
 
 // The points of one owner by kind.

@@ -19,18 +19,34 @@ void CarrierMotionObject::Destroy(CarrierMotionObject* object) {
 }
 
 bool CarrierMotionObject::PushInput(CarrierMotionObject* object, const Vec4& velocity) {
+    Input input{};
+    input.velocity = velocity;
+    return PushInput(object, input);
+}
+
+bool CarrierMotionObject::PushInput(CarrierMotionObject* object, const Input& input) {
     if (object->inputCount >= kInputCapacity) return false;
-    object->input[object->inputCount++] = velocity;
+    object->input[object->inputCount++] = input;
     return true;
 }
 
 bool CarrierMotionObject::TakeInput(CarrierMotionObject* object) {
     if (object->inputCount == 0) return false;
-    object->desiredVelocity = object->input[0];
+    const Input input = object->input[0];
     std::copy(object->input + 1, object->input + object->inputCount, object->input);
     --object->inputCount;
-    const float length = Length3(object->desiredVelocity);
-    if (length > 0.0f) object->heading = object->desiredVelocity * (1.0f / length);
+    object->desiredVelocity = input.velocity;
+    const float length = Length3(input.velocity);
+    if (Length3(input.heading) > 0.0f)
+        object->heading = input.heading;
+    else if (length > 0.0f)
+        object->heading = input.velocity * (1.0f / length);
+    object->point = input.point;
+    object->pointValid = 1;
+    object->steerFlags = input.steerFlags;
+    object->keepMoving = input.keepMoving;
+    object->stateFlags = (object->stateFlags & ~(kStuck | kHold)) | (input.stuck != 0 ? kStuck : 0u) |
+                         (input.hold != 0 ? kHold : 0u);
     return true;
 }
 

@@ -17,6 +17,21 @@ struct CarrierMotionObject {
     static constexpr uint32_t kStuck = 0x01;
     static constexpr uint32_t kHold = 0x02;
     static constexpr int32_t kInputCapacity = 8;
+    // Bits of steerFlags: any of kTurnBits turns the heading off the forward at once, to the
+    // second side when kTurnSecondSide is set.
+    static constexpr uint8_t kTurnSecondSide = 0x02;
+    static constexpr uint8_t kTurnBits = 0x58;
+
+    // One entry of the rider's input: what the object reports until the next entry is taken.
+    struct Input {
+        Vec4 velocity;
+        Vec4 heading;  // zero: along the velocity
+        Vec4 point;
+        uint8_t steerFlags;
+        uint8_t stuck;
+        uint8_t hold;
+        uint8_t keepMoving;
+    };
 
     const WorldEntity* owner = nullptr;
     Vec4 desiredVelocity{};
@@ -25,11 +40,16 @@ struct CarrierMotionObject {
     uint8_t pointValid = 0;
     uint8_t started = 0;
     uint8_t keepMoving = 0;
+    uint8_t steerFlags = 0;
+    uint8_t resume = 0;
     int32_t mode = 0;
     uint32_t stateFlags = 0;
     uint32_t steps = 0;
-    // The rider's input, oldest first: a desired velocity per entry.
-    Vec4 input[kInputCapacity] = {};
+    // A message id the object serves itself (0: none), and how many it took.
+    uint64_t servedMessage = 0;
+    uint32_t messagesTaken = 0;
+    // The rider's input, oldest first.
+    Input input[kInputCapacity] = {};
     int32_t inputCount = 0;
 
     // Zero-filled from the engine heap and bound to its owner; null when allocation fails.
@@ -41,10 +61,33 @@ struct CarrierMotionObject {
     static float VelocityLength(const CarrierMotionObject* object) {
         return Length3(object->desiredVelocity);
     }
+    // What the carrier's frame hands it and asks of it: its stamp, the carrier's transform (it
+    // answers its motion state: 18 or 20 while it follows on the right or left), pause and
+    // resume, the sub-object's sync and stop, the three forwards, the interrupting state.
+    int64_t stamp = -1000;
+    Transform carrierTransform{};
+    uint8_t motionState = 0;
+    uint8_t paused = 0;
+    uint8_t interrupting = 0;
+    float weight = 1.0f;
+    uint32_t syncs = 0;
+    uint32_t stops = 0;
+    uint32_t forwards[3] = {};
+    static uint8_t TakeTransform(CarrierMotionObject* object, const Transform& transform) {
+        object->carrierTransform = transform;
+        return object->motionState;
+    }
+    // True when the object served the message itself.
+    static bool OfferMessage(CarrierMotionObject* object, uint64_t id) {
+        if (object->servedMessage == 0 || id != object->servedMessage) return false;
+        ++object->messagesTaken;
+        return true;
+    }
     // Queues a rider's input; false when the queue is full.
     static bool PushInput(CarrierMotionObject* object, const Vec4& velocity);
-    // Takes the oldest input into the desired velocity (its heading when it moves); false
-    // without one.
+    static bool PushInput(CarrierMotionObject* object, const Input& input);
+    // Takes the oldest input: its velocity, heading (the velocity's direction when none is
+    // given and it moves), point and flags; false without one.
     static bool TakeInput(CarrierMotionObject* object);
 };
 
@@ -59,6 +102,12 @@ struct CarrierPolicy {
     uint8_t shutDown = 0;
     uint8_t refuses = 0;  // an occupancy policy that accepts nobody
     Vec4 query{};         // what the motion policy's query answers
+    // The motion policy's two tests, the occupancy policy's two written values, the updates.
+    uint8_t testA = 0;
+    uint8_t testB = 0;
+    int32_t limit = 0;
+    int32_t side = 0;
+    uint32_t updates = 0;
 
     static CarrierPolicy* Create(int32_t kind);
     static void Bind(CarrierPolicy* policy, const WorldEntity* carrier) { policy->bound = carrier; }
@@ -96,6 +145,15 @@ struct OccupantLink {
     static bool NotifyPrimaryChanged(OccupantLink* link) {
         ++link->primaryChanges;
         return true;
+    }
+    // The pose step's word about the rider in front: who it is and whether it rides.
+    const WorldEntity* lastRider = nullptr;
+    uint8_t lastRiding = 0;
+    uint32_t riderCalls = 0;
+    static void TellRider(OccupantLink* link, const WorldEntity* rider, bool riding) {
+        link->lastRider = rider;
+        link->lastRiding = riding ? 1 : 0;
+        ++link->riderCalls;
     }
 };
 

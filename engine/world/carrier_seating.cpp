@@ -160,6 +160,7 @@ bool SeatCarrierView(WorldEntity* entity, CarrierView* out) {
     for (int32_t i = 0; i < carrier->occupantCount && i < SeatedEntity::kMaxOccupants; ++i)
         if (carrier->occupants[i].Resolve() != nullptr) ++out->occupantCount;
     if (carrier->occupantCount > 0) out->driver = carrier->occupants[0];
+    out->acceptsPassengers = out->occupantCount < SeatedEntity::kMaxOccupants ? 1 : 0;
     out->facing = Transform::Rotate(&carrier->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
     return true;
 }

@@ -44,4 +44,14 @@ bool AsCarrier(WorldEntity* entity, CarrierView* out) {
     return false;
 }
 
+bool IsCarrier(WorldEntity* entity) {
+    CarrierView view;
+    return AsCarrier(entity, &view);
+}
+
+bool AcceptsPassengers(WorldEntity* entity) {
+    CarrierView view;
+    return AsCarrier(entity, &view) && view.acceptsPassengers != 0;
+}
+
 }  // namespace Entity

@@ -21,6 +21,7 @@ struct CarrierView {
     // How long an entity must have known the carrier before it reacts to it.
     GameTime reactionDelay = 0;
     int32_t linkedItemLevel = kNoItemLevel;  // the level of the item linked to its component
+    uint8_t acceptsPassengers = 0;           // a seat is free for one more occupant
 };
 
 // Fills *out and answers true when `entity` is a carrier of the source's class.
@@ -32,4 +33,8 @@ bool RegisterCarrierSource(CarrierViewSource source);
 // The entity as a carrier: true with *out filled by the first source that knows it; false
 // (and *out reset) for null and for an entity no source claims.
 bool AsCarrier(WorldEntity* entity, CarrierView* out);
+// Some source knows the entity as a carrier.
+bool IsCarrier(WorldEntity* entity);
+// The entity is a carrier with room for one more occupant now.
+bool AcceptsPassengers(WorldEntity* entity);
 }  // namespace Entity

@@ -14,6 +14,7 @@
 #include "engine/players/player_entities.h"
 #include "engine/render/debug_markers.h"
 #include "engine/render/text_target.h"
+#include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/handle_slot_changes.h"
 #include "engine/world/keyed_registrations.h"
@@ -490,6 +491,7 @@ WorldEntity::~WorldEntity() {
     Entity::SetActiveInteraction(this, nullptr);
     Entity::SetHeldObjectUse(this, HeldObjectUse{});
     Entity::ForgetKeyedTransforms(this);
+    Entity::ForgetActionRecords(this);
     // An entity destroyed without the engine's removal still gives back its modifier.
     SpawnAttachments::Release(this);
 }

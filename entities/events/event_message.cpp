@@ -79,7 +79,8 @@ EventMessage::EventMessage(const EventMessage& other)
       flagsD(other.flagsD),
       impact(other.impact),
       originPoint(other.originPoint),
-      subKind(other.subKind) {}
+      subKind(other.subKind),
+      exit(other.exit) {}
 
 EventMessage* EventMessage::Clone() const {
     return new EventMessage(*this);

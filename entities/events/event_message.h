@@ -150,6 +150,17 @@ public:
     ImpactRecord impact;
     Vec4 originPoint;
     int32_t subKind = 0;
+    // The exit a carrier hands an occupant it ejects: blends, up and down, the exit floats, two
+    // counts and the exit position.
+    struct ExitParams {
+        uint8_t set = 0;
+        float blend[2] = {};
+        Vec4 up{};
+        Vec4 down{};
+        float exit[2] = {};
+        int32_t counts[2] = {};
+        Vec4 position{};
+    } exit;
 };
 
 // Queues message kEventMessageId with a clone of the record to the recipient (null: the

@@ -168,6 +168,10 @@ void ReleaseSlots(CandidateEntry* entry) {
     }
 }
 
+void SetIfChanged(const VariantRecord** field, const VariantRecord* record) {
+    if (*field != record) *field = record;
+}
+
 }  // namespace
 
 // ---- profile choice ----
@@ -176,9 +180,10 @@ void VariantSelector::Reload(VariantSelector* selector) {
     const Character* owner = OwnerOf(selector);
     uint64_t ownerKey = 0;
     if (owner != nullptr) owner->GetSightKey(&ownerKey);
-    selector->defaultRecord = FindVariantRecord(kDefaultSightKey);
-    selector->ownerRecord = ownerKey != 0 ? FindVariantRecord(ownerKey) : nullptr;
-    selector->keyRecord = selector->key != 0 ? FindVariantRecord(selector->key) : nullptr;
+    // The owner reloads each frame while others read its records: only a change is written.
+    SetIfChanged(&selector->defaultRecord, FindVariantRecord(kDefaultSightKey));
+    SetIfChanged(&selector->ownerRecord, ownerKey != 0 ? FindVariantRecord(ownerKey) : nullptr);
+    SetIfChanged(&selector->keyRecord, selector->key != 0 ? FindVariantRecord(selector->key) : nullptr);
 }
 
 bool VariantSelector::SetKey(VariantSelector* selector, uint64_t key) {

@@ -36,12 +36,15 @@ public:
     // Kind 0 (no output) unless the class says otherwise.
     virtual void GetOutput(ControllerOutput* out) { *out = ControllerOutput{}; }
     virtual bool IsReady() const { return true; }
+    // What a controller class answers when its owner asks it directly.
+    virtual bool AnswerQuery() const { return answer != 0; }
     virtual void ReplaceHandle(const EntityHandle& oldHandle, const EntityHandle& newHandle) {
         (void)oldHandle, (void)newHandle;
     }
 
     uint64_t typeHash = 0;
     const TypeRecord* typeRecord = nullptr;
+    uint8_t answer = 0;
     EntityHandle owner;
 };
 

@@ -40,9 +40,8 @@ uint8_t PlacementOverrideSwitch = 0;
 
 namespace {
 
-// The batches' queue band and workers: any worker may run them.
+// The batches' queue band.
 constexpr uint8_t kBatchQueue = 3;
-constexpr uint64_t kBatchWorkers = ~uint64_t{0};
 constexpr uint32_t kItemSpecial = 0x2 | 0x1000 | 0x10;  // descriptor flags bits 1, 12 and 4
 constexpr uint32_t kItemLeansAim = 0x400;               // descriptor flags bit 10
 constexpr uint8_t kKeepsAroundKind = 23;
@@ -323,7 +322,10 @@ void CharacterTracker::UpdateMoveRequests(CharacterTracker* tracker) {
     for (uint32_t i = 0; i < batchCount; ++i)
         if (batches[i].count != 0) kicked = i + 1;
     JobCounter* counter = nullptr;
-    KickJob(jobs, static_cast<int32_t>(kicked), &counter, kBatchQueue, kBatchWorkers, 1);
+    // Kept on the kicking worker, which runs them as it waits: a batch of four characters is short
+    // beside moving their data to another worker, and with five workers the frame ran about a tenth
+    // slower than with one while idle workers took them.
+    KickJob(jobs, static_cast<int32_t>(kicked), &counter, kBatchQueue, JobSystem::CurrentWorkerMask(), 1);
     WaitAndReleaseCounter(&counter);
     tracker->groupStats.batches += kicked;
     ZoneScope::End(&scope);

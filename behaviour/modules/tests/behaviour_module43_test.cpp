@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "behaviour/modules/behaviour_module43.h"
 #include "behaviour/modules/module_steps.h"
 #include "behaviour/modules/tests/point_module_fixture.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component9.h"
 #include "engine/core/timed_value.h"
 #include "engine/script/script_harness.h"
 #include "engine/world/messages.h"
@@ -57,6 +61,9 @@ TEST_F(StationModuleTest, AStationIsClaimedOnlyWhenFreeAndNotJustLeft) {
         EXPECT_EQ(station_.user == self_.GetHandle(), k.claimed);
         // A station another character uses stays chosen, unclaimed; one just left is dropped.
         EXPECT_EQ(module_->stationId == static_cast<int32_t>(station_.object.id), k.claimed || k.otherUses);
+        if (!k.claimed && !k.otherUses) {
+            EXPECT_EQ(module_->stationId, -1);
+        }
     }
     // The claimed station keeps the module running; one that no longer covers the subject ends it.
     EXPECT_TRUE(BehaviourModule43::IsStationUsable(module_, &self_));
@@ -64,12 +71,131 @@ TEST_F(StationModuleTest, AStationIsClaimedOnlyWhenFreeAndNotJustLeft) {
     EXPECT_FALSE(BehaviourModule43::IsStationUsable(module_, &self_));
 }
 
-// Activated without any station (a forced selection) the module ends at its next update.
+// The station the character is linked to is taken when it covers the subject, without a search;
+// without a primary record, or with no station covering it, there is none.
+TEST_F(StationModuleTest, TheLinkedStationIsTakenFirstAndNoneWithoutACoveredSubject) {
+    self_.linkedEntity = stationEntity_.GetHandle();
+    module_->stationId = -1;
+    EXPECT_TRUE(BehaviourModule43::IsStationUsable(module_, &self_)) << "the linked station covers it";
+    uint64_t value = 0;
+    EXPECT_TRUE(module_->CanActivate(&self_, &value));
+    EXPECT_EQ(module_->stationId, static_cast<int32_t>(station_.object.id));
+    EXPECT_EQ(station_.user, self_.GetHandle());
+    station_.user = other_.GetHandle();
+    EXPECT_FALSE(BehaviourModule43::IsStationUsable(module_, &self_)) << "another uses it now";
+    station_.user = EntityHandle{};
+    self_.linkedEntity = EntityHandle{};
+
+    module_->stationId = -1;
+    knowledge_.primary = nullptr;
+    EXPECT_FALSE(BehaviourModule43::IsStationUsable(module_, &self_));
+    EXPECT_FALSE(module_->CanActivate(&self_, &value));
+    knowledge_.primary = &record_;
+    record_.position = Vec4{-20.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(module_->CanActivate(&self_, &value)) << "no station covers the subject";
+    EXPECT_EQ(module_->stationId, -1);
+}
+
+// Activation puts the character into posture 2; its update keeps the use task running while
+// the linked station covers the aim and is in use.
+TEST_F(StationModuleTest, TheUpdateKeepsTheUseTaskOfTheLinkedStation) {
+    uint64_t value = 0;
+    ASSERT_TRUE(module_->CanActivate(&self_, &value));
+    self_.postureMode = 0;
+    Activate();
+    EXPECT_EQ(self_.postureMode, 2);
+    self_.linkedEntity = stationEntity_.GetHandle();
+    module_->stationFlags |= BehaviourModule43::kSubjectCovered;
+    station_.flags = Station::kInUse;
+    TaskControllerBase::Clear(self_.taskController);
+    EXPECT_TRUE(module_->Update(&self_));
+    EXPECT_NE(ModuleSteps::CurrentTaskOfType(&self_, Task8888Params::kTypeId), nullptr);
+    self_.linkedEntity = EntityHandle{};
+}
+
+// Aiming at the subject gives way to a target as soon as both aim bits are set.
+TEST_F(StationModuleTest, AimingAtTheSubjectGivesWayToATarget) {
+    self_.linkedEntity = stationEntity_.GetHandle();
+    BehaviourModule43::EnterStationAimSubject(module_);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(State(), &BehaviourModule43::kAimSubject);
+    self_.controlFlags = 0x0c;
+    Tick();
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(State(), &BehaviourModule43::kAimTarget);
+    self_.controlFlags = 0;
+    self_.linkedEntity = EntityHandle{};
+}
+
+// A record whose subject is active, so the subject aim goes on.
+class ActiveRecord : public point_modules::Record {
+public:
+    bool StateTestC() const override { return true; }
+};
+
+// The aim reaches the slot-9 component: the view point 10 m ahead while aiming at the subject,
+// the given target while aiming at it, and whatever a notification names.
+TEST_F(StationModuleTest, TheAimGoesToTheSlotNineComponent) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    self_.componentTable = table;  // released with the character
+    CharacterComponent9* nine = CharacterComponent9::Create(&self_);
+    ASSERT_NE(nine, nullptr);
+    ComponentTable::Set(table, 9, nine);
+    ActiveRecord active;
+    active.position = record_.position;
+    knowledge_.primary = &active;
+    self_.linkedEntity = stationEntity_.GetHandle();
+    self_.transform.position = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
+    self_.viewDirection = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+
+    BehaviourModule43::EnterStationAimSubject(module_);
+    StateRunner::Sync(&module_->runner);
+    Tick();
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(State(), &BehaviourModule43::kAimSubject);
+    EXPECT_FLOAT_EQ(nine->aimVector.x, 12.0f);
+    EXPECT_NE(module_->stationFlags & BehaviourModule43::kSubjectCovered, 0) << "the station covers it";
+
+    module_->targetPoint = Vec4{11.0f, 0.0f, 1.0f, 1.0f};
+    self_.controlFlags = 0x0c;
+    Tick();
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(State(), &BehaviourModule43::kAimTarget);
+    Tick();
+    EXPECT_FLOAT_EQ(nine->aimVector.z, 1.0f);
+    EXPECT_EQ(module_->stationFlags & BehaviourModule43::kSubjectCovered, 0) << "target aims are not enabled";
+    module_->stationFlags |= BehaviourModule43::kAimTargetEnabled;
+    Tick();
+    EXPECT_NE(module_->stationFlags & BehaviourModule43::kSubjectCovered, 0);
+
+    const Vec4 notified{0.0f, 5.0f, 0.0f, 0.0f};
+    const float value = 0.75f;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    module_->OnNotification(reinterpret_cast<uintptr_t>(&notified), bits, 0);
+    EXPECT_FLOAT_EQ(nine->aimVector.y, 5.0f);
+    EXPECT_FLOAT_EQ(nine->aimValues[0], 0.75f);
+    EXPECT_FLOAT_EQ(nine->aimValues[1], 0.75f);
+
+    self_.controlFlags = 0;
+    self_.linkedEntity = EntityHandle{};
+    knowledge_.primary = &record_;
+}
+
+// Activated without any station (a forced selection) the module ends at its next update; with
+// its claimed station it goes on.
 TEST_F(StationModuleTest, AForcedActivationWithoutAStationEndsAtTheNextUpdate) {
     module_->stationId = -1;
     Activate();
     EXPECT_EQ(State(), &BehaviourModule43::kGoTo);
     EXPECT_FALSE(module_->Update(&self_));
+
+    uint64_t value = 0;
+    ASSERT_TRUE(module_->CanActivate(&self_, &value));
+    Activate();
+    EXPECT_TRUE(module_->Update(&self_));
+    EXPECT_TRUE(module_->Update(&self_)) << "every state keeps it running";
 }
 
 TEST_F(StationModuleTest, TheAimTargetMessageNeedsAnArgumentAndIsForwardedEitherWay) {

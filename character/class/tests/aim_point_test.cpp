@@ -8,6 +8,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/players/player_entities.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/body_shape.h"
@@ -226,6 +227,28 @@ TEST_F(AimPointTest, ATypeXTargetWhosePointLiesFarFromItGetsTheLineOfFirePoint) 
         FindReachableAimPoint(shooter_.GetHandle(), EntityHandle{}, kOrigin, far, Vec4{}, &untouched))
         << "a target that does not resolve";
     EXPECT_EQ(untouched, (Vec4{7, 7, 7, 7}));
+}
+
+TEST_F(AimPointTest, TheSolverIsProfiledFromItsTargetTestAndItsRaysOnlyWhenThereAreCandidates) {
+    TargetsAreTypeX();
+    const uint32_t solves = AimSolverProfile()->count;
+    const uint32_t batches = AimCandidateRaysProfile()->count;
+    Vec4 out;
+    EXPECT_FALSE(
+        FindReachableAimPoint(shooter_.GetHandle(), EntityHandle{}, kOrigin, Vec4{0, 1, 0, 1}, Vec4{}, &out));
+    EXPECT_EQ(AimSolverProfile()->count, solves) << "a target that does not resolve is not solved";
+    EXPECT_FALSE(FindReachableAimPoint(shooter_.GetHandle(), target_.GetHandle(), kOrigin, Vec4{0, 1, 5, 1},
+                                       Vec4{}, &out));
+    EXPECT_EQ(AimSolverProfile()->count, solves + 1) << "the early return closes the scope";
+    EXPECT_EQ(AimCandidateRaysProfile()->count, batches);
+    // From just beside the target both side points lie outside the cone: no rays are cast.
+    EXPECT_FALSE(FindReachableAimPoint(shooter_.GetHandle(), target_.GetHandle(), Vec4{0.5f, 1, 0, 1},
+                                       Vec4{0, 1, 0, 1}, Vec4{}, &out));
+    EXPECT_EQ(AimCandidateRaysProfile()->count, batches);
+    EXPECT_TRUE(FindReachableAimPoint(shooter_.GetHandle(), target_.GetHandle(), kOrigin, Vec4{0, 1, 0, 1},
+                                      Vec4{}, &out));
+    EXPECT_EQ(AimSolverProfile()->count, solves + 3);
+    EXPECT_EQ(AimCandidateRaysProfile()->count, batches + 1) << "one batch for all candidates";
 }
 
 TEST_F(AimPointTest, BodyPointsBeatSidePointsAndPartsAtEqualDistanceKeepTheirOrder) {

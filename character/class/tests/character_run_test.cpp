@@ -162,6 +162,10 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinat
     ASSERT_EQ(exitValue, 0) << output;
     const int64_t characters = RunCharactersSpawned(output);
     ASSERT_GT(characters, 0) << output;
+    std::smatch carrierLine;
+    ASSERT_TRUE(std::regex_search(output, carrierLine, std::regex("carriers: (\\d+) spawned"))) << output;
+    const int64_t carriers = std::stoll(carrierLine[1].str());
+    EXPECT_GT(carriers, 0) << "the data's reach characters are carriers";
     const std::regex control(
         "control: (\\d+) requests, (\\d+) marked-target stamps, (\\d+) option refreshes; (\\d+) of (\\d+) "
         "characters may act");
@@ -172,11 +176,12 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinat
     // A marked target is stamped only for a watcher that follows a primary entry.
     EXPECT_LE(number(2), number(3));
     EXPECT_EQ(number(3), kFrames * characters);
-    EXPECT_EQ(number(4), characters);
+    const int64_t actors = characters - carriers;
+    EXPECT_EQ(number(4), actors) << "carriers leave their coordinator at spawn";
     EXPECT_EQ(number(5), characters);
-    // One group for each team, every character of it its member.
+    // One group for each team, every character of it but the carriers its member.
     EXPECT_NE(output.find("coordinators: " + std::to_string(RunTeamsListed(output)) + " of 4 given out, " +
-                          std::to_string(characters) + " members"),
+                          std::to_string(actors) + " members"),
               std::string::npos)
         << output;
     // The script's halts and its one walk are the run's only requests.

@@ -39,14 +39,15 @@ TEST(WorldPassageRunTest, EveryCharacterEntersWithItsEventAndLeavesNothingHeldAt
                     "agents, %lld coordinator members, %lld area members",
                     &gone, &agentsBefore, &membersBefore, &areasBefore, &pool, &agents, &members, &areas),
         8);
-    long long loaded = -1, missing = -1, asked = -1, passed = -1;
+    long long loaded = -1, missing = -1, asked = -1, passed = -1, gateAsked = -1, gateOpened = -1;
     at = run.output.find("character rules: ");
     ASSERT_NE(at, std::string::npos) << run.output;
     ASSERT_EQ(std::sscanf(run.output.c_str() + at,
                           "character rules: %lld keyed parameters loaded, %lld missing; the rule on teams "
-                          "asked %lld times, %lld passed",
-                          &loaded, &missing, &asked, &passed),
-              4);
+                          "asked %lld times, %lld passed; the feature gate asked %lld times, %lld opened",
+                          &loaded, &missing, &asked, &passed, &gateAsked, &gateOpened),
+              6);
+    EXPECT_LE(gateOpened, gateAsked);
     long long steps = -1, gated = -1;
     at = run.output.find("character requests: ");
     ASSERT_NE(at, std::string::npos) << run.output;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character.h"
+#include "character/class/character_type_ref.h"
 #include "character/class/clear_line_probes.h"
 #include "engine/core/assert.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/spatial/body_kinds.h"
+#include "engine/spatial/collision_object.h"
 #include "engine/spatial/spatial_index.h"
 #include "engine/spatial/static_level.h"
 #include "engine/spatial/swept_probe.h"
@@ -32,6 +35,7 @@ protected:
         ProbeRegions::Reset();
         BodyKinds::Reset();
         StaticLevel::Clear();
+        CollisionObjects::Reset();
     }
     void Place(WorldEntity* e, const Vec4& at, float radius = 0.5f) {
         Transform::InitIdentity(&e->transform);
@@ -111,6 +115,95 @@ TEST_F(ClearLineTest, ClearBodiesAheadAreFreeBodiesNearThePointThatAClearProbeRe
     EXPECT_EQ(GatherClearBodiesAhead(&prober_, Vec4{0, 0, 6, 1}, nullptr, 8), 0);
     ProbeRegions::Reset();
     EXPECT_EQ(GatherClearBodiesAhead(&prober_, Vec4{0, 0, 6, 1}, out, 8), 0) << "no region";
+}
+
+// A character in the way that, when asked whether it is busy during the probe, notes which
+// filter record the prober's collision object holds.
+class Watcher : public Character {
+public:
+    bool IsBusy() const override {
+        CollisionObject object;
+        if (CollisionObjects::Read(prober, &object)) seen = object.filterRecord;
+        ++asked;
+        return false;
+    }
+    const WorldEntity* prober = nullptr;
+    mutable const void* seen = nullptr;
+    mutable int32_t asked = 0;
+};
+
+TEST_F(ClearLineTest, TheProbeRunsInItsCollisionObjectsTimedGroupWithTheFilterRegisteredOnIt) {
+    WorldEntity blocker;
+    Place(&blocker, Vec4{0.3f, 0, 5, 1});
+    CollisionObjects::Create(&blocker)->defaultGroup = 7;
+    EXPECT_EQ(ToOther(), 0) << "without an object the probe's group is 127 and meets group 7";
+    EntityClock clock{0, 1000, 0, 1.0f};
+    prober_.clock = &clock;
+    CollisionObject* own = CollisionObjects::Create(&prober_);
+    ASSERT_NE(own, nullptr);
+    own->defaultGroup = 7;
+    EXPECT_EQ(ToOther(), 1) << "a body of the probe's own group is passed through";
+    EXPECT_EQ(Character::ProbeClearToPoint(&prober_, Vec4{0, 0, 6, 0}, 0.2f, false, false, 0), 1)
+        << "by the point form too";
+    CollisionObjects::SetOverrideGroup(&prober_, 9, 1000);
+    EXPECT_EQ(ToOther(), 0) << "the override holds up to its stamp";
+    clock.now = 1001;
+    EXPECT_EQ(ToOther(), 1) << "then the default group is back";
+    own->flags = CollisionObject::kNoDefaultGroup;
+    EXPECT_EQ(ToOther(), 0) << "group 0 meets everything";
+    own->flags = 0;
+    CharacterTypeRecord record;
+    record.coreFlag = true;
+    prober_.typeRef.typeRecord = &record;
+    EXPECT_EQ(ToOther(), 0) << "a type that asks for it probes in group 0";
+    EXPECT_EQ(GatherClearBodiesAhead(&prober_, Vec4{0, 0, 6, 1}, nullptr, 1), 0);
+    prober_.typeRef.typeRecord = nullptr;
+    prober_.clock = nullptr;
+
+    SpatialIndex::Remove(SpatialIndex::Get(), &blocker);
+    Watcher watcher;
+    watcher.prober = &prober_;
+    Place(&watcher, Vec4{0.3f, 0, 5, 1});
+    EXPECT_EQ(ToOther(true), 1);
+    ASSERT_EQ(watcher.asked, 1);
+    EXPECT_NE(watcher.seen, nullptr) << "the filter record is on the object while the probe runs";
+    CollisionObject after;
+    ASSERT_TRUE(CollisionObjects::Read(&prober_, &after));
+    EXPECT_EQ(after.filterRecord, nullptr) << "and gone once it returns";
+    EXPECT_EQ(after.filter, nullptr);
+}
+
+TEST_F(ClearLineTest, BodiesAheadAreProbedInGroup127WhateverTheCharactersObject) {
+    WorldEntity body;
+    BodyKinds::Set(&body, 6);
+    Place(&body, Vec4{1, 0, 6, 1}, 0.3f);
+    body.transform.rotation = Quat{0, 1, 0, 0};
+    WorldEntity wall;
+    Place(&wall, Vec4{0.5f, 0, 3, 1});
+    CollisionObjects::Create(&wall)->defaultGroup = 127;
+    CollisionObjects::Create(&prober_)->defaultGroup = 5;
+    WorldEntity* out[4] = {};
+    EXPECT_EQ(GatherClearBodiesAhead(&prober_, Vec4{0, 0, 6, 1}, out, 4), 1) << "a group-127 wall is passed";
+    EXPECT_EQ(Character::ProbeClearToEntity(&prober_, &body, 0.0f, false, false, 0), 0)
+        << "while the character's own probe runs in group 5 and meets it";
+    CollisionObjects::Destroy(&wall);
+    EXPECT_EQ(GatherClearBodiesAhead(&prober_, Vec4{0, 0, 6, 1}, out, 4), 0)
+        << "a plain wall in no group blocks";
+}
+
+TEST_F(ClearLineTest, EveryCallThatGetsACharacterIsProfiled) {
+    const uint32_t toPoint = ClearLineProfiles::ToPoint()->count;
+    const uint32_t toEntity = ClearLineProfiles::ToEntity()->count;
+    const uint32_t ahead = ClearLineProfiles::BodiesAhead()->count;
+    ProbeRegions::Reset();
+    Character::ProbeClearToPoint(&prober_, Vec4{0, 0, 1, 0}, 0.2f, false, false, 0);
+    ToOther();
+    WorldEntity* out[1];
+    GatherClearBodiesAhead(&prober_, Vec4{0, 0, 6, 1}, out, 1);
+    GatherClearBodiesAhead(&prober_, Vec4{0, 0, 6, 1}, nullptr, 1);
+    EXPECT_EQ(ClearLineProfiles::ToPoint()->count, toPoint + 1);
+    EXPECT_EQ(ClearLineProfiles::ToEntity()->count, toEntity + 1);
+    EXPECT_EQ(ClearLineProfiles::BodiesAhead()->count, ahead + 1) << "not for missing arguments";
 }
 
 }  // namespace

@@ -1,16 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component16.h"
 #include "engine/core/assert.h"
+#include "engine/core/time.h"
+#include "engine/players/controller_link.h"
 #include "engine/players/player_entities.h"
+#include "engine/spatial/static_level.h"
 #include "engine/world/carrier_interaction_points.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/keyed_values.h"
+#include "engine/world/kind_areas.h"
 #include "engine/world/world.h"
+#include "options/game_clock.h"
 
 namespace {
 
@@ -26,8 +36,14 @@ protected:
         carrier_.occupantSlots[0] = rider_.GetHandle();
         CharacterComponent16::Bind(&component_, &carrier_);
         CharacterComponent16::kindGate = 1;
+        // The rider's query finds one record beside the carrier.
+        link_.offersQuery = 1;
+        link_.records[0] = {Vec4{1.0f, 0.0f, 0.0f, 1.0f}, Vec4{1.0f, 0.0f, 2.0f, 1.0f}};
+        link_.recordCount = 1;
+        ControllerLinks::Set(&rider_, &link_);
     }
     void TearDown() override {
+        ControllerLinks::Set(&rider_, nullptr);
         ControlledObjectClass = saved_;
         CharacterComponent16::kindGate = 0;
     }
@@ -46,6 +62,7 @@ protected:
     const ClassDescriptor* saved_ = nullptr;
     CharacterVariantB carrier_;
     WorldEntity rider_;
+    ControllerLink link_;
     CharacterComponent16 component_;
     std::vector<std::unique_ptr<CarrierInteractionPoint>> points_;
 };
@@ -161,6 +178,250 @@ TEST_F(Component16Test, KindsOutsideTheInterruptWindowAndStampedValues) {
     EXPECT_EQ(d.valid, 1);
     EXPECT_FLOAT_EQ(d.direction.x, 0.6f);
     EXPECT_EQ(d.direction.y, 0.0f);
+}
+
+TEST_F(Component16Test, NothingWhileThePlayerSteersTheCarrierAndNoSearchWithoutTheRidersQuery) {
+    CarrierInteractionPoint* ahead = Point(2, 0, 1.0f);
+    Character player;
+    ControllerLink playerLink;
+    playerLink.kind = CharacterVariantB::kSteeringKind;
+    playerLink.steering = carrier_.GetHandle();
+    SetPlayerCharacter(&player);
+    ControllerLinks::Set(&player, &playerLink);
+    CharacterComponent16::Update(&component_);
+    EXPECT_EQ(component_.updates, 0u) << "the player steers it";
+    playerLink.kind = 0;
+    CharacterComponent16::Update(&component_);
+    EXPECT_EQ(component_.activePoint, ahead) << "an other kind of link steers nothing";
+    ControllerLinks::Set(&player, nullptr);
+    SetPlayerCharacter(nullptr);
+
+    const struct {
+        const char* name;
+        uint8_t offers;
+        int32_t records;
+        uint8_t state;
+    } cases[] = {{"no query offered", 0, 1, 0}, {"no record found", 1, 0, 0}, {"a busy link", 1, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link_.offersQuery = c.offers;
+        link_.recordCount = c.records;
+        link_.stateB = c.state;
+        EXPECT_FALSE(CharacterComponent16::SearchCandidates(&component_));
+    }
+    link_.offersQuery = 1;
+    link_.recordCount = 1;
+    link_.stateB = 0;
+    EXPECT_TRUE(CharacterComponent16::SearchCandidates(&component_));
+    EXPECT_FLOAT_EQ(component_.nearestQueryDistance, 1.0f) << "the record one unit beside it";
+}
+
+TEST_F(Component16Test, ABegunPointTellsTheRiderAndTheQueryRecordsReachEveryPoint) {
+    CarrierInteractionPoint* ahead = Point(2, 0, 1.0f);
+    ahead->controllerValue = 7;
+    CarrierInteractionPoint* other = Point(4, 0, 30.0f);
+    CharacterComponent16::Update(&component_);
+    ASSERT_EQ(component_.activePoint, ahead);
+    EXPECT_EQ(link_.controllerValue, 7);
+    EXPECT_EQ(link_.controllerValues, 1u);
+    EXPECT_EQ(component_.queryRecordCount, 1);
+    EXPECT_EQ(ahead->ownerUpdates, 1u);
+    EXPECT_EQ(ahead->updatedAsActive, 1);
+    EXPECT_EQ(other->ownerUpdates, 1u);
+    EXPECT_EQ(other->updatedAsActive, 0);
+    EXPECT_EQ(other->lastRecordCount, 1);
+    EXPECT_EQ(other->postUpdates, 1u);
+}
+
+TEST_F(Component16Test, ADeferredPointWaitsForItsGroundAndIsCommittedOrDropped) {
+    StaticLevel::Clear();
+    CarrierInteractionPoint* ahead = Point(2, 0, 1.0f);
+    ahead->deferral = 1;
+    CharacterComponent16::Update(&component_);
+    EXPECT_EQ(component_.activePoint, nullptr);
+    EXPECT_EQ(ahead->begun, 0u);
+    EXPECT_EQ(ahead->deferrals, 1u);
+    ASSERT_EQ(component_.pendingPoint.point, ahead);
+    EXPECT_EQ(ahead->ownerUpdates, 0u) << "no refresh while a point waits";
+    CharacterComponent16::FinishProbe(&component_);
+    EXPECT_EQ(component_.pendingPoint.point, nullptr) << "no ground below it: dropped";
+
+    StaticShapeInfo ground{};
+    ground.collisionBits = ~uint64_t{0};
+    StaticLevel::AddBox(Vec4{-5, -1, -5, 1}, Vec4{5, 0, 5, 1}, ground);
+    CharacterComponent16::Update(&component_);
+    ASSERT_EQ(component_.pendingPoint.point, ahead);
+    EXPECT_EQ(ahead->deferrals, 2u);
+    CharacterComponent16::Update(&component_);
+    EXPECT_EQ(component_.pendingPoint.point, ahead) << "its ground was found";
+    EXPECT_EQ(ahead->deferrals, 2u) << "nothing is searched while a point waits";
+    EXPECT_NEAR(component_.pendingPoint.probedPosition.y, 0.0f, 0.02f);
+    EXPECT_TRUE(CharacterComponent16::CommitPending(&component_));
+    EXPECT_EQ(component_.activePoint, ahead);
+    EXPECT_EQ(ahead->commits, 1u);
+    EXPECT_EQ(component_.pendingPoint.point, nullptr);
+    StaticLevel::Clear();
+}
+
+TEST_F(Component16Test, TheSevenAreaProbes) {
+    const Vec4 here{0, 0, 0, 1};
+    const uint64_t group = CharacterComponent16::kAreaGroup;
+    const struct {
+        const char* name;
+        std::vector<uint64_t> kinds;
+        std::vector<int32_t> set;
+    } cases[] = {
+        {"none: entry 3 is set for the clear entry 2", {}, {3}},
+        {"kind 0 found", {CharacterComponent16::kAreaKinds[0]}, {0, 3}},
+        {"kind 4 found", {CharacterComponent16::kAreaKinds[4]}, {3, 4}},
+        {"entry 2 without the second kind clears 3", {CharacterComponent16::kAreaKinds[2]}, {2}},
+        {"entry 2 with the second kind",
+         {CharacterComponent16::kAreaKinds[2], CharacterComponent16::kAreaThreeAlso},
+         {2, 3}},
+        {"entry 3's own kind clears it", {CharacterComponent16::kAreaKinds[3]}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KindAreas::Reset();
+        for (uint64_t kind : c.kinds) KindAreas::Add(group, kind, here, 0.5f);
+        KindAreas::Add(group + 1, CharacterComponent16::kAreaKinds[0], here, 0.5f);  // another group
+        CharacterComponent16::ProbeAreas(&component_);
+        for (int32_t i = 0; i < 7; ++i)
+            EXPECT_EQ(component_.areaFlags[i], std::count(c.set.begin(), c.set.end(), i) > 0 ? 1 : 0) << i;
+    }
+    KindAreas::Reset();
+}
+
+TEST_F(Component16Test, TheEngagedPointTurnsWithTravelAndBlendsTheSpeedOverItsPhase) {
+    CarrierInteractionPoint* point = Point(2, 0, 1.0f);
+    point->blendValue = 2.0f;  // marks 0.2, 0.5: the peak at 0.35
+    EXPECT_EQ(CharacterComponent16::BlendSpeed(&component_, 1.0f), 1.0f) << "nothing engaged";
+    component_.activePoint = point;
+    const struct {
+        float phase;
+        float speed;
+    } blends[] = {{0.1f, 1.0f}, {0.275f, 1.5f}, {0.35f, 2.0f}, {0.425f, 1.5f}, {0.6f, 1.0f}};
+    for (const auto& b : blends) {
+        point->phase = b.phase;
+        EXPECT_NEAR(CharacterComponent16::BlendSpeed(&component_, 1.0f), b.speed, 1e-4f) << b.phase;
+    }
+
+    SetFrameDeltaTime(0.25f);
+    component_.pointHeld = 1;
+    component_.beforeEarlyMark = 1;
+    CharacterComponent16::OrientTowardTravel(&component_, Vec4{1, 0, 0, 0});
+    EXPECT_EQ(point->rotations, 0u) << "before its early mark";
+    component_.beforeEarlyMark = 0;
+    CharacterComponent16::OrientTowardTravel(&component_, Vec4{1, 0, 0, 0});
+    ASSERT_EQ(point->rotations, 1u);
+    // Half of the quarter turn (rate 2 x 0.25 s) about +y.
+    EXPECT_NEAR(point->appliedRotation.y, std::sin(3.14159265f / 8.0f), 1e-4f);
+    CharacterComponent16::SetDirectionOverride(&component_, Vec4{1, 0, 0, 0});
+    CharacterComponent16::OrientTowardTravel(&component_, Vec4{1, 0, 0, 0});
+    EXPECT_NEAR(point->appliedRotation.y, 0.0f, 1e-6f) << "no turn while the override holds";
+    SetFrameDeltaTime(0.0f);
+}
+
+TEST_F(Component16Test, TheEdgeAheadFacesTheWayAsked) {
+    // One segment across the way ahead, from x -1 to +1 at z 2.
+    component_.queryRecords[0] = {Vec4{-1, 0, 2, 1}, Vec4{1, 0, 2, 1}};
+    component_.queryRecordCount = 1;
+    const Vec4 target{0, 0, 3, 1};
+    EXPECT_TRUE(CharacterComponent16::FindEdgeToward(&component_, target, true, 0.0f, false, true, true));
+    EXPECT_FALSE(CharacterComponent16::FindEdgeToward(&component_, target, false, 0.5f, false, true, true))
+        << "the hit lies a unit from the target";
+    EXPECT_TRUE(CharacterComponent16::FindEdgeToward(&component_, target, false, 1.5f, false, true, true));
+    EXPECT_NE(CharacterComponent16::FindEdgeToward(&component_, target, true, 0.0f, false, false, true),
+              CharacterComponent16::FindEdgeToward(&component_, target, true, 0.0f, false, true, false))
+        << "the segment faces one way only";
+    EXPECT_FALSE(
+        CharacterComponent16::FindEdgeToward(&component_, Vec4{0, 0, 1, 1}, true, 0.0f, false, true, true))
+        << "a target short of the segment";
+    EXPECT_FALSE(CharacterComponent16::FindEdgeToward(&component_, target, true, 0.0f, true, true, true))
+        << "not ready";
+    component_.areaFlags[4] = 1;
+    EXPECT_FALSE(CharacterComponent16::FindEdgeToward(&component_, target, true, 0.0f, false, true, true));
+}
+
+TEST_F(Component16Test, TheFlagsOthersAskFor) {
+    CarrierInteractionPoint* ahead = Point(2, 0, 1.0f);
+    EXPECT_FALSE(CharacterComponent16::IsEngaged(&component_));
+    EXPECT_FALSE(CharacterComponent16::IsApproachComplete(&component_)) << "nothing engaged: weight 1";
+    CharacterComponent16::Update(&component_);
+    ASSERT_EQ(CharacterComponent16::GetActivePoint(&component_), ahead);
+    EXPECT_TRUE(CharacterComponent16::IsEngaged(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeEarly(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeMid(&component_));
+    component_.startedThisFrame = 0;
+    ahead->phase = 0.3f;  // past the early mark, before the mid mark
+    CharacterComponent16::EvaluatePhase(&component_);
+    EXPECT_FALSE(CharacterComponent16::IsStartingOrBeforeEarly(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeMid(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsApproachComplete(&component_)) << "between its marks the weight is 0";
+    ahead->phase = 0.1f;
+    EXPECT_FALSE(CharacterComponent16::IsApproachComplete(&component_)) << "half way to its early mark";
+    EXPECT_FALSE(CharacterComponent16::HasPendingPoint(&component_));
+
+    EXPECT_FALSE(CharacterComponent16::IsRequestRecent(&component_));
+    CharacterComponent16::MarkRequest(&component_);
+    EXPECT_TRUE(CharacterComponent16::IsRequestRecent(&component_));
+
+    EXPECT_TRUE(CharacterComponent16::IsAreaClearForRider(&component_));
+    link_.stateA = 1;
+    EXPECT_FALSE(CharacterComponent16::IsAreaClearForRider(&component_)) << "the rider's link is busy";
+    link_.stateA = 0;
+    component_.areaFlags[4] = 1;
+    EXPECT_FALSE(CharacterComponent16::IsAreaClearForRider(&component_));
+}
+
+// A driver moves a block holding two points, as the engine moves memory.
+TEST_F(Component16Test, RelocationReBasesThePointsInTheMovedBlock) {
+    alignas(CarrierInteractionPoint) unsigned char from[2 * sizeof(CarrierInteractionPoint)];
+    alignas(CarrierInteractionPoint) unsigned char to[2 * sizeof(CarrierInteractionPoint)];
+    auto* a = new (from) CarrierInteractionPoint();
+    auto* b = new (from + sizeof(CarrierInteractionPoint)) CarrierInteractionPoint();
+    b->kind = 3;
+    CarrierInteractionPointSet::Add(&component_.pointSet, a);
+    CarrierInteractionPointSet::Add(&component_.pointSet, b);
+    CarrierInteractionPoint* outside = Point(2, 0, 1.0f);
+    component_.activePoint = a;
+    component_.candidatePoint = b;
+    component_.pendingPoint.point = outside;
+    std::memcpy(to, from, sizeof from);
+    const ptrdiff_t delta = to - from;
+    component_.Relocate(delta, from, from + sizeof from);
+    EXPECT_EQ(component_.activePoint, reinterpret_cast<CarrierInteractionPoint*>(to));
+    EXPECT_EQ(component_.candidatePoint,
+              reinterpret_cast<CarrierInteractionPoint*>(to + sizeof(CarrierInteractionPoint)));
+    EXPECT_EQ(component_.pendingPoint.point, outside) << "outside the block";
+    EXPECT_EQ(component_.owner, &carrier_);
+    EXPECT_EQ(component_.pointSet.points[0][0], component_.activePoint);
+    EXPECT_EQ(component_.pointSet.points[3][0], component_.candidatePoint);
+    EXPECT_EQ(component_.pointSet.points[2][0], outside);
+    EXPECT_EQ(component_.pointSet.points[3][0]->kind, 3);
+    component_.activePoint = component_.candidatePoint = nullptr;
+    component_.pendingPoint.point = nullptr;
+    CarrierInteractionPointSet::Clear(&component_.pointSet);
+    a->~CarrierInteractionPoint();
+    b->~CarrierInteractionPoint();
+}
+
+TEST_F(Component16Test, TheRidersInterruptKeyOpensTheInterruptWindowAndStampsIt) {
+    CharacterComponent16::kindGate = 0;
+    EXPECT_FALSE(CharacterComponent16::IsWithinInterruptWindow(&component_));
+    EntityKeyedValues values;
+    EntityKeyedValues::Set(&values, 0x1, 1);
+    rider_.keyedValues = &values;
+    EXPECT_FALSE(CharacterComponent16::IsWithinInterruptWindow(&component_)) << "another key";
+    EntityKeyedValues::Set(&values, CharacterComponent16::kInterruptKey, 0);
+    EXPECT_TRUE(CharacterComponent16::IsWithinInterruptWindow(&component_))
+        << "the key is held, whatever its value";
+    EXPECT_TRUE(CharacterComponent16::IsKindAllowed(&component_, 2, false));
+    CharacterComponent16::RefreshInterruptStamp(&component_);
+    const int64_t stamped = component_.interruptFrame;
+    rider_.keyedValues = nullptr;
+    EXPECT_EQ(stamped, static_cast<int64_t>(GetFrameCounter()));
+    EXPECT_TRUE(CharacterComponent16::IsWithinInterruptWindow(&component_)) << "the stamp holds it open";
 }
 
 }  // namespace

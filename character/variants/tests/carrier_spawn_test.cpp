@@ -1,127 +1,6 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
-
-#include "character/class/cue_binding.h"
-#include "character/class/tests/spawn_fixture.h"
-#include "character/variants/character_variants.h"
-#include "components/character_component16.h"
-#include "engine/animation/animation.h"
-#include "engine/core/assert.h"
-#include "engine/core/log.h"
-#include "engine/core/random.h"
-#include "engine/core/services.h"
-#include "engine/spatial/spatial.h"
-#include "engine/spatial/static_level.h"
-#include "engine/world/engine_state_record.h"
-#include "engine/world/entity_state.h"
-#include "engine/world/motion_mode.h"
-#include "engine/world/world.h"
-#include "options/boarding_point.h"
-#include "options/frame_state.h"
-#include "world/tests/population_fixture.h"
+#include "character/variants/tests/carrier_fixture.h"
 
 namespace {
-
-int32_t CountLines(const ScopedLogCapture& capture, const char* text) {
-    int32_t count = 0;
-    for (const LogLine& line : capture.Lines()) count += line.text.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-// The carrier's records as start-up data files them.
-struct CarrierData {
-    CarrierData() {
-        NameRegistry::Register(CharacterVariantB::kHitProfileKey, &hitProfile);
-        NameRegistry::Register(CharacterVariantB::kSpeedTable, &speeds);
-        NameRegistry::Register(CharacterVariantB::kDefaultSettings, &settings);
-        NameRegistry::Register(CharacterVariantB::kGaitTableA, &tableA);
-        NameRegistry::Register(CharacterVariantB::kGaitTableB, &tableB);
-    }
-    ~CarrierData() {
-        for (uint64_t key : {CharacterVariantB::kHitProfileKey, CharacterVariantB::kSpeedTable,
-                             CharacterVariantB::kDefaultSettings, CharacterVariantB::kGaitTableA,
-                             CharacterVariantB::kGaitTableB})
-            NameRegistry::Unregister(key);
-    }
-    static CharacterVariantB::GaitEntry Entry(uint64_t clip, bool repeatable = true) {
-        CharacterVariantB::GaitEntry entry{};
-        entry.clip = clip;
-        entry.allowedOnRise = 1;
-        entry.repeatable = repeatable ? 1 : 0;
-        return entry;
-    }
-    uint8_t hitProfile = 1;
-    CharacterVariantB::SpeedTable speeds{3.0f, 1.5f};
-    CharacterVariantB::Settings settings{{0.5f, 0.5f, 4.0f, 8.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
-    CharacterVariantB::GaitEntry entriesA[3] = {Entry(CharacterVariantB::kDefaultGait), Entry(0xa1, false),
-                                                Entry(0xa2)};
-    CharacterVariantB::GaitEntry entriesB[2] = {Entry(CharacterVariantB::kDefaultGait), Entry(0xb1)};
-    CharacterVariantB::GaitTable tableA{3, entriesA};
-    CharacterVariantB::GaitTable tableB{2, entriesB};
-};
-
-// The clock service's frame counter, for the tests that count frames.
-class FrameScope {
-public:
-    FrameScope() {
-        frame_ = FrameState::Construct(block_);
-        ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
-    }
-    ~FrameScope() {
-        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
-        frame_->~FrameState();
-    }
-    void Set(uint64_t frame) { frame_->frameCounter = frame; }
-
-private:
-    alignas(16) unsigned char block_[sizeof(FrameState)];
-    FrameState* frame_ = nullptr;
-};
-
-class CarrierSpawnTest : public PopulationFixture {
-public:
-    void SetUp() override {
-        PopulationFixture::SetUp();
-        CharacterVariantB::ResetCounts();
-        CharacterVariantB::carrierCount = 0;
-        CharacterVariantB::globalCarrierHandle.Clear();
-        CarrierIndexService::Reset();
-        CarrierRegistry::Reset();
-        CarrierPointList::Reset();
-        params_ = SpawnParams{};
-        SpawnDataFixture::Describe(&params_, CharacterVariantB::kTypeHash, 0);
-    }
-    void TearDown() override {
-        owned_.clear();
-        PopulationFixture::TearDown();
-    }
-
-    CharacterVariantB* SpawnOne(SpawnResult* result) {
-        auto owned = std::make_unique<CharacterVariantB>();
-        CharacterVariantB* carrier = owned.get();
-        owned_.push_back(std::move(owned));
-        carrier->transform = params_.transform;
-        Entity::CreateAnimationComponent(carrier);
-        Entity::CreateEngineStateRecord(carrier);
-        carrier->SpawnInit(result, &params_.parameters);
-        return carrier;
-    }
-    CharacterVariantB* SpawnOk() {
-        SpawnResult result;
-        CharacterVariantB* carrier = SpawnOne(&result);
-        EXPECT_EQ(result.code, 0);
-        return carrier;
-    }
-
-    SpawnDataFixture data_;
-    SpawnParams params_;
-    std::vector<std::unique_ptr<CharacterVariantB>> owned_;
-};
 
 TEST_F(CarrierSpawnTest, OutcomesOfTheBaseTheHitProfileAndTheIndexService) {
     ScopedAssertThrow assertThrow;
@@ -175,7 +54,11 @@ TEST_F(CarrierSpawnTest, OutcomesOfTheBaseTheHitProfileAndTheIndexService) {
 TEST_F(CarrierSpawnTest, ASpawnedCarrierStartsWithItsDefaultsAndItsObjects) {
     ScopedAssertThrow assertThrow;
     CarrierData records;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
     CharacterVariantB* b = SpawnOk();
+    const int32_t members = GetCoordinatorRegistry()->started[0]->members.count;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
     EXPECT_EQ(b->settingsRef.id, CharacterVariantB::kDefaultSettings);
     EXPECT_EQ(b->settingsRef.group, CharacterVariantB::kSettingsGroup);
     EXPECT_EQ(b->profileKey, CharacterVariantB::kDefaultProfileKey);
@@ -201,6 +84,11 @@ TEST_F(CarrierSpawnTest, ASpawnedCarrierStartsWithItsDefaultsAndItsObjects) {
     EXPECT_EQ(b->followState.lastActiveTime, kNeverTime);
     EXPECT_NE(dynamic_cast<CharacterComponent16*>(ComponentTable::Get(b->componentTable, 16)), nullptr);
     EXPECT_EQ(CharacterVariantB::GetCounts().spawned.load(), 1u);
+    // The base joined the coordinator of its team; the carrier leaves it, so it may not act.
+    EXPECT_EQ(members, 0);
+    EXPECT_EQ(b->coordinatorIndex, -1);
+    EXPECT_EQ(b->registryEntry, nullptr);
+    EXPECT_FALSE(Character::CanActNow(b));
 }
 
 TEST_F(CarrierSpawnTest, SpawnParametersChangeOnlyWhatTheyName) {
@@ -422,8 +310,8 @@ TEST_F(CarrierGaitTest, AForcingRiderTakesTheDefaultGait) {
 }
 
 TEST_F(CarrierGaitTest, TheOneFrameSettingsHoldInTheirFrameAndTheNextAndAnOverrideBeatsBoth) {
-    CharacterVariantB::Settings oneFrame{{0, 0, 1.0f, 2.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
-    CharacterVariantB::Settings override{{0, 0, 5.0f, 6.0f, 0, 0, 0, 0}, nullptr, {}, nullptr};
+    CharacterVariantB::Settings oneFrame{{0, 0, 1.0f, 2.0f, 0, 0, 0, 0}, nullptr, {}, nullptr, {}};
+    CharacterVariantB::Settings override{{0, 0, 5.0f, 6.0f, 0, 0, 0, 0}, nullptr, {}, nullptr, {}};
     NameRegistry::Register(0x0f, &oneFrame);
     NameRegistry::Register(0x0e, &override);
     NamedRef::Init(&carrier_.oneFrameSettingsRef, 0x0f, CharacterVariantB::kSettingsGroup);
@@ -589,11 +477,16 @@ TEST_F(CarrierUpdateTest, TheUpdatePicksAGaitAppliesRequestsAndKeepsItsPointsWit
     carrier_.Update();
     EXPECT_EQ(carrier_.pendingAlignKind, 0) << "it stops at 0";
 
-    // The points follow the carrier: the last one sits beside slot 1.
+    // The points follow the carrier in its physics step: the last one sits beside slot 1.
     carrier_.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    carrier_.referencePoints[1].position = Vec4{0.0f, 0.0f, -2.0f, 1.0f};
     carrier_.Update();
+    carrier_.PhysicsStep();
     EXPECT_FLOAT_EQ(carrier_.boardingPoints[3]->transform.position.x, 4.0f) << "slot 1, side 0, a metre out";
     EXPECT_FLOAT_EQ(carrier_.boardingPoints[0]->transform.position.x, 6.0f);
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[2]->transform.position.x, 6.0f) << "slot 1, side 1";
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[2]->transform.position.z, -2.0f) << "beside slot 1's reference";
+    EXPECT_FLOAT_EQ(carrier_.boardingPoints[1]->transform.position.z, 0.0f) << "beside slot 0's reference";
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
 }
 

@@ -4,15 +4,21 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "behaviour/character_type_records.h"
+#include "behaviour/modules/behaviour_module42.h"
 #include "character/class/behaviour_state_record.h"
+#include "character/class/character_component_table.h"
 #include "character/class/cue_binding.h"
 #include "character/class/tests/spawn_fixture.h"
+#include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "character/variants/variant_a_components.h"
+#include "components/character_component2.h"
 #include "engine/actors/entity_attachment.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/animation/anim_clip.h"
@@ -27,6 +33,9 @@
 #include "engine/events/gameplay_events.h"
 #include "engine/navigation/link_object.h"
 #include "engine/spatial/box_query.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
+#include "engine/tasks/task_type_registry.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_parts.h"
@@ -45,7 +54,9 @@
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/sight/sight_profile.h"
 #include "navigation/timed_status.h"
+#include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
 
 namespace {
@@ -1195,6 +1206,293 @@ TEST(VariantALinkRules, ModeMasksDirectionCodesAndTheAllowedLength) {
     EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(7.0f), 14.0f);
     EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(12.0f), 24.0f);
     EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(40.0f), 24.0f);
+}
+
+// ---- the owned objects and the small engine answers ----
+
+struct ProbeTaskCounts {
+    int32_t updates = 0;
+    int32_t ends = 0;
+};
+ProbeTaskCounts g_probeTask;
+constexpr uint64_t kProbeTaskType = 0x7a51000000000001;
+
+class ProbeTask : public TaskNode {
+public:
+    explicit ProbeTask(const void* /*record*/) { TaskNode::Construct(this, kProbeTaskType); }
+    ~ProbeTask() override { TaskNode::Destroy(this); }
+    void Update() override { ++g_probeTask.updates; }
+    void OnEnd() override {
+        TaskNode::OnEnd();
+        ++g_probeTask.ends;
+    }
+};
+struct ProbeTaskParams {
+    uint64_t unused = 0;
+};
+TaskTypeDescriptor g_probeTaskType{};
+const bool kProbeTaskRegistered = [] {
+    TaskTypeRegistry::Register(&g_probeTaskType, "VariantAProbe", kProbeTaskType,
+                               CreateTaskNode<ProbeTask, ProbeTaskParams>, sizeof(ProbeTask),
+                               sizeof(ProbeTaskParams), kTaskNodeTypeId);
+    return true;
+}();
+
+TEST_F(VariantATest, TheOwnedObjectsStepLetsAnEndedCueGoEndsTheStatusModeAndAFinishedTask) {
+    ScopedAssertThrow assertThrow;
+    CuePlayer* player = a_->cuePlayer;
+    ASSERT_NE(player, nullptr);
+    auto gone = std::make_unique<Character>();
+    player->currentCue = gone->GetHandle();
+    player->level = 2;
+    gone.reset();
+    a_->UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(player->currentCue.slot, nullptr) << "a cue whose entity went is let go";
+    EXPECT_EQ(player->level, 0);
+    player->currentCue = bound_->GetHandle();
+    player->level = 2;
+    a_->UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(player->currentCue.Resolve(), bound_) << "a live cue stays";
+    EXPECT_EQ(player->level, 2);
+    EXPECT_EQ(CharacterVariantA::GetCounts().cuesLetGo.load(), 1u);
+    EXPECT_EQ(CharacterVariantA::GetCounts().ownedObjectSteps.load(), 2u);
+
+    // The variant records are looked up again: one that is no longer the filed record goes.
+    const VariantRecord* filed = FindVariantRecord(kDefaultSightKey);
+    a_->variantSelector.defaultRecord = reinterpret_cast<const VariantRecord*>(&clock_);
+    a_->UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(a_->variantSelector.defaultRecord, filed);
+
+    // The status mode armed for a time ends when that time comes, not before.
+    TimedStatus* status = a_->timedStatus;
+    ASSERT_NE(status, nullptr);
+    status->mode = 2;
+    status->modeExpiry = GetEntityClock()->now + 1;
+    a_->UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(status->mode, 2);
+    status->modeExpiry = GetEntityClock()->now;
+    a_->UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(status->mode, 0);
+    EXPECT_EQ(status->modeExpiry, kNeverTime);
+
+    // A running task is not updated a second time in the frame; a finished one is ended once.
+    g_probeTask = {};
+    ProbeTaskParams params;
+    ASSERT_TRUE(TaskControllerBase::Push(a_->taskController, 1, kProbeTaskType, &params, sizeof(params)));
+    a_->UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(g_probeTask.updates, 0);
+    ASSERT_NE(TaskControllerBase::GetCurrentState(a_->taskController), nullptr);
+    TaskNode::Finish(TaskControllerBase::GetCurrentState(a_->taskController), 0);
+    a_->UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(a_->taskController), nullptr);
+    EXPECT_EQ(g_probeTask.ends, 1);
+}
+
+// A table component that keeps what it was told.
+class ToldComponent : public TableComponent {
+public:
+    void OnTableEvent(uint64_t a, uint64_t b, uint64_t c) override {
+        told[0] = a, told[1] = b, told[2] = c;
+        ++count;
+    }
+    uint64_t told[3] = {};
+    int32_t count = 0;
+};
+
+TEST_F(VariantATest, TheDefinitionByteSlotFourScriptIdFlagBoundCharacterAndFacingAnswers) {
+    ScopedAssertThrow assertThrow;
+    Character& asked = *a_;
+    // Module 24 pending answers before the base; otherwise the base's slot-2 definition byte.
+    constexpr uint64_t kDefinitionName = 0x5ca7000000000a24;
+    constexpr uint64_t kRecordGroup = 0x89c3b07b545891f;
+    CharacterDefinition definition{};
+    NameRegistry::Register(kDefinitionName, &definition);
+    NamedRef::Init(&a_->taskController->definitionRef, kDefinitionName, kRecordGroup);
+    ComponentTable::Set(a_->componentTable, 2, CharacterComponent2::Create());
+    struct Case {
+        int32_t pending;
+        uint8_t byte;
+        bool answer;
+    };
+    for (const Case& c : {Case{24, 0, true}, Case{23, 0, false}, Case{25, 1, true}, Case{-1, 0, false}}) {
+        a_->pendingModuleIndex = c.pending;
+        definition.slot2Flag = c.byte;
+        EXPECT_EQ(asked.TestDefinitionByte169(), c.answer) << c.pending << " " << int(c.byte);
+    }
+    ComponentTable::Set(a_->componentTable, 2, nullptr);
+    definition.slot2Flag = 1;
+    a_->pendingModuleIndex = -1;
+    EXPECT_FALSE(asked.TestDefinitionByte169()) << "no slot-2 component";
+    NamedRef::InitEmpty(&a_->taskController->definitionRef);
+    NameRegistry::Unregister(kDefinitionName);
+
+    // The slot-4 component hears (a, b, c); the answer is true with or without one.
+    ComponentTable::Set(a_->componentTable, 4, nullptr);
+    EXPECT_TRUE(asked.NotifyComponentSlot4(1, 2, 3));
+    auto* told = new ToldComponent;
+    ComponentTable::Set(a_->componentTable, 4, told);
+    EXPECT_TRUE(asked.NotifyComponentSlot4(7, 8, 9));
+    EXPECT_EQ(told->count, 1);
+    EXPECT_EQ(told->told[0], 7u);
+    EXPECT_EQ(told->told[1], 8u);
+    EXPECT_EQ(told->told[2], 9u);
+    ComponentTable::Set(a_->componentTable, 4, nullptr);
+
+    // Bit 2 of worldFlags follows bit 0 of the script id; the other bits stay.
+    for (const auto& [scriptId, before, after] : {std::tuple<uint64_t, uint8_t, uint8_t>{0x11, 0x00, 0x04},
+                                                  {0x10, 0x04, 0x00},
+                                                  {0x13, 0xfb, 0xff},
+                                                  {0x12, 0xff, 0xfb}}) {
+        a_->scriptId = scriptId;
+        a_->worldFlags = before;
+        asked.SetStatusBit2FromScriptId();
+        EXPECT_EQ(a_->worldFlags, after) << scriptId;
+    }
+
+    // Mode 0 is the class's (the negated up axis once the countdown is over); other modes the
+    // forward axis.
+    a_->transform.rotation = Quat{0.70710678f, 0.0f, 0.0f, 0.70710678f};
+    a_->animCountdown = 0.0f;
+    Vec4 axis;
+    asked.GetFacingAxis(&axis, 0, 0);
+    EXPECT_NEAR(axis.z, -1.0f, 1e-5f);
+    asked.GetFacingAxis(&axis, 1, 0);
+    EXPECT_NEAR(axis.y, -1.0f, 1e-5f) << "the forward axis";
+    EXPECT_FALSE(bound_->IsBoundCharacterMissing()) << "a plain character stands for none";
+}
+
+TEST_F(VariantASpawnTest, TheFinalClassMissesItsBoundCharacterUnlessItLives) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantA1 a1;
+    const Character& asked = a1;
+    EXPECT_TRUE(asked.IsBoundCharacterMissing());
+    auto bound = std::make_unique<Character>();
+    a1.boundCharacter = bound->GetHandle();
+    EXPECT_FALSE(asked.IsBoundCharacterMissing());
+    bound.reset();
+    EXPECT_TRUE(asked.IsBoundCharacterMissing()) << "gone";
+}
+
+TEST_F(VariantATest, TheRefreshedKeyFollowsOnlyARefreshOfTheFacts) {
+    ScopedAssertThrow assertThrow;
+    Character& asked = *a_;
+    constexpr uint64_t key = CharacterVariantA::kRefreshedValueKey;
+    TypedValue value;
+    SortedKeyVector::Free(&a_->factTable.vector);
+    a_->factFrame = -1;
+    EXPECT_FALSE(asked.RefreshKeyedValues(0, nullptr, nullptr)) << "an empty table is not refreshed";
+    EXPECT_FALSE(LockedKeyVector::TryGetValue(&a_->factTable, &key, &value));
+
+    constexpr uint64_t kSeed = 0x5eed;
+    SortedKeyInsertResult result;
+    LockedKeyVector::InsertOrAssign(&a_->factTable, &result, &kSeed, TypedValue::MakeInt(1));
+    a_->factFrame = -1;
+    EXPECT_TRUE(asked.RefreshKeyedValues(0, nullptr, nullptr));
+    ASSERT_TRUE(LockedKeyVector::TryGetValue(&a_->factTable, &key, &value));
+    EXPECT_EQ(value.tag, ValueTag::Bool);
+    EXPECT_TRUE(value.GetBool());
+    LockedKeyVector::Remove(&a_->factTable, &key);
+    EXPECT_FALSE(asked.RefreshKeyedValues(0, nullptr, nullptr)) << "once a frame";
+    EXPECT_FALSE(LockedKeyVector::TryGetValue(&a_->factTable, &key, &value));
+    EXPECT_EQ(CharacterVariantA::GetCounts().keyedRefreshes.load(), 1u);
+    SortedKeyVector::Free(&a_->factTable.vector);
+}
+
+// A variant-A character with a parameter stem of its own.
+class StemmedVariantA : public CharacterVariantA {
+public:
+    const char* GetParameterNameStem() const override { return "escort"; }
+};
+
+TEST_F(VariantATest, TheAnimationSetAndParametersBindAsTheCharacterEnters) {
+    ScopedAssertThrow assertThrow;
+    Character& asked = *a_;
+    SpawnResult result;
+    a_->locomotionRecord.values[0] = 0.61f;
+    asked.BindAnimationSet(&result);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_FLOAT_EQ(a_->locomotionRecord.values[0], 0.61f) << "without the slow start";
+    SetFeature(CharacterVariantA::kSlowStartFeature, true);
+    result.code = 5;
+    asked.BindAnimationSet(&result);
+    EXPECT_EQ(result.code, 0) << "the root's answer";
+    EXPECT_FLOAT_EQ(a_->locomotionRecord.values[0], 0.46f);
+
+    const uint64_t bindingsBefore = CharacterVariantA::GetCounts().parameterBindings.load();
+    StemmedVariantA stemmed;
+    stemmed.scriptId = 0x5a5a;
+    Character& named = stemmed;
+    named.BindAnimationParameters(&result, nullptr, 0);
+    EXPECT_EQ(result.code, CharacterVariantA::kNoParameterTable);
+    Entity::CreateAnimationComponent(&stemmed);
+    AnimationComponent* node = Entity::GetAnimationComponent(&stemmed);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(AnimationComponent::GetParameterBlock(node), nullptr);
+    named.BindAnimationParameters(&result, node, 0);
+    EXPECT_EQ(result.code, 0);
+    uint64_t registered = 0;
+    EXPECT_TRUE(AnimationComponent::GetOverrideValue(node, HashName64("escort_cue_set"), &registered));
+    EXPECT_EQ(registered, 0x5a5au) << "the set's name kept for the script id";
+    const AnimParameter* ready = AnimationComponent::FindParameter(node, HashName64("escort_cue_ready"));
+    const AnimParameter* hold = AnimationComponent::FindParameter(node, HashName64("escort_cue_hold"));
+    ASSERT_NE(ready, nullptr);
+    ASSERT_NE(hold, nullptr);
+    EXPECT_FLOAT_EQ(ready->value, 1.0f);
+    EXPECT_FLOAT_EQ(hold->value, 0.0f);
+    EXPECT_EQ(hold->setCount, 1u);
+    EXPECT_EQ(hold->mode, 0);
+    EXPECT_FLOAT_EQ(hold->blendTime, 0.0f) << "at once";
+    EXPECT_EQ(CharacterVariantA::GetCounts().parameterBindings.load(), bindingsBefore + 1);
+}
+
+TEST(VariantAComponents, EachHoldsItsArgumentAndTheLargerStartsWithItsWordsZero) {
+    int owner = 0;
+    std::unique_ptr<VariantASmallComponent> small(VariantASmallComponent::Create(&owner));
+    std::unique_ptr<VariantALargeComponent> large(VariantALargeComponent::Create(&owner));
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(small->argument, &owner);
+    EXPECT_EQ(large->argument, &owner);
+    for (uint64_t word : large->words) EXPECT_EQ(word, 0u);
+}
+
+TEST_F(VariantATest, TheRecordSourceIsTheBasesOfKindEight) {
+    ScopedAssertThrow assertThrow;
+    Character& asked = *a_;
+    a_->team = 5;
+    RecordSource record;
+    record.kind = 3;
+    asked.FillRecordSource(&record, 0, 0);
+    EXPECT_EQ(record.kind, CharacterVariantA::kRecordSourceKind);
+    EXPECT_EQ(record.team, 5) << "the base's fields first";
+    EXPECT_NE(record.flags & RecordSource::kFilled, 0);
+    asked.FillRecordSource(nullptr, 0, 0);
+}
+
+TEST_F(VariantATest, TheRouteModulesReferenceFollowsOnlyWhileItRunsWithATargetObject) {
+    ScopedAssertThrow assertThrow;
+    BehaviourModule42 route;
+    BehaviourModule other;
+    ASSERT_NE(a_->behaviourState, nullptr);
+    struct Case {
+        BehaviourModule* active;
+        WorldEntity* target;
+        uint64_t settings;
+    };
+    const Case cases[] = {
+        {&route, nullptr, 0},
+        {&other, bound_, 0},
+        {&route, bound_, BehaviourModule42::kDefaultSettingsKey},
+    };
+    for (const Case& c : cases) {
+        NamedRef::InitEmpty(&route.settings);
+        a_->activeModule = c.active;
+        a_->behaviourState->targetObject = c.target;
+        a_->UpdateOwnedObjects(0, 0, 0);
+        EXPECT_EQ(route.settings.id, c.settings) << (c.active == &route) << " " << (c.target != nullptr);
+    }
+    a_->activeModule = nullptr;
+    a_->behaviourState->targetObject = nullptr;
 }
 
 }  // namespace

@@ -672,6 +672,51 @@ void CountHeldJob(uint64_t) {
 // Jobs a thread outside the pool kicks one at a time and never waits for are held for it only a
 // moment: the workers, asleep when they come, still run every one, a lone job and runs longer
 // than the thread holds at once alike.
+namespace {
+
+std::atomic<int32_t> g_gatedStarts{0};
+JobCounter* g_gate = nullptr;
+
+// Counts its start, then waits on the gate: each such job holds a fiber of its own until the gate
+// opens.
+void WaitOnGateJob(uint64_t) {
+    g_gatedStarts.fetch_add(1);
+    WaitForCounter(&g_gate, 0);
+}
+
+}  // namespace
+
+// Threads outside the pool that run a job each keep the fiber it ran on for their next one, and
+// give it back as they end: after more such threads than there are fibers, as many jobs as ever
+// can still wait side by side, each on its own fiber.
+TEST_F(JobsTest, ThreadsOutsideThePoolGiveTheirFibersBackAsTheyEnd) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 2;
+    ASSERT_EQ(JobSystem::StartWith(record), 2);
+    g_ran = 0;
+    constexpr int32_t kThreads = 600;  // more than the pool's fibers
+    FinishesWithin(20s, [] {
+        for (int32_t i = 0; i < kThreads; ++i) std::thread([] { RunJobAndWait(&CountJob, 0, 0); }).join();
+    });
+    EXPECT_EQ(g_ran.load(), kThreads);
+
+    constexpr int32_t kWaiting = 64;
+    g_gatedStarts = 0;
+    g_gate = CreateCounter(1);
+    std::vector<JobDescriptor> descriptors(kWaiting);
+    for (JobDescriptor& descriptor : descriptors) PrepareJob(&descriptor, &WaitOnGateJob, 0);
+    JobCounter* all = nullptr;
+    KickJob(descriptors.data(), kWaiting, &all, 0, ~0ull);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (g_gatedStarts.load() < kWaiting && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(g_gatedStarts.load(), kWaiting);
+    AddToCounter(g_gate, -1);
+    FinishesWithin(20s, [&] { WaitAndReleaseCounter(&all); });
+    ReleaseCounter(g_gate);
+    g_gate = nullptr;
+}
+
 TEST_F(JobsTest, JobsAThreadOutsideThePoolKicksAloneAndNeverWaitsForAllRun) {
     JobSystemStartRecord record = {};
     record.workerCount = 2;
@@ -698,10 +743,13 @@ TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
         const char* name;
         bool otherFirst;
         uint8_t otherQueue;
+        int32_t otherCount;  // kicked at once, so that they wait in the shared queue
     };
-    const Case cases[] = {{"its own job next in line", false, 0},
-                          {"another's job ahead of it", true, 0},
-                          {"another's job in a higher band", true, 3}};
+    const Case cases[] = {{"its own job next in line", false, 0, 1},
+                          {"another's job ahead of it", true, 0, 1},
+                          {"another's job in a higher band", true, 3, 1},
+                          {"another's jobs ahead of it in the shared queue", true, 0, 2},
+                          {"another's jobs in a higher shared band", true, 3, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunOrder order;
@@ -717,9 +765,10 @@ TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
             KickJob(PrepareJob(&blocker, &BlockerJob, 0), 1, nullptr, 0, ~0ull);
             WaitUntil(order.blockerRunning, 1);
             if (c.otherFirst) {
-                JobDescriptor descriptor{};
-                KickJob(PrepareJob(&descriptor, &RecordStartJob, reinterpret_cast<uint64_t>(&other)), 1,
-                        nullptr, c.otherQueue, ~0ull);
+                JobDescriptor descriptors[2] = {};
+                for (JobDescriptor& descriptor : descriptors)
+                    PrepareJob(&descriptor, &RecordStartJob, reinterpret_cast<uint64_t>(&other));
+                KickJob(descriptors, c.otherCount, nullptr, c.otherQueue, ~0ull);
                 // Only the worker may run the other job: it is freed a while after the wait begins.
                 releaser = std::thread([&] {
                     std::this_thread::sleep_for(20ms);

@@ -11,6 +11,7 @@
 #include "engine/interaction/contact_registry.h"
 #include "engine/interaction/interaction_tracker.h"
 #include "engine/players/player_context.h"
+#include "engine/world/action_report.h"
 #include "engine/world/world_groups.h"
 
 namespace {
@@ -131,6 +132,7 @@ TEST(EntityTest, DestructionForgetsTheTablesKeyedByTheEntity) {
     Entity::SetActiveInteraction(first, &interaction);
     Entity::SetHeldObjectUse(first, HeldObjectUse{first->GetHandle(), 7});
     Entity::SetKeyedTransforms(first, 0x51, kept);
+    Entity::PostActionRecord(first, ActionReport{});
     ASSERT_EQ(Entity::GetContactRegistry(first), &registry);
     first->~Plain();
     Plain* second = new (memory) Plain;
@@ -138,6 +140,8 @@ TEST(EntityTest, DestructionForgetsTheTablesKeyedByTheEntity) {
     EXPECT_EQ(Entity::GetActiveInteraction(second), nullptr);
     EXPECT_EQ(Entity::GetHeldObjectUse(second).kind, 0u);
     EXPECT_EQ(Entity::GetKeyedTransforms(second, 0x51), nullptr);
+    ActionReport report;
+    EXPECT_FALSE(Entity::GetLastActionRecord(second, &report));
     second->~Plain();
 }
 

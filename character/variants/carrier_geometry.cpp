@@ -1,0 +1,181 @@
+// What a carrier answers about its shape and motion: seat transforms, its travel direction and
+// the point ahead, aim points turned to the way it may go, its footprint, the saddle and marker
+// points, the player's carrier's yaw and the follow blends.
+
+#include <algorithm>
+#include <cmath>
+
+#include "character/variants/character_variants.h"
+#include "engine/core/time.h"
+#include "engine/players/controller_link.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/world.h"
+#include "options/game_clock.h"
+
+namespace {
+
+constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
+constexpr float kShortLength = 1.0e-4f;
+constexpr float kSmallSine = 1.0e-3f;
+constexpr float kLowerCosine = -0.999f;
+constexpr float kCurrentSpeedFallback = 0.0f;
+// The footprint's corners in the carrier's frame.
+constexpr Vec4 kCorners[4] = {{-0.6f, 0.0f, 1.2f, 0.0f},
+                              {0.6f, 0.0f, 1.2f, 0.0f},
+                              {-0.6f, 0.0f, -1.2f, 0.0f},
+                              {0.6f, 0.0f, -1.2f, 0.0f}};
+
+Vec4 Flat(const Vec4& v) {
+    return Vec4{v.x, 0.0f, v.z, 0.0f};
+}
+
+Vec4 Normalised(const Vec4& v, const Vec4& fallback) {
+    const float length = Length3(v);
+    return length > kShortLength ? v * (1.0f / length) : fallback;
+}
+
+Vec4 HorizontalForward(const CharacterVariantB* c) {
+    return Normalised(Flat(Transform::Rotate(&c->transform, kForwardAxis)), kForwardAxis);
+}
+
+Vec4 Slerp(const Vec4& d1, const Vec4& d2, float t) {
+    const float angle = std::acos(std::clamp(Dot3(d1, d2), kLowerCosine, 1.0f));
+    const float sine = std::sin(angle);
+    if (sine < kSmallSine) return Normalised(d1 * (1.0f - t) + d2 * t, d2);
+    return (d1 * std::sin((1.0f - t) * angle) + d2 * std::sin(t * angle)) * (1.0f / sine);
+}
+
+// The turn the gait test allows from the forward toward the wanted direction: the wanted one
+// while the navigation blocks nothing, else the forward.
+Vec4 AllowedDirection(const CharacterVariantB* c, const Vec4& wanted) {
+    const GaitTestObject* test = c->gaitNavHelper;
+    if (test != nullptr && test->blocked != 0) return HorizontalForward(c);
+    return wanted;
+}
+
+}  // namespace
+
+Transform* CharacterVariantB::GetSeatTransform(const CharacterVariantB* carrier, Transform* out,
+                                               int32_t slot) {
+    return GetSeatAnchor(carrier, out, slot == 1 ? 1 : 0);
+}
+
+Vec4* CharacterVariantB::GetTravelDirection(const CharacterVariantB* carrier, Vec4* out) {
+    const Vec4 forward = HorizontalForward(carrier);
+    if (carrier->pathSet == 0) {
+        *out = forward;
+        return out;
+    }
+    const Vec4 d1 = Normalised(Flat(carrier->pathDirections[0]), forward);
+    const Vec4 d2 = Normalised(Flat(carrier->pathDirections[1]), d1);
+    *out = Normalised(Flat(Slerp(d1, d2, std::clamp(carrier->pathBlend, 0.0f, 1.0f))), forward);
+    return out;
+}
+
+Transform* CharacterVariantB::GetTravelTransform(const CharacterVariantB* carrier, Transform* out,
+                                                 const Vec4* position) {
+    Vec4 direction{};
+    GetTravelDirection(carrier, &direction);
+    out->position = position != nullptr ? *position : carrier->transform.position;
+    Quat::FromDirection(&out->rotation, direction, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
+    return out;
+}
+
+Vec4* CharacterVariantB::GetPointAhead(const CharacterVariantB* carrier, Vec4* out) {
+    Vec4 direction{};
+    GetTravelDirection(carrier, &direction);
+    Vec4 velocity{};
+    carrier->GetVelocity(&velocity);
+    const float speed = carrier->motionObject != nullptr ? Length3(velocity) : kCurrentSpeedFallback;
+    *out = carrier->transform.position + direction * (speed * kPointAheadFactor);
+    return out;
+}
+
+Vec4* CharacterVariantB::GetRedirectedAimPoint(const CharacterVariantB* carrier, Vec4* out,
+                                               const Vec4& point) {
+    const Vec4 position = carrier->transform.position;
+    const Vec4 d = point - position;
+    const float h = Length3(Flat(d));
+    const Vec4 r = AllowedDirection(carrier, Normalised(Flat(d), HorizontalForward(carrier)));
+    *out = position + Vec4{h * r.x, d.y, h * r.z, 0.0f};
+    return out;
+}
+
+CharacterVariantB::AimRequest* CharacterVariantB::ResolveAimRequest(const CharacterVariantB* carrier,
+                                                                    AimRequest* request) {
+    Vec4 point{};
+    switch (request->mode) {
+        case 0:
+        case 3:
+            point = carrier->transform.position + HorizontalForward(carrier) * kAimDistance;
+            break;
+        case 1:
+            point = request->pointA;
+            break;
+        case 2:
+            point = request->pointB;
+            break;
+        default:
+            break;
+    }
+    GetRedirectedAimPoint(carrier, &request->pointA, point);
+    request->mode = 1;
+    return request;
+}
+
+void CharacterVariantB::UpdateFootprint(CharacterVariantB* carrier) {
+    if (carrier->contactQuery == nullptr) return;
+    for (int32_t i = 0; i < 4; ++i)
+        carrier->footprint[i] =
+            carrier->transform.position + Transform::Rotate(&carrier->transform, kCorners[i]);
+    ++carrier->footprintUpdates;
+}
+
+Vec4* CharacterVariantB::GetSaddlePoint(const WorldEntity* entity, Vec4* out) {
+    const auto* carrier = CastAny(const_cast<WorldEntity*>(entity));
+    *out = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    if (carrier == nullptr) return out;
+    Vec4 point{};
+    *out = carrier->Character::GetNamedPoint(kSaddleBone, &point) ? point : carrier->transform.position;
+    return out;
+}
+
+bool CharacterVariantB::IsNearerSecondMarker(const CharacterVariantB* carrier) {
+    Vec4 first = carrier->transform.position;
+    Vec4 second = carrier->transform.position;
+    carrier->Character::GetNamedPoint(kFirstMarker, &first);
+    carrier->Character::GetNamedPoint(kSecondMarker, &second);
+    const Vec4 position = carrier->transform.position;
+    const float a = HorizontalDistance(position, first);
+    const float b = HorizontalDistance(position, second);
+    return a * a >= b * b;
+}
+
+Vec4* CharacterVariantB::GetPlayerCarrierYaw(const CharacterVariantB* carrier, Vec4* out) {
+    const CharacterVariantB* source = carrier;
+    if (const ControllerLink* link = ControllerLinks::Get(GetPlayerCharacter()))
+        if (const CharacterVariantB* ridden = CastAny(link->carrier.Resolve())) source = ridden;
+    const Quat& q = source->transform.rotation;
+    const float length = std::sqrt(q.y * q.y + q.w * q.w);
+    *out =
+        length > kShortLength ? Vec4{0.0f, q.y / length, 0.0f, q.w / length} : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    return out;
+}
+
+Vec4* CharacterVariantB::BlendFollowPoint(const CharacterVariantB* carrier, Vec4* out, const Vec4& p) {
+    const FollowState& follow = carrier->followState;
+    const double elapsed = TimeToSeconds(NowOf(carrier) - follow.lastActiveTime);
+    const float g = follow.lastActiveTime == kNeverTime
+                        ? 1.0f
+                        : std::clamp(static_cast<float>(elapsed) / kFollowDuration, 0.0f, 1.0f);
+    const float f = std::clamp(follow.ramp, 0.0f, 1.0f);
+    *out = ((p + follow.lateralOffset - follow.followPoint) * g + follow.followPoint - p) * f + p;
+    return out;
+}
+
+Vec4* CharacterVariantB::BlendToSettingsTarget(const CharacterVariantB* carrier, Vec4* out, const Vec4& p) {
+    const Settings* settings = GetSettings(carrier);
+    const Vec4 target = settings != nullptr ? settings->target : p;
+    *out = p + (target - p) * std::clamp(carrier->followState.blend, 0.0f, 1.0f);
+    return out;
+}

@@ -1,0 +1,318 @@
+// The carrier's motion around the character's frame steps: its speed change and fast flag, the
+// smoothed position and height, the lateral follow state, the ground probe, the move target,
+// the boarding points, and the steps it adds to the pose, physics, post and snapshot steps.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "character/variants/character_variants.h"
+#include "components/character_component15.h"
+#include "components/character_component16.h"
+#include "engine/core/run_summary.h"
+#include "engine/core/time.h"
+#include "engine/spatial/spatial.h"
+#include "engine/spatial/static_level.h"
+#include "engine/world/world.h"
+#include "options/boarding_point.h"
+#include "options/game_clock.h"
+#include "options/spring_damper.h"
+
+namespace {
+
+constexpr uint8_t kFollowRight = 18;
+constexpr uint8_t kFollowLeft = 20;
+// The blend constant the height reference scales the shape by.
+constexpr float kShapeBlend = 0.5f;
+constexpr float kMinMeasureStep = 1.0f / 120.0f;
+// The ground probe: from above the carrier to below it; answers under the threshold mean none.
+constexpr float kGroundStartOffset = 1.0f;
+constexpr float kGroundDepth = 4.0f;
+constexpr float kGroundDefault = -1.0f;
+constexpr float kGroundLow = -1.0e6f;
+constexpr float kGroundValidity = -1.0e5f;
+constexpr uint32_t kGroundMask = 0x400;
+constexpr uint32_t kWallMask = 0x2;
+constexpr float kMoveTargetLift = 0.5f;
+// The move target looks this far ahead per unit of speed, in the carrier's horizontal plane.
+constexpr Vec4 kMoveTargetScale{1.0f, 0.0f, 1.0f, 0.0f};
+constexpr Vec4 kHeldOffset{0.0f, 1.0f, 0.0f, 0.0f};
+constexpr Vec4 kDefaultFacing{0.0f, 0.0f, 1.0f, 0.0f};
+
+float FrameSeconds() {
+    return GetFrameDeltaTime();
+}
+
+float SpeedMeasure(const CharacterVariantB* carrier) {
+    Vec4 velocity{};
+    carrier->GetVelocity(&velocity);
+    return Length3(velocity);
+}
+
+Vec4 Horizontal(Vec4 v) {
+    v.y = 0.0f;
+    v.w = 0.0f;
+    return v;
+}
+
+Vec4 ForwardOf(const WorldEntity* entity) {
+    return Transform::Rotate(&entity->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+}
+
+Vec4 NormalisedOr(const Vec4& v, const Vec4& fallback) {
+    const float length = Length3(v);
+    return length > 1.0e-5f ? v * (1.0f / length) : fallback;
+}
+
+// One critically damped step of a horizontal point toward the target at rate b.
+void SmoothToward(Vec4* position, Vec4* velocity, const Vec4& target, float b, float dt) {
+    const float e = std::exp(-b * dt);
+    const Vec4 d = *position - target;
+    const Vec4 t = (d * b + *velocity) * dt;
+    *velocity = (*velocity - t * b) * e;
+    *position = target + (d + t) * e;
+}
+
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+float Seconds(GameTime t) {
+    return static_cast<float>(TimeToSeconds(t));
+}
+
+uint64_t Read(const std::atomic<uint64_t>& count) {
+    return count.load(std::memory_order_relaxed);
+}
+
+// "carrier motion: 1200 motion steps, 1198 ground hits, 1200 move targets, 0 fast changes,
+// 0 follow frames"
+std::string DescribeCarrierMotion() {
+    const CharacterVariantB::MotionCounts& c = CharacterVariantB::GetMotionCounts();
+    return std::to_string(Read(c.motionSteps)) + " motion steps, " + std::to_string(Read(c.groundHits)) +
+           " ground hits, " + std::to_string(Read(c.moveTargets)) + " move targets, " +
+           std::to_string(Read(c.fastChanges)) + " fast changes, " + std::to_string(Read(c.followFrames)) +
+           " follow frames";
+}
+
+const RunSummary::Registration kCarrierMotionSummary{"carrier motion", &DescribeCarrierMotion};
+
+}  // namespace
+
+CharacterVariantB::MotionCounts& CharacterVariantB::GetMotionCounts() {
+    static MotionCounts counts;
+    return counts;
+}
+
+void CharacterVariantB::UpdateMotion(CharacterVariantB* carrier) {
+    carrier->Character::MotionStep();
+    UpdateSpeedChange(carrier);
+    UpdateFastFlag(carrier);
+    UpdateHeightAndPosition(carrier);
+    if (IsPlayerSteeringTarget(carrier)) {
+        carrier->pointListA5Count = carrier->pointListB5Count = 0;
+        carrier->steeringWords[0] = carrier->steeringWords[1] = 0;
+    }
+    uint8_t state = 0;
+    if (carrier->motionObject != nullptr)
+        state = CarrierMotionObject::TakeTransform(carrier->motionObject, carrier->transform);
+    UpdateFollowState(carrier, state);
+    GetMotionCounts().motionSteps.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CharacterVariantB::UpdateSpeedChange(CharacterVariantB* carrier) {
+    const float dt = FrameSeconds();
+    if (dt <= 0.0f) return;
+    carrier->steerValue = (SpeedMeasure(carrier) - carrier->currentSpeed) / dt;
+}
+
+void CharacterVariantB::UpdateFastFlag(CharacterVariantB* carrier) {
+    const Settings* settings = GetSettings(carrier);
+    if (settings == nullptr) return;
+    const float measure = SpeedMeasure(carrier);
+    const uint8_t before = carrier->carrierFlags;
+    if (measure > settings->motion.upperBound)
+        carrier->carrierFlags |= kFastFlag;
+    else if (measure < settings->motion.lowerBound)
+        carrier->carrierFlags &= ~kFastFlag;
+    if (before != carrier->carrierFlags)
+        GetMotionCounts().fastChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CharacterVariantB::UpdateHeightAndPosition(CharacterVariantB* carrier) {
+    const Settings* settings = GetSettings(carrier);
+    if (settings == nullptr) return;
+    const float dt = FrameSeconds();
+    CharacterComponent16* component = Character::GetComponent16(carrier);
+    const float input = settings->motion.blendInput;
+    const float a = component != nullptr ? CharacterComponent16::BlendSpeed(component, input) : input;
+    const float b = settings->motion.smoothingRate;
+    SmoothedPosition& s = carrier->smoothedPosition;
+    float shape = 0.0f;
+    if (const auto* host = static_cast<const float*>(carrier->GetShapeHost())) shape = host[0] + host[1];
+    const float reference = carrier->transform.position.y + shape * kShapeBlend;
+    const int16_t side = s.height <= reference ? 1 : 0;
+    if (side != s.heightSide[1]) s.heightVelocity = 0.0f;
+    s.heightSide[0] = s.heightSide[1];
+    s.heightSide[1] = side;
+    s.height = SpringDamperStep(&s.heightVelocity, &s.height, &reference, dt, a);
+    SmoothToward(&s.position, &s.velocity, Horizontal(carrier->transform.position), b, dt);
+}
+
+void CharacterVariantB::UpdateFollowState(CharacterVariantB* carrier, uint8_t state) {
+    const Settings* settings = GetSettings(carrier);
+    if (settings == nullptr) return;
+    FollowState& f = carrier->followState;
+    const float dt = FrameSeconds();
+    const float rate = settings->motion.timeConstant;
+    const GameTime now = GetGameClock().now;
+    const bool active = state == kFollowRight || state == kFollowLeft;
+    if (active) {
+        f.side = state == kFollowRight ? 1 : 0;
+        GetMotionCounts().followFrames.fetch_add(1, std::memory_order_relaxed);
+    }
+    const float blendTarget = active ? 1.0f : 0.0f;
+    f.blend = SpringDamperStep(&f.blendVelocity, &f.blend, &blendTarget, dt, rate);
+
+    // A carrier has no lateral component attached here: the lateral target is 0 and its
+    // forward is the travel direction.
+    const Vec4 travel = NormalisedOr(Horizontal(ForwardOf(carrier)), kDefaultFacing);
+    const float lateralTarget = 0.0f;
+    // Right of travel with y up is (z, 0, -x).
+    const Vec4 right{travel.z, 0.0f, -travel.x, 0.0f};
+    const Vec4 lateral = f.side != 0 ? right : right * -1.0f;
+    f.lateralMagnitude = SpringDamperStep(&f.lateralVelocity, &f.lateralMagnitude, &lateralTarget, dt, rate);
+    f.lateralOffset = lateral * f.lateralMagnitude;
+
+    if (active) f.lastActiveTime = now;
+    if (now - f.lastActiveTime < kFollowBound) {
+        const float distance = Length3(f.followPoint - carrier->transform.position);
+        if (f.lateralMagnitude > distance) {
+            f.lateralMagnitude = distance;
+            f.lateralOffset = lateral * distance;
+        }
+    }
+    SmoothToward(&f.followPoint, &f.followVelocity, carrier->transform.position + f.lateralOffset, rate, dt);
+
+    if (active && f.wasActive == 0) f.rampStartTime = now;
+    float rampTarget;
+    if (active) {
+        const float up = settings->motion.rampUp;
+        rampTarget = up > 0.0f ? Seconds(now - f.rampStartTime) / up : 1.0f;
+    } else {
+        const float down = settings->motion.rampDown;
+        rampTarget = down > 0.0f ? 1.0f - Seconds(now - f.lastActiveTime) / down : 0.0f;
+    }
+    rampTarget = Clamp01(rampTarget);
+    f.ramp = Clamp01(SpringDamperStep(&f.rampVelocity, &f.ramp, &rampTarget, dt, rate));
+    f.wasActive = active ? 1 : 0;
+}
+
+bool CharacterVariantB::IsWorldHeld(const CharacterVariantB* carrier) {
+    (void)carrier;
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    return player != nullptr && player->carrierHandle.IsLive();
+}
+
+float CharacterVariantB::ProbeGroundHeight(CharacterVariantB* carrier) {
+    GroundProbe& probe = carrier->groundProbe;
+    float hitHeight = kGroundLow;
+    if (probe.pending != 0 && probe.hit != 0 && probe.fraction > 0.0f) {
+        hitHeight = probe.startHeight - probe.fraction * probe.rayLength;
+        GetMotionCounts().groundHits.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The next query: straight down from above the carrier; its answer is read next frame.
+    const Vec4 start = carrier->transform.position + Vec4{0.0f, kGroundStartOffset, 0.0f, 0.0f};
+    const Vec4 end = carrier->transform.position - Vec4{0.0f, kGroundDepth, 0.0f, 0.0f};
+    // The level answers at once; its answer is kept and read as the next frame's result.
+    StaticLevelHit hit{};
+    probe.pending = 1;
+    probe.startHeight = start.y;
+    probe.rayLength = start.y - end.y;
+    probe.hit = StaticLevel::CastSphere(start, end, 0.0f, kGroundMask, &hit) ? 1 : 0;
+    probe.fraction = probe.hit != 0 ? hit.fraction : 0.0f;
+    probe.launchFrame = static_cast<int64_t>(GetFrameCounter());
+    if (hitHeight > kGroundValidity) return hitHeight - carrier->transform.position.y;
+    return kGroundDefault;
+}
+
+bool CharacterVariantB::ProjectMoveTarget(CharacterVariantB* carrier) {
+    if (IsPlayerRidingActive(carrier)) return carrier->moveTargetSet != 0;
+    const Vec4 forward = NormalisedOr(Horizontal(ForwardOf(carrier)), kDefaultFacing);
+    const Vec4 start = carrier->transform.position;
+    const float speed = SpeedMeasure(carrier);
+    const Vec4 ahead{forward.x * speed * kMoveTargetScale.x, 0.0f, forward.z * speed * kMoveTargetScale.z,
+                     0.0f};
+    const Vec4 end = start + ahead;
+    ProbeHit hit{};
+    const Vec4 lift{0.0f, kMoveTargetLift, 0.0f, 0.0f};
+    const bool blocked = SpatialScene::CastNearest(start + lift, end + lift, kWallMask, carrier, &hit);
+    carrier->moveTarget = carrier->GetHandle();
+    carrier->moveTargetPoint = blocked ? hit.point : end;
+    carrier->moveTargetOffset.position = carrier->moveTargetPoint;
+    carrier->moveTargetOffset.rotation = carrier->transform.rotation;
+    carrier->moveTargetSet = 1;
+    GetMotionCounts().moveTargets.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void CharacterVariantB::PlaceHeldEntity(CharacterVariantB* carrier) {
+    WorldEntity* held = carrier->heldEntity.ResolveAndTouch();
+    if (held == nullptr) return;
+    const WorldEntity* player = GetPlayerCharacter();
+    const WorldEntity* facingSource = player != nullptr ? player : carrier;
+    const Vec4 facing = NormalisedOr(Horizontal(ForwardOf(facingSource)), kDefaultFacing);
+    held->transform.position = carrier->transform.position + kHeldOffset;
+    held->transform.rotation = Quat::FromForward(facing);
+}
+
+void CharacterVariantB::UpdateBoardingPoint(CharacterVariantB* carrier, BoardingPoint* point, int32_t index) {
+    if (point == nullptr) return;
+    point->changed = 1;
+    BoardingPoint::Refresh(point, GetReferencePoint(carrier, index < 2 ? 0 : 1));
+}
+
+void CharacterVariantB::UpdateBoardingPoints(CharacterVariantB* carrier) {
+    for (int32_t i = 0; i < kBoardingPointCount; ++i)
+        UpdateBoardingPoint(carrier, carrier->boardingPoints[i], i);
+}
+
+void CharacterVariantB::PostWorldStep() {
+    if (CharacterComponent16* component = Character::GetComponent16(this);
+        component != nullptr && motionObject != nullptr)
+        CharacterComponent16::OrientTowardTravel(component, motionObject->heading);
+    if (pendingTransformSet != 0) {
+        transform = pendingTransform;
+        pendingTransformSet = 0;
+    }
+    Character::PostWorldStep();
+    if (steerBlockSet != 0) {
+        const float step = std::max(kMinMeasureStep, FrameSeconds());
+        measuredSpeed = Length3(stepDisplacement) / step;
+    }
+}
+
+void CharacterVariantB::PhysicsStep() {
+    Character::PhysicsStep();
+    UpdateBoardingPoints(this);
+}
+
+void CharacterVariantB::PoseStep() {
+    Character::PoseStep();
+    Character* rider = GetOccupantOfTypeY(this, 0);
+    if (rider == nullptr || occupantLink == nullptr) return;
+    const auto* ride = dynamic_cast<const CharacterComponent15*>(
+        Character::GetComponentOfOwner(rider, CharacterComponent15::kSlot));
+    const bool riding =
+        ride != nullptr && (ride->IsMounting() || ride->IsRiding(false, false) || ride->IsDismounting());
+    OccupantLink::TellRider(occupantLink, rider, riding);
+}
+
+void CharacterVariantB::SnapshotStep(int32_t a, int32_t b, int32_t c) {
+    Character::SnapshotStep(a, b, c);
+    if (!IsModeOneOrBusy(this) && motionObject != nullptr) ++motionObject->syncs;
+    stepDisplacement = steerBlockSet != 0 ? transform.position - steerTransform.position : Vec4{};
+    steerTransform = transform;
+    steerBlockSet = 1;
+    if (pendingRequestSet != 0) EjectOccupants(this);
+}
