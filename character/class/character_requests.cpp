@@ -278,6 +278,7 @@ WorldEntity* Character::SpawnTunedEntity(const TuningRecord* source, uint64_t de
     TuningRecord tuning;
     TuningRecord::Construct(&tuning);
     TuningRecord::Load(&tuning, source, parameters);
+    TuningRecord::CopyTargetSettings(&tuning, source);
     SpawnParams params{};
     SpawnParams::ConstructWithOwner(&params, definition, WorldGroup::Entities);
     if (parameters != nullptr) params.parameters = *parameters;

@@ -627,6 +627,7 @@ TEST(TunedSpawn, EachSpawnTakesANewNameTheBagsValuesAndTheSourcesIdentity) {
     source.typeDefinitionKey = 0xabcdef;
     source.variantKey = 0x5a5a;
     source.behaviourFlagB = 1;
+    source.behaviourTargetObject = 0x3333;
     SpawnParameterSet bag;
     SpawnParameterSet::Set(&bag, TuningKeys::kTypeDefinition, TypedValue::MakeKey(0x1111));
     SpawnParameterSet::Set(&bag, TuningKeys::kBehaviourTargetObject, TypedValue::MakeKey(0x2222));
@@ -637,9 +638,9 @@ TEST(TunedSpawn, EachSpawnTakesANewNameTheBagsValuesAndTheSourcesIdentity) {
         uint64_t type, variant, target;
         uint8_t flagB;
     } cases[] = {
-        {"source and bag", &source, &bag, 0xabcdef, 0x5a5a, 0x2222, 1},
+        {"source and bag", &source, &bag, 0xabcdef, 0x5a5a, 0x3333, 1},
         {"the bag alone", nullptr, &bag, 0x1111, 0, 0x2222, 0},
-        {"the source alone", &source, nullptr, 0xabcdef, 0x5a5a, 0, 1},
+        {"the source alone", &source, nullptr, 0xabcdef, 0x5a5a, 0x3333, 1},
     };
     std::vector<uint64_t> names;
     for (const auto& k : cases) {
@@ -648,7 +649,7 @@ TEST(TunedSpawn, EachSpawnTakesANewNameTheBagsValuesAndTheSourcesIdentity) {
         EXPECT_EQ(g_seenTuning.typeDefinitionKey, k.type) << k.what;
         EXPECT_EQ(g_seenTuning.variantKey, k.variant) << k.what;
         EXPECT_EQ(g_seenTuning.behaviourTargetObject, k.target)
-            << "the bag's placement values stay: " << k.what;
+            << "the source's target settings win over the bag's: " << k.what;
         EXPECT_EQ(g_seenTuning.behaviourFlagB, k.flagB) << k.what;
         names.push_back(g_seenName);
         entity->engineOwned = 1;
