@@ -114,6 +114,7 @@ void StepWatchedEntry(Character* character) {
         return;
     ProbePoint* watched = PointList::GetPoint(points, kWatchedEntry);
     if ((watched->flags & kWatchedHit) == kWatchedHit) {
+        CharacterRunCounts::NoteWatchedPointHit();
         ReportWatchedHit(character, watched);
         state->flags &= ~BehaviourStateRecord::kModuleRan;
     }
@@ -121,15 +122,15 @@ void StepWatchedEntry(Character* character) {
     Vec4 look = character->combat.lookPoint;
     if (character->combat.hasLookPoint == 0) character->GetAimCentre(&look);
     watched->end = look;
-    watched->flags |= ProbePoint::kArmed;
+    // Aimed again, the point waits for a new cast (the old hit is never reported twice); one
+    // still waiting for its cast keeps its place in the batches.
+    const bool waiting =
+        (watched->flags & (ProbePoint::kArmed | ProbePoint::kHasResult)) == ProbePoint::kArmed;
+    watched->flags = static_cast<uint8_t>((watched->flags & ~kWatchedHit) | ProbePoint::kArmed);
     // Our point list keeps no cast mask for the watched point: it casts as the probes do.
     if (watched->mask == 0) watched->mask = character->GetProbeCollisionMask();
     if (watched->radius < 0.0f) watched->start = Plus(watched->point, kWatchedPointOffset);
-    PointList::Submit(watched);
-}
-
-WorldEntity* FirstHeldObject(Character* character) {
-    return character->DetachHeldObject();
+    if (!waiting) PointList::Submit(watched);
 }
 
 // The inventory's item of the key, attached in the mode the holder's announcement gives.
@@ -257,7 +258,7 @@ void Character::AttachByKey(uint64_t key, uint64_t itemKey, const void* argument
         attachedItem = AttachmentRequests::Submit(request);
     }
     AttachInventoryItem(this, effective);
-    if (FirstHeldObject(this) == nullptr) {
+    if (DetachHeldObject() == nullptr) {
         request.kind = kDefaultAttachmentKind;
         request.object = nullptr;
         request.key = effective;
@@ -265,7 +266,7 @@ void Character::AttachByKey(uint64_t key, uint64_t itemKey, const void* argument
     }
     const PropertyTree* config = GetConfigRecord();
     if (config == nullptr) return;
-    if (WorldEntity* held = FirstHeldObject(this))
+    if (WorldEntity* held = DetachHeldObject())
         AttachmentRequests::SetObjectKey(held, static_cast<uint64_t>(config->GetInt(kConfigKeyMember, 0)));
 }
 
@@ -277,6 +278,7 @@ WorldEntity* Character::SpawnTunedEntity(const TuningRecord* source, uint64_t de
     TuningRecord tuning;
     TuningRecord::Construct(&tuning);
     TuningRecord::Load(&tuning, source, parameters);
+    TuningRecord::CopyTargetSettings(&tuning, source);
     SpawnParams params{};
     SpawnParams::ConstructWithOwner(&params, definition, WorldGroup::Entities);
     if (parameters != nullptr) params.parameters = *parameters;

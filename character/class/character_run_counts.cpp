@@ -43,6 +43,7 @@ std::atomic<uint64_t> g_moduleTargetGated{0};
 std::atomic<uint64_t> g_lookAheadAimed{0};
 std::atomic<uint64_t> g_motionEntryResets{0};
 std::atomic<uint64_t> g_watchedPointMessages{0};
+std::atomic<uint64_t> g_watchedPointHits{0};
 std::atomic<uint64_t> g_attachmentsByKey{0};
 std::atomic<uint64_t> g_attachmentsMissing{0};
 std::atomic<uint64_t> g_tunedSpawns{0};
@@ -200,8 +201,8 @@ std::string DescribeRules() {
 }
 
 // "7800 module target steps (0 with the action gate held), 0 look-ahead segments aimed, 0 motion
-// entries reset, 0 watched-point messages; 0 attachments by key (0 not in the table), 0 tuned
-// spawns (0 refused), 0 item events at lives' ends"
+// entries reset, 12 watched-point hits (0 on a body part, reported); 0 attachments by key (0 not
+// in the table), 0 tuned spawns (0 refused), 0 item events at lives' ends"
 std::string DescribeRequests() {
     const CharacterRunCounts::Counts c = CharacterRunCounts::Read();
     if (c.spawned == 0) return "";
@@ -209,7 +210,8 @@ std::string DescribeRequests() {
            std::to_string(c.moduleTargetGated) + " with the action gate held), " +
            std::to_string(c.lookAheadAimed) + " look-ahead segments aimed, " +
            std::to_string(c.motionEntryResets) + " motion entries reset, " +
-           std::to_string(c.watchedPointMessages) + " watched-point messages; " +
+           std::to_string(c.watchedPointHits) + " watched-point hits (" +
+           std::to_string(c.watchedPointMessages) + " on a body part, reported); " +
            std::to_string(c.attachmentsByKey) + " attachments by key (" +
            std::to_string(c.attachmentsMissing) + " not in the table), " + std::to_string(c.tunedSpawns) +
            " tuned spawns (" + std::to_string(c.tunedSpawnsRefused) + " refused), " +
@@ -320,6 +322,10 @@ void NoteWatchedPointMessage() {
     g_watchedPointMessages.fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteWatchedPointHit() {
+    g_watchedPointHits.fetch_add(1, std::memory_order_relaxed);
+}
+
 void NoteAttachByKey() {
     g_attachmentsByKey.fetch_add(1, std::memory_order_relaxed);
 }
@@ -360,6 +366,7 @@ Counts Read() {
     counts.lookAheadAimed = g_lookAheadAimed.load(std::memory_order_relaxed);
     counts.motionEntryResets = g_motionEntryResets.load(std::memory_order_relaxed);
     counts.watchedPointMessages = g_watchedPointMessages.load(std::memory_order_relaxed);
+    counts.watchedPointHits = g_watchedPointHits.load(std::memory_order_relaxed);
     counts.attachmentsByKey = g_attachmentsByKey.load(std::memory_order_relaxed);
     counts.attachmentsMissing = g_attachmentsMissing.load(std::memory_order_relaxed);
     counts.tunedSpawns = g_tunedSpawns.load(std::memory_order_relaxed);
@@ -385,9 +392,9 @@ void Reset() {
                         &g_keyedParametersLoaded, &g_keyedParametersMissing, &g_teamRuleAsks,
                         &g_teamRulePasses,        &g_moduleTargetSteps,      &g_moduleTargetGated,
                         &g_lookAheadAimed,        &g_motionEntryResets,      &g_watchedPointMessages,
-                        &g_attachmentsByKey,      &g_attachmentsMissing,     &g_tunedSpawns,
-                        &g_tunedSpawnsRefused,    &g_itemEventsPosted,       &g_featureGateAsks,
-                        &g_featureGateOpens})
+                        &g_watchedPointHits,      &g_attachmentsByKey,       &g_attachmentsMissing,
+                        &g_tunedSpawns,           &g_tunedSpawnsRefused,     &g_itemEventsPosted,
+                        &g_featureGateAsks,       &g_featureGateOpens})
         count->store(0);
     for (auto* counts :
          {g_moduleUpdates, g_modulesBuilt, g_modulesDestroyed, g_moduleQuestions, g_moduleActivations})

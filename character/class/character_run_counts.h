@@ -42,6 +42,7 @@ struct Counts {
     uint64_t lookAheadAimed = 0;
     uint64_t motionEntryResets = 0;
     uint64_t watchedPointMessages = 0;
+    uint64_t watchedPointHits = 0;
     uint64_t attachmentsByKey = 0;
     uint64_t attachmentsMissing = 0;
     uint64_t tunedSpawns = 0;
@@ -74,6 +75,7 @@ void NoteModuleTargetStep(bool gated);
 void NoteLookAheadAimed();
 void NoteMotionEntryReset();
 void NoteWatchedPointMessage();
+void NoteWatchedPointHit();
 void NoteAttachByKey();
 void NoteAttachmentMissing();
 void NoteTunedSpawn(bool spawned);

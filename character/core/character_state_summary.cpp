@@ -62,7 +62,7 @@ std::string DescribeCharacterState() {
            " items carried, " + std::to_string(n.itemEntities) + " as entities they hold, " +
            std::to_string(n.selected) + " selected; " + std::to_string(n.agents) + " agents registered, " +
            std::to_string(NavAgentRegistry::SubmissionCount()) + " agent updates submitted; " +
-           std::to_string(PointList::CastCount()) + " ground casts, " + std::to_string(n.grounded) +
+           std::to_string(PointList::GroundCastCount()) + " ground casts, " + std::to_string(n.grounded) +
            " characters on the ground; " + std::to_string(n.referenced) +
            " reference locations on the surface, " + std::to_string(ItemEntity::ReleasedCount()) +
            " items let go";

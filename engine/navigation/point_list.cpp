@@ -7,12 +7,12 @@
 
 namespace {
 
-std::atomic<int64_t> g_casts{0};
+std::atomic<int64_t> g_groundCasts{0};
 
-void Cast(ProbePoint* point) {
+void Cast(ProbePoint* point, bool ground) {
     StaticLevelHit hit;
     point->flags |= ProbePoint::kHasResult;
-    g_casts.fetch_add(1, std::memory_order_relaxed);
+    if (ground) g_groundCasts.fetch_add(1, std::memory_order_relaxed);
     if (!StaticLevel::CastSphere(point->start, point->end, point->radius, point->mask, &hit)) return;
     point->flags |= ProbePoint::kHit;
     point->hitPosition = hit.position;
@@ -35,16 +35,17 @@ void PointList::Submit(ProbePoint* point) {
 void PointList::Collect(PointList* list) {
     if (list == nullptr) return;
     const uint64_t batch = SpatialScene::BatchNumber();
-    for (ProbePoint& point : list->points) {
+    for (int32_t i = 0; i < kCount; ++i) {
+        ProbePoint& point = list->points[i];
         if ((point.flags & (ProbePoint::kArmed | ProbePoint::kHasResult)) != ProbePoint::kArmed) continue;
-        if (point.batch < batch && point.radius >= 0.0f && point.mask != 0) Cast(&point);
+        if (point.batch < batch && point.radius >= 0.0f && point.mask != 0) Cast(&point, i < kGroundPoints);
     }
 }
 
-int64_t PointList::CastCount() {
-    return g_casts.load(std::memory_order_relaxed);
+int64_t PointList::GroundCastCount() {
+    return g_groundCasts.load(std::memory_order_relaxed);
 }
 
 void PointList::ResetCastCount() {
-    g_casts.store(0, std::memory_order_relaxed);
+    g_groundCasts.store(0, std::memory_order_relaxed);
 }

@@ -65,7 +65,9 @@ struct PointList {
     // Casts every armed point whose batch has flipped and that has no result yet (nothing for a
     // null list).
     static void Collect(PointList* list);
-    // Casts made since the last reset of the count.
-    static int64_t CastCount();
+    // Casts of the ground probes (points 0 to 3) since the last reset of the count; the
+    // look-ahead and watched points cast through the same collection are not among them.
+    static int64_t GroundCastCount();
+    static constexpr int32_t kGroundPoints = 4;
     static void ResetCastCount();
 };

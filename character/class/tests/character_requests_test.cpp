@@ -17,6 +17,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/navigation/point_list.h"
 #include "engine/spatial/part_owners.h"
+#include "engine/spatial/spatial.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/attachment_requests.h"
 #include "engine/world/entity_state.h"
@@ -203,6 +204,14 @@ TEST_F(RequestsTest, TheWatchedPointReportsTheBodyPartItMetAndIsAimedAgainFromTh
     EXPECT_EQ(heard.messages[0].sender, c_.GetHandle());
     EXPECT_EQ(heard.messages[0].Arg(0).GetKey(), WorldEntity::GetEventId(&owner));
     EXPECT_EQ(heard.messages[0].Arg(1).GetVector().z, 3.0f) << "where the part stands";
+    state.flags = BehaviourStateRecord::kModuleRan;
+    Character::UpdateModuleTarget(&c_);
+    EXPECT_EQ(heard.messages.size(), 1u) << "the re-aimed point waits for a new cast";
+    EXPECT_EQ(Point(6)->flags, ProbePoint::kArmed);
+    const uint64_t batch = Point(6)->batch;
+    SpatialScene::FlipBatches();
+    Character::UpdateModuleTarget(&c_);
+    EXPECT_EQ(Point(6)->batch, batch) << "a point still waiting for its cast keeps its batch";
 
     // A point that keeps no span of its own starts above itself.
     state.flags = BehaviourStateRecord::kModuleRan;
@@ -212,6 +221,7 @@ TEST_F(RequestsTest, TheWatchedPointReportsTheBodyPartItMetAndIsAimedAgainFromTh
     Character::UpdateModuleTarget(&c_);
     EXPECT_EQ(Point(6)->start.x, 7.0f);
     EXPECT_EQ(CharacterRunCounts::Read().watchedPointMessages, 2u);
+    EXPECT_EQ(CharacterRunCounts::Read().watchedPointHits, 3u) << "the loose part's hit counts, unreported";
 
     PartOwners::Set(&part, EntityHandle{});
     c_.behaviourState = nullptr;
@@ -617,6 +627,7 @@ TEST(TunedSpawn, EachSpawnTakesANewNameTheBagsValuesAndTheSourcesIdentity) {
     source.typeDefinitionKey = 0xabcdef;
     source.variantKey = 0x5a5a;
     source.behaviourFlagB = 1;
+    source.behaviourTargetObject = 0x3333;
     SpawnParameterSet bag;
     SpawnParameterSet::Set(&bag, TuningKeys::kTypeDefinition, TypedValue::MakeKey(0x1111));
     SpawnParameterSet::Set(&bag, TuningKeys::kBehaviourTargetObject, TypedValue::MakeKey(0x2222));
@@ -627,9 +638,9 @@ TEST(TunedSpawn, EachSpawnTakesANewNameTheBagsValuesAndTheSourcesIdentity) {
         uint64_t type, variant, target;
         uint8_t flagB;
     } cases[] = {
-        {"source and bag", &source, &bag, 0xabcdef, 0x5a5a, 0x2222, 1},
+        {"source and bag", &source, &bag, 0xabcdef, 0x5a5a, 0x3333, 1},
         {"the bag alone", nullptr, &bag, 0x1111, 0, 0x2222, 0},
-        {"the source alone", &source, nullptr, 0xabcdef, 0x5a5a, 0, 1},
+        {"the source alone", &source, nullptr, 0xabcdef, 0x5a5a, 0x3333, 1},
     };
     std::vector<uint64_t> names;
     for (const auto& k : cases) {
@@ -638,7 +649,7 @@ TEST(TunedSpawn, EachSpawnTakesANewNameTheBagsValuesAndTheSourcesIdentity) {
         EXPECT_EQ(g_seenTuning.typeDefinitionKey, k.type) << k.what;
         EXPECT_EQ(g_seenTuning.variantKey, k.variant) << k.what;
         EXPECT_EQ(g_seenTuning.behaviourTargetObject, k.target)
-            << "the bag's placement values stay: " << k.what;
+            << "the source's target settings win over the bag's: " << k.what;
         EXPECT_EQ(g_seenTuning.behaviourFlagB, k.flagB) << k.what;
         names.push_back(g_seenName);
         entity->engineOwned = 1;

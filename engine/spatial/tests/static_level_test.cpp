@@ -55,6 +55,9 @@ TEST_F(StaticLevelTest, AProbePointIsCastOnlyAfterTheBatchItWasSubmittedInHasFli
     point->radius = 0.1f;
     point->mask = kGround;
     PointList::Submit(point);
+    ProbePoint* watched = PointList::GetPoint(&list, 6);
+    *watched = *point;
+    PointList::ResetCastCount();
     PointList::Collect(&list);
     EXPECT_EQ(point->flags & ProbePoint::kHasResult, 0) << "not before the flip";
     SpatialScene::FlipBatches();
@@ -62,6 +65,9 @@ TEST_F(StaticLevelTest, AProbePointIsCastOnlyAfterTheBatchItWasSubmittedInHasFli
     EXPECT_EQ(point->flags & (ProbePoint::kHasResult | ProbePoint::kHit),
               ProbePoint::kHasResult | ProbePoint::kHit);
     EXPECT_NEAR(point->hitPosition.y, 0.1f, 1e-6f);
+    EXPECT_NE(watched->flags & ProbePoint::kHasResult, 0)
+        << "a masked point past the ground probes is cast too";
+    EXPECT_EQ(PointList::GroundCastCount(), 1) << "only the ground probe counts as a ground cast";
     // A point armed without a mask (the look-ahead points) is left to its own readers.
     ProbePoint* other = PointList::GetPoint(&list, 4);
     other->flags = ProbePoint::kArmed;
