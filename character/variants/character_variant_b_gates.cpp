@@ -18,6 +18,7 @@
 #include "engine/players/controller_link.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/location_ref.h"
+#include "engine/world/movement_override.h"
 #include "engine/world/world.h"
 #include "options/game_clock.h"
 #include "options/local_player_team.h"
@@ -52,12 +53,6 @@ uint64_t HashNameFrom(uint64_t seed, const char* text) {
         hash *= kNameHashPrime;
     }
     return hash;
-}
-
-// The engine's movement-override record has taken the characters' movement over.
-constexpr int32_t kMovementOverriddenBit = 61;
-bool IsMovementOverridden() {
-    return MovementOverride::TestBit(kMovementOverriddenBit);
 }
 
 uint8_t LocalPlayerTeam() {

@@ -16,6 +16,7 @@
 #include "engine/players/player_entities.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
+#include "engine/world/movement_override.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
 #include "options/frame_state.h"
@@ -161,13 +162,15 @@ TEST(CarrierGates, TheControlGatesAskTheCarrierOnlyWithADriverAboard) {
         if (c.driver) carrier.occupantSlots[0] = driver.GetHandle();
         carrier.gate = c.gate;
         carrier.gateResult = 7;
-        MovementOverride::SetBits(c.overridden ? uint64_t{1} << 61 : 0);
+        MovementOverrideRecord record;
+        record.flags = c.overridden ? MovementOverrideRecord::kOverriddenBit : 0;
+        SetMovementOverrideRecord(&record);
         EXPECT_EQ(CharacterVariantB::ControlGateA(&carrier, 0, 0, 0), c.expectedA) << c.what;
         EXPECT_EQ(carrier.gateResult, c.gate && c.driver ? 1 : 0) << c.what;
         carrier.gateResult = 7;
         EXPECT_EQ(CharacterVariantB::ControlGateB(&carrier, c.check), c.expectedB) << c.what;
         EXPECT_EQ(carrier.gateResult, c.gateResult) << c.what;
-        MovementOverride::SetBits(0);
+        SetMovementOverrideRecord(nullptr);
     }
 }
 
