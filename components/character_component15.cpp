@@ -127,6 +127,11 @@ CharacterComponent15::~CharacterComponent15() {
     delete pose;
 }
 
+CharacterComponent15* CharacterComponent15::Of(const Character* character) {
+    if (character == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent15*>(Character::GetComponentOfOwner(character, kSlot));
+}
+
 CharacterComponent15* CharacterComponent15::Create(Character* character) {
     void* block = MemAlloc(sizeof(CharacterComponent15));
     if (block == nullptr) return nullptr;

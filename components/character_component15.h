@@ -110,6 +110,8 @@ public:
 
     // A zero-filled component built for the character; null when memory ran out.
     static CharacterComponent15* Create(Character* character);
+    // The character's slot-15 component when that slot holds one; null otherwise.
+    static CharacterComponent15* Of(const Character* character);
 
     // Attach: the three riding parameters, the tuning names, the companions and the track.
     void Start(WorldEntity* owner, int32_t argument) override;

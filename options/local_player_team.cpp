@@ -13,7 +13,11 @@ void SetLocalPlayerTeam(uint8_t team) {
     localPlayerTeam = team;
 }
 
-uint8_t GetDefaultTeam() {
+uint8_t LocalPlayerTeam() {
     uint8_t team = 0;
     return *GetLocalPlayerTeam(&team);
+}
+
+uint8_t GetDefaultTeam() {
+    return LocalPlayerTeam();
 }

@@ -76,12 +76,6 @@ void PostSlotEvent(uint64_t event, const WorldEntity* occupant, const CharacterV
     EventQueue::PostNamed(GetGlobalMessageQueue(), event, EntityArgument(occupant), EntityArgument(carrier));
 }
 
-uint8_t LocalPlayerTeam() {
-    uint8_t team = 0;
-    GetLocalPlayerTeam(&team);
-    return team;
-}
-
 void HandPayload(CharacterVariantB* carrier, const EntityHandle& target, uint64_t name) {
     if (carrier->requestSlot == nullptr) return;
     TypedPayloadA9a0 payload{};

@@ -34,12 +34,6 @@ constexpr uint32_t kClearedFrameBit = 0x08;
 // The two step stamps start at a fixed time, neither unset nor never.
 constexpr GameTime kStepStampStart = 0;
 
-uint8_t LocalPlayerTeam() {
-    uint8_t team = 0;
-    GetLocalPlayerTeam(&team);
-    return team;
-}
-
 void MakeCuePlayer(CharacterVariantB* c, const SpawnParameterSet* params) {
     FreeMade(c->cuePlayer);
     c->cuePlayer = MakeZeroed<CuePlayer>();

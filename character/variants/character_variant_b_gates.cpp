@@ -55,26 +55,14 @@ uint64_t HashNameFrom(uint64_t seed, const char* text) {
     return hash;
 }
 
-uint8_t LocalPlayerTeam() {
-    uint8_t team = 0;
-    GetLocalPlayerTeam(&team);
-    return team;
-}
-
-CharacterComponent15* RideOf(const Character* character) {
-    if (character == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent15*>(
-        Character::GetComponentOfOwner(character, CharacterComponent15::kSlot));
-}
-
 // The slot-15 component's busy and veto states and its action test.
 bool IsRiderBusy(const Character* character) {
-    const CharacterComponent15* ride = RideOf(character);
+    const CharacterComponent15* ride = CharacterComponent15::Of(character);
     return ride != nullptr && ride->IsBlocking(false, false, false);
 }
 
 bool IsRiderVetoing(const Character* character) {
-    const CharacterComponent15* ride = RideOf(character);
+    const CharacterComponent15* ride = CharacterComponent15::Of(character);
     return ride != nullptr && ride->IsDismountPending();
 }
 
@@ -145,7 +133,7 @@ bool CharacterVariantB::ControlGateB(CharacterVariantB* carrier, bool check) {
 bool CharacterVariantB::OccupantGate(const CharacterVariantB* carrier, int32_t a, int32_t b) {
     if ((carrier->carrierFlags & kSuspendedFlag) != 0) return false;
     const Character* occupant = GetOccupantCharacter(carrier, 2);
-    if (const CharacterComponent15* ride = RideOf(occupant);
+    if (const CharacterComponent15* ride = CharacterComponent15::Of(occupant);
         ride != nullptr && ride->IsItemActionActive(a, b))
         return true;
     if (IsRecent(carrier->occupantBlockFrame)) return false;

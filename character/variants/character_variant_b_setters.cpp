@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/players/controller_link.h"
 #include "engine/world/messages.h"
+#include "engine/world/relocate_pointer.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
 #include "options/game_clock.h"
@@ -24,26 +25,6 @@ constexpr uint32_t kObservedGather = 16;
 
 int64_t FrameNow() {
     return static_cast<int64_t>(GetFrameCounter());
-}
-
-uint8_t LocalPlayerTeam() {
-    uint8_t team = 0;
-    GetLocalPlayerTeam(&team);
-    return team;
-}
-
-CharacterComponent15* RideOf(const Character* character) {
-    if (character == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent15*>(
-        Character::GetComponentOfOwner(character, CharacterComponent15::kSlot));
-}
-
-template <typename T>
-void Rebase(T*& pointer, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
-    const auto p = reinterpret_cast<uintptr_t>(pointer);
-    if (pointer != nullptr && p >= reinterpret_cast<uintptr_t>(oldBegin) &&
-        p < reinterpret_cast<uintptr_t>(oldEnd))
-        pointer = reinterpret_cast<T*>(p + delta);
 }
 
 }  // namespace
@@ -98,7 +79,7 @@ void CharacterVariantB::SetBrakeLatched(CharacterVariantB* carrier, bool on, int
     if (on && (carrier->carrierFlags & kBrakeLatchFlag) == 0) {
         if (ControllerLink* link = ControllerLinks::Get(GetOccupantOfTypeX(carrier, 0)))
             ControllerLink::Tell(link, kStuckNotice);
-        if (CharacterComponent15* ride = RideOf(GetOccupantCharacter(carrier, 0)))
+        if (CharacterComponent15* ride = CharacterComponent15::Of(GetOccupantCharacter(carrier, 0)))
             ride->TellCarrierEvent(kStuckNotice);
     }
     if (on)
@@ -276,12 +257,12 @@ void CharacterVariantB::OnBoardingPointUsed(BoardingPoint* point, const TypedVal
 
 void CharacterVariantB::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
     Character::Relocate(delta, oldBegin, oldEnd);
-    Rebase(auxObject, delta, oldBegin, oldEnd);
-    Rebase(motionObject, delta, oldBegin, oldEnd);
-    Rebase(motionPolicy, delta, oldBegin, oldEnd);
-    Rebase(occupancyPolicy, delta, oldBegin, oldEnd);
-    Rebase(cuePlayer, delta, oldBegin, oldEnd);
-    for (BoardingPoint*& point : boardingPoints) Rebase(point, delta, oldBegin, oldEnd);
-    Rebase(gaitNavHelper, delta, oldBegin, oldEnd);
-    Rebase(occupantLink, delta, oldBegin, oldEnd);
+    MoveIfInside(auxObject, delta, oldBegin, oldEnd);
+    MoveIfInside(motionObject, delta, oldBegin, oldEnd);
+    MoveIfInside(motionPolicy, delta, oldBegin, oldEnd);
+    MoveIfInside(occupancyPolicy, delta, oldBegin, oldEnd);
+    MoveIfInside(cuePlayer, delta, oldBegin, oldEnd);
+    for (BoardingPoint*& point : boardingPoints) MoveIfInside(point, delta, oldBegin, oldEnd);
+    MoveIfInside(gaitNavHelper, delta, oldBegin, oldEnd);
+    MoveIfInside(occupantLink, delta, oldBegin, oldEnd);
 }

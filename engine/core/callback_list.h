@@ -31,6 +31,8 @@ public:
     }
 
     int32_t Count() const { return count_.load(std::memory_order_acquire); }
+    // The callback registered `index`-th, for callers that stop at the first one that answers.
+    Callback At(int32_t index) const { return callbacks_[index].load(std::memory_order_relaxed); }
     void Reset() { count_.store(0, std::memory_order_release); }
 
 private:

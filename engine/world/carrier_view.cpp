@@ -1,20 +1,13 @@
 #include "engine/world/carrier_view.h"
 
-#include <array>
+#include "engine/core/callback_list.h"
 
 namespace {
 
-constexpr size_t kMaxSources = 8;
-
-struct SourceTable {
-    std::array<CarrierViewSource, kMaxSources> sources{};
-    size_t count = 0;
-};
-
 // Filled before main by static initialisers and only read afterwards.
-SourceTable& Sources() {
-    static SourceTable table;
-    return table;
+CallbackList<CarrierViewSource, 8>& Sources() {
+    static CallbackList<CarrierViewSource, 8> sources;
+    return sources;
 }
 
 }  // namespace
@@ -22,20 +15,15 @@ SourceTable& Sources() {
 namespace Entity {
 
 bool RegisterCarrierSource(CarrierViewSource source) {
-    SourceTable& table = Sources();
-    if (source == nullptr || table.count >= kMaxSources) return false;
-    for (size_t i = 0; i < table.count; ++i)
-        if (table.sources[i] == source) return true;
-    table.sources[table.count++] = source;
-    return true;
+    return source != nullptr && Sources().Register(source);
 }
 
 bool AsCarrier(WorldEntity* entity, CarrierView* out) {
     *out = CarrierView{};
     if (entity == nullptr) return false;
-    const SourceTable& table = Sources();
-    for (size_t i = 0; i < table.count; ++i) {
-        if (table.sources[i](entity, out)) {
+    const CallbackList<CarrierViewSource, 8>& sources = Sources();
+    for (int32_t i = 0; i < sources.Count(); ++i) {
+        if (sources.At(i)(entity, out)) {
             out->carrier = entity;
             return true;
         }

@@ -1,20 +1,13 @@
 #include "engine/world/entity_parent.h"
 
-#include <array>
+#include "engine/core/callback_list.h"
 
 namespace {
 
-constexpr size_t kMaxSources = 8;
-
-struct SourceTable {
-    std::array<EntityParentSource, kMaxSources> sources{};
-    size_t count = 0;
-};
-
 // Filled before main by static initialisers and only read afterwards.
-SourceTable& Sources() {
-    static SourceTable table;
-    return table;
+CallbackList<EntityParentSource, 8>& Sources() {
+    static CallbackList<EntityParentSource, 8> sources;
+    return sources;
 }
 
 }  // namespace
@@ -22,19 +15,14 @@ SourceTable& Sources() {
 namespace Entity {
 
 bool RegisterParentSource(EntityParentSource source) {
-    SourceTable& table = Sources();
-    if (source == nullptr || table.count >= kMaxSources) return false;
-    for (size_t i = 0; i < table.count; ++i)
-        if (table.sources[i] == source) return true;
-    table.sources[table.count++] = source;
-    return true;
+    return source != nullptr && Sources().Register(source);
 }
 
 WorldEntity* GetParent(const WorldEntity* entity) {
     if (entity == nullptr) return nullptr;
-    const SourceTable& table = Sources();
-    for (size_t i = 0; i < table.count; ++i)
-        if (WorldEntity* parent = table.sources[i](entity)) return parent;
+    const CallbackList<EntityParentSource, 8>& sources = Sources();
+    for (int32_t i = 0; i < sources.Count(); ++i)
+        if (WorldEntity* parent = sources.At(i)(entity)) return parent;
     return nullptr;
 }
 
