@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/per_character.h"
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component16.h"
@@ -37,13 +38,6 @@ struct Fleet {
     EntityClock clock{};
     std::vector<std::unique_ptr<T>> characters;
 };
-
-void ReportPerCharacter(benchmark::State& state, int64_t count) {
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["ns_per_character"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * count),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 // The carrier's update, through the most derived override as the entity tick reaches it.
 void BM_CarrierUpdate(benchmark::State& state) {

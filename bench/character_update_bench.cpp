@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/per_character.h"
 #include "character/class/character.h"
 #include "engine/actors/signal_board.h"
 #include "engine/spatial/area_volume.h"
@@ -45,13 +46,6 @@ struct Crowd {
     EntityClock clock{};
     std::vector<std::unique_ptr<Character>> characters;
 };
-
-void ReportPerCharacter(benchmark::State& state, int64_t count) {
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["ns_per_character"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * count),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 // The update and the six frame steps of the engine's entity tick.
 void BM_CharacterFrameUpdate(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/per_character.h"
 #include "character/variants/character_variants.h"
 #include "engine/spatial/box_query.h"
 #include "engine/spatial/point_query_service.h"
@@ -38,13 +39,6 @@ struct Crowd {
     std::vector<CuePlayer> players = std::vector<CuePlayer>(kCount);
     std::vector<TimedStatus> statuses = std::vector<TimedStatus>(kCount);
 };
-
-void ReportPerCharacter(benchmark::State& state, int64_t count) {
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["ns_per_character"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * count),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 // The variant's update, through the most derived override as the entity tick reaches it.
 void BM_VariantAUpdate(benchmark::State& state) {

@@ -5,29 +5,23 @@
 #include <vector>
 
 #include "bench/movement_walkers.h"
+#include "bench/per_character.h"
 
 namespace {
 
 constexpr int32_t kCharacters = 128;
 
-void ReportPerCharacter(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kCharacters);
-    state.counters["ns_per_character"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kCharacters),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void BM_MovementStepsStanding(benchmark::State& state) {
     MovementWalkers walkers(kCharacters, MovementWalkers::Start::kStanding);
     for (auto _ : state) walkers.Frame();
-    ReportPerCharacter(state);
+    ReportPerCharacter(state, kCharacters);
 }
 BENCHMARK(BM_MovementStepsStanding);
 
 void BM_MovementStepsMoving(benchmark::State& state) {
     MovementWalkers walkers(kCharacters, MovementWalkers::Start::kMoving);
     for (auto _ : state) walkers.Frame();
-    ReportPerCharacter(state);
+    ReportPerCharacter(state, kCharacters);
 }
 BENCHMARK(BM_MovementStepsMoving);
 
@@ -55,7 +49,7 @@ void BM_PlainSteerAndTrail(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    ReportPerCharacter(state);
+    ReportPerCharacter(state, kCharacters);
 }
 BENCHMARK(BM_PlainSteerAndTrail);
 
