@@ -871,6 +871,28 @@ void KickAlone(JobEntry entry) {
     KickJob(PrepareJob(&descriptor, entry, 0), 1, nullptr, 0, ~0ull);
 }
 
+// Needs more stack than the thread below has: it must get a fiber's.
+void DeepStackJob(uint64_t ranOn) {
+    volatile unsigned char deep[160 * 1024];
+    for (size_t i = 0; i < sizeof(deep); i += 1024) deep[i] = 1;
+    reinterpret_cast<std::atomic<std::thread::id>*>(ranOn)->store(std::this_thread::get_id());
+}
+
+struct SmallStackWait {
+    std::atomic<std::thread::id> waiter{};
+    std::atomic<std::thread::id> ranOn{};
+};
+
+void KickDeepStackJobAndWait(void* argument) {
+    auto* wait = static_cast<SmallStackWait*>(argument);
+    wait->waiter = std::this_thread::get_id();
+    JobDescriptor descriptor{};
+    JobCounter* counter = nullptr;
+    KickJob(PrepareJob(&descriptor, &DeepStackJob, reinterpret_cast<uint64_t>(&wait->ranOn)), 1, &counter, 0,
+            ~0ull);
+    WaitAndReleaseCounter(&counter);
+}
+
 }  // namespace
 
 TEST_F(JobsTest, AWaitingThreadRunsItsOwnJobsWhileTheOneWorkerIsBusyAndAWaitingJobParks) {
@@ -885,11 +907,14 @@ TEST_F(JobsTest, AWaitingThreadRunsItsOwnJobsWhileTheOneWorkerIsBusyAndAWaitingJ
     struct Case {
         const char* name;
         JobEntry entry;
-        int jobs;  // that run for each kick
+        int32_t kicked;  // at once, with one counter
+        int jobs;        // that run for each kick
     };
-    const Case cases[] = {{"a job alone", &OwnLeafJob, 1},
-                          {"a job that kicks one and waits for it", &OwnKickingJob, 2},
-                          {"a job that runs one and waits for it", &OwnRunningJob, 2}};
+    const Case cases[] = {{"a job alone", &OwnLeafJob, 1, 1},
+                          {"two jobs of one kick", &OwnLeafJob, 2, 2},
+                          {"a job that kicks one and waits for it", &OwnKickingJob, 1, 2},
+                          {"a job that runs one and waits for it", &OwnRunningJob, 1, 2}};
+    SmallStackWait smallStack;
     FinishesWithin(20s, [&] {
         own.waiter = std::this_thread::get_id();
         KickAlone(&ParkingJob);
@@ -902,9 +927,10 @@ TEST_F(JobsTest, AWaitingThreadRunsItsOwnJobsWhileTheOneWorkerIsBusyAndAWaitingJ
             SCOPED_TRACE(c.name);
             own.ran = 0;
             for (int round = 0; round < 3; ++round) {
-                JobDescriptor descriptor{};
+                JobDescriptor descriptors[2] = {};
+                for (JobDescriptor& descriptor : descriptors) PrepareJob(&descriptor, c.entry, 0);
                 JobCounter* counter = nullptr;
-                KickJob(PrepareJob(&descriptor, c.entry, 0), 1, &counter, 0, ~0ull);
+                KickJob(descriptors, c.kicked, &counter, 0, ~0ull);
                 WaitAndReleaseCounter(&counter);
             }
             EXPECT_EQ(own.ran.load(), 3 * c.jobs);
@@ -916,6 +942,11 @@ TEST_F(JobsTest, AWaitingThreadRunsItsOwnJobsWhileTheOneWorkerIsBusyAndAWaitingJ
             KickJob(PrepareJob(&descriptor, &OwnLeafJob, 0), 1, &counter, 0, ~0ull);
             WaitAndReleaseCounter(&counter);
         }
+        // A thread with less stack than a fiber has runs its job on a fiber.
+        ThreadHandle thread{};
+        ASSERT_TRUE(CreateThread(&thread, ThreadParams{128 * 1024, 0, -1, 0, "small stack"},
+                                 &KickDeepStackJobAndWait, &smallStack));
+        Thread::Close(&thread);
         const bool threadStorageKept =
             std::all_of(threadBytes, threadBytes + kOwnBytes, [](unsigned char b) { return b == 0x5a; });
         std::memset(threadBytes, 0, kOwnBytes);
@@ -925,6 +956,7 @@ TEST_F(JobsTest, AWaitingThreadRunsItsOwnJobsWhileTheOneWorkerIsBusyAndAWaitingJ
         WaitUntil(own.parkedDone, 1);
     });
     EXPECT_EQ(own.parkedOnWorker.load(), 1);
+    EXPECT_EQ(smallStack.ranOn.load(), smallStack.waiter.load());
     EXPECT_EQ(own.offTheWaiter.load(), 0);
     EXPECT_EQ(own.dirtyStarts.load(), 0);
     EXPECT_EQ(own.lostStorage.load(), 0);
