@@ -658,6 +658,10 @@ void WakeWorker(Worker* worker) {
 // either it holds a worker that marked itself idle, or that worker's marking comes later and
 // its sequentially consistent look after it (the shared queues' oldest cells, the deques'
 // bottoms) finds the work. A plain load, so that a kick while every worker is busy writes no shared line.
+// It is read before the spinner count: with no worker asleep there is nobody to wake, and the idle
+// set changes far less often than the count, which every worker writes as it starts and stops
+// looking. A looker stops (its decrement) before it marks itself idle, so a read of the count after
+// a read of the set that holds its mark sees the count without it.
 //
 // Work for some workers only is for those to find, and their queue is read under its own lock.
 // There the idle set is read with a read-modify-write, which sees the latest set: either it
@@ -670,9 +674,10 @@ void WakeIdle(int32_t count, uint64_t allowed) {
     if (allowed != kAnyWorker && allowed == JobSystem::CurrentWorkerMask()) return;
     uint64_t idle = 0;
     if (allowed == ~uint64_t{0}) {
+        idle = g.idleWorkers.load(std::memory_order_seq_cst);
+        if (idle == 0) return;
         count -= g.spinners.load(std::memory_order_seq_cst);
         if (count <= 0) return;
-        idle = g.idleWorkers.load(std::memory_order_seq_cst);
     } else {
         idle = g.idleWorkers.fetch_or(0, std::memory_order_acq_rel) & allowed;
     }
