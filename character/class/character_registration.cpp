@@ -39,8 +39,8 @@ void Character::ResetLimbState() {
     if (limbIk != nullptr) LimbIKSolver::ResetChains(limbIk, NowOf(this));
 }
 
+// The engine's mode and placement calls do nothing for a null object.
 void Character::PlaceObjectAtTransform(WorldEntity* object) {
-    if (object == nullptr) return;
     Entity::SetEntityMode(object, kPlacedObjectMode);
     Entity::PlaceAt(object, transform);
 }

@@ -26,7 +26,7 @@ SlotQuestionSurvey SurveySlotQuestions(const Character* const* characters, int32
             ++survey.rides;
             if (c->QueryComponent15(0, 1)) ++survey.ridesHolding;
             if (c->IsComponent15EngagedKind0(1, 1, 0)) ++survey.frontSeatRides;
-            if (c->activeModule != nullptr && !Character::ActiveModuleAllows(c, 0, 0, 0)) ++survey.rideVetoes;
+            if (!Character::ActiveModuleAllows(c, 0, 0, 0)) ++survey.rideVetoes;
         }
         if (const auto* stepAside = GetSlotComponent<CharacterComponent17>(table)) {
             ++survey.stepAsides;

@@ -443,7 +443,7 @@ TEST_F(RideTest, TheCharactersRideQuestionsAskItsRideComponent) {
 
 // The end-of-run survey counts what the rider's own questions answer.
 TEST_F(RideTest, TheSlotSurveyCountsTheRidersAnswers) {
-    const Character* riders[] = {&rider_, nullptr};
+    const Character* riders[] = {&rider_, nullptr, &rider_};  // the third is past the count
     SlotQuestionSurvey survey = SurveySlotQuestions(riders, 2);
     EXPECT_EQ(survey.characters, 1);
     EXPECT_EQ(survey.rides, 1);

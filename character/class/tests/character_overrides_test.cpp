@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/class/component_owner.h"
 #include "character/class/query_components.h"
+#include "character/class/slot_question_survey.h"
 #include "components/character_component17.h"
 #include "components/character_component19.h"
 #include "engine/actors/aim_service.h"
@@ -122,7 +123,11 @@ TEST(ComponentQueries, SlotNineteenAnswersByItsUsePhaseUnlessTheModuleIsNotReady
         EXPECT_EQ(c.IsModuleOrComponent19Ready(0, 0, 0), row.answer) << "phase " << row.phase;
     }
 
+    usePoint->GetController()->state = TargetFollowController::kUsing;
+    const Character* asked[] = {&c};
+    EXPECT_EQ(SurveySlotQuestions(asked, 1).usesHeldOff, 1) << "the end-of-run survey counts it";
     usePoint->GetController()->active = 0;
+    EXPECT_EQ(SurveySlotQuestions(asked, 1).usesHeldOff, 0);
     ReadyModule module;
     c.activeModule = &module;
     EXPECT_FALSE(c.IsModuleOrComponent19Ready(0, 0, 0)) << "a ready module asks the component";

@@ -84,6 +84,10 @@ TEST(FlaggedRequest, ARequestThatMayPassReachesTheEngineWithBitOneForTypeCodeSix
     c.typeRef.typeRecord = nullptr;
     c.PassFlaggedRequest(0x10, &request);
     EXPECT_EQ(c.lastPassedFlags, 0x10u) << "no type record: no type code";
+
+    Character plain;
+    plain.PassFlaggedRequest(0x04, &request);
+    EXPECT_EQ(plain.passedRequests, 1u) << "a plain character lets every request pass";
 }
 
 // A copy driver moves a small block holding a record and the word it points to.

@@ -4,6 +4,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/query_components.h"
+#include "character/class/slot_question_survey.h"
 #include "character/class/tests/failing_heap.h"
 #include "character/core/hit_response_set.h"
 #include "components/character_component17.h"
@@ -197,6 +198,8 @@ TEST(SmallSetters, ValuesKindsKeysAndTheForwardedWord) {
     EXPECT_EQ(handler->forwardedCount, 1u);
     EXPECT_EQ(handler->forwardedWord, 4u);
     EXPECT_EQ(handler->forwardedPointer, &holder);
+    const Character* asked[] = {&c};
+    EXPECT_EQ(SurveySlotQuestions(asked, 1).forwardedWords, 1u) << "the end-of-run survey counts it";
 
     delete c.tuningRecord;
     c.tuningRecord = nullptr;
