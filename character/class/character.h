@@ -1739,6 +1739,60 @@ public:
     // What the character's instances are made from when a description brings no record.
     virtual uint64_t GetInstanceSource() const { return scriptId; }
     int32_t instanceVariant = 0;
+    // The engine's limb reset, then the limb chains back to their rest.
+    virtual void ResetLimbState();
+    // The object goes to mode 2 at the character's world transform.
+    virtual void PlaceObjectAtTransform(WorldEntity* object);
+    // Whether a request may go on with the flags; a plain character lets every one go on.
+    virtual bool CanPassRequest(uint32_t flags, const void* request) const;
+    // A request that may go on reaches the engine with the flags, bit 1 added for type code 6.
+    virtual void PassFlaggedRequest(uint32_t flags, const void* request);
+    uint32_t limbStateResets = 0;  // the engine's base limb resets taken
+    uint32_t passedRequests = 0;   // requests handed on to the engine
+    uint32_t lastPassedFlags = 0;
+    const void* lastPassedRequest = nullptr;
+
+    // ---- operations of the character's table that answer a constant
+    // (character/class/character_constant_answers.cpp) ----
+    // Beside relocation and registration.
+    virtual Vec4* RegistrationZeroVector(Vec4* out) const;
+    virtual bool RegistrationAnswersFalseA() const;
+    virtual bool RegistrationAnswersFalseB() const;
+    virtual void RegistrationNoEffect();
+    // Beside the predicates and view tests.
+    virtual bool PredicateAnswersTrueA() const;
+    virtual bool PredicateAnswersTrueB() const;
+    virtual bool PredicateAnswersTrueC() const;
+    virtual bool PredicateAnswersTrueD() const;
+    virtual bool PredicateAnswersTrueE() const;
+    virtual bool PredicateAnswersTrueF() const;
+    virtual bool PredicateAnswersFalseA() const;
+    virtual bool PredicateAnswersFalseB() const;
+    virtual bool PredicateAnswersFalseC() const;
+    virtual bool PredicateAnswersFalseD() const;
+    virtual bool PredicateAnswersFalseE() const;
+    static int32_t PredicateCallbackZero(const Character* character);
+    virtual void PredicateNoEffectA();
+    virtual void PredicateNoEffectB();
+    virtual void PredicateNoEffectC();
+    virtual void PredicateNoEffectD();
+    virtual void PredicateNoEffectE();
+    virtual void PredicateNoEffectF();
+    virtual void PredicateNoEffectG();
+    virtual void PredicateNoEffectH();
+    virtual void PredicateNoEffectI();
+    virtual void PredicateNoEffectJ();
+    virtual void PredicateNoEffectK();
+    // Beside the state setters.
+    virtual void SetterNoEffectA();
+    virtual void SetterNoEffectB();
+    // Beside the rule checks.
+    virtual bool RuleAnswersFalseA() const;
+    virtual bool RuleAnswersFalseB() const;
+    virtual bool RuleAnswersFalseC() const;
+    virtual bool RuleAnswersFalseD() const;
+    virtual void RuleNoEffectA();
+    virtual void RuleNoEffectB();
     // Whether the character is free for the global mode; a kind that knows more answers itself.
     virtual bool IsIdleForMode() const { return IsIdleState(); }
     // The character's forward direction in world space. Returns out.
