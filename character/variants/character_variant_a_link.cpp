@@ -5,6 +5,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/log.h"
 #include "engine/data/service_records.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/navigation/link_object.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/world/entity_now.h"
@@ -14,6 +15,9 @@
 #include "knowledge/actor_coordinator.h"
 
 namespace {
+
+// The time spent finding and setting up link drivers, per worker.
+thread_local ProfileRecord t_linkedTargetProfile{"UpdateLinkedTarget", 0, 0, 0};
 
 // The path-length limit: M0 up to the distance D0 between the path's ends, M1 from D1, and
 // between them a rise of K1 x K2 per metre (the two meet at D1).
@@ -162,6 +166,10 @@ int32_t CharacterVariantA::CollectLinkedEntities(const CharacterVariantA* charac
     return count;
 }
 
+const ProfileRecord* CharacterVariantA::LinkedTargetProfile() {
+    return &t_linkedTargetProfile;
+}
+
 void CharacterVariantA::UpdateLinkedTarget(CharacterVariantA* character, const LocationRef& destination) {
     character->linkedTargetLocation = destination;
     ++character->linkedTargetUpdates;
@@ -179,7 +187,8 @@ void CharacterVariantA::UpdateLinkedTarget(CharacterVariantA* character, const L
     Character* mover = ChooseMover(character);
     if (mover == nullptr) return;
 
-    // The path's 32 inline entries live on this frame and go with it on every return below.
+    // The profile scope closes after the path's 32 inline entries are gone, on every return below.
+    const ScopedProfile profile(&t_linkedTargetProfile);
     NavPath path;
     Character::NavQueryInto(mover, &path, destination);
     if (!NavPath::IsValid(&path) || path.count == 0) return;

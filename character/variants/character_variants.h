@@ -10,6 +10,7 @@
 #include "character/variants/cue_player.h"
 #include "engine/actors/family_a_state_record.h"
 #include "engine/data/named_ref.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/spatial/box_query.h"
 #include "engine/spatial/carrier_contact_query.h"
 #include "engine/world/carrier_objects.h"
@@ -237,6 +238,8 @@ public:
     // time, a link driver for the mover (its bound character, else a linked character) at the
     // link object on the mover's path. The destination asked last and how often are kept.
     static void UpdateLinkedTarget(CharacterVariantA* character, const LocationRef& destination);
+    // The profile of this worker's link-driver set-ups: from the path query on.
+    static const ProfileRecord* LinkedTargetProfile();
     LocationRef linkedTargetLocation;
     uint32_t linkedTargetUpdates = 0;
     // One entry of the link table: the driver's data-record key (0: unusable), the direction

@@ -13,9 +13,11 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/cue_binding.h"
+#include "character/class/item_records.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
+#include "character/core/character_state_handlers.h"
 #include "character/variants/character_variants.h"
 #include "character/variants/variant_a_components.h"
 #include "components/character_component2.h"
@@ -1139,9 +1141,13 @@ TEST_F(VariantALinkTest, EveryReturnPointLeavesTheCoordinatorAloneAndSaysWhatItS
         c.prepare(this);
         const EntityHandle driverBefore = coordinator_->linkDriver;
         ScopedLogCapture capture;
+        const uint32_t profiledBefore = CharacterVariantA::LinkedTargetProfile()->count;
         CharacterVariantA::UpdateLinkedTarget(a_, destination_);
 
         EXPECT_EQ(capture.Lines().size(), static_cast<size_t>(c.warnings));
+        // The profile scope opens with the path query, once a mover is chosen.
+        EXPECT_EQ(CharacterVariantA::LinkedTargetProfile()->count - profiledBefore,
+                  &c - cases >= 6 ? 1u : 0u);
         EXPECT_EQ(coordinator_->linkDriver, driverBefore);
         EXPECT_FALSE(coordinator_->linkOwner.IsLive());
         EXPECT_EQ(a_->linkedTargetUntil, kNeverTime);
@@ -1663,6 +1669,13 @@ TEST_F(VariantAEngineTest, TheStateHandlersStampThePresenceRecordOnEntryLeavingA
     EXPECT_EQ(object->state, 5);
     EXPECT_EQ(a_->stateEntries, entriesBefore + 2);
 
+    // A state object holding no live character changes nothing.
+    EntityStateObject holdsNone;
+    CharacterStateHandlers::Base()->OnEnterState(&holdsNone, 1);
+    CharacterStateHandlers::Base()->OnStateStep(&holdsNone);
+    a_->GetStateHandlers()->ForwardToHandleOwner(&holdsNone, 0, 0, 0);
+    EXPECT_EQ(holdsNone.holderSteps, 1u);
+
     // A plain character's holder steps without stepping the character.
     Character* plain = bound_;
     Entity::CreateEngineStateRecord(plain);
@@ -1725,10 +1738,11 @@ TEST(StanceProfileSource, SelectsTheItemClassThenClassZeroAndReadsTheDataForm) {
         const char* json;
         bool taken;
     };
-    for (const Case& c : {Case{R"({"words": [1, 2, 3], "flags": 6, "itemClass": 2})", true},
+    for (const Case& c : {Case{R"({"words": [5, 2, 3], "flags": 6, "itemClass": 2})", true},
                           Case{R"({"words": [1, -2]})", false}, Case{R"({"itemClass": 256})", false},
                           Case{R"({"flags": 1.5})", false},
-                          Case{R"({"words": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})", false}}) {
+                          Case{R"({"words": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})", false},
+                          Case{R"({"words": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,9]})", true}}) {
         StartupDataService service{};
         StartupDataService::Construct(&service);
         StartupDataService::SetKeyHash(
@@ -1744,10 +1758,21 @@ TEST(StanceProfileSource, SelectsTheItemClassThenClassZeroAndReadsTheDataForm) {
     }
     const StanceProfile* read = ProfileSource::Select(&source, 0xc3, StanceProfiles::kDefaultSet, 2);
     ASSERT_NE(read, nullptr) << "a record without a set is of the default set";
+    EXPECT_EQ(read->words[0], 5u);
     EXPECT_EQ(read->words[2], 3u);
     EXPECT_EQ(read->words[3], 0u);
     EXPECT_EQ(read->flags, 6u);
+    const StanceProfile* full = ProfileSource::Select(&source, 0xc3, StanceProfiles::kDefaultSet, 5);
+    ASSERT_NE(full, nullptr) << "the record without an item class is of class 0";
+    EXPECT_EQ(full->words[19], 9u) << "twenty words are a whole profile";
+
+    // A reset forgets what an entity's source had selected.
+    WorldEntity entity;
+    ProfileSource* own = Entity::CreateProfileSource(&entity);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(ProfileSource::Select(own, 0xa1, StanceProfiles::kDefaultSet, 0), nullptr);
     StanceProfiles::Reset();
+    EXPECT_EQ(own->selected, nullptr);
 }
 
 TEST_F(VariantATest, SlotRecordsBindTheDefaultProfileThenTheCharactersOwn) {
@@ -1760,6 +1785,7 @@ TEST_F(VariantATest, SlotRecordsBindTheDefaultProfileThenTheCharactersOwn) {
     a_->BindSlotRecordsOrFallback(&result, 1);
     EXPECT_EQ(result.code, Character::kNoSlotRecords) << "its own profile is not filed";
     EXPECT_EQ(a_->slotRecordKey, CharacterVariantA::kProfileSet) << "the default set was bound first";
+    EXPECT_EQ(a_->slotRecordFlag, 0) << "with flag 0, whatever the caller's";
 
     TickProfiles::Add(kOwnProfile, EventFlagDefinition{{9, 8, 7, 6, 5}});
     a_->BindSlotRecordsOrFallback(&result, 1);
@@ -1770,8 +1796,23 @@ TEST_F(VariantATest, SlotRecordsBindTheDefaultProfileThenTheCharactersOwn) {
               (std::vector<uint8_t>{9, 8, 7, 6, 5}));
     EXPECT_EQ(CharacterVariantA::GetCounts().slotBindings.load(), bindingsBefore + 1);
 
-    // Without the default profile the first binding's failure is the answer; nothing is bound.
+    // A character naming no tick profile of its own (or keeping no tuning record) binds the
+    // default one as its own.
+    a_->tuningRecord->tickProfileKey = 0;
+    a_->BindSlotRecordsOrFallback(&result, 0);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(a_->slotRecordKey, kDefaultTickProfileKey);
+    a_->slotRecordKey = 0;
+    auto bare = std::make_unique<Character>();
+    ASSERT_EQ(bare->tuningRecord, nullptr);
+    bare->BindSlotRecordsOrFallback(&result, 0);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(bare->slotRecordKey, kDefaultTickProfileKey);
+
+    // Without the default profile the first binding's failure is the answer: its own profile is
+    // not bound either.
     TickProfiles::Reset();
+    TickProfiles::Add(kOwnProfile, EventFlagDefinition{{9, 8, 7, 6, 5}});
     a_->slotRecordKey = 0;
     a_->BindSlotRecordsOrFallback(&result, 0);
     EXPECT_EQ(result.code, Character::kNoSlotRecords);
@@ -1856,4 +1897,56 @@ TEST_F(VariantASpawnTest, TheFinalClassesFixedAnswersAndTheClassQueries) {
     EXPECT_EQ(record->name, CharacterVariantA1::kParameterRecordType);
     EXPECT_EQ(record->count, 0);
     MemFree(record, sizeof(NamedEventParams));
+}
+
+// A variant-A character in the stance its test gives.
+class StancedVariantA : public CharacterVariantA {
+public:
+    float GetStanceValue() const override { return stance; }
+    float stance = 1.0f;
+};
+
+TEST_F(VariantASpawnTest, InStanceOneTheHeldItemsTypeChoosesTheProfile) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    auto* c = SpawnOne<StancedVariantA>(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(Entity::CreateProfileSource(c), nullptr);
+    StartupDataService service{};
+    StartupDataService::Construct(&service);
+    StartupDataService::SetKeyHash(&service,
+                                   [](const char* text, size_t length) { return HashName64(text, length); });
+    const char* json = R"({"itemId": "0x5ca7000000000d01", "type": 3})";
+    const StartupDataLoadParams params = {nullptr, "item.json", json, std::strlen(json), 8192, 64, {}, false};
+    StartupData* data = StartupDataService::Load(&service, params);
+    ASSERT_NE(data, nullptr);
+    const char* why = nullptr;
+    ASSERT_TRUE(ItemRecords::AddDefinitionFromData(0x5ca7000000000d02, &data->root, &why));
+    StartupDataService::Release(data);
+
+    c->profileKey = 0x5ca7000000000d03;
+    StanceProfile plain{};
+    plain.flags = 10;
+    StanceProfile ofType{};
+    ofType.flags = 13;
+    StanceProfiles::File(c->profileKey, CharacterVariantA::kProfileSet, 0, plain);
+    StanceProfiles::File(c->profileKey, CharacterVariantA::kProfileSet, 3, ofType);
+    StanceProfile ofClassOne{};
+    ofClassOne.flags = 11;  // outside stance 1 the item's class is 0, never 1
+    StanceProfiles::File(c->profileKey, CharacterVariantA::kProfileSet, 1, ofClassOne);
+    struct Case {
+        float stance;
+        uint64_t item;
+        uint64_t flags;
+    };
+    for (const Case& k : {Case{1.0f, 0x5ca7000000000d01, 13}, Case{0.0f, 0x5ca7000000000d01, 10},
+                          Case{1.0f, 0x5ca7000000000d09, 10}}) {
+        c->stance = k.stance;
+        c->currentItemId = k.item;
+        c->RefreshStanceProfile(&result, false);
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(c->stanceProfile[22], k.flags) << k.stance << " " << std::hex << k.item;
+    }
+    StanceProfiles::Reset();
+    ItemRecords::Reset();
 }

@@ -38,6 +38,13 @@ TEST(EntityComponent, AnEntityOwnsTheComponentMadeForItAndLeavesAnotherAlone) {
         EXPECT_EQ(Entity::GetMainComponent(&entity), made);
         made->state = 3;
     }
+    // Released, an entity has none until given a new one.
+    WorldEntity kept;
+    Entity::CreateMainComponent(&kept)->state = 3;
+    Entity::ReleaseMainComponent(&kept);
+    EXPECT_EQ(kept.mainComponent, nullptr);
+    EXPECT_EQ(Entity::CreateMainComponent(&kept)->state, 0);
+
     // An entity made later, maybe at the same address, starts with none.
     WorldEntity later;
     EXPECT_EQ(Entity::GetMainComponent(&later), nullptr);
