@@ -135,6 +135,41 @@ TEST_F(JobsTest, ReleasingBeforeTheJobsEndIsSafe) {
     WaitOrFail(g_ran, 16);
 }
 
+// A job that makes a counter of its own on the worker, where the counter of a job that just ended
+// there would be handed out first were it given back too early.
+struct Reuse {
+    std::atomic<int> firstDone{0};
+    std::atomic<JobCounter*> made{nullptr};
+};
+
+void NoteDoneJob(uint64_t argument) {
+    reinterpret_cast<Reuse*>(argument)->firstDone = 1;
+}
+
+void MakeCounterJob(uint64_t argument) {
+    reinterpret_cast<Reuse*>(argument)->made = CreateCounter(5);
+}
+
+TEST_F(JobsTest, ACounterItsHolderKeepsIsNotHandedOutAgain) {
+    JobSystem::Start(1);
+    Reuse reuse;
+    JobCounter* kept = nullptr;
+    FinishesWithin(20s, [&] {
+        JobDescriptor descriptor{};
+        KickJob(PrepareJob(&descriptor, &NoteDoneJob, reinterpret_cast<uint64_t>(&reuse)), 1, &kept, 0,
+                ~0ull);
+        while (reuse.firstDone.load() == 0) std::this_thread::yield();
+        descriptor = JobDescriptor{};
+        KickJob(PrepareJob(&descriptor, &MakeCounterJob, reinterpret_cast<uint64_t>(&reuse)), 1, nullptr, 0,
+                ~0ull);
+        while (reuse.made.load() == nullptr) std::this_thread::yield();
+    });
+    EXPECT_NE(reuse.made.load(), kept);
+    EXPECT_EQ(GetCounterValue(kept), 0);
+    WaitAndReleaseCounter(&kept);
+    ReleaseCounter(reuse.made.load());
+}
+
 struct OrderProbe {
     std::atomic<int> firstDone{0};
     std::atomic<int> secondSawFirst{-1};
@@ -941,6 +976,7 @@ TEST_F(JobsTest, AWaitingThreadRunsItsOwnJobsWhileTheOneWorkerIsBusyAndAWaitingJ
             JobCounter* counter = nullptr;
             KickJob(PrepareJob(&descriptor, &OwnLeafJob, 0), 1, &counter, 0, ~0ull);
             WaitAndReleaseCounter(&counter);
+            RunJobAndWait(&OwnLeafJob, 0, 0);
         }
         // A thread with less stack than a fiber has runs its job on a fiber.
         ThreadHandle thread{};
@@ -963,6 +999,48 @@ TEST_F(JobsTest, AWaitingThreadRunsItsOwnJobsWhileTheOneWorkerIsBusyAndAWaitingJ
     ReleaseCounter(own.gate);
     JobSystem::Stop();
     g_own = nullptr;
+}
+
+namespace {
+
+// Two jobs of one kick: the waiting thread runs the first, which lets the worker begin the second,
+// and the second ends only a while after the first, so that the thread waits for it.
+struct Pair {
+    std::atomic<int> started{0};
+    std::atomic<int> firstEnded{0};
+};
+
+Pair* g_pair = nullptr;
+
+void PairJob(uint64_t) {
+    if (g_pair->started.fetch_add(1) == 0) {
+        while (g_pair->started.load() < 2) std::this_thread::yield();
+        g_pair->firstEnded = 1;
+        return;
+    }
+    while (g_pair->firstEnded.load() == 0) std::this_thread::yield();
+    const auto until = std::chrono::steady_clock::now() + 5us;
+    while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
+}  // namespace
+
+// More rounds than there are counters: a counter whose waiter ran one of its jobs and then waited
+// for the other comes back to the pool too.
+TEST_F(JobsTest, AThreadThatRunsPartOfItsWaitsJobsGivesTheCounterBack) {
+    JobSystem::Start(1);
+    FinishesWithin(60s, [] {
+        JobDescriptor descriptors[2] = {};
+        for (JobDescriptor& descriptor : descriptors) PrepareJob(&descriptor, &PairJob, 0);
+        for (int round = 0; round < 20000; ++round) {
+            Pair pair;
+            g_pair = &pair;
+            JobCounter* counter = nullptr;
+            KickJob(descriptors, 2, &counter, 0, ~0ull);
+            WaitAndReleaseCounter(&counter);
+        }
+    });
+    g_pair = nullptr;
 }
 
 namespace {
