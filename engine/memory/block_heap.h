@@ -51,6 +51,12 @@ public:
     using ElsePath = bool (*)(BlockHeap& heap, void* block, size_t size, size_t alignment);
     template <ElsePath kElse>
     [[gnu::always_inline]] bool FreeOr(void* block, size_t size, size_t alignment);
+    // The take and give of this thread's cache alone, at the least alignment, for a caller with a
+    // path of its own for the rest: null (false), doing nothing and calling nothing, when the
+    // cache does not serve the request (a kind with room of its own in front of its blocks never
+    // does). A block the give refuses may still be the heap's, or a fault: the caller's path decides.
+    [[gnu::always_inline]] void* TakeFromCache(size_t size);
+    [[gnu::always_inline]] bool GiveToCache(void* block, size_t size);
 
     // What the inline paths of MemAlloc and MemFree keep of the current heap (see
     // engine/memory/alloc_fast_path.h): the caches the take and the give look in, and the range.
@@ -364,6 +370,30 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     if (!node || !PlainTakes()) [[unlikely]]
         return CheckedAlloc(size, alignment);
     return block_cache::HandOutPlain(cache, list, cls, node);
+}
+
+inline void* BlockHeap::TakeFromCache(size_t size) {
+    const intptr_t place = cachePlace_;
+    if (size > kLargestCachedSize || (place & block_cache::kSitesMark) != 0) [[unlikely]]
+        return nullptr;
+    const int32_t cls = SmallClass(size);
+    ThreadCache& cache = block_cache::CacheAt(place);
+    ClassCache& list = block_cache::ListOf(cache, cls);
+    FreeNode* node = list.head.load(std::memory_order_relaxed);
+    if (!node || !PlainTakes()) [[unlikely]]
+        return nullptr;
+    return block_cache::HandOutPlain(cache, list, cls, node);
+}
+
+inline bool BlockHeap::GiveToCache(void* block, size_t size) {
+    const intptr_t place = cachePlace_;
+    const bool onSlot = block_cache::OnHeaderSlot(block, RangeBase(), headerSlots_);
+    if (!onSlot || size > kLargestCachedSize || (place & block_cache::kSitesMark) != 0) [[unlikely]]
+        return false;
+    const int32_t cls = SmallClass(size);
+    ThreadCache& cache = block_cache::CacheAt(place);
+    ClassCache& list = block_cache::ListOf(cache, cls);
+    return block_cache::KeepPlain(cache, list, cls, block, list.room.load(std::memory_order_relaxed));
 }
 
 inline char* BlockHeap::BlockStart(char* user) {

@@ -106,28 +106,35 @@ DefaultShare* AttachShare() {
 
 // The share changes as AddToShare and TakeFromShare change it, worked out in registers: the
 // thread is its only writer, and the flush test then waits on no load of what it just stored.
+// Whether the share is due to be flushed.
+[[gnu::always_inline]] inline bool CountInShare(DefaultShare& share, int64_t bytes) {
+    int64_t high = share.high.load(std::memory_order_relaxed);
+    int64_t room = share.room.load(std::memory_order_relaxed) - bytes;
+    if (room < 0) [[unlikely]] {
+        high -= room;
+        room = 0;
+        share.high.store(high, std::memory_order_relaxed);
+    }
+    share.room.store(room, std::memory_order_relaxed);
+    const int64_t delta = high - room;
+    return delta >= kFlushBytes || delta <= -kFlushBytes;
+}
+
 [[gnu::always_inline]] inline void CountDefaultUse(int64_t bytes) {
     DefaultShare* share = t_share;
     if (!share) [[unlikely]]
         return CountDefaultUseOffShare(share, bytes);
-    int64_t high = share->high.load(std::memory_order_relaxed);
-    int64_t room = share->room.load(std::memory_order_relaxed) - bytes;
-    if (room < 0) [[unlikely]] {
-        high -= room;
-        room = 0;
-        share->high.store(high, std::memory_order_relaxed);
-    }
-    share->room.store(room, std::memory_order_relaxed);
-    const int64_t delta = high - room;
-    if (delta >= kFlushBytes || delta <= -kFlushBytes) [[unlikely]]
+    if (CountInShare(*share, bytes)) [[unlikely]]
         FlushShare(*share);
 }
 
 // Small blocks of the default heap come from a block heap of its own, over address space reserved
 // once and committed as it is touched: the C library's pair costs twice a block heap's, and code
-// with no heap scope pushed allocates here. Its range is in no table: a free finds it where it
-// finds the free store's headers, after every listed heap and a current heap that cannot tell its
-// blocks, so the default heap takes it back and counts the bytes asked for as it always has.
+// with no heap scope pushed allocates here, through the inline paths of MemAlloc and MemFree as
+// for any current block heap. That heap counts their use in its threads' caches, by block class;
+// the shares above count only the free store's blocks, by the bytes asked for. Its range is in
+// no table: a free finds it where it finds the free store's headers, after every listed heap and
+// a current heap that cannot tell its blocks, so the default heap takes it back.
 // Builds with AddressSanitizer keep every block on the C++ free store, where the sanitizer sees it.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSmallBlocksOfTheirOwn = false;
@@ -160,12 +167,17 @@ struct SmallBlocks {
 }
 
 std::atomic<const SmallBlocks*> g_smallBlocks{nullptr};
+// The small blocks' heap once started, for the inline paths: null before, or when there is none.
+std::atomic<BlockHeap*> g_smallHeap{nullptr};
 
 [[gnu::always_inline]] inline const SmallBlocks& TheSmallBlocks() {
     if (const SmallBlocks* blocks = g_smallBlocks.load(std::memory_order_acquire)) [[likely]]
         return *blocks;
     const SmallBlocks& blocks = StartSmallBlocks();
     g_smallBlocks.store(&blocks, std::memory_order_release);
+    g_smallHeap.store(blocks.heap, std::memory_order_release);
+    // Scopes resolved before the heap was had take its blocks inline from now on.
+    heap_scope_detail::NoteHeapChanged();
     return blocks;
 }
 
@@ -173,14 +185,75 @@ std::atomic<const SmallBlocks*> g_smallBlocks{nullptr};
 // least alignment the block heap above; a zero-size request still gets a unique block.
 class DefaultAllocator final : public Allocator {
 public:
+    // A small block of this thread's cache is taken and given back inline; everything else,
+    // a cache that is empty or full included, takes the path below, which leaves by a jump.
     void* Alloc(size_t size, size_t alignment) override {
+        BlockHeap* small = g_smallHeap.load(std::memory_order_acquire);
+        const bool plainAlignment = alignment - 1 < kMinAlignment && (alignment & (alignment - 1)) == 0;
+        if (small && plainAlignment) [[likely]] {
+            if (void* block = small->TakeFromCache(size)) [[likely]]
+                return block;
+        }
+        return AllocOffCache(size, alignment);
+    }
+
+    void Free(void* block, size_t size, size_t alignment) override {
+        if (GiveSmallToCache(block, size)) [[likely]]
+            return;
+        FreeOffCache(block, size, alignment);
+    }
+
+    BlockOwnership Claims(const void* block) const override {
+        const SmallBlocks& small = TheSmallBlocks();
+        if (InRange(block, small.base, small.size)) return BlockOwnership::kMine;
+        return FreeStoreOwner(block) == this ? BlockOwnership::kMine : BlockOwnership::kNotMine;
+    }
+
+    // Reads the header once where Claims and Free would read it twice.
+    bool FreeIfMine(void* block, size_t size, size_t alignment) override {
+        if (GiveSmallToCache(block, size)) [[likely]]
+            return true;
+        return FreeIfMineOffCache(block, size, alignment);
+    }
+
+    const char* Name() const override { return "default"; }
+
+    size_t BytesInUse() const override {
+        const size_t small = SmallHeapReport(&Allocator::BytesInUse);
+        DefaultUse& use = TheDefaultUse();
+        std::lock_guard<std::mutex> hold(use.mutex);
+        return small + static_cast<size_t>(std::max<int64_t>(TotalLocked(use), 0));
+    }
+
+    // The two parts' peaks added: never below the peak of their sum.
+    size_t PeakBytesInUse() const override {
+        const size_t small = SmallHeapReport(&Allocator::PeakBytesInUse);
+        DefaultUse& use = TheDefaultUse();
+        std::lock_guard<std::mutex> hold(use.mutex);
+        const int64_t total = TotalLocked(use);
+        int64_t peak = std::max(use.peak.load(std::memory_order_relaxed), total);
+        for (const DefaultShare* share = use.shares; share; share = share->next)
+            peak = std::max(peak, PeakFromShare(*share, total));
+        return small + static_cast<size_t>(std::max<int64_t>(peak, 0));
+    }
+
+private:
+    // The give of a small block to this thread's cache; false, doing nothing, otherwise.
+    [[gnu::always_inline]] static bool GiveSmallToCache(void* block, size_t size) {
+        BlockHeap* small = g_smallHeap.load(std::memory_order_acquire);
+        return small && small->GiveToCache(block, size);
+    }
+
+    static size_t SmallHeapReport(size_t (Allocator::*report)() const) {
+        const BlockHeap* small = TheSmallBlocks().heap;
+        return small ? (small->*report)() : 0;
+    }
+
+    [[gnu::noinline]] void* AllocOffCache(size_t size, size_t alignment) {
         if (!IsPowerOfTwo(alignment)) return nullptr;
         if (alignment <= kMinAlignment && size <= block_cache::kLargestCachedSize) {
             if (BlockHeap* small = TheSmallBlocks().heap) {
-                if (void* block = small->Alloc(size, kMinAlignment)) {
-                    CountDefaultUse(static_cast<int64_t>(size));
-                    return block;
-                }
+                if (void* block = small->Alloc(size, kMinAlignment)) return block;
             }
         }
         const size_t front = std::max(alignment, kFreeStoreHeaderBytes);
@@ -198,7 +271,7 @@ public:
         return block;
     }
 
-    void Free(void* block, size_t size, size_t alignment) override {
+    [[gnu::noinline]] void FreeOffCache(void* block, size_t size, size_t alignment) {
         if (!block || FreeSmall(block, size, alignment)) return;
         if (!::Check(FreeStoreOwner(block) == this, "default heap owns block",
                      "freed block is not a live block of the default heap")) {
@@ -208,14 +281,7 @@ public:
         CountDefaultUse(-static_cast<int64_t>(size));
     }
 
-    BlockOwnership Claims(const void* block) const override {
-        const SmallBlocks& small = TheSmallBlocks();
-        if (InRange(block, small.base, small.size)) return BlockOwnership::kMine;
-        return FreeStoreOwner(block) == this ? BlockOwnership::kMine : BlockOwnership::kNotMine;
-    }
-
-    // Reads the header once where Claims and Free would read it twice.
-    bool FreeIfMine(void* block, size_t size, size_t alignment) override {
+    [[gnu::noinline]] bool FreeIfMineOffCache(void* block, size_t size, size_t alignment) {
         if (FreeSmall(block, size, alignment)) return true;
         if (FreeStoreOwner(block) != this) return false;
         std::free(ClearFreeStoreHeader(block));
@@ -223,31 +289,11 @@ public:
         return true;
     }
 
-    const char* Name() const override { return "default"; }
-
-    size_t BytesInUse() const override {
-        DefaultUse& use = TheDefaultUse();
-        std::lock_guard<std::mutex> hold(use.mutex);
-        return static_cast<size_t>(std::max<int64_t>(TotalLocked(use), 0));
-    }
-
-    size_t PeakBytesInUse() const override {
-        DefaultUse& use = TheDefaultUse();
-        std::lock_guard<std::mutex> hold(use.mutex);
-        const int64_t total = TotalLocked(use);
-        int64_t peak = std::max(use.peak.load(std::memory_order_relaxed), total);
-        for (const DefaultShare* share = use.shares; share; share = share->next)
-            peak = std::max(peak, PeakFromShare(*share, total));
-        return static_cast<size_t>(std::max<int64_t>(peak, 0));
-    }
-
-private:
     // A block of the small blocks' range goes back there, checked as the block heap checks it.
     static bool FreeSmall(void* block, size_t size, size_t alignment) {
         const SmallBlocks& small = TheSmallBlocks();
         if (!InRange(block, small.base, small.size)) return false;
         small.heap->Free(block, size, alignment);
-        CountDefaultUse(-static_cast<int64_t>(size));
         return true;
     }
 
@@ -341,8 +387,12 @@ void SetTop(HeapScopeStack& stack) {
     }
     stack.current = heap;
     stack.block = stack.lastIsBlock ? static_cast<BlockHeap*>(heap) : nullptr;
+    // The default heap's small blocks are taken and given back inline as a block heap's are; the
+    // rest of its work takes its own path.
+    const BlockHeap* inlineHeap = stack.block;
+    if (heap == &g_defaultAllocator) inlineHeap = TheSmallBlocks().heap;
     const BlockHeap::InlinePlaces places =
-        stack.block ? stack.block->PlacesForInlinePaths() : BlockHeap::InlinePlacesOfNoHeap();
+        inlineHeap ? inlineHeap->PlacesForInlinePaths() : BlockHeap::InlinePlacesOfNoHeap();
     stack.takePlace = places.take;
     stack.givePlace = places.give;
     stack.rangeBase = places.rangeBase;
@@ -564,21 +614,21 @@ namespace {
 }
 
 // A current block heap, resolved since the heaps last changed, is reached with no call, and any
-// other heap with one, through its table; with no scope pushed the heap is the default one,
-// whatever the heaps' generation.
+// other heap with one, through its table; with no scope pushed the heap is the default one. Scopes
+// are resolved anew first even then, as the inline paths take the default heap's small blocks.
 [[gnu::always_inline]] inline void* AllocIn(HeapScopeStack& scopes, size_t size, size_t alignment) {
-    if (scopes.top == 0) return DefaultAlloc(size, alignment);
     if (heap_scope_detail::Stale(scopes)) [[unlikely]]
         return AllocResolving(scopes, size, alignment);
+    if (scopes.top == 0) return DefaultAlloc(size, alignment);
     if (BlockHeap* heap = scopes.block) return heap->Alloc(size, alignment);
     return scopes.current->Alloc(size, alignment);
 }
 
 [[gnu::always_inline]] inline void FreeIn(HeapScopeStack& scopes, void* block, size_t size,
                                           size_t alignment) {
-    if (scopes.top == 0) return DefaultFree(block, size, alignment);
     if (heap_scope_detail::Stale(scopes)) [[unlikely]]
         return FreeResolving(scopes, block, size, alignment);
+    if (scopes.top == 0) return DefaultFree(block, size, alignment);
     BlockHeap* heap = scopes.block;
     if (!heap) return FreeOffCurrent(block, size, alignment, scopes.current);
     heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);

@@ -81,9 +81,11 @@ public:
     virtual void EndLoading() {}
 };
 
-// The process's default heap (the C++ free store): current when no scope was pushed. It
-// counts its use per thread and sums the counts when asked; its peak is exact while one
-// thread allocates, and across threads it is judged from each thread's own high mark.
+// The process's default heap (the C++ free store, and a block heap of its own for small blocks):
+// current when no scope was pushed. It counts its use per thread and sums the counts when asked:
+// small blocks by their block class, as a block heap does, the free store's by the bytes asked
+// for. Its peak adds the two parts' peaks, so it is never below the true one; each part's is
+// exact while one thread allocates, and across threads judged from each thread's own high mark.
 Allocator* GetDefaultAllocator();
 
 constexpr int32_t kHeapIdCount = 114;  // ids 0 to 113

@@ -183,6 +183,44 @@ TEST_F(HeapScopeTest, ABatchCrossingTheThreadCacheFreedUnderAnotherHeapGoesBackT
     }
 }
 
+// With no scope pushed, MemAlloc takes the default heap's small blocks inline: a batch larger than
+// a thread's cache counts in the default heap, as one such block does each, and given back on
+// another thread, half through MemFree and half through the default heap itself, and with a
+// block heap's scope pushed there, all of it comes back to the default heap.
+TEST_F(HeapScopeTest, NoScopeTakesTheDefaultHeapsSmallBlocksAndEveryFreeGivesThemBack) {
+    constexpr int32_t kBlocks = 3000;
+    Allocator* heap = GetDefaultAllocator();
+    for (size_t size : {size_t{64}, size_t{4096}}) {
+        SCOPED_TRACE(size);
+        const size_t before = heap->BytesInUse();
+        void* probe = MemAlloc(size);
+        const size_t one = heap->BytesInUse() - before;
+        MemFree(probe, size);
+        ASSERT_EQ(heap->BytesInUse(), before);
+        ASSERT_GE(one, size);
+
+        std::vector<void*> blocks;
+        for (int32_t i = 0; i < kBlocks; ++i) blocks.push_back(MemAlloc(size));
+        EXPECT_EQ(heap->BytesInUse() - before, kBlocks * one);
+        EXPECT_GE(heap->PeakBytesInUse() - before, kBlocks * one);
+        for (void* block : blocks) ASSERT_EQ(heap->Claims(block), BlockOwnership::kMine);
+        EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size());
+        std::thread([&] {
+            HeapScope::Push(&second_);
+            for (int32_t i = 0; i < kBlocks; ++i) {
+                if (i % 2 == 0) {
+                    MemFree(blocks[i], size);
+                } else {
+                    heap->Free(blocks[i], size, 16);
+                }
+            }
+            HeapScope::Pop();
+        }).join();
+        EXPECT_EQ(heap->BytesInUse(), before);
+        EXPECT_EQ(second_.BytesInUse(), 0u);
+    }
+}
+
 // Many threads at once open a scope over a block of a heap, as a view profile is built: what the
 // scope carves lies in the block and no process-wide table lists it, and a free reaches the
 // scope's heap from a scope pushed inside it, and the block's heap from the scope itself.

@@ -100,7 +100,8 @@ protected:
              },
              true},
             {"free store", [this](PageManager&) { return Keep<GeneralHeapC>("free store"); }, true},
-            {"default", [](PageManager&) { return GetDefaultAllocator(); }, true},
+            // Its small blocks count by their block class, as a block heap's do.
+            {"default", [](PageManager&) { return GetDefaultAllocator(); }, false},
         };
     }
 
@@ -217,17 +218,30 @@ TEST_F(HeapThreadsTest, CachedBlocksOfEndedThreadsAreReusedAndCounted) {
     EXPECT_TRUE(heap.Check());
 }
 
+// Blocks taken on threads that have ended still count: a small block by its block class, as a
+// block heap's, one of the free store by the bytes asked for.
 TEST_F(HeapThreadsTest, DefaultHeapCountsBlocksOfThreadsThatEnded) {
     Allocator* heap = GetDefaultAllocator();
-    const size_t before = heap->BytesInUse();
-    std::vector<void*> blocks(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { blocks[t] = heap->Alloc(1000, 16); });
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(heap->BytesInUse() - before, kThreads * 1000u);
-    EXPECT_GE(heap->PeakBytesInUse(), before + 1000u);
-    for (void* block : blocks) heap->Free(block, 1000, 16);
-    EXPECT_EQ(heap->BytesInUse(), before);
+    for (const size_t size : {size_t{1000}, size_t{40000}}) {
+        SCOPED_TRACE(size);
+        const size_t before = heap->BytesInUse();
+        void* probe = heap->Alloc(size, 16);
+        const size_t one = heap->BytesInUse() - before;
+        heap->Free(probe, size, 16);
+        EXPECT_GE(one, size);
+        if (size > block_cache::kLargestCachedSize) {
+            EXPECT_EQ(one, size);
+        }
+        std::vector<void*> blocks(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] { blocks[t] = heap->Alloc(size, 16); });
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(heap->BytesInUse() - before, kThreads * one);
+        EXPECT_GE(heap->PeakBytesInUse(), before + kThreads * one);
+        for (void* block : blocks) heap->Free(block, size, 16);
+        EXPECT_EQ(heap->BytesInUse(), before);
+    }
 }
 
 }  // namespace
