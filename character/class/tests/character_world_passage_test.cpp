@@ -6,15 +6,18 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_run_counts.h"
+#include "character/class/character_type_ref.h"
 #include "character/variants/character_variants.h"
 #include "engine/animation/motion_channel.h"
 #include "engine/core/assert.h"
 #include "engine/core/phase_result.h"
 #include "engine/events/event_record.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/world/item_entity.h"
 #include "engine/world/messages.h"
+#include "engine/world/position_notices.h"
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
@@ -100,6 +103,35 @@ TEST_F(WorldPassageTest, AnEndedLifeKeepsItsFirstEndRecordAndDropsItsLinks) {
     EXPECT_EQ(seen_.first[0], 0x5151u);
 }
 
+// Samples of the statistic recorded at the position.
+int32_t SamplesAt(const char* key, const Vec4& position) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < Stats::kKept; ++i)
+        if (const StatsSample* sample = Stats::Recent(i); sample != nullptr &&
+                                                          std::strcmp(sample->key, key) == 0 &&
+                                                          sample->count == 1 && sample->position == position)
+            ++n;
+    return n;
+}
+
+TEST_F(WorldPassageTest, AnEndedLifeIsCountedAndNoticedWhereItEnded) {
+    Stats::Reset();
+    PositionNotices::Reset();
+    c_.transform.position = {4.0f, 0.0f, -3.0f, 1.0f};
+    c_.OnLifecycleEvent();
+    EXPECT_EQ(SamplesAt(CharacterTypeRef::GetStaticDescriptor(&c_.typeRef), c_.transform.position), 1);
+    EXPECT_EQ(SamplesAt("characters.ended", c_.transform.position), 1);
+    EXPECT_EQ(SamplesAt("characters.ended.here", c_.transform.position), 1);
+    ASSERT_EQ(PositionNotices::Count(), 1);
+    PositionNotice notice;
+    ASSERT_TRUE(PositionNotices::Recent(0, &notice));
+    EXPECT_EQ(notice.position, c_.transform.position);
+    EXPECT_EQ(notice.value, 1.0f);
+    EXPECT_EQ(notice.duration, GameTime{3000} << 32);
+    Stats::Reset();
+    PositionNotices::Reset();
+}
+
 class Watched : public Character {
 public:
     bool QueryMotionStop() const override { return stopsMotion; }
@@ -149,12 +181,26 @@ TEST_F(WorldPassageTest, EnteringSelectsTheCharacterForTheDeveloperWhenItsGuarde
     selected.guardedCapacity = 0;
 }
 
+constexpr uint64_t kServiceEnd = 0x78129f32145016ed;
+
 int32_t ServiceEndsRaised() {
-    constexpr uint64_t kServiceEnd = 0x78129f32145016ed;
     int32_t n = 0;
     for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
         if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == kServiceEnd) ++n;
     return n;
+}
+
+// The name the last end raised carries under its fact key; 0 without one.
+uint64_t RaisedEndName() {
+    constexpr uint64_t kNameFact = 0x8f01cb73ae66853c;
+    for (int32_t i = GetDeferredQueueStore()->count - 1; i >= 0; --i) {
+        auto* raise = static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i]);
+        TypedValue name;
+        if (raise->eventKey == kServiceEnd && raise->values != nullptr &&
+            LockedKeyVector::TryGetValue(raise->values, &kNameFact, &name))
+            return name.GetKey();
+    }
+    return 0;
 }
 
 // The spawn marks a character for the event service's end event (life bit 5); bit 6 and the
@@ -169,8 +215,12 @@ TEST_F(WorldPassageTest, TheEventServiceHearsOfAnEndTheSpawnMarked) {
         Character c;
         c.clock = &clock_;
         c.lifeFlags = row.lifeFlags;
+        c.nameOverride = 0x4e4d;
         c.OnLifecycleEvent();
         EXPECT_EQ(ServiceEndsRaised(), row.raised) << int(row.lifeFlags);
+        if (row.raised != 0) {
+            EXPECT_EQ(RaisedEndName(), 0x4e4du) << "the effective name";
+        }
     }
     ResetDeferredQueueStoreForTests();
     CharacterVariantB carrier;
