@@ -174,6 +174,10 @@ void UpdateLinkedMarks(Character* character) {
 constexpr uint32_t kStoredPointFlag = 0x20000;  // bit 1 of the behaviour record's third byte
 constexpr int32_t kPlayerNoticeKind = 4;
 constexpr int32_t kPlayerSeenKind = 2;
+// The placement's value setting: the notice's value at the player and the distance a stored
+// point must lie from the player to be kept.
+constexpr float kPlacementSetting = 5.0f;
+constexpr GameTime kPlayerNoticeSpan = GameTime{0x5dc} << 32;
 
 // A placement the engine kept for the script id: the character stands where it was and takes
 // back what it knew of the player.
@@ -187,7 +191,12 @@ void ApplyStoredPlacement(Character* character, const StoredPlacement& stored) {
     if (player != nullptr) {
         Character::SubmitTargetRecord(character, player->GetHandle(),
                                       stored.eventFlag != 0 ? kPlayerNoticeKind : kPlayerSeenKind);
-        if (stored.pointFlag != 0 && character->behaviourState != nullptr) {
+        const Vec4& at = player->transform.position;
+        if (stored.eventFlag != 0) PositionNotices::Post(at, kPlacementSetting, kPlayerNoticeSpan);
+        // A stored point the player stands near is no point to go back to.
+        const float dx = stored.point.x - at.x, dy = stored.point.y - at.y, dz = stored.point.z - at.z;
+        const bool farFromPlayer = dx * dx + dy * dy + dz * dz > kPlacementSetting * kPlacementSetting;
+        if (stored.pointFlag != 0 && farFromPlayer && character->behaviourState != nullptr) {
             character->behaviourState->flags |= kStoredPointFlag;
             character->behaviourState->targetPoint = stored.point;
         }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_run_counts.h"
@@ -13,6 +14,7 @@
 #include "engine/core/phase_result.h"
 #include "engine/events/event_record.h"
 #include "engine/platform/session.h"
+#include "engine/platform/session_placement.h"
 #include "engine/platform/stats.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/world/item_entity.h"
@@ -130,6 +132,53 @@ TEST_F(WorldPassageTest, AnEndedLifeIsCountedAndNoticedWhereItEnded) {
     EXPECT_EQ(notice.duration, GameTime{3000} << 32);
     Stats::Reset();
     PositionNotices::Reset();
+}
+
+// A placement the engine kept brings the character back where it was; with the player seen
+// it is noticed at the player, and a stored point is kept only away from the player.
+TEST_F(WorldPassageTest, AStoredPlacementNoticesThePlayerAndKeepsOnlyAFarPoint) {
+    WorldEntity player;
+    player.transform.position = {10.0f, 1.0f, 3.0f, 1.0f};
+    SetPlayerCharacter(&player);
+    const struct {
+        uint8_t eventFlag;
+        Vec4 point;
+        int32_t notices;
+        bool pointKept;
+    } cases[] = {
+        {1, {0.0f, 0.0f, 0.0f, 1.0f}, 1, true},
+        {1, {12.0f, 0.0f, 0.0f, 1.0f}, 1, false},
+        {1, {10.0f, 1.0f, 4.0f, 1.0f}, 1, false},
+        {1, {14.0f, 4.0f, 3.0f, 1.0f}, 1, false},  // exactly 5 away: not farther
+        {1, {10.0f, 1.0f, 9.0f, 1.0f}, 1, true},
+        {1, {10.0f, 7.0f, 3.0f, 1.0f}, 1, true},
+        {0, {0.0f, 0.0f, 0.0f, 1.0f}, 0, true},
+    };
+    for (const auto& row : cases) {
+        PositionNotices::Reset();
+        StoredPlacement stored;
+        stored.transform.position = {1.0f, 0.0f, 2.0f, 1.0f};
+        stored.point = row.point;
+        stored.pointFlag = 1;
+        stored.eventFlag = row.eventFlag;
+        ASSERT_TRUE(StoredPlacements::Store(c_.scriptId, stored));
+        BehaviourStateRecord record{};
+        c_.behaviourState = &record;
+        PhaseResult out{};
+        c_.OnEnterWorld(&out, nullptr, nullptr);
+        EXPECT_EQ(c_.transform.position, stored.transform.position);
+        EXPECT_EQ(PositionNotices::Count(), row.notices) << row.point.x;
+        PositionNotice notice;
+        if (row.notices != 0 && PositionNotices::Recent(0, &notice)) {
+            EXPECT_EQ(notice.position, player.transform.position);
+            EXPECT_EQ(notice.duration, GameTime{0x5dc} << 32);
+        }
+        EXPECT_EQ((record.flags & 0x20000) != 0, row.pointKept) << row.point.x << " " << row.point.z;
+        c_.behaviourState = nullptr;
+    }
+    StoredPlacements::Reset();
+    PositionNotices::Reset();
+    SetPlayerCharacter(nullptr);
 }
 
 class Watched : public Character {
