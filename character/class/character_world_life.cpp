@@ -286,6 +286,9 @@ void Character::OnLifecycleEvent() {
         second->OnOwnerEnd();
     if (registeredIndex != -1) SetIndexedRecordObject(this, nullptr);
     UpdateLinkedMarks(this);
+    if (TableComponent* last =
+            GetComponentTable() != nullptr ? GetComponentTable()->GetLastObject() : nullptr)
+        last->OnOwnerEnd();
     RaiseEndOnEventService(this);
     if ((worldFlags & kPlayerTeamFlag) != 0) {
         TypedValue reply;

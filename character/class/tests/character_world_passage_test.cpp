@@ -134,6 +134,20 @@ TEST_F(WorldPassageTest, AnEndedLifeIsCountedAndNoticedWhereItEnded) {
     PositionNotices::Reset();
 }
 
+TEST_F(WorldPassageTest, TheTablesSecondAndLastObjectsHearOfTheEnd) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    c_.componentTable = table;
+    TableComponent second;
+    TableComponent last;
+    table->secondObject = &second;
+    table->lastObject = &last;
+    c_.OnLifecycleEvent();
+    EXPECT_EQ(second.ownerEnds, 1u);
+    EXPECT_EQ(last.ownerEnds, 1u);
+    table->secondObject = nullptr;
+    table->lastObject = nullptr;
+}
+
 // A placement the engine kept brings the character back where it was; with the player seen
 // it is noticed at the player, and a stored point is kept only away from the player.
 TEST_F(WorldPassageTest, AStoredPlacementNoticesThePlayerAndKeepsOnlyAFarPoint) {
