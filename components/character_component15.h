@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <source_location>
 
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
-#include "character/variants/character_variants.h"
 #include "components/ride_tuning.h"
 #include "engine/animation/alignment_track.h"
 #include "engine/animation/anim_request.h"
@@ -22,6 +22,7 @@
 class Character;
 class RideInteraction;
 struct RidePoseState;
+struct RideSide;
 struct AnimationComponent;
 struct AnimState;
 struct AttachRecord;
@@ -148,7 +149,7 @@ public:
     // ---- queries ----
     WorldEntity* GetCarrier() const;
     WorldEntity* GetPreviousCarrier() const;
-    CharacterVariantB* GetCarrierB() const { return CharacterVariantB::CastAny(GetCarrier()); }
+    CharacterVariantB* GetCarrierB() const;
     int32_t GetSeat() const { return seat; }
     void GetMountTime(GameTime* out) const { *out = mountTime; }
     RideInteraction* GetInteraction() const { return interaction; }

@@ -87,6 +87,8 @@ struct AttentionRecord;
 struct ProbePoint;
 struct PerceptionProfile;
 struct TimedStatus;
+struct StateExportRecord;
+class EntityStateHandlers;
 struct AnimationComponent;
 struct KeyedRequestHolder;
 class CharacterComponent16;
@@ -2918,8 +2920,12 @@ public:
     // The axis the character faces along: its world forward axis (rotated +Z) for every mode.
     virtual Vec4* GetFacingAxis(Vec4* out, int32_t mode, int32_t arg) const;
     // The animation set and the animation parameters bound as the character enters the world;
-    // the base binds no set and answers 0 for both.
-    virtual void BindAnimationSet(SpawnResult* out) { *out = SpawnResult{}; }
+    // the base binds no set (the entity's profile key becomes its type definition's) and answers
+    // 0 for both.
+    virtual void BindAnimationSet(SpawnResult* out) {
+        profileKey = tuningRecord != nullptr ? tuningRecord->typeDefinitionKey : 0;
+        *out = SpawnResult{};
+    }
     virtual void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) {
         (void)node, (void)a;
         *out = SpawnResult{};
@@ -2928,6 +2934,53 @@ public:
     virtual bool IsBoundCharacterMissing() const { return false; }
     // What the definition-byte test answered last frame.
     uint8_t definitionByteAnswer = 0;
+
+    // ---- stance profile, slot records, state export, state handlers, fixed class answers ----
+    // The stance profile the entity's profile source selected, copied word by word into this
+    // block, and the entity's profile key it is selected by (the animation set's binding gives
+    // it). A class that keeps a stance profile refreshes it; the base keeps none and answers 0.
+    static constexpr int32_t kStanceProfileWords = 29;
+    uint64_t stanceProfile[kStanceProfileWords] = {};
+    uint64_t profileKey = 0;
+    virtual void RefreshStanceProfile(SpawnResult* out, bool useItemStance) {
+        (void)useItemStance;
+        *out = SpawnResult{};
+    }
+    // The slot records: the update slots of the tick profile they were bound from, with its key
+    // and the binding's flag. BindSlotRecords answers kNoSlotRecords when no profile is filed for
+    // the key; the base's own binding binds the character's own tick profile (the default one
+    // when it names none).
+    static constexpr int32_t kSlotRecordCount = 5;
+    static constexpr int32_t kNoSlotRecords = 0xcf10003;
+    uint8_t slotRecords[kSlotRecordCount] = {};
+    uint64_t slotRecordKey = 0;
+    uint8_t slotRecordFlag = 0;
+    static SpawnResult* BindSlotRecords(SpawnResult* out, Character* character, uint64_t key, int32_t flag);
+    virtual void BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag);
+    // The state export: the base names the entity in the target; a class adds its own records.
+    virtual void CopyStateRecordsOut(const SpawnParameterSet* source, StateExportRecord* target, int32_t a);
+    // The handlers the entity's state object runs for the class (given as the character enters
+    // the world); when the character last entered a state, and how long it has been in it.
+    virtual const EntityStateHandlers* GetStateHandlers() const;
+    GameTime stateEnteredAt = 0;
+    uint32_t stateEntries = 0;
+    uint32_t stateSteps = 0;
+    GameTime GetElapsedTime() const;
+    // Fixed answers a final class gives; the base answers 0, a zero key and a zero value.
+    virtual int32_t GetClassRank() const { return 0; }
+    virtual int32_t GetClassCapacity() const { return 0; }
+    virtual uint64_t* GetSecondAttachmentKey(uint64_t* out) const { return &(*out = 0); }
+    virtual uint64_t* GetClassKey(uint64_t* out) const { return &(*out = 0); }
+    virtual Vec4* GetClassValue(Vec4* out) const { return &(*out = Vec4{}); }
+    virtual uint64_t* GetProfileSetKey(uint64_t* out) const { return &(*out = 0); }
+    virtual uint64_t* GetArchetypeSetKey(uint64_t* out) const { return &(*out = 0); }
+    virtual float GetClassTuningFirst() const { return 0.0f; }
+    virtual float GetClassTuningSecond() const { return 0.0f; }
+    // Three class queries and a class notice; the base answers false and hears nothing.
+    virtual bool AnswersFirstClassQuery() const { return false; }
+    virtual bool AnswersSecondClassQuery() const { return false; }
+    virtual bool AnswersThirdClassQuery() const { return false; }
+    virtual void OnClassNotice() {}
     // The core's step on entering, before a stored placement applies.
     static void EnterWorldCoreStep(Character* character);
     static uint64_t PickEndRecord(const Character* character);
