@@ -389,6 +389,8 @@ public:
     virtual EquipObject* GetEquipObject() const { return equipObject; }
     // The table's second object, whose activity hit reactions read; null while it has none.
     virtual TableComponent* GetSecondObject() const { return secondObject; }
+    // The table's last object, which hears of its owner's end after the others; null for none.
+    virtual TableComponent* GetLastObject() const { return lastObject; }
     // The component that answers for the character's current target; none without a target.
     virtual TableComponent* GetTargetHandler(const void* target) const {
         return target != nullptr ? targetHandler : nullptr;
@@ -440,6 +442,7 @@ public:
     ActionBlockingObject* actionBlocking = nullptr;  // not owned
     EquipObject* equipObject = nullptr;              // not owned
     TableComponent* secondObject = nullptr;          // not owned
+    TableComponent* lastObject = nullptr;            // not owned
     TableComponent* targetHandler = nullptr;         // not owned
     // The range-limit component, or null while the table has none.
     static RangeLimiter* GetRangeLimiter(const CharacterComponentTable* table) { return table->rangeLimiter; }

@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_run_counts.h"
+#include "character/class/character_type_ref.h"
 #include "character/core/character_slot_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/animation/motion_channel.h"
@@ -14,11 +15,14 @@
 #include "engine/navigation/agent_registry.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_placement.h"
+#include "engine/platform/stats.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/messages.h"
 #include "engine/world/placement_table.h"
+#include "engine/world/position_notices.h"
+#include "engine/world/slot_registry_notice.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
 #include "entities/types/follower_visual_entity.h"
@@ -44,10 +48,15 @@ constexpr uint64_t kEndReportMessage = 0xc7d172ae317060a6;
 constexpr uint64_t kEndedPairEvent = 0xf0d7e84b29543a2f;
 constexpr uint64_t kLifecycleRecordMessage = 0xef0166791679f92d;
 constexpr uint64_t kPlayerTeamEndMessage = 0x73bdb9bb0dad0738;
-constexpr uint8_t kLinkedLiveMark = 0x01;       // markFlags bit 0
-constexpr uint8_t kLinkedNoticeMark = 0x02;     // markFlags bit 1
-constexpr uint8_t kKeepsOwnedObjects = 0x02;    // modeFlags bit 1
-constexpr uint8_t kNoSlotStore = 0x01;          // lifeFlags bit 0
+constexpr uint8_t kLinkedLiveMark = 0x01;     // markFlags bit 0
+constexpr uint8_t kLinkedNoticeMark = 0x02;   // markFlags bit 1
+constexpr uint8_t kKeepsOwnedObjects = 0x02;  // modeFlags bit 1
+constexpr uint8_t kNoSlotStore = 0x01;        // lifeFlags bit 0
+// Where lives end: the type's statistic and two of every character, and a notice at the place.
+constexpr const char* kEndedStatistic = "characters.ended";
+constexpr const char* kEndedHereStatistic = "characters.ended.here";
+constexpr float kEndNoticeValue = 1.0f;
+constexpr GameTime kEndNoticeSpan = GameTime{3000} << 32;
 constexpr uint8_t kMotionKeptFrameFlag = 0x10;  // frameFlags bit 4: the frame still moves it
 constexpr uint8_t kEndEventLifeFlag = 0x20;     // lifeFlags bit 5 (set at spawn)
 constexpr uint8_t kEndEventRaisedLifeFlag = 0x40;
@@ -165,6 +174,10 @@ void UpdateLinkedMarks(Character* character) {
 constexpr uint32_t kStoredPointFlag = 0x20000;  // bit 1 of the behaviour record's third byte
 constexpr int32_t kPlayerNoticeKind = 4;
 constexpr int32_t kPlayerSeenKind = 2;
+// The placement's value setting: the notice's value at the player and the distance a stored
+// point must lie from the player to be kept.
+constexpr float kPlacementSetting = 5.0f;
+constexpr GameTime kPlayerNoticeSpan = GameTime{0x5dc} << 32;
 
 // A placement the engine kept for the script id: the character stands where it was and takes
 // back what it knew of the player.
@@ -178,7 +191,12 @@ void ApplyStoredPlacement(Character* character, const StoredPlacement& stored) {
     if (player != nullptr) {
         Character::SubmitTargetRecord(character, player->GetHandle(),
                                       stored.eventFlag != 0 ? kPlayerNoticeKind : kPlayerSeenKind);
-        if (stored.pointFlag != 0 && character->behaviourState != nullptr) {
+        const Vec4& at = player->transform.position;
+        if (stored.eventFlag != 0) PositionNotices::Post(at, kPlacementSetting, kPlayerNoticeSpan);
+        // A stored point the player stands near is no point to go back to.
+        const float dx = stored.point.x - at.x, dy = stored.point.y - at.y, dz = stored.point.z - at.z;
+        const bool farFromPlayer = dx * dx + dy * dy + dz * dz > kPlacementSetting * kPlacementSetting;
+        if (stored.pointFlag != 0 && farFromPlayer && character->behaviourState != nullptr) {
             character->behaviourState->flags |= kStoredPointFlag;
             character->behaviourState->targetPoint = stored.point;
         }
@@ -232,6 +250,10 @@ PhaseResult* Character::OnEnterWorld(PhaseResult* out, const void* placement, co
 void Character::OnLifecycleEvent() {
     lifecycleEventTime = Now(this);
     CharacterRunCounts::NoteLifeEnded();
+    Stats::Record(CharacterTypeRef::GetStaticDescriptor(&typeRef), 1, transform.position);
+    Stats::Record(kEndedStatistic, 1, transform.position);
+    Stats::Record(kEndedHereStatistic, 1, transform.position);
+    PositionNotices::Post(transform.position, kEndNoticeValue, kEndNoticeSpan);
     if (!IsNetworkedSession())
         if (WorldEntityManager* manager = GetWorldEntityManager())
             WorldEntityManager::AddLifecycleId(manager, scriptId);
@@ -264,6 +286,9 @@ void Character::OnLifecycleEvent() {
         second->OnOwnerEnd();
     if (registeredIndex != -1) SetIndexedRecordObject(this, nullptr);
     UpdateLinkedMarks(this);
+    if (TableComponent* last =
+            GetComponentTable() != nullptr ? GetComponentTable()->GetLastObject() : nullptr)
+        last->OnOwnerEnd();
     RaiseEndOnEventService(this);
     if ((worldFlags & kPlayerTeamFlag) != 0) {
         TypedValue reply;
@@ -308,8 +333,10 @@ int32_t Character::OnRemoveFromWorld(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/
     ReleaseAreas(this);
     ReleaseIndexedRecord(this, true);
     if ((lifeFlags & kNoSlotStore) == 0 &&
-        CharacterSlotRegistry::StoreCharacterState(GetCharacterSlotRegistry(), this))
+        CharacterSlotRegistry::StoreCharacterState(GetCharacterSlotRegistry(), this)) {
+        NotifySlotRegistryChanged();
         storedSlotStamp = kNeverTime;
+    }
     CharacterRunCounts::NoteRemovedFromWorld();
     return CharacterBase::Remove(this);
 }

@@ -3,18 +3,23 @@
 #include <cstring>
 #include <vector>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_run_counts.h"
+#include "character/class/character_type_ref.h"
 #include "character/variants/character_variants.h"
 #include "engine/animation/motion_channel.h"
 #include "engine/core/assert.h"
 #include "engine/core/phase_result.h"
 #include "engine/events/event_record.h"
 #include "engine/platform/session.h"
+#include "engine/platform/session_placement.h"
+#include "engine/platform/stats.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/world/item_entity.h"
 #include "engine/world/messages.h"
+#include "engine/world/position_notices.h"
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
@@ -100,6 +105,96 @@ TEST_F(WorldPassageTest, AnEndedLifeKeepsItsFirstEndRecordAndDropsItsLinks) {
     EXPECT_EQ(seen_.first[0], 0x5151u);
 }
 
+// Samples of the statistic recorded at the position.
+int32_t SamplesAt(const char* key, const Vec4& position) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < Stats::kKept; ++i)
+        if (const StatsSample* sample = Stats::Recent(i); sample != nullptr &&
+                                                          std::strcmp(sample->key, key) == 0 &&
+                                                          sample->count == 1 && sample->position == position)
+            ++n;
+    return n;
+}
+
+TEST_F(WorldPassageTest, AnEndedLifeIsCountedAndNoticedWhereItEnded) {
+    Stats::Reset();
+    PositionNotices::Reset();
+    c_.transform.position = {4.0f, 0.0f, -3.0f, 1.0f};
+    c_.OnLifecycleEvent();
+    EXPECT_EQ(SamplesAt(CharacterTypeRef::GetStaticDescriptor(&c_.typeRef), c_.transform.position), 1);
+    EXPECT_EQ(SamplesAt("characters.ended", c_.transform.position), 1);
+    EXPECT_EQ(SamplesAt("characters.ended.here", c_.transform.position), 1);
+    ASSERT_EQ(PositionNotices::Count(), 1);
+    PositionNotice notice;
+    ASSERT_TRUE(PositionNotices::Recent(0, &notice));
+    EXPECT_EQ(notice.position, c_.transform.position);
+    EXPECT_EQ(notice.value, 1.0f);
+    EXPECT_EQ(notice.duration, GameTime{3000} << 32);
+    Stats::Reset();
+    PositionNotices::Reset();
+}
+
+TEST_F(WorldPassageTest, TheTablesSecondAndLastObjectsHearOfTheEnd) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    c_.componentTable = table;
+    TableComponent second;
+    TableComponent last;
+    table->secondObject = &second;
+    table->lastObject = &last;
+    c_.OnLifecycleEvent();
+    EXPECT_EQ(second.ownerEnds, 1u);
+    EXPECT_EQ(last.ownerEnds, 1u);
+    table->secondObject = nullptr;
+    table->lastObject = nullptr;
+}
+
+// A placement the engine kept brings the character back where it was; with the player seen
+// it is noticed at the player, and a stored point is kept only away from the player.
+TEST_F(WorldPassageTest, AStoredPlacementNoticesThePlayerAndKeepsOnlyAFarPoint) {
+    WorldEntity player;
+    player.transform.position = {10.0f, 1.0f, 3.0f, 1.0f};
+    SetPlayerCharacter(&player);
+    const struct {
+        uint8_t eventFlag;
+        Vec4 point;
+        int32_t notices;
+        bool pointKept;
+    } cases[] = {
+        {1, {0.0f, 0.0f, 0.0f, 1.0f}, 1, true},
+        {1, {12.0f, 0.0f, 0.0f, 1.0f}, 1, false},
+        {1, {10.0f, 1.0f, 4.0f, 1.0f}, 1, false},
+        {1, {14.0f, 4.0f, 3.0f, 1.0f}, 1, false},  // exactly 5 away: not farther
+        {1, {10.0f, 1.0f, 9.0f, 1.0f}, 1, true},
+        {1, {10.0f, 7.0f, 3.0f, 1.0f}, 1, true},
+        {0, {0.0f, 0.0f, 0.0f, 1.0f}, 0, true},
+    };
+    for (const auto& row : cases) {
+        PositionNotices::Reset();
+        StoredPlacement stored;
+        stored.transform.position = {1.0f, 0.0f, 2.0f, 1.0f};
+        stored.point = row.point;
+        stored.pointFlag = 1;
+        stored.eventFlag = row.eventFlag;
+        ASSERT_TRUE(StoredPlacements::Store(c_.scriptId, stored));
+        BehaviourStateRecord record{};
+        c_.behaviourState = &record;
+        PhaseResult out{};
+        c_.OnEnterWorld(&out, nullptr, nullptr);
+        EXPECT_EQ(c_.transform.position, stored.transform.position);
+        EXPECT_EQ(PositionNotices::Count(), row.notices) << row.point.x;
+        PositionNotice notice;
+        if (row.notices != 0 && PositionNotices::Recent(0, &notice)) {
+            EXPECT_EQ(notice.position, player.transform.position);
+            EXPECT_EQ(notice.duration, GameTime{0x5dc} << 32);
+        }
+        EXPECT_EQ((record.flags & 0x20000) != 0, row.pointKept) << row.point.x << " " << row.point.z;
+        c_.behaviourState = nullptr;
+    }
+    StoredPlacements::Reset();
+    PositionNotices::Reset();
+    SetPlayerCharacter(nullptr);
+}
+
 class Watched : public Character {
 public:
     bool QueryMotionStop() const override { return stopsMotion; }
@@ -149,12 +244,26 @@ TEST_F(WorldPassageTest, EnteringSelectsTheCharacterForTheDeveloperWhenItsGuarde
     selected.guardedCapacity = 0;
 }
 
+constexpr uint64_t kServiceEnd = 0x78129f32145016ed;
+
 int32_t ServiceEndsRaised() {
-    constexpr uint64_t kServiceEnd = 0x78129f32145016ed;
     int32_t n = 0;
     for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
         if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == kServiceEnd) ++n;
     return n;
+}
+
+// The name the last end raised carries under its fact key; 0 without one.
+uint64_t RaisedEndName() {
+    constexpr uint64_t kNameFact = 0x8f01cb73ae66853c;
+    for (int32_t i = GetDeferredQueueStore()->count - 1; i >= 0; --i) {
+        auto* raise = static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i]);
+        TypedValue name;
+        if (raise->eventKey == kServiceEnd && raise->values != nullptr &&
+            LockedKeyVector::TryGetValue(raise->values, &kNameFact, &name))
+            return name.GetKey();
+    }
+    return 0;
 }
 
 // The spawn marks a character for the event service's end event (life bit 5); bit 6 and the
@@ -169,8 +278,12 @@ TEST_F(WorldPassageTest, TheEventServiceHearsOfAnEndTheSpawnMarked) {
         Character c;
         c.clock = &clock_;
         c.lifeFlags = row.lifeFlags;
+        c.nameOverride = 0x4e4d;
         c.OnLifecycleEvent();
         EXPECT_EQ(ServiceEndsRaised(), row.raised) << int(row.lifeFlags);
+        if (row.raised != 0) {
+            EXPECT_EQ(RaisedEndName(), 0x4e4du) << "the effective name";
+        }
     }
     ResetDeferredQueueStoreForTests();
     CharacterVariantB carrier;
