@@ -25,6 +25,7 @@
 #include "character/core/movement_component.h"
 #include "character/variants/chance_pattern.h"
 #include "character/variants/spawn_flags.h"
+#include "engine/actors/facing_object.h"
 #include "engine/actors/keyed_value_sink.h"
 #include "engine/actors/motion_state.h"
 #include "engine/actors/selection_set.h"
@@ -37,6 +38,7 @@
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/point_projection.h"
 #include "engine/navigation/query_filter.h"
+#include "engine/navigation/travel_path.h"
 #include "engine/script/script_wait_link.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/physics_body.h"
@@ -141,6 +143,7 @@ struct HeldItem;
 struct HerdMemberRecord;
 class LimbIKSolver;
 struct MotionChannel;
+struct MotionChannelBoneRecord;
 class ActionBlocker;
 struct PointerList64;
 struct ResourceNameList;
@@ -1769,6 +1772,102 @@ public:
     virtual const PointSequence* GetMovementPath() const { return nullptr; }
     virtual const EngineObject* GetPathLinkObject() const { return nullptr; }
     virtual float GetRemainingPathLength() const { return 0.0f; }
+    // The path object the character travels along, null without one; its relocation hands back
+    // the object the engine moved. Moving what is attached to the character from one point to
+    // another answers whether anything moved.
+    virtual TravelPath* GetCurrentPathObject() const { return nullptr; }
+    virtual TravelPath* RelocatePathObject(int32_t a) {
+        (void)a;
+        return TravelPath::Relocate(GetCurrentPathObject());
+    }
+    virtual bool ShiftAttachedObjects(int32_t a, const Vec4& from, const Vec4& to) {
+        (void)a, (void)from, (void)to;
+        return false;
+    }
+    // The object that keeps the character facing a direction, null without one.
+    virtual FacingObject* GetFacingObject() { return nullptr; }
+    // What the character answers of the records it names and of its fixed tuning; the base
+    // character names no record, so it answers none (zero, false, null).
+    virtual bool GetAttachmentVector(uint64_t record, Vec4* out) const {
+        (void)record, (void)out;
+        return false;
+    }
+    virtual int32_t GetRecordValue(uint64_t record, int32_t index) const {
+        (void)record, (void)index;
+        return 0;
+    }
+    virtual float GetCurvedRecordFloat(uint64_t record) const {
+        (void)record;
+        return 0.0f;
+    }
+    virtual float GetRecordFloat(uint64_t record) const {
+        (void)record;
+        return 0.0f;
+    }
+    virtual Vec4* GetThresholdSumA(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual Vec4* GetThresholdSumB(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    // Up to 4 (and up to count) vectors or int32 values of the named records; answers how many.
+    virtual int32_t GetRecordVectors(const uint64_t* records, int32_t count, Vec4* out) const {
+        (void)records, (void)count, (void)out;
+        return 0;
+    }
+    virtual int32_t GetRecordInts(const uint64_t* records, int32_t count, int32_t* out) const {
+        (void)records, (void)count, (void)out;
+        return 0;
+    }
+    virtual const MotionChannelBoneRecord* GetMotionChannelBoneRecord() const { return nullptr; }
+    virtual Vec4* GetAnimationStateVector(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual Vec4* GetSmoothedPosition(Vec4* out) const {
+        *out = transform.position;
+        return out;
+    }
+    // Writes the character's fixed vectors (as many as count allows); answers how many.
+    virtual int32_t GetFixedVectors(Vec4* out, int32_t count) const {
+        (void)out, (void)count;
+        return 0;
+    }
+    virtual Vec4* GetFixedVectorA(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual Vec4* GetFixedVectorB(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    struct BalanceTuning {
+        float values[4];
+    };
+    struct LimitTuning {
+        float first;
+        float second;
+        uint8_t flag;
+        float last;
+    };
+    struct TuningFloats {
+        float values[6];
+    };
+    virtual BalanceTuning* GetBalanceTuning(BalanceTuning* out) const {
+        *out = BalanceTuning{};
+        return out;
+    }
+    virtual LimitTuning* GetLimitTuning(LimitTuning* out) const {
+        *out = LimitTuning{};
+        return out;
+    }
+    // The base record is neutral: every float 1.0.
+    virtual TuningFloats* GetTuningFloats(TuningFloats* out) const {
+        for (float& value : out->values) value = 1.0f;
+        return out;
+    }
     // The animation-sequence component's state, heading and goal records; null without one.
     virtual const SequenceComponent* GetSequenceComponent() const { return nullptr; }
     // The point the movement keeps the character facing, while it has one.

@@ -125,7 +125,7 @@ void CharacterVariantB::OnComponentsRegistered() {
     Character::OnComponentsRegistered();
     if (componentTable == nullptr) return;
     CharacterComponent16* component = CharacterComponent16::Create();
-    if (component != nullptr) CharacterComponent16::Bind(component, this);
+    if (component != nullptr) component->OnAttach(this, 0, 0);
     ComponentTable::Set(componentTable, CharacterComponent16::kSlot, component);
 }
 

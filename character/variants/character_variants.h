@@ -577,7 +577,12 @@ public:
         float values[8];
         const void* link;
         Vec4 target;
-        const void* subRecord;
+        // The sub-record: the frames an interruption keeps the carrier's interaction points
+        // in their interrupt window.
+        struct SubRecord {
+            int32_t interruptFrames;
+        };
+        const SubRecord* subRecord;
         // What the motion smoothing reads: the fast flag's bounds of the measured speed, the
         // time constant of the follow state and blends, the ramp durations, the lateral scale,
         // the speed blend input and the horizontal smoothing rate.
@@ -590,6 +595,10 @@ public:
             float lateralScale = 1.0f;
             float blendInput = 1.0f;
             float smoothingRate = 8.0f;
+            // The engaged interaction point's turn toward the travel: its rate, and whether it
+            // turns from the point's start.
+            float turnRate = 2.0f;
+            uint8_t turnFromStart = 0;
         };
         Motion motion;
     };
@@ -619,7 +628,7 @@ public:
     static float GetSettingsLimitA(const CharacterVariantB* carrier);
     static float GetSettingsLimitB(const CharacterVariantB* carrier);
     static const void* GetSettingsLink(const CharacterVariantB* carrier);
-    static const void* GetSettingsSubRecord(const CharacterVariantB* carrier);
+    static const Settings::SubRecord* GetSettingsSubRecord(const CharacterVariantB* carrier);
     static float GetSpeedRatio(const CharacterVariantB* carrier, float limit, bool unclamped);
     static float GetSettingsSpeedRatio(const CharacterVariantB* carrier, bool useLimitA);
     static constexpr float kFastSpeed = 6.0f;
@@ -787,13 +796,62 @@ public:
     static constexpr uint64_t kSaddleBone = 0xa354fd1ff0c467c5;
     static constexpr uint64_t kFirstMarker = 0xaafc3dae597e155;
     static constexpr uint64_t kSecondMarker = 0xd6fa691e26667f37;
-    // Where the travel direction blends along the carrier's path (0 to 1), from the motion
-    // object's path; no path while pathSet is 0.
-    Vec4 pathDirections[2] = {};
-    float pathBlend = 0.0f;
-    uint8_t pathSet = 0;
+    // The path the carrier travels along (the engine's; not owned), null without one; the
+    // travel direction blends between its directions by the motion object's path blend.
+    TravelPath* travelPath = nullptr;
+    TravelPath* GetCurrentPathObject() const override { return travelPath; }
+    // The path's two stored points move by the horizontal part of (to - from), its last point
+    // becomes the moved second one; false without a path object.
+    static bool ShiftPathPoints(CharacterVariantB* carrier, int32_t a, const Vec4& from, const Vec4& to);
+    bool ShiftAttachedObjects(int32_t a, const Vec4& from, const Vec4& to) override {
+        return ShiftPathPoints(this, a, from, to);
+    }
     Vec4 footprint[4] = {};
     uint32_t footprintUpdates = 0;
+    // The object that keeps the carrier facing a direction.
+    FacingObject facingObject{};
+    FacingObject* GetFacingObject() override { return &facingObject; }
+
+    // What the carrier answers of its records and fixed tuning. A query record is filed in the
+    // name registry under its key; the threshold sums read the locomotion settings.
+    struct QueryRecord {
+        Vec4 vector;
+        uint8_t holdsVector;
+        int32_t ints[4];
+        float value;
+    };
+    static const QueryRecord* FindQueryRecord(uint64_t key);
+    static constexpr float kThresholdK = 0.1f;
+    // "No point": a record vector of this value reads as zero.
+    static constexpr Vec4 kInvalidPosition{1.0e30f, 1.0e30f, 1.0e30f, 0.0f};
+    static constexpr uint64_t kChannelBone = 0x613ac7175c37fdd6;
+    static constexpr Vec4 kFixedVectors[2] = {{0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}};
+    bool GetAttachmentVector(uint64_t record, Vec4* out) const override;
+    int32_t GetRecordValue(uint64_t record, int32_t index) const override;
+    float GetCurvedRecordFloat(uint64_t record) const override;
+    float GetRecordFloat(uint64_t record) const override;
+    Vec4* GetThresholdSumA(Vec4* out) const override;
+    Vec4* GetThresholdSumB(Vec4* out) const override;
+    int32_t GetRecordVectors(const uint64_t* records, int32_t count, Vec4* out) const override;
+    int32_t GetRecordInts(const uint64_t* records, int32_t count, int32_t* out) const override;
+    const MotionChannelBoneRecord* GetMotionChannelBoneRecord() const override;
+    Vec4* GetAnimationStateVector(Vec4* out) const override;
+    Vec4* GetSmoothedPosition(Vec4* out) const override;
+    int32_t GetFixedVectors(Vec4* out, int32_t count) const override;
+    Vec4* GetFixedVectorA(Vec4* out) const override {
+        *out = kFixedVectors[0];
+        return out;
+    }
+    Vec4* GetFixedVectorB(Vec4* out) const override {
+        *out = kFixedVectors[1];
+        return out;
+    }
+    BalanceTuning* GetBalanceTuning(BalanceTuning* out) const override {
+        *out = BalanceTuning{{1.0f, 0.5f, 0.0f, 1.0f}};
+        return out;
+    }
+    LimitTuning* GetLimitTuning(LimitTuning* out) const override;
+    TuningFloats* GetTuningFloats(TuningFloats* out) const override;
 
     // ---- the carrier's own record ----
     static constexpr uint64_t kContactResetName = 0x3e72a4b43018d624;

@@ -69,6 +69,7 @@ struct CarrierMotionObject {
     uint8_t motionState = 0;
     uint8_t paused = 0;
     uint8_t interrupting = 0;
+    float pathBlend = 0.0f;  // how far the travel has blended from the path's first direction
     float weight = 1.0f;
     uint32_t syncs = 0;
     uint32_t stops = 0;
