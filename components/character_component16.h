@@ -134,6 +134,9 @@ public:
     static void UpdatePointsOfKind(CharacterComponent16* component, int32_t kind, const Vec4& direction);
     // Turns the engaged point with the carrier's travel, a limited step a frame.
     static void OrientTowardTravel(CharacterComponent16* component, const Vec4& direction);
+    // While a type-X rider holds a point and the carrier is free (and the player does not steer
+    // it), the carrier's facing object keeps the carrier's flattened facing.
+    static void ApplyHeldFacing(CharacterComponent16* component);
     // The speed blended toward the engaged point's value over its clip's phase.
     static float BlendSpeed(CharacterComponent16* component, float value);
     // Whether a query segment near the carrier stands between it and the target, facing as asked.

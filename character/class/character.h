@@ -74,6 +74,9 @@ struct GuardedRecord;
 struct InstanceDescription;
 struct RuleRecord;
 struct CharacterPose;
+struct PerceptionComponent;
+class PointProvider;
+struct FacingObject;
 struct LimbControllerSet;
 struct EventRelay;
 class EquipmentComponent;
@@ -5127,6 +5130,53 @@ public:
     virtual bool HasDriver() const { return (awarenessFlags & 0x10) != 0; }
     virtual WorldEntity* GetDriver() const { return nullptr; }
     virtual void CopyRiderBytes(const uint8_t* source) { (void)source; }
+
+    // ---- what a carrier adds for its perception, facing and fixed answers; neutral here ----
+    // The engine's perception part of the character (not owned; null without one) and the
+    // character's visibility byte: bit 4 while it is shown.
+    PerceptionComponent* perceptionComponent = nullptr;
+    uint8_t visibilityFlags = 0;
+    static constexpr uint8_t kShownBit = 0x10;
+    // Whether the local player's character could see this one: visible while it stands within
+    // *distance, which is lowered to how far it stands; false without a player character.
+    virtual bool VisibilityQuery(int32_t mode, float* distance) const;
+    // The object holding the character's facing while something else turns it; null without one.
+    virtual FacingObject* GetFacingObject() const { return facingObject; }
+    FacingObject* facingObject = nullptr;  // not owned
+    // Fixed answers of the character's class: two keys scripts name it by, its class key, the
+    // kind of its engine object, its group key, a class code, two tuning values and a label.
+    virtual uint64_t* GetScriptNameKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint64_t* GetControlNameKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint64_t* GetClassNameKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint64_t* GetEngineObjectKind(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint64_t* GetClassGroupKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint8_t GetClassCode() const { return 0; }
+    virtual float GetFirstTuningValue() const { return 0.0f; }
+    virtual float GetSecondTuningValue() const { return 0.0f; }
+    virtual const char* GetClassLabel() const { return ""; }
+    // The character's point provider, which users ask where to stand beside it (owned by the
+    // class that made it; null without one), and the factory the engine calls for it as the
+    // character enters the world: a plain character makes none.
+    PointProvider* pointProvider = nullptr;
+    virtual void CreatePointProvider(SpawnResult* out, int32_t argument) {
+        (void)argument;
+        *out = SpawnResult{};
+    }
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the
