@@ -8,6 +8,7 @@
 #include "character/class/character.h"
 #include "character/core/action_request_options.h"
 #include "character/variants/carrier_seat_controller.h"
+#include "character/variants/character_variants.h"
 #include "components/component_frame_work.h"
 #include "components/ride_interaction.h"
 #include "components/ride_pose_state.h"
@@ -277,6 +278,10 @@ int64_t CharacterComponent15::CurrentFrame() {
 
 int64_t CharacterComponent15::CurrentCycle() {
     return CurrentFrame();
+}
+
+CharacterVariantB* CharacterComponent15::GetCarrierB() const {
+    return CharacterVariantB::CastAny(GetCarrier());
 }
 
 WorldEntity* CharacterComponent15::GetCarrier() const {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <source_location>
 
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
-#include "character/variants/character_variants.h"
 #include "components/ride_tuning.h"
 #include "engine/animation/alignment_track.h"
 #include "engine/animation/anim_request.h"
@@ -22,6 +22,7 @@
 class Character;
 class RideInteraction;
 struct RidePoseState;
+struct RideSide;
 struct AnimationComponent;
 struct AnimState;
 struct AttachRecord;
@@ -148,7 +149,7 @@ public:
     // ---- queries ----
     WorldEntity* GetCarrier() const;
     WorldEntity* GetPreviousCarrier() const;
-    CharacterVariantB* GetCarrierB() const { return CharacterVariantB::CastAny(GetCarrier()); }
+    CharacterVariantB* GetCarrierB() const;
     int32_t GetSeat() const { return seat; }
     void GetMountTime(GameTime* out) const { *out = mountTime; }
     RideInteraction* GetInteraction() const { return interaction; }
@@ -165,6 +166,17 @@ public:
     // or, with `withTransitions`, it is in a riding state at all.
     bool IsBlocking(bool ignoreMount, bool ignoreDismount, bool withTransitions) const {
         return !IsFree(ignoreMount, ignoreDismount) || (withTransitions && IsRiding(false, false));
+    }
+    // Engaged in a ride: on a carrier or in a riding state (mounting and dismounting as the
+    // first two words say); the third selects nothing for a rider.
+    virtual bool IsEngaged(int32_t includeMount, int32_t includeDismount, int32_t /*c*/) const {
+        return IsRiding(includeMount != 0, includeDismount != 0);
+    }
+    // The kind of the engagement: the seat the rider holds (0 at the front, which drives).
+    virtual int32_t GetEngageKind() const { return seat; }
+    // A rider whose dismount waits for its carrier holds its owner's module actions back.
+    bool VetoesModuleAction(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const override {
+        return IsDismountPending();
     }
     bool CanTakeControl(bool force) const;
     bool CanSwitchSeatNow() const;

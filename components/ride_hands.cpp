@@ -4,6 +4,7 @@
 #include "animation/limb_contact.h"
 #include "character/class/character.h"
 #include "character/variants/carrier_seat_controller.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "components/character_component27.h"
 #include "components/ride_pose_state.h"

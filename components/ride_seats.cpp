@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "character/variants/carrier_seat_controller.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "engine/actors/ride_object.h"
 #include "engine/animation/animation.h"

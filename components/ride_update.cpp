@@ -6,6 +6,7 @@
 
 #include "character/class/character.h"
 #include "character/variants/carrier_seat_controller.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/character_component15.h"
 #include "components/ride_pose_state.h"

@@ -53,7 +53,7 @@ const Vec4 kSharedDefaultVector{0.0f, 0.0f, 1.0f, 0.0f};
 const Vec4 kSharedDefaultDirection{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kSharedEpsilon = 1.0e-6f;
 
-CharacterControlRecord& ControlOf(Character* character) {
+CharacterControlRecord& ControlRef(Character* character) {
     return character->control;
 }
 
@@ -63,7 +63,7 @@ uint8_t GlobalFlagOf(const Character* character) {
 }
 
 void CopySettings(Character* character, const ActionRequestOptions& settings) {
-    CopyMoveSettings(&ControlOf(character).moveSettings, settings);
+    CopyMoveSettings(&ControlRef(character).moveSettings, settings);
 }
 
 // The engine's placement for the character at a world position: the position as the
@@ -132,7 +132,7 @@ Transform* Character::ResolvePlacement(const Character* character, Transform* ou
 
 void Character::ResetControlRecord(Character* character, int32_t reason, uint64_t linkKey, int32_t linkValue,
                                    bool link) {
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     if ((character->controlFlags & (kRequestSet | kCarriedOut)) != 0)
         ControlLink::Release(&character->requestWait, &character->controlHandle);
     SetControlFlag(character, kCarriedOut, false);
@@ -170,7 +170,7 @@ void Character::RequestAction2(Character* character, const Transform& placement,
                                const ActionRequestOptions& settings, int32_t a, int32_t b, int32_t c,
                                int32_t d, uint64_t linkKey, int32_t linkValue, bool link) {
     ResetControlRecord(character, 2, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     Transform::Assign(&control.placement, &placement);
     control.direction = vector;
     CopySettings(character, settings);
@@ -185,7 +185,7 @@ void Character::RequestAction3(Character* character, const Transform& placement,
                                const ActionRequestOptions& settings, int32_t a, int32_t b, uint64_t data,
                                const Transform& transform, uint64_t linkKey, int32_t linkValue, bool link) {
     ResetControlRecord(character, 3, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     Transform::Assign(&control.placement, &placement);
     control.direction = kSharedDefaultVector;
     CopySettings(character, settings);
@@ -201,14 +201,14 @@ void Character::RequestAction3(Character* character, const Transform& placement,
 void Character::RequestAction4(Character* character, float seconds, uint64_t linkKey, int32_t linkValue,
                                bool link) {
     ResetControlRecord(character, 4, linkKey, linkValue, link);
-    ControlOf(character).duration = SecondsToTime(seconds);
+    ControlRef(character).duration = SecondsToTime(seconds);
 }
 
 void Character::RequestAction5(Character* character, uint64_t data, const ActionRequestOptions& settings,
                                int32_t a, int32_t b, int32_t c, int32_t d, uint64_t linkKey,
                                int32_t linkValue, bool link) {
     ResetControlRecord(character, 5, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.objectData = data;
     CopySettings(character, settings);
     control.requestBytes[kByteA] = static_cast<uint8_t>(b);
@@ -223,7 +223,7 @@ void Character::RequestAction5(Character* character, uint64_t data, const Action
 bool Character::RequestAction6(Character* character, uint64_t linkKey, int32_t linkValue,
                                const ActionRequestRecord& target) {
     ResetControlRecord(character, 6, linkKey, linkValue, false);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.targetHandle = target.handle;
     control.targetData = static_cast<uint64_t>(static_cast<uint32_t>(target.kind));
     auto* component = dynamic_cast<CharacterComponent19*>(GetComponentOfOwner(character, 19));
@@ -237,7 +237,7 @@ void Character::RequestAction7(Character* character, const Transform& placement,
                                const ActionRequestOptions& settings, int32_t b, int32_t c, uint64_t linkKey,
                                int32_t linkValue, bool link) {
     ResetControlRecord(character, 7, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     Transform::Assign(&control.placement, &placement);
     control.direction = vector;
     CopySettings(character, settings);
@@ -260,7 +260,7 @@ void Character::RequestAction8(Character* character, const Transform& placement,
                                const ActionRequestOptions& settings, uint64_t value, int32_t b,
                                uint64_t linkKey, int32_t linkValue, bool link) {
     ResetControlRecord(character, 8, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     Transform::Assign(&control.placement, &placement);
     control.intArgs[3] = a;
     CopySettings(character, settings);
@@ -274,7 +274,7 @@ void Character::RequestAction9(Character* character, int32_t a, const ActionRequ
                                const Vec4& vector, int32_t b, int32_t c, int32_t d, uint64_t linkKey,
                                int32_t linkValue, bool link) {
     ResetControlRecord(character, 9, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.shortArg = static_cast<uint16_t>(a);
     CopySettings(character, settings);
     control.requestBytes[kByteB] = static_cast<uint8_t>(b);
@@ -307,7 +307,7 @@ void Character::RequestAction10(Character* character, const Transform& placement
                                 const Vec4& vectorB, int32_t a, int32_t b, int32_t c, uint64_t linkKey,
                                 int32_t linkValue, bool link) {
     ResetControlRecord(character, 10, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     Transform::Assign(&control.placement, &placement);
     control.vectorPairA = vectorA;
     control.vectorPairB = vectorB;
@@ -321,7 +321,7 @@ void Character::RequestAction10B(Character* character, int32_t a, const Vec4& ve
                                  int32_t b, int32_t c, int32_t d, uint64_t linkKey, int32_t linkValue,
                                  bool link) {
     ResetControlRecord(character, 10, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.shortArg = static_cast<uint16_t>(a);
     control.vectorPairA = vectorA;
     control.vectorPairB = vectorB;
@@ -335,7 +335,7 @@ void Character::RequestAction11(Character* character, const NavPath* path, float
                                 const ActionRequestOptions& settings, int32_t a, uint64_t linkKey,
                                 int32_t linkValue, bool link) {
     ResetControlRecord(character, 11, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     EngineHandle::Init(&control.pathHandle, path);
     control.floatA = p;
     control.floatB = q;
@@ -354,7 +354,7 @@ void Character::RequestAction12(Character* character, const Vec4& vector,
                                 const ActionRequestOptions& settings, int32_t a, uint64_t linkKey,
                                 int32_t linkValue) {
     ResetControlRecord(character, 12, linkKey, linkValue, false);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.requestBytes[kTurnFlag] = 1;
     control.vectorArg4 = vector;
     CopySettings(character, settings);
@@ -364,7 +364,7 @@ void Character::RequestAction12(Character* character, const Vec4& vector,
 void Character::RequestAction13(Character* character, int32_t a, uint64_t linkKey, int32_t linkValue,
                                 bool link) {
     ResetControlRecord(character, 13, linkKey, linkValue, link);
-    ControlOf(character).shortArg = static_cast<uint16_t>(a);
+    ControlRef(character).shortArg = static_cast<uint16_t>(a);
 }
 
 void Character::RequestAction14(Character* character, uint64_t linkKey, int32_t linkValue, bool link) {
@@ -374,7 +374,7 @@ void Character::RequestAction14(Character* character, uint64_t linkKey, int32_t 
 void Character::RequestAction15(Character* character, const Vec4& position, int32_t a, int32_t b,
                                 uint64_t linkKey, int32_t linkValue, bool link) {
     ResetControlRecord(character, 15, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.placement = PlacementAt(character, position);
     control.intArgs[2] = a;
     control.requestBytes[kByteB] = static_cast<uint8_t>(b);
@@ -383,7 +383,7 @@ void Character::RequestAction15(Character* character, const Vec4& position, int3
 void Character::RequestAction16(Character* character, const Vec4& value, uint64_t linkKey,
                                 int32_t linkValue) {
     ResetControlRecord(character, 16, linkKey, linkValue, true);
-    ControlOf(character).vectorArg = value;
+    ControlRef(character).vectorArg = value;
 }
 
 void Character::RequestAction17(Character* character, uint64_t linkKey, int32_t linkValue) {
@@ -401,7 +401,7 @@ void Character::RequestAction18B(Character* character, uint64_t linkKey, int32_t
 void Character::RequestAction19(Character* character, uint64_t linkKey, int32_t linkValue,
                                 const Transform& transform, bool link, int32_t a) {
     ResetControlRecord(character, 19, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.requestBytes[kPlacementValue] = static_cast<uint8_t>(a);
     Transform world;
     Transform::GetWorld(&transform, &world);
@@ -411,7 +411,7 @@ void Character::RequestAction19(Character* character, uint64_t linkKey, int32_t 
 void Character::RequestAction20(Character* character, uint64_t data, const Vec4& position, uint64_t linkKey,
                                 int32_t linkValue, bool link) {
     ResetControlRecord(character, 20, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.placement = PlacementAt(character, position);
     control.objectData3 = data;
 }
@@ -419,14 +419,14 @@ void Character::RequestAction20(Character* character, uint64_t data, const Vec4&
 void Character::RequestAction21(Character* character, uint64_t data, uint64_t linkKey, int32_t linkValue,
                                 bool link) {
     ResetControlRecord(character, 21, linkKey, linkValue, link);
-    ControlOf(character).objectData2 = data;
+    ControlRef(character).objectData2 = data;
 }
 
 void Character::RequestAction22(Character* character, const Transform& placement,
                                 const ActionRequestOptions& settings, float seconds, uint64_t linkKey,
                                 int32_t linkValue, bool link) {
     ResetControlRecord(character, 22, linkKey, linkValue, link);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     Transform::Assign(&control.placement, &placement);
     CopySettings(character, settings);
     control.duration2 = seconds < 0.0f ? g_sharedDefaultDuration : SecondsToTime(seconds);
@@ -435,7 +435,7 @@ void Character::RequestAction22(Character* character, const Transform& placement
 void Character::RequestAction23(Character* character, uint64_t data, const ActionRequestOptions& settings,
                                 uint64_t linkKey, int32_t linkValue, bool link) {
     ResetControlRecord(character, 23, linkKey, linkValue, link);
-    ControlOf(character).objectData3 = data;
+    ControlRef(character).objectData3 = data;
     CopySettings(character, settings);
 }
 
@@ -458,7 +458,7 @@ void Character::RequestAction27(Character* character, uint64_t linkKey, int32_t 
 void Character::RequestAction29(Character* character, uint64_t linkKey, int32_t linkValue,
                                 const RequestTarget& target) {
     ResetControlRecord(character, 29, linkKey, linkValue, true);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.targetHandle = target.handle;
     static_assert(sizeof(target.handle) == sizeof(control.vectorArg3));
     std::memcpy(static_cast<void*>(&control.vectorArg3), &target.handle, sizeof(control.vectorArg3));
@@ -472,7 +472,7 @@ void Character::RequestAction30(Character* character, uint64_t linkKey, int32_t 
                                 bool link) {
     if (!character->IsInOverrideState()) {
         ResetControlRecord(character, 30, linkKey, linkValue, link);
-        ControlOf(character).direction = vector;
+        ControlRef(character).direction = vector;
         return;
     }
     const DebugDrawOptions options{1, g_debugLayer, 256, kMarkerLifetime};
@@ -484,14 +484,14 @@ void Character::RequestAction31(Character* character, uint64_t linkKey, int32_t 
                                 uint8_t byte, bool link) {
     ResetControlRecord(character, 31, linkKey, linkValue, link);
     ResetMarkStamps(character);
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.auxVector = vector;
     control.auxByte = byte;
 }
 
 void Character::SetActionRequestTarget(Character* character, int32_t, int32_t, int32_t,
                                        const Transform* point, const WorldEntity* entity, uint64_t data) {
-    CharacterControlRecord& control = ControlOf(character);
+    CharacterControlRecord& control = ControlRef(character);
     control.aimOverride.overrideTargeted = 1;
     control.targetHandle = EntityHandle::FromEntity(entity);
     if (point != nullptr) {
@@ -512,7 +512,7 @@ void Character::SetAimOverridePlace(Character* character, const Transform& trans
     aim.aimFlags = aimFlags;
     aim.hasTransform = 1;
     Transform::Assign(&aim.overrideTransform, &transform);
-    AimOverride::CopyFrom(&ControlOf(character).aimOverride, &aim);
+    AimOverride::CopyFrom(&ControlRef(character).aimOverride, &aim);
 }
 
 void Character::SetAimOverrideEntity(Character* character, const EntityHandle& handle, int32_t repeatMode,
@@ -525,15 +525,15 @@ void Character::SetAimOverrideEntity(Character* character, const EntityHandle& h
     aim.aimFlags = aimFlags;
     aim.overrideHandle = handle;
     aim.pointKey = pointKey;
-    AimOverride::CopyFrom(&ControlOf(character).aimOverride, &aim);
+    AimOverride::CopyFrom(&ControlRef(character).aimOverride, &aim);
 }
 
 void Character::ClearAimOverride(Character* character) {
-    AimOverride::Reset(&ControlOf(character).aimOverride);
+    AimOverride::Reset(&ControlRef(character).aimOverride);
 }
 
 void Character::ClearOverrideTarget(Character* character) {
-    ControlOf(character).aimOverride.overrideTargeted = 0;
+    ControlRef(character).aimOverride.overrideTargeted = 0;
     ResetControllerSlot(character, kAimControllerSlot);
 }
 

@@ -1,4 +1,4 @@
-#include "entities/types/door/door_natives.h"
+#include "script/natives/door_natives.h"
 
 #include <cstring>
 #include <string_view>
