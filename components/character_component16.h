@@ -96,8 +96,6 @@ public:
     static constexpr uint64_t kAlignKey = 0x5fed8d7a1d8cf89;
     static constexpr float kDriveWeights[2] = {0.2f, 0.2f};
     static constexpr float kRequestDefault = 0.0f;
-    // While the point is held and the carrier not busy, the owner faces its flattened facing.
-    static void ApplyHeldFacing(CharacterComponent16* component);
     // The kind-6 and kind-7 passes of the update, each behind its switch (both start off).
     static uint8_t kindSixSwitch;
     static uint8_t kindSevenSwitch;

@@ -11,6 +11,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/time.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/facing_object.h"
 
 namespace {
 
@@ -122,15 +123,6 @@ void CharacterComponent16::StartPointAnimation(CharacterComponent16* c, uint64_t
     PointDrive::PostRequest(&c->pointDrive, request, 730);
     if (c->owner->componentTable != nullptr) ComponentTable::Refresh(c->owner->componentTable);
     if (FacingObject* facing = c->owner->GetFacingObject()) FacingObject::Reset(facing);
-}
-
-void CharacterComponent16::ApplyHeldFacing(CharacterComponent16* c) {
-    if (c->owner == nullptr || CharacterVariantB::IsPlayerSteeringTarget(c->owner)) return;
-    if (CharacterVariantB::GetOccupantOfTypeX(c->owner, 0) == nullptr || c->pointHeld == 0) return;
-    if (CharacterVariantB::IsModeOneOrBusy(c->owner)) return;
-    FacingObject* facing = c->owner->GetFacingObject();
-    Vec4 forward{};
-    if (facing != nullptr && FlatForward(c->owner, &forward)) FacingObject::Face(facing, forward);
 }
 
 void CharacterComponent16::SetKindSixMode(CharacterComponent16* c, CarrierInteractionPoint* point) {

@@ -25,7 +25,6 @@
 #include "character/core/movement_component.h"
 #include "character/variants/chance_pattern.h"
 #include "character/variants/spawn_flags.h"
-#include "engine/actors/facing_object.h"
 #include "engine/actors/keyed_value_sink.h"
 #include "engine/actors/motion_state.h"
 #include "engine/actors/selection_set.h"
@@ -1843,8 +1842,6 @@ public:
         (void)a, (void)from, (void)to;
         return false;
     }
-    // The object that keeps the character facing a direction, null without one.
-    virtual FacingObject* GetFacingObject() { return nullptr; }
     // What the character answers of the records it names and of its fixed tuning; the base
     // character names no record, so it answers none (zero, false, null).
     virtual bool GetAttachmentVector(uint64_t record, Vec4* out) const {

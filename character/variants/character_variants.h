@@ -863,9 +863,6 @@ public:
     }
     Vec4 footprint[4] = {};
     uint32_t footprintUpdates = 0;
-    // The object that keeps the carrier facing a direction.
-    FacingObject facingObject{};
-    FacingObject* GetFacingObject() override { return &facingObject; }
 
     // What the carrier answers of its records and fixed tuning. A query record is filed in the
     // name registry under its key; the threshold sums read the locomotion settings.

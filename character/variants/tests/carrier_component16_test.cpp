@@ -21,6 +21,7 @@
 #include "engine/spatial/static_level.h"
 #include "engine/world/carrier_interaction_points.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/facing_object.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/kind_areas.h"
 #include "engine/world/world.h"
@@ -471,6 +472,7 @@ TEST_F(Component16Test, TheDriveAlignsTheCarrierToTheEngagedPoint) {
     ahead->alignTransform.position = Vec4{0, 0, 1, 1};
     CharacterComponent16::Update(&component_);
     ASSERT_EQ(component_.activePoint, ahead);
+    carrier_.facingObject = FacingObject::Create();
     CharacterComponent16::StartPointAnimation(&component_, 0x66, nullptr);
     EXPECT_TRUE(CharacterComponent16::IsDriveRunning(&component_));
     EXPECT_EQ(component_.activeNodeKey, 0x66u);
@@ -481,7 +483,9 @@ TEST_F(Component16Test, TheDriveAlignsTheCarrierToTheEngagedPoint) {
     EXPECT_EQ(drive.lastRequest.key, 0x66u);
     EXPECT_EQ(drive.lastRequest.tag, CharacterComponent16::kRequestTag);
     EXPECT_EQ(drive.lastRequest.line, 730);
-    EXPECT_EQ(carrier_.facingObject.resets, 1u) << "the owner's facing is reset";
+    EXPECT_EQ(carrier_.facingObject->resets, 1u) << "the owner's facing is reset";
+    FacingObject::Destroy(carrier_.facingObject);
+    carrier_.facingObject = nullptr;
 
     PlayListedClip(&carrier_, 0.3f);
     CharacterComponent16::Update(&component_);
@@ -502,20 +506,6 @@ TEST_F(Component16Test, TheDriveAlignsTheCarrierToTheEngagedPoint) {
     CharacterComponent16::Update(&component_);
     EXPECT_FALSE(CharacterComponent16::IsDriveRunning(&component_)) << "nothing engaged: reset";
     EXPECT_EQ(component_.activeNodeKey, 0u);
-}
-
-TEST_F(Component16Test, TheHeldPointKeepsTheCarrierFacingItsWay) {
-    carrier_.transform.rotation = Quat{0.0f, std::sin(0.3f), 0.0f, std::cos(0.3f)};
-    CharacterComponent16::ApplyHeldFacing(&component_);
-    EXPECT_EQ(carrier_.facingObject.directions, 0u) << "nothing held";
-    component_.pointHeld = 1;
-    CharacterComponent16::ApplyHeldFacing(&component_);
-    ASSERT_EQ(carrier_.facingObject.directions, 1u);
-    EXPECT_NEAR(carrier_.facingObject.direction.x, std::sin(0.6f), 1e-5f);
-    EXPECT_EQ(carrier_.facingObject.direction.y, 0.0f);
-    carrier_.occupantSlots[0].Clear();
-    CharacterComponent16::ApplyHeldFacing(&component_);
-    EXPECT_EQ(carrier_.facingObject.directions, 1u) << "no rider";
 }
 
 // Kinds 6 and 7 work only behind their switches; the processors take their share.
@@ -562,6 +552,12 @@ TEST_F(Component16Test, KindsSixAndSevenBehindTheirSwitches) {
     EXPECT_EQ(component_.pointProcessors[2]->lastRider, &rider_);
     EXPECT_EQ(component_.pointProcessors[2]->lastRecordCount, 1);
     carrier_.motionObject = nullptr;
+    link_.offersQuery = 0;
+    CharacterComponent16::kindSixSwitch = 1;
+    const uint32_t runs = component_.pointProcessors[1]->runs;
+    CharacterComponent16::RunKindSixAndSeven(&component_);
+    EXPECT_EQ(component_.pointProcessors[1]->runs, runs) << "a rider without a query: no query pass";
+    link_.offersQuery = 1;
     CharacterComponent16::kindSixSwitch = CharacterComponent16::kindSevenSwitch = 0;
 
     seven->offered = 3;
@@ -582,6 +578,7 @@ TEST_F(Component16Test, ForwardsAndTheFlagsBuiltOnThem) {
     ahead->queryAnswer = 1;
     ahead->wantsToContinue = 1;
     EXPECT_FALSE(CharacterComponent16::ForwardQuery(&component_, 3)) << "nothing engaged";
+    EXPECT_FALSE(CharacterComponent16::QueryFirstKindSix(&component_, 3)) << "no kind-6 point";
     EXPECT_FALSE(CharacterComponent16::ForwardWantsToContinue(&component_));
     EXPECT_FALSE(CharacterComponent16::IsContinuing(&component_));
     CharacterComponent16::Update(&component_);
