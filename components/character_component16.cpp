@@ -7,6 +7,8 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/look.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
@@ -70,14 +72,37 @@ void CharacterComponent16::Bind(CharacterComponent16* c, CharacterVariantB* carr
     c->startedThisFrame = c->pointHeld = c->beforeMidMark = c->beforeEarlyMark = 0;
     for (uint8_t& flag : c->areaFlags) flag = 0;
     c->candidateWaiting = c->candidateFound = c->anyKindMatched = 0;
+    CarrierInteractionPointSet::Bind(&c->pointSet, carrier);
     c->activeNodeKey = 0;
+    PointDrive::Reset(&c->pointDrive);
+    ResetPending(c);
     c->nearestQueryDistance = 3.4e38f;
-    c->requestFrame = c->speedFloorFrame = c->directionOverrideFrame = -1000;
+    c->queryRecordCount = 0;
+    c->requestFrame = c->speedFloorFrame = c->directionOverrideFrame = c->targetTransformFrame = -1000;
+    for (CarrierPointProcessor*& processor : c->pointProcessors)
+        if (processor == nullptr) processor = CarrierPointProcessor::Create();
+}
+
+CharacterComponent16::~CharacterComponent16() {
+    CarrierInteractionPointSet::Release(&pointSet);
+    CarrierPointProbe::Release(&pendingPoint.probe);
+    for (CarrierPointProcessor*& processor : pointProcessors) {
+        CarrierPointProcessor::Destroy(processor);
+        processor = nullptr;
+    }
+}
+
+void CharacterComponent16::OnAttach(WorldEntity* entity, int32_t /*a*/, int32_t /*x*/) {
+    if (CharacterVariantB* carrier = CharacterVariantB::CastAny(entity)) Bind(this, carrier);
+    ++attaches;
 }
 
 bool CharacterComponent16::IsWithinInterruptWindow(const CharacterComponent16* c) {
     if (IsInterruptingNow(c)) return true;
-    return Frame() <= c->interruptFrame;
+    const CharacterVariantB::Settings::SubRecord* sub =
+        c->owner != nullptr ? CharacterVariantB::GetSettingsSubRecord(c->owner) : nullptr;
+    const int64_t frames = sub != nullptr ? sub->interruptFrames : 0;
+    return Frame() - frames <= c->interruptFrame;
 }
 
 bool CharacterComponent16::IsInterruptingNow(const CharacterComponent16* c) {
@@ -91,21 +116,26 @@ bool CharacterComponent16::IsInterruptingNow(const CharacterComponent16* c) {
     return entry != values->entries + values->count && entry->key == kInterruptKey;
 }
 
-bool CharacterComponent16::EvaluatePhase(CharacterComponent16* c) {
+bool CharacterComponent16::EvaluatePhase(CharacterComponent16* c, const AnimGraph::ClipNode** earliest) {
     c->beforeMidMark = 0;
     c->beforeEarlyMark = 0;
+    if (earliest != nullptr) *earliest = nullptr;
     const CarrierInteractionPoint* point = c->activePoint;
     if (point == nullptr) return false;
-    const float p = point->phase;
+    const AnimGraph::ClipNode* clip = EarliestListedClip(c);
+    if (earliest != nullptr) *earliest = clip;
+    if (clip == nullptr) return false;
+    const float p = clip->phase;
     c->beforeMidMark = point->midMark > p ? 1 : 0;
     c->beforeEarlyMark = point->earlyMark > p ? 1 : 0;
     return point->endMark > p;
 }
 
 float CharacterComponent16::ApproachWeight(CharacterComponent16* c) {
-    if (!EvaluatePhase(c)) return 1.0f;
+    const AnimGraph::ClipNode* clip = nullptr;
+    if (!EvaluatePhase(c, &clip)) return 1.0f;
     const CarrierInteractionPoint* point = c->activePoint;
-    const float p = point->phase;
+    const float p = clip->phase;
     float weight = 1.0f;
     if (point->earlyMark > p) {
         weight = point->earlyMark > 0.0f ? (point->earlyMark - p) / point->earlyMark : 1.0f;
@@ -116,15 +146,17 @@ float CharacterComponent16::ApproachWeight(CharacterComponent16* c) {
     return std::clamp(weight, 0.0f, 1.0f);
 }
 
+bool CharacterComponent16::IsKindGateOpen(const CharacterComponent16* c, int32_t kind) {
+    return kindGate != 0 || kind < 0 || kind > 2 || IsWithinInterruptWindow(c);
+}
+
 bool CharacterComponent16::IsKindAllowed(const CharacterComponent16* c, int32_t kind, bool bypass) {
     if (bypass) return true;
-    if (kindGate == 0 && kind >= 0 && kind <= 2 && !IsWithinInterruptWindow(c)) return false;
+    if (!IsKindGateOpen(c, kind)) return false;
     switch (kind) {
         case 0:
         case 3:
-            return Current(c->requestFrame) || (c->owner != nullptr && CharacterVariantB::IsFast(c->owner)) ||
-                   ((c->startedThisFrame != 0 || c->pointHeld != 0) && c->activePoint != nullptr &&
-                    c->activePoint->WantsToContinue());
+            return IsContinuing(c);
         case 1:
         case 4:
             return c->owner == nullptr || !CharacterVariantB::IsAlternateLocomotion(c->owner);
@@ -213,11 +245,14 @@ bool CharacterComponent16::SearchCandidates(CharacterComponent16* c) {
 }
 
 void CharacterComponent16::BeginPoint(CharacterComponent16* c, CarrierInteractionPoint* point) {
+    if (AnimationRecord* record =
+            AnimationComponent::GetAnimationRecord(Entity::GetAnimationComponent(c->owner)))
+        AnimationRecord::SetPointValues(record, point->GetAnimByte(c->owner), point->GetAnimFloat());
     point->Begin(c->owner);
     c->activePoint = point;
     c->startedThisFrame = 1;
     if (ControllerLink* link = ControllerLinks::Get(CharacterVariantB::GetOccupantOfTypeX(c->owner, 2)))
-        ControllerLink::GiveControllerValue(link, point->controllerValue, 0);
+        ControllerLink::GiveControllerValue(link, point->GetControllerValue(), 0);
 }
 
 void CharacterComponent16::EndActivePoint(CharacterComponent16* c) {
@@ -231,6 +266,7 @@ void CharacterComponent16::ResetActive(CharacterComponent16* c) {
     c->activePoint = nullptr;
     c->activeNodeKey = 0;
     c->pointHeld = 0;
+    PointDrive::Reset(&c->pointDrive);
 }
 
 void CharacterComponent16::ResetAllKinds(CharacterComponent16* c) {
@@ -271,11 +307,17 @@ void CharacterComponent16::Update(CharacterComponent16* c) {
     ProbeAreas(c);
     RefreshInterruptStamp(c);
     FinishProbe(c);
-    if (c->activePoint != nullptr) CarrierInteractionPoint::Advance(c->activePoint, GetFrameDeltaTime());
-    if (EvaluatePhase(c))
+    const AnimGraph::ClipNode* earliest = nullptr;
+    const bool held = EvaluatePhase(c, &earliest);
+    AlignDrive(c, earliest);
+    if (held) {
         c->pointHeld = 1;
-    else
+        if (!CharacterVariantB::IsModeOneOrBusy(c->owner))
+            PointDrive::SetTarget(&c->pointDrive, AlignTransformFor(c, earliest));
+    } else {
         EndActivePoint(c);
+    }
+    PointDrive::Tick(&c->pointDrive, GetFrameDeltaTime());
     const auto mayStart = [c] {
         return ApproachWeight(c) > 0.0f && c->startedThisFrame == 0 && c->beforeEarlyMark == 0 &&
                c->pendingPoint.point == nullptr;
@@ -290,5 +332,6 @@ void CharacterComponent16::Update(CharacterComponent16* c) {
                 BeginPoint(c, c->candidatePoint);
         }
     }
+    RunKindSixAndSeven(c);
     if (c->pendingPoint.point == nullptr) RefreshPoints(c);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "character/class/character_component_table.h"
+#include "engine/animation/anim_request.h"
+#include "engine/animation/point_drive.h"
 #include "engine/players/controller_link.h"
 #include "engine/world/carrier_interaction_points.h"
 #include "engine/world/entity.h"
@@ -47,14 +49,31 @@ public:
     }
 
     // ---- the carrier's interaction points ----
-    // Bound to its carrier at attach: nothing engaged, the stamps never set.
+    // Bound to its carrier at attach: nothing engaged, the stamps never set, the point set
+    // bound to the carrier and the four processors made. Destruction releases them.
     static void Bind(CharacterComponent16* component, CharacterVariantB* owner);
+    ~CharacterComponent16() override;
+    // A carrier binds the component before the table attaches it; other owners only attach.
+    void OnAttach(WorldEntity* owner, int32_t a, int32_t x);
+    // The clips whose nodes in the carrier's second graph tell an engaged point's phase.
+    static constexpr int32_t kListedClipCount = 28;
+    static const uint64_t kListedClips[kListedClipCount];
+    static bool IsListedClip(uint64_t key);
+    // The listed clip with the smallest phase in the carrier's second graph (the first met on a
+    // tie); null with none.
+    static const AnimGraph::ClipNode* EarliestListedClip(const CharacterComponent16* component);
+    // Update's drive alignment: the engaged point's transform for the drive's record, or the
+    // drive reset and the point ended once nothing is engaged.
+    static void AlignDrive(CharacterComponent16* component, const AnimGraph::ClipNode* earliest);
+    static Transform AlignTransformFor(CharacterComponent16* component, const AnimGraph::ClipNode* earliest);
+    static void RunKindSixAndSeven(CharacterComponent16* component);
     // Once a frame from the carrier: only while a type-X rider sits in slot 0 and the player
     // does not steer. Holds, ends or begins a point of the carrier's point set.
     static void Update(CharacterComponent16* component);
     // The earliest phase of the engaged point's clip against its marks: false without one or
     // once the phase reached its end mark.
-    static bool EvaluatePhase(CharacterComponent16* component);
+    static bool EvaluatePhase(CharacterComponent16* component,
+                              const AnimGraph::ClipNode** earliest = nullptr);
     // How far the engaged point's clip is from its marks, in [0, 1]; 1 without one.
     static float ApproachWeight(CharacterComponent16* component);
     // The best point of kinds 0 to 5 for the carrier's position and travel; false when none, or
@@ -63,11 +82,30 @@ public:
     static bool EvaluatePointsOfKind(CharacterComponent16* component, const Vec4& direction, int32_t kind,
                                      float* bestDistance, bool allowed);
     static bool IsKindAllowed(const CharacterComponent16* component, int32_t kind, bool bypass);
+    // Only the first gate of IsKindAllowed: the global kind gate for kinds 0 to 2.
+    static bool IsKindGateOpen(const CharacterComponent16* component, int32_t kind);
     static bool IsWithinInterruptWindow(const CharacterComponent16* component);
     // The motion object interrupts, or the front rider's keyed values hold the interrupt key.
     static bool IsInterruptingNow(const CharacterComponent16* component);
     static constexpr uint64_t kInterruptKey = 0xca73c313f51595a9;
     static void BeginPoint(CharacterComponent16* component, CarrierInteractionPoint* point);
+    // The drive starts on the node of the owner's animation component and an animation
+    // request is posted for the owner; the owner's facing object is reset.
+    static void StartPointAnimation(CharacterComponent16* component, uint64_t nodeKey, const void* data);
+    static constexpr uint64_t kRequestTag = 0x4332680809ca9169;
+    static constexpr uint64_t kAlignKey = 0x5fed8d7a1d8cf89;
+    static constexpr float kDriveWeights[2] = {0.2f, 0.2f};
+    static constexpr float kRequestDefault = 0.0f;
+    // The kind-6 and kind-7 passes of the update, each behind its switch (both start off).
+    static uint8_t kindSixSwitch;
+    static uint8_t kindSevenSwitch;
+    static constexpr float kSecondRadius = 10.0f;
+    static void SetKindSixMode(CharacterComponent16* component, CarrierInteractionPoint* point);
+    static bool QueryFirstKindSix(CharacterComponent16* component, int32_t a);
+    // Fills up to count 48-byte records from the kind-7 points in order; answers how many.
+    static int32_t FillKindSevenRecords(CharacterComponent16* component,
+                                        CarrierInteractionPoint::FilledRecord* buffer, int32_t count);
+    static void PostUpdateKind(CharacterComponent16* component, int32_t kind);
     static void EndActivePoint(CharacterComponent16* component);
     static void ResetActive(CharacterComponent16* component);
     static void ResetAllKinds(CharacterComponent16* component);
@@ -94,6 +132,9 @@ public:
     static void UpdatePointsOfKind(CharacterComponent16* component, int32_t kind, const Vec4& direction);
     // Turns the engaged point with the carrier's travel, a limited step a frame.
     static void OrientTowardTravel(CharacterComponent16* component, const Vec4& direction);
+    // While a type-X rider holds a point and the carrier is free (and the player does not steer
+    // it), the carrier's facing object keeps the carrier's flattened facing.
+    static void ApplyHeldFacing(CharacterComponent16* component);
     // The speed blended toward the engaged point's value over its clip's phase.
     static float BlendSpeed(CharacterComponent16* component, float value);
     // Whether a query segment near the carrier stands between it and the target, facing as asked.
@@ -104,6 +145,12 @@ public:
     static bool CommitPending(CharacterComponent16* component);
     static void ResetPending(CharacterComponent16* component);
     static void FinishProbe(CharacterComponent16* component);
+    // Stores the deferred point with its record copy, position and second vector, and starts
+    // the downward probe below the position.
+    static void SetPending(CharacterComponent16* component, CarrierInteractionPoint* point,
+                           const Vec4& position, const Vec4& secondVector);
+    static void StartProbe(CharacterComponent16* component);
+    static constexpr int32_t kProbeLine = 117;
     static void SetTargetTransform(CharacterComponent16* component, Transform* transform);
     struct TargetTransform {
         Transform transform;
@@ -128,6 +175,23 @@ public:
         return c->startedThisFrame != 0 || c->beforeMidMark != 0;
     }
     static bool IsRequestRecent(const CharacterComponent16* c);
+    static bool IsDriveRunning(const CharacterComponent16* c) {
+        return PointDrive::IsRunning(&c->pointDrive);
+    }
+    // The request is recent, the carrier is fast, or the engaged point wants to continue.
+    static bool IsContinuing(const CharacterComponent16* c);
+    static bool IsOwnerStateListed(const CharacterComponent16* c);
+    // While a point is engaged, its query and its wish to continue; false otherwise.
+    static bool ForwardQuery(const CharacterComponent16* c, int32_t a);
+    static bool ForwardWantsToContinue(const CharacterComponent16* c);
+    // A clip node's phase, 0 for none.
+    static float GetClipPhase(const AnimGraph::ClipNode* clip) {
+        return clip != nullptr ? clip->phase : 0.0f;
+    }
+    static Vec4 GetPendingProbedPosition(const CharacterComponent16* c) {
+        return c->pendingPoint.probedPosition;
+    }
+    static Vec4 GetPendingSecondVector(const CharacterComponent16* c) { return c->pendingPoint.secondVector; }
     // Area probe 4 found nothing and the front rider's link is in neither of its states.
     static bool IsAreaClearForRider(const CharacterComponent16* c);
     static bool IsApproachComplete(CharacterComponent16* c) { return ApproachWeight(c) <= 0.0f; }
@@ -141,12 +205,22 @@ public:
     static constexpr float kEdgeBest = 1.0e30f;
     static constexpr float kEdgeMeasureMin = 0.1f;
     static constexpr float kEdgeMeasureMax = 100.0f;
+    // The deferred point, a copy of its record, the probed position, a second vector and the
+    // probe below it.
     struct PendingPointBlock {
         CarrierInteractionPoint* point;
+        struct Record {
+            uint64_t nodeKey;
+            Transform transform;
+            uint8_t animByte;
+            uint8_t enabled;
+            float animFloat;
+            float reach;
+        } record;
         Vec4 recordedPosition;
         Vec4 probedPosition;
         Vec4 secondVector;
-        uint8_t probing;
+        CarrierPointProbe probe;
     };
     PendingPointBlock pendingPoint{};
     ControllerLink::QueryRecord queryRecords[ControllerLink::kQueryCapacity] = {};
@@ -166,6 +240,9 @@ public:
 
     CharacterVariantB* owner = nullptr;
     CarrierInteractionPointSet pointSet;
+    // Processor 0 takes kinds 0 to 5, 1 kind 6, 2 and 3 kind 7.
+    CarrierPointProcessor* pointProcessors[4] = {};
+    PointDrive pointDrive{};
     CarrierInteractionPoint* activePoint = nullptr;
     CarrierInteractionPoint* candidatePoint = nullptr;
     int64_t interruptFrame = -1000;
@@ -185,6 +262,7 @@ public:
     int64_t directionOverrideFrame = -1000;
     Vec4 directionOverride{};
     uint32_t updates = 0;
+    uint32_t attaches = 0;
 
     EntityHandle pending;
     EntityHandle lastHanded;

@@ -8,14 +8,12 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component16.h"
 #include "engine/core/time.h"
-#include "engine/spatial/static_level.h"
 #include "engine/world/kind_areas.h"
 #include "engine/world/world.h"
 #include "options/game_clock.h"
 
 namespace {
 
-constexpr uint64_t kProbeMask = ~uint64_t{0};
 constexpr int32_t kRefreshOrder[6] = {2, 0, 3, 4, 1, 5};
 
 int64_t Frame() {
@@ -62,6 +60,10 @@ void CharacterComponent16::Relocate(ptrdiff_t delta, const void* oldBegin, const
     for (int32_t kind = 0; kind < CarrierInteractionPointSet::kKindCount; ++kind)
         for (int32_t i = 0; i < pointSet.counts[kind]; ++i)
             MoveIfInside(pointSet.points[kind][i], delta, oldBegin, oldEnd);
+    ++pointSet.relocations;
+    for (CarrierPointProcessor* processor : pointProcessors)
+        if (processor != nullptr) processor->Relocate(delta, oldBegin, oldEnd);
+    CarrierPointProbe::Relocate(&pendingPoint.probe);
 }
 
 void CharacterComponent16::ProbeAreas(CharacterComponent16* c) {
@@ -95,19 +97,24 @@ void CharacterComponent16::RefreshPoints(CharacterComponent16* c) {
     else
         CharacterVariantB::GetTravelDirection(c->owner, &direction);
     for (int32_t kind : kRefreshOrder) UpdatePointsOfKind(c, kind, direction);
-    for (int32_t kind : kRefreshOrder)
-        for (int32_t i = 0; i < c->pointSet.counts[kind]; ++i) c->pointSet.points[kind][i]->PostUpdate();
+    if (CarrierPointProcessor* processor = c->pointProcessors[0])
+        processor->Process(CharacterVariantB::GetOccupantOfTypeX(c->owner, 0), c->owner->transform.position,
+                           direction, link->queryValue, c->queryRecordCount);
+    for (int32_t kind : kRefreshOrder) PostUpdateKind(c, kind);
     ++c->refreshes;
 }
 
 void CharacterComponent16::OrientTowardTravel(CharacterComponent16* c, const Vec4& direction) {
     if (c->activePoint == nullptr || (c->startedThisFrame == 0 && c->pointHeld == 0)) return;
-    if (c->startedThisFrame != 0 || c->beforeEarlyMark != 0) return;
+    const CharacterVariantB::Settings* settings = CharacterVariantB::GetSettings(c->owner);
+    const bool fromStart = settings != nullptr && settings->motion.turnFromStart != 0;
+    if (!fromStart && (c->startedThisFrame != 0 || c->beforeEarlyMark != 0)) return;
     const Vec4 flat = HorizontalForward(c->owner);
     if (Length3(flat) <= 1.0e-6f) return;
     const Vec4 f = flat * (1.0f / Length3(flat));
     const Vec4 v = Normalised(Vec4{direction.x, 0.0f, direction.z, 0.0f}, f);
-    const float rate = GetDirectionOverride(c).valid != 0 ? 0.0f : kTurnRate;
+    const float turnRate = settings != nullptr ? settings->motion.turnRate : kTurnRate;
+    const float rate = GetDirectionOverride(c).valid != 0 ? 0.0f : turnRate;
     const float s = std::clamp(GetFrameDeltaTime() * rate, 0.0f, 1.0f);
     const float a = std::acos(std::clamp(Dot3(f, v), -1.0f, 1.0f));
     Vec4 turned{};
@@ -120,8 +127,9 @@ void CharacterComponent16::OrientTowardTravel(CharacterComponent16* c, const Vec
 
 float CharacterComponent16::BlendSpeed(CharacterComponent16* c, float x) {
     const CarrierInteractionPoint* point = c->activePoint;
-    if (point == nullptr) return x;
-    const float value = point->phase;
+    const AnimGraph::ClipNode* clip = EarliestListedClip(c);
+    if (point == nullptr || clip == nullptr) return x;
+    const float value = clip->value;
     const float e = point->earlyMark;
     const float m = point->midMark;
     const float q = e + (m - e) * kPhaseTuning;
@@ -171,27 +179,35 @@ bool CharacterComponent16::FindEdgeToward(CharacterComponent16* c, const Vec4& t
 
 void CharacterComponent16::DeferPoint(CharacterComponent16* c, CarrierInteractionPoint* point) {
     point->Defer();
+    SetPending(c, point, point->position, c->owner != nullptr ? HorizontalForward(c->owner) : Vec4{});
+}
+
+void CharacterComponent16::SetPending(CharacterComponent16* c, CarrierInteractionPoint* point,
+                                      const Vec4& position, const Vec4& secondVector) {
     PendingPointBlock& block = c->pendingPoint;
     block.point = point;
-    block.recordedPosition = point->position;
-    block.secondVector = c->owner != nullptr ? HorizontalForward(c->owner) : Vec4{};
-    // A downward probe from above the recorded position; its answer is read in the next update.
-    StaticLevelHit hit{};
+    block.record = {point->nodeKey, point->alignTransform, point->animByte,
+                    point->enabled, point->animFloat,      point->reach};
+    block.recordedPosition = position;
+    block.probedPosition = Vec4{};
+    block.secondVector = secondVector;
+    StartProbe(c);
+}
+
+void CharacterComponent16::StartProbe(CharacterComponent16* c) {
+    PendingPointBlock& block = c->pendingPoint;
     const Vec4 up{0.0f, 1.0f, 0.0f, 0.0f};
-    const Vec4 from = block.recordedPosition + up;
-    const Vec4 to = block.recordedPosition - up * kProbeDepth;
-    block.probing = StaticLevel::CastSphere(from, to, 0.01f, kProbeMask, &hit) ? 2 : 1;
-    block.probedPosition = block.probing == 2 ? hit.position : Vec4{};
+    CarrierPointProbe::Start(&block.probe, block.recordedPosition + up,
+                             block.recordedPosition - up * kProbeDepth, kProbeLine, Frame());
 }
 
 void CharacterComponent16::FinishProbe(CharacterComponent16* c) {
     PendingPointBlock& block = c->pendingPoint;
-    if (block.point == nullptr || block.probing == 0) return;
-    if (block.probing == 1) {
-        ResetPending(c);
-        return;
-    }
-    block.probing = 0;
+    if (block.point == nullptr || !CarrierPointProbe::IsFinished(&block.probe, Frame())) return;
+    const bool hit = block.probe.resultCount > 0;
+    if (hit) block.probedPosition = block.probe.hitPosition;
+    CarrierPointProbe::Release(&block.probe);
+    if (!hit) ResetPending(c);
 }
 
 bool CharacterComponent16::CommitPending(CharacterComponent16* c) {
@@ -203,7 +219,11 @@ bool CharacterComponent16::CommitPending(CharacterComponent16* c) {
 }
 
 void CharacterComponent16::ResetPending(CharacterComponent16* c) {
+    // The probe object stays the block's own; only what it held goes.
+    const CarrierPointProbe probe = c->pendingPoint.probe;
     c->pendingPoint = PendingPointBlock{};
+    c->pendingPoint.probe = probe;
+    c->pendingPoint.probe.running = 0;
 }
 
 void CharacterComponent16::SetTargetTransform(CharacterComponent16* c, Transform* transform) {

@@ -62,6 +62,10 @@ void TuningRecord::LoadFromPropertyBag(TuningRecord* record, const SpawnParamete
     record->behaviourFlagB = Flag(d, kBehaviourFlagB);
     record->startAnnouncement = Flag(d, kStartAnnouncement);
     record->reducedModeRequested = Flag(d, kReducedMode);
+    record->defaultFlagCount = 0;
+    for (uint64_t key : kDefaultFlags)
+        if (const uint64_t flag = U64(d, key); flag != 0)
+            record->defaultFlags[record->defaultFlagCount++] = flag;
     // The session slot has no key: it is the slot the description was placed for.
     record->sessionSlot = d != nullptr ? d->sessionSlot : 0;
 }

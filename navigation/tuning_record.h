@@ -6,7 +6,9 @@
 // point, anchor, start key and flags. Also the description's team and the movement-mode names.
 
 #include <cstdint>
+#include <string_view>
 
+#include "engine/core/name_hash.h"
 #include "options/team_index.h"
 
 struct SpawnParameterSet;
@@ -37,6 +39,10 @@ constexpr uint64_t kStartAnnouncement = 0x200e94be4fcc7473;
 constexpr uint64_t kReducedMode = 0x8305ce76371fb040;
 constexpr uint64_t kLinkedEntityId = 0xfd730befed701e60;
 constexpr uint64_t kTeamName = 0xd75736026043571b;
+// The animation flags a class's set-up turns on: "defaultFlag.0" to "defaultFlag.3", each a name.
+constexpr uint64_t kDefaultFlags[4] = {
+    HashName64(std::string_view("defaultFlag.0")), HashName64(std::string_view("defaultFlag.1")),
+    HashName64(std::string_view("defaultFlag.2")), HashName64(std::string_view("defaultFlag.3"))};
 }  // namespace TuningKeys
 
 // The tick profile of a description that names none.
@@ -84,6 +90,10 @@ struct TuningRecord {
     uint8_t instanceFlags;
     // The kind of move the character has pending (a movement mode's name, or a route kind).
     uint64_t pendingNavKind;
+    // The animation flags the class's set-up turns on, in the description's order.
+    static constexpr int32_t kMaxDefaultFlags = 4;
+    uint64_t defaultFlags[kMaxDefaultFlags];
+    int32_t defaultFlagCount;
 
     // Every field 0, the pair word 0xffff0000, the start level override -1.
     static TuningRecord* Construct(TuningRecord* record);

@@ -171,6 +171,8 @@ bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity,
     if (Character* character = entered ? Character::Cast(entity) : nullptr) {
         SpawnResult presence;
         character->AcquirePresenceRecord(&presence);
+        SpawnResult provided;
+        character->CreatePointProvider(&provided, 0);
         // The class's animation set, its flag from the script id and its animation parameters.
         SpawnResult bound;
         character->BindAnimationSet(&bound);

@@ -12,8 +12,11 @@
 #include "app/tests/program_reset.h"
 #include "character/class/world_passage.h"
 #include "character/variants/character_variants.h"
+#include "engine/animation/animation_setup.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/perception_component.h"
 
 namespace {
 
@@ -64,6 +67,81 @@ TEST(CarrierMotionRun, TheDataCarriersStepTheirMotionProbeTheGroundAndProjectThe
     EXPECT_EQ(line.steps, carriers * kFrames) << "one motion step a frame each";
     EXPECT_EQ(line.moveTargets, carriers * kFrames);
     EXPECT_EQ(line.groundHits, carriers * (kFrames - 1)) << "the ground answers from the second frame";
+    WorldPassage::RemoveCharactersAtShutdown();
+    EndProgramRunForTests();
+}
+
+struct FrameLine {
+    uint64_t namedSteps = 0, told = 0, listed = 0, gaitCalls = 0, tellings = 0, shown = 0, blends = 0,
+             pairs = 0, presence = 0, setups = 0;
+};
+
+bool ReadFrameLine(const ScopedLogCapture& capture, FrameLine* out) {
+    for (const LogLine& line : capture.Lines()) {
+        const int read =
+            std::sscanf(line.text.c_str(),
+                        "carrier frame: %" SCNu64 " named-time steps (%" SCNu64 " told), %" SCNu64
+                        " script ids listed, %" SCNu64 " gait-test calls, %" SCNu64
+                        " visibility tellings (%" SCNu64 " shown), %" SCNu64 " rider-bone blends, %" SCNu64
+                        " ignore pairs, %" SCNu64 " presence refreshes, %" SCNu64 " set-ups built",
+                        &out->namedSteps, &out->told, &out->listed, &out->gaitCalls, &out->tellings,
+                        &out->shown, &out->blends, &out->pairs, &out->presence, &out->setups);
+        if (read == 10) return true;
+    }
+    return false;
+}
+
+TEST(CarrierMotionRun, TheDataCarriersKeepTheirEngineObjectsInStepEachFrame) {
+    ResetProgramForTests();
+    ScopedAssertThrow assertThrow;
+    CharacterVariantB::MotionCounts& counts = CharacterVariantB::GetMotionCounts();
+    for (std::atomic<uint64_t>* c :
+         {&counts.namedTimeSteps, &counts.namedTimeTellings, &counts.scriptIdsListed, &counts.gaitTestCalls,
+          &counts.visibilityTellings, &counts.shownTellings, &counts.boneBlends, &counts.ignorePairs,
+          &counts.presenceUpdates, &counts.setupsBuilt})
+        c->store(0);
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+
+    uint64_t carriers = 0, posed = 0;
+    for (Character* character : BuiltCharacters()) {
+        CharacterVariantB* carrier = CharacterVariantB::CastAny(character);
+        if (carrier == nullptr) continue;
+        ++carriers;
+        SCOPED_TRACE(character->GetDisplayName());
+        EXPECT_EQ(carrier->namedTimes.steps, kFrames);
+        const NamedTimeStore::Entry* spawned =
+            NamedTimeStore::Find(&carrier->namedTimes, CharacterVariantB::kSpawnTimeKey);
+        ASSERT_NE(spawned, nullptr) << "stamped at spawn";
+        EXPECT_EQ(spawned->valueType, CharacterVariantB::kSpawnTimeType);
+        EXPECT_EQ(carrier->gaitNavHelper->samples, kFrames);
+        ASSERT_NE(carrier->perceptionComponent, nullptr);
+        EXPECT_EQ(carrier->perceptionComponent->hides, kFrames)
+            << "nobody rides a carrier: hidden each frame";
+        EXPECT_EQ(carrier->visibilityFlags & Character::kShownBit, 0);
+        ASSERT_NE(carrier->ownPresence, nullptr);
+        EXPECT_EQ(carrier->presenceRecord, carrier->ownPresence->words);
+        EXPECT_EQ(carrier->ownPresence->vector.x, carrier->transform.position.x)
+            << "its presence is where it is";
+        const AnimationSetupRecord* setup = AnimationSetups::Find(Entity::GetAnimationComponent(carrier));
+        ASSERT_NE(setup, nullptr) << "its animation set-up was built as it entered";
+        EXPECT_EQ(setup->nodeCount, 2);
+        EXPECT_EQ(setup->poseBindingFinished, 1);
+        if (carrier->riderBoneRests[1].kept != 0) ++posed;
+    }
+    ASSERT_EQ(carriers, 2u);
+
+    FrameLine line;
+    ASSERT_TRUE(ReadFrameLine(capture, &line));
+    EXPECT_EQ(line.namedSteps, carriers * kFrames);
+    EXPECT_EQ(line.gaitCalls, 2 * carriers * kFrames) << "two gait-test calls a frame each";
+    EXPECT_EQ(line.tellings, carriers * kFrames);
+    EXPECT_EQ(line.shown, 0u);
+    EXPECT_EQ(posed, carriers) << "the reach skeleton has the rider bones";
+    EXPECT_EQ(line.blends, posed * kFrames) << "the channel clip plays every frame";
+    EXPECT_EQ(line.pairs, 0u) << "no riders: riders come with the next variant";
+    EXPECT_EQ(line.presence, carriers * kFrames);
+    EXPECT_EQ(line.setups, carriers);
     WorldPassage::RemoveCharactersAtShutdown();
     EndProgramRunForTests();
 }

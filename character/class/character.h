@@ -37,6 +37,7 @@
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/point_projection.h"
 #include "engine/navigation/query_filter.h"
+#include "engine/navigation/travel_path.h"
 #include "engine/script/script_wait_link.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/physics_body.h"
@@ -72,6 +73,9 @@ struct GuardedRecord;
 struct InstanceDescription;
 struct RuleRecord;
 struct CharacterPose;
+struct PerceptionComponent;
+class PointProvider;
+struct FacingObject;
 struct LimbControllerSet;
 struct EventRelay;
 class EquipmentComponent;
@@ -143,6 +147,7 @@ struct HeldItem;
 struct HerdMemberRecord;
 class LimbIKSolver;
 struct MotionChannel;
+struct MotionChannelBoneRecord;
 class ActionBlocker;
 struct PointerList64;
 struct ResourceNameList;
@@ -1825,6 +1830,100 @@ public:
     virtual const PointSequence* GetMovementPath() const { return nullptr; }
     virtual const EngineObject* GetPathLinkObject() const { return nullptr; }
     virtual float GetRemainingPathLength() const { return 0.0f; }
+    // The path object the character travels along, null without one; its relocation hands back
+    // the object the engine moved. Moving what is attached to the character from one point to
+    // another answers whether anything moved.
+    virtual TravelPath* GetCurrentPathObject() const { return nullptr; }
+    virtual TravelPath* RelocatePathObject(int32_t a) {
+        (void)a;
+        return TravelPath::Relocate(GetCurrentPathObject());
+    }
+    virtual bool ShiftAttachedObjects(int32_t a, const Vec4& from, const Vec4& to) {
+        (void)a, (void)from, (void)to;
+        return false;
+    }
+    // What the character answers of the records it names and of its fixed tuning; the base
+    // character names no record, so it answers none (zero, false, null).
+    virtual bool GetAttachmentVector(uint64_t record, Vec4* out) const {
+        (void)record, (void)out;
+        return false;
+    }
+    virtual int32_t GetRecordValue(uint64_t record, int32_t index) const {
+        (void)record, (void)index;
+        return 0;
+    }
+    virtual float GetCurvedRecordFloat(uint64_t record) const {
+        (void)record;
+        return 0.0f;
+    }
+    virtual float GetRecordFloat(uint64_t record) const {
+        (void)record;
+        return 0.0f;
+    }
+    virtual Vec4* GetThresholdSumA(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual Vec4* GetThresholdSumB(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    // Up to 4 (and up to count) vectors or int32 values of the named records; answers how many.
+    virtual int32_t GetRecordVectors(const uint64_t* records, int32_t count, Vec4* out) const {
+        (void)records, (void)count, (void)out;
+        return 0;
+    }
+    virtual int32_t GetRecordInts(const uint64_t* records, int32_t count, int32_t* out) const {
+        (void)records, (void)count, (void)out;
+        return 0;
+    }
+    virtual const MotionChannelBoneRecord* GetMotionChannelBoneRecord() const { return nullptr; }
+    virtual Vec4* GetAnimationStateVector(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual Vec4* GetSmoothedPosition(Vec4* out) const {
+        *out = transform.position;
+        return out;
+    }
+    // Writes the character's fixed vectors (as many as count allows); answers how many.
+    virtual int32_t GetFixedVectors(Vec4* out, int32_t count) const {
+        (void)out, (void)count;
+        return 0;
+    }
+    virtual Vec4* GetFixedVectorA(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual Vec4* GetFixedVectorB(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    struct BalanceTuning {
+        float values[4];
+    };
+    struct LimitTuning {
+        float first;
+        float second;
+        uint8_t flag;
+        float last;
+    };
+    struct TuningFloats {
+        float values[6];
+    };
+    virtual BalanceTuning* GetBalanceTuning(BalanceTuning* out) const {
+        *out = BalanceTuning{};
+        return out;
+    }
+    virtual LimitTuning* GetLimitTuning(LimitTuning* out) const {
+        *out = LimitTuning{};
+        return out;
+    }
+    // The base record is neutral: every float 1.0.
+    virtual TuningFloats* GetTuningFloats(TuningFloats* out) const {
+        for (float& value : out->values) value = 1.0f;
+        return out;
+    }
     // The animation-sequence component's state, heading and goal records; null without one.
     virtual const SequenceComponent* GetSequenceComponent() const { return nullptr; }
     // The point the movement keeps the character facing, while it has one.
@@ -5135,6 +5234,53 @@ public:
     virtual bool HasDriver() const { return (awarenessFlags & 0x10) != 0; }
     virtual WorldEntity* GetDriver() const { return nullptr; }
     virtual void CopyRiderBytes(const uint8_t* source) { (void)source; }
+
+    // ---- what a carrier adds for its perception, facing and fixed answers; neutral here ----
+    // The engine's perception part of the character (not owned; null without one) and the
+    // character's visibility byte: bit 4 while it is shown.
+    PerceptionComponent* perceptionComponent = nullptr;
+    uint8_t visibilityFlags = 0;
+    static constexpr uint8_t kShownBit = 0x10;
+    // Whether the local player's character could see this one: visible while it stands within
+    // *distance, which is lowered to how far it stands; false without a player character.
+    virtual bool VisibilityQuery(int32_t mode, float* distance) const;
+    // The object holding the character's facing while something else turns it; null without one.
+    virtual FacingObject* GetFacingObject() const { return facingObject; }
+    FacingObject* facingObject = nullptr;  // not owned
+    // Fixed answers of the character's class: two keys scripts name it by, its class key, the
+    // kind of its engine object, its group key, a class code, two tuning values and a label.
+    virtual uint64_t* GetScriptNameKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint64_t* GetControlNameKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint64_t* GetClassNameKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint64_t* GetEngineObjectKind(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint64_t* GetClassGroupKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual uint8_t GetClassCode() const { return 0; }
+    virtual float GetFirstTuningValue() const { return 0.0f; }
+    virtual float GetSecondTuningValue() const { return 0.0f; }
+    virtual const char* GetClassLabel() const { return ""; }
+    // The character's point provider, which users ask where to stand beside it (owned by the
+    // class that made it; null without one), and the factory the engine calls for it as the
+    // character enters the world: a plain character makes none.
+    PointProvider* pointProvider = nullptr;
+    virtual void CreatePointProvider(SpawnResult* out, int32_t argument) {
+        (void)argument;
+        *out = SpawnResult{};
+    }
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the

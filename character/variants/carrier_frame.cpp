@@ -10,9 +10,13 @@
 #include "components/character_component27.h"
 #include "engine/animation/animation.h"
 #include "engine/core/time.h"
+#include "engine/data/data_ref.h"
 #include "engine/spatial/spatial.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/keyed_values.h"
 #include "engine/world/motion_mode.h"
+#include "engine/world/script_id_registry.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
 #include "options/game_clock.h"
@@ -40,6 +44,11 @@ constexpr float kDefaultRiderValue = 1.0f;
 constexpr float kRidingRiderValue = 0.5f;
 constexpr float kFixedChannelRate = 0.25f;
 constexpr uint32_t kAreaFilter = 0x2;
+// The engine's global mode in which the fast gait table is always chosen.
+constexpr uint64_t kFastTableMode = 3;
+constexpr uint64_t kSpecialRiderType = 0x8770e11387e4da92;
+constexpr uint64_t kSpecialRiderState = 0x9782f61b5b3e36ff;
+constexpr uint64_t kSpecialRiderPose = 0xa227c7d284495bd5;
 
 CharacterVariantB* LiveOwner(const CarrierContactQuery* query) {
     return query != nullptr ? CharacterVariantB::CastAny(query->owner.Resolve()) : nullptr;
@@ -58,12 +67,71 @@ void TakeDone(FamilyAStateRecord* state, int32_t result) {
     if (result == 0) state->channelA.hasPointA = 0;
 }
 
+void TellNamedTime(CharacterVariantB* carrier, uint64_t key, uint64_t type) {
+    if (NamedTimeStore::Tell(&carrier->namedTimes, key, type, NowOf(carrier)))
+        CharacterVariantB::GetMotionCounts().namedTimeTellings.fetch_add(1, std::memory_order_relaxed);
+}
+
 void UpdateGaitTableSelect(CharacterVariantB* carrier) {
     const float value = carrier->cueBinding != nullptr ? carrier->cueBinding->scale : 0.0f;
-    const uint8_t choice = value >= kGaitThreshold ? 1 : 0;
+    const uint8_t choice = value >= kGaitThreshold || GlobalModeValue == kFastTableMode ? 1 : 0;
     const bool recent = static_cast<int64_t>(GetFrameCounter()) <= carrier->gaitTableSelectFrame + 1;
     const uint8_t inForce = recent ? carrier->gaitTableSelectRecent : choice;
-    if (inForce != carrier->gaitTableSelect) carrier->gaitTableSelect = inForce;
+    if (inForce == carrier->gaitTableSelect) return;
+    carrier->gaitTableSelect = inForce;
+    if (inForce != 0)
+        TellNamedTime(carrier, CharacterVariantB::kFastTableTimeKey, CharacterVariantB::kFastTableTimeType);
+    else
+        TellNamedTime(carrier, CharacterVariantB::kSpawnTimeKey, CharacterVariantB::kSpawnTimeType);
+}
+
+// A carrier flagged for it joins the list of script ids its name keeps, while no global mode
+// stands in.
+void ListScriptId(CharacterVariantB* carrier) {
+    if ((carrier->auxFlags & Character::kTeamRelationHooksFlag) == 0 || GlobalModeFlag != 0) return;
+    ScriptIdList* list = ScriptIdRegistry::Find(CharacterVariantB::kScriptIdList);
+    if (list == nullptr || (list->ownKey != 0 && list->ownKey != CharacterVariantB::kScriptIdList)) return;
+    if (ScriptIdRegistry::AddId(list, carrier->scriptId))
+        CharacterVariantB::GetMotionCounts().scriptIdsListed.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool IsOfType(const WorldEntity* entity, uint64_t typeHash) {
+    ClassDescriptor* descriptor = TypeRegistry::Find(typeHash);
+    return entity != nullptr && descriptor != nullptr && entity->typeRecord != nullptr &&
+           IsOfClass(entity->typeRecord, descriptor);
+}
+
+// The policies hear of the frame: the occupancy policy of each front-or-back rider and of the
+// player when it is neither, the motion policy of where the carrier stands.
+void TellPolicies(CharacterVariantB* carrier) {
+    if (CarrierPolicy* occupancy = carrier->occupancyPolicy) {
+        ++occupancy->updates;
+        const Character* front = CharacterVariantB::GetOccupantOfTypeY(carrier, 0);
+        const Character* back = CharacterVariantB::GetOccupantOfTypeY(carrier, 1);
+        if (front != nullptr) CarrierPolicy::TakeOccupant(occupancy, front, 0);
+        if (back != nullptr) CarrierPolicy::TakeOccupant(occupancy, back, 1);
+        const WorldEntity* player = GetPlayerCharacter();
+        if (player != nullptr && player != front && player != back)
+            CarrierPolicy::TakeOccupant(occupancy, player, 0);
+    }
+    CarrierPolicy* motion = carrier->motionPolicy;
+    if (motion == nullptr || !CharacterVariantB::IsSlotOccupied(carrier, 2)) return;
+    ++motion->updates;
+    CarrierPolicy::TakeTransform(motion, carrier->transform);
+}
+
+void StepNamedTimes(CharacterVariantB* carrier) {
+    NamedTimeStore::Step(&carrier->namedTimes, NowOf(carrier), static_cast<int32_t>(GlobalModeValue),
+                         carrier->gaitLevel);
+    CharacterVariantB::GetMotionCounts().namedTimeSteps.fetch_add(1, std::memory_order_relaxed);
+}
+
+void StepGaitTest(CharacterVariantB* carrier) {
+    GaitTestObject* test = carrier->gaitNavHelper;
+    if (test == nullptr) return;
+    GaitTestObject::Sample(test, carrier);
+    GaitTestObject::Settle(test, carrier);
+    CharacterVariantB::GetMotionCounts().gaitTestCalls.fetch_add(2, std::memory_order_relaxed);
 }
 
 void CheckGaitReapply(CharacterVariantB* carrier) {
@@ -83,7 +151,15 @@ void ClearSuspendWhenFar(CharacterVariantB* carrier) {
     if (far) carrier->carrierFlags &= ~CharacterVariantB::kSuspendedFlag;
 }
 
-// The blend parameter a rider's special pose reads: 0 while no special rider sits aboard.
+// A special rider: the front one of the special type, or a back one in the special state.
+bool HasSpecialRider(const CharacterVariantB* carrier) {
+    if (IsOfType(CharacterVariantB::GetOccupantCharacter(carrier, 0), kSpecialRiderType)) return true;
+    const Character* back = CharacterVariantB::GetOccupantCharacter(carrier, 1);
+    return back != nullptr && back->selectedState.hash == kSpecialRiderState;
+}
+
+// The blend parameter a special rider's pose reads: 1, bound to the special pose, while one
+// sits aboard and the carrier is free; else 0.
 void SetRiderBlend(CharacterVariantB* carrier) {
     AnimationComponent* animation = Entity::GetAnimationComponent(carrier);
     if (animation == nullptr) return;
@@ -91,6 +167,16 @@ void SetRiderBlend(CharacterVariantB* carrier) {
     if (parameter == nullptr) {
         parameter = AnimationComponent::AddParameter(animation, kRiderBlendParameter);
         if (parameter == nullptr) return;
+        AnimParameter::SetFloat(parameter, 0.0f, kRiderBlend, 0);
+    }
+    const AnimClip* pose =
+        HasSpecialRider(carrier) ? AnimationComponent::GetResource(animation, kSpecialRiderPose) : nullptr;
+    if (pose != nullptr && !CharacterVariantB::IsModeOneOrBusy(carrier)) {
+        if (AnimParameter::IsTransitioning(parameter) == nullptr) {
+            AnimParameter::SetFloat(parameter, 1.0f, kRiderBlend, 0);
+            AnimParameter::StartTransition(parameter, kSpecialRiderPose, pose);
+        }
+        return;
     }
     AnimParameter::SetFloat(parameter, 0.0f, kRiderBlend, 0);
 }
@@ -120,11 +206,18 @@ void UpdateRiderChannel(CharacterVariantB* carrier) {
     CharacterVariantB::PlayChannelClip(carrier, CharacterVariantB::kChannelClip, rate, 1);
 }
 
-// Riders aboard are not simulated on their own.
+// Riders aboard are not simulated on their own; a rider with keyed values keeps its clock
+// time there.
 void KeepRidersAboard(CharacterVariantB* carrier) {
-    for (int32_t slot : {0, 1})
-        if (Character* rider = CharacterVariantB::GetOccupantOfTypeY(carrier, slot))
-            rider->freeSimulation = 0;
+    for (int32_t slot : {0, 1}) {
+        Character* rider = CharacterVariantB::GetOccupantOfTypeY(carrier, slot);
+        if (rider == nullptr) continue;
+        rider->freeSimulation = 0;
+        if (EntityKeyedValues* values = rider->GetKeyedValues())
+            EntityKeyedValues::SetWord(values, CharacterVariantB::kRiderClockKey,
+                                       static_cast<uint64_t>(NowOf(rider)),
+                                       CharacterVariantB::kRiderClockType);
+    }
 }
 
 }  // namespace
@@ -234,12 +327,14 @@ void CharacterVariantB::Update() {
         if (occupantLink != nullptr) OccupantLink::NotifyPrimaryChanged(occupantLink);
     }
     lastSteerValue = ProbeGroundHeight(this);
+    ListScriptId(this);
     if (pendingAlignKind != 0) --pendingAlignKind;
     SetRiderBlend(this);
-    UpdateRiderChannel(this);
-    if (occupancyPolicy != nullptr) ++occupancyPolicy->updates;
-    if (motionPolicy != nullptr && IsSlotOccupied(this, 2)) ++motionPolicy->updates;
+    TellPolicies(this);
+    StepNamedTimes(this);
     KeepRidersAboard(this);
+    StepGaitTest(this);
+    UpdateRiderChannel(this);
     UpdateGaitTableSelect(this);
     if (requestedGaitClip == 0 || !IsGaitTableCurrent(this))
         SelectGait(this, false);
@@ -259,6 +354,7 @@ void CharacterVariantB::Update() {
         carrierFlags |= kReadyFlag;
     else
         carrierFlags &= ~kReadyFlag;
+    ApplyVisibility(this);
     Character::Update();
     ProjectMoveTarget(this);
     LaunchContactProbes(this);

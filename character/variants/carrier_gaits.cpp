@@ -250,7 +250,8 @@ const void* CharacterVariantB::GetSettingsLink(const CharacterVariantB* carrier)
     return settings != nullptr ? settings->link : nullptr;
 }
 
-const void* CharacterVariantB::GetSettingsSubRecord(const CharacterVariantB* carrier) {
+const CharacterVariantB::Settings::SubRecord* CharacterVariantB::GetSettingsSubRecord(
+    const CharacterVariantB* carrier) {
     const Settings* settings = GetSettings(carrier);
     return settings != nullptr ? settings->subRecord : nullptr;
 }

@@ -6,9 +6,14 @@
 #include <cmath>
 
 #include "character/variants/character_variants.h"
+#include "engine/animation/anim_request.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/motion_channel.h"
 #include "engine/core/time.h"
+#include "engine/data/curve.h"
 #include "engine/players/controller_link.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "options/game_clock.h"
 
@@ -62,13 +67,15 @@ Transform* CharacterVariantB::GetSeatTransform(const CharacterVariantB* carrier,
 
 Vec4* CharacterVariantB::GetTravelDirection(const CharacterVariantB* carrier, Vec4* out) {
     const Vec4 forward = HorizontalForward(carrier);
-    if (carrier->pathSet == 0) {
+    const TravelPath* path = carrier->GetCurrentPathObject();
+    if (path == nullptr) {
         *out = forward;
         return out;
     }
-    const Vec4 d1 = Normalised(Flat(carrier->pathDirections[0]), forward);
-    const Vec4 d2 = Normalised(Flat(carrier->pathDirections[1]), d1);
-    *out = Normalised(Flat(Slerp(d1, d2, std::clamp(carrier->pathBlend, 0.0f, 1.0f))), forward);
+    const float t = carrier->motionObject != nullptr ? carrier->motionObject->pathBlend : 0.0f;
+    const Vec4 d1 = Normalised(Flat(path->directions[0]), forward);
+    const Vec4 d2 = Normalised(Flat(path->directions[1]), d1);
+    *out = Normalised(Flat(Slerp(d1, d2, std::clamp(t, 0.0f, 1.0f))), forward);
     return out;
 }
 
@@ -177,5 +184,129 @@ Vec4* CharacterVariantB::BlendToSettingsTarget(const CharacterVariantB* carrier,
     const Settings* settings = GetSettings(carrier);
     const Vec4 target = settings != nullptr ? settings->target : p;
     *out = p + (target - p) * std::clamp(carrier->followState.blend, 0.0f, 1.0f);
+    return out;
+}
+
+bool CharacterVariantB::ShiftPathPoints(CharacterVariantB* carrier, int32_t a, const Vec4& from,
+                                        const Vec4& to) {
+    const Vec4 shift = Flat(to - from);
+    TravelPath* path = carrier->RelocatePathObject(a);
+    if (!TravelPath::IsOfKind(path)) return false;
+    path->points[0] = path->points[0] + shift;
+    path->points[1] = path->points[1] + shift;
+    path->lastPoint = path->points[1];
+    return true;
+}
+
+const CharacterVariantB::QueryRecord* CharacterVariantB::FindQueryRecord(uint64_t key) {
+    return key != 0 ? static_cast<const QueryRecord*>(NameRegistry::Get(key)) : nullptr;
+}
+
+bool CharacterVariantB::GetAttachmentVector(uint64_t record, Vec4* out) const {
+    const QueryRecord* found = FindQueryRecord(record);
+    if (found == nullptr || found->holdsVector == 0) return false;
+    *out = found->vector;
+    return true;
+}
+
+int32_t CharacterVariantB::GetRecordValue(uint64_t record, int32_t index) const {
+    const QueryRecord* found = FindQueryRecord(record);
+    // An index outside the record's four values reads nothing.
+    if (found == nullptr || index < 0 || index >= 4) return 0;
+    return found->ints[index];
+}
+
+float CharacterVariantB::GetCurvedRecordFloat(uint64_t record) const {
+    const float value = GetRecordFloat(record);
+    const auto* curve = static_cast<const Curve*>(NamedRef::Get(&auxRecordRef));
+    return curve != nullptr ? Curve::EvaluateB(value, curve) : value;
+}
+
+float CharacterVariantB::GetRecordFloat(uint64_t record) const {
+    const QueryRecord* found = FindQueryRecord(record);
+    return found != nullptr ? found->value : 0.0f;
+}
+
+namespace {
+
+Vec4* ThresholdSum(const CharacterVariantB* carrier, int32_t first, Vec4* out) {
+    const CharacterVariantB::Settings* settings = CharacterVariantB::GetSettings(carrier);
+    const float a = settings != nullptr ? settings->values[first] : 0.0f;
+    const float b = settings != nullptr ? settings->values[first + 1] : 0.0f;
+    const float k = CharacterVariantB::kThresholdK;
+    *out = CharacterVariantB::kFixedVectors[0] * ((a > k ? a : 0.0f) + (b > k ? b : 0.0f));
+    return out;
+}
+
+}  // namespace
+
+Vec4* CharacterVariantB::GetThresholdSumA(Vec4* out) const {
+    return ThresholdSum(this, 0, out);
+}
+
+Vec4* CharacterVariantB::GetThresholdSumB(Vec4* out) const {
+    return ThresholdSum(this, 2, out);
+}
+
+int32_t CharacterVariantB::GetRecordVectors(const uint64_t* records, int32_t count, Vec4* out) const {
+    const int32_t n = std::clamp(count, 0, 4);
+    int32_t written = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const QueryRecord* found = FindQueryRecord(records[i]);
+        if (found == nullptr) continue;
+        const Vec4& v = found->vector;
+        const Vec4& none = kInvalidPosition;
+        const bool sentinel = v.x == none.x && v.y == none.y && v.z == none.z && v.w == none.w;
+        out[written++] = sentinel ? Vec4{} : v;
+    }
+    return written;
+}
+
+int32_t CharacterVariantB::GetRecordInts(const uint64_t* records, int32_t count, int32_t* out) const {
+    const int32_t n = std::clamp(count, 0, 4);
+    int32_t written = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (const QueryRecord* found = FindQueryRecord(records[i])) out[written++] = found->ints[0];
+    return written;
+}
+
+const MotionChannelBoneRecord* CharacterVariantB::GetMotionChannelBoneRecord() const {
+    return MotionChannel::FindBoneRecord(motionChannel, kChannelBone);
+}
+
+Vec4* CharacterVariantB::GetAnimationStateVector(Vec4* out) const {
+    const AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(this));
+    const AnimState* state = graph != nullptr ? graph->activeState : nullptr;
+    *out = state != nullptr ? state->stateVector : Vec4{};
+    return out;
+}
+
+Vec4* CharacterVariantB::GetSmoothedPosition(Vec4* out) const {
+    *out = smoothedPosition.position;
+    out->y = smoothedPosition.height;
+    return out;
+}
+
+int32_t CharacterVariantB::GetFixedVectors(Vec4* out, int32_t count) const {
+    const int32_t n = std::clamp(count, 0, 2);
+    for (int32_t i = 0; i < n; ++i) out[i] = kFixedVectors[i];
+    return n;
+}
+
+Character::LimitTuning* CharacterVariantB::GetLimitTuning(LimitTuning* out) const {
+    *out = LimitTuning{};
+    out->second = -1.25f;
+    out->first = 3.0f;
+    out->flag = 1;
+    out->last = 0.025f;
+    return out;
+}
+
+Character::TuningFloats* CharacterVariantB::GetTuningFloats(TuningFloats* out) const {
+    Character::GetTuningFloats(out);
+    out->values[1] = 0.2f;
+    out->values[2] = 0.3f;
+    out->values[3] = 0.09f;
+    out->values[4] = 0.05f;
     return out;
 }

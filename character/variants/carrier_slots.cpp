@@ -4,9 +4,15 @@
 #include <algorithm>
 
 #include "character/variants/character_variants.h"
+#include "engine/animation/animation_setup.h"
 #include "engine/memory/memory.h"
 #include "engine/players/player_entities.h"
+#include "engine/spatial/body_ignore_pairs.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/facing_object.h"
+#include "engine/world/perception_component.h"
+#include "engine/world/presence_pool.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
@@ -74,6 +80,15 @@ CharacterVariantB::~CharacterVariantB() {
     OccupantLink::Destroy(occupantLink);
     CarrierLocomotion::Destroy(locomotion);
     CarrierContactQuery::Destroy(contactQuery);
+    DestroySidePointProvider(this);
+    PerceptionComponent::Destroy(perceptionComponent);
+    perceptionComponent = nullptr;
+    FacingObject::Destroy(facingObject);
+    facingObject = nullptr;
+    BodyIgnorePairs::Forget(&physicsBody);
+    AnimationSetups::Release(Entity::GetAnimationComponent(this));
+    if (ownPresence != nullptr && presenceRecord == ownPresence->words) presenceRecord = nullptr;
+    PresencePool::Give(ownPresence);
     if (cuePlayer != nullptr) {
         cuePlayer->~CuePlayer();
         MemFree(cuePlayer, sizeof(CuePlayer));

@@ -15,7 +15,10 @@
 #include "engine/core/run_summary.h"
 #include "engine/memory/made_object.h"
 #include "engine/memory/memory.h"
+#include "engine/spatial/body_ignore_pairs.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/facing_object.h"
+#include "engine/world/perception_component.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
 #include "options/local_player_team.h"
@@ -125,7 +128,7 @@ void CharacterVariantB::OnComponentsRegistered() {
     Character::OnComponentsRegistered();
     if (componentTable == nullptr) return;
     CharacterComponent16* component = CharacterComponent16::Create();
-    if (component != nullptr) CharacterComponent16::Bind(component, this);
+    if (component != nullptr) component->OnAttach(this, 0, 0);
     ComponentTable::Set(componentTable, CharacterComponent16::kSlot, component);
 }
 
@@ -144,11 +147,22 @@ void CharacterVariantB::ResolveDefinitionRef(SpawnResult* out) {
     if (GetHitThresholds() == nullptr) out->code = kHitProfileMissing;
 }
 
+namespace {
+
+// The engine's perception and facing parts every carrier has; the carrier owns them.
+void MakeEngineParts(CharacterVariantB* carrier) {
+    if (carrier->perceptionComponent == nullptr) carrier->perceptionComponent = PerceptionComponent::Create();
+    if (carrier->facingObject == nullptr) carrier->facingObject = FacingObject::Create();
+}
+
+}  // namespace
+
 void CharacterVariantB::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) {
     SetTeam(0);
     stateFlags |= kSpawnFlag;
     CarrierMotionObject::Destroy(motionObject);
     motionObject = CarrierMotionObject::Create(this);
+    MakeEngineParts(this);
     steerHold = 0;
     NamedRef::Init(&speedTableRef, kSpeedTable, kSettingsGroup);
     Character::InitialiseFromSpawn(out, params);
@@ -197,6 +211,7 @@ void CharacterVariantB::InitialiseFromSpawn(SpawnResult* out, const SpawnParamet
     for (FamilyAStateRecord& state : contactStates) FamilyAStateRecord::Reset(&state, kContactResetName);
     std::memset(eventBytes, 0, sizeof(eventBytes));
     spawnStamp = NowOf(this);
+    NamedTimeStore::Tell(&namedTimes, kSpawnTimeKey, kSpawnTimeType, spawnStamp);
     carrierFlags = SpawnParameterSet::GetBool(params, kSpawnOptionParam, false)
                        ? carrierFlags | kSpawnOptionFlag
                        : carrierFlags & ~kSpawnOptionFlag;
@@ -266,6 +281,8 @@ int32_t CharacterVariantB::OnRemoveFromWorld(int32_t a, int32_t b, int32_t c) {
         registryToken = nullptr;
     }
     heldEntity.Clear();
+    BodyIgnorePairs::Forget(&physicsBody);
+    pairedRider.Clear();
     return Character::OnRemoveFromWorld(a, b, c);
 }
 

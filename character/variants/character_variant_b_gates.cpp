@@ -19,6 +19,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/movement_override.h"
+#include "engine/world/perception_component.h"
 #include "engine/world/world.h"
 #include "options/game_clock.h"
 #include "options/local_player_team.h"
@@ -29,6 +30,11 @@ constexpr uint64_t kNoBoardTagA = 0xd23b314cb3a3c050;
 constexpr uint64_t kNoBoardTagB = 0xf191a5d0f8309d71;
 constexpr uint64_t kNoBoardTagC = 0x1f0d05eb8a0e0f3f;
 constexpr uint64_t kNoBoardTagD = 0xb78dfc2e510485db;
+constexpr uint64_t kNoBoardStance = 0x86fd8673791cc07e;
+// How far the carrier looks for the local player's character, and how near it must stand to be
+// shown whatever the query answers.
+constexpr float kVisibilityDistance = 60.0f;
+constexpr float kVisibilityNearLimit = 4.0f;
 // How far above or below the carrier a user may stand and still board, and the clearance its
 // path to the carrier needs.
 constexpr float kBoardingHeightLimit = 1.5f;
@@ -74,6 +80,12 @@ const Character* PlayerCharacter() {
     return Character::Cast(GetPlayerCharacter());
 }
 
+// The side the carrier's provider chose last; 0 without one.
+uint8_t SideChoiceOf(const CharacterVariantB* carrier) {
+    const auto* provider = dynamic_cast<const CarrierSidePointProvider*>(carrier->pointProvider);
+    return provider != nullptr ? provider->sideChoice : 0;
+}
+
 // The player's current carrier is the one its carrier handle names.
 bool PlayerRides(const CharacterVariantB* carrier) {
     const Character* player = PlayerCharacter();
@@ -88,11 +100,14 @@ bool CarrierSidePointProvider::CanUse(const CarrierSidePointProvider* provider, 
     if (carrier == nullptr || (carrier->carrierFlags & CharacterVariantB::kEnabledFlag) == 0) return false;
     WorldEntity* userEntity = request.Resolve();
     if (userEntity == nullptr) return false;
+    if (PerceptionComponent::ReportsFirstState(carrier->perceptionComponent)) return false;
     if (carrier->ActionGate()) return false;
     if (HasTag(userEntity, kNoBoardTagA) || HasTag(userEntity, kNoBoardTagB)) return false;
     if (GlobalModeFlag != 0 && CharacterVariantB::IsSlotOccupied(carrier, 2)) return false;
     const Character* user = Character::CastAny(userEntity);
     if (user != nullptr && Character::IsInBlockingState(user)) return false;
+    if (user != nullptr && user->bodyRecord != nullptr && user->bodyRecord->stanceKey == kNoBoardStance)
+        return false;
     if (HasTag(userEntity, kNoBoardTagC) || HasTag(userEntity, kNoBoardTagD)) return false;
     if (userEntity->GetHeldItem() != nullptr) return false;
     if (std::fabs(userEntity->transform.position.y - carrier->transform.position.y) > kBoardingHeightLimit)
@@ -103,7 +118,7 @@ bool CarrierSidePointProvider::CanUse(const CarrierSidePointProvider* provider, 
     for (int32_t slot : {0, 1})
         if (IsRiderBusy(CharacterVariantB::GetOccupantCharacter(carrier, slot))) return false;
     if (carrier->occupancyPolicy != nullptr &&
-        !CarrierPolicy::Accepts(carrier->occupancyPolicy, 1 - carrier->sideChoice, userEntity, 0))
+        !CarrierPolicy::Accepts(carrier->occupancyPolicy, 1 - SideChoiceOf(carrier), userEntity, 0))
         return false;
     if (!LocationRef::IsValid(carrier->referenceLocation)) return true;
     return Character::ProbeClearToEntity(carrier, userEntity, kBoardingClearance, false, false, 0) != 0;
@@ -364,4 +379,52 @@ float CharacterVariantB::GetSteerRate() const {
 
 void CharacterVariantB::OnDebugDisplay() {
     Character::OnDebugDisplay();
+}
+
+void CharacterVariantB::ApplyVisibility(CharacterVariantB* carrier) {
+    PerceptionComponent* perception = carrier->perceptionComponent;
+    if (perception == nullptr) return;
+    MotionCounts& counts = GetMotionCounts();
+    counts.visibilityTellings.fetch_add(1, std::memory_order_relaxed);
+    bool visible = false;
+    float distance = kVisibilityDistance;
+    if (IsWorldHeld(carrier)) {
+        if (GetOccupantOfTypeX(carrier, 2) == nullptr) visible = carrier->VisibilityQuery(0, &distance);
+        // Near enough to the engine's own sensing, it is shown whatever the query said.
+        if (kVisibilityNearLimit > distance && perception->nearSensed != 0) {
+            carrier->visibilityFlags |= kShownBit;
+            PerceptionComponent::Show(perception, true);
+            counts.shownTellings.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    carrier->visibilityFlags =
+        static_cast<uint8_t>((carrier->visibilityFlags & ~kShownBit) | (visible ? kShownBit : 0));
+    PerceptionComponent::Show(perception, visible);
+    if (visible) counts.shownTellings.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t* CharacterVariantB::GetScriptNameKey(uint64_t* out) const {
+    *out = kPlayerCarrierName;
+    return out;
+}
+
+uint64_t* CharacterVariantB::GetControlNameKey(uint64_t* out) const {
+    *out = kPlayerCarrierName;
+    return out;
+}
+
+uint64_t* CharacterVariantB::GetClassNameKey(uint64_t* out) const {
+    *out = kClassNameKey;
+    return out;
+}
+
+uint64_t* CharacterVariantB::GetEngineObjectKind(uint64_t* out) const {
+    *out = kEngineObjectKind;
+    return out;
+}
+
+uint64_t* CharacterVariantB::GetClassGroupKey(uint64_t* out) const {
+    *out = kClassGroupKey;
+    return out;
 }

@@ -9,11 +9,16 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "components/character_component16.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/character_pose.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/time.h"
 #include "engine/players/controller_link.h"
+#include "engine/spatial/body_ignore_pairs.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
 #include "options/game_clock.h"
@@ -39,6 +44,10 @@ constexpr float kMoveTargetLift = 0.5f;
 constexpr Vec4 kMoveTargetScale{1.0f, 0.0f, 1.0f, 0.0f};
 constexpr Vec4 kHeldOffset{0.0f, 1.0f, 0.0f, 0.0f};
 constexpr Vec4 kDefaultFacing{0.0f, 0.0f, 1.0f, 0.0f};
+// The rider bones sit this far above and below the saddle bone when fully blended.
+constexpr float kRiderBoneLift = 0.25f;
+// Set in stampFlags while the carrier's body must not be woken for its rider.
+constexpr uint8_t kRiderBodyStampBit = 0x10;
 
 float FrameSeconds() {
     return GetFrameDeltaTime();
@@ -78,6 +87,16 @@ float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+bool HasBody(const Character* character) {
+    return character->physicsBody.membership.index >= 0;
+}
+
+int32_t FindBone(const CharacterPose* pose, uint64_t name) {
+    for (int32_t i = 0; i < pose->setup.boneCount; ++i)
+        if (pose->setup.names[i] == name) return i;
+    return -1;
+}
+
 float Seconds(GameTime t) {
     return static_cast<float>(TimeToSeconds(t));
 }
@@ -97,6 +116,23 @@ std::string DescribeCarrierMotion() {
 }
 
 const RunSummary::Registration kCarrierMotionSummary{"carrier motion", &DescribeCarrierMotion};
+
+// "carrier frame: 1200 named-time steps (2 told), 0 script ids listed, 2400 gait-test calls,
+// 1200 visibility tellings (0 shown), 0 rider-bone blends, 0 ignore pairs, 1200 presence
+// refreshes, 2 set-ups built"
+std::string DescribeCarrierFrame() {
+    const CharacterVariantB::MotionCounts& c = CharacterVariantB::GetMotionCounts();
+    return std::to_string(Read(c.namedTimeSteps)) + " named-time steps (" +
+           std::to_string(Read(c.namedTimeTellings)) + " told), " + std::to_string(Read(c.scriptIdsListed)) +
+           " script ids listed, " + std::to_string(Read(c.gaitTestCalls)) + " gait-test calls, " +
+           std::to_string(Read(c.visibilityTellings)) + " visibility tellings (" +
+           std::to_string(Read(c.shownTellings)) + " shown), " + std::to_string(Read(c.boneBlends)) +
+           " rider-bone blends, " + std::to_string(Read(c.ignorePairs)) + " ignore pairs, " +
+           std::to_string(Read(c.presenceUpdates)) + " presence refreshes, " +
+           std::to_string(Read(c.setupsBuilt)) + " set-ups built";
+}
+
+const RunSummary::Registration kCarrierFrameSummary{"carrier frame", &DescribeCarrierFrame};
 
 }  // namespace
 
@@ -298,12 +334,76 @@ void CharacterVariantB::PostWorldStep() {
     }
 }
 
+void CharacterVariantB::UpdatePhysicsPairing(CharacterVariantB* carrier) {
+    Character* rider = GetOccupantOfTypeY(carrier, 0);
+    if (rider == nullptr) rider = GetOccupantOfTypeY(carrier, 1);
+    // A rider that left (or changed, or went) takes its pair with it: the table compares bodies
+    // only, so a stale body must not stay in it.
+    const bool paired = rider != nullptr && HasBody(carrier) && HasBody(rider);
+    if (carrier->pairedRider.IsSet() && (!paired || carrier->pairedRider.Resolve() != rider)) {
+        BodyIgnorePairs::Forget(&carrier->physicsBody);
+        carrier->pairedRider.Clear();
+    }
+    if (paired) {
+        if (!carrier->pairedRider.IsSet())
+            GetMotionCounts().ignorePairs.fetch_add(1, std::memory_order_relaxed);
+        BodyIgnorePairs::Ignore(&carrier->physicsBody, &rider->physicsBody);
+        BodyIgnorePairs::Ignore(&rider->physicsBody, &carrier->physicsBody);
+        carrier->pairedRider = rider->GetHandle();
+        const CharacterComponent15* ride = CharacterComponent15::Of(rider);
+        if ((carrier->stampFlags & kRiderBodyStampBit) == 0 && ride != nullptr &&
+            ride->IsRiding(false, false) && !IsRiderTagged(carrier))
+            PhysicsBody::Wake(&carrier->physicsBody);
+    }
+    if (carrier->occupantLink != nullptr) OccupantLink::StepPhysics(carrier->occupantLink);
+    UpdateBoardingPoints(carrier);
+}
+
+void CharacterVariantB::AdjustRiderBones(CharacterVariantB* carrier) {
+    AnimParameter* channel =
+        AnimationComponent::FindParameter(Entity::GetAnimationComponent(carrier), kChannelParameter);
+    CharacterPose* pose = carrier->pose;
+    if (channel == nullptr || channel->transition.name != kChannelClip || pose == nullptr) return;
+    const int32_t saddle = FindBone(pose, kRiderSaddleBone);
+    const int32_t second = FindBone(pose, kRiderBoneB);
+    if (saddle < 0 || second < 0) return;
+    Transform saddleModel;
+    CharacterPose::GetBoneModelTransform(pose, saddle, &saddleModel);
+    const float w = channel->value;
+    const int32_t bones[2] = {FindBone(pose, kRiderBoneA), second};
+    for (int32_t i = 0; i < 2; ++i) {
+        const int32_t bone = bones[i];
+        if (bone < 0) continue;
+        RiderBoneRest& kept = carrier->riderBoneRests[i];
+        if (kept.kept == 0) {
+            kept.rest = pose->setup.rest[bone];
+            kept.kept = 1;
+        }
+        // Blend from the bone's own rest each frame, so the moves never add up.
+        pose->setup.rest[bone] = kept.rest;
+        Transform model;
+        CharacterPose::GetBoneModelTransform(pose, bone, &model);
+        const Vec4 lift{0.0f, i == 0 ? kRiderBoneLift : -kRiderBoneLift, 0.0f, 0.0f};
+        const Vec4 target = saddleModel.position + Transform::Rotate(&saddleModel, lift);
+        const Vec4 moveInModel = (target - model.position) * w;
+        Transform parentModel;
+        Transform::InitIdentity(&parentModel);
+        const int32_t parent = pose->setup.parents[bone];
+        if (parent >= 0) CharacterPose::GetBoneModelTransform(pose, parent, &parentModel);
+        Transform moved = kept.rest;
+        moved.position = moved.position + Transform::InverseRotate(&parentModel, moveInModel);
+        pose->setup.rest[bone] = moved;
+    }
+    GetMotionCounts().boneBlends.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CharacterVariantB::PhysicsStep() {
     Character::PhysicsStep();
-    UpdateBoardingPoints(this);
+    UpdatePhysicsPairing(this);
 }
 
 void CharacterVariantB::PoseStep() {
+    AdjustRiderBones(this);
     Character::PoseStep();
     Character* rider = GetOccupantOfTypeY(this, 0);
     if (rider == nullptr || occupantLink == nullptr) return;

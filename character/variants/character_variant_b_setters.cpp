@@ -3,16 +3,23 @@
 // the character's own: record sources, presence, rider bytes, boarding-point use, memory moves.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "character/class/behaviour_state_record.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/animation_setup.h"
 #include "engine/core/log.h"
+#include "engine/core/name_hash.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/players/controller_link.h"
 #include "engine/world/messages.h"
+#include "engine/world/presence_pool.h"
 #include "engine/world/relocate_pointer.h"
 #include "engine/world/world.h"
+#include "navigation/tuning_record.h"
 #include "options/boarding_point.h"
 #include "options/game_clock.h"
 #include "options/local_player_team.h"
@@ -265,4 +272,98 @@ void CharacterVariantB::Relocate(ptrdiff_t delta, const void* oldBegin, const vo
     for (BoardingPoint*& point : boardingPoints) MoveIfInside(point, delta, oldBegin, oldEnd);
     MoveIfInside(gaitNavHelper, delta, oldBegin, oldEnd);
     MoveIfInside(occupantLink, delta, oldBegin, oldEnd);
+}
+
+namespace {
+
+constexpr const char* kSetupNameFormat = "%s.carrier_setup";
+constexpr int32_t kSetupNameLength = 128;
+constexpr uint64_t kGraphNodeKind = 0x9a7ce19baa54c278;
+constexpr uint64_t kLayerNodeKind = 0xafc72554d0f6393d;
+constexpr int32_t kGraphNodeRecord[4] = {1, 14, 0x20000, 2};
+constexpr int32_t kLayerNodeRecord[4] = {1, 6, 1, 2};
+constexpr int32_t kPoseBinding = 54;
+// The set-up's parameters: the first group before the layer node, the second after the pose
+// binding, whose parameters the component is then given.
+constexpr AnimationSetupRecord::Parameter kFirstGroup[] = {
+    {CharacterVariantB::kChannelParameter, 1, 129, 1, 1},
+    {0x1f3ff22703056a1f, 1, 15, 2, 1},
+    {0x392897a6ff0f2e78, 2, 16, 2, 1},
+    {0x90ecf02e93e65dca, 1, 16, 2, 1},
+    {0xcfa272c0a6fb2a81, 2, 17, 2, 1}};
+constexpr AnimationSetupRecord::Parameter kSecondGroup[] = {{0x764e07dbc79175ba, 1, 40, 2, 2},
+                                                            {0x953b9b5b3bf4ed65, 2, 42, 2, 2}};
+
+// The flags the carrier's tuning turns on; one that cannot be set is logged and skipped.
+void SetDefaultFlags(CharacterVariantB* carrier, AnimationComponent* setup) {
+    const TuningRecord* tuning = carrier->tuningRecord;
+    if (tuning == nullptr) return;
+    for (int32_t i = 0; i < tuning->defaultFlagCount; ++i) {
+        AnimParameter* flag = AnimationComponent::AddParameter(setup, tuning->defaultFlags[i]);
+        if (flag == nullptr) {
+            LogError("carrier %s: its set-up cannot set the flag %016llx", carrier->GetDisplayName(),
+                     static_cast<unsigned long long>(tuning->defaultFlags[i]));
+            continue;
+        }
+        AnimParameter::SetFloat(flag, 1.0f, 0.0f, 0);
+    }
+}
+
+}  // namespace
+
+void CharacterVariantB::BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) {
+    BuildAnimationSetup(this, out, node, a);
+}
+
+void CharacterVariantB::BuildAnimationSetup(CharacterVariantB* carrier, SpawnResult* out,
+                                            AnimationComponent* setup, int32_t /*argument*/) {
+    char name[kSetupNameLength];
+    std::snprintf(name, sizeof(name), kSetupNameFormat, carrier->GetParameterNameStem());
+    AnimationComponent::SetOverrideValue(setup, HashName64(name), static_cast<uint64_t>(carrier->scriptId));
+    if (AnimationComponent::GetParameterBlock(setup) == nullptr) {
+        *out = SpawnResult{kNoParameterTable, nullptr};
+        return;
+    }
+    SetDefaultFlags(carrier, setup);
+    // A set-up that already holds a result keeps it.
+    if (uint64_t held = 0; AnimationComponent::GetOverrideValue(setup, kSetupHeldValue, &held) &&
+                           static_cast<int32_t>(held) > 0) {
+        *out = SpawnResult{static_cast<int32_t>(held), nullptr};
+        return;
+    }
+    *out = SpawnResult{};
+    AnimationSetupRecord* record = AnimationSetups::For(setup);
+    if (record == nullptr) return;
+    AnimationSetups::DefineNode(record, kGraphNodeKind, kGraphNodeRecord);
+    for (const AnimationSetupRecord::Parameter& parameter : kFirstGroup)
+        AnimationSetups::DefineParameter(record, parameter);
+    AnimationSetups::DefineNode(record, kLayerNodeKind, kLayerNodeRecord);
+    AnimationSetups::ActivateNode(record, kLayerNodeKind);
+    AnimationSetups::BindPose(record, kPoseBinding);
+    AnimationSetups::FinishPoseBinding(record);
+    for (const AnimationSetupRecord::Parameter& parameter : kSecondGroup) {
+        AnimationSetups::DefineParameter(record, parameter);
+        AnimationComponent::EnsureParameter(setup, parameter.name, parameter.kind, 0);
+    }
+    GetMotionCounts().setupsBuilt.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CharacterVariantB::AcquirePresenceRecord(SpawnResult* out) {
+    *out = SpawnResult{};
+    if (ownPresence != nullptr) return;
+    ownPresence = PresencePool::Take();
+    if (ownPresence == nullptr) return;
+    ownPresence->words[1] = static_cast<uint64_t>(scriptId);
+    presenceRecord = ownPresence->words;
+}
+
+void CharacterVariantB::UpdatePresenceRecord() {
+    if (ownPresence == nullptr || presenceRecord != ownPresence->words || presenceRecord[1] == 0) return;
+    UpdateFootprint(this);
+    ownPresence->vector = transform.position;
+    GetMotionCounts().presenceUpdates.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CharacterVariantB::TellMovementBodyOwner(CharacterVariantB* carrier) {
+    if (auto* body = static_cast<MovementBody*>(carrier->movementBody)) body->owner = carrier->GetHandle();
 }

@@ -16,6 +16,7 @@
 #include "engine/world/carrier_objects.h"
 #include "engine/world/named_event_params.h"
 #include "engine/world/named_event_source.h"
+#include "engine/world/named_times.h"
 #include "engine/world/presence_pool.h"
 
 class CharacterVariantA : public Character {
@@ -418,6 +419,7 @@ public:
 };
 
 class BoardingPoint;
+class CarrierValueComponent;
 
 class CharacterVariantB : public Character {
 public:
@@ -633,7 +635,12 @@ public:
         float values[8];
         const void* link;
         Vec4 target;
-        const void* subRecord;
+        // The sub-record: the frames an interruption keeps the carrier's interaction points
+        // in their interrupt window.
+        struct SubRecord {
+            int32_t interruptFrames;
+        };
+        const SubRecord* subRecord;
         // What the motion smoothing reads: the fast flag's bounds of the measured speed, the
         // time constant of the follow state and blends, the ramp durations, the lateral scale,
         // the speed blend input and the horizontal smoothing rate.
@@ -646,6 +653,10 @@ public:
             float lateralScale = 1.0f;
             float blendInput = 1.0f;
             float smoothingRate = 8.0f;
+            // The engaged interaction point's turn toward the travel: its rate, and whether it
+            // turns from the point's start.
+            float turnRate = 2.0f;
+            uint8_t turnFromStart = 0;
         };
         Motion motion;
     };
@@ -675,7 +686,7 @@ public:
     static float GetSettingsLimitA(const CharacterVariantB* carrier);
     static float GetSettingsLimitB(const CharacterVariantB* carrier);
     static const void* GetSettingsLink(const CharacterVariantB* carrier);
-    static const void* GetSettingsSubRecord(const CharacterVariantB* carrier);
+    static const Settings::SubRecord* GetSettingsSubRecord(const CharacterVariantB* carrier);
     static float GetSpeedRatio(const CharacterVariantB* carrier, float limit, bool unclamped);
     static float GetSettingsSpeedRatio(const CharacterVariantB* carrier, bool useLimitA);
     static constexpr float kFastSpeed = 6.0f;
@@ -843,13 +854,59 @@ public:
     static constexpr uint64_t kSaddleBone = 0xa354fd1ff0c467c5;
     static constexpr uint64_t kFirstMarker = 0xaafc3dae597e155;
     static constexpr uint64_t kSecondMarker = 0xd6fa691e26667f37;
-    // Where the travel direction blends along the carrier's path (0 to 1), from the motion
-    // object's path; no path while pathSet is 0.
-    Vec4 pathDirections[2] = {};
-    float pathBlend = 0.0f;
-    uint8_t pathSet = 0;
+    // The path the carrier travels along (the engine's; not owned), null without one; the
+    // travel direction blends between its directions by the motion object's path blend.
+    TravelPath* travelPath = nullptr;
+    TravelPath* GetCurrentPathObject() const override { return travelPath; }
+    // The path's two stored points move by the horizontal part of (to - from), its last point
+    // becomes the moved second one; false without a path object.
+    static bool ShiftPathPoints(CharacterVariantB* carrier, int32_t a, const Vec4& from, const Vec4& to);
+    bool ShiftAttachedObjects(int32_t a, const Vec4& from, const Vec4& to) override {
+        return ShiftPathPoints(this, a, from, to);
+    }
     Vec4 footprint[4] = {};
     uint32_t footprintUpdates = 0;
+
+    // What the carrier answers of its records and fixed tuning. A query record is filed in the
+    // name registry under its key; the threshold sums read the locomotion settings.
+    struct QueryRecord {
+        Vec4 vector;
+        uint8_t holdsVector;
+        int32_t ints[4];
+        float value;
+    };
+    static const QueryRecord* FindQueryRecord(uint64_t key);
+    static constexpr float kThresholdK = 0.1f;
+    // "No point": a record vector of this value reads as zero.
+    static constexpr Vec4 kInvalidPosition{1.0e30f, 1.0e30f, 1.0e30f, 0.0f};
+    static constexpr uint64_t kChannelBone = 0x613ac7175c37fdd6;
+    static constexpr Vec4 kFixedVectors[2] = {{0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}};
+    bool GetAttachmentVector(uint64_t record, Vec4* out) const override;
+    int32_t GetRecordValue(uint64_t record, int32_t index) const override;
+    float GetCurvedRecordFloat(uint64_t record) const override;
+    float GetRecordFloat(uint64_t record) const override;
+    Vec4* GetThresholdSumA(Vec4* out) const override;
+    Vec4* GetThresholdSumB(Vec4* out) const override;
+    int32_t GetRecordVectors(const uint64_t* records, int32_t count, Vec4* out) const override;
+    int32_t GetRecordInts(const uint64_t* records, int32_t count, int32_t* out) const override;
+    const MotionChannelBoneRecord* GetMotionChannelBoneRecord() const override;
+    Vec4* GetAnimationStateVector(Vec4* out) const override;
+    Vec4* GetSmoothedPosition(Vec4* out) const override;
+    int32_t GetFixedVectors(Vec4* out, int32_t count) const override;
+    Vec4* GetFixedVectorA(Vec4* out) const override {
+        *out = kFixedVectors[0];
+        return out;
+    }
+    Vec4* GetFixedVectorB(Vec4* out) const override {
+        *out = kFixedVectors[1];
+        return out;
+    }
+    BalanceTuning* GetBalanceTuning(BalanceTuning* out) const override {
+        *out = BalanceTuning{{1.0f, 0.5f, 0.0f, 1.0f}};
+        return out;
+    }
+    LimitTuning* GetLimitTuning(LimitTuning* out) const override;
+    TuningFloats* GetTuningFloats(TuningFloats* out) const override;
 
     // ---- the carrier's own record ----
     static constexpr uint64_t kContactResetName = 0x3e72a4b43018d624;
@@ -1045,8 +1102,30 @@ public:
     const void* GetAuxRecord() const override;
     float GetSteerRate() const override;
     void OnDebugDisplay() override;
+    // The class's fixed answers.
+    static constexpr uint64_t kClassNameKey = 0xb8e6e7609b5a6f84;
+    static constexpr uint64_t kEngineObjectKind = 0x5cf7675e20416be9;
+    static constexpr uint64_t kClassGroupKey = 0x9fda179eed370a34;
+    static constexpr float kFirstTuningValue = 1.5f;
+    static constexpr float kSecondTuningValue = 0.75f;
+    uint64_t* GetScriptNameKey(uint64_t* out) const override;
+    uint64_t* GetControlNameKey(uint64_t* out) const override;
+    uint64_t* GetClassNameKey(uint64_t* out) const override;
+    uint64_t* GetEngineObjectKind(uint64_t* out) const override;
+    uint64_t* GetClassGroupKey(uint64_t* out) const override;
+    uint8_t GetClassCode() const override { return 2; }
+    float GetFirstTuningValue() const override { return kFirstTuningValue; }
+    float GetSecondTuningValue() const override { return kSecondTuningValue; }
+    const char* GetClassLabel() const override { return "carrier"; }
     uint32_t uniqueNames = 0;  // names made by MakeUniqueNameKey
-    uint8_t sideChoice = 0;    // the side a boarding user last chose (0 or 1)
+    // The carrier's point provider is its side-point provider (owned).
+    static constexpr uint64_t kSidePointKey = 0xb4cb21ad25789a6b;
+    void CreatePointProvider(SpawnResult* out, int32_t argument) override;
+    static void CreateSidePointProvider(CharacterVariantB* carrier, SpawnResult* out, int32_t argument);
+    static void DestroySidePointProvider(CharacterVariantB* carrier);
+    // A component holding the value, from the current heap; null when that fails.
+    static CarrierValueComponent* CreateValueComponent(uint64_t value);
+    static void DestroyValueComponent(CarrierValueComponent* component);
 
     // ---- setters, stamps, forwarders and predicates ----
     static void SetCarrierMode(CharacterVariantB* carrier, int32_t value);
@@ -1069,6 +1148,8 @@ public:
     static void ForwardMotionB(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
     static void ForwardMotionC(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
     static bool IsMotionInterrupted(const CharacterVariantB* carrier);
+    // The carrier's movement body, when it has one, is told whose it is.
+    static void TellMovementBodyOwner(CharacterVariantB* carrier);
     static bool MotionPolicyTestA(const CharacterVariantB* carrier, int32_t argument);
     static bool MotionPolicyTestB(const CharacterVariantB* carrier, int32_t argument);
     bool IsLinkedOrBase() const override;
@@ -1098,6 +1179,18 @@ public:
     static constexpr uint64_t kBoardingUsedMessage = 0x8408ac92058e996f;
     static void OnBoardingPointUsed(BoardingPoint* point, const TypedValue& subject, int32_t a, int32_t b);
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+    // The carrier's animation set-up, as it enters the world: the set-up named for its script
+    // id, its default flags, its node kinds, parameters and pose binding; 0xcf60004 without a
+    // parameter table.
+    static constexpr int32_t kNoParameterTable = 0xcf60004;
+    static constexpr uint64_t kSetupHeldValue = 0x39dce6e18b3b1046;
+    void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) override;
+    static void BuildAnimationSetup(CharacterVariantB* carrier, SpawnResult* out, AnimationComponent* setup,
+                                    int32_t argument);
+    // A presence record from the engine's pool, kept at the carrier's place and footprint.
+    void AcquirePresenceRecord(SpawnResult* out) override;
+    void UpdatePresenceRecord() override;
+    PresencePoolRecord* ownPresence = nullptr;
 
     // ---- motion and smoothing ----
     void MotionStep() override { UpdateMotion(this); }
@@ -1111,6 +1204,21 @@ public:
     void PhysicsStep() override;
     void PoseStep() override;
     void SnapshotStep(int32_t a, int32_t b, int32_t c) override;
+    // The physics step's pair: the carrier and its front rider's bodies ignore each other, and
+    // the carrier's body stays awake while the rider rides it.
+    static void UpdatePhysicsPairing(CharacterVariantB* carrier);
+    // While the channel plays the channel clip, its value blends the two rider bones toward the
+    // place the saddle bone gives them; their own rest places are kept to blend from.
+    static void AdjustRiderBones(CharacterVariantB* carrier);
+    static constexpr uint64_t kRiderBoneA = 0x22a0a2d6a3427889;
+    static constexpr uint64_t kRiderBoneB = 0xf0a1418be0991e1b;
+    static constexpr uint64_t kRiderSaddleBone = 0x8161f848a6b747ea;
+    struct RiderBoneRest {
+        Transform rest;
+        uint8_t kept;
+    };
+    RiderBoneRest riderBoneRests[2] = {};
+    EntityHandle pairedRider;  // whose body the carrier's ignores now
     static float ProbeGroundHeight(CharacterVariantB* carrier);
     static bool ProjectMoveTarget(CharacterVariantB* carrier);
     static void PlaceHeldEntity(CharacterVariantB* carrier);
@@ -1133,8 +1241,32 @@ public:
         std::atomic<uint64_t> followFrames{0};
         std::atomic<uint64_t> groundHits{0};
         std::atomic<uint64_t> moveTargets{0};
+        // The frame's engine objects: the named times' steps and tellings, the script ids
+        // listed, the gait test's frame calls, the visibility tellings (and how many showed the
+        // carrier), the rider-bone blends, the ignore pairs made, presence refreshes and set-ups.
+        std::atomic<uint64_t> namedTimeSteps{0};
+        std::atomic<uint64_t> namedTimeTellings{0};
+        std::atomic<uint64_t> scriptIdsListed{0};
+        std::atomic<uint64_t> gaitTestCalls{0};
+        std::atomic<uint64_t> visibilityTellings{0};
+        std::atomic<uint64_t> shownTellings{0};
+        std::atomic<uint64_t> boneBlends{0};
+        std::atomic<uint64_t> ignorePairs{0};
+        std::atomic<uint64_t> presenceUpdates{0};
+        std::atomic<uint64_t> setupsBuilt{0};
     };
     static MotionCounts& GetMotionCounts();
+    // The carrier's keyed store of named times: stamped at spawn, told of gait-table choices,
+    // stepped each frame.
+    NamedTimeStore namedTimes;
+    static constexpr uint64_t kSpawnTimeKey = 0x6ac93de2b97a87a0;
+    static constexpr uint64_t kSpawnTimeType = 0x772c3f0fb51c7f59;
+    static constexpr uint64_t kFastTableTimeKey = 0x610656b294f5bb56;
+    static constexpr uint64_t kFastTableTimeType = 0x48fb9096423c60df;
+    // The list of script ids the carriers flagged for it join, and the riders' clock key.
+    static constexpr uint64_t kScriptIdList = 0xd7f8ccb53694c4c7;
+    static constexpr uint64_t kRiderClockKey = 0x3a8c82e1f256f409;
+    static constexpr uint8_t kRiderClockType = 8;
 };
 
 class CharacterVariantC : public Character {

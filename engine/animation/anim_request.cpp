@@ -5,6 +5,7 @@
 #include "engine/animation/target_params.h"
 #include "engine/core/time.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -272,4 +273,34 @@ bool AnimGraph::SetNodeRecord(AnimGraph* graph, uint64_t node, const TargetParam
     source.nodeBlendIn = params != nullptr ? params->blendIn : 0.0f;
     ++source.nodeStarts;
     return true;
+}
+
+const AnimGraph::ClipNode* AnimGraph::FindClipNode(const AnimGraph* graph, uint64_t clip) {
+    if (graph == nullptr) return nullptr;
+    for (int32_t i = 0; i < graph->clipNodeCount && i < kMaxClipNodes; ++i)
+        if (graph->clipNodes[i].clip == clip) return &graph->clipNodes[i];
+    return nullptr;
+}
+
+AnimGraph::ClipNode* AnimGraph::StartClipNode(AnimGraph* graph, uint64_t clip) {
+    if (graph == nullptr) return nullptr;
+    ClipNode* node = const_cast<ClipNode*>(FindClipNode(graph, clip));
+    if (node == nullptr) {
+        if (graph->clipNodeCount >= kMaxClipNodes) return nullptr;
+        node = &graph->clipNodes[graph->clipNodeCount++];
+        node->clip = clip;
+        node->rate = 1.0f;
+    }
+    node->phase = 0.0f;
+    node->value = 0.0f;
+    return node;
+}
+
+void AnimGraph::AdvanceClipNodes(AnimGraph* graph, float step) {
+    if (graph == nullptr) return;
+    for (int32_t i = 0; i < graph->clipNodeCount && i < kMaxClipNodes; ++i) {
+        ClipNode& node = graph->clipNodes[i];
+        node.phase = std::min(1.0f, node.phase + step * node.rate);
+        node.value = node.phase;
+    }
 }

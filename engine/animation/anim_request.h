@@ -34,6 +34,7 @@ struct AnimState {
     float storedBlendIn = -1.0f;
     float storedBlendOut = -1.0f;
     uint8_t storedLayer = 2;
+    Vec4 stateVector{};  // the vector the state reports to its owner
 
     static uint64_t GetNameHash(const AnimState* state) { return state->nameHash; }
     // The node's blend record: its two blend floats scaled by a and b, in mode 2.
@@ -219,6 +220,23 @@ struct AnimGraph {
         graph->hashValues[graph->hashValueCount++] = value;
         return true;
     }
+    // The clip nodes the graph plays by clip name: each at its phase (0 to 1) with the value it
+    // reports; a node plays on from phase 0 when it starts and is held at 1.
+    struct ClipNode {
+        uint64_t clip = 0;
+        float phase = 0.0f;
+        float value = 0.0f;
+        float rate = 1.0f;
+    };
+    static constexpr int32_t kMaxClipNodes = 8;
+    ClipNode clipNodes[kMaxClipNodes] = {};
+    int32_t clipNodeCount = 0;
+    // The node of that clip, or null (also for a null graph).
+    static const ClipNode* FindClipNode(const AnimGraph* graph, uint64_t clip);
+    // Starts the clip's node at phase 0 (the node it has, else a new one); null when full.
+    static ClipNode* StartClipNode(AnimGraph* graph, uint64_t clip);
+    // Every node's phase moves on by step times its rate; its value follows the phase.
+    static void AdvanceClipNodes(AnimGraph* graph, float step);
     static bool IsBusy(const AnimGraph* graph) { return graph != nullptr && graph->busy != 0; }
     // Whether a new action may start: the graph is neither blocked nor between states.
     static bool AcceptsAction(const AnimGraph* graph) {

@@ -114,6 +114,8 @@ void PoseEntity(WorldEntity* entity, float step) {
     AnimationComponent* animation = entity != nullptr ? Entity::GetAnimationComponent(entity) : nullptr;
     if (animation == nullptr) return;
     Count(g_counts.posed);
+    AnimGraph::AdvanceClipNodes(&animation->graph, step);
+    if (animation->graphBPresent != 0) AnimGraph::AdvanceClipNodes(&animation->graphB, step);
     RunNodeCallbacks(entity);
     StepRootMotion(entity, animation, step);
     AdjustPose(entity, animation);

@@ -1,12 +1,12 @@
 #pragma once
 
 // The engine's per-frame pose pass. Once a frame, after every entity has ticked, each entity
-// with an animation component is posed: the callbacks the game registered on its running
-// node for the frame run on the node's subject (the entity), and the placement they leave
-// becomes the entity's; its root motion for the frame is stepped through the game's
-// root-motion hooks, which may turn it towards where the entity steers; its motion node is
-// aligned through the same hooks; and its output pose is handed to the game's pose hook,
-// which may give back an adjusted copy.
+// with an animation component is posed: its graphs' clip nodes move on by the frame; the
+// callbacks the game registered on its running node for the frame run on the node's subject
+// (the entity), and the placement they leave becomes the entity's; its root motion for the
+// frame is stepped through the game's root-motion hooks, which may turn it towards where the
+// entity steers; its motion node is aligned through the same hooks; and its output pose is
+// handed to the game's pose hook, which may give back an adjusted copy.
 
 #include <cstdint>
 

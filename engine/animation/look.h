@@ -21,6 +21,15 @@ struct AnimationRecord {
     char lookText[Look::kTextSize] = {};
     int32_t lookMode = 0;
     uint32_t looksApplied = 0;
+    // What an interaction point the owner begins gives the record: a byte and a float.
+    uint8_t pointByte = 0;
+    float pointFloat = 0.0f;
+    uint32_t pointValues = 0;
 
     static void ApplyLook(AnimationRecord* record, const Look& look, int32_t mode);
+    static void SetPointValues(AnimationRecord* record, uint8_t byte, float value) {
+        record->pointByte = byte;
+        record->pointFloat = value;
+        ++record->pointValues;
+    }
 };

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 
+#include "engine/world/entity.h"
+
 struct MovementBody {
     uint64_t listValue = 0;
+    EntityHandle owner;  // the entity it moves, as that entity last told it
 };
 
 // The movement lists the engine knows by key; a key it does not know resolves to 0.

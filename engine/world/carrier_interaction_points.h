@@ -19,15 +19,14 @@ public:
     // out of reach, not usable. *distance := the distance from the position.
     virtual int32_t Evaluate(const WorldEntity* owner, const Vec4& position, const Vec4& direction,
                              float scale, float* distance);
-    // Begun by an owner, its clip runs from phase 0; ended, it is finished.
+    // Begun by an owner, its clip starts on the owner's second animation graph at phase 0 (the
+    // engine's pose pass moves it on); ended, it is finished.
     virtual void Begin(const WorldEntity* owner);
     virtual void End() { finished = 1; }
     virtual bool IsFinished() const { return finished != 0; }
     virtual bool WantsToContinue() const { return wantsToContinue != 0; }
     virtual bool NeedsDeferral() const { return deferral != 0; }
     virtual void Reset();
-    // The clip's phase moves on by the step while the point is begun and not finished.
-    static void Advance(CarrierInteractionPoint* point, float step);
 
     int32_t kind = 0;
     int32_t priority = 0;
@@ -40,11 +39,51 @@ public:
     float earlyMark = 0.2f;
     float midMark = 0.5f;
     float endMark = 0.9f;
-    float phase = 0.0f;
+    uint64_t clip = 0;  // the clip it plays on its owner
     EntityHandle user;
     uint32_t begun = 0;
     // What the point gives the rider's controller link as it begins.
     int32_t controllerValue = 0;
+    virtual int32_t GetControllerValue() const { return controllerValue; }
+    // What it gives its owner's animation record as it begins, the node key its drive plays
+    // and where it aligns its owner on a node.
+    uint8_t animByte = 0;
+    float animFloat = 0.0f;
+    uint64_t nodeKey = 0;
+    Transform alignTransform{};
+    uint64_t lastAlignNode = 0;
+    virtual uint8_t GetAnimByte(const WorldEntity* owner) const {
+        (void)owner;
+        return animByte;
+    }
+    virtual float GetAnimFloat() const { return animFloat; }
+    virtual uint64_t GetNodeKey() const { return nodeKey; }
+    virtual Transform GetAlignTransform(const WorldEntity* owner, uint64_t node) {
+        (void)owner;
+        lastAlignNode = node;
+        return alignTransform;
+    }
+    // Kinds 6 and 7: a mode set, a refresh, a query and records filled for the owner. A
+    // kind-7 point offers `offered` records; filling writes up to the count asked.
+    struct FilledRecord {
+        Vec4 position;
+        int32_t kind;
+        int32_t priority;
+        uint8_t unused[24];
+    };
+    int32_t mode = 0;
+    int32_t offered = 0;
+    uint32_t refreshes = 0;
+    int32_t lastQuery = 0;
+    uint8_t queryAnswer = 0;
+    // With no buffer the value is a mode; with one it is the room left, and the answer is how
+    // many records were written.
+    virtual int32_t SetModeOrFill(int32_t value, FilledRecord* buffer);
+    virtual void Refresh() { ++refreshes; }
+    virtual bool Query(int32_t a) {
+        lastQuery = a;
+        return queryAnswer != 0;
+    }
     // The rotation the owner's travel turned it by, the last one applied.
     Vec4 appliedRotation{0.0f, 0.0f, 0.0f, 1.0f};
     uint32_t rotations = 0;
@@ -75,6 +114,54 @@ public:
     virtual float BlendValue(float x) const { return blendValue > 0.0f ? blendValue : x; }
 };
 
+static_assert(sizeof(CarrierInteractionPoint::FilledRecord) == 48, "filled records are 48 bytes");
+
+// An engine object a carrier's component hands its points' work to each refresh: the rider,
+// the carrier's position, the direction, the rider's query value and how many records it has.
+class CarrierPointProcessor {
+public:
+    virtual ~CarrierPointProcessor() = default;
+    virtual void Process(const WorldEntity* rider, const Vec4& position, const Vec4& direction,
+                         float queryValue, int32_t recordCount);
+    virtual void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+        (void)delta, (void)oldBegin, (void)oldEnd;
+        ++relocations;
+    }
+    const WorldEntity* lastRider = nullptr;
+    Vec4 lastPosition{};
+    Vec4 lastDirection{};
+    float lastQueryValue = 0.0f;
+    int32_t lastRecordCount = 0;
+    uint32_t runs = 0;
+    uint32_t relocations = 0;
+    // Zero-filled from the engine heap; null when allocation fails.
+    static CarrierPointProcessor* Create();
+    static void Destroy(CarrierPointProcessor* processor);
+};
+
+// The downward probe of a deferred point: started in one frame, finished from the next, with
+// room for 16 results of which the nearest is kept.
+struct CarrierPointProbe {
+    static constexpr int32_t kCapacity = 16;
+    uint8_t running = 0;
+    int64_t startFrame = 0;
+    Vec4 from{};
+    Vec4 to{};
+    int32_t resultCount = 0;
+    Vec4 hitPosition{};
+    int32_t line = 0;
+    uint32_t starts = 0;
+    uint32_t releases = 0;
+    uint32_t relocations = 0;
+
+    static void Start(CarrierPointProbe* probe, const Vec4& from, const Vec4& to, int32_t line,
+                      int64_t frame);
+    // Finished once a later frame has come; the level is asked then.
+    static bool IsFinished(CarrierPointProbe* probe, int64_t frame);
+    static void Release(CarrierPointProbe* probe);
+    static void Relocate(CarrierPointProbe* probe) { ++probe->relocations; }
+};
+
 // The points of one owner by kind.
 struct CarrierInteractionPointSet {
     static constexpr int32_t kKindCount = 8;
@@ -84,4 +171,12 @@ struct CarrierInteractionPointSet {
     // False for a kind outside 0 to 7 or a full kind.
     static bool Add(CarrierInteractionPointSet* set, CarrierInteractionPoint* point);
     static void Clear(CarrierInteractionPointSet* set);
+    // The owner the set's points work for.
+    const WorldEntity* owner = nullptr;
+    uint32_t relocations = 0;
+    static void Bind(CarrierInteractionPointSet* set, const WorldEntity* owner) { set->owner = owner; }
+    static void Release(CarrierInteractionPointSet* set) {
+        Clear(set);
+        set->owner = nullptr;
+    }
 };

@@ -69,6 +69,7 @@ struct CarrierMotionObject {
     uint8_t motionState = 0;
     uint8_t paused = 0;
     uint8_t interrupting = 0;
+    float pathBlend = 0.0f;  // how far the travel has blended from the path's first direction
     float weight = 1.0f;
     uint32_t syncs = 0;
     uint32_t stops = 0;
@@ -114,6 +115,22 @@ struct CarrierPolicy {
     static void Shutdown(CarrierPolicy* policy);
     static void Destroy(CarrierPolicy* policy);
     static bool Accepts(const CarrierPolicy* policy, int32_t side, const WorldEntity* user, int32_t flag);
+    // The frame's word to it: the occupancy policy hears of each rider (with the rider's flag),
+    // the motion policy of the carrier's transform.
+    const WorldEntity* lastOccupant = nullptr;
+    int32_t lastOccupantFlag = 0;
+    uint32_t occupantCalls = 0;
+    Transform lastTransform{};
+    uint32_t transformCalls = 0;
+    static void TakeOccupant(CarrierPolicy* policy, const WorldEntity* occupant, int32_t flag) {
+        policy->lastOccupant = occupant;
+        policy->lastOccupantFlag = flag;
+        ++policy->occupantCalls;
+    }
+    static void TakeTransform(CarrierPolicy* policy, const Transform& transform) {
+        policy->lastTransform = transform;
+        ++policy->transformCalls;
+    }
 };
 
 // Tests gait entries for a carrier: while the navigation blocks its gaits, entries marked as
@@ -133,6 +150,18 @@ struct GaitTestObject {
     // Whether it blocks this entry (one marked as blocked by the navigation).
     static bool TestSecond(GaitTestObject* object, bool navBlocked) {
         return navBlocked && TestFirst(object);
+    }
+    // Its two calls each frame with the carrier: it samples the navigation around the carrier,
+    // then settles what it sampled.
+    const WorldEntity* sampledFor = nullptr;
+    uint32_t samples = 0;
+    uint32_t settles = 0;
+    static void Sample(GaitTestObject* object, const WorldEntity* carrier) {
+        object->sampledFor = carrier;
+        ++object->samples;
+    }
+    static void Settle(GaitTestObject* object, const WorldEntity* carrier) {
+        if (carrier == object->sampledFor) ++object->settles;
     }
 };
 
@@ -155,6 +184,9 @@ struct OccupantLink {
         link->lastRiding = riding ? 1 : 0;
         ++link->riderCalls;
     }
+    // The physics step's word, once a frame.
+    uint32_t physicsSteps = 0;
+    static void StepPhysics(OccupantLink* link) { ++link->physicsSteps; }
 };
 
 // Plays the gait clips a carrier hands it: the clip, the request it came with and the speed pair

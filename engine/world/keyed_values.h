@@ -10,6 +10,7 @@
 struct KeyedValueEntry {
     uint64_t key;
     uint8_t value[8];
+    uint8_t type;  // what the value holds, as its writer said (0: a flag byte)
 };
 
 struct EntityKeyedValues {
@@ -27,4 +28,9 @@ struct EntityKeyedValues {
     static bool IsTrue(EntityKeyedValues* values, uint64_t key);
     // Sets the key's value (its first byte `value`, the rest 0) under the lock; false when full.
     static bool Set(EntityKeyedValues* values, uint64_t key, uint8_t value);
+    // Sets the key's whole eight bytes and their type under the lock taken exclusive; false
+    // when full.
+    static bool SetWord(EntityKeyedValues* values, uint64_t key, uint64_t value, uint8_t type);
+    // The key's eight bytes, under the lock taken shared; false (out untouched) for a missing key.
+    static bool GetWord(EntityKeyedValues* values, uint64_t key, uint64_t* out);
 };

@@ -9,7 +9,11 @@
 
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
+#include "character/variants/tests/carrier_fixture.h"
 #include "components/character_component16.h"
+#include "engine/animation/anim_request.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/look.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
 #include "engine/players/controller_link.h"
@@ -17,6 +21,7 @@
 #include "engine/spatial/static_level.h"
 #include "engine/world/carrier_interaction_points.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/facing_object.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/kind_areas.h"
 #include "engine/world/world.h"
@@ -33,6 +38,7 @@ protected:
         ControlledObjectClass = CharacterBaseSnapshot::Descriptor();
         rider_.typeRecord = TypeRegistry::RecordOf(CharacterBaseSnapshot::Descriptor());
         Transform::InitIdentity(&carrier_.transform);
+        Entity::CreateAnimationComponent(&carrier_)->graphBPresent = 1;
         carrier_.occupantSlots[0] = rider_.GetHandle();
         CharacterComponent16::Bind(&component_, &carrier_);
         CharacterComponent16::kindGate = 1;
@@ -54,6 +60,7 @@ protected:
         p->priority = priority;
         p->position = Vec4{0.0f, 0.0f, z, 1.0f};
         p->reach = 10.0f;
+        p->clip = CharacterComponent16::kListedClips[0];
         CarrierInteractionPointSet::Add(&component_.pointSet, p);
         return p;
     }
@@ -132,11 +139,14 @@ TEST_F(Component16Test, AStartablePointIsBegunHeldThroughItsPhaseAndEnded) {
     EXPECT_EQ(component_.activePoint, ahead);
     EXPECT_EQ(component_.startedThisFrame, 1);
     EXPECT_EQ(ahead->begun, 1u);
-    ahead->phase = 0.1f;
+    EXPECT_EQ(AnimGraph::FindClipNode(&Entity::GetAnimationComponent(&carrier_)->graphB, ahead->clip)->phase,
+              0.0f)
+        << "begun, its clip starts";
+    PlayListedClip(&carrier_, 0.1f);
     EXPECT_TRUE(CharacterComponent16::EvaluatePhase(&component_));
     EXPECT_EQ(component_.beforeEarlyMark, 1);
     EXPECT_FLOAT_EQ(CharacterComponent16::ApproachWeight(&component_), 0.5f) << "half way to the early mark";
-    ahead->phase = 0.95f;
+    PlayListedClip(&carrier_, 0.95f);
     ahead->enabled = 0;  // not to be begun again at once
     CharacterComponent16::Update(&component_);
     EXPECT_TRUE(ahead->IsFinished()) << "past its end mark";
@@ -219,9 +229,16 @@ TEST_F(Component16Test, NothingWhileThePlayerSteersTheCarrierAndNoSearchWithoutT
 TEST_F(Component16Test, ABegunPointTellsTheRiderAndTheQueryRecordsReachEveryPoint) {
     CarrierInteractionPoint* ahead = Point(2, 0, 1.0f);
     ahead->controllerValue = 7;
+    ahead->animByte = 3;
+    ahead->animFloat = 0.5f;
+    AnimationRecord record;
+    Entity::GetAnimationComponent(&carrier_)->record = &record;
     CarrierInteractionPoint* other = Point(4, 0, 30.0f);
     CharacterComponent16::Update(&component_);
     ASSERT_EQ(component_.activePoint, ahead);
+    Entity::GetAnimationComponent(&carrier_)->record = nullptr;
+    EXPECT_EQ(record.pointByte, 3) << "the point's values reach the carrier's animation record";
+    EXPECT_EQ(record.pointFloat, 0.5f);
     EXPECT_EQ(link_.controllerValue, 7);
     EXPECT_EQ(link_.controllerValues, 1u);
     EXPECT_EQ(component_.queryRecordCount, 1);
@@ -231,10 +248,16 @@ TEST_F(Component16Test, ABegunPointTellsTheRiderAndTheQueryRecordsReachEveryPoin
     EXPECT_EQ(other->updatedAsActive, 0);
     EXPECT_EQ(other->lastRecordCount, 1);
     EXPECT_EQ(other->postUpdates, 1u);
+    const CarrierPointProcessor* processor = component_.pointProcessors[0];
+    EXPECT_EQ(processor->runs, 1u) << "processor 0 works for kinds 0 to 5";
+    EXPECT_EQ(processor->lastRider, &rider_);
+    EXPECT_EQ(processor->lastRecordCount, 1);
 }
 
 TEST_F(Component16Test, ADeferredPointWaitsForItsGroundAndIsCommittedOrDropped) {
     StaticLevel::Clear();
+    FrameScope frames;
+    frames.Set(1);
     CarrierInteractionPoint* ahead = Point(2, 0, 1.0f);
     ahead->deferral = 1;
     CharacterComponent16::Update(&component_);
@@ -243,8 +266,13 @@ TEST_F(Component16Test, ADeferredPointWaitsForItsGroundAndIsCommittedOrDropped) 
     EXPECT_EQ(ahead->deferrals, 1u);
     ASSERT_EQ(component_.pendingPoint.point, ahead);
     EXPECT_EQ(ahead->ownerUpdates, 0u) << "no refresh while a point waits";
+    EXPECT_EQ(component_.pendingPoint.probe.line, CharacterComponent16::kProbeLine);
+    CharacterComponent16::FinishProbe(&component_);
+    EXPECT_EQ(component_.pendingPoint.point, ahead) << "the probe answers in a later frame";
+    frames.Set(2);
     CharacterComponent16::FinishProbe(&component_);
     EXPECT_EQ(component_.pendingPoint.point, nullptr) << "no ground below it: dropped";
+    EXPECT_EQ(component_.pendingPoint.probe.releases, 1u);
 
     StaticShapeInfo ground{};
     ground.collisionBits = ~uint64_t{0};
@@ -252,7 +280,9 @@ TEST_F(Component16Test, ADeferredPointWaitsForItsGroundAndIsCommittedOrDropped) 
     CharacterComponent16::Update(&component_);
     ASSERT_EQ(component_.pendingPoint.point, ahead);
     EXPECT_EQ(ahead->deferrals, 2u);
+    frames.Set(3);
     CharacterComponent16::Update(&component_);
+    EXPECT_EQ(component_.pendingPoint.probe.releases, 2u);
     EXPECT_EQ(component_.pendingPoint.point, ahead) << "its ground was found";
     EXPECT_EQ(ahead->deferrals, 2u) << "nothing is searched while a point waits";
     EXPECT_NEAR(component_.pendingPoint.probedPosition.y, 0.0f, 0.02f);
@@ -302,7 +332,7 @@ TEST_F(Component16Test, TheEngagedPointTurnsWithTravelAndBlendsTheSpeedOverItsPh
         float speed;
     } blends[] = {{0.1f, 1.0f}, {0.275f, 1.5f}, {0.35f, 2.0f}, {0.425f, 1.5f}, {0.6f, 1.0f}};
     for (const auto& b : blends) {
-        point->phase = b.phase;
+        PlayListedClip(&carrier_, b.phase);
         EXPECT_NEAR(CharacterComponent16::BlendSpeed(&component_, 1.0f), b.speed, 1e-4f) << b.phase;
     }
 
@@ -353,12 +383,12 @@ TEST_F(Component16Test, TheFlagsOthersAskFor) {
     EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeEarly(&component_));
     EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeMid(&component_));
     component_.startedThisFrame = 0;
-    ahead->phase = 0.3f;  // past the early mark, before the mid mark
+    PlayListedClip(&carrier_, 0.3f);  // past the early mark, before the mid mark
     CharacterComponent16::EvaluatePhase(&component_);
     EXPECT_FALSE(CharacterComponent16::IsStartingOrBeforeEarly(&component_));
     EXPECT_TRUE(CharacterComponent16::IsStartingOrBeforeMid(&component_));
     EXPECT_TRUE(CharacterComponent16::IsApproachComplete(&component_)) << "between its marks the weight is 0";
-    ahead->phase = 0.1f;
+    PlayListedClip(&carrier_, 0.1f);
     EXPECT_FALSE(CharacterComponent16::IsApproachComplete(&component_)) << "half way to its early mark";
     EXPECT_FALSE(CharacterComponent16::HasPendingPoint(&component_));
 
@@ -399,6 +429,10 @@ TEST_F(Component16Test, RelocationReBasesThePointsInTheMovedBlock) {
     EXPECT_EQ(component_.pointSet.points[3][0], component_.candidatePoint);
     EXPECT_EQ(component_.pointSet.points[2][0], outside);
     EXPECT_EQ(component_.pointSet.points[3][0]->kind, 3);
+    EXPECT_EQ(component_.pointSet.relocations, 1u);
+    for (const CarrierPointProcessor* processor : component_.pointProcessors)
+        EXPECT_EQ(processor->relocations, 1u);
+    EXPECT_EQ(component_.pendingPoint.probe.relocations, 1u);
     component_.activePoint = component_.candidatePoint = nullptr;
     component_.pendingPoint.point = nullptr;
     CarrierInteractionPointSet::Clear(&component_.pointSet);
@@ -428,6 +462,157 @@ TEST_F(Component16Test, TheRidersInterruptKeyOpensTheInterruptWindowAndStampsIt)
     rider_.keyedValues = nullptr;
     EXPECT_EQ(stamped, static_cast<int64_t>(GetFrameCounter()));
     EXPECT_TRUE(CharacterComponent16::IsWithinInterruptWindow(&component_)) << "the stamp holds it open";
+}
+
+// The drive starts on the point's node and posts its request; while the point is held each
+// update hands the drive the point's alignment, and once nothing is engaged it is reset.
+TEST_F(Component16Test, TheDriveAlignsTheCarrierToTheEngagedPoint) {
+    CarrierInteractionPoint* ahead = Point(2, 0, 1.0f);
+    ahead->nodeKey = 0x77;
+    ahead->alignTransform.position = Vec4{0, 0, 1, 1};
+    CharacterComponent16::Update(&component_);
+    ASSERT_EQ(component_.activePoint, ahead);
+    carrier_.facingObject = FacingObject::Create();
+    CharacterComponent16::StartPointAnimation(&component_, 0x66, nullptr);
+    EXPECT_TRUE(CharacterComponent16::IsDriveRunning(&component_));
+    EXPECT_EQ(component_.activeNodeKey, 0x66u);
+    const PointDrive& drive = component_.pointDrive;
+    EXPECT_EQ(drive.requests, 1u);
+    EXPECT_EQ(drive.lastRequest.kind, 3);
+    EXPECT_EQ(drive.lastRequest.driveId, drive.id) << "kind 3: the engine fills in the drive's id";
+    EXPECT_EQ(drive.lastRequest.key, 0x66u);
+    EXPECT_EQ(drive.lastRequest.tag, CharacterComponent16::kRequestTag);
+    EXPECT_EQ(drive.lastRequest.line, 730);
+    EXPECT_EQ(carrier_.facingObject->resets, 1u) << "the owner's facing is reset";
+    FacingObject::Destroy(carrier_.facingObject);
+    carrier_.facingObject = nullptr;
+
+    PlayListedClip(&carrier_, 0.3f);
+    CharacterComponent16::Update(&component_);
+    EXPECT_EQ(component_.pointHeld, 1);
+    EXPECT_EQ(drive.record.key, 0x77u) << "the record takes the point's node key";
+    EXPECT_EQ(drive.record.mode, 2);
+    EXPECT_EQ(drive.record.weights[0], CharacterComponent16::kDriveWeights[0]);
+    EXPECT_EQ(drive.record.clip, CharacterComponent16::kListedClips[0]) << "applied to the earliest clip";
+    EXPECT_EQ(drive.hands, 1u);
+    EXPECT_EQ(drive.handedOwner, &carrier_);
+    EXPECT_EQ(drive.handed.position.z, 1.0f);
+    EXPECT_EQ(drive.targetSet, 1) << "held: the point's alignment is the drive's target";
+    EXPECT_EQ(ahead->lastAlignNode, CharacterComponent16::kListedClips[0]);
+    EXPECT_EQ(drive.ticks, 2u);
+
+    ahead->End();
+    component_.activePoint = nullptr;
+    CharacterComponent16::Update(&component_);
+    EXPECT_FALSE(CharacterComponent16::IsDriveRunning(&component_)) << "nothing engaged: reset";
+    EXPECT_EQ(component_.activeNodeKey, 0u);
+}
+
+// Kinds 6 and 7 work only behind their switches; the processors take their share.
+TEST_F(Component16Test, KindsSixAndSevenBehindTheirSwitches) {
+    CarrierInteractionPoint* six = Point(6, 0, 1.0f);
+    CarrierInteractionPoint* seven = Point(7, 0, 1.0f);
+    CarrierInteractionPoint* sevenB = Point(7, 0, 2.0f);
+    link_.queryValue = 0.75f;
+    const struct {
+        uint8_t a, b;
+        bool interrupting;
+        int32_t sixMode;
+        uint32_t sixRefreshes, sevenRefreshes, sixPosts, sevenPosts, runs1, runs2;
+    } cases[] = {
+        {0, 0, false, 0, 0, 0, 0, 0, 0, 0},
+        {1, 0, false, 4, 1, 0, 1, 0, 1, 0},
+        {1, 0, true, 7, 1, 0, 1, 0, 1, 0},
+        {0, 1, false, 0, 0, 1, 0, 1, 0, 1},
+    };
+    CarrierMotionObject motion;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.a) << int(k.b) << k.interrupting);
+        six->mode = 0;
+        six->refreshes = seven->refreshes = sevenB->refreshes = 0;
+        six->postUpdates = seven->postUpdates = sevenB->postUpdates = 0;
+        for (CarrierPointProcessor* processor : component_.pointProcessors) processor->runs = 0;
+        motion.interrupting = k.interrupting ? 1 : 0;
+        carrier_.motionObject = &motion;
+        CharacterComponent16::kindSixSwitch = k.a;
+        CharacterComponent16::kindSevenSwitch = k.b;
+        CharacterComponent16::RunKindSixAndSeven(&component_);
+        EXPECT_EQ(six->mode, k.sixMode);
+        EXPECT_EQ(six->refreshes, k.sixRefreshes);
+        EXPECT_EQ(seven->refreshes, k.sevenRefreshes);
+        EXPECT_EQ(sevenB->refreshes, 0u) << "only the first kind-7 point refreshes";
+        EXPECT_EQ(six->postUpdates, k.sixPosts);
+        EXPECT_EQ(sevenB->postUpdates, k.sevenPosts);
+        EXPECT_EQ(component_.pointProcessors[0]->runs, 0u);
+        EXPECT_EQ(component_.pointProcessors[1]->runs, k.runs1);
+        EXPECT_EQ(component_.pointProcessors[2]->runs, k.runs2);
+        EXPECT_EQ(component_.pointProcessors[3]->runs, k.runs2);
+    }
+    EXPECT_EQ(component_.pointProcessors[2]->lastQueryValue, 0.75f);
+    EXPECT_EQ(component_.pointProcessors[2]->lastRider, &rider_);
+    EXPECT_EQ(component_.pointProcessors[2]->lastRecordCount, 1);
+    carrier_.motionObject = nullptr;
+    link_.offersQuery = 0;
+    CharacterComponent16::kindSixSwitch = 1;
+    const uint32_t runs = component_.pointProcessors[1]->runs;
+    CharacterComponent16::RunKindSixAndSeven(&component_);
+    EXPECT_EQ(component_.pointProcessors[1]->runs, runs) << "a rider without a query: no query pass";
+    link_.offersQuery = 1;
+    CharacterComponent16::kindSixSwitch = CharacterComponent16::kindSevenSwitch = 0;
+
+    seven->offered = 3;
+    sevenB->offered = 5;
+    CarrierInteractionPoint::FilledRecord buffer[8] = {};
+    EXPECT_EQ(CharacterComponent16::FillKindSevenRecords(&component_, buffer, 6), 6);
+    EXPECT_EQ(buffer[2].position.z, 1.0f);
+    EXPECT_EQ(buffer[3].position.z, 2.0f) << "the second point fills what is left";
+    EXPECT_EQ(buffer[6].kind, 0) << "no more than asked";
+    EXPECT_EQ(CharacterComponent16::FillKindSevenRecords(&component_, buffer, 2), 2);
+    six->queryAnswer = 1;
+    EXPECT_TRUE(CharacterComponent16::QueryFirstKindSix(&component_, 5));
+    EXPECT_EQ(six->lastQuery, 5);
+}
+
+TEST_F(Component16Test, ForwardsAndTheFlagsBuiltOnThem) {
+    CarrierInteractionPoint* ahead = Point(2, 0, 1.0f);
+    ahead->queryAnswer = 1;
+    ahead->wantsToContinue = 1;
+    EXPECT_FALSE(CharacterComponent16::ForwardQuery(&component_, 3)) << "nothing engaged";
+    EXPECT_FALSE(CharacterComponent16::QueryFirstKindSix(&component_, 3)) << "no kind-6 point";
+    EXPECT_FALSE(CharacterComponent16::ForwardWantsToContinue(&component_));
+    EXPECT_FALSE(CharacterComponent16::IsContinuing(&component_));
+    CharacterComponent16::Update(&component_);
+    ASSERT_EQ(component_.activePoint, ahead);
+    EXPECT_TRUE(CharacterComponent16::ForwardQuery(&component_, 3));
+    EXPECT_EQ(ahead->lastQuery, 3);
+    EXPECT_TRUE(CharacterComponent16::ForwardWantsToContinue(&component_));
+    EXPECT_TRUE(CharacterComponent16::IsContinuing(&component_));
+    ahead->wantsToContinue = 0;
+    EXPECT_FALSE(CharacterComponent16::IsContinuing(&component_));
+    CharacterComponent16::MarkRequest(&component_);
+    EXPECT_TRUE(CharacterComponent16::IsContinuing(&component_)) << "a recent request";
+
+    EXPECT_TRUE(CharacterComponent16::IsListedClip(CharacterComponent16::kListedClips[27]));
+    EXPECT_FALSE(CharacterComponent16::IsListedClip(0));
+    EXPECT_FALSE(CharacterComponent16::IsOwnerStateListed(&component_));
+    AnimState state{};
+    state.nameHash = CharacterComponent16::kListedClips[5];
+    Entity::GetAnimationComponent(&carrier_)->graph.activeState = &state;
+    EXPECT_TRUE(CharacterComponent16::IsOwnerStateListed(&component_));
+    Entity::GetAnimationComponent(&carrier_)->graph.activeState = nullptr;
+    EXPECT_EQ(CharacterComponent16::GetClipPhase(nullptr), 0.0f);
+
+    // The earliest listed clip is the one with the smallest phase.
+    PlayListedClip(&carrier_, 0.6f, 0);
+    PlayListedClip(&carrier_, 0.4f, 3);
+    PlayListedClip(&carrier_, 0.4f, 7);
+    EXPECT_EQ(CharacterComponent16::EarliestListedClip(&component_)->clip,
+              CharacterComponent16::kListedClips[3]);
+
+    EXPECT_TRUE(CharacterComponent16::IsKindGateOpen(&component_, 1)) << "the gate is open in this fixture";
+    CharacterComponent16::kindGate = 0;
+    EXPECT_FALSE(CharacterComponent16::IsKindGateOpen(&component_, 1));
+    EXPECT_TRUE(CharacterComponent16::IsKindGateOpen(&component_, 3)) << "the gate holds kinds 0 to 2 only";
 }
 
 }  // namespace

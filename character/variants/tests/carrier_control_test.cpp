@@ -8,8 +8,11 @@
 #include "components/character_component15.h"
 #include "components/character_component27.h"
 #include "engine/actors/movement_effects.h"
+#include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/motion_channel.h"
 #include "engine/core/time.h"
+#include "engine/data/curve.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/players/controller_link.h"
@@ -462,16 +465,18 @@ TEST_F(CarrierMessageTest, AimRequestsAndTravelGeometry) {
     Vec4 d{};
     CharacterVariantB::GetTravelDirection(carrier_, &d);
     EXPECT_NEAR(d.z, 1.0f, 1e-5f) << "no path: the forward";
-    carrier_->pathSet = 1;
-    carrier_->pathDirections[0] = Vec4{0, 0, 1, 0};
-    carrier_->pathDirections[1] = Vec4{1, 0, 0, 0};
-    carrier_->pathBlend = 0.5f;
+    TravelPath path;
+    carrier_->travelPath = &path;
+    path.directions[0] = Vec4{0, 0, 1, 0};
+    path.directions[1] = Vec4{1, 0, 0, 0};
+    carrier_->motionObject->pathBlend = 0.5f;
     CharacterVariantB::GetTravelDirection(carrier_, &d);
     EXPECT_NEAR(d.x, std::sqrt(0.5f), 1e-4f) << "half way round the arc";
     EXPECT_NEAR(d.z, std::sqrt(0.5f), 1e-4f);
-    carrier_->pathDirections[1] = Vec4{0, 0, -1, 0};
+    path.directions[1] = Vec4{0, 0, -1, 0};
     CharacterVariantB::GetTravelDirection(carrier_, &d);
     EXPECT_NEAR(Length3(d), 1.0f, 1e-4f) << "opposite directions still give a unit direction";
+    carrier_->travelPath = nullptr;
 }
 
 TEST_F(CarrierMessageTest, FollowBlendsAndThePlayersCarrierYaw) {
@@ -628,14 +633,16 @@ TEST_F(CarrierMessageTest, SeatsTravelTransformSaddleAndThePlayersCarrier) {
     CharacterVariantB::GetSeatTransform(carrier_, &seat, 0);
     EXPECT_NEAR(seat.position.z - back, 1.0f, 1e-5f) << "slot 1 sits a unit behind slot 0";
 
-    carrier_->pathSet = 1;
-    carrier_->pathDirections[0] = Vec4{1, 0, 0, 0};
-    carrier_->pathDirections[1] = Vec4{1, 0, 0, 0};
+    TravelPath path;
+    carrier_->travelPath = &path;
+    path.directions[0] = Vec4{1, 0, 0, 0};
+    path.directions[1] = Vec4{1, 0, 0, 0};
     Transform travel{};
     const Vec4 at{7, 0, 7, 1};
     CharacterVariantB::GetTravelTransform(carrier_, &travel, &at);
     EXPECT_EQ(travel.position.x, 7.0f);
     EXPECT_NEAR(Transform::Forward(&travel).x, 1.0f, 1e-4f) << "it faces its travel";
+    carrier_->travelPath = nullptr;
 
     Character plain;
     Vec4 saddle{};
@@ -683,7 +690,7 @@ TEST_F(CarrierMessageTest, TheComponentsTargetTransformAndAdjustedWeight) {
 
     records_.settings.values[4] = 0.25f;
     CarrierInteractionPoint point;
-    point.phase = 0.1f;  // half way to the early mark 0.2: weight 0.5
+    PlayListedClip(carrier_, 0.1f);  // half way to the early mark 0.2: weight 0.5
     component->activePoint = &point;
     EXPECT_FLOAT_EQ(CharacterComponent16::AdjustedApproachWeight(component), 0.75f);
     records_.settings.values[4] = 0.75f;
@@ -770,6 +777,178 @@ TEST_F(CarrierMessageTest, TheCarriersOwnActionNodePlaysAndPacesItsChannel) {
     CharacterVariantB::ReleaseOccupant(carrier_, nullptr, 0, false);
     stranger->~CharacterComponent27();
     MemFree(stranger, sizeof(CharacterComponent27));
+}
+
+// The path object moves with the carrier: both stored points by the horizontal step, the last
+// point onto the moved second one.
+TEST_F(CarrierMessageTest, ShiftingThePathMovesItsPointsByTheHorizontalStep) {
+    Character* asCharacter = carrier_;
+    EXPECT_FALSE(asCharacter->ShiftAttachedObjects(0, Vec4{}, Vec4{1, 0, 0, 1})) << "no path object";
+    TravelPath path;
+    path.points[0] = Vec4{1, 0, 1, 1};
+    path.points[1] = Vec4{2, 0, 5, 1};
+    carrier_->travelPath = &path;
+    EXPECT_TRUE(asCharacter->ShiftAttachedObjects(0, Vec4{1, 1, 1, 1}, Vec4{4, 9, 2, 1}));
+    EXPECT_EQ(path.relocations, 1u) << "the path object was relocated first";
+    EXPECT_EQ(path.points[0].x, 4.0f);
+    EXPECT_EQ(path.points[0].y, 0.0f) << "the height does not move";
+    EXPECT_EQ(path.points[0].z, 2.0f);
+    EXPECT_EQ(path.points[1].x, 5.0f);
+    EXPECT_EQ(path.points[1].z, 6.0f);
+    EXPECT_EQ(path.lastPoint.x, 5.0f);
+    EXPECT_EQ(path.lastPoint.z, 6.0f);
+    path.kind = 0x1234;
+    EXPECT_FALSE(asCharacter->ShiftAttachedObjects(0, Vec4{}, Vec4{1, 0, 0, 1})) << "not the path kind";
+    EXPECT_EQ(path.points[0].x, 4.0f);
+    carrier_->travelPath = nullptr;
+}
+
+// What the carrier answers of its records and tuning, beside a plain character's none.
+TEST_F(CarrierMessageTest, TheRecordAndTuningQueries) {
+    CharacterVariantB::QueryRecord withVector{Vec4{1, 2, 3, 0}, 1, {7, 8, 9, 10}, 0.5f};
+    CharacterVariantB::QueryRecord noVector{Vec4{4, 4, 4, 0}, 0, {11, 0, 0, 0}, 2.0f};
+    CharacterVariantB::QueryRecord sentinel{CharacterVariantB::kInvalidPosition, 1, {12, 0, 0, 0}, 0.0f};
+    const uint64_t kA = 0xa0001, kB = 0xa0002, kC = 0xa0003, kMissing = 0xa0004;
+    NameRegistry::Register(kA, &withVector);
+    NameRegistry::Register(kB, &noVector);
+    NameRegistry::Register(kC, &sentinel);
+    const Character* c = carrier_;
+    Vec4 v{9, 9, 9, 9};
+    EXPECT_TRUE(c->GetAttachmentVector(kA, &v));
+    EXPECT_EQ(v.y, 2.0f);
+    EXPECT_FALSE(c->GetAttachmentVector(kB, &v)) << "the record holds no vector";
+    EXPECT_FALSE(c->GetAttachmentVector(kMissing, &v));
+    EXPECT_EQ(c->GetRecordValue(kA, 2), 9);
+    EXPECT_EQ(c->GetRecordValue(kA, 4), 0) << "past the record's values";
+    EXPECT_EQ(c->GetRecordValue(kA, -1), 0);
+    EXPECT_EQ(c->GetRecordFloat(kB), 2.0f);
+    EXPECT_EQ(c->GetCurvedRecordFloat(kB), 2.0f) << "no response curve: the float itself";
+    const CurvePoint points[2] = {{0.0f, 0.0f}, {4.0f, 1.0f}};
+    Curve curve{points, 2};
+    NameRegistry::Register(CharacterVariantB::kAuxRecord, &curve);
+    EXPECT_FLOAT_EQ(c->GetCurvedRecordFloat(kB), 0.5f) << "through the response curve";
+    EXPECT_EQ(c->GetRecordFloat(kB), 2.0f) << "the second float query takes no curve";
+    NameRegistry::Unregister(CharacterVariantB::kAuxRecord);
+
+    const uint64_t keys[5] = {kA, kMissing, kC, kB, kA};
+    Vec4 vectors[5] = {};
+    EXPECT_EQ(c->GetRecordVectors(keys, 5, vectors), 3) << "up to four names, the missing one skipped";
+    EXPECT_EQ(vectors[0].x, 1.0f);
+    EXPECT_EQ(vectors[1].x, 0.0f) << "the sentinel vector reads as zero";
+    EXPECT_EQ(vectors[2].x, 4.0f);
+    EXPECT_EQ(c->GetRecordVectors(keys, 1, vectors), 1) << "no more than the count asked";
+    int32_t ints[5] = {};
+    EXPECT_EQ(c->GetRecordInts(keys, 4, ints), 3);
+    EXPECT_EQ(ints[0], 7);
+    EXPECT_EQ(ints[1], 12);
+    EXPECT_EQ(ints[2], 11);
+    for (uint64_t key : {kA, kB, kC}) NameRegistry::Unregister(key);
+
+    // Threshold sums of the settings' first and second pairs of floats.
+    records_.settings.values[0] = 0.05f;  // below the threshold: not counted
+    records_.settings.values[1] = 0.5f;
+    records_.settings.values[2] = 4.0f;
+    records_.settings.values[3] = 8.0f;
+    EXPECT_FLOAT_EQ(c->GetThresholdSumA(&v)->y, 0.5f);
+    EXPECT_FLOAT_EQ(c->GetThresholdSumB(&v)->y, 12.0f);
+    EXPECT_EQ(v.x, 0.0f);
+
+    EXPECT_EQ(c->GetMotionChannelBoneRecord(), nullptr) << "no motion channel";
+    MotionChannel channel;
+    channel.boneRecords[0].bone = 0x55;
+    channel.boneRecords[1].bone = CharacterVariantB::kChannelBone;
+    channel.boneRecordCount = 2;
+    carrier_->motionChannel = &channel;
+    EXPECT_EQ(c->GetMotionChannelBoneRecord(), &channel.boneRecords[1]);
+    carrier_->motionChannel = nullptr;
+
+    AnimationComponent* animation = Entity::GetAnimationComponent(carrier_);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(c->GetAnimationStateVector(&v)->x, 0.0f) << "no state";
+    AnimState state{};
+    state.stateVector = Vec4{0.25f, 0, 0, 0};
+    animation->graph.activeState = &state;
+    EXPECT_EQ(c->GetAnimationStateVector(&v)->x, 0.25f);
+    animation->graph.activeState = nullptr;
+
+    carrier_->smoothedPosition.position = Vec4{3, 0, 4, 1};
+    carrier_->smoothedPosition.height = 1.5f;
+    c->GetSmoothedPosition(&v);
+    EXPECT_EQ(v.x, 3.0f);
+    EXPECT_EQ(v.y, 1.5f) << "the height in the vertical lane";
+
+    Vec4 fixed[3] = {};
+    EXPECT_EQ(c->GetFixedVectors(fixed, 3), 2);
+    EXPECT_EQ(c->GetFixedVectors(fixed, 1), 1);
+    EXPECT_EQ(fixed[0].y, c->GetFixedVectorA(&v)->y);
+    EXPECT_EQ(fixed[1].z, c->GetFixedVectorB(&v)->z);
+
+    Character::BalanceTuning balance{};
+    c->GetBalanceTuning(&balance);
+    EXPECT_EQ(balance.values[1], 0.5f);
+    EXPECT_EQ(balance.values[3], 1.0f);
+    Character::LimitTuning limit{};
+    c->GetLimitTuning(&limit);
+    EXPECT_EQ(limit.first, 3.0f);
+    EXPECT_EQ(limit.second, -1.25f);
+    EXPECT_EQ(limit.flag, 1);
+    EXPECT_EQ(limit.last, 0.025f);
+    Character::TuningFloats tuning{};
+    c->GetTuningFloats(&tuning);
+    const float expected[6] = {1.0f, 0.2f, 0.3f, 0.09f, 0.05f, 1.0f};
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(tuning.values[i], expected[i]) << i;
+
+    Character plain;
+    EXPECT_FALSE(plain.GetAttachmentVector(kA, &v));
+    EXPECT_EQ(plain.GetFixedVectors(fixed, 3), 0);
+    plain.GetTuningFloats(&tuning);
+    EXPECT_EQ(tuning.values[1], 1.0f) << "the base record is neutral";
+    EXPECT_EQ(plain.GetFacingObject(), nullptr);
+}
+
+// The sub-record's frames keep the interrupt window open after the stamp.
+TEST_F(CarrierMessageTest, TheSettingsSubRecordWidensTheInterruptWindow) {
+    auto* component = dynamic_cast<CharacterComponent16*>(ComponentTable::Get(carrier_->componentTable, 16));
+    ASSERT_NE(component, nullptr);
+    FrameScope frames;
+    component->interruptFrame = 10;
+    CharacterVariantB::Settings::SubRecord sub{2};
+    records_.settings.subRecord = &sub;
+    const struct {
+        uint64_t frame;
+        int32_t frames;
+        bool open;
+    } cases[] = {{10, 0, true}, {11, 0, false}, {12, 2, true}, {13, 2, false}, {12, 1, false}};
+    for (const auto& k : cases) {
+        frames.Set(k.frame);
+        sub.interruptFrames = k.frames;
+        EXPECT_EQ(CharacterComponent16::IsWithinInterruptWindow(component), k.open)
+            << k.frame << " " << k.frames;
+    }
+    records_.settings.subRecord = nullptr;
+}
+
+// The settings give the engaged point's turn its rate, and may let it turn from its start.
+TEST_F(CarrierMessageTest, TheSettingsTurnTheEngagedPoint) {
+    auto* component = dynamic_cast<CharacterComponent16*>(ComponentTable::Get(carrier_->componentTable, 16));
+    ASSERT_NE(component, nullptr);
+    CarrierInteractionPoint point;
+    component->activePoint = &point;
+    component->startedThisFrame = 1;
+    SetFrameDeltaTime(0.25f);
+    const Vec4 right{1, 0, 0, 0};
+    CharacterComponent16::OrientTowardTravel(component, right);
+    EXPECT_EQ(point.rotations, 0u) << "just begun: no turn";
+    records_.settings.motion.turnFromStart = 1;
+    records_.settings.motion.turnRate = 4.0f;
+    CharacterComponent16::OrientTowardTravel(component, right);
+    ASSERT_EQ(point.rotations, 1u);
+    // The whole quarter turn (rate 4 x 0.25 s) about +y.
+    EXPECT_NEAR(point.appliedRotation.y, std::sin(3.14159265f / 4.0f), 1e-4f);
+    records_.settings.motion = CharacterVariantB::Settings::Motion{};
+    component->activePoint = nullptr;
+    component->startedThisFrame = 0;
+    SetFrameDeltaTime(0.0f);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "character/class/character_snapshot.h"
 #include "character/class/cue_binding.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variants.h"
@@ -18,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
+#include "engine/players/player_entities.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/world/engine_state_record.h"
@@ -67,6 +69,33 @@ struct CarrierData {
     CharacterVariantB::GaitEntry entriesB[2] = {Entry(CharacterVariantB::kDefaultGait), Entry(0xb1)};
     CharacterVariantB::GaitTable tableA{3, entriesA};
     CharacterVariantB::GaitTable tableB{2, entriesB};
+};
+
+// The listed clip `index` on the carrier's second graph at the phase (its value too), as the
+// point it engages plays it.
+inline AnimGraph::ClipNode* PlayListedClip(WorldEntity* carrier, float phase, int32_t index = 0) {
+    AnimationComponent* animation = Entity::GetAnimationComponent(carrier);
+    if (animation == nullptr) animation = Entity::CreateAnimationComponent(carrier);
+    animation->graphBPresent = 1;
+    AnimGraph::ClipNode* node =
+        AnimGraph::StartClipNode(&animation->graphB, CharacterComponent16::kListedClips[index]);
+    node->phase = phase;
+    node->value = phase;
+    return node;
+}
+
+// Entities of the snapshot class stand for the engine's type-X objects while a test runs.
+class TypeXScope {
+public:
+    TypeXScope() : saved_(ControlledObjectClass) {
+        TypeRegistry::Build();
+        ControlledObjectClass = CharacterBaseSnapshot::Descriptor();
+    }
+    ~TypeXScope() { ControlledObjectClass = saved_; }
+    static const TypeRecord* Record() { return TypeRegistry::RecordOf(CharacterBaseSnapshot::Descriptor()); }
+
+private:
+    const ClassDescriptor* saved_;
 };
 
 // The clock service's frame counter, for the tests that count frames.

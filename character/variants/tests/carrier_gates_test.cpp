@@ -8,6 +8,7 @@
 #include "character/variants/carrier_side_point_provider.h"
 #include "character/variants/character_variants.h"
 #include "character/variants/small_component_base.h"
+#include "character/variants/tests/carrier_fixture.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
@@ -23,38 +24,6 @@
 #include "options/local_player_team.h"
 
 namespace {
-
-// Entities of the snapshot class stand for the engine's type-X objects while a test runs.
-class TypeXScope {
-public:
-    TypeXScope() : saved_(ControlledObjectClass) {
-        TypeRegistry::Build();
-        ControlledObjectClass = CharacterBaseSnapshot::Descriptor();
-    }
-    ~TypeXScope() { ControlledObjectClass = saved_; }
-    static const TypeRecord* Record() { return TypeRegistry::RecordOf(CharacterBaseSnapshot::Descriptor()); }
-
-private:
-    const ClassDescriptor* saved_;
-};
-
-// The clock service's frame counter.
-class FrameScope {
-public:
-    FrameScope() {
-        frame_ = FrameState::Construct(block_);
-        ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
-    }
-    ~FrameScope() {
-        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
-        frame_->~FrameState();
-    }
-    void Set(uint64_t frame) { frame_->frameCounter = frame; }
-
-private:
-    alignas(16) unsigned char block_[sizeof(FrameState)];
-    FrameState* frame_ = nullptr;
-};
 
 class ListeningCarrier : public CharacterVariantB {
 public:

@@ -1,4 +1,8 @@
 #include "character/variants/tests/carrier_fixture.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/data/data_ref.h"
+#include "engine/world/keyed_values.h"
+#include "engine/world/script_id_registry.h"
 
 namespace {
 
@@ -525,6 +529,129 @@ TEST_F(CarrierUpdateTest, TheGaitTableFollowsTheCueBindingAndTheWorldHeldFlagFol
     carrier_.Update();
     EXPECT_EQ(carrier_.carrierFlags & CharacterVariantB::kSuspendedFlag, 0);
     SetPlayerCharacter(nullptr);
+}
+
+TEST_F(CarrierUpdateTest, TheFrameTellsItsPoliciesNamedTimesGaitTestAndRiders) {
+    carrier_.occupancyPolicy = CarrierPolicy::Create(CarrierPolicy::kOccupancy);
+    carrier_.motionPolicy = CarrierPolicy::Create(CarrierPolicy::kMotion);
+    carrier_.gaitNavHelper = GaitTestObject::Create();
+    carrier_.gaitLevel = 3;
+    carrier_.Update();
+    EXPECT_EQ(carrier_.occupancyPolicy->occupantCalls, 0u) << "nobody aboard, no player";
+    EXPECT_EQ(carrier_.motionPolicy->transformCalls, 0u) << "the motion policy waits for a rider";
+    EXPECT_EQ(carrier_.namedTimes.steps, 1u);
+    EXPECT_EQ(carrier_.namedTimes.stepTime, clock_.now);
+    EXPECT_EQ(carrier_.namedTimes.stepLevel, 3);
+    EXPECT_EQ(carrier_.gaitNavHelper->samples, 1u);
+    EXPECT_EQ(carrier_.gaitNavHelper->settles, 1u);
+
+    Character rider, player;
+    EntityKeyedValues values;
+    EntityClock riderClock{1, GameTime{7} << 32, kTimeUnitsPerSecond / 30, 1.0f};
+    rider.clock = &riderClock;
+    static_cast<WorldEntity&>(rider).keyedValues = &values;
+    rider.freeSimulation = 1;
+    carrier_.occupantSlots[0] = rider.GetHandle();
+    SetPlayerCharacter(&player);
+    carrier_.transform.position.x = 2.0f;
+    carrier_.Update();
+    SetPlayerCharacter(nullptr);
+    EXPECT_EQ(carrier_.occupancyPolicy->occupantCalls, 2u) << "the front rider, then the player";
+    EXPECT_EQ(carrier_.occupancyPolicy->lastOccupant, &player);
+    EXPECT_EQ(carrier_.motionPolicy->transformCalls, 1u);
+    EXPECT_EQ(carrier_.motionPolicy->lastTransform.position.x, 2.0f);
+    EXPECT_EQ(rider.freeSimulation, 0);
+    uint64_t riderTime = 0;
+    ASSERT_TRUE(EntityKeyedValues::GetWord(&values, CharacterVariantB::kRiderClockKey, &riderTime));
+    EXPECT_EQ(static_cast<GameTime>(riderTime), riderClock.now) << "the rider's own clock";
+    EXPECT_EQ(values.entries[0].type, CharacterVariantB::kRiderClockType);
+    carrier_.occupantSlots[0].Clear();
+    for (CarrierPolicy* policy : {carrier_.occupancyPolicy, carrier_.motionPolicy})
+        CarrierPolicy::Destroy(policy);
+    carrier_.occupancyPolicy = carrier_.motionPolicy = nullptr;
+}
+
+TEST_F(CarrierUpdateTest, AChangedGaitTableChoiceIsToldToTheNamedTimes) {
+    carrier_.cueBinding = CueBinding::Create(0, 0);
+    ASSERT_NE(carrier_.cueBinding, nullptr);
+    carrier_.cueBinding->scale = 0.0f;
+    carrier_.Update();
+    EXPECT_EQ(carrier_.namedTimes.tellings, 0u) << "the choice stays 0";
+    carrier_.cueBinding->scale = 0.75f;
+    carrier_.Update();
+    const NamedTimeStore::Entry* fast =
+        NamedTimeStore::Find(&carrier_.namedTimes, CharacterVariantB::kFastTableTimeKey);
+    ASSERT_NE(fast, nullptr);
+    EXPECT_EQ(fast->valueType, CharacterVariantB::kFastTableTimeType);
+    EXPECT_EQ(fast->time, clock_.now);
+    carrier_.cueBinding->scale = 0.0f;
+    GlobalModeValue = 3;
+    carrier_.Update();
+    GlobalModeValue = 0;
+    EXPECT_EQ(carrier_.gaitTableSelect, 1) << "global mode 3 chooses the fast table";
+    EXPECT_EQ(carrier_.namedTimes.tellings, 1u);
+    carrier_.Update();
+    EXPECT_EQ(carrier_.gaitTableSelect, 0);
+    EXPECT_NE(NamedTimeStore::Find(&carrier_.namedTimes, CharacterVariantB::kSpawnTimeKey), nullptr);
+    EXPECT_EQ(carrier_.namedTimes.tellings, 2u);
+}
+
+TEST_F(CarrierUpdateTest, AFlaggedCarrierListsItsScriptIdWhereTheListIsItsNames) {
+    struct Case {
+        const char* what;
+        bool flagged;
+        bool listed;
+        uint64_t ownKey;
+        uint8_t globalMode;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"flagged, a list of its own", true, true, 0, 0, true},
+        {"flagged, a list keyed by its name", true, true, CharacterVariantB::kScriptIdList, 0, true},
+        {"a list kept for someone else", true, true, 0x99, 0, false},
+        {"not flagged", false, true, 0, 0, false},
+        {"no list", true, false, 0, 0, false},
+        {"under the global mode", true, true, 0, 1, false},
+    };
+    carrier_.scriptId = 4242;
+    for (const Case& c : cases) {
+        ScriptIdRegistry::Reset();
+        if (c.listed) ScriptIdRegistry::Add(CharacterVariantB::kScriptIdList, c.ownKey);
+        carrier_.auxFlags = c.flagged ? Character::kTeamRelationHooksFlag : 0;
+        GlobalModeFlag = c.globalMode;
+        carrier_.Update();
+        carrier_.Update();
+        GlobalModeFlag = 0;
+        EXPECT_EQ(ScriptIdRegistry::Contains(CharacterVariantB::kScriptIdList, 4242), c.expected) << c.what;
+        if (c.expected) {
+            EXPECT_EQ(ScriptIdRegistry::Find(CharacterVariantB::kScriptIdList)->count, 1) << "once";
+        }
+    }
+    carrier_.auxFlags = 0;
+    ScriptIdRegistry::Reset();
+}
+
+TEST_F(CarrierUpdateTest, ASpecialRiderBlendsInItsPoseWhileTheCarrierIsFree) {
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&carrier_);
+    ASSERT_NE(animation, nullptr);
+    AnimClip pose{};
+    pose.key = 0xa227c7d284495bd5;
+    pose.duration = 1.0f;
+    AnimClips::File(&pose);
+    Character back;
+    carrier_.occupantSlots[1] = back.GetHandle();
+    carrier_.Update();
+    AnimParameter* blend = AnimationComponent::FindParameter(animation, 0x1f3ff22703056a1f);
+    ASSERT_NE(blend, nullptr);
+    EXPECT_EQ(blend->value, 0.0f) << "an ordinary rider";
+    back.selectedState.hash = 0x9782f61b5b3e36ff;
+    carrier_.Update();
+    EXPECT_EQ(blend->value, 1.0f);
+    EXPECT_EQ(blend->transition.name, 0xa227c7d284495bd5u) << "bound to the special pose";
+    AnimClips::Remove(0xa227c7d284495bd5);
+    carrier_.Update();
+    EXPECT_EQ(blend->value, 0.0f) << "the pose no longer resolves";
+    carrier_.occupantSlots[1].Clear();
 }
 
 // ---- contact probes ----

@@ -4,6 +4,7 @@
 
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
+#include "character/variants/tests/carrier_fixture.h"
 #include "engine/core/assert.h"
 #include "engine/data/data_ref.h"
 #include "engine/players/player_entities.h"
@@ -19,19 +20,6 @@
 #include "options/local_player_team.h"
 
 namespace {
-
-// Entities of the snapshot class stand for the engine's type-X objects while a test runs.
-class TypeXScope {
-public:
-    TypeXScope() : saved_(ControlledObjectClass) {
-        ControlledObjectClass = CharacterBaseSnapshot::Descriptor();
-    }
-    ~TypeXScope() { ControlledObjectClass = saved_; }
-    static const TypeRecord* Record() { return TypeRegistry::RecordOf(CharacterBaseSnapshot::Descriptor()); }
-
-private:
-    const ClassDescriptor* saved_;
-};
 
 TEST(CarrierSlots, GettersReadTheLiveSlots) {
     ScopedAssertThrow assertThrow;

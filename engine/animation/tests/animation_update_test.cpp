@@ -160,3 +160,28 @@ TEST_F(AnimationUpdateTest, ThePoseHooksCopyBecomesTheEntitysPoseAndAnUnposedEnt
     AnimationUpdate::PoseEntity(nullptr, 0.1f);
     EXPECT_EQ(AnimationUpdate::GetCounts().posed, 3u);
 }
+
+// The pass moves the clip nodes of both graphs on by the frame, holding each at its end; the
+// second graph's only while the component has one.
+TEST_F(AnimationUpdateTest, ClipNodesPlayOnByTheFrameAndHoldAtTheirEnd) {
+    AnimGraph::ClipNode* first = AnimGraph::StartClipNode(&animation.graph, 0xc1);
+    ASSERT_NE(first, nullptr);
+    first->rate = 2.0f;
+    AnimGraph::ClipNode* second = AnimGraph::StartClipNode(&animation.graphB, 0xc2);
+    AnimationUpdate::PoseEntity(&entity, 0.25f);
+    EXPECT_FLOAT_EQ(first->phase, 0.5f) << "at its own rate";
+    EXPECT_FLOAT_EQ(first->value, 0.5f);
+    EXPECT_EQ(second->phase, 0.0f) << "no second graph";
+    animation.graphBPresent = 1;
+    AnimationUpdate::PoseEntity(&entity, 0.25f);
+    AnimationUpdate::PoseEntity(&entity, 0.25f);
+    EXPECT_EQ(first->phase, 1.0f) << "held at its end";
+    EXPECT_FLOAT_EQ(second->phase, 0.5f);
+    EXPECT_EQ(AnimGraph::StartClipNode(&animation.graph, 0xc1), first) << "the clip's node restarts";
+    EXPECT_EQ(first->phase, 0.0f);
+    EXPECT_EQ(AnimGraph::FindClipNode(&animation.graph, 0xc3), nullptr);
+    for (uint64_t clip = 0xd0; clip < 0xd0 + AnimGraph::kMaxClipNodes - 1; ++clip)
+        ASSERT_NE(AnimGraph::StartClipNode(&animation.graph, clip), nullptr);
+    EXPECT_EQ(AnimGraph::StartClipNode(&animation.graph, 0xe0), nullptr) << "full";
+    EXPECT_EQ(AnimGraph::FindClipNode(nullptr, 0xc1), nullptr);
+}

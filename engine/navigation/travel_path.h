@@ -1,0 +1,25 @@
+#pragma once
+
+// The path object a character travels along (the engine's kind 0x19097f51417c39d2): the two
+// horizontal directions its travel blends between, the two points it stores and the last point
+// it reached. Headless, it keeps what a caller reads and how often the engine moved it.
+
+#include <cstdint>
+
+#include "engine/world/transform.h"
+
+struct TravelPath {
+    static constexpr uint64_t kKind = 0x19097f51417c39d2;
+    uint64_t kind = kKind;
+    Vec4 directions[2] = {};
+    Vec4 points[2] = {};
+    Vec4 lastPoint{};
+    uint32_t relocations = 0;
+
+    static bool IsOfKind(const TravelPath* path) { return path != nullptr && path->kind == kKind; }
+    // The engine's relocation of the object for its owner; it answers the object.
+    static TravelPath* Relocate(TravelPath* path) {
+        if (path != nullptr) ++path->relocations;
+        return path;
+    }
+};

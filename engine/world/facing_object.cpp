@@ -1,0 +1,11 @@
+#include "engine/world/facing_object.h"
+
+#include "engine/memory/made_object.h"
+
+FacingObject* FacingObject::Create() {
+    return MakeZeroed<FacingObject>();
+}
+
+void FacingObject::Destroy(FacingObject* object) {
+    FreeMade(object);
+}
