@@ -80,6 +80,8 @@ TEST(CarrierVisibility, ShownOnlyWhileTheWorldIsHeldAndThePlayerCouldSeeItOrStan
         GivePerception(&carrier);
         carrier.perceptionComponent->nearSensed = c.nearSensed ? 1 : 0;
         carrier.visibilityFlags = c.shown ? 0 : Character::kShownBit;  // the last frame said otherwise
+        const uint64_t tellings = CharacterVariantB::GetMotionCounts().visibilityTellings.load();
+        const uint64_t shown = CharacterVariantB::GetMotionCounts().shownTellings.load();
         Character player;
         CharacterVariantB ridden;
         player.transform.position = carrier.transform.position + Vec4{c.playerDistance, 0.0f, 0.0f, 0.0f};
@@ -91,7 +93,10 @@ TEST(CarrierVisibility, ShownOnlyWhileTheWorldIsHeldAndThePlayerCouldSeeItOrStan
         CharacterVariantB::ApplyVisibility(&carrier);
         SetPlayerCharacter(nullptr);
         EXPECT_EQ(carrier.perceptionComponent->shown, c.shown ? 1 : 0) << c.what;
-        EXPECT_EQ((carrier.visibilityFlags & Character::kShownBit) != 0, c.shown) << c.what;
+        EXPECT_EQ(carrier.visibilityFlags, c.shown ? Character::kShownBit : 0) << c.what;
+        EXPECT_EQ(CharacterVariantB::GetMotionCounts().visibilityTellings.load(), tellings + 1) << c.what;
+        EXPECT_EQ(CharacterVariantB::GetMotionCounts().shownTellings.load(), shown + (c.shown ? 1 : 0))
+            << c.what;
         EXPECT_EQ(carrier.perceptionComponent->shows + carrier.perceptionComponent->hides, 1u)
             << c.what << ": told once";
         carrier.occupantSlots[0].Clear();
@@ -112,6 +117,7 @@ TEST(CarrierPhysics, TheFrontRiderAndTheCarrierIgnoreEachOtherWhileItSitsThere) 
     PhysicsBody::Place(&carrier.physicsBody, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     PhysicsBody::Place(&rider.physicsBody, Vec4{0.0f, 1.0f, 0.0f, 1.0f});
     carrier.occupantSlots[1] = rider.GetHandle();
+    const uint64_t pairs = CharacterVariantB::GetMotionCounts().ignorePairs.load();
     carrier.PhysicsStep();
     EXPECT_TRUE(BodyIgnorePairs::Ignores(&carrier.physicsBody, &rider.physicsBody))
         << "slot 1 when slot 0 is empty";
@@ -119,6 +125,24 @@ TEST(CarrierPhysics, TheFrontRiderAndTheCarrierIgnoreEachOtherWhileItSitsThere) 
     carrier.PhysicsStep();
     EXPECT_EQ(BodyIgnorePairs::Count(), 2) << "one pair, each way, however often it is asked";
     EXPECT_EQ(carrier.occupantLink->physicsSteps, 2u);
+    EXPECT_EQ(CharacterVariantB::GetMotionCounts().ignorePairs.load(), pairs + 1) << "one pair made";
+
+    Character second;
+    PhysicsBody::Place(&second.physicsBody, Vec4{0.0f, 1.0f, 1.0f, 1.0f});
+    carrier.occupantSlots[1] = second.GetHandle();
+    carrier.PhysicsStep();
+    EXPECT_FALSE(BodyIgnorePairs::Ignores(&carrier.physicsBody, &rider.physicsBody))
+        << "the first rider's pair went";
+    EXPECT_TRUE(BodyIgnorePairs::Ignores(&second.physicsBody, &carrier.physicsBody));
+    EXPECT_EQ(BodyIgnorePairs::Count(), 2);
+    EXPECT_EQ(CharacterVariantB::GetMotionCounts().ignorePairs.load(), pairs + 2)
+        << "a new pair for the new rider";
+    carrier.occupantSlots[0] = rider.GetHandle();
+    carrier.PhysicsStep();
+    EXPECT_TRUE(BodyIgnorePairs::Ignores(&rider.physicsBody, &carrier.physicsBody))
+        << "the front rider goes first";
+    EXPECT_FALSE(BodyIgnorePairs::Ignores(&second.physicsBody, &carrier.physicsBody));
+    carrier.occupantSlots[0].Clear();
 
     carrier.occupantSlots[1] = unplaced.GetHandle();
     carrier.PhysicsStep();
@@ -187,6 +211,40 @@ TEST_F(CarrierBonesTest, TheChannelValueBlendsTheRiderBonesTowardTheSaddleWithou
     EXPECT_EQ(CharacterVariantB::GetMotionCounts().boneBlends.load() > 0, true);
 }
 
+TEST_F(CarrierBonesTest, BonesOnTheEntityItselfBlendInItsFrame) {
+    // The saddle as the first bone, and the first rider bone hung from the entity itself.
+    carrier_.pose->setup.names[0] = CharacterVariantB::kRiderSaddleBone;
+    carrier_.pose->setup.names[1] = 0x1;
+    carrier_.pose->setup.names[2] = 0x5;
+    carrier_.pose->setup.names[3] = CharacterVariantB::kRiderBoneB;
+    PlayChannel(1.0f);
+    carrier_.PoseStep();
+    EXPECT_NEAR(Rest(3).x, 0.0f, 1e-5f) << "to the saddle at the entity's own place";
+    EXPECT_NEAR(Rest(3).y, -0.25f, 1e-5f);
+    carrier_.pose->setup.names[0] = CharacterVariantB::kRiderBoneA;
+    carrier_.pose->setup.names[1] = CharacterVariantB::kRiderSaddleBone;
+    const uint64_t blends = CharacterVariantB::GetMotionCounts().boneBlends.load();
+    carrier_.PoseStep();
+    EXPECT_EQ(CharacterVariantB::GetMotionCounts().boneBlends.load(), blends + 1);
+    EXPECT_NEAR(Rest(0).y, 2.25f, 1e-5f) << "the first rider bone, on the entity, lifted above the saddle";
+}
+
+TEST_F(CarrierBonesTest, UnderATurnedRootTheBonesReachTheSaddleInTheEntitysFrame) {
+    // A root turned a quarter about the up axis: the bones' records are in its frame.
+    Transform& root = carrier_.pose->setup.rest[0];
+    root.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    root.position = Vec4{0.0f, 0.5f, 0.0f, 0.0f};
+    PlayChannel(1.0f);
+    carrier_.PoseStep();
+    Transform saddle, second;
+    ASSERT_TRUE(CharacterPose::GetBoneModelTransform(carrier_.pose, 1, &saddle));
+    ASSERT_TRUE(CharacterPose::GetBoneModelTransform(carrier_.pose, 3, &second));
+    const Vec4 expected = saddle.position + Transform::Rotate(&saddle, Vec4{0.0f, -0.25f, 0.0f, 0.0f});
+    EXPECT_NEAR(second.position.x, expected.x, 1e-4f);
+    EXPECT_NEAR(second.position.y, expected.y, 1e-4f);
+    EXPECT_NEAR(second.position.z, expected.z, 1e-4f);
+}
+
 TEST_F(CarrierBonesTest, WithoutTheSaddleOrTheSecondBoneNothingMoves) {
     PlayChannel(1.0f);
     carrier_.pose->setup.names[1] = 0x2;  // no saddle bone
@@ -201,6 +259,7 @@ TEST_F(CarrierBonesTest, WithoutTheSaddleOrTheSecondBoneNothingMoves) {
     carrier_.PoseStep();
     EXPECT_EQ(Rest(2).x, 1.0f);
     EXPECT_NEAR(Rest(3).x, 0.0f, 1e-5f) << "fully blended to the saddle";
+    EXPECT_EQ(carrier_.riderBoneRests[0].kept, 0) << "nothing kept for a bone it lacks";
 }
 
 TEST(CarrierAnimationSetup, TheSetUpIsNamedForTheScriptIdAndDefinesItsNodesParametersAndBinding) {
@@ -235,6 +294,25 @@ TEST(CarrierAnimationSetup, TheSetUpIsNamedForTheScriptIdAndDefinesItsNodesParam
     EXPECT_EQ(record->poseBinding, 54);
     EXPECT_EQ(record->poseBindingFinished, 1);
     ASSERT_EQ(record->parameterCount, 7);
+    struct Row {
+        uint64_t name;
+        int32_t firstValue, index, kind, group;
+    };
+    const Row rows[] = {{CharacterVariantB::kChannelParameter, 1, 129, 1, 1},
+                        {0x1f3ff22703056a1f, 1, 15, 2, 1},
+                        {0x392897a6ff0f2e78, 2, 16, 2, 1},
+                        {0x90ecf02e93e65dca, 1, 16, 2, 1},
+                        {0xcfa272c0a6fb2a81, 2, 17, 2, 1},
+                        {0x764e07dbc79175ba, 1, 40, 2, 2},
+                        {0x953b9b5b3bf4ed65, 2, 42, 2, 2}};
+    for (int32_t i = 0; i < 7; ++i) {
+        const AnimationSetupRecord::Parameter& p = record->parameters[i];
+        EXPECT_EQ(p.name, rows[i].name) << i;
+        EXPECT_EQ(p.firstValue, rows[i].firstValue) << i;
+        EXPECT_EQ(p.index, rows[i].index) << i;
+        EXPECT_EQ(p.kind, rows[i].kind) << i;
+        EXPECT_EQ(p.group, rows[i].group) << i;
+    }
     const AnimationSetupRecord::Parameter* channel =
         AnimationSetups::FindParameter(record, CharacterVariantB::kChannelParameter);
     ASSERT_NE(channel, nullptr);
@@ -297,10 +375,17 @@ TEST(CarrierPresence, ThePresenceRecordFollowsTheCarrierAndGoesBackWithIt) {
         EXPECT_EQ(carrier.ownPresence->vector.x, 4.0f);
         EXPECT_EQ(carrier.ownPresence->vector.z, -2.0f);
         EXPECT_EQ(carrier.footprintUpdates, footprints + 1) << "its footprint first";
+        carrier.ownPresence->words[1] = 0;  // the engine emptied it
+        carrier.transform.position.x = 6.0f;
+        carrier.UpdatePresenceRecord();
+        EXPECT_EQ(carrier.ownPresence->vector.x, 4.0f) << "an empty record is not written";
+        carrier.ownPresence->words[1] = 1;
+        carrier.UpdatePresenceRecord();
+        EXPECT_EQ(carrier.ownPresence->vector.x, 6.0f);
         carrier.presenceRecord = nullptr;
         carrier.transform.position.x = 8.0f;
         carrier.UpdatePresenceRecord();
-        EXPECT_EQ(carrier.ownPresence->vector.x, 4.0f) << "a record the engine took away is not written";
+        EXPECT_EQ(carrier.ownPresence->vector.x, 6.0f) << "a record the engine took away is not written";
         EXPECT_EQ(PresencePool::TakenCount(), taken + 1);
     }
     EXPECT_EQ(PresencePool::TakenCount(), taken);
@@ -411,8 +496,9 @@ TEST_F(CarrierSidePointTest, ThePointIsSmoothedOnlyBetweenConsecutiveFramesOnOne
     EXPECT_EQ(out.position.x, 0.0f) << "the first frame takes the point as it is";
     frames_.Set(11);
     CarrierSidePointProvider::ComputePoint(provider_, &out, Vec4{1.0f, 0.0f, 0.0f, 1.0f}, forward);
-    EXPECT_GT(out.position.x, 0.0f);
-    EXPECT_LT(out.position.x, 1.0f) << "the next frame trails the new point";
+    // One spring step from 0 toward 1 at rate 8 over a thirtieth of a second.
+    EXPECT_NEAR(out.position.x, 0.0296f, 1e-3f) << "the next frame trails the new point";
+    EXPECT_NEAR(provider_->smoothVelocity.x, 1.634f, 1e-2f);
     EXPECT_NE(provider_->smoothVelocity.x, 0.0f);
     frames_.Set(12);
     provider_->sideChoice = 1;  // the side changed

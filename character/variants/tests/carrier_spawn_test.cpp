@@ -536,7 +536,11 @@ TEST_F(CarrierUpdateTest, TheFrameTellsItsPoliciesNamedTimesGaitTestAndRiders) {
     carrier_.motionPolicy = CarrierPolicy::Create(CarrierPolicy::kMotion);
     carrier_.gaitNavHelper = GaitTestObject::Create();
     carrier_.gaitLevel = 3;
+    const uint64_t steps = CharacterVariantB::GetMotionCounts().namedTimeSteps.load();
+    const uint64_t gaitCalls = CharacterVariantB::GetMotionCounts().gaitTestCalls.load();
     carrier_.Update();
+    EXPECT_EQ(CharacterVariantB::GetMotionCounts().namedTimeSteps.load(), steps + 1);
+    EXPECT_EQ(CharacterVariantB::GetMotionCounts().gaitTestCalls.load(), gaitCalls + 2);
     EXPECT_EQ(carrier_.occupancyPolicy->occupantCalls, 0u) << "nobody aboard, no player";
     EXPECT_EQ(carrier_.motionPolicy->transformCalls, 0u) << "the motion policy waits for a rider";
     EXPECT_EQ(carrier_.namedTimes.steps, 1u);
@@ -578,7 +582,9 @@ TEST_F(CarrierUpdateTest, AChangedGaitTableChoiceIsToldToTheNamedTimes) {
     carrier_.Update();
     EXPECT_EQ(carrier_.namedTimes.tellings, 0u) << "the choice stays 0";
     carrier_.cueBinding->scale = 0.75f;
+    const uint64_t told = CharacterVariantB::GetMotionCounts().namedTimeTellings.load();
     carrier_.Update();
+    EXPECT_EQ(CharacterVariantB::GetMotionCounts().namedTimeTellings.load(), told + 1);
     const NamedTimeStore::Entry* fast =
         NamedTimeStore::Find(&carrier_.namedTimes, CharacterVariantB::kFastTableTimeKey);
     ASSERT_NE(fast, nullptr);
@@ -648,6 +654,11 @@ TEST_F(CarrierUpdateTest, ASpecialRiderBlendsInItsPoseWhileTheCarrierIsFree) {
     carrier_.Update();
     EXPECT_EQ(blend->value, 1.0f);
     EXPECT_EQ(blend->transition.name, 0xa227c7d284495bd5u) << "bound to the special pose";
+    Character front;
+    carrier_.occupantSlots[0] = front.GetHandle();
+    carrier_.Update();
+    EXPECT_EQ(blend->value, 1.0f) << "the back rider counts whoever sits in front";
+    carrier_.occupantSlots[0].Clear();
     AnimClips::Remove(0xa227c7d284495bd5);
     carrier_.Update();
     EXPECT_EQ(blend->value, 0.0f) << "the pose no longer resolves";

@@ -20,6 +20,10 @@ TEST(BodyIgnorePairs, EachCallIgnoresOneWayAndForgettingABodyTakesBothWays) {
     EXPECT_FALSE(BodyIgnorePairs::Ignores(&a, &b));
     EXPECT_FALSE(BodyIgnorePairs::Ignores(&b, &a));
     EXPECT_TRUE(BodyIgnorePairs::Ignores(&c, &b)) << "others' pairs stay";
+    ASSERT_TRUE(BodyIgnorePairs::Ignore(&a, &b));
+    BodyIgnorePairs::Forget(&c);
+    EXPECT_TRUE(BodyIgnorePairs::Ignores(&a, &b)) << "the first pair stays when a later one goes";
+    EXPECT_EQ(BodyIgnorePairs::Count(), 1);
     BodyIgnorePairs::Reset();
 }
 

@@ -8,6 +8,7 @@ namespace {
 
 TEST(NamedTimeStore, ATellingReplacesItsKeysTimeAndAFullStoreRefusesANewKey) {
     NamedTimeStore store;
+    EXPECT_EQ(NamedTimeStore::Find(&store, 0), nullptr) << "an empty store holds no key, not even 0";
     ASSERT_TRUE(NamedTimeStore::Tell(&store, 0xa, 0x1, 10));
     ASSERT_TRUE(NamedTimeStore::Tell(&store, 0xa, 0x2, 20));
     const NamedTimeStore::Entry* entry = NamedTimeStore::Find(&store, 0xa);
@@ -62,6 +63,7 @@ TEST(ScriptIdRegistry, AListTakesAnIdOnceAndTheRegistryKeepsOneListAName) {
         ASSERT_TRUE(ScriptIdRegistry::AddId(list, id));
     EXPECT_FALSE(ScriptIdRegistry::AddId(list, 5));
     EXPECT_TRUE(ScriptIdRegistry::Contains(0x77, 4));
+    EXPECT_FALSE(ScriptIdRegistry::Contains(0x77, 5)) << "refused, so not listed";
     EXPECT_FALSE(ScriptIdRegistry::Contains(0x78, 4));
     for (uint64_t name = 1; name < ScriptIdRegistry::kCapacity; ++name)
         ASSERT_NE(ScriptIdRegistry::Add(name, 0), nullptr);
