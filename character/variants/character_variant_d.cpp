@@ -646,7 +646,8 @@ std::string DescribeVariantD() {
            std::to_string(Read(c.launches)) + " launches; " + std::to_string(Read(c.incomingScans)) +
            " incoming scans raised " + std::to_string(Read(c.incomingRequests)) + " requests; " +
            std::to_string(Read(c.carrierReleases)) + " carrier releases, " +
-           std::to_string(Read(c.detaches)) + " detaches";
+           std::to_string(Read(c.detaches)) + " detaches; " + std::to_string(Read(c.spawnPoints)) +
+           " spawn points taken";
 }
 
 const RunSummary::Registration kVariantDSummary{"variant-D characters", &DescribeVariantD};

@@ -13,6 +13,7 @@
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/players/controller_link.h"
 #include "engine/world/engine_state_record.h"
@@ -118,8 +119,40 @@ TEST_F(VariantCTest, SpawnOutcomes) {
         CharacterVariantC* character = SpawnOne(&result, c.skeleton ? &bones_.skeleton : nullptr);
         EXPECT_EQ(result.code, c.code);
         EXPECT_EQ(CountLines(capture, "limb rig"), c.warnings);
+        EXPECT_EQ(CountLines(capture, "asset 0000000000000000"), c.warnings) << "the asset it names";
         EXPECT_EQ(character->boardingPending, c.code == 0 ? 1 : 0) << "nothing after a refusal";
         EXPECT_EQ(character->spawnOption, c.code == 0 ? 1 : 0);
+    }
+}
+
+TEST_F(VariantCTest, TheSpawnOptionIsTheDescriptionsAndOnByDefault) {
+    ScopedAssertThrow assertThrow;
+    SpawnParameterSet::Set(&params_.parameters, CharacterVariantC::kSpawnOptionKey,
+                           TypedValue::MakeBool(false));
+    SpawnResult result;
+    CharacterVariantC* c = SpawnOne(&result, &bones_.skeleton);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(c->spawnOption, 0);
+}
+
+// At world entry the assigned object's two state bytes are set, but only while the local
+// player has a character.
+TEST_F(VariantCTest, WorldEntrySetsTheAssignedObjectsStateWithAPlayer) {
+    ScopedAssertThrow assertThrow;
+    Character assigned;
+    ControllerLink link;
+    ControllerLinks::Set(&assigned, &link);
+    for (const bool player : {false, true}) {
+        SpawnResult result;
+        CharacterVariantC* c = SpawnOne(&result, &bones_.skeleton);
+        c->assignedObject = assigned.GetHandle();
+        Character playerCharacter;
+        SetPlayerCharacter(player ? &playerCharacter : nullptr);
+        PhaseResult entered;
+        c->OnEnterWorld(&entered, nullptr, nullptr);
+        EXPECT_EQ(link.stateA, player ? 1 : 0) << player;
+        EXPECT_EQ(link.stateB, player ? 1 : 0) << player;
+        SetPlayerCharacter(nullptr);
     }
 }
 
@@ -302,6 +335,32 @@ TEST_F(VariantCReactionTest, ReactionDeadlines) {
     EXPECT_EQ(AnimGraph::GetSideSource(Graph())->stateName, CharacterVariantC::kFirstReactionNode);
 }
 
+TEST_F(VariantCReactionTest, ARunningReactionNodeHoldsTheNextOneBack) {
+    ScopedAssertThrow assertThrow;
+    const Vec4 point{1, 0, 1, 1};
+    ASSERT_TRUE(CharacterVariantC::ReactToPoint(c_, point));
+    clock_.now += Units(3);  // past the first deadline
+    EXPECT_FALSE(CharacterVariantC::ReactToPoint(c_, point)) << "the plain node still runs";
+}
+
+// A character hostile to the player's team reacts only in the engine's player-side mode.
+TEST_F(VariantCReactionTest, HostilesOfThePlayerReactOnlyInThePlayerSideMode) {
+    ScopedAssertThrow assertThrow;
+    Character player;
+    player.team = static_cast<uint8_t>(c_->team == 4 ? 5 : 4);
+    SetPlayerCharacter(&player);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), c_->team, player.team, true);
+    const int32_t mode = GetGlobalMode();
+    const Vec4 point{1, 0, 1, 1};
+    SetGlobalMode(4);
+    EXPECT_FALSE(CharacterVariantC::ReactToPoint(c_, point));
+    SetGlobalMode(3);
+    EXPECT_TRUE(CharacterVariantC::ReactToPoint(c_, point));
+    SetGlobalMode(mode);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), c_->team, player.team, false);
+    SetPlayerCharacter(nullptr);
+}
+
 TEST_F(VariantCReactionTest, ReactionsNeedKnowledgeAFreeMarkAndTheDefinitionsFlag) {
     ScopedAssertThrow assertThrow;
     const Vec4 point{1, 0, 1, 1};
@@ -325,6 +384,7 @@ TEST_F(VariantCReactionTest, SegmentsReactAtTheirNearestPoint) {
         {{5, 0, 5, 1}, {5, 0, 5, 1}, {5, 0, 5, 1}},     // no length: its start
         {{0, 0, 0, 1}, {4, 0, 0, 1}, {2, 0, 0, 1}},     // inside
         {{-4, 0, 3, 1}, {-1, 0, 3, 1}, {-1, 0, 3, 1}},  // clamped to its end
+        {{0, 0, -4, 1}, {0, 0, 4, 1}, {0, 0, 3, 1}},    // along z
     };
     for (const Case& c : cases) {
         const Vec4 at = CharacterVariantC::NearestPointOnSegment(c_, c.from, c.to);
@@ -398,12 +458,22 @@ TEST_F(VariantCTest, PresenceStaysQuietAfterAnAlertingEntity) {
     c->UpdatePresenceRecord();
     EXPECT_GT(c->GetPresenceLevel(), 0.0f);
 
+    const float walking = c->GetPresenceLevel();
+    c->activeModuleIndex = 13;
+    c->UpdatePresenceRecord();
+    EXPECT_FLOAT_EQ(c->GetPresenceLevel(), 4.0f) << "module 13 takes the speed as it is";
+    EXPECT_GT(c->GetPresenceLevel(), walking);
+    c->activeModuleIndex = -1;
+
     auto alerting = std::make_unique<Character>();
     alerting->transform.position = Vec4{2, 0, 0, 1};
     CharacterSnapshot snapshot;
     snapshot.flags = CharacterSnapshot::kAlerting;
-    snapshot.alertSince = clock_.now - Units(601);
+    snapshot.alertSince = clock_.now - Units(600);
     alerting->attachedState = &snapshot;
+    c->UpdatePresenceRecord();
+    EXPECT_GT(c->GetPresenceLevel(), 0.0f) << "an alert of 600 units is not yet one that silences";
+    snapshot.alertSince = clock_.now - Units(601);
     c->UpdatePresenceRecord();
     EXPECT_EQ(c->GetPresenceLevel(), 0.0f);
     EXPECT_EQ(c->nearbyAlertStamp, clock_.now);

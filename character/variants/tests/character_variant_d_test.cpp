@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "character/class/character_records.h"
+#include "character/class/scalar_source.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
@@ -205,6 +206,7 @@ TEST_F(VariantDTest, DetachFromCarrier) {
         d->auxFlags = releases ? CharacterVariantD::kReleaseOnDetachFlag : 0;
         CharacterVariantD::DetachFromCarrier(d);
         EXPECT_EQ(carrier.pendingOccupant.occupant.Resolve(), nullptr);
+        EXPECT_EQ(carrier.pendingOccupant.slot, 0) << "the request cleared in slot 0";
         EXPECT_EQ(carrier.occupantSlots[0].Resolve(), &other);
         EXPECT_EQ(carrier.occupantSlots[1].Resolve(), releases ? nullptr : d);
         EXPECT_EQ(d->carrierHandle.Resolve(), nullptr);
@@ -417,6 +419,10 @@ TEST_F(VariantDArcTest, TheIncomingScanChoosesTheNearestQualifyingObject) {
     EXPECT_NEAR(choice.distance, 0.0f, 1.0e-3f) << "both pass through the character's reach";
 
     MovingObjects::Clear();
+    MovingObjects::Set(second.GetHandle(), Vec4{5, 2.5f, 4, 1}, Vec4{0, 0, -10, 0}, 0);
+    CharacterVariantD::ScanIncomingObjects(d_);
+    EXPECT_EQ(d_->targetRequest.entity.Resolve(), nullptr) << "passing 5 m away: beyond the react distance";
+    MovingObjects::Clear();
     MovingObjects::Set(first.GetHandle(), Vec4{0, 2.5f, 4, 1}, Vec4{0, 0, -10, 0}, 0);
     CharacterVariantD::ScanIncomingObjects(d_);
     EXPECT_EQ(d_->targetRequest.entity.Resolve(), &first);
@@ -463,9 +469,16 @@ TEST_F(VariantDTest, TheSpawnPointMatchingTheSideWins) {
                                                       static_cast<int32_t>(c.answers.size()), c.side),
                   c.expected)
             << c.name;
-    EXPECT_EQ(CharacterVariantD::SpawnPointFilterOf(0x2407637546e597a1).side, 1);
-    EXPECT_EQ(CharacterVariantD::SpawnPointFilterOf(0x1f7698c061c208c9).flags, 66u);
-    EXPECT_EQ(CharacterVariantD::SpawnPointFilterOf(0x5).flags, 0u);
+    const struct {
+        uint64_t kind;
+        uint32_t flags;
+        int32_t side;
+    } kinds[] = {{0x1f7698c061c208c9, 66, 0}, {0x2407637546e597a1, 1, 1},  {0x3fb6d7987b09ae82, 1, 2},
+                 {0x69d88ef4b2618980, 1, 0},  {0xef3b788fe726687d, 64, 0}, {0x5, 0, 0}};
+    for (const auto& k : kinds) {
+        EXPECT_EQ(CharacterVariantD::SpawnPointFilterOf(k.kind).flags, k.flags) << std::hex << k.kind;
+        EXPECT_EQ(CharacterVariantD::SpawnPointFilterOf(k.kind).side, k.side) << std::hex << k.kind;
+    }
 }
 
 // An announced thrower entering the world takes the spawn point near it and, when the point
@@ -494,6 +507,11 @@ TEST_F(VariantDTest, WorldEntryTakesTheNearbySpawnPoint) {
     d->transform.position = Vec4{0, 0, 0, 1};
     d->OnEnterWorld(&result, nullptr, nullptr);
     EXPECT_FLOAT_EQ(d->transform.position.x, 0.0f);
+    d->stepFlags = 0;
+    d->worldFlags &= static_cast<uint8_t>(~Character::kPlayerTeamFlag);  // not announced
+    d->OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(d->transform.position.x, 0.0f);
+    EXPECT_EQ(CharacterVariantD::GetCounts().spawnPoints.load(), 1u);
     InteractionPoints::Reset();
 }
 
@@ -510,6 +528,32 @@ TEST_F(VariantDTest, TheKeyedFlagIsReadFromTheStore) {
     uint64_t answer = 0;
     EXPECT_EQ(*d->GetClassKey(&answer), CharacterVariantD::kClassKey);
     EXPECT_EQ(*d->GetTypeNameKey(&answer), CharacterVariantD::kTypeNameKey);
+}
+
+// The scalar source is switched to mode 1 with channel 1 on; probe B looks ahead by the spread
+// of the two named points (none here: straight above the character).
+TEST_F(VariantDTest, TheSpawnSetsTheScalarSourceAndProbeBLooksAhead) {
+    ScopedAssertThrow assertThrow;
+    ScalarSource source;
+    auto owned = std::make_unique<CharacterVariantD>();
+    CharacterVariantD* d = owned.get();
+    owned_.push_back(std::move(owned));
+    d->scalarSource = &source;
+    d->clock = &clock_;
+    Entity::CreateAnimationComponent(d);
+    Entity::CreateEngineStateRecord(d);
+    d->GetAnimationDriver()->skeleton = &bones_.skeleton;
+    SpawnResult result;
+    d->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(source.mode, 1);
+    EXPECT_EQ(source.channel, 1);
+    EXPECT_EQ(source.channelOn, 1);
+    d->transform.position = Vec4{0, 0, 5, 1};
+    CharacterVariantD::UpdateProbeB(d);
+    EXPECT_FLOAT_EQ(d->probeB.lastPoint.z, 5.0f);
+    EXPECT_FLOAT_EQ(d->probeB.lastPoint.y, 0.5f);
+    d->scalarSource = nullptr;
 }
 
 }  // namespace
