@@ -644,7 +644,7 @@ bool CharacterComponent17::ChooseAndStartStep(WorldEntity* owner) {
     if ((free & kAllHeadings) == 0) {
         if (mode != 0) {
             if (auto* variantC = CharacterVariantC::CastAny(owner))
-                variantC->ReactToDisturbance(O - storedA * DisturbanceDistance);
+                CharacterVariantC::ReactToPoint(variantC, O - storedA * DisturbanceDistance);
         }
         return false;
     }

@@ -92,3 +92,9 @@ bool ShouldProcessEntity(const Character* character, const WorldEntity* entity) 
         if (IsOfType(entity, type)) return true;
     return EntityKeyedValues::IsTrue(entity->GetKeyedValues(), kProcessKey);
 }
+
+void* EventTracker::operator new(size_t size) {
+    void* block = MemAlloc(size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}

@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "engine/core/game_time.h"
+#include "engine/memory/memory.h"
 #include "engine/world/entity.h"
 #include "engine/world/location_ref.h"
+#include "knowledge/target_spec_pair.h"
 #include "options/game_clock.h"
 
 class Character;
@@ -17,6 +20,11 @@ class InventoryItem;
 class EventTracker {
 public:
     virtual ~EventTracker() = default;
+    // Trackers live in the current heap and go back to the heap that owns them; the nothrow
+    // form answers null when the heap has no room.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept { return MemAlloc(size); }
+    static void operator delete(void* block, size_t size) { MemFree(block, size); }
 
     // The tracker's per-frame step, run by the character's ticker; the stamps it keeps change
     // only through the calls below, so the step only counts itself.
@@ -231,6 +239,8 @@ public:
     EntityHandle tracked;  // the entity the tracker follows; may go stale
     EntityHandle contact;  // the entity last in contact with the character; may go stale
     TargetSpec targetSpecs[3];
+    // What a thrower aims at: the pending specs the throw code fills and the active ones.
+    TargetSpecPair throwTargets;
     uint8_t watchByte = 0;
     GameTime playerStamp = kNeverTime;
     uint64_t steps = 0;           // per-frame steps taken

@@ -472,6 +472,9 @@ public:
     static void KickPhase2Jobs(WorldEntityManager* manager);
     static void StepPhase2(WorldEntityManager* manager);
     static void StepPhase7(WorldEntityManager* manager);
+    // For every active variant D that watches for thrown objects and is held from acting: its
+    // scan of the incoming objects.
+    static void ScanThrowers(WorldEntityManager* manager);
     // Steps of KickPhase2Jobs without its waits and conditions; the frame loop does not call them.
     static void KickInteractionJob(WorldEntityManager* manager);
     static void KickPointSamplerJob(WorldEntityManager* manager);

@@ -206,10 +206,16 @@ void WorldEntityManager::StepPhase7(WorldEntityManager* m) {
         if (entities != 0)
             m->rotationOffsets[2] = static_cast<uint32_t>((uint64_t{m->rotationOffsets[2]} + 4) % entities);
     }
+    ScanThrowers(m);
+}
+
+void WorldEntityManager::ScanThrowers(WorldEntityManager* m) {
     WalkCharacters(m, &m->worldLock, [](Character* character) {
         CharacterVariantD* variant = CharacterVariantD::CastAny(character);
         if (variant == nullptr || !IsActiveThisFrame(variant)) return;
-        CharacterVariantD::PhaseSevenStep(variant);
+        if ((variant->auxFlags & CharacterVariantD::kScansIncomingFlag) == 0 || !variant->IsActionBlocked())
+            return;
+        CharacterVariantD::ScanIncomingObjects(variant);
     });
 }
 

@@ -99,7 +99,8 @@ TEST_F(ExposureRunTest, ACarriersBoneInTheWarmVolumeKeepsTheTablesEffectUntilThe
     const uint64_t bone = HashName64("bone.hand_left");
     uint64_t carriers = 0;
     for (const Character* character : BuiltCharacters()) {
-        if (character->effectSlots == nullptr) continue;
+        // The data's carrier; a rider of the same kind sits far from the warm volume.
+        if (character->effectSlots == nullptr || character->carrierHandle.IsLive()) continue;
         ++carriers;
         ASSERT_NE(character->pose, nullptr);
         EXPECT_EQ(Entity::GetPoseComponent(character), &character->pose->component);

@@ -10,6 +10,7 @@
 
 #include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
+#include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/render/volume_system.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int64_t kFrames = 600;
+constexpr int64_t kSeatingFrames = 3;
 
 class PresentationRunTest : public ::testing::Test {
 protected:
@@ -70,7 +72,19 @@ TEST_F(PresentationRunTest, EveryFrameGathersThePresentationAndEveryCharacterPre
     // Each watcher can act: mode 2 and a posture every frame.
     EXPECT_EQ(number(12), kFrames * characters);
     EXPECT_EQ(number(13), kFrames * characters);
-    EXPECT_EQ(std::string(postures), "0: " + std::to_string(kFrames * characters));
+    // Riders seated in a carrier take posture 3 once seated; everyone else stands (posture 0).
+    const std::vector<Character*> standing = BuiltCharacters();
+    int64_t riders = 0;
+    for (const Character* c : standing)
+        if (const CharacterVariantB* carrier = CharacterVariantB::CastAny(const_cast<Character*>(c)))
+            for (int32_t slot = 0; slot < 2; ++slot)
+                riders += CharacterVariantB::GetOccupantCharacter(carrier, slot) != nullptr;
+    long long standingPostures = 0;
+    long long riddenPostures = 0;
+    const int read = std::sscanf(postures, "0: %lld, 3: %lld", &standingPostures, &riddenPostures);
+    ASSERT_GE(read, 1) << postures;
+    EXPECT_EQ(standingPostures + riddenPostures, kFrames * characters) << postures;
+    EXPECT_LE(riddenPostures, kFrames * riders) << postures;
     // One situation block a frame each, and none senses a threat. Each lists every other
     // character of the ally classes on its own or an allied team (variant-A watchers are of
     // none), from that character's snapshot.
@@ -84,7 +98,15 @@ TEST_F(PresentationRunTest, EveryFrameGathersThePresentationAndEveryCharacterPre
                 (other->team == c->team || TeamRelations::AreAllied(c->team, other->team)))
                 ++allies;
     EXPECT_GT(allies, 0) << "the carrier is an ally of its team's reach characters";
-    EXPECT_EQ(number(17), kFrames * allies);
+    // A rider is out of the lists for the frames its seating takes.
+    int64_t riderAllies = 0;
+    for (const Character* c : built)
+        for (Character* other : built)
+            if (other != c && IsAllyClass(other) && other->carrierHandle.IsLive() &&
+                (other->team == c->team || TeamRelations::AreAllied(c->team, other->team)))
+                ++riderAllies;
+    EXPECT_LE(number(17), kFrames * allies);
+    EXPECT_GE(number(17), kFrames * allies - kSeatingFrames * riderAllies);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "character/core/movement_corrections.h"
+#include "character/variants/character_variant_d.h"
 #include "engine/actors/component_table.h"
 #include "engine/animation/character_pose.h"
 #include "engine/navigation/locomotion.h"
@@ -187,6 +188,11 @@ void Character::PhysicsStep() {
 }
 
 void Character::UpdateWorldGroup() {
+    // The throw arc cast during the last physics step is read while the character is held.
+    if (IsActionBlocked() && ClockOf(this)->elapsed != 0) {
+        if (CharacterVariantD* thrower = CharacterVariantD::CastAny(this))
+            CharacterVariantD::CollectTrajectoryResult(thrower);
+    }
     uint32_t wanted = kSecondWorldGroup;
     if (UsesPrimaryWorldGroup()) {
         wanted = kPrimaryWorldGroup;

@@ -13,6 +13,7 @@
 #include "character/class/item_records.h"
 #include "character/core/character_slot_registry.h"
 #include "character/core/look_ahead_validator.h"
+#include "character/variants/character_variant_d.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
@@ -158,6 +159,8 @@ void Character::UpdateModuleTarget(Character* character) {
     StepWatchedEntry(character);
     UpdateMotionEntry(character);
     UpdateCoreState(character);
+    if (CharacterVariantD* thrower = CharacterVariantD::CastAny(character))
+        CharacterVariantD::UpdateThrowTrajectory(thrower);
 }
 
 void Character::UpdateLookAheadEntries(Character* character) {

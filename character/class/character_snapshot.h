@@ -110,6 +110,11 @@ public:
     // Whether characters that step out of the way count this one as a threat to step from.
     uint8_t relevance = 1;
     uint16_t flags = 0;
+    // Bit 2 of flags: the character alerts those near it (bit 3 holds that back), since
+    // alertSince.
+    static constexpr uint16_t kAlerting = 0x04;
+    static constexpr uint16_t kAlertHeld = 0x08;
+    GameTime alertSince = kNeverTime;
     Vec4 sphereCentre{};  // the bounding sphere pick rays test
     float sphereRadius = 0.0f;
 

@@ -25,8 +25,17 @@ public:
         ready = 1;
     }
     virtual float GetValue() const { return value; }
+    // How the source is read: its mode, and a channel switched on or off.
+    virtual void SetMode(int32_t newMode) { mode = newMode; }
+    virtual void SetChannel(int32_t newChannel, bool on) {
+        channel = newChannel;
+        channelOn = on ? 1 : 0;
+    }
 
     ScalarSourceStart start{};
+    int32_t mode = 0;
+    int32_t channel = 0;
+    uint8_t channelOn = 0;
     float value = 0.0f;
     uint8_t ready = 0;
 };

@@ -158,4 +158,8 @@ struct CharacterDefinition {
     uint8_t slot10Flag = 0;
     // The character refreshes the paired interactions its group offers it (slot 23).
     uint8_t pairedInteraction = 0;
+    // Reactions to points and shots passing near (variant C): whether the character has them,
+    // and the two cooldowns drawn at each reaction (seconds).
+    uint8_t pointReactions = 0;
+    ValueSource pointReactionCooldowns[2] = {};
 };

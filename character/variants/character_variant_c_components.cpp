@@ -23,8 +23,3 @@ void CharacterVariantC::OnComponentsRegistered() {
     ComponentTable::Set(table, 18, CharacterComponent18::Create(this));
     ComponentTable::Set(table, 19, CharacterComponent19::Create(this));
 }
-
-void CharacterVariantC::ReactToDisturbance(const Vec4& point) {
-    lastDisturbance = point;
-    ++disturbances;
-}

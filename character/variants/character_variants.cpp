@@ -40,10 +40,12 @@ ClassDescriptor* CharacterVariantB::Descriptor() {
         {kTypeHash, kParentHash, &CharacterVariantB::Create, kRegistrationWord});
 }
 ClassDescriptor* CharacterVariantC::Descriptor() {
-    return VariantDescriptor<CharacterVariantC>();
+    return FiledDescriptor<CharacterVariantC>(
+        {kTypeHash, kParentHash, &CharacterVariantC::Create, kRegistrationWord});
 }
 ClassDescriptor* CharacterVariantD::Descriptor() {
-    return VariantDescriptor<CharacterVariantD>();
+    return FiledDescriptor<CharacterVariantD, CharacterVariantC>(
+        {kTypeHash, kParentHash, &CharacterVariantD::Create, kRegistrationWord});
 }
 ClassDescriptor* CharacterVariantE::Descriptor() {
     return VariantDescriptor<CharacterVariantE>();
@@ -54,12 +56,6 @@ static ClassDescriptor* const kVariantDescriptors[] = {
     CharacterVariantA::Descriptor(), CharacterVariantB::Descriptor(), CharacterVariantC::Descriptor(),
     CharacterVariantD::Descriptor(), CharacterVariantE::Descriptor()};
 
-CharacterVariantC::CharacterVariantC() {
-    typeRecord = TypeRegistry::RecordOf(Descriptor());
-}
-CharacterVariantD::CharacterVariantD() {
-    typeRecord = TypeRegistry::RecordOf(Descriptor());
-}
 CharacterVariantE::CharacterVariantE() {
     typeRecord = TypeRegistry::RecordOf(Descriptor());
 }
@@ -74,12 +70,6 @@ void EndTasksWhileWhole(Character* character) {
 
 }  // namespace
 
-CharacterVariantC::~CharacterVariantC() {
-    EndTasksWhileWhole(this);
-}
-CharacterVariantD::~CharacterVariantD() {
-    EndTasksWhileWhole(this);
-}
 CharacterVariantE::~CharacterVariantE() {
     EndTasksWhileWhole(this);
 }
@@ -164,10 +154,6 @@ void CharacterVariantB::SetOccupantReaction(CharacterVariantB* carrier, uint64_t
     if (GetOccupantCharacter(carrier, 0) == nullptr && GetOccupantCharacter(carrier, 1) == nullptr) return;
     carrier->occupantReactionClip = clip;
     carrier->occupantReactionMirror = mirror ? 1 : 0;
-}
-
-void CharacterVariantD::PhaseSevenStep(CharacterVariantD* character) {
-    ++character->phaseSevenSteps;
 }
 
 VariantRequiredEntry* CharacterVariantE::GetRequiredEntry(CharacterVariantE* character,

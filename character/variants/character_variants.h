@@ -1,12 +1,14 @@
 #pragma once
 
 // The derived character classes A to E as the world reads them: their class bits, checked
-// casts, the carrier's occupants and owner (B) and the phase-7 step (D).
+// casts and the carrier's occupants and owner (B); C and D have headers of their own.
 
 #include <atomic>
 #include <source_location>
 
 #include "character/class/character.h"
+#include "character/variants/character_variant_c.h"
+#include "character/variants/character_variant_d.h"
 #include "character/variants/cue_player.h"
 #include "engine/actors/family_a_state_record.h"
 #include "engine/data/named_ref.h"
@@ -1267,76 +1269,6 @@ public:
     static constexpr uint64_t kScriptIdList = 0xd7f8ccb53694c4c7;
     static constexpr uint64_t kRiderClockKey = 0x3a8c82e1f256f409;
     static constexpr uint8_t kRiderClockType = 8;
-};
-
-class CharacterVariantC : public Character {
-public:
-    static constexpr uint64_t kTypeHash = 0x94e6e728cc40f9ba;
-    static constexpr uint64_t kParentHash = Character::kTypeHash;
-    static constexpr uint32_t kRegistrationWord = 0;
-    CharacterVariantC();
-    ~CharacterVariantC() override;
-    static ClassDescriptor* Descriptor();
-    static CharacterVariantC* Cast(WorldEntity* object) { return CastAny(object); }
-    static CharacterVariantC* CastAny(WorldEntity* object);
-
-    // After the components every character has: the component key, then slots 2, 10, 15, 18,
-    // 9 and 19 in that order, each from its factory where its class exists.
-    void OnComponentsRegistered() override;
-    static constexpr uint64_t kComponentKey = 0xa8e543b4e1813813;
-
-    // The variant's own reaction to a disturbance at the point: it keeps where the last one was
-    // and how many it was told of.
-    virtual void ReactToDisturbance(const Vec4& point);
-    Vec4 lastDisturbance{};
-    uint32_t disturbances = 0;
-
-    EntityHandle linkObjectHandle;  // the link object the variant and its pair share
-    EntityHandle boundCharacter;    // the character it moves to
-    uint64_t componentKey = 0;
-    uint8_t pairEligible = 0;  // a head without a mate may take this one
-    // The record of its firing curves over distance; names nothing until set.
-    NamedRef curveRef{0, 0};
-};
-
-// A kind of variant C.
-class CharacterVariantD : public CharacterVariantC {
-public:
-    static constexpr uint64_t kTypeHash = 0x14952548f253a0a3;
-    static constexpr uint64_t kParentHash = CharacterVariantC::kTypeHash;
-    static constexpr uint32_t kRegistrationWord = 0;
-    CharacterVariantD();
-    ~CharacterVariantD() override;
-    static ClassDescriptor* Descriptor();
-    static CharacterVariantD* Cast(WorldEntity* object) { return CastAny(object); }
-    static CharacterVariantD* CastAny(WorldEntity* object);
-    // After variant C's components: the step-aside component and slot 21.
-    void OnComponentsRegistered() override;
-    // The variant's phase-7 step, run for every active D with frame bit 5 set.
-    static void PhaseSevenStep(CharacterVariantD* character);
-    // The object the character links to itself and the id of the item it is.
-    static EntityHandle GetLinkedHandle(const CharacterVariantD* character) {
-        return character->linkedHandle;
-    }
-    static uint64_t GetLinkedItemId(const CharacterVariantD* character) { return character->linkedItemId; }
-    // The item becomes the linked object's; the attached child is the object that carries it.
-    static void SpawnLinkedObject(CharacterVariantD* character, uint64_t item, int32_t zero) {
-        (void)zero;
-        character->linkedItemId = item;
-        character->linkedHandle = character->attachedChild;
-    }
-    static void DropLinkedHandle(CharacterVariantD* character) {
-        character->linkedHandle = EntityHandle{};
-        character->linkedItemId = 0;
-    }
-
-    // The flag byte the variant keeps from its linked object's answers; read without effects.
-    static bool GetCheckFlag(const CharacterVariantD* character) { return character->checkFlag != 0; }
-
-    uint32_t phaseSevenSteps = 0;
-    EntityHandle linkedHandle;
-    uint64_t linkedItemId = 0;
-    uint8_t checkFlag = 0;
 };
 
 // An entry of a variant's turn table: the turn clip and the progress from which it may be

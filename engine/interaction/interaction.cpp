@@ -1,5 +1,6 @@
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_query.h"
+#include "engine/interaction/point_table_query.h"
 
 #include <map>
 #include <mutex>
@@ -283,4 +284,42 @@ LocationRef* InteractionRecord::GetLocation(const InteractionRecord* record, Loc
     Vec4 point;
     *out = GetPoint(record, &point) ? LocationRef::FromPoint(point) : LocationRef{};
     return out;
+}
+
+// ---- the table's box query ----
+
+bool InteractionPointTable::PreFilterRejects(const InteractionPointQuery& query, uint16_t pointId) {
+    if (query.flags == 0) return false;
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_points.find(pointId);
+    return found == g_points.end() || (found->second.flags & query.flags) == 0;
+}
+
+int32_t InteractionPointTable::Query(const InteractionPointQuery& query, InteractionPointAnswer* out,
+                                     int32_t capacity) {
+    struct Candidate {
+        uint16_t id;
+        PlacedPoint point;
+    };
+    std::vector<Candidate> inside;
+    {
+        const std::lock_guard<std::mutex> hold(g_pointLock);
+        for (const auto& [id, point] : g_points) {
+            const Vec4& p = point.transform.position;
+            if (p.x < query.min.x || p.y < query.min.y || p.z < query.min.z || p.x > query.max.x ||
+                p.y > query.max.y || p.z > query.max.z)
+                continue;
+            inside.push_back({id, point});
+        }
+    }
+    // The filter may ask the table itself, so it runs without the table's lock.
+    int32_t count = 0;
+    for (const Candidate& c : inside) {
+        if (count == capacity) break;
+        if (query.filter != nullptr && query.filter(query, c.id)) continue;
+        out[count++] =
+            InteractionPointAnswer{static_cast<uint8_t>((c.point.flags & kSetApartFlag) != 0 ? 1 : 0), c.id,
+                                   c.point.ownerId, c.point.transform.position};
+    }
+    return count;
 }

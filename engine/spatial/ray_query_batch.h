@@ -27,7 +27,7 @@ struct RayQueryRay {
 };
 
 struct RayQueryBatch {
-    static constexpr int32_t kCapacity = 8;
+    static constexpr int32_t kCapacity = 16;
 
     RayQueryRay rays[kCapacity];
     uint8_t hitCounts[kCapacity];

@@ -40,3 +40,11 @@ bool LimbRigRegistry::Add(LimbRigRegistry* registry, const Skeleton* skeleton, i
     registry->chains += static_cast<uint64_t>(count > 0 ? count : 0);
     return true;
 }
+
+bool LimbRigRegistry::IsPresent(const LimbRigRegistry* /*registry*/, const Skeleton* skeleton) {
+    return skeleton != nullptr;
+}
+
+bool LimbRigRegistry::Validates(const LimbRigRegistry* /*registry*/, const Skeleton* skeleton) {
+    return skeleton != nullptr && skeleton->boneCount > 0;
+}

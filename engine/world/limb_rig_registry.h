@@ -24,6 +24,10 @@ struct LimbRigRegistry {
     // Files a rig of `count` chains over the skeleton: every name of both lists must be a bone
     // of it. False (nothing filed) without a skeleton or when a bone is missing. The options
     // are the rig's solver switches; the registry only keeps the count of what it filed.
+    // The two checks a character runs before it relies on its skeleton for limb work: the
+    // skeleton is there, and it has bones to carry a rig.
+    static bool IsPresent(const LimbRigRegistry* registry, const Skeleton* skeleton);
+    static bool Validates(const LimbRigRegistry* registry, const Skeleton* skeleton);
     static bool Add(LimbRigRegistry* registry, const Skeleton* skeleton, int32_t count,
                     const uint64_t (&first)[kListLength], const uint64_t (&second)[kListLength],
                     int32_t optionA, int32_t optionB);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/world/moving_objects.h"
+
 namespace {
 
 std::mutex g_lock;
@@ -16,6 +18,32 @@ Vec4 PositionAt(const ProjectileFlight& flight, float t) {
     at.y -= 0.5f * kProjectileGravity * t * t;
     at.w = 1.0f;
     return at;
+}
+
+Vec4 VelocityAt(const ProjectileFlight& flight, float t) {
+    Vec4 v = flight.velocity;
+    v.y -= kProjectileGravity * t;
+    return v;
+}
+
+// A flying object is on the engine's moving-object list while its flight lasts.
+void Publish(const ProjectileFlight& flight) {
+    if (flight.launch.object.slot == nullptr) return;
+    MovingObjects::Set(flight.launch.object, PositionAt(flight, flight.elapsed),
+                       VelocityAt(flight, flight.elapsed), SecondsToTime(flight.elapsed));
+}
+
+bool StartFlight(const ProjectileFlight& flight) {
+    {
+        const std::lock_guard<std::mutex> hold(g_lock);
+        if (g_count >= Projectile::kCapacity) return false;
+        g_flights[g_count++] = flight;
+        ++g_launches;
+    }
+    if (WorldEntity* object = flight.launch.object.Resolve())
+        object->transform.position = flight.launch.origin;
+    Publish(flight);
+    return true;
 }
 
 }  // namespace
@@ -55,14 +83,11 @@ namespace Projectile {
 
 bool Launch(const ProjectileLaunch& launch) {
     const TrajectorySolution solution = Trajectory::Solve(launch.origin, launch.target, launch.speed);
-    {
-        const std::lock_guard<std::mutex> hold(g_lock);
-        if (g_count >= kCapacity) return false;
-        g_flights[g_count++] = ProjectileFlight{launch, solution.velocity, 0.0f, solution.flightSeconds};
-        ++g_launches;
-    }
-    if (WorldEntity* object = launch.object.Resolve()) object->transform.position = launch.origin;
-    return true;
+    return StartFlight(ProjectileFlight{launch, solution.velocity, 0.0f, solution.flightSeconds});
+}
+
+bool LaunchWithVelocity(const ProjectileLaunch& launch, const Vec4& velocity, float seconds) {
+    return StartFlight(ProjectileFlight{launch, velocity, 0.0f, seconds});
 }
 
 void StepAll(float seconds) {
@@ -73,9 +98,11 @@ void StepAll(float seconds) {
         if (WorldEntity* object = flight.launch.object.Resolve())
             object->transform.position = PositionAt(flight, flight.elapsed);
         if (flight.elapsed >= flight.duration) {
+            MovingObjects::Remove(flight.launch.object);
             g_flights[i] = g_flights[--g_count];
             continue;
         }
+        Publish(flight);
         ++i;
     }
 }
@@ -99,6 +126,7 @@ int64_t GetLaunchCount() {
 
 void ResetForTests() {
     const std::lock_guard<std::mutex> hold(g_lock);
+    for (int32_t i = 0; i < g_count; ++i) MovingObjects::Remove(g_flights[i].launch.object);
     g_count = 0;
     g_launches = 0;
 }

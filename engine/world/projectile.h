@@ -45,6 +45,9 @@ namespace Projectile {
 constexpr int32_t kCapacity = 64;
 // Starts the flight (false when every flight slot is taken) and places the object at the origin.
 bool Launch(const ProjectileLaunch& launch);
+// Starts the flight with the velocity given (the launch's target and speed are not used) for
+// `seconds`; false when every flight slot is taken.
+bool LaunchWithVelocity(const ProjectileLaunch& launch, const Vec4& velocity, float seconds);
 // Moves every object in flight by `seconds` along its arc; a flight that reached its end is over.
 void StepAll(float seconds);
 int32_t GetFlightCount();

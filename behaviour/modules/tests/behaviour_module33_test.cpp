@@ -357,7 +357,7 @@ TEST_F(Module33Test, TheTimeGatesChooseTheSpotOnlyOnceTheLastTargetTaskIsOver150
         StateRunner::Sync(&module_.runner);
         module_.targetTaskEnd = clock_.now - k.targetTaskAgo;
         module_.spotUseEnd = clock_.now;
-        owner_->linkedHandle = k.holding ? item.GetHandle() : EntityHandle{};
+        owner_->linkedObject = k.holding ? item.GetHandle() : EntityHandle{};
         owner_->linkedItemId = k.holding ? Module::kLinkedItem : 0;
         EXPECT_EQ(module_.Evaluate(owner_), k.result) << k.targetTaskAgo;
         EXPECT_EQ(module_.InState(Module::kPlayerSpotState), k.result == 1);
@@ -413,14 +413,25 @@ TEST_F(Module33Test, ThePointAndTargetStatesHandTheirTasksToTheController) {
     second = EventTracker::TargetSpec{};
 }
 
+// The linked object a thrower spawns, as the engine's class of that type would make it.
+struct LinkedObject : WorldEntity {};
+ClassDescriptor g_linkedObjectClass;
+[[maybe_unused]] const bool kLinkedObjectRegistered = [] {
+    TypeRegistry::Register(
+        &g_linkedObjectClass, nullptr, CharacterVariantD::kLinkedObjectType,
+        [](void*, void* place) { return FactoryCreate<LinkedObject>(place); }, 0, kWorldEntityTypeHash);
+    return true;
+}();
+
 TEST_F(Module33Test, TheLinkedItemMessagesChangeWhatTheAnimationSelectorIsKeyedBy) {
+    TypeRegistry::Build();
     AnimationSelector selector;
     SetAnimationSelector(owner_, &selector);
-    Character child;
-    owner_->attachedChild = child.GetHandle();
     NamedMessage message;
     message.id = Module::kSpawnLinkedMessage;
     module_.OnMessage(owner_, &message);
+    WorldEntity* linked = owner_->linkedObject.Resolve();
+    ASSERT_NE(linked, nullptr) << "spawned from the item";
     EXPECT_TRUE(module_.HoldsLinkedItem());
     const uint64_t holdingKey = selector.key;
     message.id = Module::kDropLinkedMessage;
@@ -432,6 +443,7 @@ TEST_F(Module33Test, TheLinkedItemMessagesChangeWhatTheAnimationSelectorIsKeyedB
     module_.OnMessage(owner_, &message);
     EXPECT_EQ(selector.applies, 2u) << "any other message does nothing";
     SetAnimationSelector(owner_, nullptr);
+    Entity::Destroy(linked);  // dropping lets the object go its own way; the test ends it
 }
 
 }  // namespace
@@ -450,7 +462,7 @@ class Module33TargetTest : public Module33Test {
 protected:
     void SetUp() override {
         Module33Test::SetUp();
-        owner_->linkedHandle = item_.GetHandle();
+        owner_->linkedObject = item_.GetHandle();
         owner_->linkedItemId = Module::kLinkedItem;
         target_ = AddHostile(Vec4{10.0f, 0.0f, 20.0f, 1.0f}, false);
         EventTracker::TargetSpec& second = tracker_.targetSpecs[EventTracker::kSecondSpec];

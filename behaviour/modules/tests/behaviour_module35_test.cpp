@@ -24,7 +24,7 @@ protected:
         TypeRegistry::Build();
         owner_.clock = &clock_;
         owner_.flags |= Module::kEligibleFlag;
-        owner_.checkFlag = 1;
+        owner_.trajectoryClear = 1;
         owner_.eventTracker = &tracker_;
         // The task keeps running while the character has an object to equip.
         owner_.componentTable = CharacterComponentTable::Create();
@@ -107,9 +107,9 @@ TEST_F(Module35Test, OnlyASetFirstSpecWithItsSecondByteLetsTheModuleStart) {
 
     // A set spec still needs the variant's check flag, bit 1 of the entity flags and a D.
     tracker_.targetSpecs[EventTracker::kFirstSpec] = PointSpec(Vec4{1.0f, 0.0f, 2.0f, 1.0f});
-    owner_.checkFlag = 0;
+    owner_.trajectoryClear = 0;
     EXPECT_FALSE(module_->CanActivate(&owner_, &value));
-    owner_.checkFlag = 1;
+    owner_.trajectoryClear = 1;
     owner_.flags &= static_cast<uint8_t>(~Module::kEligibleFlag);
     EXPECT_FALSE(module_->CanActivate(&owner_, &value));
     EXPECT_FALSE(Module::IsEligible(&owner_));
