@@ -12,6 +12,7 @@
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/clip_events.h"
+#include "engine/animation/stance_profiles.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/cue_data.h"
@@ -102,6 +103,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return PreloadDefinitions::AddFromData(key, record, whyRefused);
         case WorldRecordKind::CarrierRecord:
             return CarrierRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::StanceProfile:
+            return StanceProfiles::AddFromData(key, record, whyRefused);
     }
     return false;
 }

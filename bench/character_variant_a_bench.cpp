@@ -7,6 +7,8 @@
 #include "character/variants/character_variants.h"
 #include "engine/spatial/box_query.h"
 #include "engine/spatial/point_query_service.h"
+#include "engine/world/engine_state_record.h"
+#include "engine/world/entity_state_object.h"
 #include "engine/world/world.h"
 #include "navigation/timed_status.h"
 
@@ -164,6 +166,35 @@ void BM_CharacterOwnedObjects(benchmark::State& state) {
     ReportPerCharacter(state, Crowd<Character>::kCount);
 }
 BENCHMARK(BM_CharacterOwnedObjects);
+
+// The engine's frame step of each character's state object: a variant-A holder steps the
+// character it holds (its stay in the state, and the presence stamp past the threshold).
+template <typename T>
+void StepStateObjects(benchmark::State& state) {
+    Crowd<T> crowd;
+    SpawnResult result;
+    for (auto& c : crowd.characters) {
+        Entity::CreateEngineStateRecord(c.get());
+        c->AcquirePresenceRecord(&result);
+        Entity::SetStateHandlers(c.get(), c->GetStateHandlers());
+        c->stateEnteredAt = 0;  // long in its state: every step stamps
+    }
+    for (auto _ : state) {
+        for (auto& c : crowd.characters) Entity::StepStateObject(c.get(), 0, 0, 0);
+    }
+    ReportPerCharacter(state, Crowd<T>::kCount);
+}
+
+void BM_VariantAStateObjectStep(benchmark::State& state) {
+    StepStateObjects<CharacterVariantA>(state);
+}
+BENCHMARK(BM_VariantAStateObjectStep);
+
+// The peer: plain characters, whose holder steps no character.
+void BM_CharacterStateObjectStep(benchmark::State& state) {
+    StepStateObjects<Character>(state);
+}
+BENCHMARK(BM_CharacterStateObjectStep);
 
 }  // namespace
 

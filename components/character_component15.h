@@ -167,6 +167,17 @@ public:
     bool IsBlocking(bool ignoreMount, bool ignoreDismount, bool withTransitions) const {
         return !IsFree(ignoreMount, ignoreDismount) || (withTransitions && IsRiding(false, false));
     }
+    // Engaged in a ride: on a carrier or in a riding state (mounting and dismounting as the
+    // first two words say); the third selects nothing for a rider.
+    virtual bool IsEngaged(int32_t includeMount, int32_t includeDismount, int32_t /*c*/) const {
+        return IsRiding(includeMount != 0, includeDismount != 0);
+    }
+    // The kind of the engagement: the seat the rider holds (0 at the front, which drives).
+    virtual int32_t GetEngageKind() const { return seat; }
+    // A rider whose dismount waits for its carrier holds its owner's module actions back.
+    bool VetoesModuleAction(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const override {
+        return IsDismountPending();
+    }
     bool CanTakeControl(bool force) const;
     bool CanSwitchSeatNow() const;
     bool IsJustMounted() const;

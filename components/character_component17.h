@@ -56,6 +56,12 @@ public:
     // Makes the next update allowed once even where the module and mode checks refuse.
     void RequestStep() { force = 1; }
     bool IsStepPlaying() const { return channel.status == AnimRequest::kPlaying; }
+    // What its character forwards to the component: the last word and pointer handed over.
+    virtual void HandleForwarded(uint64_t word, void* pointer) {
+        forwardedWord = word;
+        forwardedPointer = pointer;
+        ++forwardedCount;
+    }
     bool IsSettling() const { return IsReacting() && progress < SettleFraction; }
     bool CanStep() const;
     bool MayStep(WorldEntity* owner) const;
@@ -83,6 +89,9 @@ public:
     uint8_t ownerIsVariantA = 0;
     uint8_t force = 0;
     ResourceRef clips[kClipCount];
+    uint64_t forwardedWord = 0;
+    void* forwardedPointer = nullptr;  // not owned
+    uint32_t forwardedCount = 0;
 
 private:
     // The mode-dependent part of MayStep, from its session-mode check on.

@@ -10,6 +10,7 @@
 #include "engine/core/phase_result.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_state_object.h"
 #include "engine/world/population.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
@@ -175,6 +176,11 @@ bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity,
         character->BindAnimationSet(&bound);
         character->SetStatusBit2FromScriptId();
         character->BindAnimationParameters(&bound, Entity::GetAnimationComponent(character), 0);
+        // Its stance profile and slot records by what it now holds, and the handlers its state
+        // object runs from here on.
+        character->RefreshStanceProfile(&bound, true);
+        character->BindSlotRecordsOrFallback(&bound, 0);
+        Entity::SetStateHandlers(character, character->GetStateHandlers());
         PhaseResult result;
         character->OnEnterWorld(&result, placement, nullptr);
     }

@@ -18,9 +18,11 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/world/entity_component.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/keyed_vector.h"
 #include "engine/world/limb_rig_registry.h"
+#include "navigation/tuning_record.h"
 
 namespace {
 
@@ -54,13 +56,39 @@ bool ReadVariantALine(const ScopedLogCapture& capture, VariantALine* out) {
     return false;
 }
 
+// The line's counts after its parameter bindings: the stance profiles, slot records, state
+// handlers, primary components and state exports.
+struct VariantAEngineCounts {
+    uint64_t stanceRefreshes = 0, profilesCopied = 0, slotBindings = 0, stateEntries = 0, heldSteps = 0,
+             presenceStamps = 0, componentsEntered = 0, componentsTriggered = 0, exports = 0;
+};
+
+bool ReadVariantAEngineCounts(const ScopedLogCapture& capture, VariantAEngineCounts* out) {
+    for (const LogLine& line : capture.Lines()) {
+        if (line.text.rfind("variant-A characters: ", 0) != 0) continue;
+        const size_t tail = line.text.find(" parameter bindings; ");
+        if (tail == std::string::npos) return false;
+        const int read =
+            std::sscanf(line.text.c_str() + tail,
+                        " parameter bindings; %" SCNu64 " stance refreshes (%" SCNu64
+                        " profiles copied), %" SCNu64 " slot bindings, %" SCNu64 " state entries, %" SCNu64
+                        " held-character steps, %" SCNu64 " presence stamps, %" SCNu64
+                        " primary components entered (%" SCNu64 " triggered), %" SCNu64 " state exports",
+                        &out->stanceRefreshes, &out->profilesCopied, &out->slotBindings, &out->stateEntries,
+                        &out->heldSteps, &out->presenceStamps, &out->componentsEntered,
+                        &out->componentsTriggered, &out->exports);
+        return read == 9;
+    }
+    return false;
+}
+
 TEST(VariantARun, TheWatchersAndTheEscortSpawnThroughTheClassAndTickTheirCuePlayers) {
     ResetProgramForTests();
     ScopedAssertThrow assertThrow;
     CharacterVariantA::ResetCounts();
     LimbRigRegistry::Reset();
     ScopedLogCapture capture;
-    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames), "-framestep=0.0333"}), 0);
 
     const WorldBuildReport& report = WorldBuild::LastReport();
     EXPECT_EQ(report.spawned, report.objects);
@@ -127,6 +155,41 @@ TEST(VariantARun, TheWatchersAndTheEscortSpawnThroughTheClassAndTickTheirCuePlay
     EXPECT_EQ(escort->stateRecords[0].flags[0], 1) << "answered";
     ASSERT_NE(escort->presenceRecord, nullptr);
     EXPECT_EQ(escort->presenceRecord[1], escort->scriptId);
+
+    // As each entered: its stance profile from the data's profiles of its type, its slot records
+    // from the default tick profile and its own, and its state handlers; every frame the engine
+    // steps its state object, which steps the held character.
+    VariantAEngineCounts engine;
+    ASSERT_TRUE(ReadVariantAEngineCounts(capture, &engine));
+    EXPECT_EQ(engine.stanceRefreshes, variants);
+    uint64_t profiled = 0;
+    for (Character* character : BuiltCharacters()) {
+        const CharacterVariantA* a = CharacterVariantA::CastAny(character);
+        if (a == nullptr) continue;
+        const bool filed = a->profileKey == HashName64("guard") || a->profileKey == HashName64("watch");
+        profiled += filed ? 1 : 0;
+        // The data's profiles give word 10 to block word 1 and their flags to block word 22.
+        EXPECT_EQ(a->stanceProfile[1], filed ? (a->profileKey == HashName64("guard") ? 20u : 40u) : 0u)
+            << character->GetDisplayName();
+        EXPECT_EQ(a->slotRecordKey, kDefaultTickProfileKey) << character->GetDisplayName();
+        EXPECT_EQ(a->stateEntries, 1u) << character->GetDisplayName();
+        EXPECT_EQ(a->stateSteps, kFrames) << character->GetDisplayName();
+    }
+    EXPECT_GT(profiled, 0u);
+    EXPECT_EQ(engine.profilesCopied, profiled);
+    EXPECT_EQ(engine.slotBindings, variants);
+    EXPECT_EQ(engine.stateEntries, variants);
+    EXPECT_EQ(engine.heldSteps, variants * kFrames);
+    // One stamp on entering; then one a frame once a character has stayed past the threshold
+    // (2 s: from about frame 61 of 90 at 1/30 s a frame).
+    const auto framesBefore = static_cast<uint64_t>(CharacterVariantA::kStateStampSeconds / 0.0333);
+    EXPECT_GE(engine.presenceStamps, variants * (1 + kFrames - framesBefore - 1));
+    EXPECT_LE(engine.presenceStamps, variants * (1 + kFrames - framesBefore + 1));
+    EXPECT_EQ(engine.componentsEntered, 1u) << "the escort's primary component, as it spawned";
+    const auto* primary = static_cast<const EntityComponent*>(escort->mainComponent);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->enters, 1u);
+    EXPECT_EQ(primary->state, 1);
     EndProgramRunForTests();
 }
 

@@ -331,6 +331,10 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     if (behaviourModules != nullptr)
         BehaviourModuleTable::Relocate(behaviourModules, delta, oldBegin, oldEnd);
     MoveIfInside(behaviourModules, delta, oldBegin, oldEnd);
+    if (lookAheadValidator != nullptr) lookAheadValidator->Relocate(delta, oldBegin, oldEnd);
+    MoveIfInside(lookAheadValidator, delta, oldBegin, oldEnd);
+    if (lookAheadPoints != nullptr) PointList::Relocate(lookAheadPoints, delta, oldBegin, oldEnd);
+    MoveIfInside(lookAheadPoints, delta, oldBegin, oldEnd);
     if (knowledge != nullptr) knowledge->Relocate(delta, oldBegin, oldEnd);
     MoveIfInside(knowledge, delta, oldBegin, oldEnd);
     BoneEffectSlots::Relocate(&effectSlots, delta, oldBegin, oldEnd);

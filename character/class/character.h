@@ -87,6 +87,8 @@ struct AttentionRecord;
 struct ProbePoint;
 struct PerceptionProfile;
 struct TimedStatus;
+struct StateExportRecord;
+class EntityStateHandlers;
 struct AnimationComponent;
 struct KeyedRequestHolder;
 class CharacterComponent16;
@@ -1737,6 +1739,60 @@ public:
     // What the character's instances are made from when a description brings no record.
     virtual uint64_t GetInstanceSource() const { return scriptId; }
     int32_t instanceVariant = 0;
+    // The engine's limb reset, then the limb chains back to their rest.
+    virtual void ResetLimbState();
+    // The object goes to mode 2 at the character's world transform.
+    virtual void PlaceObjectAtTransform(WorldEntity* object);
+    // Whether a request may go on with the flags; a plain character lets every one go on.
+    virtual bool CanPassRequest(uint32_t flags, const void* request) const;
+    // A request that may go on reaches the engine with the flags, bit 1 added for type code 6.
+    virtual void PassFlaggedRequest(uint32_t flags, const void* request);
+    uint32_t limbStateResets = 0;  // the engine's base limb resets taken
+    uint32_t passedRequests = 0;   // requests handed on to the engine
+    uint32_t lastPassedFlags = 0;
+    const void* lastPassedRequest = nullptr;
+
+    // ---- operations of the character's table that answer a constant
+    // (character/class/character_constant_answers.cpp) ----
+    // Beside relocation and registration.
+    virtual Vec4* RegistrationZeroVector(Vec4* out) const;
+    virtual bool RegistrationAnswersFalseA() const;
+    virtual bool RegistrationAnswersFalseB() const;
+    virtual void RegistrationNoEffect();
+    // Beside the predicates and view tests.
+    virtual bool PredicateAnswersTrueA() const;
+    virtual bool PredicateAnswersTrueB() const;
+    virtual bool PredicateAnswersTrueC() const;
+    virtual bool PredicateAnswersTrueD() const;
+    virtual bool PredicateAnswersTrueE() const;
+    virtual bool PredicateAnswersTrueF() const;
+    virtual bool PredicateAnswersFalseA() const;
+    virtual bool PredicateAnswersFalseB() const;
+    virtual bool PredicateAnswersFalseC() const;
+    virtual bool PredicateAnswersFalseD() const;
+    virtual bool PredicateAnswersFalseE() const;
+    static int32_t PredicateCallbackZero(const Character* character);
+    virtual void PredicateNoEffectA();
+    virtual void PredicateNoEffectB();
+    virtual void PredicateNoEffectC();
+    virtual void PredicateNoEffectD();
+    virtual void PredicateNoEffectE();
+    virtual void PredicateNoEffectF();
+    virtual void PredicateNoEffectG();
+    virtual void PredicateNoEffectH();
+    virtual void PredicateNoEffectI();
+    virtual void PredicateNoEffectJ();
+    virtual void PredicateNoEffectK();
+    // Beside the state setters.
+    virtual void SetterNoEffectA();
+    virtual void SetterNoEffectB();
+    // Beside the rule checks.
+    virtual bool RuleAnswersFalseA() const;
+    virtual bool RuleAnswersFalseB() const;
+    virtual bool RuleAnswersFalseC() const;
+    virtual bool RuleAnswersFalseD() const;
+    virtual void RuleNoEffectA();
+    virtual void RuleNoEffectB();
     // Whether the character is free for the global mode; a kind that knows more answers itself.
     virtual bool IsIdleForMode() const { return IsIdleState(); }
     // The character's forward direction in world space. Returns out.
@@ -2864,8 +2920,12 @@ public:
     // The axis the character faces along: its world forward axis (rotated +Z) for every mode.
     virtual Vec4* GetFacingAxis(Vec4* out, int32_t mode, int32_t arg) const;
     // The animation set and the animation parameters bound as the character enters the world;
-    // the base binds no set and answers 0 for both.
-    virtual void BindAnimationSet(SpawnResult* out) { *out = SpawnResult{}; }
+    // the base binds no set (the entity's profile key becomes its type definition's) and answers
+    // 0 for both.
+    virtual void BindAnimationSet(SpawnResult* out) {
+        profileKey = tuningRecord != nullptr ? tuningRecord->typeDefinitionKey : 0;
+        *out = SpawnResult{};
+    }
     virtual void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) {
         (void)node, (void)a;
         *out = SpawnResult{};
@@ -2874,6 +2934,53 @@ public:
     virtual bool IsBoundCharacterMissing() const { return false; }
     // What the definition-byte test answered last frame.
     uint8_t definitionByteAnswer = 0;
+
+    // ---- stance profile, slot records, state export, state handlers, fixed class answers ----
+    // The stance profile the entity's profile source selected, copied word by word into this
+    // block, and the entity's profile key it is selected by (the animation set's binding gives
+    // it). A class that keeps a stance profile refreshes it; the base keeps none and answers 0.
+    static constexpr int32_t kStanceProfileWords = 29;
+    uint64_t stanceProfile[kStanceProfileWords] = {};
+    uint64_t profileKey = 0;
+    virtual void RefreshStanceProfile(SpawnResult* out, bool useItemStance) {
+        (void)useItemStance;
+        *out = SpawnResult{};
+    }
+    // The slot records: the update slots of the tick profile they were bound from, with its key
+    // and the binding's flag. BindSlotRecords answers kNoSlotRecords when no profile is filed for
+    // the key; the base's own binding binds the character's own tick profile (the default one
+    // when it names none).
+    static constexpr int32_t kSlotRecordCount = 5;
+    static constexpr int32_t kNoSlotRecords = 0xcf10003;
+    uint8_t slotRecords[kSlotRecordCount] = {};
+    uint64_t slotRecordKey = 0;
+    uint8_t slotRecordFlag = 0;
+    static SpawnResult* BindSlotRecords(SpawnResult* out, Character* character, uint64_t key, int32_t flag);
+    virtual void BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag);
+    // The state export: the base names the entity in the target; a class adds its own records.
+    virtual void CopyStateRecordsOut(const SpawnParameterSet* source, StateExportRecord* target, int32_t a);
+    // The handlers the entity's state object runs for the class (given as the character enters
+    // the world); when the character last entered a state, and how long it has been in it.
+    virtual const EntityStateHandlers* GetStateHandlers() const;
+    GameTime stateEnteredAt = 0;
+    uint32_t stateEntries = 0;
+    uint32_t stateSteps = 0;
+    GameTime GetElapsedTime() const;
+    // Fixed answers a final class gives; the base answers 0, a zero key and a zero value.
+    virtual int32_t GetClassRank() const { return 0; }
+    virtual int32_t GetClassCapacity() const { return 0; }
+    virtual uint64_t* GetSecondAttachmentKey(uint64_t* out) const { return &(*out = 0); }
+    virtual uint64_t* GetClassKey(uint64_t* out) const { return &(*out = 0); }
+    virtual Vec4* GetClassValue(Vec4* out) const { return &(*out = Vec4{}); }
+    virtual uint64_t* GetProfileSetKey(uint64_t* out) const { return &(*out = 0); }
+    virtual uint64_t* GetArchetypeSetKey(uint64_t* out) const { return &(*out = 0); }
+    virtual float GetClassTuningFirst() const { return 0.0f; }
+    virtual float GetClassTuningSecond() const { return 0.0f; }
+    // Three class queries and a class notice; the base answers false and hears nothing.
+    virtual bool AnswersFirstClassQuery() const { return false; }
+    virtual bool AnswersSecondClassQuery() const { return false; }
+    virtual bool AnswersThirdClassQuery() const { return false; }
+    virtual void OnClassNotice() {}
     // The core's step on entering, before a stored placement applies.
     static void EnterWorldCoreStep(Character* character);
     static uint64_t PickEndRecord(const Character* character);

@@ -10,6 +10,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_state_object.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/types/bone_effects.h"
@@ -89,6 +90,7 @@ void Character::FrameUpdate() {
     CharacterTicker::Step(&ticker);
     Update();
     UpdateOwnedObjects(0, 0, 0);
+    Entity::StepStateObject(this, 0, 0, 0);
     // The facts are rewritten at most once a frame; a table nothing filled stays empty.
     RefreshKeyedValues(0, nullptr, nullptr);
     // Every component's frame work (the movement component's first step among them), then,

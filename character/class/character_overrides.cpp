@@ -10,6 +10,8 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/query_components.h"
+#include "components/character_component15.h"
+#include "components/character_component19.h"
 #include "engine/actors/aim_service.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/anim_request.h"
@@ -144,8 +146,9 @@ bool Character::GateByPlayerControl(uint8_t /*a*/, int32_t /*b*/) {
 
 bool Character::IsModuleOrComponent19Ready(int32_t a, int32_t b, int32_t c) const {
     if (activeModule != nullptr && !activeModule->IsReadyFor(a, b, c)) return true;
-    const Component19* component = GetSlotComponent<Component19>(GetComponentTable());
-    return component != nullptr && component->Query() != 0;
+    // The use point component's use code: a use under way keeps the character from the next one.
+    const auto* component = GetSlotComponent<CharacterComponent19>(GetComponentTable());
+    return component != nullptr && component->GetUseCode() != 0;
 }
 
 bool Character::PassesSessionActionGate() const {
@@ -156,8 +159,10 @@ bool Character::PassesSessionActionGate() const {
 }
 
 bool Character::QueryComponent15(int32_t a, int32_t b) const {
-    const Component15* component = GetSlotComponent<Component15>(GetComponentTable());
-    return component != nullptr && component->Query(a, 1, b);
+    // The ride's block test: a ignores mounting, dismounting is always ignored, b counts the
+    // riding states as blocking.
+    const auto* component = GetSlotComponent<CharacterComponent15>(GetComponentTable());
+    return component != nullptr && component->IsBlocking(a != 0, true, b != 0);
 }
 
 bool Character::QueryTypedController() const {
@@ -168,7 +173,7 @@ bool Character::QueryTypedController() const {
 }
 
 bool Character::IsComponent15EngagedKind0(int32_t a, int32_t b, int32_t c) const {
-    const Component15* component = GetSlotComponent<Component15>(GetComponentTable());
+    const auto* component = GetSlotComponent<CharacterComponent15>(GetComponentTable());
     return component != nullptr && component->IsEngaged(a, b, c) && component->GetEngageKind() == 0;
 }
 

@@ -102,6 +102,16 @@ struct ScratchRecord {
     uint64_t words[2] = {};
 };
 
+// A small owned record whose second word points into its owner's block: a move of that block
+// re-bases the word by the usual rule (in [old begin, old end), end excluded).
+struct SecondWordRecord {
+    uint64_t first = 0;
+    void* second = nullptr;
+    // Returns the word as it was before.
+    static void* RelocateSecondWord(SecondWordRecord* record, ptrdiff_t delta, const void* oldBegin,
+                                    const void* oldEnd);
+};
+
 // The parameter records registered with the type registry; each factory builds in the block it
 // is given or allocates the record from the current heap.
 struct CharacterParamsA {

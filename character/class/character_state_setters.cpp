@@ -9,6 +9,7 @@
 #include "character/class/character.h"
 #include "character/class/query_components.h"
 #include "character/core/hit_response_set.h"
+#include "components/character_component17.h"
 #include "engine/actors/parameter_profiles.h"
 #include "engine/actors/presentation_values.h"
 #include "engine/core/name_hash.h"
@@ -150,8 +151,8 @@ void Character::SetActionBlocker(ActionBlocker* blocker) {
 }
 
 void Character::ForwardToComponentSlot(Character* character, uint64_t word, void* pointer) {
-    if (auto* component = GetSlotComponent<Component17>(character->GetComponentTable()))
-        component->Handle(word, pointer);
+    if (auto* component = GetSlotComponent<CharacterComponent17>(character->GetComponentTable()))
+        component->HandleForwarded(word, pointer);
 }
 
 void Character::ApplyItemOperation(uint64_t a, uint64_t b, uint64_t c) {

@@ -6,6 +6,8 @@
 #include "character/class/character_component_table.h"
 #include "character/class/character_run_counts.h"
 #include "character/core/character_slot_registry.h"
+#include "character/variants/character_variants.h"
+#include "engine/animation/motion_channel.h"
 #include "engine/core/phase_result.h"
 #include "engine/data/data_loader.h"
 #include "engine/events/event_record.h"
@@ -20,6 +22,9 @@
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
 #include "entities/types/follower_visual_entity.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
+#include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "tasks/task_controller.h"
@@ -39,10 +44,16 @@ constexpr uint64_t kEndReportMessage = 0xc7d172ae317060a6;
 constexpr uint64_t kEndedPairEvent = 0xf0d7e84b29543a2f;
 constexpr uint64_t kLifecycleRecordMessage = 0xef0166791679f92d;
 constexpr uint64_t kPlayerTeamEndMessage = 0x73bdb9bb0dad0738;
-constexpr uint8_t kLinkedLiveMark = 0x01;     // markFlags bit 0
-constexpr uint8_t kLinkedNoticeMark = 0x02;   // markFlags bit 1
-constexpr uint8_t kKeepsOwnedObjects = 0x02;  // modeFlags bit 1
-constexpr uint8_t kNoSlotStore = 0x01;        // lifeFlags bit 0
+constexpr uint8_t kLinkedLiveMark = 0x01;       // markFlags bit 0
+constexpr uint8_t kLinkedNoticeMark = 0x02;     // markFlags bit 1
+constexpr uint8_t kKeepsOwnedObjects = 0x02;    // modeFlags bit 1
+constexpr uint8_t kNoSlotStore = 0x01;          // lifeFlags bit 0
+constexpr uint8_t kMotionKeptFrameFlag = 0x10;  // frameFlags bit 4: the frame still moves it
+constexpr uint8_t kEndEventLifeFlag = 0x20;     // lifeFlags bit 5 (set at spawn)
+constexpr uint8_t kEndEventRaisedLifeFlag = 0x40;
+constexpr uint64_t kLifeEndedServiceEvent = 0x78129f32145016ed;
+constexpr uint64_t kEndedNameFact = 0x8f01cb73ae66853c;
+constexpr int32_t kEndFactCapacity = 32;
 constexpr uint64_t kHeldObjectMessage = 0x601251b5d21ab46c;
 constexpr float kHeldObjectSetting = 1.0f;
 
@@ -125,6 +136,25 @@ void ReportEnd(Character* character) {
                           TypedValue::MakeHandle(source != nullptr ? source->GetHandle() : EntityHandle{}));
 }
 
+// The event service hears of the end with the character's effective name; a carrier's end is
+// no end of a person, so its class is exempt.
+void RaiseEndOnEventService(Character* character) {
+    if (CharacterVariantB::CastAny(character) != nullptr) return;
+    if ((character->lifeFlags & (kEndEventLifeFlag | kEndEventRaisedLifeFlag)) != kEndEventLifeFlag) return;
+    KeyedValue storage[kEndFactCapacity];
+    LockedKeyVector facts;
+    facts.vector.items = storage;
+    facts.vector.capacity = kEndFactCapacity;
+    uint64_t name = 0;
+    Character::GetEffectiveNameHash(character, &name);
+    SortedKeyInsertResult inserted;
+    LockedKeyVector::InsertOrAssign(&facts, &inserted, &kEndedNameFact, TypedValue::MakeKey(name));
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, character->GetHandle(), 1, 1, nullptr);
+    EventService::RaiseFromContext(EventService::Get(), kLifeEndedServiceEvent, &context, &facts, nullptr, 0);
+    SortedKeyVector::Free(&facts.vector);
+}
+
 void UpdateLinkedMarks(Character* character) {
     const bool live = character->GetLinkedEntityHandle().IsLive();
     character->markFlags = static_cast<uint8_t>(live ? character->markFlags | kLinkedLiveMark
@@ -186,6 +216,11 @@ PhaseResult* Character::OnEnterWorld(PhaseResult* out, const void* placement, co
     CharacterBase::EnterStep(this, out, placement);
     if (!PhaseSucceeded(*out)) return out;
     CharacterRunCounts::NoteEnteredWorld();
+    // The word beside the guarded array says whether the developer selected the character.
+    guardedLock.LockShared();
+    const bool selected = guardedCapacity != 0;
+    guardedLock.UnlockShared();
+    if (selected) OnDebugSelected();
     RefreshStampFlagB(this);
     RefreshStampFlagC(this);
     EnterWorldCoreStep(this);
@@ -200,6 +235,8 @@ void Character::OnLifecycleEvent() {
     if (!IsNetworkedSession())
         if (WorldEntityManager* manager = GetWorldEntityManager())
             WorldEntityManager::AddLifecycleId(manager, scriptId);
+    if (motionChannel != nullptr && (QueryMotionStop() || (frameFlags & kMotionKeptFrameFlag) == 0))
+        MotionChannel::Stop(motionChannel, 0, 0.0f);
     recentMarkFlags |= kEndedMarkFlag;
     StopModules(this);
     if (lifecycleEventTime - stateStamp <= kEarlyEndSpan) originFlags |= kEarlyEndFlag;
@@ -227,6 +264,7 @@ void Character::OnLifecycleEvent() {
         second->OnOwnerEnd();
     if (registeredIndex != -1) SetIndexedRecordObject(this, nullptr);
     UpdateLinkedMarks(this);
+    RaiseEndOnEventService(this);
     if ((worldFlags & kPlayerTeamFlag) != 0) {
         TypedValue reply;
         const WorldEntity* player = GetPlayerCharacter();

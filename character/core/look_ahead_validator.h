@@ -26,6 +26,9 @@ public:
     virtual bool AcceptsPoint(const ProbePoint* point) const;
     // A use went ahead on the validator's say.
     virtual void Commit() { ++commitCount; }
+    // After its character's block moved: the validator keeps handles, not pointers into the
+    // block, so a plain one has nothing to move; a kind that keeps pointers moves them here.
+    virtual void Relocate(ptrdiff_t /*delta*/, const void* /*oldBegin*/, const void* /*oldEnd*/) {}
 
     // Validators live in the current heap, zero-filled before they are built; null when
     // memory ran out.

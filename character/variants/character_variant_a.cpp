@@ -20,6 +20,7 @@
 #include "engine/events/gameplay_events.h"
 #include "engine/memory/made_object.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity_component.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/limb_rig_registry.h"
@@ -46,6 +47,8 @@ constexpr float kSlowStartTuningFirst = 0.2f;
 constexpr float kPlainTuning[2] = {0.5f, 0.2f};
 constexpr uint8_t kMovementBodyFlag = 0x02;
 constexpr int32_t kBehaviourCounterStart = 3;
+// The primary component is triggered once it has counted more than this many trigger messages.
+constexpr int32_t kTriggerCount = 2;
 
 // The behaviour-state flag byte: bit 2 follows the type's component flag, bit 3 is cleared.
 constexpr uint32_t kComponentFlagBit = 0x04;
@@ -285,14 +288,17 @@ CharacterVariantA::Counts& CharacterVariantA::GetCounts() {
 
 void CharacterVariantA::ResetCounts() {
     for (std::atomic<uint64_t>* count :
-         {&g_counts.spawned,          &g_counts.finalClassSpawned, &g_counts.rigsRegistered,
-          &g_counts.rigsRefused,      &g_counts.cuePlayers,        &g_counts.timedStatuses,
-          &g_counts.cueTicks,         &g_counts.linkDrivers,       &g_counts.boundReports,
-          &g_counts.groupTimeOuts,    &g_counts.cueEvents,         &g_counts.entryCues,
-          &g_counts.stateQueries,     &g_counts.stateAnswers,      &g_counts.presenceRecords,
-          &g_counts.controllerEvents, &g_counts.stateHashes,       &g_counts.readyAnswers,
-          &g_counts.ownedObjectSteps, &g_counts.cuesLetGo,         &g_counts.keyedRefreshes,
-          &g_counts.parameterBindings})
+         {&g_counts.spawned,           &g_counts.finalClassSpawned, &g_counts.rigsRegistered,
+          &g_counts.rigsRefused,       &g_counts.cuePlayers,        &g_counts.timedStatuses,
+          &g_counts.cueTicks,          &g_counts.linkDrivers,       &g_counts.boundReports,
+          &g_counts.groupTimeOuts,     &g_counts.cueEvents,         &g_counts.entryCues,
+          &g_counts.stateQueries,      &g_counts.stateAnswers,      &g_counts.presenceRecords,
+          &g_counts.controllerEvents,  &g_counts.stateHashes,       &g_counts.readyAnswers,
+          &g_counts.ownedObjectSteps,  &g_counts.cuesLetGo,         &g_counts.keyedRefreshes,
+          &g_counts.parameterBindings, &g_counts.stanceRefreshes,   &g_counts.stanceProfilesCopied,
+          &g_counts.slotBindings,      &g_counts.stateExports,      &g_counts.stateEntries,
+          &g_counts.heldSteps,         &g_counts.presenceStamps,    &g_counts.componentEnters,
+          &g_counts.componentTriggers})
         count->store(0, std::memory_order_relaxed);
 }
 
@@ -381,6 +387,13 @@ void CharacterVariantA::HandleMessage(NamedMessage* message) {
                 WorldEntity* owner = subject != nullptr ? subject->GetRootEntity() : nullptr;
                 CuePlayer::SetSubject(cuePlayer, owner != nullptr ? owner->GetHandle() : EntityHandle{},
                                       EventArg::GetBool(message->Arg(1), false) ? 2 : 1);
+            }
+            break;
+        case kComponentTriggerMessage:
+            if (EntityComponent* primary = Entity::GetMainComponent(this);
+                primary != nullptr && EntityComponent::QueryCount(primary, message->id) > kTriggerCount) {
+                EntityComponent::Trigger(primary, 1);
+                g_counts.componentTriggers.fetch_add(1, std::memory_order_relaxed);
             }
             break;
         case kAnimationCountdownMessage:
@@ -473,6 +486,10 @@ void CharacterVariantA1::InitialiseFromSpawn(SpawnResult* out, const SpawnParame
     Entity::SetClassRecord(&classNames, kFinalClassRecord);
     Entity::SetTypeNames(&classNames, kSetUpKey, 0, kSetUpKey);
     if (behaviourState != nullptr) behaviourState->flags |= kFinalStateBit | kFinalSecondByteBit;
+    if (EntityComponent* primary = Entity::GetMainComponent(this)) {
+        EntityComponent::Enter(primary, 1, 1);
+        g_counts.componentEnters.fetch_add(1, std::memory_order_relaxed);
+    }
     physicsProxy.filterFlags |= kProxyFilterFlag;
     PhysicsProxy::CommitCollisionFilter(&physicsProxy, 0, 0.0f);
     g_counts.finalClassSpawned.fetch_add(1, std::memory_order_relaxed);
@@ -490,7 +507,9 @@ uint64_t Read(const std::atomic<uint64_t>& count) {
 // cue players and 10 timed statuses made; 6000 cue-player ticks, 0 bound reports, 0 link
 // drivers, 3654 group time-outs; 10 cue events, 0 entry cues, 12000 state queries (11980
 // answered), 10 presence records, 0 controller events, 6000 state selections, 6000 ready answers;
-// 6000 owned-object steps (10 cues let go), 6000 keyed refreshes, 0 parameter bindings"
+// 6000 owned-object steps (10 cues let go), 6000 keyed refreshes, 0 parameter bindings; 10 stance
+// refreshes (6 profiles copied), 10 slot bindings, 10 state entries, 6000 held-character steps,
+// 5000 presence stamps, 1 primary components entered (0 triggered), 0 state exports"
 std::string DescribeVariantA() {
     const CharacterVariantA::Counts& c = g_counts;
     return std::to_string(Read(c.spawned)) + " spawned (" + std::to_string(Read(c.finalClassSpawned)) +
@@ -508,7 +527,15 @@ std::string DescribeVariantA() {
            std::to_string(Read(c.readyAnswers)) + " ready answers; " +
            std::to_string(Read(c.ownedObjectSteps)) + " owned-object steps (" +
            std::to_string(Read(c.cuesLetGo)) + " cues let go), " + std::to_string(Read(c.keyedRefreshes)) +
-           " keyed refreshes, " + std::to_string(Read(c.parameterBindings)) + " parameter bindings";
+           " keyed refreshes, " + std::to_string(Read(c.parameterBindings)) + " parameter bindings; " +
+           std::to_string(Read(c.stanceRefreshes)) + " stance refreshes (" +
+           std::to_string(Read(c.stanceProfilesCopied)) + " profiles copied), " +
+           std::to_string(Read(c.slotBindings)) + " slot bindings, " + std::to_string(Read(c.stateEntries)) +
+           " state entries, " + std::to_string(Read(c.heldSteps)) + " held-character steps, " +
+           std::to_string(Read(c.presenceStamps)) + " presence stamps, " +
+           std::to_string(Read(c.componentEnters)) + " primary components entered (" +
+           std::to_string(Read(c.componentTriggers)) + " triggered), " +
+           std::to_string(Read(c.stateExports)) + " state exports";
 }
 
 const RunSummary::Registration kVariantASummary{"variant-A characters", &DescribeVariantA};

@@ -3,8 +3,13 @@
 
 #include "character/class/cue_binding.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component5.h"
 #include "engine/actors/entity_attachment.h"
 #include "engine/core/global_mode.h"
+#include "engine/data/data_ref.h"
+#include "engine/world/engine_state_record.h"
+#include "engine/world/entity_component.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/keyed_vector.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -32,6 +37,12 @@ constexpr int32_t kTransitionCueLevel = 2;
 // The readiness: the reference bone must lie this far along the character's forward axis.
 constexpr float kReadyBoneLead = 0.0f;
 constexpr uint64_t kNotReadyKey = 0x967b7203c5ea2d53;
+// A gated character tagged for retirement is not ready once it has been this long in its state.
+constexpr uint64_t kRetiringTag = 0xd049237343c44e47;
+constexpr GameTime kRetiringSpan = GameTime{600} << 32;
+// While the slot-5 component reports this kind the character answers its readiness itself.
+constexpr int32_t kMessageReadyKind = 3;
+constexpr uint64_t kReadyQueryMessage = 0xfb9eec331db83cc;
 
 bool HasSecondary(const Character* c) {
     return c != nullptr && Character::GetSecondaryKnowledgeRecord(c) != nullptr;
@@ -72,23 +83,53 @@ uint64_t OtherState(const CharacterVariantA* c, const Character* bound, int32_t 
     return seen ? kSeenState : kIdleState;
 }
 
-bool IsReady(const CharacterVariantA* c) {
+// The reference bone's world place against the character's forward axis.
+bool IsBoneAhead(const CharacterVariantA* c) {
+    Transform bone;
+    if (!Skeleton::GetBoneTransform(c->animationDriver.skeleton, c->referenceBoneIndex, &bone)) return true;
+    const Vec4 forward = Transform::Rotate(&c->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    const Vec4 lead{bone.position.x - c->transform.position.x, bone.position.y - c->transform.position.y,
+                    bone.position.z - c->transform.position.z, 0.0f};
+    return lead.x * forward.x + lead.y * forward.y + lead.z * forward.z > kReadyBoneLead;
+}
+
+bool IsGatedReady(const CharacterVariantA* c) {
+    if (GlobalModeFlag != 0) return false;
+    if (HasTag(c, kRetiringTag) && c->GetElapsedTime() > kRetiringSpan) return false;
+    if (Entity::IsStateSwitchPending(c)) return false;
+    if (c->referenceBoneIndex == -1) return true;
+    return IsBoneAhead(c);
+}
+
+// The character asks itself whether it is ready; without an answer the engine's action test
+// decides.
+bool IsReadyByMessage(CharacterVariantA* c) {
+    TypedValue reply;
+    SendNamedMessage(&reply, c->GetHandle(), kReadyQueryMessage, EntityHandle{});
+    if (!reply.IsEmpty() && reply.LowByte() != 0) return true;
+    return Entity::AcceptsAction(c);
+}
+
+bool SlotFiveReportsKind(const CharacterVariantA* c, int32_t kind) {
+    const auto* component =
+        dynamic_cast<const CharacterComponent5*>(ComponentTable::Get(c->componentTable, 5));
+    return component != nullptr && component->lastRecordKind == kind;
+}
+
+bool IsReady(CharacterVariantA* c) {
     if (Character::IsInBlockingState(c)) return false;
-    if (c->ActionGate()) {
-        if (c->referenceBoneIndex == -1) return true;
-        // The bone's world place against the character's forward axis.
-        Transform bone;
-        if (!Skeleton::GetBoneTransform(c->animationDriver.skeleton, c->referenceBoneIndex, &bone))
-            return true;
-        const Vec4 forward = Transform::Rotate(&c->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
-        const Vec4 lead{bone.position.x - c->transform.position.x, bone.position.y - c->transform.position.y,
-                        bone.position.z - c->transform.position.z, 0.0f};
-        return lead.x * forward.x + lead.y * forward.y + lead.z * forward.z > kReadyBoneLead;
-    }
+    const EntityComponent* primary = Entity::GetMainComponent(c);
+    if (primary != nullptr && EntityComponent::QueryState(primary, 0) == EntityComponent::kStateTriggered)
+        return false;
+    if (Entity::IsHeldByEngine(c)) return false;
+    if (c->ActionGate()) return IsGatedReady(c);
+    if (SlotFiveReportsKind(c, kMessageReadyKind)) return IsReadyByMessage(c);
     // The keyed store is read under its own lock: other jobs write it.
     TypedValue value;
     const uint64_t key = CharacterVariantA::kNotReadyKey;
-    return !(LockedKeyVector::TryGetValue(c->GetKeyedStore(), &key, &value) && value.GetInt() == 1);
+    if (LockedKeyVector::TryGetValue(c->GetKeyedStore(), &key, &value) && value.GetInt() == 1) return false;
+    Entity::CheckPose(c);
+    return true;
 }
 
 }  // namespace

@@ -137,6 +137,27 @@ public:
     // The base's record source, then kRecordSourceKind.
     static constexpr int32_t kRecordSourceKind = 8;
     void FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) override;
+    // Without the entity's profile source kNoProfileSource; otherwise the profile selected for
+    // the profile key, kProfileSet and the current item's class (with stance 1) copied into the
+    // stance profile block.
+    static constexpr int32_t kNoProfileSource = 0xcf10003;
+    static constexpr uint64_t kProfileSet = 0xebada5168620c5fe;
+    void RefreshStanceProfile(SpawnResult* out, bool useItemStance) override;
+    // The slot records of kProfileSet; when that binding answers no failure, the base's own too.
+    void BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag) override;
+    // The base's export, then the two state records in blocks 0 and 1 (the first) and 2 and 3
+    // (the second); a cue-event export whose source asks for it gets its name remapped.
+    static constexpr uint64_t kExportRemapParameter = 0x45744101a5160cd2;
+    void CopyStateRecordsOut(const SpawnParameterSet* source, StateExportRecord* target, int32_t a) override;
+    // The class's state handlers: the presence record's time word is stamped as the character
+    // enters and leaves a state, and while it stays in one past kStateStampSeconds; the holder's
+    // step runs the held character's step first.
+    static constexpr float kStateStampSeconds = 2.0f;
+    const EntityStateHandlers* GetStateHandlers() const override;
+    bool AnswersFirstClassQuery() const override { return false; }
+    bool AnswersSecondClassQuery() const override { return true; }
+    bool AnswersThirdClassQuery() const override { return false; }
+    void OnClassNotice() override {}
 
     // The messages the class serves.
     static constexpr uint64_t kRemapTableMessage = 0xd607b4d20212f7f6;
@@ -171,6 +192,15 @@ public:
         std::atomic<uint64_t> cuesLetGo{0};
         std::atomic<uint64_t> keyedRefreshes{0};
         std::atomic<uint64_t> parameterBindings{0};
+        std::atomic<uint64_t> stanceRefreshes{0};
+        std::atomic<uint64_t> stanceProfilesCopied{0};
+        std::atomic<uint64_t> slotBindings{0};
+        std::atomic<uint64_t> stateExports{0};
+        std::atomic<uint64_t> stateEntries{0};
+        std::atomic<uint64_t> heldSteps{0};
+        std::atomic<uint64_t> presenceStamps{0};
+        std::atomic<uint64_t> componentEnters{0};
+        std::atomic<uint64_t> componentTriggers{0};
     };
     static Counts& GetCounts();
     static void ResetCounts();
@@ -312,6 +342,29 @@ public:
     void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
     // True unless the bound character lives.
     bool IsBoundCharacterMissing() const override { return !boundCharacter.IsLive(); }
+    // The final class's fixed answers.
+    static constexpr int32_t kClassRank = 2;
+    static constexpr int32_t kClassCapacity = 48;
+    static constexpr uint64_t kClassKey = 0xbe070b0f6b34633;
+    static constexpr uint64_t kPlayerTeamProfileSet = 0x549624a430d2b633;
+    static constexpr uint64_t kQuickArchetypeSet = 0xcd5eee9bc6d7b1ad;
+    static constexpr uint64_t kArchetypeSet = 0xcaaf3b18f47478e9;
+    static constexpr Vec4 kClassValue{0.0f, 1.0f, 0.0f, 0.0f};
+    static constexpr float kClassTuningFirst = 0.35f;
+    static constexpr float kClassTuningSecond = 1.5f;
+    int32_t GetClassRank() const override { return kClassRank; }
+    int32_t GetClassCapacity() const override { return kClassCapacity; }
+    uint64_t* GetSecondAttachmentKey(uint64_t* out) const override { return &(*out = kSecondAttachmentKey); }
+    uint64_t* GetClassKey(uint64_t* out) const override { return &(*out = kClassKey); }
+    Vec4* GetClassValue(Vec4* out) const override { return &(*out = kClassValue); }
+    // kPlayerTeamProfileSet once the class set its team (bit 1 of worldFlags), else kProfileSet.
+    uint64_t* GetProfileSetKey(uint64_t* out) const override;
+    // kQuickArchetypeSet for the quick archetype, else kArchetypeSet.
+    uint64_t* GetArchetypeSetKey(uint64_t* out) const override;
+    float GetClassTuningFirst() const override { return kClassTuningFirst; }
+    float GetClassTuningSecond() const override { return kClassTuningSecond; }
+    // A parameter record of kParameterRecordType from the current heap; null when memory runs out.
+    static NamedEventParams* CreateParameterRecord();
 };
 
 // A carrier of up to two occupants, with an owner.

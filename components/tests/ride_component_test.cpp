@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "animation/limb_contact.h"
+#include "behaviour/behaviour_module.h"
 #include "character/class/character_component_table.h"
+#include "character/class/slot_question_survey.h"
 #include "character/variants/carrier_seat_controller.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
@@ -403,6 +405,60 @@ TEST_F(RideTest, TheRiderIsHeldBackWhileNotFreeAndWithTransitionsWhileInARidingS
     EXPECT_TRUE(Character::IsBlockedBySlot15(&rider_, false, false, false)) << "mounting this frame";
     Character::GetSlot15Transform(&rider_, &seat, &found, 0);
     EXPECT_EQ(found, 1) << "the seat point of the carrier";
+}
+
+// The character's slot-15 questions reach its ride component: the block test with dismounting
+// ignored, the engagement of the front seat, and the veto of a dismount that waits.
+TEST_F(RideTest, TheCharactersRideQuestionsAskItsRideComponent) {
+    EXPECT_FALSE(rider_.QueryComponent15(0, 1)) << "free, in no riding state";
+    EXPECT_FALSE(rider_.IsComponent15EngagedKind0(0, 0, 0));
+    PlayState(Ride::kRidingState, 0.5f);
+    EXPECT_FALSE(rider_.QueryComponent15(0, 0)) << "free without a carrier";
+    EXPECT_TRUE(rider_.QueryComponent15(0, 1)) << "riding states count";
+    EXPECT_TRUE(rider_.IsComponent15EngagedKind0(0, 0, 0)) << "riding on seat 0";
+    ride_->seat = 1;
+    EXPECT_FALSE(rider_.IsComponent15EngagedKind0(0, 0, 0)) << "the back seat";
+    ride_->seat = 0;
+    PlayState(Ride::kMountRight, 0.1f);
+    EXPECT_FALSE(rider_.IsComponent15EngagedKind0(0, 0, 0)) << "mounting does not count";
+    EXPECT_TRUE(rider_.IsComponent15EngagedKind0(1, 0, 0)) << "unless asked to";
+    PlayState(Ride::kDismountSideOne, 0.1f);
+    EXPECT_TRUE(rider_.IsComponent15EngagedKind0(0, 1, 0)) << "dismounting, asked to count";
+    PlayState(0x1234, 0.0f);
+
+    GiveSeat(0);
+    EXPECT_TRUE(rider_.QueryComponent15(0, 0)) << "mounting this frame";
+    EXPECT_FALSE(rider_.QueryComponent15(1, 0)) << "mounting ignored";
+
+    BehaviourModule module;
+    EXPECT_TRUE(Character::ActiveModuleAllows(&rider_, 0, 0, 0));
+    ride_->flags |= Ride::kDismountWanted | Ride::kDismountWaiting;
+    EXPECT_TRUE(Character::ActiveModuleAllows(&rider_, 0, 0, 0)) << "no active module";
+    rider_.activeModule = &module;
+    EXPECT_FALSE(Character::ActiveModuleAllows(&rider_, 0, 0, 0)) << "a dismount waits for the carrier";
+    ride_->flags &= static_cast<uint8_t>(~Ride::kDismountWaiting);
+    EXPECT_TRUE(Character::ActiveModuleAllows(&rider_, 0, 0, 0)) << "wanted, not waiting";
+    rider_.activeModule = nullptr;
+}
+
+// The end-of-run survey counts what the rider's own questions answer.
+TEST_F(RideTest, TheSlotSurveyCountsTheRidersAnswers) {
+    const Character* riders[] = {&rider_, nullptr, &rider_};  // the third is past the count
+    SlotQuestionSurvey survey = SurveySlotQuestions(riders, 2);
+    EXPECT_EQ(survey.characters, 1);
+    EXPECT_EQ(survey.rides, 1);
+    EXPECT_EQ(survey.ridesHolding + survey.frontSeatRides + survey.rideVetoes, 0)
+        << "free, in no riding state";
+    PlayState(Ride::kRidingState, 0.5f);
+    BehaviourModule module;
+    rider_.activeModule = &module;
+    ride_->flags |= Ride::kDismountWanted | Ride::kDismountWaiting;
+    survey = SurveySlotQuestions(riders, 2);
+    EXPECT_EQ(survey.ridesHolding, 1);
+    EXPECT_EQ(survey.frontSeatRides, 1);
+    EXPECT_EQ(survey.rideVetoes, 1);
+    EXPECT_EQ(survey.stepAsides + survey.usePoints, 0);
+    rider_.activeModule = nullptr;
 }
 
 TEST_F(RideTest, TheRidingQueriesReadTheRidersStateAndSeat) {

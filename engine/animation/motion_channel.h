@@ -19,7 +19,16 @@ struct MotionChannel {
     int32_t entryCount = 0;
     MotionChannelEntry entries[kMaxEntries];
     uint32_t finishes = 0;  // the engine's finishing calls after a set-up
+    // The stop calls taken, with the mode and blend of the last.
+    uint32_t stops = 0;
+    int32_t stopMode = 0;
+    float stopBlend = 0.0f;
 
     static void SetMode(MotionChannel* channel, int32_t mode) { channel->mode = mode; }
     static void Finish(MotionChannel* channel) { ++channel->finishes; }
+    static void Stop(MotionChannel* channel, int32_t mode, float blend) {
+        ++channel->stops;
+        channel->stopMode = mode;
+        channel->stopBlend = blend;
+    }
 };

@@ -161,6 +161,9 @@ struct Fiber {
     // Bytes of `locals` zeroed for the running job: a slot registered after the job first
     // touched its storage lies beyond them and is zeroed when it is first reached.
     size_t localsZeroed = 0;
+    // A record on the stack of a thread outside the pool that runs a job there with no switch:
+    // it has no context of its own, so its job's waits are the thread's.
+    bool onThreadStack = false;
     alignas(16) unsigned char ownLocals[kJobLocalBytes];
 };
 
@@ -240,8 +243,6 @@ struct alignas(64) Worker {
     uintptr_t pinnedHead = 0;
     uintptr_t pinnedTail = 0;
     std::atomic<int32_t> pinnedCount{0};
-    // What each thread's held jobs were at this worker's last look at them (see TakeHeldJobs).
-    uint64_t heldSeen[kThreadTallies] = {};
 };
 
 // Jobs that became ready and jobs that ended, counted apart per worker and per thread outside
@@ -317,6 +318,11 @@ struct Scheduler {
     // thread kicking and taking back one job after another writes no line the workers read.
     HeldJobs held[kThreadTallies];
     alignas(64) std::atomic<uint64_t> heldBits{0};
+    // Idle workers take turns to look at held jobs, one look every kForeignWorkAge however many
+    // look, as the line a thread writes at every kick is taken from it by every look: when the next
+    // look is due (steady clock ticks), and what each thread's held jobs were at the last one.
+    alignas(64) std::atomic<int64_t> nextHeldLook{0};
+    std::atomic<uint64_t> heldSeen[kThreadTallies];
 };
 
 // Never destroyed: a worker may still be looking for work while static objects go away.
@@ -331,30 +337,65 @@ std::atomic<size_t> g_jobLocalUsed{0};
 thread_local Host t_guestHost;
 [[gnu::tls_model("initial-exec")]] alignas(16) thread_local unsigned char t_threadLocals[kJobLocalBytes];
 
-// Thread-local reads go through these, never inlined into code that a fiber switch splits:
-// after a switch a fiber may be on another thread, and a compiler may keep a thread-local's
-// address across a call.
-[[gnu::noinline]] Host* CurrentHost() {
+// This thread's tally outside the pool, plus one; 0 until it is handed one.
+[[gnu::tls_model("initial-exec")]] thread_local int32_t t_tally = 0;
+// Where `t_tally` lies from the thread pointer (the same on every thread), 0 until noted.
+std::atomic<intptr_t> g_tallyPlace{0};
+
+void NotePlaces();
+
+[[gnu::noinline, gnu::cold]] Host* FirstCurrentHost() {
+    NotePlaces();
     asm volatile("" ::: "memory");
     return t_host;
 }
 
-[[gnu::noinline]] Fiber* CurrentFiber() {
+// Thread-local reads go through these, which find them from the thread pointer read anew: after a
+// switch a fiber may be on another thread, and a compiler may keep a thread-local's address across
+// a call.
+[[gnu::always_inline]] inline Host* CurrentHost() {
+    const intptr_t place = job_local_detail::g_places.host.load(std::memory_order_relaxed);
+    if (place == 0) [[unlikely]]
+        return FirstCurrentHost();
+    Host* host;
+    std::memcpy(&host, ThreadPointer() + place, sizeof(host));
+    return host;
+}
+
+[[gnu::always_inline]] inline Fiber* CurrentFiber() {
     Host* host = CurrentHost();
     return host ? host->current : nullptr;
 }
 
-// This thread's tally outside the pool. Never inlined, like CurrentHost.
-[[gnu::noinline]] int32_t ThreadTallyIndex() {
-    static thread_local int32_t index = -1;
+// The running job's fiber when the job can be set aside: null outside a job, and for a job that a
+// thread outside the pool runs on its own stack.
+Fiber* CurrentParkableFiber() {
+    Fiber* fiber = CurrentFiber();
+    return fiber && !fiber->onThreadStack ? fiber : nullptr;
+}
+
+// Hands the calling thread its tally outside the pool, once.
+[[gnu::noinline, gnu::cold]] int32_t FirstThreadTallyIndex() {
     asm volatile("" ::: "memory");
-    if (index < 0) {
+    if (t_tally == 0) {
         const bool left = g.threadTallies.load(std::memory_order_relaxed) < kThreadTallies;
         const int32_t handed =
             left ? g.threadTallies.fetch_add(1, std::memory_order_relaxed) : kThreadTallies;
-        index = handed < kThreadTallies ? kSharedTally + 1 + handed : kSharedTally;
+        t_tally = 1 + (handed < kThreadTallies ? kSharedTally + 1 + handed : kSharedTally);
     }
-    return index;
+    g_tallyPlace.store(reinterpret_cast<char*>(&t_tally) - ThreadPointer(), std::memory_order_relaxed);
+    return t_tally - 1;
+}
+
+// This thread's tally outside the pool, found as CurrentHost finds the host.
+[[gnu::always_inline]] inline int32_t ThreadTallyIndex() {
+    if (const intptr_t place = g_tallyPlace.load(std::memory_order_relaxed); place != 0) {
+        int32_t tally;
+        std::memcpy(&tally, ThreadPointer() + place, sizeof(tally));
+        if (tally != 0) [[likely]]
+            return tally - 1;
+    }
+    return FirstThreadTallyIndex();
 }
 
 // Adds to the tally of the thread running `host` (null: a thread outside the pool). The store
@@ -471,8 +512,9 @@ void Retain(JobCounter* counter) {
     counter->references.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Drop(JobCounter* counter) {
-    if (counter->references.fetch_sub(1, std::memory_order_acq_rel) == 1) g.counters.Give(counter);
+void Drop(JobCounter* counter, int32_t references = 1) {
+    if (counter->references.fetch_sub(references, std::memory_order_acq_rel) == references)
+        g.counters.Give(counter);
 }
 
 bool Reached(const JobCounter* counter, int64_t value) {
@@ -616,6 +658,10 @@ void WakeWorker(Worker* worker) {
 // either it holds a worker that marked itself idle, or that worker's marking comes later and
 // its sequentially consistent look after it (the shared queues' oldest cells, the deques'
 // bottoms) finds the work. A plain load, so that a kick while every worker is busy writes no shared line.
+// It is read before the spinner count: with no worker asleep there is nobody to wake, and the idle
+// set changes far less often than the count, which every worker writes as it starts and stops
+// looking. A looker stops (its decrement) before it marks itself idle, so a read of the count after
+// a read of the set that holds its mark sees the count without it.
 //
 // Work for some workers only is for those to find, and their queue is read under its own lock.
 // There the idle set is read with a read-modify-write, which sees the latest set: either it
@@ -628,9 +674,10 @@ void WakeIdle(int32_t count, uint64_t allowed) {
     if (allowed != kAnyWorker && allowed == JobSystem::CurrentWorkerMask()) return;
     uint64_t idle = 0;
     if (allowed == ~uint64_t{0}) {
+        idle = g.idleWorkers.load(std::memory_order_seq_cst);
+        if (idle == 0) return;
         count -= g.spinners.load(std::memory_order_seq_cst);
         if (count <= 0) return;
-        idle = g.idleWorkers.load(std::memory_order_seq_cst);
     } else {
         idle = g.idleWorkers.fetch_or(0, std::memory_order_acq_rel) & allowed;
     }
@@ -809,7 +856,8 @@ void QueueHeld(HeldJobs* held) {
 
 // Holds a job this thread kicked alone. False when it has no place for it, holds jobs of another
 // band, or a worker is taking the ones held: the caller then queues it, behind any it held.
-bool HoldJob(const Work& work, uint8_t band) {
+// `first` says whether it held none before.
+bool HoldJob(const Work& work, uint8_t band, bool* first) {
     HeldJobs* held = OwnHeldJobs();
     if (!held) return false;
     uint64_t state = held->state.load(std::memory_order_acquire);
@@ -821,6 +869,7 @@ bool HoldJob(const Work& work, uint8_t band) {
     }
     if (state == 1) return false;
     held->jobs[count] = work;
+    *first = count == 0;
     if (count == 0) held->band = band;
     const uint64_t next = (++held->kicks << kHeldCountBits) | (count + 1);
     if (!held->state.compare_exchange_strong(state, next, std::memory_order_seq_cst)) return false;
@@ -832,8 +881,17 @@ bool HoldJob(const Work& work, uint8_t band) {
     return true;
 }
 
+// Whether the pool's next look at held jobs is due, and this worker's to make.
+bool TakeHeldLook(std::chrono::steady_clock::time_point now) {
+    const int64_t ticks = now.time_since_epoch().count();
+    int64_t due = g.nextHeldLook.load(std::memory_order_relaxed);
+    if (ticks < due) return false;
+    const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kQueueLookEvery);
+    return g.nextHeldLook.compare_exchange_strong(due, ticks + every.count(), std::memory_order_relaxed);
+}
+
 // Takes the held jobs of a thread outside the pool: any, or only those whose newest was held
-// already, by the same kick, at this worker's last look (looks are at least kQueueLookEvery apart).
+// already, by the same kick, at the pool's last look (see TakeHeldLook).
 // The worker runs the oldest and queues the rest on its own queue, newest last.
 bool TakeHeldJobs(Worker* worker, bool aged, TakenWork* taken, bool* more) {
     uint64_t bits = g.heldBits.load(aged ? std::memory_order_relaxed : std::memory_order_seq_cst);
@@ -846,8 +904,8 @@ bool TakeHeldJobs(Worker* worker, bool aged, TakenWork* taken, bool* more) {
             continue;
         }
         if (aged) {
-            const uint64_t seen = worker->heldSeen[index];
-            worker->heldSeen[index] = state;
+            const uint64_t seen = g.heldSeen[index].load(std::memory_order_relaxed);
+            if (seen != state) g.heldSeen[index].store(state, std::memory_order_relaxed);
             if (state <= 1 || state != seen) continue;
         }
         Work jobs[kHeldRun];
@@ -997,7 +1055,7 @@ void SwitchOut(Fiber* fiber, FiberAction action);
 
 // Lets other work run while a pool is empty: a job steps aside, a thread sleeps a moment.
 void WaitForRecords() {
-    if (Fiber* fiber = CurrentFiber()) {
+    if (Fiber* fiber = CurrentParkableFiber()) {
         SwitchOut(fiber, FiberAction::Yield);
         return;
     }
@@ -1088,8 +1146,9 @@ void SwitchOut(Fiber* fiber, FiberAction action) {
 }
 
 // Runs `job` to its end on `fiber`: the fiber's own job, or one it runs inline. A fiber's own
-// job leaves its worker the first waiting job its end releases.
-void RunJobOn(Fiber* fiber, const Work& job, bool ownJob) {
+// job leaves its worker the first waiting job its end releases. With `keepReference` the job's
+// hold on its counter is left for the caller to drop together with its own.
+void RunJobOn(Fiber* fiber, const Work& job, bool ownJob, bool keepReference = false) {
     const JobEntry entry = job.entry;
     const uint64_t argument = job.argument;
     JobCounter* counter = job.counter;
@@ -1099,7 +1158,7 @@ void RunJobOn(Fiber* fiber, const Work& job, bool ownJob) {
     if (counter) {
         // The host is read only now: the job may have gone on on another worker after a wait.
         ChangeCounter(counter, -1, ownJob ? fiber->host : nullptr);
-        Drop(counter);
+        if (!keepReference) Drop(counter);
     }
     AddToTally(&JobTally::ended, fiber->host, 1);
 }
@@ -1352,6 +1411,8 @@ void GiveBackFiber(Host* host, Fiber* fiber) {
 // already over goes on at once. Returns the work this host takes next, or none: the job
 // the fiber handed its worker to, or a waiting job that its ending released.
 TakenWork RunOnHost(Host* host, Fiber* fiber) {
+    // A thread outside the pool may run a fiber from a job it runs on its own stack.
+    Fiber* const outer = host->current;
     for (;;) {
         fiber->host = host;
         host->current = fiber;
@@ -1359,7 +1420,7 @@ TakenWork RunOnHost(Host* host, Fiber* fiber) {
         t_host = host;
         FiberTransfer back = SwitchContext(&host->side, &fiber->side, fiber->context, host);
         t_host = previous;
-        host->current = nullptr;
+        host->current = outer;
         fiber->context = back.fctx;
         switch (fiber->action) {
             case FiberAction::Finished:
@@ -1611,7 +1672,7 @@ bool TakeWaitedForeignWork(Worker* worker, ForeignLooks* looks, ForeignWatches* 
     const auto now = std::chrono::steady_clock::now();
     if (LookDue(now, &looks->queues, kQueueLookEvery) &&
         (StealWhenWaited(worker, &watches->lastQueued, taken, 0, more) ||
-         TakeHeldJobs(worker, true, taken, more)))
+         (TakeHeldLook(now) && TakeHeldJobs(worker, true, taken, more))))
         return true;
     return LookDue(now, &looks->next, kNextLookEvery) && TakeOverWhenWaited(worker, &watches->next, taken);
 }
@@ -1691,8 +1752,8 @@ bool Watch(Worker* worker, uint32_t seen, TakenWork* taken, bool* more) {
             woken = true;
             break;
         }
-        if (TakeHeldJobs(worker, true, taken, more) || TakeAgedForeignJob(worker, taken, more) ||
-            !AnotherWorkerBusy(worker))
+        if ((TakeHeldLook(std::chrono::steady_clock::now()) && TakeHeldJobs(worker, true, taken, more)) ||
+            TakeAgedForeignJob(worker, taken, more) || !AnotherWorkerBusy(worker))
             break;
     }
     // Pairs with the read in WakeForOwnWork: a kick either saw no watcher and woke a worker, or
@@ -1857,6 +1918,46 @@ void WaitAsJob(Fiber* fiber, JobCounter* counter, int64_t value) {
 
 bool RunAsGuest(const Work& job, uint8_t band);
 
+// Whether the calling thread, outside the pool, has as much stack left as a fiber would give a job.
+bool HasThreadStackRoom(Host* guest) {
+    if (!guest->described) {
+        DescribeThreadSide(&guest->side);
+        guest->described = true;
+    }
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const auto bottom = reinterpret_cast<uintptr_t>(guest->side.stackBottom);
+    return here > bottom && here - bottom <= guest->side.stackSize && here - bottom >= g.stacks.StackBytes();
+}
+
+// Runs a job that the calling thread, outside the pool, waits for on the thread's own stack: no
+// fiber is taken and none is switched to. The job starts with zeroed storage of its own, as on a
+// fiber; it cannot be set aside there, so its own waits are the thread's, which waits for it anyway.
+// The job's hold on its counter is left to the caller.
+void RunOnThreadStack(Host* guest, const Work& job) {
+    Fiber frame;
+    frame.onThreadStack = true;
+    frame.host = guest;
+    frame.localsStale = true;
+    Fiber* const outer = guest->current;
+    Host* const previous = t_host;  // nothing switches this stack to another thread
+    guest->current = &frame;
+    t_host = guest;
+    RunJobOn(&frame, job, false, true);
+    t_host = previous;
+    guest->current = outer;
+}
+
+// Runs a job of the counter the calling thread, outside the pool, waits for: on its own stack when
+// it has room, adding the job's hold on the counter to `owed`, otherwise on a fiber. False, with the
+// job queued, when neither can be had.
+bool RunOwnJobAsThread(const Work& job, uint8_t band, int32_t* owed) {
+    Host* guest = &t_guestHost;
+    if (!job.counter || !HasThreadStackRoom(guest)) return RunAsGuest(job, band);
+    RunOnThreadStack(guest, job);
+    ++*owed;
+    return true;
+}
+
 bool SharedBandsLookEmpty() {
     for (uint32_t bands = UsedSharedBands(); bands != 0;) {
         if (!g.bands[TakeHighestBand(&bands)].LooksEmpty()) return false;
@@ -1867,7 +1968,7 @@ bool SharedBandsLookEmpty() {
 // A thread that waits for zero runs the one job it holds when that job counts the wait's counter
 // down and no shared band holds a job that stands before it; jobs it holds otherwise go to the
 // shared queue, where a worker takes them at once, as the thread now waits.
-void RunOrQueueHeld(HeldJobs* held, const JobCounter* counter, int64_t value) {
+void RunOrQueueHeld(HeldJobs* held, const JobCounter* counter, int64_t value, int32_t* owed) {
     const uint64_t state = held->state.load(std::memory_order_relaxed);
     if (state <= 1) return;
     if (value <= 0 && (state & kHeldCountMask) == 1 && held->jobs[0].counter == counter &&
@@ -1875,7 +1976,7 @@ void RunOrQueueHeld(HeldJobs* held, const JobCounter* counter, int64_t value) {
         Work job;
         uint8_t band = 0;
         if (TakeHeld(held, state, &job, &band) == 1) {
-            RunAsGuest(job, band);
+            RunOwnJobAsThread(job, band, owed);
             return;
         }
     }
@@ -1885,13 +1986,13 @@ void RunOrQueueHeld(HeldJobs* held, const JobCounter* counter, int64_t value) {
 // A thread outside the pool that waits runs the jobs of its counter that no worker has begun,
 // while one is the oldest job of the highest band with work: it would only wait for them, and
 // it holds back no job of a higher band. As in WaitAsJob, only a wait that every one of them
-// must end for.
-void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
-    if (HeldJobs* held = OwnHeldJobs()) RunOrQueueHeld(held, counter, value);
+// must end for. Adds to `owed` the holds on the counter of the jobs it ran.
+void RunOwnJobsAsThread(JobCounter* counter, int64_t value, int32_t* owed) {
+    if (HeldJobs* held = OwnHeldJobs()) RunOrQueueHeld(held, counter, value, owed);
     while (value <= 0 && !Reached(counter, value)) {
         Work work;
         uint8_t band = 0;
-        if (!TakeOwnSharedJob(counter, &work, &band) || !RunAsGuest(work, band)) return;
+        if (!TakeOwnSharedJob(counter, &work, &band) || !RunOwnJobAsThread(work, band, owed)) return;
     }
 }
 
@@ -1925,9 +2026,11 @@ Worker* ReleasingWorker(uint32_t mark) {
     return mark > WaitWord::kFirstSetValue ? &g.workers[mark - WaitWord::kFirstSetValue - 1] : nullptr;
 }
 
-void WaitAsThread(JobCounter* counter, int64_t value) {
-    RunOwnJobsAsThread(counter, value);
-    if (Reached(counter, value)) return;
+// Returns the holds on the counter that jobs run here left to the waiter (see RunOnThreadStack).
+int32_t WaitAsThread(JobCounter* counter, int64_t value) {
+    int32_t owed = 0;
+    RunOwnJobsAsThread(counter, value, &owed);
+    if (Reached(counter, value)) return owed;
     WaitWord released;
     Waiter waiter{nullptr, value, &released, counter, WaiterKind::Thread};
     Retain(counter);
@@ -1937,16 +2040,20 @@ void WaitAsThread(JobCounter* counter, int64_t value) {
     // no longer touched and may go out of scope.
     LockCounter(counter);
     UnlockCounter(counter);
-    Drop(counter);
+    Drop(counter, 1 + owed);
+    return 0;
 }
 
-void WaitUntilReached(JobCounter* counter, int64_t value) {
-    if (Reached(counter, value)) return;
-    if (Fiber* fiber = CurrentFiber()) {
+// Returns the holds on the counter left to the caller, who holds one itself: a job that the
+// calling thread ran on its own stack dropped none, so that the caller drops them with its own in
+// one step.
+[[nodiscard]] int32_t WaitUntilReached(JobCounter* counter, int64_t value) {
+    if (Reached(counter, value)) return 0;
+    if (Fiber* fiber = CurrentParkableFiber()) {
         WaitAsJob(fiber, counter, value);
-        return;
+        return 0;
     }
-    WaitAsThread(counter, value);
+    return WaitAsThread(counter, value);
 }
 
 // ---- start-up ----
@@ -2205,8 +2312,12 @@ void KickAnywhere(const JobDescriptor* descriptors, int32_t count, JobCounter* c
             TakeJobTicket();
             CountReady(1);
             const Work work{descriptors[0].entry, descriptors[0].argument, counter, nullptr};
-            if (!HoldJob(work, band)) PushShared(&g.bands[band], work);
-            WakeIdle(1, kAnyWorker);
+            // Jobs held together are taken together: whoever the first one's wake-up brings in, or
+            // a worker looking already, takes the later ones too. A wake-up reads the spinner
+            // count, a line every worker writes as it starts and stops looking for work.
+            bool first = true;
+            if (!HoldJob(work, band, &first)) PushShared(&g.bands[band], work);
+            if (first) WakeIdle(1, kAnyWorker);
             return;
         }
         if (HeldJobs* held = OwnHeldJobs()) QueueHeld(held);
@@ -2319,25 +2430,26 @@ void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t, int32_t, std::so
     if (!CanRun(loc)) return;
     JobCounter* counter = NewCounter(1, 2);
     const Work job = NewWaitedJob(entry, argument, counter);
-    if (Fiber* fiber = CurrentFiber()) {
+    int32_t owed = 0;
+    if (Fiber* fiber = CurrentParkableFiber()) {
         RunNextAndWait(fiber, job, counter);
     } else {
         RunAsGuest(job, 0);
-        WaitUntilReached(counter, 0);
+        owed = WaitUntilReached(counter, 0);
     }
-    Drop(counter);
+    Drop(counter, 1 + owed);
 }
 
 void WaitAndReleaseCounter(JobCounter** counter, int32_t, int32_t) {
     if (!counter || !*counter) return;
-    WaitUntilReached(*counter, 0);
-    Drop(*counter);
+    const int32_t owed = WaitUntilReached(*counter, 0);
+    Drop(*counter, 1 + owed);
     *counter = nullptr;
 }
 
 void WaitForCounter(JobCounter** counter, int64_t value, int32_t) {
     if (!counter || !*counter) return;
-    WaitUntilReached(*counter, value);
+    if (const int32_t owed = WaitUntilReached(*counter, value); owed > 0) Drop(*counter, owed);
 }
 
 JobCounter* CreateCounter(int64_t initial) {
@@ -2413,7 +2525,7 @@ namespace {
 
 }  // namespace
 
-// Never inlined, like CurrentHost: its caller may wait and go on on another thread.
+// Never inlined: its caller may wait and go on on another thread.
 [[gnu::noinline]] void* FindJobLocal(JobLocalSlot slot) {
     asm volatile("" ::: "memory");
     if (job_local_detail::g_places.host.load(std::memory_order_relaxed) == 0) [[unlikely]]

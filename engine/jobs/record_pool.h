@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <new>
 
+#include "engine/core/thread_pointer.h"
+
 // A fixed array of records. Free records sit in batches on a stack whose head carries a tag,
 // so a batch taken and given back meanwhile cannot fool a compare-and-swap; records past the
 // high water mark are untouched. With `kBatch` above 1 each thread keeps up to two batches of
@@ -79,14 +81,28 @@ private:
         }
     };
 
-    // Never inlined and never taken for a constant: a job that waits may go on on another
-    // thread, and the caller must not keep the previous thread's cache.
-    [[gnu::noinline]] Cache* LocalCache() {
-        static thread_local Cache cache;
+    // Found from the thread pointer read anew: a job that waits may go on on another thread,
+    // and the caller must not keep the previous thread's cache.
+    [[gnu::always_inline]] Cache* LocalCache() {
+        if (const intptr_t place = cachePlace_.load(std::memory_order_relaxed); place != 0) {
+            auto* cache = reinterpret_cast<Cache*>(ThreadPointer() + place);
+            if (cache->pool == this) [[likely]]
+                return cache;
+        }
+        return FirstLocalCache();
+    }
+
+    // The thread's first use of its cache sets it up for the thread's end and notes where it lies
+    // from the thread pointer (the same on every thread); another pool of this type takes it over.
+    [[gnu::noinline]] Cache* FirstLocalCache() {
+        [[gnu::tls_model("initial-exec")]] static thread_local Cache cache;
         asm volatile("" ::: "memory");
         cache.pool = this;
+        cachePlace_.store(reinterpret_cast<char*>(&cache) - ThreadPointer(), std::memory_order_relaxed);
         return &cache;
     }
+
+    static inline std::atomic<intptr_t> cachePlace_{0};
 
     // Fills `out` with up to kBatch free records and returns how many.
     int32_t TakeBatch(T** out) {
@@ -191,13 +207,25 @@ private:
         }
     };
 
-    // Never inlined and never taken for a constant, as RecordPool's.
-    [[gnu::noinline]] Cache* LocalCache() {
-        static thread_local Cache cache;
+    // Found from the thread pointer read anew, as RecordPool's.
+    [[gnu::always_inline]] Cache* LocalCache() {
+        if (const intptr_t place = cachePlace_.load(std::memory_order_relaxed); place != 0) {
+            auto* cache = reinterpret_cast<Cache*>(ThreadPointer() + place);
+            if (cache->pool == this) [[likely]]
+                return cache;
+        }
+        return FirstLocalCache();
+    }
+
+    [[gnu::noinline]] Cache* FirstLocalCache() {
+        [[gnu::tls_model("initial-exec")]] static thread_local Cache cache;
         asm volatile("" ::: "memory");
         cache.pool = this;
+        cachePlace_.store(reinterpret_cast<char*>(&cache) - ThreadPointer(), std::memory_order_relaxed);
         return &cache;
     }
+
+    static inline std::atomic<intptr_t> cachePlace_{0};
 
     int32_t TakeBatch() {
         int64_t free = free_.load(std::memory_order_relaxed);

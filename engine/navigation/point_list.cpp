@@ -24,6 +24,16 @@ void Cast(ProbePoint* point, bool ground) {
 
 }  // namespace
 
+void PointList::Relocate(PointList* list, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    const auto begin = reinterpret_cast<uintptr_t>(oldBegin);
+    const auto end = reinterpret_cast<uintptr_t>(oldEnd);
+    for (ProbePoint& point : list->points) {
+        const auto object = reinterpret_cast<uintptr_t>(point.hitObject);
+        if (point.hitObject != nullptr && object >= begin && object < end)
+            point.hitObject = reinterpret_cast<const void*>(object + delta);
+    }
+}
+
 void PointList::ResetAll(PointList* list) {
     for (ProbePoint& point : list->points) ProbePoint::Reset(&point);
 }

@@ -6,6 +6,7 @@
 // level once the query batches have flipped, which they do once between frames, and the next
 // frame reads its result.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/world/transform.h"
@@ -60,6 +61,8 @@ struct PointList {
     }
     // Every point cleared; the reduced mark stays.
     static void ResetAll(PointList* list);
+    // After the owner's block moved from [oldBegin, oldEnd): a hit object inside it moves too.
+    static void Relocate(PointList* list, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
     // Stamps an armed point with the current query batch: its cast is answered after the flip.
     static void Submit(ProbePoint* point);
     // Casts every armed point whose batch has flipped and that has no result yet (nothing for a

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/world/entity_state_object.h"
+
 class WorldEntity;
 
 struct EngineStateRecord {
@@ -19,6 +21,9 @@ struct EngineStateRecord {
     int32_t askedState = 0;
     int32_t state = 0;
     uint32_t stateSwitches = 0;
+    // The object whose handlers see the switches (none until the entity's class gives them).
+    EntityStateObject stateObject;
+    uint32_t poseChecks = 0;  // the pose checks a readiness test ran
 };
 
 namespace Entity {
@@ -31,8 +36,18 @@ EngineStateRecord* CreateEngineStateRecord(const WorldEntity* entity);
 void SetEntityOption(const WorldEntity* entity, bool on);
 void SetEntityMode(const WorldEntity* entity, int32_t mode);
 void SetEntityFlag(const WorldEntity* entity, bool on);
-// Puts the entity's state object in the state, blended over `blend` (-1: the engine's own);
-// nothing for an entity without a record.
+// Puts the entity's state object in the state, blended over `blend` (-1: the engine's own):
+// its handlers leave the old state and enter the new one; nothing for an entity without a
+// record.
 void SwitchEngineState(const WorldEntity* entity, int32_t state, float blend);
+
+// The engine's tests of an entity that a character's readiness asks: held by the engine (its
+// engine state), a state switch asked but not yet made, and an action accepted (the entity's
+// option); and the pose check a ready character runs, whose answer no caller reads (the record
+// counts it).
+bool IsHeldByEngine(const WorldEntity* entity);
+bool IsStateSwitchPending(const WorldEntity* entity);
+bool AcceptsAction(const WorldEntity* entity);
+void CheckPose(const WorldEntity* entity);
 
 }  // namespace Entity

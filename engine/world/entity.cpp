@@ -7,6 +7,7 @@
 #include "engine/animation/entity_layout.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/animation/motion_record.h"
+#include "engine/animation/stance_profiles.h"
 #include "engine/interaction/contact_registry.h"
 #include "engine/interaction/interaction_tracker.h"
 #include "engine/interaction/support_object.h"
@@ -15,6 +16,7 @@
 #include "engine/render/debug_markers.h"
 #include "engine/render/text_target.h"
 #include "engine/world/action_report.h"
+#include "engine/world/entity_component.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/handle_slot_changes.h"
 #include "engine/world/keyed_registrations.h"
@@ -479,6 +481,8 @@ WorldEntity::~WorldEntity() {
     // What the engine kept beside the entity goes with it, so an entity made later at the
     // same address starts with none of it.
     Entity::ForgetState(this);
+    Entity::ReleaseMainComponent(this);
+    Entity::ReleaseProfileSource(this);
     Entity::ReleaseChildren(this);
     KeyedRegistrations::Forget(this);
     DebugMarkers::Forget(this);

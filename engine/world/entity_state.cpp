@@ -209,8 +209,12 @@ void SetEntityFlag(const WorldEntity* entity, bool on) {
 void SwitchEngineState(const WorldEntity* entity, int32_t state, float /*blend*/) {
     EngineStateRecord* record = GetEngineStateRecord(entity);
     if (record == nullptr) return;
+    EntityStateObject& object = record->stateObject;
+    if (object.handlers != nullptr) object.handlers->OnLeaveState(&object, record->state);
     record->state = state;
+    object.state = state;
     ++record->stateSwitches;
+    if (object.handlers != nullptr) object.handlers->OnEnterState(&object, state);
 }
 
 void* GetMoverRecord(const WorldEntity* entity) {

@@ -11,12 +11,14 @@
 
 #include "engine/animation/character_pose.h"
 #include "engine/animation/entity_layout.h"
+#include "engine/animation/stance_profiles.h"
 #include "engine/core/assert.h"
 #include "engine/render/scene_node.h"
 #include "engine/world/attachment_list.h"
 #include "engine/world/carried_objects.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_channels.h"
+#include "engine/world/entity_component.h"
 #include "engine/world/entity_lifetime.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/name_registry_generation.h"
@@ -188,7 +190,11 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     entity->transform = params->transform;
     entity->definitionName = params->definitionId;
     entity->definition = static_cast<const EntityDefinition*>(NameRegistry::Get(params->definitionId));
-    if (params->parameters.animationComponent != 0) Entity::CreateAnimationComponent(entity);
+    if (params->parameters.animationComponent != 0) {
+        Entity::CreateAnimationComponent(entity);
+        Entity::CreateMainComponent(entity);
+        Entity::CreateProfileSource(entity);
+    }
     Entity::CreateEngineStateRecord(entity);
     SpawnPoses::CreateFor(entity, &params->parameters);
     SceneNode::Create(entity);

@@ -117,6 +117,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "preloadDefinitions";
         case WorldRecordKind::CarrierRecord:
             return "carrierRecords";
+        case WorldRecordKind::StanceProfile:
+            return "stanceProfiles";
     }
     return "";
 }
@@ -150,7 +152,8 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::PieceDefinition,
                                  WorldRecordKind::CollectionList,
                                  WorldRecordKind::PreloadDefinition,
-                                 WorldRecordKind::CarrierRecord}) {
+                                 WorldRecordKind::CarrierRecord,
+                                 WorldRecordKind::StanceProfile}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -53,7 +53,8 @@ enum class WorldRecordKind : int32_t {
     PieceDefinition,
     CollectionList,
     PreloadDefinition,
-    CarrierRecord
+    CarrierRecord,
+    StanceProfile
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

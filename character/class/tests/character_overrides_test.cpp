@@ -5,6 +5,9 @@
 #include "character/class/character.h"
 #include "character/class/component_owner.h"
 #include "character/class/query_components.h"
+#include "character/class/slot_question_survey.h"
+#include "components/character_component17.h"
+#include "components/character_component19.h"
 #include "engine/actors/aim_service.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/motion_channel.h"
@@ -90,36 +93,48 @@ public:
     bool ready = true;
 };
 
-TEST(ComponentQueries, SlotsFifteenAndNineteenAnswerOnlyWhenTheirComponentIsThere) {
+// The use point component of slot 19 keeps the character from the next use while a use of its
+// own runs (placing, using or aboard); approaching is not yet a use.
+TEST(ComponentQueries, SlotNineteenAnswersByItsUsePhaseUnlessTheModuleIsNotReady) {
     ScopedAssertThrow assertThrow;
+    EntityClock clock{0, Units(100), 0};
     Character c;
-    EXPECT_FALSE(c.QueryComponent15(0, 0)) << "no table";
-    EXPECT_FALSE(c.IsModuleOrComponent19Ready(0, 0, 0));
+    c.clock = &clock;
+    EXPECT_FALSE(c.IsModuleOrComponent19Ready(0, 0, 0)) << "no table";
     c.componentTable = CharacterComponentTable::Create();
-    auto* fifteen = new Component15;
-    auto* nineteen = new Component19;
-    ComponentTable::Set(c.componentTable, Component15::kSlot, fifteen);
-    ComponentTable::Set(c.componentTable, Component19::kSlot, nineteen);
+    auto* stepAside = CharacterComponent17::Create();
+    ComponentTable::Set(c.componentTable, CharacterComponent19::kSlot, stepAside);
+    EXPECT_FALSE(c.IsModuleOrComponent19Ready(0, 0, 0)) << "another class in the slot";
+    CharacterComponent19* usePoint = CharacterComponent19::Create(&c);
+    ASSERT_NE(usePoint, nullptr);
+    ComponentTable::Set(c.componentTable, CharacterComponent19::kSlot, usePoint);
 
-    EXPECT_FALSE(c.QueryComponent15(0, 0));
-    fifteen->answers = 1;
-    EXPECT_TRUE(c.QueryComponent15(0, 0));
-    fifteen->engaged = 1;
-    fifteen->engageKind = 2;
-    EXPECT_FALSE(c.IsComponent15EngagedKind0(0, 0, 0)) << "engaged, of another kind";
-    fifteen->engageKind = 0;
-    EXPECT_TRUE(c.IsComponent15EngagedKind0(0, 0, 0));
+    const struct {
+        int32_t phase;
+        bool answer;
+    } cases[] = {
+        {TargetFollowController::kNone, false},   {TargetFollowController::kApproaching, false},
+        {TargetFollowController::kPlacing, true}, {TargetFollowController::kUsing, true},
+        {TargetFollowController::kAboard, true},
+    };
+    usePoint->GetController()->active = 1;
+    for (const auto& row : cases) {
+        usePoint->GetController()->state = row.phase;
+        EXPECT_EQ(c.IsModuleOrComponent19Ready(0, 0, 0), row.answer) << "phase " << row.phase;
+    }
 
-    EXPECT_FALSE(c.IsModuleOrComponent19Ready(0, 0, 0));
-    nineteen->answer = 3;
-    EXPECT_TRUE(c.IsModuleOrComponent19Ready(0, 0, 0));
-    nineteen->answer = 0;
+    usePoint->GetController()->state = TargetFollowController::kUsing;
+    const Character* asked[] = {&c};
+    EXPECT_EQ(SurveySlotQuestions(asked, 1).usesHeldOff, 1) << "the end-of-run survey counts it";
+    usePoint->GetController()->active = 0;
+    EXPECT_EQ(SurveySlotQuestions(asked, 1).usesHeldOff, 0);
     ReadyModule module;
     c.activeModule = &module;
     EXPECT_FALSE(c.IsModuleOrComponent19Ready(0, 0, 0)) << "a ready module asks the component";
     module.ready = false;
     EXPECT_TRUE(c.IsModuleOrComponent19Ready(0, 0, 0));
     c.activeModule = nullptr;
+    Entity::ForgetState(&c);
 }
 
 class Evaluating : public Character {
@@ -199,7 +214,7 @@ TEST(TypedController, OnlyTheQueriedTypeAnswersForItself) {
     EXPECT_FALSE(c.QueryTypedController()) << "its own answer";
 }
 
-class ActiveComponent : public Component19 {
+class ActiveComponent : public TableComponent {
 public:
     bool IsActive() const override { return true; }
 };
@@ -210,10 +225,9 @@ TEST(Busy, AComponentOutsideTheMaskOrABusyGraphNotHeldBackKeepsTheCharacterBusy)
     EXPECT_FALSE(c.IsAnimationOrComponentBusy(ActivityMask{}, 0));
     c.componentTable = CharacterComponentTable::Create();
     auto* component = new ActiveComponent;
-    ComponentTable::Set(c.componentTable, Component19::kSlot, component);
+    ComponentTable::Set(c.componentTable, 19, component);
     EXPECT_TRUE(c.IsAnimationOrComponentBusy(ActivityMask{}, 0));
-    EXPECT_FALSE(c.IsAnimationOrComponentBusy(ActivityMask{uint64_t{1} << Component19::kSlot, 0}, 0))
-        << "masked out";
+    EXPECT_FALSE(c.IsAnimationOrComponentBusy(ActivityMask{uint64_t{1} << 19, 0}, 0)) << "masked out";
 }
 
 TEST(ActionKeys, TheObjectKnowsOneOfTheTwoTargetKeys) {

@@ -9,8 +9,10 @@
 #include "character/class/debug_drawing.h"
 #include "character/class/guarded_records.h"
 #include "character/class/record_component.h"
+#include "character/core/look_ahead_validator.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/navigation/point_list.h"
 #include "engine/points/point_table.h"
 #include "engine/render/debug_draw_interface.h"
 #include "engine/spatial/attachment_queries.h"
@@ -518,6 +520,12 @@ TEST_F(AttachmentQueryTest, TheOffsetIsTurnedWithTheBoneBeforeTheQueryRuns) {
     EXPECT_FLOAT_EQ(posted.start.z, -1.0f);
 }
 
+class RelocationCountingValidator : public LookAheadValidator {
+public:
+    void Relocate(ptrdiff_t, const void*, const void*) override { ++relocations; }
+    int32_t relocations = 0;
+};
+
 TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     ScopedAssertThrow assertThrow;
     constexpr size_t kTail = 64;
@@ -537,6 +545,13 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     c->componentTable = CharacterComponentTable::Create();
     auto* part = new TableComponent;
     ComponentTable::Set(c->componentTable, 28, part);
+    // The look-ahead points and their validator live apart; a hit on the character moves.
+    PointList points{};
+    points.points[4].hitObject = tail + 40;
+    points.points[5].hitObject = outsideIds;
+    c->lookAheadPoints = &points;
+    RelocationCountingValidator validator;
+    c->lookAheadValidator = &validator;
 
     auto* moved = static_cast<Character*>(RelocateEntity(c, kSize, newBlock));
     ASSERT_EQ(static_cast<void*>(moved), static_cast<void*>(newBlock));
@@ -550,6 +565,13 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     EXPECT_EQ(moved->navAgent.extra.storage, moved->navAgent.extra.inlineStorage)
         << "the agent's trail points into the character and moves with it";
     EXPECT_EQ(part->relocations, 1u) << "one call for the one interface part of slots 27 to 31";
+    EXPECT_EQ(moved->lookAheadPoints, &points) << "allocated apart: not re-based";
+    EXPECT_EQ(points.points[4].hitObject, newTail + 40);
+    EXPECT_EQ(points.points[5].hitObject, outsideIds);
+    EXPECT_EQ(moved->lookAheadValidator, &validator);
+    EXPECT_EQ(validator.relocations, 1);
+    moved->lookAheadPoints = nullptr;
+    moved->lookAheadValidator = nullptr;
     moved->ownedBlockC = nullptr;
     moved->ownedBlockD = nullptr;
     moved->eventTracker = nullptr;

@@ -4,8 +4,10 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/query_components.h"
+#include "character/class/slot_question_survey.h"
 #include "character/class/tests/failing_heap.h"
 #include "character/core/hit_response_set.h"
+#include "components/character_component17.h"
 #include "engine/actors/parameter_profiles.h"
 #include "engine/actors/presentation_values.h"
 #include "engine/core/assert.h"
@@ -190,11 +192,14 @@ TEST(SmallSetters, ValuesKindsKeysAndTheForwardedWord) {
 
     c.componentTable = CharacterComponentTable::Create();
     Character::ForwardToComponentSlot(&c, 4, &holder);  // an empty slot takes nothing
-    auto* handler = new Component17;
-    ComponentTable::Set(c.componentTable, Component17::kSlot, handler);
+    auto* handler = CharacterComponent17::Create();
+    ComponentTable::Set(c.componentTable, CharacterComponent17::kSlot, handler);
     Character::ForwardToComponentSlot(&c, 4, &holder);
-    EXPECT_EQ(handler->handled, 1u);
-    EXPECT_EQ(handler->lastPointer, &holder);
+    EXPECT_EQ(handler->forwardedCount, 1u);
+    EXPECT_EQ(handler->forwardedWord, 4u);
+    EXPECT_EQ(handler->forwardedPointer, &holder);
+    const Character* asked[] = {&c};
+    EXPECT_EQ(SurveySlotQuestions(asked, 1).forwardedWords, 1u) << "the end-of-run survey counts it";
 
     delete c.tuningRecord;
     c.tuningRecord = nullptr;

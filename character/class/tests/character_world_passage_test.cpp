@@ -6,6 +6,8 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_run_counts.h"
+#include "character/variants/character_variants.h"
+#include "engine/animation/motion_channel.h"
 #include "engine/core/assert.h"
 #include "engine/core/phase_result.h"
 #include "engine/events/event_record.h"
@@ -14,6 +16,8 @@
 #include "engine/world/item_entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "navigation/inventory.h"
 
 namespace {
@@ -94,6 +98,87 @@ TEST_F(WorldPassageTest, AnEndedLifeKeepsItsFirstEndRecordAndDropsItsLinks) {
     GetGlobalMessageQueue()->Pump();
     ASSERT_EQ(seen_.ids, std::vector<uint64_t>{Character::kLifeEndedEvent});
     EXPECT_EQ(seen_.first[0], 0x5151u);
+}
+
+class Watched : public Character {
+public:
+    bool QueryMotionStop() const override { return stopsMotion; }
+    void OnDebugSelected() override { ++selections; }
+    bool stopsMotion = false;
+    int32_t selections = 0;
+};
+
+// The motion stops with the life unless the frame still moves the character and it does not
+// ask for the stop itself.
+TEST_F(WorldPassageTest, AnEndedLifeStopsTheMotionUnlessTheFrameStillMovesIt) {
+    const struct {
+        bool asks;
+        uint32_t frameFlags;
+        uint32_t stops;
+    } cases[] = {{false, 0x00, 1}, {false, 0x10, 0}, {true, 0x10, 1}, {false, 0x0f, 1}};
+    for (const auto& row : cases) {
+        Watched c;
+        c.clock = &clock_;
+        MotionChannel channel;
+        channel.stopMode = 3;
+        channel.stopBlend = 0.5f;
+        c.motionChannel = &channel;
+        c.stopsMotion = row.asks;
+        c.frameFlags = row.frameFlags;
+        c.OnLifecycleEvent();
+        EXPECT_EQ(channel.stops, row.stops) << row.asks << " " << row.frameFlags;
+        if (row.stops != 0) {
+            EXPECT_EQ(channel.stopMode, 0);
+            EXPECT_EQ(channel.stopBlend, 0.0f);
+        }
+        c.motionChannel = nullptr;
+    }
+}
+
+TEST_F(WorldPassageTest, EnteringSelectsTheCharacterForTheDeveloperWhenItsGuardedWordIsSet) {
+    PhaseResult out{};
+    Watched plain;
+    plain.clock = &clock_;
+    plain.OnEnterWorld(&out, nullptr, nullptr);
+    EXPECT_EQ(plain.selections, 0);
+    Watched selected;
+    selected.clock = &clock_;
+    selected.guardedCapacity = 2;
+    selected.OnEnterWorld(&out, nullptr, nullptr);
+    EXPECT_EQ(selected.selections, 1);
+    selected.guardedCapacity = 0;
+}
+
+int32_t ServiceEndsRaised() {
+    constexpr uint64_t kServiceEnd = 0x78129f32145016ed;
+    int32_t n = 0;
+    for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
+        if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == kServiceEnd) ++n;
+    return n;
+}
+
+// The spawn marks a character for the event service's end event (life bit 5); bit 6 and the
+// carrier's class keep it quiet.
+TEST_F(WorldPassageTest, TheEventServiceHearsOfAnEndTheSpawnMarked) {
+    const struct {
+        uint8_t lifeFlags;
+        int32_t raised;
+    } cases[] = {{0x00, 0}, {0x20, 1}, {0x60, 0}, {0x40, 0}};
+    for (const auto& row : cases) {
+        ResetDeferredQueueStoreForTests();
+        Character c;
+        c.clock = &clock_;
+        c.lifeFlags = row.lifeFlags;
+        c.OnLifecycleEvent();
+        EXPECT_EQ(ServiceEndsRaised(), row.raised) << int(row.lifeFlags);
+    }
+    ResetDeferredQueueStoreForTests();
+    CharacterVariantB carrier;
+    carrier.clock = &clock_;
+    carrier.lifeFlags = 0x20;
+    carrier.Character::OnLifecycleEvent();
+    EXPECT_EQ(ServiceEndsRaised(), 0) << "a carrier's class is exempt";
+    ResetDeferredQueueStoreForTests();
 }
 
 // The ended pair names the character and the live entity its last event came from.

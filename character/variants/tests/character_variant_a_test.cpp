@@ -19,27 +19,35 @@
 #include "character/variants/character_variants.h"
 #include "character/variants/variant_a_components.h"
 #include "components/character_component2.h"
+#include "components/character_component5.h"
 #include "engine/actors/entity_attachment.h"
 #include "engine/actors/parameter_set.h"
+#include "engine/actors/state_export_record.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/clip_events.h"
+#include "engine/animation/stance_profiles.h"
 #include "engine/core/assert.h"
 #include "engine/core/feature_flags.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/core/phase_result.h"
+#include "engine/data/data_loader.h"
+#include "engine/data/data_ref.h"
 #include "engine/data/service_records.h"
 #include "engine/events/gameplay_events.h"
+#include "engine/memory/memory.h"
 #include "engine/navigation/link_object.h"
 #include "engine/spatial/box_query.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/entity_component.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_state_object.h"
 #include "engine/world/entry_cue_entity.h"
 #include "engine/world/keyed_vector.h"
 #include "engine/world/limb_rig_registry.h"
@@ -55,6 +63,7 @@
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/sight/sight_profile.h"
+#include "navigation/tick_profiles.h"
 #include "navigation/timed_status.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
@@ -1496,3 +1505,355 @@ TEST_F(VariantATest, TheRouteModulesReferenceFollowsOnlyWhileItRunsWithATargetOb
 }
 
 }  // namespace
+
+// ---- the engine's primary component, readiness tests, state object and stance profiles ----
+
+// A gated variant-A character that answers the readiness message itself when asked to.
+class AnsweringVariantA : public GatedVariantA {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == kReadyQuery) {
+            ++asked;
+            if (answer >= 0) message->result = TypedValue::MakeBool(answer != 0);
+            return;
+        }
+        GatedVariantA::HandleMessage(message);
+    }
+    static constexpr uint64_t kReadyQuery = 0xfb9eec331db83cc;
+    int32_t answer = -1;  // -1: no answer
+    int32_t asked = 0;
+};
+
+TEST_F(VariantAEngineTest, ReadinessAsksTheEngineTheComponentAndTheCharacterItself) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    auto* c = SpawnOne<AnsweringVariantA>(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+    c->clock = &clock_;
+    c->referenceBoneIndex = -1;
+    EntityComponent* primary = Entity::CreateMainComponent(c);
+    ASSERT_NE(primary, nullptr);
+    EngineStateRecord* record = Entity::GetEngineStateRecord(c);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(c->CheckReadiness());
+
+    // Whatever the gate: a triggered primary component or a character the engine holds.
+    for (bool gate : {true, false}) {
+        c->gate = gate;
+        primary->state = EntityComponent::kStateTriggered;
+        EXPECT_FALSE(c->CheckReadiness()) << gate;
+        primary->state = 3;
+        EXPECT_TRUE(c->CheckReadiness()) << gate;
+        c->engineState = WorldEntity::kEngineStateHeld;
+        EXPECT_FALSE(c->CheckReadiness()) << gate;
+        c->engineState = 0;
+    }
+
+    // Behind the gate: the global mode, a retiring tag after 600 units in the state, and a
+    // state switch the engine was asked for and has not made.
+    c->gate = true;
+    GlobalModeFlag = 1;
+    EXPECT_FALSE(c->CheckReadiness());
+    GlobalModeFlag = 0;
+    Entity::AddTag(c, 0xd049237343c44e47);
+    c->stateEnteredAt = clock_.now - (GameTime{600} << 32);
+    EXPECT_TRUE(c->CheckReadiness()) << "600 units is not past the span";
+    c->stateEnteredAt -= 1;
+    EXPECT_FALSE(c->CheckReadiness());
+    c->stateEnteredAt = clock_.now;
+    record->askedState = 2;
+    EXPECT_FALSE(c->CheckReadiness());
+    record->state = 2;
+    EXPECT_TRUE(c->CheckReadiness()) << "the switch was made";
+    EXPECT_EQ(c->asked, 0) << "a gated character never asks itself";
+
+    // Without the gate, a slot-5 component reporting kind 3 makes the character ask itself; an
+    // empty or false reply leaves it to the engine's action test.
+    c->gate = false;
+    auto* component = dynamic_cast<CharacterComponent5*>(ComponentTable::Get(c->componentTable, 5));
+    ASSERT_NE(component, nullptr);
+    component->lastRecordKind = 3;
+    struct Case {
+        int32_t answer;
+        uint8_t accepts;
+        bool ready;
+    };
+    for (const Case& k :
+         {Case{1, 0, true}, Case{0, 0, false}, Case{0, 1, true}, Case{-1, 0, false}, Case{-1, 1, true}}) {
+        c->answer = k.answer;
+        record->option = k.accepts;
+        EXPECT_EQ(c->CheckReadiness(), k.ready) << k.answer << " " << int(k.accepts);
+    }
+    EXPECT_EQ(c->asked, 5);
+    const uint32_t checksBefore = record->poseChecks;
+    component->lastRecordKind = 2;
+    EXPECT_TRUE(c->CheckReadiness());
+    EXPECT_EQ(c->asked, 5) << "another kind reads the keyed store";
+    EXPECT_EQ(record->poseChecks, checksBefore + 1) << "a ready answer from the store runs the pose check";
+}
+
+TEST_F(VariantAEngineTest, ThePrimaryComponentIsEnteredByTheFinalClassAndTriggeredByItsMessage) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    auto* a1 = new CharacterVariantA1();
+    owned_.emplace_back(a1);
+    Entity::CreateAnimationComponent(a1);
+    Entity::CreateEngineStateRecord(a1);
+    a1->GetAnimationDriver()->skeleton = rig_.Get();
+    EntityComponent* primary = Entity::CreateMainComponent(a1);
+    ASSERT_NE(primary, nullptr);
+    a1->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(primary->enters, 1u);
+    EXPECT_EQ(primary->state, 1);
+    EXPECT_EQ(primary->enterOption, 1);
+    EXPECT_EQ(CharacterVariantA::GetCounts().componentEnters.load(), 1u);
+
+    // Without a primary component the final class spawns all the same.
+    SpawnResult plain;
+    SpawnOne<CharacterVariantA1>(&plain, rig_.Get());
+    EXPECT_EQ(plain.code, 0);
+    EXPECT_EQ(CharacterVariantA::GetCounts().componentEnters.load(), 1u);
+
+    // The third trigger message is past the component's count; it triggers once and counts anew.
+    for (int32_t i = 0; i < 5; ++i) {
+        TypedValue out;
+        SendNamedMessage(&out, a1->GetHandle(), CharacterVariantA::kComponentTriggerMessage, EntityHandle{});
+        EXPECT_EQ(primary->triggers, i >= 2 ? 1u : 0u) << i;
+    }
+    EXPECT_EQ(primary->lastTrigger, 1);
+    EXPECT_EQ(primary->messageCount, 2);
+    EXPECT_EQ(primary->state, EntityComponent::kStateTriggered);
+    EXPECT_FALSE(a1->CheckReadiness()) << "a triggered component holds the character";
+}
+
+TEST_F(VariantAEngineTest, TheStateHandlersStampThePresenceRecordOnEntryLeavingAndALongStay) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    a_->AcquirePresenceRecord(&result);
+    ASSERT_NE(a_->ownPresence, nullptr);
+    a_->ownPresence->timeWord = 0;
+    const uint32_t entriesBefore = a_->stateEntries;
+    Entity::SetStateHandlers(a_, a_->GetStateHandlers());
+    EXPECT_EQ(a_->ownPresence->timeWord, clock_.now) << "entering the current state";
+    EXPECT_EQ(a_->stateEntries, entriesBefore + 1);
+    EXPECT_EQ(a_->stateEnteredAt, clock_.now);
+
+    // Each frame's holder step runs the held character's step first; the stamp waits for a stay
+    // of more than two seconds.
+    EntityStateObject* object = Entity::GetStateObject(a_);
+    ASSERT_NE(object, nullptr);
+    a_->ownPresence->timeWord = 0;
+    clock_.now += 2 * kTimeUnitsPerSecond;
+    Entity::StepStateObject(a_, 0, 0, 0);
+    EXPECT_EQ(a_->ownPresence->timeWord, 0) << "two seconds is not past the threshold";
+    clock_.now += 1;
+    Entity::StepStateObject(a_, 0, 0, 0);
+    EXPECT_EQ(a_->ownPresence->timeWord, clock_.now);
+    EXPECT_EQ(a_->stateSteps, 2u);
+    EXPECT_EQ(object->holderSteps, 2u);
+
+    // A switch leaves the old state and enters the new one, each stamping.
+    a_->ownPresence->timeWord = 0;
+    clock_.now += kTimeUnitsPerSecond;
+    const uint64_t stampsBefore = CharacterVariantA::GetCounts().presenceStamps.load();
+    Entity::SwitchEngineState(a_, 5, -1.0f);
+    EXPECT_EQ(a_->ownPresence->timeWord, clock_.now);
+    EXPECT_EQ(CharacterVariantA::GetCounts().presenceStamps.load(), stampsBefore + 2);
+    EXPECT_EQ(object->state, 5);
+    EXPECT_EQ(a_->stateEntries, entriesBefore + 2);
+
+    // A plain character's holder steps without stepping the character.
+    Character* plain = bound_;
+    Entity::CreateEngineStateRecord(plain);
+    Entity::SetStateHandlers(plain, plain->GetStateHandlers());
+    Entity::StepStateObject(plain, 0, 0, 0);
+    EXPECT_EQ(plain->stateSteps, 0u);
+    EXPECT_EQ(Entity::GetStateObject(plain)->holderSteps, 1u);
+    EXPECT_EQ(plain->stateEntries, 1u);
+}
+
+TEST_F(VariantAEngineTest, TheStanceProfileIsCopiedFromTheSourcesSelectionWordByWord) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    a_->RefreshStanceProfile(&result, false);
+    EXPECT_EQ(result.code, CharacterVariantA::kNoProfileSource);
+
+    ProfileSource* source = Entity::CreateProfileSource(a_);
+    ASSERT_NE(source, nullptr);
+    constexpr uint64_t kProfileKey = 0x5ca7000000000b01;
+    a_->profileKey = kProfileKey;
+    for (uint64_t& word : a_->stanceProfile) word = 7;
+    a_->RefreshStanceProfile(&result, false);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(source->selections, 1u);
+    EXPECT_EQ(a_->stanceProfile[0], 7u) << "nothing filed: the block stays";
+
+    StanceProfile profile{};
+    for (int32_t i = 0; i < StanceProfile::kWordCount; ++i) profile.words[i] = 100 + i;
+    profile.flags = 0x55;
+    StanceProfiles::File(kProfileKey, CharacterVariantA::kProfileSet, 0, profile);
+    StanceProfiles::File(kProfileKey, 0x5ca7000000000b02, 0, StanceProfile{});
+    a_->RefreshStanceProfile(&result, false);
+    EXPECT_EQ(result.code, 0);
+    // Block word -> what it holds (7: left as it was).
+    const uint64_t expected[Character::kStanceProfileWords] = {
+        109, 110, 7,   7,   7,   107, 108, 7,    7, 105, 106, 7, 7, 101, 102,
+        7,   115, 116, 117, 118, 119, 7,   0x55, 7, 103, 113, 7, 7, 112};
+    for (int32_t i = 0; i < Character::kStanceProfileWords; ++i)
+        EXPECT_EQ(a_->stanceProfile[i], expected[i]) << "block word " << i;
+    StanceProfiles::Reset();
+}
+
+TEST(StanceProfileSource, SelectsTheItemClassThenClassZeroAndReadsTheDataForm) {
+    ScopedAssertThrow assertThrow;
+    StanceProfiles::Reset();
+    StanceProfile zero{};
+    zero.flags = 1;
+    StanceProfile four{};
+    four.flags = 4;
+    StanceProfiles::File(0xa1, StanceProfiles::kDefaultSet, 0, zero);
+    StanceProfiles::File(0xa1, StanceProfiles::kDefaultSet, 4, four);
+    ProfileSource source;
+    EXPECT_EQ(ProfileSource::Select(&source, 0xa1, StanceProfiles::kDefaultSet, 4)->flags, 4u);
+    EXPECT_EQ(ProfileSource::Select(&source, 0xa1, StanceProfiles::kDefaultSet, 9)->flags, 1u);
+    EXPECT_EQ(ProfileSource::Select(&source, 0xa1, 0xb2, 0), nullptr) << "another set";
+    EXPECT_EQ(source.selected, nullptr);
+    EXPECT_EQ(source.selections, 3u);
+
+    struct Case {
+        const char* json;
+        bool taken;
+    };
+    for (const Case& c : {Case{R"({"words": [1, 2, 3], "flags": 6, "itemClass": 2})", true},
+                          Case{R"({"words": [1, -2]})", false}, Case{R"({"itemClass": 256})", false},
+                          Case{R"({"flags": 1.5})", false},
+                          Case{R"({"words": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})", false}}) {
+        StartupDataService service{};
+        StartupDataService::Construct(&service);
+        StartupDataService::SetKeyHash(
+            &service, [](const char* text, size_t length) { return HashName64(text, length); });
+        const StartupDataLoadParams params = {
+            nullptr, "profiles.json", c.json, std::strlen(c.json), 8192, 64, {}, false};
+        StartupData* data = StartupDataService::Load(&service, params);
+        ASSERT_NE(data, nullptr) << c.json;
+        const char* why = nullptr;
+        EXPECT_EQ(StanceProfiles::AddFromData(0xc3, &data->root, &why), c.taken) << c.json;
+        EXPECT_EQ(why == nullptr, c.taken) << c.json;
+        StartupDataService::Release(data);
+    }
+    const StanceProfile* read = ProfileSource::Select(&source, 0xc3, StanceProfiles::kDefaultSet, 2);
+    ASSERT_NE(read, nullptr) << "a record without a set is of the default set";
+    EXPECT_EQ(read->words[2], 3u);
+    EXPECT_EQ(read->words[3], 0u);
+    EXPECT_EQ(read->flags, 6u);
+    StanceProfiles::Reset();
+}
+
+TEST_F(VariantATest, SlotRecordsBindTheDefaultProfileThenTheCharactersOwn) {
+    ScopedAssertThrow assertThrow;
+    constexpr uint64_t kOwnProfile = 0x5ca7000000000c01;
+    ASSERT_NE(a_->tuningRecord, nullptr);
+    a_->tuningRecord->tickProfileKey = kOwnProfile;
+    const uint64_t bindingsBefore = CharacterVariantA::GetCounts().slotBindings.load();
+    SpawnResult result;
+    a_->BindSlotRecordsOrFallback(&result, 1);
+    EXPECT_EQ(result.code, Character::kNoSlotRecords) << "its own profile is not filed";
+    EXPECT_EQ(a_->slotRecordKey, CharacterVariantA::kProfileSet) << "the default set was bound first";
+
+    TickProfiles::Add(kOwnProfile, EventFlagDefinition{{9, 8, 7, 6, 5}});
+    a_->BindSlotRecordsOrFallback(&result, 1);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(a_->slotRecordKey, kOwnProfile);
+    EXPECT_EQ(a_->slotRecordFlag, 1);
+    EXPECT_EQ(std::vector<uint8_t>(a_->slotRecords, a_->slotRecords + 5),
+              (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+    EXPECT_EQ(CharacterVariantA::GetCounts().slotBindings.load(), bindingsBefore + 1);
+
+    // Without the default profile the first binding's failure is the answer; nothing is bound.
+    TickProfiles::Reset();
+    a_->slotRecordKey = 0;
+    a_->BindSlotRecordsOrFallback(&result, 0);
+    EXPECT_EQ(result.code, Character::kNoSlotRecords);
+    EXPECT_EQ(a_->slotRecordKey, 0u);
+}
+
+TEST_F(VariantATest, TheStateExportCopiesBothRecordsAndRemapsACueEventsName) {
+    ScopedAssertThrow assertThrow;
+    a_->stateRecords[0].flags[0] = 1;
+    a_->stateRecords[0].idA = 11;
+    a_->stateRecords[1].flags[3] = 4;
+    a_->stateRecords[1].idB = 22;
+    a_->stateRecords[1].channelB.value = 33;
+    const uint64_t remap = 0x7700;
+    a_->cuePlayer->remapKey = &remap;
+    SpawnParameterSet asks{};
+    SpawnParameterSet::Set(&asks, CharacterVariantA::kExportRemapParameter, TypedValue::MakeInt(1));
+
+    struct Case {
+        uint64_t kind;
+        const SpawnParameterSet* source;
+        bool remapped;
+    };
+    for (const Case& c :
+         {Case{CharacterVariantA::kCueEventKind, &asks, true},
+          Case{CharacterVariantA::kCueEventKind, nullptr, false}, Case{0x1234, &asks, false}}) {
+        StateExportRecord target{};
+        target.kind = c.kind;
+        a_->CopyStateRecordsOut(c.source, &target, 0);
+        EXPECT_EQ(target.entityId, a_->id);
+        const uint64_t named = a_->nameHash;
+        EXPECT_EQ(target.name, c.remapped ? CuePlayer::Remapped(a_->cuePlayer, named) : named) << c.kind;
+        for (int32_t block : {0, 1}) {
+            EXPECT_EQ(target.blocks[block].flags[0], 1) << block;
+            EXPECT_EQ(target.blocks[block].idA, 11) << block;
+        }
+        for (int32_t block : {2, 3}) {
+            EXPECT_EQ(target.blocks[block].flags[3], 4) << block;
+            EXPECT_EQ(target.blocks[block].idB, 22) << block;
+            EXPECT_EQ(target.blocks[block].channelB.value, 33u) << block;
+        }
+    }
+    a_->cuePlayer->remapKey = nullptr;
+    a_->CopyStateRecordsOut(&asks, nullptr, 0);  // no target: nothing
+}
+
+TEST_F(VariantASpawnTest, TheFinalClassesFixedAnswersAndTheClassQueries) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    auto* a1 = SpawnOne<CharacterVariantA1>(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+    const Character& asked = *a1;
+    EXPECT_EQ(asked.GetClassRank(), 2);
+    EXPECT_EQ(asked.GetClassCapacity(), 48);
+    uint64_t key = 1;
+    EXPECT_EQ(*asked.GetSecondAttachmentKey(&key), 0x2934e5da0447da10u);
+    EXPECT_EQ(*asked.GetClassKey(&key), 0xbe070b0f6b34633u);
+    Vec4 value{};
+    EXPECT_FLOAT_EQ(asked.GetClassValue(&value)->y, CharacterVariantA1::kClassValue.y);
+    EXPECT_EQ(*asked.GetProfileSetKey(&key), 0x549624a430d2b633u) << "the final class set its team";
+    a1->worldFlags &= ~Character::kPlayerTeamFlag;
+    EXPECT_EQ(*asked.GetProfileSetKey(&key), 0xebada5168620c5feu);
+    for (const auto& [archetype, set] : {std::pair{CharacterVariantA::kQuickArchetype, 0xcd5eee9bc6d7b1adu},
+                                         std::pair{uint64_t{0x1234}, 0xcaaf3b18f47478e9u}}) {
+        a1->typeKey = archetype;
+        EXPECT_EQ(*asked.GetArchetypeSetKey(&key), set);
+    }
+    EXPECT_FLOAT_EQ(asked.GetClassTuningFirst(), CharacterVariantA1::kClassTuningFirst);
+    EXPECT_FLOAT_EQ(asked.GetClassTuningSecond(), CharacterVariantA1::kClassTuningSecond);
+    EXPECT_FALSE(asked.AnswersFirstClassQuery());
+    EXPECT_TRUE(asked.AnswersSecondClassQuery());
+    EXPECT_FALSE(asked.AnswersThirdClassQuery());
+
+    // A plain character answers none of it.
+    Character plain;
+    EXPECT_EQ(plain.GetClassRank(), 0);
+    EXPECT_EQ(*plain.GetArchetypeSetKey(&key), 0u);
+    EXPECT_FALSE(plain.AnswersSecondClassQuery());
+
+    NamedEventParams* record = CharacterVariantA1::CreateParameterRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->name, CharacterVariantA1::kParameterRecordType);
+    EXPECT_EQ(record->count, 0);
+    MemFree(record, sizeof(NamedEventParams));
+}

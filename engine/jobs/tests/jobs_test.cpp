@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -795,6 +796,173 @@ TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
         EXPECT_NE(other.thread.load(), waiter);
         EXPECT_LT(other.order.load(), own.order.load());
     }
+}
+
+namespace {
+
+// Jobs that a thread outside the pool waits for while the one worker is held by a blocker, which
+// could begin only because the job already on that worker parked as it waited.
+struct OwnJobs {
+    std::thread::id waiter;
+    JobLocalSlot slot = 0;
+    std::atomic<int> ran{0};
+    std::atomic<int> offTheWaiter{0};  // runs on another thread
+    std::atomic<int> dirtyStarts{0};   // storage that did not start zeroed
+    std::atomic<int> lostStorage{0};   // storage that another job overwrote meanwhile
+    JobCounter* gate = nullptr;        // the parked job waits for it
+    std::atomic<int> parkedOnWorker{0};
+    std::atomic<int> parkedWaiting{0};
+    std::atomic<int> parkedDone{0};
+    std::atomic<int> blockerRunning{0};
+    std::atomic<int> releaseBlocker{0};
+};
+
+OwnJobs* g_own = nullptr;
+constexpr size_t kOwnBytes = 16;
+
+// Checks that the job's storage starts zeroed and marks it with `mark`.
+unsigned char* NoteOwnRun(unsigned char mark) {
+    auto* bytes = static_cast<unsigned char*>(GetJobLocal(g_own->slot));
+    if (std::any_of(bytes, bytes + kOwnBytes, [](unsigned char b) { return b != 0; })) ++g_own->dirtyStarts;
+    std::memset(bytes, mark, kOwnBytes);
+    ++g_own->ran;
+    if (std::this_thread::get_id() != g_own->waiter) ++g_own->offTheWaiter;
+    return bytes;
+}
+
+void CheckOwnStorage(const unsigned char* bytes, unsigned char mark) {
+    if (std::any_of(bytes, bytes + kOwnBytes, [mark](unsigned char b) { return b != mark; }))
+        ++g_own->lostStorage;
+}
+
+void OwnLeafJob(uint64_t) {
+    NoteOwnRun(0x11);
+}
+
+void OwnKickingJob(uint64_t) {
+    const unsigned char* bytes = NoteOwnRun(0x22);
+    JobDescriptor child{};
+    JobCounter* counter = nullptr;
+    KickJob(PrepareJob(&child, &OwnLeafJob, 0), 1, &counter, 0, ~0ull);
+    WaitAndReleaseCounter(&counter);
+    CheckOwnStorage(bytes, 0x22);
+}
+
+void OwnRunningJob(uint64_t) {
+    const unsigned char* bytes = NoteOwnRun(0x33);
+    RunJobAndWait(&OwnLeafJob, 0, 0);
+    CheckOwnStorage(bytes, 0x33);
+}
+
+void ParkingJob(uint64_t) {
+    g_own->parkedOnWorker = JobSystem::IsWorkerThread() ? 1 : 0;
+    g_own->parkedWaiting = 1;
+    WaitForCounter(&g_own->gate, 0);
+    g_own->parkedDone = 1;
+}
+
+void OwnBlockerJob(uint64_t) {
+    g_own->blockerRunning = 1;
+    while (g_own->releaseBlocker.load() == 0) std::this_thread::yield();
+}
+
+void KickAlone(JobEntry entry) {
+    JobDescriptor descriptor{};
+    KickJob(PrepareJob(&descriptor, entry, 0), 1, nullptr, 0, ~0ull);
+}
+
+// Needs more stack than the thread below has: it must get a fiber's.
+void DeepStackJob(uint64_t ranOn) {
+    volatile unsigned char deep[160 * 1024];
+    for (size_t i = 0; i < sizeof(deep); i += 1024) deep[i] = 1;
+    reinterpret_cast<std::atomic<std::thread::id>*>(ranOn)->store(std::this_thread::get_id());
+}
+
+struct SmallStackWait {
+    std::atomic<std::thread::id> waiter{};
+    std::atomic<std::thread::id> ranOn{};
+};
+
+void KickDeepStackJobAndWait(void* argument) {
+    auto* wait = static_cast<SmallStackWait*>(argument);
+    wait->waiter = std::this_thread::get_id();
+    JobDescriptor descriptor{};
+    JobCounter* counter = nullptr;
+    KickJob(PrepareJob(&descriptor, &DeepStackJob, reinterpret_cast<uint64_t>(&wait->ranOn)), 1, &counter, 0,
+            ~0ull);
+    WaitAndReleaseCounter(&counter);
+}
+
+}  // namespace
+
+TEST_F(JobsTest, AWaitingThreadRunsItsOwnJobsWhileTheOneWorkerIsBusyAndAWaitingJobParks) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 1;
+    ASSERT_EQ(JobSystem::StartWith(record), 1);
+    static const JobLocalSlot slot = RegisterJobLocal(kOwnBytes);
+    OwnJobs own;
+    own.slot = slot;
+    own.gate = CreateCounter(1);
+    g_own = &own;
+    struct Case {
+        const char* name;
+        JobEntry entry;
+        int32_t kicked;  // at once, with one counter
+        int jobs;        // that run for each kick
+    };
+    const Case cases[] = {{"a job alone", &OwnLeafJob, 1, 1},
+                          {"two jobs of one kick", &OwnLeafJob, 2, 2},
+                          {"a job that kicks one and waits for it", &OwnKickingJob, 1, 2},
+                          {"a job that runs one and waits for it", &OwnRunningJob, 1, 2}};
+    SmallStackWait smallStack;
+    FinishesWithin(20s, [&] {
+        own.waiter = std::this_thread::get_id();
+        KickAlone(&ParkingJob);
+        WaitUntil(own.parkedWaiting, 1);
+        KickAlone(&OwnBlockerJob);
+        WaitUntil(own.blockerRunning, 1);
+        auto* threadBytes = static_cast<unsigned char*>(GetJobLocal(slot));
+        std::memset(threadBytes, 0x5a, kOwnBytes);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            own.ran = 0;
+            for (int round = 0; round < 3; ++round) {
+                JobDescriptor descriptors[2] = {};
+                for (JobDescriptor& descriptor : descriptors) PrepareJob(&descriptor, c.entry, 0);
+                JobCounter* counter = nullptr;
+                KickJob(descriptors, c.kicked, &counter, 0, ~0ull);
+                WaitAndReleaseCounter(&counter);
+            }
+            EXPECT_EQ(own.ran.load(), 3 * c.jobs);
+        }
+        // More rounds than there are counters: each one's counter comes back to the pool.
+        for (int round = 0; round < 40000; ++round) {
+            JobDescriptor descriptor{};
+            JobCounter* counter = nullptr;
+            KickJob(PrepareJob(&descriptor, &OwnLeafJob, 0), 1, &counter, 0, ~0ull);
+            WaitAndReleaseCounter(&counter);
+        }
+        // A thread with less stack than a fiber has runs its job on a fiber.
+        ThreadHandle thread{};
+        ASSERT_TRUE(CreateThread(&thread, ThreadParams{128 * 1024, 0, -1, 0, "small stack"},
+                                 &KickDeepStackJobAndWait, &smallStack));
+        Thread::Close(&thread);
+        const bool threadStorageKept =
+            std::all_of(threadBytes, threadBytes + kOwnBytes, [](unsigned char b) { return b == 0x5a; });
+        std::memset(threadBytes, 0, kOwnBytes);
+        EXPECT_TRUE(threadStorageKept);
+        own.releaseBlocker = 1;
+        AddToCounter(own.gate, -1);
+        WaitUntil(own.parkedDone, 1);
+    });
+    EXPECT_EQ(own.parkedOnWorker.load(), 1);
+    EXPECT_EQ(smallStack.ranOn.load(), smallStack.waiter.load());
+    EXPECT_EQ(own.offTheWaiter.load(), 0);
+    EXPECT_EQ(own.dirtyStarts.load(), 0);
+    EXPECT_EQ(own.lostStorage.load(), 0);
+    ReleaseCounter(own.gate);
+    JobSystem::Stop();
+    g_own = nullptr;
 }
 
 namespace {
