@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "character/class/character_component_table.h"
+#include "engine/interaction/carrier_interaction_points.h"
 #include "engine/players/controller_link.h"
-#include "engine/world/carrier_interaction_points.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 

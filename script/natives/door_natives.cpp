@@ -4,10 +4,10 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/name_hash.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
-#include "engine/world/entity_parts.h"
 #include "entities/types/door/door_components.h"
 #include "entities/types/door/door_entity.h"
 

@@ -1,6 +1,6 @@
 #include "entities/types/door/door_components.h"
 
-#include "engine/world/entity_parts.h"
+#include "engine/bodies/entity_parts.h"
 #include "entities/types/door/door_entity.h"
 #include "entities/types/door/door_registry.h"
 #include "entities/types/door/door_ticks.h"
