@@ -9,6 +9,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "components/character_component19.h"
+#include "engine/bodies/probe_offset.h"
 #include "engine/core/log.h"
 #include "engine/data/named_entity_record.h"
 #include "engine/data/value_channel.h"
@@ -18,7 +19,6 @@
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
-#include "engine/world/probe_offset.h"
 #include "tasks/task_controller.h"
 
 namespace {

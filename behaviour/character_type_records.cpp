@@ -7,7 +7,7 @@
 #include "behaviour/behaviour_module_table.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 #include "engine/world/world_build.h"
 #include "tasks/data_record_registry.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 
 const FollowRecord* FollowRecord::Find(uint64_t name) {
     NamedEntry entry{};

@@ -8,7 +8,7 @@
 #include "components/character_component26.h"
 #include "engine/animation/anim_graph_states.h"
 #include "engine/animation/animation.h"
-#include "engine/world/entity_follow.h"
+#include "engine/motion/entity_follow.h"
 #include "engine/world/entity_state.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/data/named_records.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/tasks/task_controller_base.h"
-#include "engine/world/named_records.h"
 #include "engine/world/world.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"

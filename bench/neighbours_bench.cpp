@@ -12,8 +12,8 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/blend_stack.h"
 #include "engine/memory/frame_memory.h"
+#include "engine/motion/mover_registry.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/mover_registry.h"
 
 namespace {
 

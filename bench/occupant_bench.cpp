@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/actors/carrier_seating.h"
 #include "engine/animation/animation.h"
-#include "engine/world/carrier_seating.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"

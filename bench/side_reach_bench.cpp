@@ -9,10 +9,10 @@
 
 #include "bench/nearest_rays.h"
 #include "engine/animation/animation.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/time.h"
 #include "engine/interaction/contact_registry.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "entities/types/side_reach_controller.h"

@@ -7,10 +7,10 @@
 
 #include "bench/bench_world.h"
 #include "character/class/character.h"
+#include "engine/actors/sight_world.h"
+#include "engine/data/named_records.h"
 #include "engine/memory/frame_memory.h"
 #include "engine/spatial/point_grid.h"
-#include "engine/world/named_records.h"
-#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/sight/sight_profile.h"

@@ -10,10 +10,10 @@
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_start_notice.h"
 #include "engine/animation/animation.h"
+#include "engine/motion/mover_registry.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/mover_registry.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "bench/nearest_rays.h"
 #include "engine/animation/animation.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/time.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "entities/types/surface_contact_controller.h"

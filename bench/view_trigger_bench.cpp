@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/players/player_state.h"
 #include "engine/render/frame_view.h"
-#include "engine/world/player_state.h"
 #include "engine/world/world.h"
 #include "entities/types/view_trigger.h"
 

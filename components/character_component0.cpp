@@ -12,10 +12,10 @@
 #include "engine/animation/locomotion_data.h"
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
+#include "engine/motion/motion_mode.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/motion_mode.h"
 
 float Movement::gDefaultSpeedScale = 1.0f;
 float Movement::gSteerTurnRate = 6.0f;

@@ -18,12 +18,12 @@
 #include "engine/core/name_hash.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/core/run_summary.h"
+#include "engine/data/name_key_table.h"
 #include "engine/interaction/use_object.h"
 #include "engine/interaction/use_service.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
-#include "engine/world/name_key_table.h"
 #include "engine/world/world.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/animation/action_blend_record.h"
 #include "engine/animation/anim_action_player.h"
 #include "engine/animation/target_params.h"
-#include "engine/world/action_report.h"
+#include "engine/interaction/action_report.h"
 #include "engine/world/transform.h"
 
 class Character;

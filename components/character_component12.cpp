@@ -7,8 +7,8 @@
 #include "components/component_frame_work.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
+#include "engine/interaction/action_report.h"
 #include "engine/memory/memory.h"
-#include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 
 CharacterComponent12* CharacterComponent12::Create(Character* character) {

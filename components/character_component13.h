@@ -16,9 +16,9 @@
 #include "engine/animation/presentation_record.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/game_time.h"
+#include "engine/interaction/action_report.h"
 #include "engine/navigation/path_object.h"
 #include "engine/tick/state_runner.h"
-#include "engine/world/action_report.h"
 #include "engine/world/location_ref.h"
 
 class Character;

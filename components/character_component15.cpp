@@ -21,11 +21,11 @@
 #include "engine/core/global_mode.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/name_hash_append.h"
+#include "engine/data/name_registry_generation.h"
 #include "engine/memory/memory.h"
 #include "engine/world/app_questions.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/name_registry_generation.h"
 #include "options/frame_state.h"
 
 const uint64_t CharacterComponent15::kRideLayers[kRideLayerCount] = {

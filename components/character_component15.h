@@ -11,12 +11,12 @@
 #include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "components/ride_tuning.h"
+#include "engine/actors/object_link.h"
 #include "engine/animation/alignment_track.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/layer_stack.h"
 #include "engine/core/game_time.h"
 #include "engine/data/named_ref.h"
-#include "engine/world/object_link.h"
 #include "engine/world/transform.h"
 
 class Character;

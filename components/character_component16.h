@@ -9,8 +9,8 @@
 #include "character/class/character_component_table.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/point_drive.h"
+#include "engine/interaction/carrier_interaction_points.h"
 #include "engine/players/controller_link.h"
-#include "engine/world/carrier_interaction_points.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 

@@ -8,7 +8,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component16.h"
 #include "engine/core/time.h"
-#include "engine/world/kind_areas.h"
+#include "engine/spatial/kind_areas.h"
 #include "engine/world/world.h"
 #include "options/game_clock.h"
 

@@ -14,8 +14,8 @@
 #include "engine/animation/animation.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
+#include "engine/motion/motion_settings.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/motion_settings.h"
 
 using namespace Travel;
 

@@ -16,16 +16,16 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/link_query.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/time.h"
+#include "engine/data/name_key_table.h"
 #include "engine/memory/made_object.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/players/player_registry.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/name_key_table.h"
 #include "engine/world/vector_math.h"
 
 namespace {

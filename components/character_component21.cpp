@@ -14,6 +14,7 @@
 #include "engine/animation/target_params.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/time.h"
+#include "engine/data/named_records.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/move_settings.h"
@@ -21,7 +22,6 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/messages.h"
-#include "engine/world/named_records.h"
 #include "options/frame_state.h"
 #include "tasks/controller_slots.h"
 

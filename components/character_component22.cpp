@@ -9,10 +9,10 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/random.h"
+#include "engine/interaction/action_report.h"
 #include "engine/memory/memory.h"
-#include "engine/world/action_report.h"
+#include "engine/motion/motion_mode.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/motion_mode.h"
 #include "world/tracker/tracker_queries.h"
 
 CharacterComponent22* CharacterComponent22::Create(Character* character) {

@@ -9,6 +9,7 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "engine/actors/pair_check.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
@@ -18,7 +19,6 @@
 #include "engine/world/entity_notices.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/pair_check.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 

@@ -10,7 +10,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/memory/memory.h"
-#include "engine/world/entity_follow.h"
+#include "engine/motion/entity_follow.h"
 #include "engine/world/entity_state.h"
 
 namespace {

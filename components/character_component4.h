@@ -11,7 +11,7 @@
 #include "engine/animation/anim_action_player.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/core/game_time.h"
-#include "engine/world/action_report.h"
+#include "engine/interaction/action_report.h"
 #include "engine/world/transform.h"
 
 class Character;
@@ -178,7 +178,7 @@ public:
     // True forbids the character's side steps.
     static bool IsBlocking(const CharacterComponent4* component) { return component->blocking != 0; }
     // Whether the character's pose holds a second reference point apart from its own. Our
-    // characters carry one reference point (see engine/world/second_position.h), so none does.
+    // characters carry one reference point (see engine/bodies/second_position.h), so none does.
     static bool HasSecondPosition(const CharacterComponent4* /*component*/) { return false; }
 
     AnimActionPlayer player;

@@ -14,11 +14,11 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/transition_record.h"
 #include "engine/core/run_summary.h"
+#include "engine/interaction/action_report.h"
+#include "engine/interaction/approach_transform.h"
 #include "engine/interaction/operated_entity.h"
 #include "engine/interaction/use_data.h"
 #include "engine/memory/memory.h"
-#include "engine/world/action_report.h"
-#include "engine/world/approach_transform.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/vector_math.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/memory/memory.h"
-#include "engine/world/heading_record.h"
+#include "engine/motion/heading_record.h"
 #include "entities/base/class_registry.h"
 
 namespace {

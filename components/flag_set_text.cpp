@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/core/name_hash.h"
+#include "engine/data/registry_entries.h"
 #include "engine/memory/memory.h"
-#include "engine/world/registry_entries.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include "character/class/character.h"
 #include "components/character_component3.h"
 #include "engine/animation/animation.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/data/registry_entries.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_now.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/registry_entries.h"
 #include "world/tracker/target_group_job.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/animation/target_params.h"
 #include "engine/animation/variant_channel.h"
 #include "engine/core/name_hash_append.h"
-#include "engine/world/action_report.h"
+#include "engine/interaction/action_report.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "gameplay/handle_record.h"

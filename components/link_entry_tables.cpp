@@ -1,6 +1,6 @@
 #include "components/link_entry_tables.h"
 
-#include "engine/world/name_key_table.h"
+#include "engine/data/name_key_table.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "engine/animation/animation_update.h"
 #include "engine/animation/pose.h"
 #include "engine/data/curve.h"
+#include "engine/data/registry_entries.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/registry_entries.h"
 #include "entities/base/class_registry.h"
 
 float MoveLinkTuning::gBoostScale = 1.5f;

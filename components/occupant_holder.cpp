@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "character/class/character.h"
+#include "engine/actors/carrier_seating.h"
 #include "engine/actors/component_table.h"
-#include "engine/world/carrier_seating.h"
 #include "engine/world/world.h"
 
 namespace {

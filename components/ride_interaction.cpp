@@ -1,7 +1,7 @@
 #include "components/ride_interaction.h"
 
 #include "character/variants/character_variants.h"
-#include "engine/world/approach_transform.h"
+#include "engine/interaction/approach_transform.h"
 
 void RideInteraction::OnUse(const CarrierInteractive* interactive) {
     if (interactive == nullptr) return;

@@ -13,8 +13,8 @@
 #include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash_append.h"
+#include "engine/motion/entity_placement.h"
 #include "engine/world/entity_now.h"
-#include "engine/world/entity_placement.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
 

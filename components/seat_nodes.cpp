@@ -6,11 +6,11 @@
 #include "character/variants/carrier_seat_controller.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
+#include "engine/actors/entity_action_locks.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/memory/memory.h"
-#include "engine/world/entity_action_locks.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/registered_class.h"
 

@@ -15,9 +15,9 @@
 #include "engine/animation/motion_record.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
+#include "engine/data/registry_entries.h"
 #include "engine/interaction/support_object.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/registry_entries.h"
 #include "engine/world/typed_object.h"
 #include "entities/base/class_registry.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
-#include "engine/world/registry_entries.h"
+#include "engine/data/registry_entries.h"
 #include "engine/world/world.h"
 #include "events/definition_records.h"
 

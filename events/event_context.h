@@ -10,7 +10,7 @@
 #include "engine/world/entity.h"
 #include "events/sorted_key_vector.h"
 
-// The role keys and their count (kEventRoleKeys) are the keyed values' (engine/world/keyed_vector.h).
+// The role keys and their count (kEventRoleKeys) are the keyed values' (engine/data/keyed_vector.h).
 extern const int32_t kEventRoleRemap[kEventRoleCount][kEventRoleCount];
 // The roles the nearby gathering fills, in order.
 extern const int32_t kNearbyRoles[3];

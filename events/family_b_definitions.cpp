@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/actors/owner_resource_record.h"
 #include "engine/core/counted_resource.h"
 #include "engine/data/resources.h"
 #include "engine/events/sequencer.h"
-#include "engine/world/owner_resource_record.h"
 #include "engine/world/spawned_object.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/world/keyed_vector.h"
+#include "engine/data/keyed_vector.h"
 
 namespace GlobalFacts {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/named_callback.h"
-#include "engine/world/keyed_slots.h"
+#include "engine/data/keyed_slots.h"
 #include "events/definition_records.h"
 #include "events/pooled_hash_map.h"
 

@@ -4,10 +4,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
+#include "engine/data/keyed_slots.h"
 #include "engine/data/resources.h"
 #include "engine/jobs/job_yield.h"
 #include "engine/script/script_context.h"
-#include "engine/world/keyed_slots.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
 #include "events/event_requests.h"

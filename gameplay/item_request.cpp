@@ -1,6 +1,6 @@
 #include "gameplay/item_request.h"
 
-#include "engine/world/item_entity.h"
+#include "engine/interaction/item_entity.h"
 
 void InitDefaultsRecord(ObjectRequest* record) {
     *record = ObjectRequest{};

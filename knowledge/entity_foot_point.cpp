@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "engine/bodies/skeleton_bounds.h"
 #include "engine/world/entity.h"
 #include "engine/world/entity_type_hash.h"
-#include "engine/world/skeleton_bounds.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "engine/interaction/item_use_sites.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/nav_ray_query.h"
 #include "engine/navigation/point_projection.h"
 #include "engine/spatial/line_tests.h"
 #include "engine/world/entity_type_hash.h"
-#include "engine/world/item_use_sites.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/entity_foot_point.h"

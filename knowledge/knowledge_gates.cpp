@@ -6,7 +6,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/actors/held_item.h"
-#include "engine/world/player_index.h"
+#include "engine/players/player_index.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"

@@ -4,9 +4,9 @@
 
 #include "character/class/item_records.h"
 #include "engine/actors/held_item_records.h"
+#include "engine/interaction/item_entity.h"
+#include "engine/interaction/item_users.h"
 #include "engine/memory/memory.h"
-#include "engine/world/item_entity.h"
-#include "engine/world/item_users.h"
 #include "engine/world/transform.h"
 #include "engine/world/world.h"
 

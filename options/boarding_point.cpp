@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/actors/carrier_objects.h"
 #include "engine/memory/memory.h"
-#include "engine/world/carrier_objects.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <new>
 #include <set>
 
+#include "engine/data/resource_catalog.h"
 #include "engine/memory/memory.h"
-#include "engine/world/resource_catalog.h"
 
 namespace {
 

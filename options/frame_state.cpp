@@ -19,11 +19,11 @@
 #include "engine/platform/input_system.h"
 #include "engine/platform/play_state.h"
 #include "engine/platform/session.h"
+#include "engine/render/view_state.h"
 #include "engine/world/flow_system.h"
 #include "engine/world/messages.h"
 #include "engine/world/slot_registry.h"
 #include "engine/world/template_service.h"
-#include "engine/world/view_state.h"
 #include "engine/world/world.h"
 #include "options/spring_damper.h"
 

@@ -6,9 +6,9 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
+#include "engine/data/named_records.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
-#include "engine/world/named_records.h"
 #include "targeting/look/slot_controller.h"
 
 namespace {

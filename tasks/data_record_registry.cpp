@@ -1,6 +1,6 @@
 #include "tasks/data_record_registry.h"
 
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/world/sight_world.h"
+#include "engine/actors/sight_world.h"
 
 namespace {
 

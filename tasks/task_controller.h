@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "engine/data/named_records.h"
 #include "engine/data/named_ref.h"
 #include "engine/tasks/task_controller_base.h"
-#include "engine/world/named_records.h"
 
 // Parameter ids the controller serves itself.
 constexpr uint64_t kTaskParamDataKey = 0x102e794c13240795;

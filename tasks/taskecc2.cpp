@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "engine/actors/entity_actions.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/render/debug_draw.h"
-#include "engine/world/entity_actions.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 

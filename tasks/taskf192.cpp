@@ -6,9 +6,9 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/actors/aim_service.h"
+#include "engine/actors/sight_world.h"
 #include "engine/core/services.h"
 #include "engine/navigation/locomotion.h"
-#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "tasks/action_tasks.h"
 

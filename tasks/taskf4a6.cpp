@@ -5,7 +5,7 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
-#include "engine/world/entity_state_answers.h"
+#include "engine/actors/entity_state_answers.h"
 #include "engine/world/transform.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "character/class/character.h"
+#include "engine/actors/sight_world.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/frame_memory.h"
-#include "engine/world/sight_world.h"
 #include "navigation/perception/perception.h"
 #include "options/frame_state.h"
 #include "world/world_entity_manager.h"

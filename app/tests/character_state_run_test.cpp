@@ -16,7 +16,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
-#include "engine/world/item_entity.h"
+#include "engine/interaction/item_entity.h"
 #include "navigation/inventory.h"
 
 namespace {

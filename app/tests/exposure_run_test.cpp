@@ -11,12 +11,12 @@
 #include "app/tests/program_reset.h"
 #include "character/core/hit_run_counts.h"
 #include "engine/animation/character_pose.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/effects/effect_system.h"
 #include "engine/spatial/volume_service.h"
-#include "engine/world/entity_parts.h"
 #include "entities/effect_slot_list.h"
 #include "entities/types/bone_effects.h"
 

@@ -9,8 +9,8 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
+#include "engine/events/event_throttle.h"
 #include "engine/render/effect_service.h"
-#include "engine/world/event_throttle.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "app/tests/program_reset.h"
 #include "character/variants/character_variants.h"
 #include "engine/animation/animation.h"
+#include "engine/bodies/limb_rig_registry.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/data/keyed_vector.h"
 #include "engine/world/entity_component.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/keyed_vector.h"
-#include "engine/world/limb_rig_registry.h"
 #include "navigation/tuning_record.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "app/tests/world_step_run.h"
 #include "engine/core/log.h"
+#include "engine/players/player_state.h"
 #include "engine/render/camera.h"
-#include "engine/world/player_state.h"
 #include "engine/world/world.h"
 #include "entities/types/view_trigger.h"
 

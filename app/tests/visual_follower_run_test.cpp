@@ -9,8 +9,8 @@
 
 #include "app/game_main.h"
 #include "app/tests/world_step_run.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/world_build.h"
 #include "entities/types/follower_visual_entity.h"
 

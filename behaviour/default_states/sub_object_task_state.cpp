@@ -1,9 +1,9 @@
 #include "behaviour/default_states/default_module_state.h"
 
 #include "character/class/character.h"
+#include "engine/actors/sight_world.h"
 #include "engine/core/log.h"
 #include "engine/tasks/task_node.h"
-#include "engine/world/sight_world.h"
 #include "tasks/held_tasks.h"
 
 namespace DefaultModuleStates {

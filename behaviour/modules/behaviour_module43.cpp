@@ -9,12 +9,10 @@
 #include "character/class/character.h"
 #include "components/character_component9.h"
 #include "engine/core/timed_value.h"
-#include "engine/script/script_arg_reader.h"
-#include "engine/script/script_native.h"
+#include "engine/interaction/station.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
-#include "engine/world/station.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
@@ -203,29 +201,6 @@ bool StationAimTarget::Tick() {
                                      : module->stationFlags & ~BehaviourModule43::kSubjectCovered);
     return true;
 }
-
-uint64_t* OverrideStationValue(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    ScriptArgReader reader{};
-    ScriptArgReader::Open(&reader, passed, values, context, 1);
-    uint64_t raw = 0;
-    int32_t position = 0;
-    if (!ScriptArgReader::Take(&reader, ScriptArgAdvance, &raw, &position)) {
-        ScriptArgReader::ReportMissing(&reader, "argument %d is missing (%s)", reader.cursor + 1,
-                                       "script argument");
-        return ScriptArgReader::Answer(&reader, out, 0);
-    }
-    float value = 0.0f;
-    const uint32_t bits = static_cast<uint32_t>(raw);
-    std::memcpy(&value, &bits, sizeof(value));
-    TimedValue::Request(BehaviourModule43::kValueOverrideKey, &BehaviourModule43::stationValue, value,
-                        BehaviourModule43::kOverridePriority, BehaviourModule43::kOverrideSpan, 0,
-                        GetEntityClock()->now);
-    return ScriptArgReader::Answer(&reader, out, 0);
-}
-
-const ScriptNativeRegistration kStationNatives[] = {
-    {HashName64("SET_STATION_VALUE_OVERRIDE"), &OverrideStationValue},
-};
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "behaviour/behaviour_module.h"
-#include "engine/world/object_link.h"
+#include "engine/actors/object_link.h"
 #include "engine/world/transform.h"
 
 struct Station;

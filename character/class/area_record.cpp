@@ -1,8 +1,8 @@
 #include "character/class/area_record.h"
 
 #include "character/class/character.h"
+#include "engine/actors/carrier_view.h"
 #include "engine/core/assert.h"
-#include "engine/world/carrier_view.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/target_slots.h"

@@ -2,8 +2,8 @@
 
 #include "character/class/character.h"
 #include "engine/actors/attached_children.h"
+#include "engine/data/named_value_object.h"
 #include "engine/world/messages.h"
-#include "engine/world/named_value_object.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
+#include "engine/actors/sight_world.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
-#include "engine/world/sight_world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/spring_damper.h"

@@ -4,7 +4,7 @@
 #include "character/class/engage_reach.h"
 #include "character/class/pose_values.h"
 #include "character/core/interactive_entity.h"
-#include "engine/world/entity_exclusion.h"
+#include "engine/actors/entity_exclusion.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"

@@ -3,7 +3,7 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
-#include "engine/world/play_mode.h"
+#include "engine/players/play_mode.h"
 #include "navigation/inventory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_run_counts.h"
-#include "engine/world/item_entity.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/world/messages.h"
 #include "navigation/inventory.h"
 

@@ -2,9 +2,9 @@
 // notices, spawn values and the list of their ids. The character itself hears each first.
 
 #include "character/class/character.h"
+#include "engine/bodies/parts_component.h"
 #include "engine/world/entity_notices.h"
 #include "engine/world/messages.h"
-#include "engine/world/parts_component.h"
 #include "navigation/inventory.h"
 
 namespace {

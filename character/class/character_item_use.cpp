@@ -1,6 +1,6 @@
 #include "character/class/character.h"
 
-#include "engine/world/entity_placement.h"
+#include "engine/motion/entity_placement.h"
 
 void Character::PostPointReaction(Character* character, const Vec4& position, float value,
                                   GameTime duration) {

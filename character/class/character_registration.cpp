@@ -3,9 +3,9 @@
 #include "animation/limb_ik.h"
 #include "character/class/character.h"
 #include "character/class/character_records.h"
+#include "engine/motion/entity_placement.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_now.h"
-#include "engine/world/entity_placement.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/coordinator_suspension.h"
 

@@ -4,7 +4,7 @@
 #include "character/class/character_flags_text.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 #include "navigation/inventory.h"
 
 uint64_t FirstItemClassType = 0;

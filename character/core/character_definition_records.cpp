@@ -5,7 +5,7 @@
 #include "character/core/character_definition.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 
 namespace {
 

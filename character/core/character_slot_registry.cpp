@@ -9,6 +9,8 @@
 
 #include "character/class/character.h"
 #include "character/core/character_slot_entries.h"
+#include "engine/actors/slot_registry_notice.h"
+#include "engine/actors/spawn_entry_copy.h"
 #include "engine/core/run_summary.h"
 #include "engine/data/archetype_query.h"
 #include "engine/data/definition_store.h"
@@ -19,8 +21,6 @@
 #include "engine/world/entity_attributes.h"
 #include "engine/world/markable_state.h"
 #include "engine/world/marked_entity_set.h"
-#include "engine/world/slot_registry_notice.h"
-#include "engine/world/spawn_entry_copy.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/inventory.h"

@@ -8,10 +8,10 @@
 #include "character/class/character_snapshot.h"
 #include "character/pool_walks.h"
 #include "engine/core/run_summary.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/point_list.h"
 #include "engine/spatial/physics_body.h"
-#include "engine/world/item_entity.h"
 #include "navigation/inventory.h"
 #include "world/world_entity_manager.h"
 

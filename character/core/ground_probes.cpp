@@ -7,11 +7,11 @@
 #include "behaviour/behaviour_module0.h"
 #include "character/class/character.h"
 #include "engine/core/time.h"
+#include "engine/motion/motion_mode.h"
 #include "engine/navigation/point_list.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/motion_mode.h"
 #include "tasks/task_controller.h"
 
 uint8_t g_probeSwitch = 0;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/world/hit_response_base.h"
+#include "engine/bodies/hit_response_base.h"
 #include "engine/world/transform.h"
 
 class Character;

@@ -3,7 +3,7 @@
 // point. The item's engine component hands each performed hit here.
 
 #include "character/core/hit_event_fields.h"
-#include "engine/world/item_component.h"
+#include "engine/interaction/item_component.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 

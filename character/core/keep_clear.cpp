@@ -1,8 +1,8 @@
 #include "character/class/character.h"
 #include "character/core/character_base_snapshot.h"
 #include "character/core/direction_math.h"
+#include "engine/actors/entity_exclusion.h"
 #include "engine/players/player_entities.h"
-#include "engine/world/entity_exclusion.h"
 #include "engine/world/vector_math.h"
 #include "entities/appstate/app_state.h"
 

@@ -1,6 +1,6 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 

@@ -5,8 +5,8 @@
 
 #include "character/class/character.h"
 #include "engine/core/run_summary.h"
+#include "engine/motion/mover_registry.h"
 #include "engine/players/player_body.h"
-#include "engine/world/mover_registry.h"
 #include "world/world_pool_contacts.h"
 
 namespace {

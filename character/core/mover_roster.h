@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/world/mover_registry.h"
+#include "engine/motion/mover_registry.h"
 
 class Character;
 

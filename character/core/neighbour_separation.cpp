@@ -7,9 +7,9 @@
 #include "engine/actors/actor_capsule.h"
 #include "engine/actors/held_item.h"
 #include "engine/memory/profile_scope.h"
+#include "engine/motion/mover_registry.h"
 #include "engine/players/player_entities.h"
 #include "engine/spatial/segment_closest.h"
-#include "engine/world/mover_registry.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "character/class/character.h"
 #include "engine/actors/parameter_set.h"
-#include "engine/world/entity_parts.h"
-#include "engine/world/sight_world.h"
+#include "engine/actors/sight_world.h"
+#include "engine/bodies/entity_parts.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/rate_source.h"
 #include "engine/core/run_summary.h"
-#include "engine/world/area_service.h"
+#include "engine/spatial/area_service.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "knowledge/actor_coordinator.h"

@@ -1,8 +1,8 @@
 #include "character/core/team_action_history.h"
 
 #include "engine/core/log.h"
+#include "engine/data/named_records.h"
 #include "engine/sync/sync.h"
-#include "engine/world/named_records.h"
 #include "engine/world/world.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"

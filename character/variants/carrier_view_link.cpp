@@ -7,7 +7,7 @@
 
 #include "character/variants/character_variants.h"
 #include "components/occupant_holder.h"
-#include "engine/world/carrier_view.h"
+#include "engine/actors/carrier_view.h"
 #include "engine/world/entity_parent.h"
 #include "navigation/inventory.h"
 

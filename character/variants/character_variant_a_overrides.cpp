@@ -10,7 +10,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/debug_switch.h"
 #include "engine/core/feature_flags.h"
-#include "engine/world/keyed_vector.h"
+#include "engine/data/keyed_vector.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "character/variants/character_variants.h"
 #include "engine/actors/state_export_record.h"
 #include "engine/animation/stance_profiles.h"
+#include "engine/events/named_event_params.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
-#include "engine/world/named_event_params.h"
 #include "engine/world/world.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "character/class/character.h"
+#include "engine/actors/presence_pool.h"
 #include "engine/data/named_ref.h"
-#include "engine/world/presence_pool.h"
 
 class CharacterVariantB;
 

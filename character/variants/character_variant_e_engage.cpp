@@ -3,7 +3,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component22.h"
 #include "engine/actors/component_table.h"
-#include "engine/world/projectile.h"
+#include "engine/motion/projectile.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/nav_agent.h"
 #include "world/handle_and_transform.h"

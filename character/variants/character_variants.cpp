@@ -1,10 +1,10 @@
 #include "character/variants/character_variants.h"
 
+#include "engine/actors/pair_notice.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/random.h"
 #include "engine/players/player_entities.h"
-#include "engine/world/pair_notice.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"

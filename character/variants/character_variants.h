@@ -10,16 +10,16 @@
 #include "character/variants/character_variant_c.h"
 #include "character/variants/character_variant_d.h"
 #include "character/variants/cue_player.h"
+#include "engine/actors/carrier_objects.h"
 #include "engine/actors/family_a_state_record.h"
+#include "engine/actors/presence_pool.h"
 #include "engine/data/named_ref.h"
+#include "engine/events/named_event_params.h"
+#include "engine/events/named_event_source.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/spatial/box_query.h"
 #include "engine/spatial/carrier_contact_query.h"
-#include "engine/world/carrier_objects.h"
-#include "engine/world/named_event_params.h"
-#include "engine/world/named_event_source.h"
 #include "engine/world/named_times.h"
-#include "engine/world/presence_pool.h"
 
 class CharacterVariantA : public Character {
 public:

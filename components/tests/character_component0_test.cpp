@@ -15,8 +15,8 @@
 #include "engine/core/time.h"
 #include "engine/interaction/support_object.h"
 #include "engine/memory/memory.h"
+#include "engine/motion/motion_mode.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/motion_mode.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "engine/animation/motion_record.h"
 #include "engine/core/time.h"
 #include "engine/interaction/support_object.h"
+#include "engine/motion/motion_settings.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/motion_settings.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
+#include "engine/data/named_records.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
-#include "engine/world/named_records.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
+#include "engine/interaction/action_report.h"
 #include "engine/interaction/operated_entity.h"
 #include "engine/interaction/use_data.h"
-#include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 
 namespace {

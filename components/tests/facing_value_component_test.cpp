@@ -4,7 +4,7 @@
 
 #include "components/facing_value_component.h"
 #include "engine/memory/memory.h"
-#include "engine/world/heading_record.h"
+#include "engine/motion/heading_record.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "character/class/character.h"
 #include "components/character_component3.h"
 #include "engine/animation/animation.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/memory/zone_scope.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 
 namespace hit_reaction_test {

@@ -7,12 +7,12 @@
 #include "components/character_component2.h"
 #include "components/tests/hit_reaction_test_support.h"
 #include "engine/actors/component_table.h"
+#include "engine/actors/entity_reactions.h"
+#include "engine/actors/vehicle_seat.h"
 #include "engine/navigation/nav_world.h"
 #include "engine/spatial/physical_body.h"
 #include "engine/spatial/spatial_index.h"
-#include "engine/world/entity_reactions.h"
 #include "engine/world/entity_targets.h"
-#include "engine/world/vehicle_seat.h"
 #include "gameplay/reaction_props.h"
 
 namespace {

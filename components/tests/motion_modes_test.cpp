@@ -9,9 +9,9 @@
 #include "components/movement_actions.h"
 #include "components/table_parts.h"
 #include "components/tests/movement_fixture.h"
+#include "engine/data/name_key_table.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/kind_names.h"
-#include "engine/world/name_key_table.h"
 #include "tasks/controller_slots.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include "components/tests/movement_fixture.h"
 #include "engine/animation/pose.h"
 #include "engine/data/curve.h"
+#include "engine/data/registry_entries.h"
 #include "engine/interaction/support_object.h"
 #include "engine/memory/frame_memory.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/players/player_entities.h"
-#include "engine/world/registry_entries.h"
 
 namespace {
 

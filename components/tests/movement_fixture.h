@@ -13,14 +13,14 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/core/time.h"
+#include "engine/data/name_key_table.h"
+#include "engine/interaction/action_report.h"
 #include "engine/interaction/support_object.h"
+#include "engine/motion/motion_mode.h"
+#include "engine/motion/motion_settings.h"
 #include "engine/navigation/nav_mesh.h"
-#include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/kind_names.h"
-#include "engine/world/motion_mode.h"
-#include "engine/world/motion_settings.h"
-#include "engine/world/name_key_table.h"
 
 class MovingCharacter : public Character {
 public:

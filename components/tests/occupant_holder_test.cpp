@@ -6,10 +6,10 @@
 
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/carrier_seating.h"
 #include "engine/actors/component_table.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
-#include "engine/world/carrier_seating.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"

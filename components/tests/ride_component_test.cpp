@@ -28,7 +28,7 @@
 #include "engine/core/name_hash_append.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
-#include "engine/world/entity_placement.h"
+#include "engine/motion/entity_placement.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"

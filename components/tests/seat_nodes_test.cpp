@@ -7,11 +7,11 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "components/limb_reach_effect.h"
+#include "engine/actors/entity_action_locks.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/animation/ik_chain.h"
 #include "engine/core/assert.h"
-#include "engine/world/entity_action_locks.h"
 #include "engine/world/entity_state.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
-#include "engine/world/action_report.h"
+#include "engine/interaction/action_report.h"
+#include "engine/motion/motion_mode.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/motion_mode.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "engine/actors/family_a_state_record.h"
+#include "engine/events/named_event_params.h"
 #include "engine/world/entity.h"
-#include "engine/world/named_event_params.h"
 
 struct MovementEffectRecord {
     static constexpr int32_t kContactCount = 4;

@@ -1,6 +1,6 @@
 #include "engine/actors/subject_gate.h"
 
-#include "engine/world/sight_world.h"
+#include "engine/actors/sight_world.h"
 
 namespace SubjectGate {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/world/entity.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/transform.h"
 #include "engine/world/world.h"
 

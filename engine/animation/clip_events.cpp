@@ -8,7 +8,7 @@
 
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
-#include "engine/world/event_throttle.h"
+#include "engine/events/event_throttle.h"
 #include "engine/world/world_build.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/events/named_event_source.h"
 #include "engine/world/entity.h"
-#include "engine/world/named_event_source.h"
 
 class PropertyTree;
 

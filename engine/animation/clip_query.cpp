@@ -2,7 +2,7 @@
 
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
-#include "engine/world/name_key_table.h"
+#include "engine/data/name_key_table.h"
 
 namespace {
 

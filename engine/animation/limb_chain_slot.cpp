@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/world/entity_parts.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/world/world.h"
 
 namespace {

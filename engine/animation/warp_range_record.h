@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/world/name_key_table.h"
+#include "engine/data/name_key_table.h"
 
 struct WarpRange {
     float firstKey;

@@ -1,6 +1,6 @@
 #include "engine/data/condition_sets.h"
 
-#include "engine/world/registry_entries.h"
+#include "engine/data/registry_entries.h"
 
 namespace {
 

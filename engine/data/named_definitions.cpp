@@ -1,6 +1,6 @@
 #include "engine/data/named_definitions.h"
 
-#include "engine/world/registry_entries.h"
+#include "engine/data/registry_entries.h"
 
 namespace {
 

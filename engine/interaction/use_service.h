@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/world/action_report.h"
+#include "engine/interaction/action_report.h"
 #include "engine/world/transform.h"
 
 struct EngineObject;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/world/skeleton_bounds.h"
+#include "engine/bodies/skeleton_bounds.h"
 #include "engine/world/vector_math.h"
 
 bool GetModelSphere(const WorldEntity* entity, ModelSphere* out) {

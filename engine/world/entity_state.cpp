@@ -7,20 +7,20 @@
 #include "engine/animation/graph_settings.h"
 #include "engine/animation/source_reference.h"
 
+#include "engine/bodies/posture_allowance.h"
+#include "engine/bodies/probe_offset.h"
+#include "engine/bodies/sub_graph_binding.h"
 #include "engine/interaction/use_data.h"
+#include "engine/motion/motion_mode.h"
 #include "engine/players/player_lookup_table.h"
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_notices.h"
-#include "engine/world/motion_mode.h"
-#include "engine/world/posture_allowance.h"
-#include "engine/world/probe_offset.h"
-#include "engine/world/sub_graph_binding.h"
 
 #include "engine/animation/anim_query.h"
 #include "engine/animation/anim_surfaces.h"
 #include "engine/animation/animation.h"
-#include "engine/world/entity_attachment.h"
+#include "engine/motion/entity_attachment.h"
 
 #include <memory>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 // The engine's list of objects in free flight (thrown and launched things): where each is,
 // how fast it moves and since when, for the characters that watch for incoming objects. The
-// flights of engine/world/projectile.h keep their objects here while they fly.
+// flights of engine/motion/projectile.h keep their objects here while they fly.
 
 #include <cstdint>
 

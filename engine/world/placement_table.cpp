@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "engine/world/activity_postings.h"
+#include "engine/data/activity_postings.h"
 
 namespace {
 

@@ -9,21 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "engine/actors/carried_objects.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/entity_layout.h"
 #include "engine/animation/stance_profiles.h"
 #include "engine/core/assert.h"
+#include "engine/data/name_registry_generation.h"
+#include "engine/players/player_state.h"
 #include "engine/render/scene_node.h"
 #include "engine/world/attachment_list.h"
-#include "engine/world/carried_objects.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_channels.h"
 #include "engine/world/entity_component.h"
 #include "engine/world/entity_lifetime.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/name_registry_generation.h"
 #include "engine/world/owner_registry.h"
-#include "engine/world/player_state.h"
 #include "engine/world/spawn_attachments.h"
 
 // ---- spawn parameter sets ----

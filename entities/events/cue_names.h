@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/data/cue_data.h"
 #include "engine/render/cue_descriptor.h"
-#include "engine/world/entity_parts.h"
 #include "entities/events/named_event.h"
 
 class NamedEventHandler;

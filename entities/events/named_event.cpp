@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/data/asset_lookup.h"
 #include "engine/platform/session.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
 

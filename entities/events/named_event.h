@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/events/named_event_source.h"
 #include "engine/world/entity.h"
-#include "engine/world/named_event_source.h"
 #include "engine/world/transform.h"
 
 // One surface of a limb: two keys blended by the weights, and a value.

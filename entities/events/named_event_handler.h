@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/effects/effect_system.h"
+#include "engine/events/event_throttle.h"
 #include "engine/world/entity.h"
-#include "engine/world/entity_parts.h"
-#include "engine/world/event_throttle.h"
 #include "entities/events/cue_names.h"
 #include "entities/events/named_event.h"
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <new>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/data/definition_store.h"
 #include "engine/memory/memory.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/physics_body.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/relocate_pointer.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/time.h"
 #include "engine/effects/effect_system.h"
 #include "engine/render/effect_component.h"
 #include "engine/spatial/volume_service.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "entities/events/event_kinds.h"

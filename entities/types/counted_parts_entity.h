@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "engine/animation/limb_chain_slot.h"
+#include "engine/bodies/parts_entity.h"
 #include "engine/world/entity.h"
-#include "engine/world/parts_entity.h"
 #include "entities/base/class_registry.h"
 
 struct AnimationComponent;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_lifetime.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/messages.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"

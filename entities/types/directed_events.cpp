@@ -3,13 +3,13 @@
 
 #include <cmath>
 
+#include "engine/actors/entity_reactions.h"
 #include "engine/actors/parameter_set.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/services.h"
 #include "engine/data/named_ref.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/spatial/stage_world_service.h"
-#include "engine/world/entity_parts.h"
-#include "engine/world/entity_reactions.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"

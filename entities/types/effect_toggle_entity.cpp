@@ -5,13 +5,13 @@
 #include <string>
 
 #include "engine/core/run_summary.h"
+#include "engine/effects/display_effects.h"
 #include "engine/effects/effect_system.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zeroed_object.h"
 #include "engine/spatial/spatial.h"
 #include "engine/startup/class_set_bases.h"
 #include "engine/startup/startup_texts.h"
-#include "engine/world/display_effects.h"
 #include "engine/world/relocate_pointer.h"
 #include "entities/base/registered_object.h"
 #include "entities/types/breakable_entity.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/animation/pose_bones.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/time.h"
@@ -12,7 +13,6 @@
 #include "engine/render/frame_view.h"
 #include "engine/spatial/body_part_physics.h"
 #include "engine/world/entity_channels.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"

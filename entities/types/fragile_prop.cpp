@@ -4,12 +4,12 @@
 #include <atomic>
 #include <string>
 
+#include "engine/bodies/entity_parts.h"
+#include "engine/bodies/model_mask.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
 #include "engine/spatial/entity_damage_record.h"
 #include "engine/world/entity_lifetime.h"
-#include "engine/world/entity_parts.h"
-#include "engine/world/model_mask.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "entities/base/component_base.h"

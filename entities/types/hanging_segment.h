@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include "engine/bodies/segment_entity_base.h"
 #include "engine/world/entity.h"
 #include "engine/world/messages.h"
-#include "engine/world/segment_entity_base.h"
 #include "engine/world/transform.h"
 
 // 32 weak handles: a slot is free when its handle does not resolve, so a destroyed entity's

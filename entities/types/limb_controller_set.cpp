@@ -4,9 +4,9 @@
 #include <new>
 
 #include "engine/animation/animation.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 

@@ -6,13 +6,13 @@
 #include <new>
 #include <vector>
 
+#include "engine/actors/carrier_seating.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
+#include "engine/motion/entity_attachment.h"
 #include "engine/players/player_entities.h"
 #include "engine/spatial/segment_probe.h"
-#include "engine/world/carrier_seating.h"
-#include "engine/world/entity_attachment.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"

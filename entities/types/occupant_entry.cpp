@@ -4,20 +4,20 @@
 #include <mutex>
 #include <string>
 
+#include "engine/actors/carrier_seating.h"
 #include "engine/animation/anim_reach.h"
 #include "engine/animation/anim_surfaces.h"
 #include "engine/animation/animation.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/memory/profile_scope.h"
+#include "engine/motion/entity_attachment.h"
 #include "engine/navigation/path_service.h"
 #include "engine/platform/session.h"
 #include "engine/players/player_entities.h"
 #include "engine/spatial/part_ref.h"
-#include "engine/world/carrier_seating.h"
-#include "engine/world/entity_attachment.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"

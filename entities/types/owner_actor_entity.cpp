@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/actors/targetable_record.h"
+#include "engine/bodies/skeleton_bounds.h"
 #include "engine/memory/memory.h"
-#include "engine/world/skeleton_bounds.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "entities/base/component_base.h"

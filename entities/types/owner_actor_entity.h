@@ -10,10 +10,10 @@
 
 #include "engine/actors/actor_entity.h"
 #include "engine/actors/controller_block.h"
+#include "engine/data/keyed_vector.h"
 #include "engine/data/named_ref.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
-#include "engine/world/keyed_vector.h"
 #include "engine/world/owned_object.h"
 #include "engine/world/transform.h"
 #include "options/restore_request.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/bodies/entity_parts.h"
+#include "engine/bodies/model_parts.h"
 #include "engine/core/log.h"
-#include "engine/world/entity_parts.h"
-#include "engine/world/model_parts.h"
 #include "entities/types/owner_actor_entity.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/actors/build_record.h"
+#include "engine/actors/carried_objects.h"
 #include "engine/actors/targetable_record.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
@@ -17,7 +18,6 @@
 #include "engine/memory/memory.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/attachment_list.h"
-#include "engine/world/carried_objects.h"
 #include "engine/world/entity_channels.h"
 #include "engine/world/handle_replacement.h"
 #include "engine/world/world.h"

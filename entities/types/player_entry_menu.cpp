@@ -5,7 +5,7 @@
 
 #include "engine/core/fixed_string.h"
 #include "engine/memory/memory.h"
-#include "engine/world/entry_tables.h"
+#include "engine/players/entry_tables.h"
 #include "engine/world/keyed_holder.h"
 #include "engine/world/world.h"
 #include "entities/types/definition_preloader.h"

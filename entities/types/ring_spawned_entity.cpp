@@ -6,13 +6,13 @@
 #include <string>
 
 #include "engine/animation/graph_settings.h"
+#include "engine/bodies/entity_parts.h"
+#include "engine/bodies/model_mask.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/services.h"
 #include "engine/core/static_init.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
-#include "engine/world/model_mask.h"
 #include "engine/world/world.h"
 #include "entities/base/component_base.h"
 

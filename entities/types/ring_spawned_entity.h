@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "engine/effects/transient_entity.h"
 #include "engine/world/entity.h"
 #include "engine/world/spawn_hooks.h"
 #include "engine/world/transform.h"
-#include "engine/world/transient_entity.h"
 #include "entities/base/class_registry.h"
 
 class RingSpawnedEntity : public TransientEntity {

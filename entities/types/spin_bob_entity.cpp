@@ -8,15 +8,15 @@
 #include <string>
 
 #include "engine/actors/targetable_record.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
-#include "engine/world/entity_anchor.h"
+#include "engine/motion/entity_anchor.h"
+#include "engine/motion/entity_placement.h"
 #include "engine/world/entity_lifetime.h"
-#include "engine/world/entity_parts.h"
-#include "engine/world/entity_placement.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "entities/base/component_base.h"

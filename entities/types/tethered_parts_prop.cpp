@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/animation/character_pose.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/run_summary.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/part_release.h"
 #include "engine/world/entity_lifetime.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "entities/base/component_base.h"

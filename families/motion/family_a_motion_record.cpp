@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/motion/heading_turn.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/developer_selection.h"
 #include "engine/world/entity_targets.h"
-#include "engine/world/heading_turn.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"

@@ -6,7 +6,7 @@
 #include "engine/actors/actor_entity.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
-#include "engine/world/registry_entries.h"
+#include "engine/data/registry_entries.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_entity.h"
 #include "families/script/family_a_follower.h"

@@ -4,10 +4,10 @@
 
 #include "character/class/character.h"
 #include "engine/actors/engine_class_k.h"
+#include "engine/actors/sight_world.h"
 #include "engine/memory/memory.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity_now.h"
-#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/knowledge_time.h"

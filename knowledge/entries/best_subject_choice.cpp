@@ -9,7 +9,7 @@
 #include "engine/actors/engine_class_k.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"

@@ -5,8 +5,8 @@
 
 #include "character/class/character.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/sight_world.h"
 #include "engine/memory/profile_scope.h"
-#include "engine/world/sight_world.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"

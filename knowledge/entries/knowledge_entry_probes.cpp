@@ -4,9 +4,9 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/sight_world.h"
 #include "engine/spatial/probe_queue.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/sight_world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/entity_classes.h"

@@ -2,8 +2,8 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "engine/data/registry_entries.h"
 #include "engine/world/registered_class.h"
-#include "engine/world/registry_entries.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/area_quad.h"

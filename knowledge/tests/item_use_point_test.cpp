@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character.h"
+#include "engine/interaction/item_use_sites.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_type_hash.h"
-#include "engine/world/item_use_sites.h"
 #include "engine/world/registered_class.h"
 #include "knowledge/event_tracker.h"
 

@@ -5,8 +5,8 @@
 
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
+#include "engine/actors/sight_world.h"
 #include "engine/memory/memory.h"
-#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"

@@ -8,8 +8,8 @@
 #include "character/class/item_records.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/item_entity.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
 

@@ -4,9 +4,11 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/name_hash.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
+#include "entities/types/door/door_components.h"
 #include "entities/types/door/door_entity.h"
 
 namespace {
@@ -160,5 +162,28 @@ const ScriptNativeRegistration kNatives[] = {
     {kDoorGetSwingSpeedNative, &Run<g_swingSpeed>},
     {kDoorIsSideClosedNative, &Run<g_isSideClosed>},
 };
+
+uint64_t* FollowSourceOn(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, 1, ScriptArgAdvance);
+    const bool on = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    if (SwingDoorEntity* door = SwingDoorEntity::Cast(entity)) {
+        Entity::SetFollowFlag(door, on);
+        door->followSourceMode = 1;
+    }
+    return ScriptArgReader::Answer(&reader, out, 0);
+}
+
+uint64_t* FollowSourceOff(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, 1, ScriptArgAdvance);
+    if (SwingDoorEntity* door = SwingDoorEntity::Cast(entity)) door->followSourceMode = 0;
+    return ScriptArgReader::Answer(&reader, out, 0);
+}
+
+const ScriptNativeRegistration kFollowOn{kFollowSourceOnNative, &FollowSourceOn};
+const ScriptNativeRegistration kFollowOff{kFollowSourceOffNative, &FollowSourceOff};
 
 }  // namespace

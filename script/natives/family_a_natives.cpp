@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/animation/animation.h"
+#include "engine/data/value_override.h"
 #include "engine/interaction/relative_target_provider.h"
 #include "engine/interaction/world_object.h"
 #include "engine/memory/memory.h"
@@ -15,7 +16,6 @@
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
 #include "engine/world/keyed_object_registry.h"
-#include "engine/world/value_override.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_gather_list.h"
 #include "families/entity/family_a_registry.h"

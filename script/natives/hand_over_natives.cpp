@@ -8,11 +8,11 @@
 #include "character/class/item_hand_over.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
 #include "engine/world/entity_targets.h"
-#include "engine/world/item_entity.h"
 #include "script/script_arg_readers.h"
 
 namespace {

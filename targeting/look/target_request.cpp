@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "engine/actors/sight_world.h"
 #include "engine/players/player_record.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/handle_holder.h"
 #include "engine/world/messages.h"
 #include "engine/world/reference_id.h"
-#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "navigation/target_slots.h"
 #include "targeting/look/look_point_sources.h"

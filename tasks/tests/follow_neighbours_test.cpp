@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "character/variants/character_variants.h"
+#include "engine/data/named_records.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/tasks/task_controller_base.h"
-#include "engine/world/named_records.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
 #include "world/tests/world_fixture.h"

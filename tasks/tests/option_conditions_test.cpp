@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character.h"
+#include "engine/actors/entity_actions.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/key_dispatch.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_controller_base.h"
-#include "engine/world/entity_actions.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "engine/core/services.h"
+#include "engine/data/named_records.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/frame_memory.h"
 #include "engine/render/effect_visibility.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/named_records.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/perception/dampening_volume_list.h"

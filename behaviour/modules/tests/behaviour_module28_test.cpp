@@ -10,7 +10,7 @@
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
-#include "engine/world/action_report.h"
+#include "engine/interaction/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "navigation/area_pool.h"

@@ -8,9 +8,9 @@
 #include "character/class/character_component_table.h"
 #include "components/character_component9.h"
 #include "engine/core/timed_value.h"
+#include "engine/interaction/station.h"
 #include "engine/script/script_harness.h"
 #include "engine/world/messages.h"
-#include "engine/world/station.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task8888.h"
 

@@ -8,7 +8,7 @@
 #include "engine/actors/action_player.h"
 #include "engine/data/marker_registry.h"
 #include "engine/data/settings_table.h"
-#include "engine/world/cue_entity.h"
+#include "engine/effects/cue_entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/spawned_object.h"
 #include "options/tier_record1.h"

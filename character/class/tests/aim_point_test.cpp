@@ -8,13 +8,13 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/data/named_records.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/players/player_entities.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/body_shape.h"
 #include "engine/spatial/height_source.h"
 #include "engine/spatial/static_level.h"
-#include "engine/world/named_records.h"
 #include "options/frame_state.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/named_ref.h"
+#include "engine/data/named_value_object.h"
 #include "engine/platform/session.h"
 #include "engine/script/script_hook.h"
 #include "engine/world/entity_targets.h"
-#include "engine/world/named_value_object.h"
 #include "engine/world/world.h"
 #include "options/local_player_team.h"
 

@@ -5,13 +5,13 @@
 #include "character/class/character_component_table.h"
 #include "components/character_component17.h"
 #include "engine/actors/component_table.h"
+#include "engine/actors/entity_modes.h"
 #include "engine/actors/notice_test.h"
 #include "engine/core/assert.h"
 #include "engine/core/global_mode.h"
+#include "engine/data/activity_postings.h"
 #include "engine/players/player_lookup_table.h"
 #include "engine/spatial/body_part_motion.h"
-#include "engine/world/activity_postings.h"
-#include "engine/world/entity_modes.h"
 #include "engine/world/world.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/bodies/parts_component.h"
 #include "engine/core/assert.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/world/entity_notices.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/item_entity.h"
 #include "engine/world/messages.h"
-#include "engine/world/parts_component.h"
 #include "navigation/inventory.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "engine/data/named_records.h"
 #include "engine/data/named_ref.h"
 #include "engine/render/camera.h"
 #include "engine/world/messages.h"
-#include "engine/world/named_records.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"

@@ -8,7 +8,7 @@
 #include "character/class/character_type_ref.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 #include "tasks/data_record_registry.h"
 
 namespace {

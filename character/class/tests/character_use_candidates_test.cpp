@@ -8,14 +8,14 @@
 #include "character/class/use_candidates.h"
 #include "components/character_component19.h"
 #include "engine/actors/component_table.h"
+#include "engine/actors/entity_modes.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/interaction/interactive_objects.h"
+#include "engine/interaction/use_definitions.h"
 #include "engine/points/point_table.h"
-#include "engine/world/entity_modes.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
-#include "engine/world/interactive_objects.h"
-#include "engine/world/use_definitions.h"
 #include "navigation/target_slots.h"
 
 namespace {

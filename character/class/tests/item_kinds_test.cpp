@@ -7,7 +7,7 @@
 #include "character/class/item_kinds.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 #include "engine/world/world.h"
 #include "navigation/inventory.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "character/class/typed_objects.h"
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 #include "tasks/data_record_registry.h"
 
 namespace {

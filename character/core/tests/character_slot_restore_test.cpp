@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "character/core/character_slot_registry.h"
+#include "engine/actors/slot_registry_notice.h"
 #include "engine/data/archetype_query.h"
 #include "engine/data/definition_store.h"
 #include "engine/data/dependency_index.h"
@@ -15,7 +16,6 @@
 #include "engine/world/entity_attributes.h"
 #include "engine/world/markable_state.h"
 #include "engine/world/marked_entity_set.h"
-#include "engine/world/slot_registry_notice.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/restored_character.h"

@@ -5,9 +5,9 @@
 #include "engine/actors/step_attachment.h"
 #include "engine/actors/step_driver.h"
 #include "engine/core/time.h"
+#include "engine/interaction/item_definitions.h"
+#include "engine/interaction/item_users.h"
 #include "engine/world/entity_now.h"
-#include "engine/world/item_definitions.h"
-#include "engine/world/item_users.h"
 #include "knowledge/event_tracker.h"
 
 namespace {

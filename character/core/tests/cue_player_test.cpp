@@ -6,8 +6,8 @@
 #include "engine/core/log.h"
 #include "engine/core/name_hash_combine.h"
 #include "engine/core/services.h"
+#include "engine/effects/cue_entity.h"
 #include "engine/script/script_harness.h"
-#include "engine/world/cue_entity.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/name_hash_combine.h"
 #include "engine/core/services.h"
-#include "engine/world/cue_entity.h"
+#include "engine/effects/cue_entity.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_entity.h"
 

@@ -6,12 +6,12 @@
 #include "character/class/character.h"
 #include "character/class/character_type_ref.h"
 #include "engine/core/time.h"
+#include "engine/motion/motion_mode.h"
 #include "engine/navigation/point_list.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/motion_mode.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 

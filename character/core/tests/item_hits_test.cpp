@@ -9,8 +9,8 @@
 
 #include "character/core/hit_event_fields.h"
 #include "engine/core/assert.h"
+#include "engine/interaction/item_component.h"
 #include "engine/spatial/part_ref.h"
-#include "engine/world/item_component.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"

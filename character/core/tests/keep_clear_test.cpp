@@ -4,7 +4,7 @@
 
 #include "character/class/character.h"
 #include "character/core/character_base_snapshot.h"
-#include "engine/world/entity_exclusion.h"
+#include "engine/actors/entity_exclusion.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 

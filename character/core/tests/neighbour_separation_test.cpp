@@ -12,8 +12,8 @@
 #include "engine/actors/held_item.h"
 #include "engine/core/random.h"
 #include "engine/memory/frame_memory.h"
+#include "engine/motion/mover_registry.h"
 #include "engine/players/player_entities.h"
-#include "engine/world/mover_registry.h"
 
 namespace {
 

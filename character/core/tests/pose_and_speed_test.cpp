@@ -10,7 +10,7 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/rate_source.h"
 #include "engine/data/named_ref.h"
-#include "engine/world/area_service.h"
+#include "engine/spatial/area_service.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"

@@ -7,11 +7,11 @@
 
 #include "character/class/character.h"
 #include "character/core/debug_gauge.h"
+#include "engine/actors/blocked_state.h"
 #include "engine/actors/focus_source.h"
 #include "engine/events/shared_request.h"
 #include "engine/render/camera.h"
 #include "engine/render/debug_overlay.h"
-#include "engine/world/blocked_state.h"
 #include "engine/world/entity_now.h"
 #include "events/family_b_entity.h"
 #include "knowledge/actor_coordinator.h"

@@ -6,8 +6,8 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
 #include "components/character_component2.h"
+#include "engine/actors/pair_notice.h"
 #include "engine/core/assert.h"
-#include "engine/world/pair_notice.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/actors/presence_registry.h"
 #include "engine/animation/animation_player.h"
 #include "engine/animation/entity_clips.h"
 #include "engine/animation/target_params.h"
 #include "engine/world/entity.h"
-#include "engine/world/presence_registry.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world_build.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/world/entity_parts.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/world/world.h"
 
 namespace {

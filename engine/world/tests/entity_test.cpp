@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/interaction/action_report.h"
 #include "engine/interaction/contact_registry.h"
 #include "engine/interaction/interaction_tracker.h"
 #include "engine/players/player_context.h"
-#include "engine/world/action_report.h"
 #include "engine/world/world_groups.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/actors/carrier_seating.h"
 #include "engine/core/name_hash_append.h"
-#include "engine/world/carrier_seating.h"
 
 namespace {
 

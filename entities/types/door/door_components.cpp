@@ -1,8 +1,6 @@
 #include "entities/types/door/door_components.h"
 
-#include "engine/script/script_arg_reader.h"
-#include "engine/script/script_native.h"
-#include "engine/world/entity_parts.h"
+#include "engine/bodies/entity_parts.h"
 #include "entities/types/door/door_entity.h"
 #include "entities/types/door/door_registry.h"
 #include "entities/types/door/door_ticks.h"
@@ -15,29 +13,6 @@ const bool kMarkerRegistered = RegisterClass<DoorMarker>(DoorMarker::kTypeHash, 
                                                          0x10000, ClassFactoryOf<DoorMarker>);
 
 constexpr uint16_t kInterfaceBit9 = 1u << 9;
-
-uint64_t* FollowSourceOn(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    ScriptArgReader reader{};
-    ScriptArgReader::Open(&reader, passed, values, context, 2);
-    WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, 1, ScriptArgAdvance);
-    const bool on = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
-    if (SwingDoorEntity* door = SwingDoorEntity::Cast(entity)) {
-        Entity::SetFollowFlag(door, on);
-        door->followSourceMode = 1;
-    }
-    return ScriptArgReader::Answer(&reader, out, 0);
-}
-
-uint64_t* FollowSourceOff(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    ScriptArgReader reader{};
-    ScriptArgReader::Open(&reader, passed, values, context, 1);
-    WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, 1, ScriptArgAdvance);
-    if (SwingDoorEntity* door = SwingDoorEntity::Cast(entity)) door->followSourceMode = 0;
-    return ScriptArgReader::Answer(&reader, out, 0);
-}
-
-const ScriptNativeRegistration kFollowOn{kFollowSourceOnNative, &FollowSourceOn};
-const ScriptNativeRegistration kFollowOff{kFollowSourceOffNative, &FollowSourceOff};
 
 PropEntity* ServedProp(const LogicComponent* component) {
     return PropEntity::Cast(component->entity);

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "engine/data/named_ref.h"
+#include "engine/interaction/object_registry.h"
 #include "engine/world/entity.h"
-#include "engine/world/object_registry.h"
 #include "engine/world/transform.h"
 #include "entities/door_casts.h"
 #include "entities/types/body_drive_entity.h"

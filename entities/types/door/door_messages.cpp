@@ -2,9 +2,9 @@
 // or not, then reaches the body-drive handler.
 
 #include "engine/animation/anim_play_request.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/types/door/door_components.h"

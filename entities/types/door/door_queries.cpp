@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/platform/session_kind.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"

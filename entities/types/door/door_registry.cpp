@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
 #include "engine/render/debug_draw.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/world.h"
 #include "entities/types/door/door_entity.h"
 #include "options/frame_state.h"

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "engine/actors/secondary_actor.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/time.h"
 #include "engine/navigation/link_object.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/polygon_tests.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/actors/secondary_actor.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/app_state_base.h"
 #include "engine/platform/session_kind.h"
 #include "engine/world/app_questions.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "entities/types/door/door_entity.h"
 #include "entities/types/door/door_settings.h"

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/time.h"
 #include "engine/effects/effect_system.h"
 #include "engine/render/effect_component.h"
 #include "engine/spatial/volume_service.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/world/entity_lifetime.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/world.h"
 #include "entities/types/fragile_prop.h"
 #include "options/frame_state.h"

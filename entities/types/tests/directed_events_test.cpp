@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "engine/actors/entity_reactions.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/animation/animation.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/data/named_ref.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/entity_parts.h"
-#include "engine/world/entity_reactions.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "entities/base/world_walk_hook.h"

@@ -6,9 +6,9 @@
 
 #include "engine/animation/anim_layer_node.h"
 #include "engine/animation/anim_play_request.h"
+#include "engine/effects/display_effects.h"
 #include "engine/startup/class_set_bases.h"
 #include "engine/startup/startup_texts.h"
-#include "engine/world/display_effects.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"

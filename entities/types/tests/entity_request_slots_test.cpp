@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/effects/effect_system.h"
 #include "engine/platform/session.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "entities/types/character_hooks.h"

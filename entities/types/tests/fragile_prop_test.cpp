@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "engine/bodies/entity_parts.h"
+#include "engine/bodies/model_mask.h"
 #include "engine/spatial/entity_damage_record.h"
 #include "engine/world/entity_lifetime.h"
-#include "engine/world/entity_parts.h"
-#include "engine/world/model_mask.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "entities/events/spawn_from_definition.h"

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine/animation/animation.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/time.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 

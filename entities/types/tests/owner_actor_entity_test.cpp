@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/actors/targetable_record.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/memory/memory.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/world.h"
 #include "entities/appstate/handle_operations.h"
 #include "entities/base/class_registry.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/world.h"
 
 namespace {

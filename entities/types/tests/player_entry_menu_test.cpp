@@ -7,7 +7,7 @@
 #include <set>
 
 #include "engine/memory/memory.h"
-#include "engine/world/entry_tables.h"
+#include "engine/players/entry_tables.h"
 #include "engine/world/keyed_holder.h"
 #include "engine/world/world.h"
 #include "entities/types/definition_preloader.h"

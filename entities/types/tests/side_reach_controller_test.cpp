@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "engine/animation/animation.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/spatial/segment_probe.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"

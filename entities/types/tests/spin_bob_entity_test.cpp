@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/actors/targetable_record.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "engine/world/entity_anchor.h"
-#include "engine/world/entity_parts.h"
+#include "engine/motion/entity_anchor.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/animation/animation.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/time.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/time.h"
+#include "engine/players/player_state.h"
 #include "engine/render/frame_view.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/player_state.h"
 #include "engine/world/world.h"
 
 namespace {

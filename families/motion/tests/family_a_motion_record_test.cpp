@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/world/heading_turn.h"
+#include "engine/motion/heading_turn.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"

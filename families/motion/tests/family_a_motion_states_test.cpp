@@ -8,11 +8,11 @@
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/time.h"
+#include "engine/data/registry_entries.h"
 #include "engine/interaction/interaction_user.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
-#include "engine/world/registry_entries.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_motion_controller.h"
 

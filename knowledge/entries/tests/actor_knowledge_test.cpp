@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/actors/engine_class_k.h"
-#include "engine/world/sight_world.h"
+#include "engine/actors/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"

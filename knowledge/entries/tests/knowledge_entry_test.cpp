@@ -2,9 +2,9 @@
 
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/sight_world.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/sight_world.h"
 #include "knowledge/entries/history_log.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "navigation/nav_agent.h"

@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "engine/actors/sight_world.h"
 #include "engine/core/log.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/probe_queue.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/messages.h"
-#include "engine/world/sight_world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "targeting/damage/debug_text.h"

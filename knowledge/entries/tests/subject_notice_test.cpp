@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "character/variants/character_variants.h"
+#include "engine/data/registry_entries.h"
 #include "engine/render/debug_draw.h"
-#include "engine/world/registry_entries.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/area_quad.h"

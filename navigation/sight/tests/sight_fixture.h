@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "engine/actors/sight_world.h"
+#include "engine/data/named_records.h"
 #include "engine/memory/frame_memory.h"
-#include "engine/world/named_records.h"
-#include "engine/world/sight_world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "navigation/sight/sight_profile.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
-#include "engine/world/named_records.h"
+#include "engine/data/named_records.h"
 #include "navigation/sight/sight_profile.h"
 #include "tasks/data_record_registry.h"
 

@@ -5,9 +5,9 @@
 #include <bit>
 #include <string_view>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/name_hash.h"
 #include "engine/script/script_harness.h"
-#include "engine/world/entity_parts.h"
 #include "entities/types/door/door_components.h"
 #include "entities/types/door/tests/door_test_fixture.h"
 

@@ -5,6 +5,7 @@
 
 #include "engine/actors/family_a_slot_table.h"
 #include "engine/animation/animation.h"
+#include "engine/data/value_override.h"
 #include "engine/interaction/relative_target_provider.h"
 #include "engine/interaction/world_object.h"
 #include "engine/navigation/nav_graph.h"
@@ -14,7 +15,6 @@
 #include "engine/script/script_harness.h"
 #include "engine/script/script_values.h"
 #include "engine/world/keyed_object_registry.h"
-#include "engine/world/value_override.h"
 #include "families/entity/family_a_gather_list.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_motion_controller.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/actors/sight_world.h"
 #include "engine/players/player_record.h"
 #include "engine/world/messages.h"
-#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "navigation/target_slots.h"
 

@@ -5,8 +5,8 @@
 
 #include "engine/actors/held_item.h"
 #include "engine/core/game_time.h"
+#include "engine/data/registry_entries.h"
 #include "engine/platform/session.h"
-#include "engine/world/registry_entries.h"
 #include "engine/world/vector_math.h"
 #include "world/tracker/tests/group_fixture.h"
 #include "world/tracker/tracker_queries.h"

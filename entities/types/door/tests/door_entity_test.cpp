@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "engine/animation/anim_player.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/navigation/link_object.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/side_volume.h"
-#include "engine/world/entity_parts.h"
 #include "entities/door_casts.h"
 #include "entities/types/door/tests/door_test_fixture.h"
 

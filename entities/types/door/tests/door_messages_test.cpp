@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/animation/anim_play_request.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_kind.h"
-#include "engine/world/entity_parts.h"
 #include "entities/events/event_message.h"
 #include "entities/types/door/door_hooks.h"
 #include "entities/types/door/tests/door_test_fixture.h"

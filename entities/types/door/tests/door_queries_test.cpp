@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/navigation/link_object.h"
 #include "engine/platform/session_kind.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/physics_body.h"
-#include "engine/world/entity_parts.h"
 #include "entities/types/door/tests/door_test_fixture.h"
 
 namespace {

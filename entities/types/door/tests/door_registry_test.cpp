@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
 #include "engine/render/debug_draw.h"
-#include "engine/world/entity_parts.h"
 #include "entities/types/door/tests/door_test_fixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/actors/secondary_actor.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/time.h"
 #include "engine/navigation/link_object.h"
 #include "engine/render/debug_draw.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_targets.h"
 #include "entities/events/event_message.h"
 #include "entities/types/door/door_hooks.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/interaction/object_registry.h"
+#include "engine/players/replication_service.h"
 #include "engine/world/messages.h"
-#include "engine/world/object_registry.h"
-#include "engine/world/replication_service.h"
 #include "engine/world/world.h"
 #include "entities/types/door/door_entity.h"
 #include "entities/types/door/door_registry.h"

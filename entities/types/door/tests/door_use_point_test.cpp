@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/actors/secondary_actor.h"
+#include "engine/bodies/entity_parts.h"
 #include "engine/platform/session_kind.h"
-#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "entities/types/door/tests/door_test_fixture.h"
 
