@@ -139,7 +139,7 @@ TEST(CarrierMotionRun, TheDataCarriersKeepTheirEngineObjectsInStepEachFrame) {
     EXPECT_EQ(line.shown, 0u);
     EXPECT_EQ(posed, carriers) << "the reach skeleton has the rider bones";
     EXPECT_EQ(line.blends, posed * kFrames) << "the channel clip plays every frame";
-    EXPECT_EQ(line.pairs, 0u) << "no riders: riders come with the next variant";
+    EXPECT_EQ(line.pairs, 1u) << "the one boarded rider pairs its body with its carrier's";
     EXPECT_EQ(line.presence, carriers * kFrames);
     EXPECT_EQ(line.setups, carriers);
     WorldPassage::RemoveCharactersAtShutdown();
