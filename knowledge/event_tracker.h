@@ -10,7 +10,7 @@
 #include "engine/memory/memory.h"
 #include "engine/world/entity.h"
 #include "engine/world/location_ref.h"
-#include "knowledge/target_spec_pair.h"
+#include "knowledge/throw_target_pair.h"
 #include "options/game_clock.h"
 
 class Character;

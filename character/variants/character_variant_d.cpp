@@ -22,7 +22,7 @@
 #include "engine/world/spawned_object.h"
 #include "engine/world/world.h"
 #include "knowledge/event_tracker.h"
-#include "knowledge/target_spec_pair.h"
+#include "knowledge/throw_target_pair.h"
 #include "targeting/look/target_request.h"
 #include "tasks/task_controller.h"
 

@@ -21,7 +21,7 @@
 #include "engine/world/moving_objects.h"
 #include "engine/world/world.h"
 #include "knowledge/event_tracker.h"
-#include "knowledge/target_spec_pair.h"
+#include "knowledge/throw_target_pair.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
 
