@@ -77,6 +77,9 @@ public:
     static bool CanAct(const CharacterComponent5* component);
     // A gesture plays and the owner uses or holds the main item.
     static bool IsHoldingFor(const CharacterComponent5* component);
+    // Whether the owner is engaged with its main item (the holding test): the owner's
+    // lifecycle cue speaks of the item then.
+    virtual bool IsEngaged() const { return IsHoldingFor(this); }
     // A close-range action by index (0: close in, 1: strike, 2 and 3 to the sides, and the
     // dodges). Mode 0 starts it unless a gesture plays or the owner is busy, and answers
     // whether it started; mode 1 forces it. The last action started is kept for its readers.

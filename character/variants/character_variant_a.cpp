@@ -11,6 +11,7 @@
 #include "character/class/cue_binding.h"
 #include "character/class/item_records.h"
 #include "character/core/character_group_registry.h"
+#include "components/character_component5.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/bodies/limb_rig_registry.h"
@@ -444,6 +445,9 @@ uint64_t CharacterVariantA::SelectLifecycleCue(const CharacterVariantA* characte
         cue = table->words[CueTableRecord::kSecondStateCue];
     if (cue != 0) return cue;
     if (character->presetFlag != 0) return table->words[CueTableRecord::kPresetCue];
+    const auto* holder =
+        dynamic_cast<const CharacterComponent5*>(ComponentTable::Get(character->componentTable, 5));
+    if (holder != nullptr && holder->IsEngaged()) return table->words[CueTableRecord::kComponentCue];
     return 0;
 }
 

@@ -107,13 +107,18 @@ Vec4 FrameMotion(const CharacterVariantA* c) {
     return Vec4{world.x * step, 0.0f, world.z * step, 0.0f};
 }
 
-void SubmitBox(CharacterVariantA* c, const Vec4& point, int32_t index) {
+// The extent of the character's queries: one constant for the class, whatever the mode.
+Vec4 GetQueryExtent(int32_t /*mode*/) {
+    return kQueryExtent;
+}
+
+void SubmitBox(CharacterVariantA* c, const Vec4& point, const Vec4& extent, int32_t index) {
     BoxQuery query;
     BoxQuery::Init(&query);
-    query.boxMin = Vec4{point.x - kBoxShare.x * kQueryExtent.x, point.y - kBoxShare.y * kQueryExtent.y,
-                        point.z - kBoxShare.z * kQueryExtent.z, 0.0f};
-    query.boxMax = Vec4{point.x + kBoxAhead.x * kQueryExtent.x, point.y + kBoxAhead.y * kQueryExtent.y,
-                        point.z + kBoxAhead.z * kQueryExtent.z, 0.0f};
+    query.boxMin = Vec4{point.x - kBoxShare.x * extent.x, point.y - kBoxShare.y * extent.y,
+                        point.z - kBoxShare.z * extent.z, 0.0f};
+    query.boxMax = Vec4{point.x + kBoxAhead.x * extent.x, point.y + kBoxAhead.y * extent.y,
+                        point.z + kBoxAhead.z * extent.z, 0.0f};
     query.hit = BoxQueryHit{c->GetHandle(), index};
     query.mask = kQueryMask;
     query.ownerId = c->scriptId;
@@ -198,9 +203,10 @@ void CharacterVariantA::RunStateRecordQueries(int32_t mode, int32_t a, int32_t b
         Character::RunStateRecordQueries(mode, a, b);
         return;
     }
+    const Vec4 extent = GetQueryExtent(0);
     const Vec4 step = FrameMotion(this);
-    SubmitBox(this, BoxPoint(this, kBoxPointsA, step), 0);
-    SubmitBox(this, BoxPoint(this, kBoxPointsB, step), 1);
+    SubmitBox(this, BoxPoint(this, kBoxPointsA, step), extent, 0);
+    SubmitBox(this, BoxPoint(this, kBoxPointsB, step), extent, 1);
 }
 
 void CharacterVariantA::StateRecordHitA(const BoxQuery& /*query*/, const BoxQueryHit& hit,

@@ -2,6 +2,7 @@
 // definition byte, the slot-4 notification, its keyed values, the debug cue hook, the script-id
 // flag, the facing axis, its animation set, its animation parameters and its record source.
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -11,11 +12,14 @@
 #include "engine/core/debug_switch.h"
 #include "engine/core/feature_flags.h"
 #include "engine/data/keyed_vector.h"
+#include "engine/navigation/movement_body.h"
 
 namespace {
 
 // The locomotion record's first float once the slow-start feature binds the animation set.
 constexpr float kSlowStartLocomotion = 0.46f;
+// The share of the character's speed its movement body moves it at under the slow start.
+constexpr float kSlowStartBodySpeed = 0.46f;
 // The animation parameters: the name the stem is formatted into, the two parameters named from
 // the stem and the value each starts with.
 constexpr const char* kParameterFormat = "%s_cue_set";
@@ -76,6 +80,13 @@ Vec4* CharacterVariantA::GetFacingAxis(Vec4* out, int32_t mode, int32_t arg) con
 void CharacterVariantA::BindAnimationSet(SpawnResult* out) {
     Character::BindAnimationSet(out);
     if (out->code > 0 || !IsFeatureOn(kSlowStartFeature)) return;
+    if (auto* body = static_cast<MovementBody*>(movementBody)) {
+        Vec4 velocity;
+        GetVelocity(&velocity);
+        const float speed =
+            std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+        MovementBody::ApplySpeed(body, &body->speedParameter, speed, kSlowStartBodySpeed);
+    }
     locomotionRecord.values[0] = kSlowStartLocomotion;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/world/entity_component.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
+#include "engine/world/placement_table.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -32,6 +33,9 @@ constexpr int32_t kFollowMode = 3;
 // Within this of its bound character, a character heading for module 50 follows it.
 constexpr float kFollowDistanceSq = 25.0f;
 constexpr int32_t kNoModule = 63;
+// The placement kinds that hold a character at a post.
+constexpr int32_t kPostKindA = 2;
+constexpr int32_t kPostKindB = 3;
 constexpr int32_t kTransitionCueLevel = 2;
 
 // The readiness: the reference bone must lie this far along the character's forward axis.
@@ -67,6 +71,11 @@ uint64_t PrimaryState(const CharacterVariantA* c, const Character* bound) {
         DistanceSquared3(bound->transform.position, c->transform.position) < kFollowDistanceSq)
         return kFollowState;
     if (c->GetSelectedRecord() != nullptr) return kEngagedState;
+    // A character placed at a post while its cue player's flag is up is held there.
+    const PlacementRecord* placement = Character::GetIndexedRecord(c);
+    if (placement != nullptr && c->cuePlayer != nullptr && c->cuePlayer->moduleStampFlag != 0 &&
+        (placement->kind == kPostKindA || placement->kind == kPostKindB))
+        return kHeldState;
     return hash;
 }
 

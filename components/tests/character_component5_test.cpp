@@ -729,8 +729,10 @@ TEST_F(ItemGateTest, HoldingForTheOwnerNeedsAGestureAndTheOwnerAsUserOrHolder) {
     EXPECT_FALSE(C5::IsHoldingFor(component));  // no gesture
     AnimActionPlayer::Play(&component->gesturePlayer, &animation, 0x9e, nullptr, 2);
     EXPECT_TRUE(C5::IsHoldingFor(component));  // the owner holds it
+    EXPECT_TRUE(component->IsEngaged()) << "engaged while it holds for the owner";
     record.holder = EntityHandle{};
     EXPECT_FALSE(C5::IsHoldingFor(component));
+    EXPECT_FALSE(component->IsEngaged());
     record.user = owner.GetHandle();
     EXPECT_TRUE(C5::IsHoldingFor(component));
 }

@@ -28,3 +28,8 @@ uint64_t ResolveListKey(uint64_t key) {
     const auto found = Lists().find(key);
     return found != Lists().end() ? found->second : 0;
 }
+
+void MovementBody::ApplySpeed(MovementBody* body, float* parameter, float speedValue, float factor) {
+    if (body == nullptr || parameter == nullptr) return;
+    *parameter = speedValue * factor;
+}

@@ -10,6 +10,11 @@
 struct MovementBody {
     uint64_t listValue = 0;
     EntityHandle owner;  // the entity it moves, as that entity last told it
+    // The speed the body moves its entity at, as its entity last applied it.
+    float speedParameter = 0.0f;
+
+    // The body's parameter := the entity's speed value scaled by the factor.
+    static void ApplySpeed(MovementBody* body, float* parameter, float speedValue, float factor);
 };
 
 // The movement lists the engine knows by key; a key it does not know resolves to 0.

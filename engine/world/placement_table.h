@@ -50,6 +50,9 @@ struct PlacementRecord {
     uint8_t entrySet = 0;
     float entryStamp = 0.0f;
     const RangeRecord* range = nullptr;
+    // What the placement is for (0 when the placer says nothing); kinds 2 and 3 hold the
+    // placed character at a post.
+    int32_t kind = 0;
     // Two lists of entry pairs (the first value names the entry) the placed character's
     // behaviour looks entries up in.
     struct EntryPair {

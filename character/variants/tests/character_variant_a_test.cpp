@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -47,6 +48,7 @@
 #include "engine/events/named_event_params.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/link_object.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/spatial/box_query.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
@@ -56,6 +58,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_state_object.h"
+#include "engine/world/placement_table.h"
 #include "engine/world/world.h"
 #include "entities/types/collection_table.h"
 #include "entities/types/door/door_entity.h"
@@ -368,6 +371,13 @@ TEST_F(VariantATest, StateRecordKindsAndTheFacingAxisAtTheEndOfTheCountdown) {
     EXPECT_NEAR(axis.y, 0.0f, 1e-5f);
 }
 
+// A slot-5 component whose engaged test the test sets.
+class EngagedHolder : public CharacterComponent5 {
+public:
+    bool IsEngaged() const override { return engaged; }
+    bool engaged = false;
+};
+
 TEST_F(VariantATest, CueModesTwoFourAndEightPickTheSecondStateCue) {
     CueTableRecord table{};
     table.words[CueTableRecord::kStateCue] = 0x51;
@@ -387,6 +397,30 @@ TEST_F(VariantATest, CueModesTwoFourAndEightPickTheSecondStateCue) {
     EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0u);
     a_->presetFlag = 1;
     EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x57u);
+
+    // Without the preset flag the component cue stands in while the slot-5 component is engaged
+    // with its item; a named cue and the preset cue come first.
+    table.words[CueTableRecord::kComponentCue] = 0x58;
+    // Zero-filled as the component's own factory makes it.
+    void* block = MemAlloc(sizeof(EngagedHolder));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0, sizeof(EngagedHolder));
+    auto* holder = new (block) EngagedHolder();
+    CharacterComponent5::OnAttach(holder, a_);
+    ComponentTable::Set(a_->componentTable, 5, holder);
+    a_->presetFlag = 0;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0u) << "not engaged";
+    holder->engaged = true;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x58u);
+    a_->presetFlag = 1;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x57u);
+    a_->nameHash = 0xd0e9c4d4bb6577d1;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x53u);
+    ComponentTable::Set(a_->componentTable, 5, nullptr);
+    a_->presetFlag = 0;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x53u);
+    a_->nameHash = 0xe567fd5a494ffb82;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0u) << "no slot-5 component";
 }
 
 TEST_F(VariantATest, MessagesDriveTheCuePlayerTheReportAndTheCountdown) {
@@ -902,6 +936,36 @@ TEST_F(VariantAEngineTest, TheStateHashFollowsTheKindTheModulesAndThePlayersSide
     EXPECT_EQ(a_->cuePlayer->last.level, 2);
     a_->cuePlayer->cueTable = nullptr;
     SetGlobalMode(0);
+
+    // Engaged with nothing selected: a placement of kind 2 or 3 holds the character while the
+    // cue player's flag is up.
+    a_->cueBinding->value = 0;
+    a_->pendingModuleIndex = -1;
+    a_->boundCharacter = EntityHandle{};
+    const struct {
+        const char* name;
+        bool placed;
+        int32_t placementKind;
+        uint8_t flag;
+        uint64_t hash;
+    } posts[] = {
+        {"kind 2", true, 2, 1, 0xb7f997f07547c8a},         {"kind 3", true, 3, 1, 0xb7f997f07547c8a},
+        {"kind 1", true, 1, 1, 0xc88c88f15b3a0028},        {"kind 4", true, 4, 1, 0xc88c88f15b3a0028},
+        {"the flag down", true, 2, 0, 0xc88c88f15b3a0028}, {"not placed", false, 2, 1, 0xc88c88f15b3a0028},
+    };
+    const int32_t indexBefore = a_->indexedRecordIndex;
+    for (const auto& k : posts) {
+        SCOPED_TRACE(k.name);
+        PlacementRecord record;
+        record.kind = k.placementKind;
+        const int32_t index = k.placed ? PlacementTable::AddRecord(record) : -1;
+        a_->indexedRecordIndex = index;
+        a_->cuePlayer->moduleStampFlag = k.flag;
+        EXPECT_EQ(a_->SelectStateHash(&out, 3)->hash, k.hash);
+        if (index != -1) PlacementTable::FreeRecord(index);
+    }
+    a_->indexedRecordIndex = indexBefore;
+    a_->cuePlayer->moduleStampFlag = 0;
 }
 
 // Knowledge with a second record of its own.
@@ -1432,6 +1496,22 @@ TEST_F(VariantATest, TheAnimationSetAndParametersBindAsTheCharacterEnters) {
     asked.BindAnimationSet(&result);
     EXPECT_EQ(result.code, 0) << "the root's answer";
     EXPECT_FLOAT_EQ(a_->locomotionRecord.values[0], 0.46f);
+
+    // The slow start also sets the movement body's speed from the character's; without the
+    // feature the body keeps its own.
+    MovingVariantA moving;
+    MovementBody body;
+    body.speedParameter = 9.0f;
+    moving.movementBody = &body;
+    moving.velocity = Vec4{0.0f, 4.0f, 3.0f, 0.0f};
+    static_cast<Character&>(moving).BindAnimationSet(&result);
+    EXPECT_FLOAT_EQ(body.speedParameter, 5.0f * 0.46f);
+    EXPECT_FLOAT_EQ(moving.locomotionRecord.values[0], 0.46f);
+    SetFeature(CharacterVariantA::kSlowStartFeature, false);
+    moving.velocity = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    static_cast<Character&>(moving).BindAnimationSet(&result);
+    EXPECT_FLOAT_EQ(body.speedParameter, 5.0f * 0.46f);
+    moving.movementBody = nullptr;
 
     const uint64_t bindingsBefore = CharacterVariantA::GetCounts().parameterBindings.load();
     StemmedVariantA stemmed;
