@@ -159,6 +159,15 @@ TEST_F(ParameterTables, ASlotTakesItsChoicesDataAndGroupAndTheTableItsListedReco
     ParameterTableA.CollectActiveRecords(buffer.get());
     EXPECT_EQ(buffer->count, 0u) << "no side parameter set: no table-wide records";
     EXPECT_EQ(ParameterRecordsCollected, 0);
+    // A side parameter counts as set by its companion integers alone.
+    for (int32_t side : {0, 1}) {
+        ParameterTableA.companionInt1[side] = 1;
+        buffer->count = 0;
+        ParameterTableA.CollectActiveRecords(buffer.get());
+        EXPECT_EQ(buffer->count, 4u) << side;
+        ParameterTableA.companionInt1[side] = 0;
+    }
+    buffer->count = 0;
     ParameterTableA.SetValue(kSideParameter0, kChoiceZ, true);
     ParameterTableA.CollectActiveRecords(buffer.get());
     ASSERT_EQ(buffer->count, 4u) << "z has no entry in table A's slots; the four table records";
@@ -272,6 +281,10 @@ TEST_F(ParameterTables, APresetValueIsRawAndOnlyAPresetsOwnLinksAreCleared) {
     ParameterTableB.SetPresetValue(kPresetParam, kPresetValue);
     EXPECT_EQ(ParameterTableB.changed, 1);
     EXPECT_EQ(ParameterTableB.GetValue(link1), 0x51u);
+    ParameterTableB.ResetChanged();
+    ParameterTableB.ClearPresetValue(kPresetParam);
+    EXPECT_EQ(ParameterTableB.changed, 1);
+    ParameterTableB.SetPresetValue(kPresetParam, kPresetValue);
 
     // Table B's linked parameters have no choices: collecting walks past them.
     auto buffer = std::make_unique<ParameterRecordBuffer>();
