@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/assert.h"
 #include "engine/core/option_hooks.h"
 #include "engine/core/services.h"
+#include "engine/data/profile_registry.h"
 #include "engine/data/profile_store.h"
+#include "engine/data/progress_lists.h"
 #include "engine/data/record_registry.h"
 #include "engine/data/unlock_event_sink.h"
 #include "engine/platform/stats_service.h"
 #include "engine/world/world.h"
 #include "options/game_options.h"
 #include "options/options_services.h"
+#include "options/unlock_lists.h"
 #include "options/unlock_state.h"
 
 namespace {
@@ -319,6 +323,187 @@ TEST_F(UnlockStateTest, LeadingOpenGroupRowsGiveOneTierBitPerRunOfAGroup) {
     app_->itemValues[PlayerIndexA] = 1;
     EXPECT_EQ(State().CountLeadingOpenGroups(), 4);
     ProgressLists::Reset();
+}
+
+// Availability of each record, on a player side that has reached its completion slot and
+// then on one that has not: a record of another side, level, stat, platform or kind fails;
+// without completion only a record whose progress rank is within the reached rank opens.
+TEST_F(UnlockStateTest, RecordsAreAvailableBySideLevelStatProgressKindAndPlatform) {
+    const uint64_t progress[3] = {0xa0, 0xa1, 0xa2};
+    const ProgressList list{progress, 3};
+    ProgressLists::SetProgressList(PlayerIndexA, &list);
+    ProgressLists::SetProgressList(PlayerIndexB, &list);
+    State().progressId = 0xa1;  // rank 1
+    StatsService::SetInt(stats_.get(), 0x7101, 0);
+    StatsService::SetInt(stats_.get(), 0x7102, 5);
+    auto record = [](int32_t bit) {
+        return UnlockableRecord{
+            0x100u + static_cast<uint64_t>(bit), 1, 0, bit, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
+    };
+    struct Case {
+        const char* what;
+        UnlockableRecord record;
+        bool reachedSide;
+        bool unreachedSide;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"no requirement", record(0), true, true});
+    UnlockableRecord r = record(1);
+    r.platformMask = 0x6;
+    cases.push_back({"not for this store kind", r, false, false});
+    r = record(2);
+    r.progressRequirement = 0xa2;
+    cases.push_back({"progress beyond the rank", r, true, false});
+    r = record(3);
+    r.progressRequirement = 0xa0;
+    cases.push_back({"progress within the rank", r, true, true});
+    r = record(4);
+    r.progressRequirement = 0xa0;
+    r.secondSide = 1;
+    cases.push_back({"the other side: unreached, no rank of its own", r, false, false});
+    r = record(5);
+    r.requiredLevel = 3;
+    cases.push_back({"a level above the side's", r, false, false});
+    r = record(6);
+    r.requiredLevel = 2;
+    cases.push_back({"the side's level", r, true, true});
+    r = record(7);
+    r.statKey = 0x7101;
+    cases.push_back({"a stat at 0", r, false, false});
+    r = record(70);
+    r.statKey = 0x7102;
+    cases.push_back({"a positive stat, in the second word", r, true, true});
+    r = record(9);
+    r.bit = -1;
+    cases.push_back({"no bit", r, false, false});
+    for (const Case& c : cases) RecordRegistry::Register(kUnlockableRecordType, &c.record);
+
+    for (const bool reached : {true, false}) {
+        app_->itemValues[PlayerIndexB] = reached ? 1u << 2 : 0;  // level 2 either way
+        OptionsServices services = ServiceZeroAnswers();
+        services.itemPriorityBit = [](int32_t) { return 2; };
+        SetOptionsServices(services);
+        uint64_t mask[2] = {};
+        State().GetAvailableRecordMask(mask);
+        for (const Case& c : cases) {
+            if (c.record.bit < 0) continue;
+            const bool available = (mask[c.record.bit / 64] >> (c.record.bit % 64) & 1u) != 0;
+            EXPECT_EQ(available, reached ? c.reachedSide : c.unreachedSide)
+                << c.what << (reached ? " reached" : "");
+        }
+    }
+
+    // Anything new: an available bit the seen set lacks, in either word.
+    uint64_t mask[2] = {};
+    State().GetAvailableRecordMask(mask);
+    State().recordSeen[0] = mask[0];
+    State().recordSeen[1] = 0;
+    EXPECT_TRUE(State().AnyNewRecord()) << "bit 70 unseen";
+    State().recordSeen[1] = mask[1];
+    EXPECT_FALSE(State().AnyNewRecord());
+
+    // Excluded records, while the application state excludes them.
+    OptionsServices services = ServiceZeroAnswers();
+    services.excludesMarkedRecords = [] { return true; };
+    SetOptionsServices(services);
+    cases[0].record.excludable = 1;
+    State().GetAvailableRecordMask(mask);
+    EXPECT_EQ(mask[0] & 1u, 0u);
+    ProgressLists::Reset();
+}
+
+// The choice mask filters by kind and subkind (6 and 4 take any) over the choice records.
+TEST_F(UnlockStateTest, ChoicesAreAvailableByKindAndSubkind) {
+    ChoiceRecord a{0x201, 1, 0, 0, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 2, 1, 0, 1};
+    ChoiceRecord b{0x202, 1, 0, 1, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 3, 1, 0, 1};
+    ChoiceRecord c{0x203, 1, 0, 2, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 2, 0, 0, 1};
+    RecordRegistry::Register(kChoiceRecordType, &a);
+    RecordRegistry::Register(kChoiceRecordType, &b);
+    RecordRegistry::Register(kChoiceRecordType, &c);
+    const struct {
+        int32_t kind, subkind;
+        uint64_t mask;
+    } cases[] = {{6, 4, 0x7}, {2, 4, 0x5}, {2, 1, 0x1}, {6, 0, 0x4}, {5, 4, 0x0}};
+    for (const auto& k : cases) {
+        uint64_t mask[2] = {};
+        State().GetAvailableChoiceMask(mask, k.kind, k.subkind);
+        EXPECT_EQ(mask[0], k.mask) << k.kind << " " << k.subkind;
+    }
+    State().choiceSeen[0] = 0x7;
+    EXPECT_FALSE(State().AnyNewChoice());
+    State().choiceSeen[0] = 0x3;
+    EXPECT_TRUE(State().AnyNewChoice());
+}
+
+// The progress id climbs to the highest entry with a progress word of 0 or more above it;
+// only on the second player index.
+TEST_F(UnlockStateTest, TheProgressIdAdvancesToTheHighestReachedEntryAboveIt) {
+    const uint64_t progress[4] = {0xa0, 0xa1, 0xa2, 0xa3};
+    const ProgressList list{progress, 4};
+    ProgressLists::SetProgressList(PlayerIndexB, &list);
+    EXPECT_EQ(State().GetProgressRank(), -1) << "no progress id";
+    PlayerProfileEntry entries[3] = {{0xa0, 1}, {0xa1, 0}, {0xa3, -1}};
+    PlayerProfileRecord profile{0x1, nullptr, nullptr, 0, entries, 3};
+    ProfileRegistry::SetCurrent(&profile);
+    SetCurrentPlayerIndex(PlayerIndexB);
+    State().AdvanceProgressId();
+    EXPECT_EQ(State().progressId, 0xa1u) << "0xa3's word is negative, 0xa2 has none";
+    EXPECT_EQ(State().GetProgressRank(), 1);
+    EXPECT_EQ(GetProgressRankOf(0xa2), 2);
+    State().progressId = 0xa2;
+    State().AdvanceProgressId();
+    EXPECT_EQ(State().progressId, 0xa2u) << "nothing reached above it";
+    State().progressId = 0;
+    SetCurrentPlayerIndex(PlayerIndexA);
+    State().AdvanceProgressId();
+    EXPECT_EQ(State().progressId, 0u) << "another player index";
+    SetCurrentPlayerIndex(PlayerIndexB);
+    ProfileRegistry::SetCurrent(nullptr);
+    ProgressLists::Reset();
+}
+
+// The masks' resets: the unchanged reset keeps the threshold mask, the full one clears all.
+TEST_F(UnlockStateTest, TheResetsClearWhatTheySay) {
+    auto fill = [](UnlockState& s) {
+        s.choiceUnlockMask[0] = s.choiceUnlockMask[1] = 1;
+        s.presetUnlockMask = s.thresholdUnlockMask = s.optionUnlockMask = s.fixedUnlockMask = 1;
+        s.visualUnlockMask = s.groupUnlockMask = 1;
+        s.recordUnlockMask[0] = s.recordUnlockMask[1] = 1;
+        s.progressId = 0xa1;
+        s.spentPoints = 9;
+        s.visitedFlag = 1;
+        s.recordSeen[1] = s.choiceSeen[1] = 1;
+        s.groupSeen = s.visualSeen = s.optionSeen = 1;
+    };
+    fill(State());
+    State().ResetIfUnchanged();
+    EXPECT_EQ(State().thresholdUnlockMask, 1u);
+    EXPECT_EQ(State().optionUnlockMask, 1u);
+    EXPECT_EQ(State().presetUnlockMask, 0u);
+    EXPECT_EQ(State().choiceUnlockMask[1], 0u);
+    EXPECT_EQ(State().recordUnlockMask[1], 0u);
+    EXPECT_EQ(State().groupUnlockMask, 0u);
+    EXPECT_EQ(State().recordSeen[1] | State().choiceSeen[1] | State().groupSeen | State().visualSeen |
+                  State().optionSeen,
+              0u);
+    EXPECT_EQ(State().spentPoints, 0u);
+    EXPECT_EQ(State().changed, 1u);
+
+    fill(State());
+    State().changed = 1;
+    const int32_t marks = ProfileStore::Get()->dirtyMarks;
+    State().ClearUnlockMasks();
+    EXPECT_EQ(State().choiceUnlockMask[0] | State().choiceUnlockMask[1] | State().recordUnlockMask[0] |
+                  State().recordUnlockMask[1] | State().visualUnlockMask | State().groupUnlockMask,
+              0u);
+    EXPECT_EQ(State().presetUnlockMask | State().thresholdUnlockMask | State().optionUnlockMask |
+                  State().fixedUnlockMask,
+              0u);
+    EXPECT_EQ(State().progressId, 0u);
+    EXPECT_EQ(State().spentPoints, 0u);
+    EXPECT_EQ(State().visitedFlag, 0u);
+    EXPECT_EQ(State().changed, 0u);
+    EXPECT_EQ(ProfileStore::Get()->dirtyMarks, marks + 1);
 }
 
 }  // namespace
