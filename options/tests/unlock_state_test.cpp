@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -429,6 +430,20 @@ TEST_F(UnlockStateTest, ChoicesAreAvailableByKindAndSubkind) {
         State().GetAvailableChoiceMask(mask, k.kind, k.subkind);
         EXPECT_EQ(mask[0], k.mask) << k.kind << " " << k.subkind;
     }
+    // A choice whose progress requirement lies within the reached rank, without completion.
+    const uint64_t progress[2] = {0xa0, 0xa1};
+    const ProgressList list{progress, 2};
+    ProgressLists::SetProgressList(PlayerIndexB, &list);
+    ChoiceRecord d{0x204, 1, 0, 3, 0xa0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 2, 1, 0, 1};
+    RecordRegistry::Register(kChoiceRecordType, &d);
+    uint64_t mask[2] = {};
+    State().GetAvailableChoiceMask(mask, 6, 4);
+    EXPECT_EQ(mask[0], 0x7u) << "no progress id: no rank";
+    State().progressId = 0xa1;
+    State().GetAvailableChoiceMask(mask, 6, 4);
+    EXPECT_EQ(mask[0], 0xfu);
+    State().progressId = 0;
+    ProgressLists::Reset();
     State().choiceSeen[0] = 0x7;
     EXPECT_FALSE(State().AnyNewChoice());
     State().choiceSeen[0] = 0x3;
@@ -504,6 +519,111 @@ TEST_F(UnlockStateTest, TheResetsClearWhatTheySay) {
     EXPECT_EQ(State().visitedFlag, 0u);
     EXPECT_EQ(State().changed, 0u);
     EXPECT_EQ(ProfileStore::Get()->dirtyMarks, marks + 1);
+}
+
+// Each list's unlock test: cost 0, the list's mask bit, or (where the list has them) a grant.
+TEST_F(UnlockStateTest, EachListsUnlockTestTakesItsCostItsMaskAndItsGrants) {
+    VisualUnlockEntry v0{0, 0x61, "v0", 0, 0, 0, 0, 0, 0};
+    VisualUnlockEntry v1{1, 0x62, "v1", 4, 0, 0, 0, 0, 0};
+    VisualUnlockEntry v2{2, 0x63, "v2", 4, 0, 0, 0, 1, 0};
+    VisualUnlockEntry v3{3, 0x64, "v3", 4, 0, 0, 0x5e, 0, 1};
+    const VisualUnlockEntry* visuals[4] = {&v0, &v1, &v2, &v3};
+    VisualUnlockList visualList{visuals, 4};
+    NameRegistry::Register(kVisualUnlockListKey, &visualList);
+    GroupUnlockEntry g0{{"g0", 0xb1}, 0, 0, 0, 0, {}};
+    GroupUnlockEntry g1{{"g1", 0xb2}, 1, 3, 0, 0, {}};
+    const GroupUnlockEntry* groups[2] = {&g0, &g1};
+    GroupUnlockList groupList{groups, 2};
+    NameRegistry::Register(kGroupUnlockListKey, &groupList);
+    ThresholdUnlockRow rows[2] = {{0xd1, 0x1, 0, 0, 0, {}}, {0xd2, 0x2, 2, 1, 0, {}}};
+    ThresholdUnlockList rowList{rows, 2};
+    NameRegistry::Register(kThresholdUnlockListKey, &rowList);
+
+    const struct {
+        const char* what;
+        bool unlocked;
+    } before[] = {
+        {"visual of cost 0", State().IsVisualUnlocked(0x61)},
+        {"visual of cost 4", State().IsVisualUnlocked(0x62)},
+        {"visual granted A", State().IsVisualUnlocked(0x63)},
+        {"visual granted B", State().IsVisualUnlocked(0x64)},
+        {"group of cost 0", State().IsGroupUnlocked(0xb1)},
+        {"group of cost 3", State().IsGroupUnlocked(0xb2)},
+        {"row of cost 0", State().IsThresholdRowUnlocked(&rows[0])},
+        {"row of cost 2", State().IsThresholdRowUnlocked(&rows[1])},
+        {"row key of cost 2", IsRequirementMet(&State(), 7, 0xd2)},
+    };
+    const bool expected[] = {true, false, true, true, true, false, true, false, false};
+    for (size_t k = 0; k < std::size(before); ++k)
+        EXPECT_EQ(before[k].unlocked, expected[k]) << before[k].what;
+
+    EXPECT_TRUE(State().UnlockVisual(0x62));
+    EXPECT_TRUE(State().IsVisualUnlocked(0x62));
+    EXPECT_EQ(State().visualUnlockMask, 0x2u);
+    State().groupUnlockMask = 0x2;
+    EXPECT_TRUE(State().IsGroupUnlocked(0xb2));
+    State().thresholdUnlockMask = 0x2;
+    EXPECT_TRUE(IsRequirementMet(&State(), 7, 0xd2));
+
+    // The selected visual's effect, and the profile's current record among the rows' links.
+    EXPECT_FALSE(State().HasSelectedVisualEffect());
+    State().selectedVisual = &v3;
+    EXPECT_TRUE(State().HasSelectedVisualEffect());
+    EXPECT_TRUE(State().IsSelectedVisualEffect(0x5e));
+    State().selectedVisual = nullptr;
+    PlayerProfileRecord profile{0x2, nullptr, nullptr, 0, nullptr, 0};
+    ProfileRegistry::SetCurrent(&profile);
+    EXPECT_TRUE(IsCurrentEntryThresholdListed());
+    profile.id = 0x3;
+    EXPECT_FALSE(IsCurrentEntryThresholdListed());
+    ProfileRegistry::SetCurrent(nullptr);
+
+    // Seen bits: visuals unseen until every entry's bit is set; a group row by its bit.
+    EXPECT_TRUE(State().AnyVisualUnseen());
+    State().visualSeen = 0xf;
+    EXPECT_FALSE(State().AnyVisualUnseen());
+    GroupRow row{};
+    row.bit = 1;
+    EXPECT_FALSE(State().IsGroupRowSeen(&row));
+    EXPECT_TRUE(State().MarkGroupSeen(&row));
+    EXPECT_TRUE(State().IsGroupRowSeen(&row));
+    const int32_t marks = ProfileStore::Get()->dirtyMarks;
+    State().MarkThresholdSeen(&rows[1]);
+    EXPECT_EQ(ProfileStore::Get()->dirtyMarks, marks + 1);
+    State().choiceSeen[0] = State().choiceSeen[1] = 5;
+    State().ClearChoiceSeen();
+    EXPECT_EQ(State().choiceSeen[0] | State().choiceSeen[1], 0u);
+}
+
+// Options and choice records are bought only when affordable; a choice record's bit 128 is
+// outside its mask (and reads as unset), and a null record buys nothing.
+TEST_F(UnlockStateTest, OptionsAndChoiceRecordsAreBoughtOnlyWhenAffordableAndInsideTheirMask) {
+    State().spentPoints = 5;
+    EXPECT_FALSE(State().UnlockOption(kOption0)) << "cost 3, nothing left";
+    EXPECT_EQ(State().optionUnlockMask, 0u);
+    State().spentPoints = 0;
+    EXPECT_TRUE(State().UnlockOption(kOption0));
+    EXPECT_EQ(State().optionUnlockMask, 1u << 2);
+
+    EXPECT_FALSE(State().UnlockChoiceRecord(nullptr));
+    ChoiceRecord dear{0x301, 6, 0, 3, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_FALSE(State().UnlockChoiceRecord(&dear));
+    ChoiceRecord edge = dear;
+    edge.cost = 1;
+    edge.bit = 128;
+    const uint32_t presets = State().presetUnlockMask;
+    EXPECT_TRUE(State().UnlockChoiceRecord(&edge));
+    EXPECT_EQ(State().presetUnlockMask, presets) << "bit 128 writes nothing";
+    State().presetUnlockMask = 0x1;
+    app_->itemValues[PlayerIndexB] = 1;
+    EXPECT_FALSE(State().IsChoiceRecordAvailable(&edge)) << "bit 128 is never set";
+
+    // Availability needs completion unless the record opens without it.
+    app_->itemValues[PlayerIndexB] = 0;
+    ChoiceRecord free{0x302, 0, 0, 4, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_FALSE(State().IsChoiceRecordAvailable(&free));
+    free.openWithoutCompletion = 1;
+    EXPECT_TRUE(State().IsChoiceRecordAvailable(&free));
 }
 
 }  // namespace
