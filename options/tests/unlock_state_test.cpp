@@ -16,6 +16,7 @@
 #include "engine/world/world.h"
 #include "options/game_options.h"
 #include "options/options_services.h"
+#include "options/parameter_table.h"
 #include "options/unlock_lists.h"
 #include "options/unlock_state.h"
 
@@ -567,11 +568,15 @@ TEST_F(UnlockStateTest, EachListsUnlockTestTakesItsCostItsMaskAndItsGrants) {
 
     // The selected visual's effect, and the profile's current record among the rows' links.
     EXPECT_FALSE(State().HasSelectedVisualEffect());
+    State().selectedVisual = &v0;
+    EXPECT_FALSE(State().HasSelectedVisualEffect()) << "an entry without an effect";
     State().selectedVisual = &v3;
     EXPECT_TRUE(State().HasSelectedVisualEffect());
     EXPECT_TRUE(State().IsSelectedVisualEffect(0x5e));
     State().selectedVisual = nullptr;
     PlayerProfileRecord profile{0x2, nullptr, nullptr, 0, nullptr, 0};
+    ProfileRegistry::SetCurrent(nullptr);
+    EXPECT_FALSE(IsCurrentEntryThresholdListed()) << "no current record";
     ProfileRegistry::SetCurrent(&profile);
     EXPECT_TRUE(IsCurrentEntryThresholdListed());
     profile.id = 0x3;
@@ -624,6 +629,59 @@ TEST_F(UnlockStateTest, OptionsAndChoiceRecordsAreBoughtOnlyWhenAffordableAndIns
     EXPECT_FALSE(State().IsChoiceRecordAvailable(&free));
     free.openWithoutCompletion = 1;
     EXPECT_TRUE(State().IsChoiceRecordAvailable(&free));
+}
+
+// Choices by key: the choice record filed under the choice's key, found through table A
+// (kind 0) or table B (kind 9); bought when affordable, unlocked by cost 0 or its bit.
+TEST_F(UnlockStateTest, ChoicesByKeyAreFoundThroughTheirTableAndBoughtWhenAffordable) {
+    ChoiceDefinition inA{"a", 0x7101, 0, kSideParameter0};
+    ChoiceDefinition inB{"b", 0x7102, 0, kSideParameter0};
+    const ChoiceDefinition* aChoices[1] = {&inA};
+    const ChoiceDefinition* bChoices[1] = {&inB};
+    ChoiceDefinitionList aList{aChoices, 1};
+    ChoiceDefinitionList bList{bChoices, 1};
+    ParameterDefinition aParameter{"pa", kSideParameter0, &aList, 0};
+    ParameterDefinition bParameter{"pb", 0x3333, &bList, 0};
+    const ParameterDefinition* aParameters[1] = {&aParameter};
+    const ParameterDefinition* bParameters[1] = {&bParameter};
+    TableDefinition a{aParameters, 1};
+    TableDefinition b{bParameters, 1};
+    NameRegistry::Register(kParameterTableAKey, &a);
+    NameRegistry::Register(kParameterTableBKey, &b);
+    ParameterTable::Init(&ParameterTableA, kParameterTableAKey, &ParameterTableAInstance);
+    ParameterTable::Init(&ParameterTableB, kParameterTableBKey, &ParameterTableBInstance);
+    ChoiceRecord recordA{0x7101, 3, 0, 0, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
+    ChoiceRecord recordB{0x7102, 7, 0, 64, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
+    RecordRegistry::Register(kChoiceRecordType, &recordA);
+    RecordRegistry::Register(kChoiceRecordType, &recordB);
+
+    EXPECT_FALSE(IsRequirementMet(&State(), 0, 0x7101));
+    EXPECT_FALSE(State().IsChoiceUnlocked(0x7101, true)) << "not a choice of table B";
+    EXPECT_FALSE(State().UnlockChoice(0x7102, true)) << "cost 7, five to spend";
+    EXPECT_FALSE(State().UnlockChoice(0x9999, false));
+    EXPECT_TRUE(State().UnlockChoice(0x7101, false));
+    EXPECT_EQ(State().choiceUnlockMask[0], 1u);
+    EXPECT_EQ(State().spentPoints, 3u);
+    EXPECT_TRUE(IsRequirementMet(&State(), 0, 0x7101));
+    EXPECT_FALSE(IsRequirementMet(&State(), 9, 0x7102));
+    State().choiceUnlockMask[1] = 1;  // bit 64
+    EXPECT_TRUE(IsRequirementMet(&State(), 9, 0x7102));
+    EXPECT_FALSE(IsRequirementMet(&State(), 9, 0x7101));
+    // Bit 64 lives in the second word: the first word's bit 0 does not unlock it.
+    State().choiceUnlockMask[1] = 0;
+    EXPECT_FALSE(State().IsChoiceUnlocked(0x7102, true));
+    State().choiceUnlockMask[0] = 0;
+    app_->bonusWord = 1;  // budget 50
+    EXPECT_TRUE(State().UnlockChoiceRecord(&recordB));
+    EXPECT_EQ(State().choiceUnlockMask[1], 1u);
+    EXPECT_EQ(State().choiceUnlockMask[0], 0u);
+    app_->itemValues[PlayerIndexB] = 1;
+    EXPECT_TRUE(State().IsChoiceRecordAvailable(&recordB));
+    EXPECT_FALSE(State().IsChoiceRecordAvailable(&recordA)) << "bit 0 is not set";
+    State().choiceUnlockMask[0] = 1;
+    EXPECT_TRUE(State().IsChoiceRecordAvailable(&recordA));
+    ParameterTable::Release(&ParameterTableA);
+    ParameterTable::Release(&ParameterTableB);
 }
 
 }  // namespace
