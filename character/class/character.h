@@ -102,6 +102,7 @@ struct IndexedHandle;
 struct SharedWorldEntry;
 struct PlacementRecord;
 struct TargetEvalRecord;
+struct SelectedRecord;
 class CharacterComponentTable;
 struct PlayerSystems;
 class TaskController;
@@ -4729,7 +4730,10 @@ public:
     static float GetExternalLevel(const Character* character) { return character->externalLevel; }
 
     // What the frame steps and the update ask of a character; neutral answers here.
-    virtual void* GetSelectedRecord() const { return nullptr; }
+    virtual SelectedRecord* GetSelectedRecord() const { return nullptr; }
+    // h81c: how present the selected record keeps its character (a presence level); 0 for a
+    // class that keeps no level of its record.
+    virtual float GetSelectedRecordLevel() const { return 0.0f; }
     virtual bool ActionGate() const { return false; }
     virtual bool IsSelectable() const { return false; }
     virtual Vec4* GetVelocity(Vec4* out) const { return GetMotionVector(out); }
