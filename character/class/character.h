@@ -5104,17 +5104,6 @@ public:
     // The character's relation code toward the local player.
     virtual uint8_t GetRelationCode() const { return relationCode; }
     uint8_t relationCode = 0;
-    // Binds the movement record of the character's kind; the slot records.
-    virtual PhaseResult* BindMovementRecord(PhaseResult* out, bool decideStance) {
-        (void)decideStance;
-        *out = {};
-        return out;
-    }
-    virtual PhaseResult* BindSlotRecordSet(PhaseResult* out, bool flag) {
-        (void)flag;
-        *out = {};
-        return out;
-    }
     // Moves the character to a free interaction point when the value asks for it; out gets the
     // new transform. A plain character does not move.
     virtual bool RelocateToInteractionPoint(float value, Transform* out) {
@@ -5141,16 +5130,13 @@ public:
     virtual void Suspend() {}
     virtual void Resume() {}
     virtual void ClearOverrideSettings() {}
-    // The engine object and the collision object the character is given at spawn.
-    virtual PhaseResult* CreateEngineObject(PhaseResult* out) {
-        *out = {};
-        return out;
-    }
+    // The collision object the engine asks the character to make as it enters the world; a
+    // plain character makes none.
     virtual PhaseResult* CreateCollisionObject(PhaseResult* out) {
         *out = {};
         return out;
     }
-    // Passes the character's forward to the component that handles its current interaction.
+    // Passes the character's forward to the component that serves its current motion mode.
     virtual void ForwardInteraction() {}
     virtual bool HasNearbyPoints() const { return false; }
     // A name key no other character of the kind has; 0 for none.
