@@ -3081,6 +3081,27 @@ public:
     virtual bool AnswersSecondClassQuery() const { return false; }
     virtual bool AnswersThirdClassQuery() const { return false; }
     virtual void OnClassNotice() {}
+    // ---- h82c: a class's constant gate and query answers, its type record, and the kind query ----
+    // Gate and query answers a class may fix; the base answers false and does nothing.
+    virtual bool GateQueryAnswersFalseA() const { return false; }
+    virtual bool GateQueryAnswersFalseB() const { return false; }
+    virtual bool GateQueryAnswersFalseC() const { return false; }
+    virtual bool GateQueryAnswersFalseD() const { return false; }
+    virtual bool GateQueryAnswersTrueA() const { return false; }
+    virtual bool GateQueryAnswersTrueB() const { return false; }
+    virtual void GateQueryNoEffect() {}
+    // Small queries a class may fix; the base answers false and 0.
+    virtual bool SmallQueryAnswersFalseA() const { return false; }
+    virtual bool SmallQueryAnswersFalseB() const { return false; }
+    virtual bool SmallQueryAnswersFalseC() const { return false; }
+    virtual bool SmallQueryAnswersTrueA() const { return false; }
+    virtual bool SmallQueryAnswersTrueB() const { return false; }
+    virtual float SmallQueryFixedFloat() const { return 0.0f; }
+    // The type record and the class descriptor of the character's own class.
+    virtual const TypeRecord* GetClassTypeRecord() const { return StaticType(); }
+    virtual ClassDescriptor** GetClassDescriptorInto(ClassDescriptor** out) const;
+    // Whether the entity counts under the query kind: the engine's answer (EntityKindQuery).
+    virtual bool QueryEntityKind(const WorldEntity* entity, int32_t kind) const;
     // The core's step on entering, before a stored placement applies.
     static void EnterWorldCoreStep(Character* character);
     static uint64_t PickEndRecord(const Character* character);
