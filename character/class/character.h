@@ -162,6 +162,9 @@ struct ControlLinkRecord;
 struct ChannelSet;
 struct AttachmentRecord;
 class PropertyTree;
+struct MarkableObject;
+struct SelectedRecord;
+struct ShapeHost;
 struct InteractiveEntity;
 struct PathQuery;
 class SequenceObject;
@@ -3107,8 +3110,12 @@ public:
     virtual int32_t GetLifecycleCode() const { return 0; }
     virtual bool HasLifecycleRecord() const { return false; }
     virtual bool MayEmitLifecycleRecord() const { return true; }
-    virtual void* GetMarkerObject() const { return nullptr; }
-    virtual void* GetShapeHost() const { return nullptr; }
+    virtual MarkableObject* GetMarkerObject() const { return nullptr; }
+    virtual ShapeHost* GetShapeHost() const { return nullptr; }
+    // ---- h79c: the passage's questions with no answer above ----
+    // The key the character's parameter set is sized under (0: the set's own).
+    virtual uint64_t GetParameterSetKey() const { return 0; }
+    // ---- end h79c ----
     virtual EntityHandle GetLinkedEntityHandle() const { return linkedEntity; }
     virtual void OnLinkedEntityLive() {}
     virtual WorldEntity* DetachHeldObject() { return nullptr; }
@@ -4729,7 +4736,7 @@ public:
     static float GetExternalLevel(const Character* character) { return character->externalLevel; }
 
     // What the frame steps and the update ask of a character; neutral answers here.
-    virtual void* GetSelectedRecord() const { return nullptr; }
+    virtual SelectedRecord* GetSelectedRecord() const { return nullptr; }
     virtual bool ActionGate() const { return false; }
     virtual bool IsSelectable() const { return false; }
     virtual Vec4* GetVelocity(Vec4* out) const { return GetMotionVector(out); }
