@@ -163,6 +163,9 @@ struct ControlLinkRecord;
 struct ChannelSet;
 struct AttachmentRecord;
 class PropertyTree;
+struct MarkableObject;
+struct SelectedRecord;
+struct ShapeHost;
 struct InteractiveEntity;
 struct PathQuery;
 class SequenceObject;
@@ -3129,8 +3132,12 @@ public:
     virtual int32_t GetLifecycleCode() const { return 0; }
     virtual bool HasLifecycleRecord() const { return false; }
     virtual bool MayEmitLifecycleRecord() const { return true; }
-    virtual void* GetMarkerObject() const { return nullptr; }
-    virtual void* GetShapeHost() const { return nullptr; }
+    virtual MarkableObject* GetMarkerObject() const { return nullptr; }
+    virtual ShapeHost* GetShapeHost() const { return nullptr; }
+    // ---- h79c: the passage's questions with no answer above ----
+    // The key the character's parameter set is sized under (0: the set's own).
+    virtual uint64_t GetParameterSetKey() const { return 0; }
+    // ---- end h79c ----
     virtual EntityHandle GetLinkedEntityHandle() const { return linkedEntity; }
     virtual void OnLinkedEntityLive() {}
     virtual WorldEntity* DetachHeldObject() { return nullptr; }

@@ -9,7 +9,7 @@
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/parameter_set.h"
-#include "engine/actors/selected_record.h"
+#include "engine/world/selected_record.h"
 #include "engine/bodies/entity_parts.h"
 #include "engine/data/keyed_vector.h"
 #include "engine/data/named_records.h"

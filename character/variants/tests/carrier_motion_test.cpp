@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "character/variants/character_variants.h"
+#include "engine/bodies/shape_host.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/data/curve.h"
@@ -46,6 +47,13 @@ private:
     float savedStep_;
 };
 
+ShapeHost ShapeOf(float a, float b) {
+    ShapeHost host;
+    host.extents[0] = a;
+    host.extents[1] = b;
+    return host;
+}
+
 // A carrier whose engine motion the test sets.
 class MovingCarrier : public CharacterVariantB {
 public:
@@ -53,9 +61,9 @@ public:
         *out = velocity;
         return out;
     }
-    void* GetShapeHost() const override { return hasShape ? const_cast<float*>(shape) : nullptr; }
+    ShapeHost* GetShapeHost() const override { return hasShape ? &shape : nullptr; }
     Vec4 velocity{};
-    float shape[2] = {1.0f, 3.0f};
+    mutable ShapeHost shape = ShapeOf(1.0f, 3.0f);
     bool hasShape = false;
 };
 

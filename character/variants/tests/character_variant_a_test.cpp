@@ -26,7 +26,7 @@
 #include "engine/actors/entity_attachment.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/actors/presence_pool.h"
-#include "engine/actors/selected_record.h"
+#include "engine/world/selected_record.h"
 #include "engine/actors/state_export_record.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
