@@ -25,9 +25,9 @@ namespace {
 // must move for its direction to count, and the cone, height and distance of a close view.
 constexpr float kMinViewStrength = 0.5f;
 constexpr float kMinViewDirectionLength = 0.01f;
-constexpr float kMinMovingSpeed = 0.1f;
-constexpr float kMovingAwayCosine = 0.7f;
-constexpr float kViewConeCosine = 0.9f;
+constexpr float kMinMovingSpeed = 0.125f;
+constexpr float kMovingAwayCosine = 0.6f;
+constexpr float kViewConeCosine = 0.8f;
 constexpr float kMaxVerticalOffset = 2.0f;
 constexpr float kMaxViewDistance = 10.0f;
 // The linked entity's property that refuses the linked state, and the animation parameters
@@ -134,7 +134,8 @@ void Character::ApplyPendingNavTarget(Character* character) {
     const TuningRecord* tuning = character->tuningRecord;
     const uint64_t key = tuning != nullptr ? tuning->behaviourTargetObject : 0;
     WorldEntityManager* manager = GetWorldEntityManager();
-    if (const WorldEntity* target = key != 0 ? World::FindEntityById(key) : nullptr) {
+    // No entity has id 0, so only a nonzero key can name an object.
+    if (const WorldEntity* target = World::FindEntityById(key)) {
         WorldEntityManager::RouteToEntity(manager, character, target);
     } else if (const void* object = key != 0 ? NameRegistry::Get(key) : nullptr) {
         WorldEntityManager::RouteToObject(manager, character, object, tuning->behaviourTargetValue);

@@ -734,6 +734,8 @@ TEST_F(UpdateTest, ADelayedUseStartsWhenItsDelayRunsOutAndOnlyWithTheObjectStill
         EXPECT_EQ(object.use.usesBegun, 1);
         EXPECT_EQ(c.usesBegun, 1u);
         EXPECT_EQ(c.usedObject, 0u);
+        EXPECT_EQ(c.usedObjectArgs[0], 0);
+        EXPECT_EQ(c.usedObjectArgs[1], 0);
         EXPECT_EQ(c.usedObjectArgs[2], 0);
         EXPECT_EQ(TaskControllerBase::GetCurrentState(c.taskController) == nullptr, k.interrupt != 0)
             << "the tasks are cleared only when the order asked for it";
@@ -780,4 +782,38 @@ TEST_F(UpdateTest, TheGraphLearnsTheParameterNameOfTheStemAndTheInstanceVariantO
         EXPECT_EQ(animation.graph.names[0], HashName64(k.name)) << k.variant;
         EXPECT_EQ(animation.graph.nameFlags[0], 1);
     }
+}
+
+TEST_F(UpdateTest, TheUpdateStampsThePlayerRelationsClearsAStaleLinkFlagAndPostsNoQueryUnasked) {
+    struct Related : UpdateCharacter {
+        bool TestPlayerRelationA(const WorldEntity*) const override { return relationA; }
+        bool TestPlayerRelationB(const WorldEntity*) const override { return relationB; }
+        bool relationA = false;
+        bool relationB = false;
+    };
+    const struct { bool a, b; } cases[] = {{true, false}, {false, true}, {true, true}};
+    for (const auto& k : cases) {
+        Related c;
+        c.clock = &clock_;
+        c.relationA = k.a;
+        c.relationB = k.b;
+        c.linkedClassFlag = 1;
+        c.Update();
+        EXPECT_EQ(c.playerTestStampA, k.a ? clock_.now : kNeverTime);
+        EXPECT_EQ(c.playerTestStampB, k.b ? clock_.now : kNeverTime);
+        EXPECT_EQ(c.linkedClassFlag, 0) << "no linked entity: the flag is cleared";
+    }
+    EXPECT_EQ(PointQueryService::PendingCount(), 0) << "the point query was not enabled";
+}
+
+TEST_F(UpdateTest, AnActiveHelperIsTouchedInEveryUpdate) {
+    Character helper;
+    helper.touched.store(0);
+    c_.attachedHelper = helper.GetHandle();
+    c_.Update();
+    EXPECT_EQ(helper.touched.load(), 0) << "the helper flag is off";
+    c_.helperFlags |= Character::kAttachedHelperActive;
+    c_.Update();
+    EXPECT_EQ(helper.touched.load(), 1);
+    c_.attachedHelper.Clear();
 }
