@@ -32,6 +32,12 @@ public:
         (void)character;
         ++tracker->steps;
     }
+    // The event memory's per-frame update, which the character's own update calls; the threat
+    // assessment and the player checks it will run are not kept here yet, so it counts itself.
+    static void Update(EventTracker* tracker, const Character* character) {
+        (void)character;
+        ++tracker->updates;
+    }
     // What the character tells its tracker after the engine's notice; the tracker keeps nothing
     // of it.
     static void NoteCharacter(EventTracker* /*tracker*/, const Character* /*character*/) {}
@@ -244,6 +250,7 @@ public:
     uint8_t watchByte = 0;
     GameTime playerStamp = kNeverTime;
     uint64_t steps = 0;           // per-frame steps taken
+    uint64_t updates = 0;         // per-frame updates the character ran
     int32_t actions = 0;          // item actions of the character, performed or held back
     uint8_t seatedInCarrier = 0;  // 1 while the character sits in a carrier's slot
     Vec4 pointA{};

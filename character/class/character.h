@@ -31,6 +31,7 @@
 #include "engine/animation/hand_target_record.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/bodies/physics_proxy.h"
+#include "engine/core/frame_allowance.h"
 #include "engine/core/game_time.h"
 #include "engine/core/phase_result.h"
 #include "engine/data/named_records.h"
@@ -38,6 +39,8 @@
 #include "engine/events/shared_request.h"
 #include "engine/interaction/interaction.h"
 #include "engine/motion/locomotion_record.h"
+#include "engine/navigation/navigation_focus.h"
+#include "engine/navigation/navigation_target.h"
 #include "engine/navigation/point_projection.h"
 #include "engine/navigation/query_filter.h"
 #include "engine/navigation/travel_path.h"
@@ -5299,6 +5302,39 @@ public:
         (void)argument;
         *out = SpawnResult{};
     }
+
+    // ---- h56: per-frame operations of the navigation focus, the linked state and the
+    // player's approach ----
+    // Stamps playerApproachStamp while the local player views the character closely from the
+    // front and the character is not walking away from the view.
+    static void UpdatePlayerApproachStamp(Character* character);
+    // Adds the points the navigation's focus mode names to its focus set.
+    static void FeedNavigationFocus(Character* character);
+    // Whether the character's linked state holds: its own route bit, or what the linked entity's
+    // animation says, or the route bit of an entity its linked ids name.
+    static bool TestLinkedState(const Character* character);
+    // Sends the navigation toward the target the tuning names (an entity, else an object found
+    // by its key), or clears its target; the navigation's route lock (navFlags bit 2) is cleared.
+    static void ApplyPendingNavTarget(Character* character);
+    static constexpr uint8_t kLinkedStateNeedsHitGate = 0x10;      // updateFlagsB
+    static constexpr uint8_t kNavRouteLocked = 0x04;               // navFlags
+    static constexpr uint64_t kRouteStateBit = uint64_t{1} << 34;  // stateFlags
+    NavigationFocus navigationFocus;
+    NavigationTarget navigationTarget;
+    // The ids of the entities whose route bit stands in for an unlinked character's own.
+    static constexpr int32_t kMaxLinkedStateIds = 4;
+    uint64_t linkedStateIds[kMaxLinkedStateIds] = {};
+    int32_t linkedStateIdCount = 0;
+    // Through the occupied carrier when there is one (touched, code 25 and the byte), else the
+    // character's own routing, which takes nothing.
+    virtual bool RouteThroughCarrier(uint8_t argument);
+    // A reduced character refreshes component 2; otherwise, in a networked session that is not
+    // paused, a frame past the character's allowance is reported.
+    virtual void CheckFrameAllowance();
+    virtual const FrameAllowance* GetAllowanceObject() const { return nullptr; }
+    static bool RouteOnOwn(const Character* character, uint8_t argument);
+    uint32_t frameAllowanceReports = 0;
+    // ---- end h56 ----
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the
