@@ -675,11 +675,17 @@ TEST_F(VariantCTest, StanceProfileAndSlotRecordsFollowTheCurrentItemInStanceOne)
     for (int32_t i = 0; i < StanceProfile::kWordCount; ++i) profile.words[i] = 100 + i;
     profile.flags = 0x66;
     StanceProfiles::File(kProfileKey, CharacterVariantC::kProfileSet, 0, profile);
+    for (uint64_t& word : c->stanceProfile) word = 7;
+    const uint64_t refreshes = CharacterVariantC::GetCounts().stanceRefreshes.load();
     c->RefreshStanceProfile(&result, false);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(c->stanceProfile[0], 109u);
-    EXPECT_EQ(c->stanceProfile[22], 0x66u);
-    EXPECT_EQ(c->stanceProfile[28], 112u);
+    EXPECT_EQ(CharacterVariantC::GetCounts().stanceRefreshes.load(), refreshes + 1);
+    // Block word -> what it holds (7: left as it was).
+    const uint64_t expected[Character::kStanceProfileWords] = {
+        109, 110, 7,   7,   7,   107, 108, 7,    7, 105, 106, 7, 7, 101, 102,
+        7,   115, 116, 117, 118, 119, 7,   0x66, 7, 103, 113, 7, 7, 112};
+    for (int32_t i = 0; i < Character::kStanceProfileWords; ++i)
+        EXPECT_EQ(c->stanceProfile[i], expected[i]) << "block word " << i;
     StanceProfiles::Reset();
 
     TickProfiles::Add(CharacterVariantC::kProfileSet, EventFlagDefinition{{1, 2, 3, 4, 5}});

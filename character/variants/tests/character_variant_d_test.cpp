@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "character/class/character_component_table.h"
 #include "character/class/character_records.h"
 #include "character/class/character_snapshot.h"
 #include "character/class/distinguished_view.h"
@@ -28,6 +29,8 @@
 #include "engine/motion/projectile.h"
 #include "engine/spatial/spatial_index.h"
 #include "engine/spatial/static_level.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_marks.h"
 #include "engine/world/entity_references.h"
@@ -38,6 +41,7 @@
 #include "gameplay/named_point_sampler.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/throw_target_pair.h"
+#include "tasks/task51fa.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
 
@@ -644,6 +648,14 @@ TEST_F(VariantDTest, TheSpawnSetsTheScalarSourceAndProbeBLooksAhead) {
 struct Counting : CharacterVariantD {
     void PreUpdateStep() override { ++preSteps; }
     bool ActionGate() const override { return gate; }
+    bool IsBlockedStateA(const Character* /*asker*/, int32_t /*a*/, int32_t /*b*/) const override {
+        return blocked;
+    }
+    bool IsInSpecialState() const override { return special; }
+    bool ConfirmsSpecialState() const override { return confirms; }
+    bool blocked = false;
+    bool special = false;
+    bool confirms = false;
     WorldEntity* DetachHeldObject() override { return held; }
     uint32_t preSteps = 0;
     bool gate = false;
@@ -690,6 +702,13 @@ TEST_F(VariantDTest, TheFrameRunsThePreStepTheTuningBitAndTheKindNotice) {
     TuningValues::Reset();
     EXPECT_EQ(d->preSteps, 5u);
     EXPECT_EQ(KindNotices::CountOf(0x4b1d), 5u);
+    const uint64_t attempts = CharacterVariantC::GetCounts().placementAttempts.load();
+    d->carrierId = 0x7777;
+    d->boardingPending = 1;
+    d->Update();
+    EXPECT_EQ(CharacterVariantC::GetCounts().placementAttempts.load(), attempts + 1)
+        << "variant C's update ran";
+    d->boardingPending = 0;
     const struct {
         int32_t session;
         bool raised;
@@ -745,6 +764,7 @@ TEST_F(VariantDTest, TheGlanceTurnsTowardTheNearestGlanceObjectAhead) {
     ScopedAssertThrow assertThrow;
     CharacterVariantD* d = Spawned();
     Transform::InitIdentity(&d->transform);
+    d->transform.position = Vec4{1, 0, 1, 1};  // off the origin: offsets are from the character
     AnimationComponent* animation = Entity::GetAnimationComponent(d);
     AnimParameter* side =
         AnimationComponent::AddParameter(animation, CharacterVariantD::kGlanceSideParameter);
@@ -756,9 +776,9 @@ TEST_F(VariantDTest, TheGlanceTurnsTowardTheNearestGlanceObjectAhead) {
     EXPECT_FLOAT_EQ(side->value, 0.0f);
 
     Character* behind = Spawn<Character>(0.0f);
-    behind->transform.position = Vec4{0, 0, -6, 1};  // farther than the one ahead
+    behind->transform.position = Vec4{1, 0, -5, 1};  // farther than the one ahead
     Character* right = Spawn<Character>(0.0f);
-    right->transform.position = Vec4{2, 0, 4, 1};
+    right->transform.position = Vec4{3, 0, 5, 1};
     struct {
         Character* entity;
         uint64_t kind;
@@ -771,7 +791,7 @@ TEST_F(VariantDTest, TheGlanceTurnsTowardTheNearestGlanceObjectAhead) {
     Vec4 direction{};
     EXPECT_TRUE(
         CharacterVariantD::FindNearestOfKind(d, CharacterVariantD::kGlanceKinds[1], &best, &direction));
-    EXPECT_FLOAT_EQ(best, 20.0f) << "the squared distance";
+    EXPECT_FLOAT_EQ(best, 20.0f) << "the squared distance from the character";
     EXPECT_FALSE(
         CharacterVariantD::FindNearestOfKind(d, CharacterVariantD::kGlanceKinds[1], &best, &direction))
         << "nothing nearer than the best";
@@ -779,11 +799,17 @@ TEST_F(VariantDTest, TheGlanceTurnsTowardTheNearestGlanceObjectAhead) {
     EXPECT_EQ(side->state, CharacterVariantD::kSideRightState);
     EXPECT_EQ(glance->state, CharacterVariantD::kGlanceRightState);
     EXPECT_GT(side->value, 0.0f);
-    right->transform.position = Vec4{-2, 0, 4, 1};
+    EXPECT_EQ(side->mode, 1);
+    SpatialIndex::Remove(SpatialIndex::Get(), behind);
+    side->value = 0.0f;
+    CharacterVariantD::UpdateGlanceParameters(d);
+    EXPECT_GT(side->value, 0.0f) << "one kind about is enough";
+    SpatialIndex::Add(SpatialIndex::Get(), behind, 0.5f);
+    right->transform.position = Vec4{-1, 0, 5, 1};
     glance->value = 0.0f;
     CharacterVariantD::UpdateGlanceParameters(d);
     EXPECT_EQ(side->state, CharacterVariantD::kSideLeftState);
-    right->transform.position = Vec4{0, 0, -8, 1};
+    right->transform.position = Vec4{1, 0, -7, 1};
     CharacterVariantD::UpdateGlanceParameters(d);
     EXPECT_FLOAT_EQ(side->value, 0.0f) << "behind: no glance";
     for (const auto& o : objects) SpatialIndex::Remove(SpatialIndex::Get(), o.entity);
@@ -893,7 +919,21 @@ TEST_F(VariantDTest, ReadinessReactionsAndDamageState) {
         d.activeModuleIndex = 0;
         EXPECT_FALSE(d.CanReact()) << "module 0 active";
     }
-    EXPECT_EQ(d.GetDamageState(0, 0, 0), 0);
+    const struct {
+        bool blocked, special, confirms;
+        int32_t state;
+    } damage[] = {{false, false, false, 0},
+                  {true, false, false, 2},
+                  {false, true, false, 1},
+                  {false, true, true, 2},
+                  {false, false, true, 0}};
+    for (const auto& k : damage) {
+        d.blocked = k.blocked;
+        d.special = k.special;
+        d.confirms = k.confirms;
+        EXPECT_EQ(d.GetDamageState(0, 0, 0), k.state) << k.blocked << k.special << k.confirms;
+    }
+    d.blocked = d.special = d.confirms = false;
     EXPECT_TRUE(d.IsAllowedToAct());
     EXPECT_FALSE(d.WantsPrimaryComponent()) << "the engine's state is not 4";
     Entity::GetEngineStateRecord(&d)->state = 4;
@@ -1003,6 +1043,45 @@ TEST(VariantDLinkedItem, TheItemRecordCarriesTheItemAndItsProfile) {
     Character::GiveItemByHash(nullptr, &record, 0x17, true, 0);
     EXPECT_EQ(record.itemHash, 0x17u);
     EXPECT_EQ(record.index, -1);
+}
+
+// The throw task's grab and release reach the thrower once each; without a throw task they do
+// nothing.
+TEST_F(VariantDTest, TheThrowHooksTakeTheRunningThrowTaskOnce) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantD* d = Spawned();
+    d->OnThrowGrabEvent();
+    d->OnThrowReleaseEvent();
+    EXPECT_EQ(CharacterVariantD::GetCounts().grabs.load(), 0u);
+    EXPECT_EQ(CharacterVariantD::GetCounts().releases.load(), 0u);
+    Task51FAParams params;
+    Task51FAParams::Init(&params);
+    params.alreadySpawned = 1;
+    params.pointFrozen = 1;
+    params.point = Vec4{5, 0, 0, 1};
+    EquipObject equip;
+    CharacterComponentTable* table = d->GetComponentTable();
+    ASSERT_NE(table, nullptr);
+    table->equipObject = &equip;
+    ASSERT_TRUE(TaskControllerBase::Push(d->taskController, 1, Task51FA::kTypeId, &params, sizeof(params)));
+    TaskNode* node = TaskControllerBase::GetCurrentState(d->taskController);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(node, Task51FA::StaticType()));
+    auto* task = static_cast<Task51FA*>(node);
+    // The item is spawned as the release phase starts; a grab raised while it is not takes it.
+    EXPECT_TRUE(Task51FA::IsSpawned(task));
+    task->spawned = 0;
+    d->OnThrowGrabEvent();
+    EXPECT_TRUE(Task51FA::IsSpawned(task));
+    EXPECT_EQ(CharacterVariantD::GetCounts().grabs.load(), 1u);
+    d->OnThrowGrabEvent();
+    EXPECT_EQ(CharacterVariantD::GetCounts().grabs.load(), 1u) << "once";
+    d->OnThrowReleaseEvent();
+    d->OnThrowReleaseEvent();
+    EXPECT_TRUE(Task51FA::IsReleased(task));
+    EXPECT_EQ(CharacterVariantD::GetCounts().releases.load(), 1u);
+    TaskControllerBase::Clear(d->taskController);
+    table->equipObject = nullptr;
 }
 
 }  // namespace
