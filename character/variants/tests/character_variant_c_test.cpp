@@ -331,8 +331,12 @@ TEST_F(VariantCReactionTest, ReactionDeadlines) {
     EXPECT_EQ(AnimGraph::GetSideSource(Graph())->stateName, CharacterVariantC::kReactionNode)
         << "a lapsed second deadline plays the plain node";
 
+    EXPECT_FLOAT_EQ(AnimGraph::GetSideSource(Graph())->nodeBlendIn, -1.0f) << "the request's default blend";
+    EXPECT_EQ(CharacterVariantC::GetCounts().reactions.load(), 1u);
+
     const GameTime first = record->firstStamp;
     const GameTime second = record->secondStamp;
+    AnimGraph::GetSideSource(Graph())->stateName = 0;  // only the first deadline holds it back
     clock_.now += Units(1);
     EXPECT_FALSE(CharacterVariantC::ReactToPoint(c_, point));
     EXPECT_EQ(record->firstStamp, first);
@@ -585,6 +589,7 @@ TEST_F(VariantCTest, PresenceStaysQuietAfterAnAlertingEntity) {
     ASSERT_NE(c->ownPresence, nullptr);
     c->UpdatePresenceRecord();
     EXPECT_GT(c->GetPresenceLevel(), 0.0f);
+    EXPECT_EQ(CharacterVariantC::GetCounts().presenceUpdates.load(), 1u);
 
     const float walking = c->GetPresenceLevel();
     c->activeModuleIndex = 13;
