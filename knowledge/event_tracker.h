@@ -373,6 +373,26 @@ public:
         return count;
     }
 
+    // The target profile the character carried from its stored state (672 bytes; zero until a
+    // stored one is copied in), and whether one was.
+    static constexpr int32_t kProfileBlockSize = 672;
+    uint8_t profileBlock[kProfileBlockSize] = {};
+    uint8_t profileCopied = 0;
+    // The 32-byte profiles of the items the tracker knows (up to kItemProfileCapacity); an item
+    // it does not know has the zero profile.
+    static constexpr int32_t kItemProfileCapacity = 8;
+    struct ItemProfile {
+        uint64_t item = 0;
+        uint8_t bytes[32] = {};
+    };
+    ItemProfile itemProfiles[kItemProfileCapacity];
+    int32_t itemProfileCount = 0;
+    // False when the tracker knows kItemProfileCapacity items already.
+    static bool SetItemProfile(EventTracker* tracker, uint64_t item, const uint8_t (&bytes)[32]);
+    static uint8_t* GetItemProfile(const EventTracker* tracker, uint8_t (&out)[32], uint64_t item);
+    // Items the tracker holds back from being thrown (0: none).
+    int32_t itemHoldCount = 0;
+
     // The next action comes a random span from now; with `extra`, 1 to 3 notices are to come,
     // and the notices are enabled when they were not. Draws one random number, two with `extra`.
     static void ScheduleNext(EventTracker* tracker, GameTime now, bool extra);

@@ -94,6 +94,7 @@ struct AnimSideSource {
     // many were started.
     float nodeBlendIn = 0.0f;
     uint32_t nodeStarts = 0;
+    int32_t nodeLayer = 0;  // the layer the node was started on
 
     static bool IsSwapped(const AnimSideSource* source) { return source != nullptr && source->swapped != 0; }
     static uint64_t GetStateName(const AnimSideSource* source) {
