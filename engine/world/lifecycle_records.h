@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/world/entity.h"
+#include "engine/world/selected_record.h"
 #include "engine/world/transform.h"
 
 struct LifecycleRecord {
@@ -26,16 +27,6 @@ struct alignas(16) LifecycleMarker {
     uint8_t reserved[16] = {};
 };
 static_assert(sizeof(LifecycleMarker) == 64);
-
-// The record a character has selected (an engaged use): the animation resource it plays, and
-// how many times the engine ended it.
-struct SelectedRecord {
-    uint64_t animationResource = 0;
-    uint32_t ends = 0;
-
-    static uint64_t ResolveResource(const SelectedRecord* record) { return record->animationResource; }
-    static void End(SelectedRecord* record) { ++record->ends; }
-};
 
 // An object that can be marked: bit 7 of its mark byte says a lifecycle marker names it.
 struct MarkableObject {

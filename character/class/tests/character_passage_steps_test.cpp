@@ -353,7 +353,7 @@ public:
 };
 
 TEST_F(PassageStepsTest, TheEndLeavesItsLifecycleRecordsAndTheMarkerOfItsSelectedRecord) {
-    SelectedRecord selected{0x3a3a, 0};
+    SelectedRecord selected{.animationResource = 0x3a3a};
     MarkableObject marked;
     Recorded c;
     c.clock = &clock_;
@@ -383,7 +383,7 @@ TEST_F(PassageStepsTest, TheEndLeavesItsLifecycleRecordsAndTheMarkerOfItsSelecte
 }
 
 TEST_F(PassageStepsTest, ARefusedMarkerOrAHeldBackRecordLeavesOnlyWhatWasTaken) {
-    SelectedRecord selected{0x3a3a, 0};
+    SelectedRecord selected{.animationResource = 0x3a3a};
     MarkableObject marked;
     for (int32_t i = 0; i < LifecycleMarkers::kCapacity; ++i) ASSERT_NE(LifecycleMarkers::Place({}), 255);
     Recorded full;
