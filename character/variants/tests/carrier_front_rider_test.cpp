@@ -30,11 +30,13 @@ public:
         ControlledObjectClass = savedClass_;
         CarrierSpawnTest::TearDown();
     }
+    // carrierId 0: without the property.
     ControlledRider* SpawnRider(uint64_t carrierId) {
         rider_ = std::make_unique<ControlledRider>();
         SpawnParameterSet params{};
         params.scriptId = 4321;
-        SpawnParameterSet::Set(&params, ControlledRider::kCarrierIdKey, TypedValue::MakeKey(carrierId));
+        if (carrierId != 0)
+            SpawnParameterSet::Set(&params, ControlledRider::kCarrierIdKey, TypedValue::MakeKey(carrierId));
         SpawnResult result;
         rider_->transform = carrier_->transform;
         rider_->SpawnInit(&result, &params);
@@ -95,6 +97,7 @@ TEST_F(CarrierFrontRiderTest, TheRiderAsksUntilSeatedInFrontRidesWithItsLinkAndS
 TEST_F(CarrierFrontRiderTest, ARiderNamingNoCarrierOrAnotherEntityIsNeverSeated) {
     Character* other = Spawn<Character>(4.0f);
     other->scriptId = 888;
+    carrier_->scriptId = 1;  // a rider without the property names no carrier, not id 1
     for (const uint64_t id : {uint64_t{888}, uint64_t{999}, uint64_t{0}}) {
         ControlledRider* rider = SpawnRider(id);
         Frame(rider);
