@@ -139,6 +139,7 @@ TEST_F(CarrierFrontRiderTest, APlacedPointIsBegunAndHeldOnceTheRiderIsInFront) {
     EXPECT_EQ(counts.searches, 1);
     EXPECT_EQ(counts.found, 1);
     EXPECT_EQ(counts.begun, 1);
+    EXPECT_EQ(counts.ended, 0) << "nothing was engaged before";
 
     CharacterComponent16::Update(component);
     EXPECT_EQ(component->pointHeld, 1) << "its clip starts before the end mark";
@@ -148,6 +149,29 @@ TEST_F(CarrierFrontRiderTest, APlacedPointIsBegunAndHeldOnceTheRiderIsInFront) {
     EXPECT_EQ(counts.heldFrames, 1);
     EXPECT_EQ(counts.ended, 1) << "past the end mark: ended";
     EXPECT_TRUE(point->IsFinished() || component->activePoint == point) << "ended, or begun afresh";
+}
+
+TEST_F(CarrierFrontRiderTest, APlacedPointThatNeedsDeferralWaitsInThePendingBlockAndIsCountedSo) {
+    CharacterComponent16* component = Character::GetComponent16(carrier_);
+    ASSERT_NE(component, nullptr);
+    CarrierInteractionPoint placed;
+    placed.kind = 5;
+    placed.position = carrier_->transform.position + Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    placed.reach = 3.0f;
+    placed.deferral = 1;
+    CarrierInteractionPoint* point = CarrierPointPlacements::Place(carrier_, placed);
+    ControlledRider* rider = SpawnRider(777);
+    Frame(rider);
+    Frame(rider);
+    CharacterComponent16::Update(component);
+    EXPECT_EQ(component->pendingPoint.point, point);
+    EXPECT_EQ(component->activePoint, nullptr);
+    const CharacterComponent16::PointCounts counts = CharacterComponent16::GetPointCounts();
+    EXPECT_EQ(counts.found, 1);
+    EXPECT_EQ(counts.deferred, 1);
+    EXPECT_EQ(counts.begun, 0);
+    CharacterComponent16::Update(component);
+    EXPECT_EQ(CharacterComponent16::GetPointCounts().searches, 1) << "nothing is sought while one waits";
 }
 
 }  // namespace
