@@ -9,3 +9,11 @@ HandleRecord* GetHandleRecord(const Character* character) {
 bool SitsInReadyContainer(const Character* /*character*/) {
     return false;
 }
+
+const SituationRecord* SituationRecordOf(const Character* character) {
+    return character->situationRecord;
+}
+
+const void* CurrentTargetOf(const Character* character) {
+    return character->GetCurrentTarget();
+}
