@@ -13,3 +13,11 @@ int32_t PostureModeOf(const Character* character) {
 const char* NameTextOf(const Character* character) {
     return character->GetNameText();
 }
+
+EntityHandle ControlHandleOf(const Character* character) {
+    return character->controlHandle;
+}
+
+bool IsCharacterActBlocked(const Character* character) {
+    return character->IsActBlocked();
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/world/entity.h"
+
 class Character;
 
 // The character's control flag byte (which requests its modules hold).
@@ -13,3 +15,7 @@ uint8_t ControlFlagsOf(const Character* character);
 int32_t PostureModeOf(const Character* character);
 // The character's name as the log shows it.
 const char* NameTextOf(const Character* character);
+// The entity whose request the character's control holds.
+EntityHandle ControlHandleOf(const Character* character);
+// Whether the character may not act now.
+bool IsCharacterActBlocked(const Character* character);

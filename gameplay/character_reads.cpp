@@ -13,3 +13,7 @@ bool IsCharacterVetoedByLink(const Character* character) {
 TimedStatus* TimedStatusOf(const Character* character) {
     return character->timedStatus;
 }
+
+Vec4* ProbePositionOf(const Character* character, Vec4* out) {
+    return character->GetProbePosition(out);
+}

@@ -17,3 +17,15 @@ const SituationRecord* SituationRecordOf(const Character* character) {
 const void* CurrentTargetOf(const Character* character) {
     return character->GetCurrentTarget();
 }
+
+void* WeaponItemOf(const Character* character) {
+    return character->GetWeaponItem();
+}
+
+const BehaviourStateRecord* BehaviourStateOf(const Character* character) {
+    return character->behaviourState;
+}
+
+int32_t OptionStatusOf(const Character* character) {
+    return character->optionStatus;
+}

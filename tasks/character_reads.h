@@ -1,8 +1,11 @@
 #pragma once
 
-// What the item action task reads of a character beyond its class's own operations.
+// What the tasks read of a character beyond its class's own operations.
+
+#include <cstdint>
 
 class Character;
+struct BehaviourStateRecord;
 struct HandleRecord;
 struct SituationRecord;
 
@@ -15,3 +18,9 @@ bool SitsInReadyContainer(const Character* character);
 const SituationRecord* SituationRecordOf(const Character* character);
 // The object the character targets now, or null.
 const void* CurrentTargetOf(const Character* character);
+// The item the character fights with, or null.
+void* WeaponItemOf(const Character* character);
+// The character's behaviour state record, or null.
+const BehaviourStateRecord* BehaviourStateOf(const Character* character);
+// The character's option status (an index of the statuses the situation counts).
+int32_t OptionStatusOf(const Character* character);

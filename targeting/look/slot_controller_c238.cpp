@@ -9,7 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/world/entity_now.h"
 #include "entities/base/class_registry.h"
-#include "targeting/character_reads.h"
+#include "tasks/character_reads.h"
 
 namespace {
 

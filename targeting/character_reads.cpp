@@ -1,7 +1,0 @@
-#include "targeting/character_reads.h"
-
-#include "character/class/character.h"
-
-const BehaviourStateRecord* BehaviourStateOf(const Character* character) {
-    return character->behaviourState;
-}
