@@ -5267,6 +5267,12 @@ public:
         (void)argument;
         *out = SpawnResult{};
     }
+
+    // ---- h82d: what a carrier's frame asks of a character, neutral here ----
+    // Whether something holds the character in a restricted state; nothing does here.
+    virtual bool IsInRestrictedState() const { return false; }
+    // The refresh a class runs after its post-world step; nothing here.
+    virtual void RefreshAfterStep(int32_t mode) { (void)mode; }
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the
