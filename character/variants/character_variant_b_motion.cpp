@@ -11,6 +11,7 @@
 #include "components/character_component16.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/character_pose.h"
+#include "engine/bodies/shape_host.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
@@ -229,7 +230,7 @@ void CharacterVariantB::UpdateHeightAndPosition(CharacterVariantB* carrier) {
     const float b = settings->motion.smoothingRate;
     SmoothedPosition& s = carrier->smoothedPosition;
     float shape = 0.0f;
-    if (const auto* host = static_cast<const float*>(carrier->GetShapeHost())) shape = host[0] + host[1];
+    if (const ShapeHost* host = carrier->GetShapeHost()) shape = ShapeHost::Height(host);
     const float reference = carrier->transform.position.y + shape * kShapeBlend;
     const int16_t side = s.height <= reference ? 1 : 0;
     if (side != s.heightSide[1]) s.heightVelocity = 0.0f;

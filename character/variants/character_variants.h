@@ -1145,6 +1145,36 @@ public:
     float GetFirstTuningValue() const override { return kFirstTuningValue; }
     float GetSecondTuningValue() const override { return kSecondTuningValue; }
     const char* GetClassLabel() const override { return "carrier"; }
+    // The constant gate and query answers, its type record and class descriptor.
+    bool GateQueryAnswersFalseA() const override { return false; }
+    bool GateQueryAnswersFalseB() const override { return false; }
+    bool GateQueryAnswersFalseC() const override { return false; }
+    bool GateQueryAnswersFalseD() const override { return false; }
+    bool GateQueryAnswersTrueA() const override { return true; }
+    bool GateQueryAnswersTrueB() const override { return true; }
+    void GateQueryNoEffect() override {}
+    static constexpr float kSmallQueryFloat = 0.5f;
+    bool SmallQueryAnswersFalseA() const override { return false; }
+    bool SmallQueryAnswersFalseB() const override { return false; }
+    bool SmallQueryAnswersFalseC() const override { return false; }
+    bool SmallQueryAnswersTrueA() const override { return true; }
+    bool SmallQueryAnswersTrueB() const override { return true; }
+    float SmallQueryFixedFloat() const override { return kSmallQueryFloat; }
+    const TypeRecord* GetClassTypeRecord() const override { return StaticType(); }
+    ClassDescriptor** GetClassDescriptorInto(ClassDescriptor** out) const override {
+        GetClassDescriptor(out);
+        return out;
+    }
+    // Kind 9 of the player's linked entity answers false while the process-wide linked record's
+    // entity is flagged; everything else is the engine's answer.
+    static constexpr int32_t kLinkedEntityKind = 9;
+    bool QueryEntityKind(const WorldEntity* entity, int32_t kind) const override;
+    // The cue event: after the base's copy, an event of kCueEventType from a source whose
+    // kCueValueParameter is not 0 (as an integer) has its value word combined with the cue
+    // player's target, when the cue player has one.
+    static constexpr uint64_t kCueEventType = 0xe46e61567f7193fe;
+    static constexpr uint64_t kCueValueParameter = 0x2d72a86db17689f3;
+    void CopyStateRecordsOut(const SpawnParameterSet* source, StateExportRecord* target, int32_t a) override;
     uint32_t uniqueNames = 0;  // names made by MakeUniqueNameKey
     // The carrier's point provider is its side-point provider (owned).
     static constexpr uint64_t kSidePointKey = 0xb4cb21ad25789a6b;

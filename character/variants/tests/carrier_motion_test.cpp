@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "character/variants/character_variants.h"
+#include "engine/bodies/shape_host.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
 #include "engine/core/time.h"
@@ -47,6 +48,13 @@ private:
     float savedStep_;
 };
 
+ShapeHost ShapeOf(float a, float b) {
+    ShapeHost host;
+    host.extents[0] = a;
+    host.extents[1] = b;
+    return host;
+}
+
 // A carrier whose engine motion the test sets.
 class MovingCarrier : public CharacterVariantB {
 public:
@@ -54,7 +62,7 @@ public:
         *out = velocity;
         return out;
     }
-    void* GetShapeHost() const override { return hasShape ? const_cast<float*>(shape) : nullptr; }
+    ShapeHost* GetShapeHost() const override { return hasShape ? &shape : nullptr; }
     void RefreshAfterStep(int32_t mode) override {
         ++refreshes;
         lastRefreshMode = mode;
@@ -62,7 +70,7 @@ public:
     int32_t refreshes = 0;
     int32_t lastRefreshMode = -1;
     Vec4 velocity{};
-    float shape[2] = {1.0f, 3.0f};
+    mutable ShapeHost shape = ShapeOf(1.0f, 3.0f);
     bool hasShape = false;
 };
 
