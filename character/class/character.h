@@ -5446,6 +5446,11 @@ public:
     static LinkedItemRecord* GiveItemByHash(Character* character, LinkedItemRecord* out, uint64_t itemHash,
                                             bool a, int32_t b);
     // ==== end h83 ====
+    // ---- h82d: what a carrier's frame asks of a character, neutral here ----
+    // Whether something holds the character in a restricted state; nothing does here.
+    virtual bool IsInRestrictedState() const { return false; }
+    // The refresh a class runs after its post-world step; nothing here.
+    virtual void RefreshAfterStep(int32_t mode) { (void)mode; }
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the
