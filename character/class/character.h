@@ -140,6 +140,9 @@ struct SnapshotLists;
 struct PointList;
 class PointSequence;
 class AreaRecord;
+struct NamedValueTarget;
+struct AssetResolveRecord;
+struct EnterableArea;
 class LookAheadValidator;
 struct NearbyCache;
 class EventTracker;
@@ -5451,6 +5454,58 @@ public:
     virtual bool IsInRestrictedState() const { return false; }
     // The refresh a class runs after its post-world step; nothing here.
     virtual void RefreshAfterStep(int32_t mode) { (void)mode; }
+    // ---- h83e: variant E and the final classes ----
+    // The entity's named points, handed to the engine once a frame after the pose step: the
+    // root hands none; a class with a point table hands it.
+    virtual void UpdateNamedPoints() {}
+    // The marker step, once a frame after the named points: the root keeps no marker.
+    virtual void UpdateMarker(int32_t a, int32_t b, int32_t c) {
+        (void)a;
+        (void)b;
+        (void)c;
+    }
+    // The named values a class files with a target as it enters the world and takes back as
+    // it leaves; the root files none.
+    virtual void RegisterNamedValues(NamedValueTarget* target) { (void)target; }
+    virtual void UnregisterNamedValues(NamedValueTarget* target) { (void)target; }
+    // The asset a request resolves to: the root takes the request's asset when the asset
+    // lookup knows it (out->asset 0 otherwise); a class may set a substitute after it.
+    virtual void ResolveAssetRecord(AssetResolveRecord* out, uint64_t request);
+    // Answers of the final classes; the root's are neutral (false, 0, a zero key, no effect).
+    virtual uint64_t* GetVariantKey(uint64_t* out, bool flag) const {
+        (void)flag;
+        return &(*out = 0);
+    }
+    virtual bool IsBoardingRecent() const { return false; }
+    virtual bool IsComponent15Engaged(int32_t a, int32_t b, int32_t c) const {
+        (void)a;
+        (void)b;
+        (void)c;
+        return false;
+    }
+    virtual bool CanEnterArea(const EnterableArea* area) {
+        (void)area;
+        return false;
+    }
+    virtual bool IsReferenceBoneBehind() const { return false; }
+    virtual bool TestLocalPlayerRelation() const { return false; }
+    virtual bool IsTuningFlagActive(int32_t a, int32_t b, int32_t c) const {
+        (void)a;
+        (void)b;
+        (void)c;
+        return false;
+    }
+    virtual float GetTypedTuning() const { return 0.0f; }
+    virtual uint64_t* GetTypedKeyA(uint64_t* out) const { return &(*out = 0); }
+    virtual uint64_t* GetTypedKeyB(uint64_t* out) const { return &(*out = 0); }
+    virtual bool HasPairedItemRecord() const { return false; }
+    virtual bool IsTypeKey3c5e() const { return false; }
+    virtual bool IsNotTypeCode16() const { return false; }
+    virtual void StepAwayFrom(const Vec4& point) { (void)point; }
+    virtual int32_t GetFixedClassAnswer() const { return 0; }
+    virtual int32_t GetMarkerModuleValue() const { return 0; }
+    virtual bool AnswersMarkerQueryA() const { return false; }
+    virtual bool AnswersMarkerQueryB() const { return false; }
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the

@@ -99,6 +99,9 @@ void Character::FrameUpdate() {
     ComponentTable::Tick(componentTable, this);
     MotionStep();
     PoseStep();
+    // The named points and a marker follow the pose just placed.
+    UpdateNamedPoints();
+    UpdateMarker(0, 0, 0);
     PostWorldStep();
     BoneEffectSlots::Update(effectSlots, this);
     ComponentTable::LateTick(componentTable);
