@@ -19,6 +19,8 @@ public:
     virtual void OnTableEvent(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) {}
     // What the character's default module asks: whether the component keeps it busy.
     virtual bool IsBusyForModules() const { return false; }
+    // Whether the component keeps its character's presence level up (at least the class's floor).
+    virtual bool TestLevel() const { return false; }
     // Whether it keeps the active module from acting with the three values (slot 15 is asked).
     virtual bool VetoesModuleAction(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const { return false; }
     // The cue a hit on its owner plays for this component (index 0 or 1); 0 for none.
@@ -31,6 +33,21 @@ public:
     }
     uint32_t relocations = 0;
     virtual void OnOwnerRemoved() { ++ownerRemovals; }
+    // ---- h82c: operations a component class may fix; the base answers false and does nothing ----
+    virtual void TableNoEffectA() {}
+    virtual void TableNoEffectB() {}
+    virtual void TableNoEffectC() {}
+    virtual void TableNoEffectD() {}
+    virtual void TableNoEffectE() {}
+    virtual void TableNoEffectF() {}
+    virtual void TableNoEffectG() {}
+    virtual void TableNoEffectH() {}
+    virtual void TableNoEffectI() {}
+    virtual void TableNoEffectJ() {}
+    virtual bool TableAnswersFalseA() const { return false; }
+    virtual bool TableAnswersFalseB() const { return false; }
+    virtual bool TableAnswersFalseC() const { return false; }
+    virtual bool TableAnswersTrue() const { return false; }
     uint32_t ownerEnds = 0;
     uint32_t ownerRemovals = 0;
 };

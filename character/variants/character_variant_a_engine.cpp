@@ -16,6 +16,7 @@
 #include "engine/events/named_event_params.h"
 #include "engine/events/named_event_source.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/selected_record.h"
 #include "engine/world/world.h"
 #include "entities/events/named_event.h"
 #include "entities/types/collection_table.h"
@@ -46,6 +47,8 @@ constexpr int32_t kQueryLayer = 72;
 constexpr float kPresenceSpeedFactor = 0.25f;
 constexpr float kPresenceDamping = 0.5f;
 constexpr int32_t kQuietModules[3] = {13, 24, 27};
+// The level a component whose level test holds keeps the presence at, at least.
+constexpr float kPresenceFloor = 0.5f;
 
 // The controller event: the bound character must know this one within this long and stand
 // this near.
@@ -63,6 +66,12 @@ bool IsCueEvent(const NamedEventParams* params) {
     const NamedEventParams::Parameter* flag =
         NamedEventParams::Find(params, CharacterVariantA::kCueEventParameter);
     return flag != nullptr && static_cast<int64_t>(NamedEventParams::AsFloat(flag)) != 0;
+}
+
+// The component the modules consult is the one whose level test keeps the presence up.
+const TableComponent* PresenceComponent(const Character* character) {
+    const CharacterComponentTable* table = character->GetComponentTable();
+    return table != nullptr ? table->GetModuleComponent() : nullptr;
 }
 
 // The list of event kinds that post the look stimulus, as the data files it.
@@ -243,7 +252,15 @@ void CharacterVariantA::UpdatePresenceRecord() {
     const int32_t active = Character::GetActiveModuleIndex(this);
     if (std::find(std::begin(kQuietModules), std::end(kQuietModules), active) == std::end(kQuietModules))
         level *= kPresenceDamping;
-    if (IsOutOfAction()) level = 0.0f;
+    if (IsOutOfAction()) {
+        level = 0.0f;
+    } else if (SelectedRecord::HasDefinitionFlags(GetSelectedRecord(),
+                                                  SelectedRecordDefinition::kPresenceFlag)) {
+        level = std::max(level, GetSelectedRecordLevel());
+    } else if (const TableComponent* component = PresenceComponent(this);
+               component != nullptr && component->TestLevel()) {
+        level = std::max(level, kPresenceFloor);
+    }
     ownPresence->level = level;
     ownPresence->vector = transform.position;
     ownPresence->team = team;

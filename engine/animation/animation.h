@@ -68,10 +68,12 @@ struct AnimParameter {
     const void* object;  // an object parameter's object
     float current;
     AnimParamTransition transition;
-    int32_t kind = 0;      // the kind it was made as (1 a value, 2 a blend), 0 when not said
-    int32_t capacity = 0;  // the clips it may hold, 0 when not said
+    int32_t kind = 0;         // the kind it was made as (1 a value, 2 a blend), 0 when not said
+    int32_t capacity = 0;     // the clips it may hold, 0 when not said
+    uint64_t boundValue = 0;  // what the binder said the parameter shows (an effect's value)
 
     static void SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode);
+    static void SetBoundValue(AnimParameter* parameter, uint64_t value) { parameter->boundValue = value; }
     static void SetObject(AnimParameter* parameter, const void* object) { parameter->object = object; }
     // The running transition, or null.
     static AnimParamTransition* IsTransitioning(AnimParameter* parameter) {

@@ -1,0 +1,30 @@
+#pragma once
+
+// The record the engine has put a character in (a scene, a scripted use, an engaged use) and
+// the definition it was made from. Callers read the definition's id and flag bits, the
+// animation resource it plays and how many times the engine ended it; the engine owns both.
+
+#include <cstdint>
+
+struct SelectedRecordDefinition {
+    // Bit 4: the record keeps its character's presence level up to its own.
+    static constexpr uint32_t kPresenceFlag = 1u << 4;
+
+    uint64_t id = 0;
+    uint32_t flags = 0;
+};
+
+struct SelectedRecord {
+    const SelectedRecordDefinition* definition = nullptr;
+    uint64_t animationResource = 0;
+    uint32_t ends = 0;
+
+    static uint64_t ResolveResource(const SelectedRecord* record) { return record->animationResource; }
+    static void End(SelectedRecord* record) { ++record->ends; }
+
+    // Whether the record's definition carries all the bits of the mask; false without one.
+    static bool HasDefinitionFlags(const SelectedRecord* record, uint32_t mask) {
+        return record != nullptr && record->definition != nullptr &&
+               (record->definition->flags & mask) == mask;
+    }
+};
