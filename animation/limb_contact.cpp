@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "character/class/character.h"
-#include "components/character_component15.h"
+namespace {
+LimbContact::RiderTrackSource g_riderTrackSource = nullptr;
+}  // namespace
 
 LimbContact::LimbContact() : AttachedChild(kSpawnedKind, kTypeKey) {}
 
@@ -48,13 +49,15 @@ void LimbContact::SetSwapped(LimbContact* contact, bool swapped) {
     contact->swapped = swapped ? 1 : 0;
 }
 
-void LimbContact::BindTrack(const Character* character, AlignmentTrack* track) {
+void LimbContact::BindTrack(const WorldEntity* character, AlignmentTrack* track) {
     AlignmentTrack::Bind(track, character, kChainName);
 }
 
 AlignmentTrack* LimbContact::GetRiderTrack(const LimbContact* contact) {
-    const Character* owner = Character::CastAny(contact->rider.Resolve());
-    auto* ride = dynamic_cast<CharacterComponent15*>(
-        Character::GetComponentOfOwner(owner, CharacterComponent15::kSlot));
-    return ride != nullptr ? ride->GetSeatTrack() : nullptr;
+    WorldEntity* rider = contact->rider.Resolve();
+    return rider != nullptr && g_riderTrackSource != nullptr ? g_riderTrackSource(rider) : nullptr;
+}
+
+void LimbContact::SetRiderTrackSource(RiderTrackSource source) {
+    g_riderTrackSource = source;
 }

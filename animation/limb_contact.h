@@ -9,8 +9,6 @@
 #include "engine/actors/attached_children.h"
 #include "engine/animation/alignment_track.h"
 
-class Character;
-
 class LimbContact : public AttachedChild {
 public:
     static constexpr uint64_t kTypeKey = 0xdb9c4e70c72306d8;
@@ -36,9 +34,13 @@ public:
     static void BeginRelease(LimbContact* contact, int32_t limb, float blendOut);
     // Swaps the two limb targets when the flag changes.
     static void SetSwapped(LimbContact* contact, bool swapped);
-    static void BindTrack(const Character* character, AlignmentTrack* track);
+    // Binds the track to the character's skeleton with the family's chain name.
+    static void BindTrack(const WorldEntity* character, AlignmentTrack* track);
     // The seat track of the owner's ride component, or null.
     static AlignmentTrack* GetRiderTrack(const LimbContact* contact);
+    // The ride component hands over how a rider's seat track is found (null: none is).
+    using RiderTrackSource = AlignmentTrack* (*)(WorldEntity* rider);
+    static void SetRiderTrackSource(RiderTrackSource source);
 
     Limb limbs[2] = {};
     uint8_t swapped = 0;

@@ -10,6 +10,14 @@ const Character* CastToCharacter(const WorldEntity* entity) {
     return Character::Cast(const_cast<WorldEntity*>(entity));
 }
 
+Character* CastAnyToCharacter(WorldEntity* entity) {
+    return Character::CastAny(entity);
+}
+
+const Character* CastAnyToCharacter(const WorldEntity* entity) {
+    return Character::CastAny(const_cast<WorldEntity*>(entity));
+}
+
 WorldEntity* EntityOf(Character* character) {
     return character;
 }

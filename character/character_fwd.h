@@ -22,6 +22,9 @@ struct CharacterControlRecord;
 // The entity when it is a character, else null (Character::Cast); null for null.
 Character* CastToCharacter(WorldEntity* entity);
 const Character* CastToCharacter(const WorldEntity* entity);
+// The entity when it is a character of any kind (Character::CastAny); null for null.
+Character* CastAnyToCharacter(WorldEntity* entity);
+const Character* CastAnyToCharacter(const WorldEntity* entity);
 // The character as the world entity it is; null for null.
 WorldEntity* EntityOf(Character* character);
 const WorldEntity* EntityOf(const Character* character);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
@@ -16,13 +16,13 @@ CharacterComponent12* CharacterComponent12::Create(Character* character) {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent12));
     auto* component = new (block) CharacterComponent12();
-    component->entity = character;
+    component->entity = EntityOf(character);
     return component;
 }
 
 CharacterComponent12* CharacterComponent12::Of(const Character* character) {
-    if (character == nullptr || character->componentTable == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent12*>(ComponentTable::Get(character->componentTable, 12));
+    if (character == nullptr || EntityOf(character)->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent12*>(ComponentTable::Get(EntityOf(character)->componentTable, 12));
 }
 
 bool CharacterComponent12::PlayAction(CharacterComponent12* c, uint64_t action) {

@@ -28,6 +28,20 @@
 #include "engine/world/entity_state.h"
 #include "options/frame_state.h"
 
+namespace {
+
+// A limb contact finds its rider's seat track in the rider's ride component.
+AlignmentTrack* SeatTrackOfRider(WorldEntity* rider) {
+    auto* ride = dynamic_cast<CharacterComponent15*>(
+        Character::GetComponentOfOwner(Character::CastAny(rider), CharacterComponent15::kSlot));
+    return ride != nullptr ? ride->GetSeatTrack() : nullptr;
+}
+
+[[maybe_unused]] const bool g_riderTrackSourceSet =
+    (LimbContact::SetRiderTrackSource(&SeatTrackOfRider), true);
+
+}  // namespace
+
 const uint64_t CharacterComponent15::kRideLayers[kRideLayerCount] = {
     HashName64("ride_layer_base"),  HashName64("ride_layer_lean"),  HashName64("ride_layer_look"),
     HashName64("ride_layer_reins"), HashName64("ride_layer_brace"), HashName64("ride_layer_idle"),

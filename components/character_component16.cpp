@@ -1,15 +1,18 @@
 #include "components/character_component16.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/look.h"
 #include "engine/core/assert.h"
+#include "engine/core/run_summary.h"
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
 #include "engine/sync/sync.h"
@@ -25,6 +28,42 @@ void CharacterComponent16::HandOverObject(CharacterComponent16* component, int32
     component->lastHanded = component->pending;
     ++component->handedCount;
     component->pending.Clear();
+}
+
+namespace {
+
+// Components tick on the frame's workers: the run's counts are atomic.
+struct AtomicPointCounts {
+    std::atomic<int32_t> riddenUpdates, searches, found, begun, ended, heldFrames, deferred;
+};
+AtomicPointCounts g_pointCounts;
+
+void Count(std::atomic<int32_t>& counter) {
+    counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::string DescribePoints() {
+    const CharacterComponent16::PointCounts c = CharacterComponent16::GetPointCounts();
+    return std::to_string(c.riddenUpdates) + " updates with a front rider, " + std::to_string(c.searches) +
+           " searches (" + std::to_string(c.found) + " found), " + std::to_string(c.begun) +
+           " points begun, " + std::to_string(c.ended) + " ended, " + std::to_string(c.heldFrames) +
+           " held frames, " + std::to_string(c.deferred) + " deferred";
+}
+const RunSummary::Registration kPointSummary{"carrier points", &DescribePoints};
+
+}  // namespace
+
+CharacterComponent16::PointCounts CharacterComponent16::GetPointCounts() {
+    const AtomicPointCounts& c = g_pointCounts;
+    return {c.riddenUpdates.load(), c.searches.load(),   c.found.load(),   c.begun.load(),
+            c.ended.load(),         c.heldFrames.load(), c.deferred.load()};
+}
+
+void CharacterComponent16::ResetPointCounts() {
+    for (std::atomic<int32_t>* counter :
+         {&g_pointCounts.riddenUpdates, &g_pointCounts.searches, &g_pointCounts.found, &g_pointCounts.begun,
+          &g_pointCounts.ended, &g_pointCounts.heldFrames, &g_pointCounts.deferred})
+        counter->store(0);
 }
 
 CharacterComponent16* Character::GetComponent16(const Character* character) {
@@ -249,6 +288,7 @@ void CharacterComponent16::BeginPoint(CharacterComponent16* c, CarrierInteractio
             AnimationComponent::GetAnimationRecord(Entity::GetAnimationComponent(c->owner)))
         AnimationRecord::SetPointValues(record, point->GetAnimByte(c->owner), point->GetAnimFloat());
     point->Begin(c->owner);
+    Count(g_pointCounts.begun);
     c->activePoint = point;
     c->startedThisFrame = 1;
     if (ControllerLink* link = ControllerLinks::Get(CharacterVariantB::GetOccupantOfTypeX(c->owner, 2)))
@@ -256,6 +296,7 @@ void CharacterComponent16::BeginPoint(CharacterComponent16* c, CarrierInteractio
 }
 
 void CharacterComponent16::EndActivePoint(CharacterComponent16* c) {
+    if (c->activePoint != nullptr) Count(g_pointCounts.ended);
     if (c->activePoint != nullptr && !c->activePoint->IsFinished()) c->activePoint->End();
     c->activeNodeKey = 0;
     c->activePoint = nullptr;
@@ -304,6 +345,7 @@ void CharacterComponent16::Update(CharacterComponent16* c) {
     c->startedThisFrame = 0;
     if (c->owner == nullptr || CharacterVariantB::IsPlayerSteeringTarget(c->owner) || !HasRider(c)) return;
     ++c->updates;
+    Count(g_pointCounts.riddenUpdates);
     ProbeAreas(c);
     RefreshInterruptStamp(c);
     FinishProbe(c);
@@ -312,6 +354,7 @@ void CharacterComponent16::Update(CharacterComponent16* c) {
     AlignDrive(c, earliest);
     if (held) {
         c->pointHeld = 1;
+        Count(g_pointCounts.heldFrames);
         if (!CharacterVariantB::IsModeOneOrBusy(c->owner))
             PointDrive::SetTarget(&c->pointDrive, AlignTransformFor(c, earliest));
     } else {
@@ -324,12 +367,16 @@ void CharacterComponent16::Update(CharacterComponent16* c) {
     };
     if (mayStart()) {
         c->candidateFound = SearchCandidates(c) ? 1 : 0;
+        Count(g_pointCounts.searches);
+        if (c->candidateFound != 0) Count(g_pointCounts.found);
         if (c->candidateFound != 0 && mayStart()) {
             c->candidateFound = 0;
-            if (c->candidatePoint->NeedsDeferral())
+            if (c->candidatePoint->NeedsDeferral()) {
                 DeferPoint(c, c->candidatePoint);
-            else
+                Count(g_pointCounts.deferred);
+            } else {
                 BeginPoint(c, c->candidatePoint);
+            }
         }
     }
     RunKindSixAndSeven(c);

@@ -67,6 +67,13 @@ public:
     static void AlignDrive(CharacterComponent16* component, const AnimGraph::ClipNode* earliest);
     static Transform AlignTransformFor(CharacterComponent16* component, const AnimGraph::ClipNode* earliest);
     static void RunKindSixAndSeven(CharacterComponent16* component);
+    // What the run's components did: updates with a type-X rider in front, searches and what
+    // they found, points begun, ended and held, and points deferred.
+    struct PointCounts {
+        int32_t riddenUpdates, searches, found, begun, ended, heldFrames, deferred;
+    };
+    static PointCounts GetPointCounts();
+    static void ResetPointCounts();
     // Once a frame from the carrier: only while a type-X rider sits in slot 0 and the player
     // does not steer. Holds, ends or begins a point of the carrier's point set.
     static void Update(CharacterComponent16* component);
@@ -184,6 +191,26 @@ public:
     // While a point is engaged, its query and its wish to continue; false otherwise.
     static bool ForwardQuery(const CharacterComponent16* c, int32_t a);
     static bool ForwardWantsToContinue(const CharacterComponent16* c);
+    // The component's fixed operations: ten do nothing, three answer false and one true.
+    void TableNoEffectA() override {}
+    void TableNoEffectB() override {}
+    void TableNoEffectC() override {}
+    void TableNoEffectD() override {}
+    void TableNoEffectE() override {}
+    void TableNoEffectF() override {}
+    void TableNoEffectG() override {}
+    void TableNoEffectH() override {}
+    void TableNoEffectI() override {}
+    void TableNoEffectJ() override {}
+    bool TableAnswersFalseA() const override { return false; }
+    bool TableAnswersFalseB() const override { return false; }
+    bool TableAnswersFalseC() const override { return false; }
+    bool TableAnswersTrue() const override { return true; }
+    // Two forwards to a point's own operations, with the arguments as given.
+    static void RefreshPoint(CarrierInteractionPoint* point) { point->Refresh(); }
+    static void RotatePoint(CarrierInteractionPoint* point, const Vec4& rotation) {
+        point->ApplyRotation(rotation);
+    }
     // A clip node's phase, 0 for none.
     static float GetClipPhase(const AnimGraph::ClipNode* clip) {
         return clip != nullptr ? clip->phase : 0.0f;

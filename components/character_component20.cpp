@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_start_notice.h"
@@ -204,7 +204,7 @@ CharacterComponent20* CharacterComponent20::Create(Character* character) {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent20));
     auto* component = new (block) CharacterComponent20();
-    component->entity = character;
+    component->entity = EntityOf(character);
     return component;
 }
 

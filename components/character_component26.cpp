@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/anim_graph_states.h"
 #include "engine/animation/anim_layer_node.h"
@@ -31,7 +31,7 @@ CharacterComponent26* CharacterComponent26::Create(Character* character) {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent26));
     auto* component = new (block) CharacterComponent26();
-    component->entity = character;
+    component->entity = EntityOf(character);
     return component;
 }
 
@@ -49,13 +49,13 @@ void CharacterComponent26::Attach(WorldEntity* target) {
     attached = EntityHandle::FromEntity(target);
     lastStateIndex = 0;
     Entity::EnableOwnAnimation(entity, 0);
-    if (Character::CastAny(entity) != nullptr) entity->flags2 |= kTargetSetFlag;
+    if (CastAnyToCharacter(entity) != nullptr) entity->flags2 |= kTargetSetFlag;
 }
 
 void CharacterComponent26::Detach() {
     attached.Clear();
     Entity::EnableOwnAnimation(entity, 1);
-    if (Character::CastAny(entity) != nullptr) entity->flags2 &= static_cast<uint8_t>(~kTargetSetFlag);
+    if (CastAnyToCharacter(entity) != nullptr) entity->flags2 &= static_cast<uint8_t>(~kTargetSetFlag);
 }
 
 void CharacterComponent26::RefreshMirrorName(const WorldEntity* target) {

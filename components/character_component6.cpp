@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/anim_source.h"
 #include "engine/animation/animation.h"
@@ -26,7 +26,7 @@ CharacterComponent6* CharacterComponent6::Create(Character* character) {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent6));
     auto* component = new (block) CharacterComponent6();
-    component->entity = character;
+    component->entity = EntityOf(character);
     return component;
 }
 

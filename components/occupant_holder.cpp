@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/actors/carrier_seating.h"
 #include "engine/actors/component_table.h"
 #include "engine/world/world.h"
@@ -34,9 +34,9 @@ OccupantHolder* OccupantHolder::Create(Character* owner, uint64_t targetScriptId
 
 void OccupantHolder::AttachFromSpawn(Character* owner, const SpawnParameterSet* params) {
     const uint64_t target = SpawnParameterSet::GetU64(params, kTargetKey, 0);
-    if (target == 0 || owner->componentTable == nullptr) return;
+    if (target == 0 || EntityOf(owner)->componentTable == nullptr) return;
     const int32_t mode = SpawnParameterSet::GetInt(params, kModeKey, 1);
-    ComponentTable::Set(owner->componentTable, kSlot, Create(owner, target, mode));
+    ComponentTable::Set(EntityOf(owner)->componentTable, kSlot, Create(owner, target, mode));
 }
 
 OccupantHolder::~OccupantHolder() {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/core/direction_math.h"
 #include "components/character_component0.h"
@@ -54,9 +54,8 @@ void FollowPlacement(AnimNode* node, void* context) {
 }
 
 CharacterComponent0* MovementOf(WorldEntity* entity) {
-    const Character* owner = Character::CastAny(entity);
-    return owner != nullptr ? CharacterComponentTable::GetMotionComponent(owner->GetComponentTable())
-                            : nullptr;
+    const Character* owner = CastAnyToCharacter(entity);
+    return owner != nullptr ? CharacterComponentTable::GetMotionComponent(ComponentTableOf(owner)) : nullptr;
 }
 
 class SteeringHooks : public RootMotionHooks {

@@ -11,6 +11,7 @@
 #include "engine/world/spawned_object.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
+#include "events/entity_id_set.h"
 #include "events/event_service.h"
 #include "events/family_b_entity.h"
 #include "events/family_b_performer.h"
@@ -18,7 +19,6 @@
 #include "events/keyed_registries.h"
 #include "events/name_references.h"
 #include "events/participant_lookup.h"
-#include "families/entity_id_set.h"
 
 namespace {
 

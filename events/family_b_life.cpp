@@ -9,13 +9,13 @@
 #include "engine/world/messages.h"
 #include "engine/world/spawned_object.h"
 #include "engine/world/world.h"
+#include "events/entity_id_set.h"
 #include "events/event_entity_hooks.h"
 #include "events/event_service.h"
 #include "events/family_b_entity.h"
 #include "events/family_b_performer.h"
 #include "events/family_b_switches.h"
 #include "events/participant_lookup.h"
-#include "families/entity_id_set.h"
 #include "options/frame_state.h"
 
 namespace {

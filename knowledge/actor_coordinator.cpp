@@ -5,6 +5,7 @@
 #include <new>
 
 #include "character/class/character.h"
+#include "engine/world/lifecycle_records.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -464,4 +465,9 @@ int32_t ActorCoordinator::CountWithKey(const ActorCoordinator* coordinator, uint
         if (member != nullptr && HasPrimaryKey(member, key)) ++count;
     }
     return count;
+}
+
+void ActorCoordinator::EndStep(ActorCoordinator* coordinator) {
+    coordinator->cachedRecordValue = LifecycleRecords::Count();
+    ++coordinator->endSteps;
 }

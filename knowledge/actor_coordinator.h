@@ -101,6 +101,11 @@ struct ActorCoordinator {
     GameTime lastEvadeTime = kNeverTime;
 
     static int32_t MemberCount(const ActorCoordinator* coordinator) { return coordinator->members.count; }
+    // The engine's record count as the coordinator last read it: a member's end refreshes it,
+    // so the group sees the records that end left.
+    int32_t cachedRecordValue = 0;
+    uint32_t endSteps = 0;
+    static void EndStep(ActorCoordinator* coordinator);
     // The link driver one member set up for the group, and that member; while the driver lives
     // no member sets up another. assignedCount: members the group has handed work.
     EntityHandle linkDriver;

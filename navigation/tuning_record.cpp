@@ -66,6 +66,13 @@ void TuningRecord::LoadFromPropertyBag(TuningRecord* record, const SpawnParamete
     for (uint64_t key : kDefaultFlags)
         if (const uint64_t flag = U64(d, key); flag != 0)
             record->defaultFlags[record->defaultFlagCount++] = flag;
+    record->startClip = U64(d, kStartClip);
+    record->startHook = U64(d, kStartHook);
+    record->enterFlags = static_cast<uint8_t>(SpawnParameterSet::GetInt(d, kEnterFlags, 0));
+    record->enterFlagsB = static_cast<uint8_t>(SpawnParameterSet::GetInt(d, kEnterFlagsB, 0));
+    record->identityName = U64(d, kIdentityName);
+    record->identitySecondName = U64(d, kIdentitySecondName);
+    record->identityScriptId = U64(d, kIdentityScriptId);
     // The session slot has no key: it is the slot the description was placed for.
     record->sessionSlot = d != nullptr ? d->sessionSlot : 0;
 }

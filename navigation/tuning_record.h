@@ -39,6 +39,13 @@ constexpr uint64_t kStartAnnouncement = 0x200e94be4fcc7473;
 constexpr uint64_t kReducedMode = 0x8305ce76371fb040;
 constexpr uint64_t kLinkedEntityId = 0xfd730befed701e60;
 constexpr uint64_t kTeamName = 0xd75736026043571b;
+constexpr uint64_t kStartClip = 0xb48944c34af507a7;
+constexpr uint64_t kStartHook = HashName64(std::string_view("startHook"));
+constexpr uint64_t kEnterFlags = HashName64(std::string_view("enterFlags"));
+constexpr uint64_t kEnterFlagsB = HashName64(std::string_view("enterFlagsB"));
+constexpr uint64_t kIdentityName = HashName64(std::string_view("identity.name"));
+constexpr uint64_t kIdentitySecondName = HashName64(std::string_view("identity.secondName"));
+constexpr uint64_t kIdentityScriptId = HashName64(std::string_view("identity.scriptId"));
 // The animation flags a class's set-up turns on: "defaultFlag.0" to "defaultFlag.3", each a name.
 constexpr uint64_t kDefaultFlags[4] = {
     HashName64(std::string_view("defaultFlag.0")), HashName64(std::string_view("defaultFlag.1")),
@@ -94,6 +101,21 @@ struct TuningRecord {
     static constexpr int32_t kMaxDefaultFlags = 4;
     uint64_t defaultFlags[kMaxDefaultFlags];
     int32_t defaultFlagCount;
+    // What the character does as it enters the world: the clip it starts on and the script hook
+    // fired with its script id (0: none), and two flag bytes (the first's bit 1: it takes the
+    // nearest interaction point; the second's bit 0: it announces itself).
+    uint64_t startClip;
+    uint64_t startHook;
+    uint8_t enterFlags;
+    uint8_t enterFlagsB;
+    // An identity the description gives in place of the spawn's (all three 0: none): the name,
+    // the second name and the script id.
+    uint64_t identityName;
+    uint64_t identitySecondName;
+    uint64_t identityScriptId;
+    static bool HasAlternateIdentity(const TuningRecord* record) {
+        return (record->identityName | record->identitySecondName | record->identityScriptId) != 0;
+    }
 
     // Every field 0, the pair word 0xffff0000, the start level override -1.
     static TuningRecord* Construct(TuningRecord* record);

@@ -173,6 +173,11 @@ bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity,
         character->AcquirePresenceRecord(&presence);
         SpawnResult provided;
         character->CreatePointProvider(&provided, 0);
+        // The engine's own objects for the character: its attachments and its collision object.
+        SpawnResult attached;
+        character->CreateKeyedAttachments(&attached);
+        PhaseResult collision;
+        character->CreateCollisionObject(&collision);
         // The class's animation set, its flag from the script id and its animation parameters.
         SpawnResult bound;
         character->BindAnimationSet(&bound);

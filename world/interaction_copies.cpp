@@ -1,7 +1,7 @@
 // The world's copies of the interaction points characters hold: what a character choosing a
 // point reads as taken, so it never reads another character's record while that one writes it.
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -30,8 +30,8 @@ int32_t GatherCopies(const WorldEntityManager* m, InteractionRecord* out, int32_
         const WorldEntityManager::InteractionCopy& copy = m->interactionCopies[i];
         if (copy.owner == handle) continue;
         if (team != kAnyTeam) {
-            const Character* holder = Character::Cast(copy.owner.Resolve());
-            if (holder == nullptr || holder->team != team) continue;
+            const Character* holder = CastToCharacter(copy.owner.Resolve());
+            if (holder == nullptr || EntityOf(holder)->team != team) continue;
         }
         out[count++] = copy.record;
     }

@@ -12,9 +12,11 @@
 #include "app/tests/program_reset.h"
 #include "character/class/world_passage.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/entity_attachment.h"
 #include "engine/animation/animation_setup.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/spatial/collision_object.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/perception_component.h"
 
@@ -142,6 +144,72 @@ TEST(CarrierMotionRun, TheDataCarriersKeepTheirEngineObjectsInStepEachFrame) {
     EXPECT_EQ(line.pairs, 1u) << "the one boarded rider pairs its body with its carrier's";
     EXPECT_EQ(line.presence, carriers * kFrames);
     EXPECT_EQ(line.setups, carriers);
+    WorldPassage::RemoveCharactersAtShutdown();
+    EndProgramRunForTests();
+}
+
+struct PartsLine {
+    uint64_t objects = 0, collisions = 0, movement = 0, sets = 0, forwards = 0, lateral = 0, answered = 0;
+};
+
+bool ReadPartsLine(const ScopedLogCapture& capture, PartsLine* out) {
+    for (const LogLine& line : capture.Lines()) {
+        const int read =
+            std::sscanf(line.text.c_str(),
+                        "carrier parts: %" SCNu64 " engine objects, %" SCNu64 " collision objects, %" SCNu64
+                        " movement records, %" SCNu64 " animation sets; %" SCNu64
+                        " interaction forwards, %" SCNu64 " lateral frames, %" SCNu64 " updates answered",
+                        &out->objects, &out->collisions, &out->movement, &out->sets, &out->forwards,
+                        &out->lateral, &out->answered);
+        if (read == 7) return true;
+    }
+    return false;
+}
+
+TEST(CarrierMotionRun, TheDataCarriersEnterWithTheirEngineObjectsAndMovementRecords) {
+    ResetProgramForTests();
+    ScopedAssertThrow assertThrow;
+    CharacterVariantB::MotionCounts& counts = CharacterVariantB::GetMotionCounts();
+    for (std::atomic<uint64_t>* c :
+         {&counts.engineObjects, &counts.collisionObjects, &counts.movementRecords, &counts.animationSets,
+          &counts.interactionForwards, &counts.lateralFrames, &counts.updateAnswers})
+        c->store(0);
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+
+    uint64_t carriers = 0, answering = 0;
+    for (Character* character : BuiltCharacters()) {
+        const CharacterVariantB* carrier = CharacterVariantB::CastAny(character);
+        if (carrier == nullptr) continue;
+        ++carriers;
+        SCOPED_TRACE(character->GetDisplayName());
+        ASSERT_EQ(carrier->attachmentCount, 1);
+        EXPECT_EQ(carrier->attachments[0]->key, CharacterVariantB::kEngineObjectKind);
+        CollisionObject object;
+        ASSERT_TRUE(CollisionObjects::Read(carrier, &object)) << "its collision object is the registry's";
+        EXPECT_EQ(object.ownerId, static_cast<uint64_t>(carrier->id));
+        EXPECT_GE(object.footprintUpdates, 1u);
+        EXPECT_EQ(carrier->animationSetWord, CharacterVariantB::kDefaultAnimationSetWord);
+        // The data files the carriers' movement record: words 51 to 65 and flags 5.
+        EXPECT_EQ(carrier->stanceProfile[0], 51u);
+        EXPECT_EQ(carrier->stanceProfile[CharacterVariantB::kMovementValueCount - 1], 65u);
+        EXPECT_EQ(carrier->stanceProfile[CharacterVariantB::kMovementFlagsWord], 5u);
+        if (CharacterVariantB::GetOccupantOfTypeY(carrier, 2) != nullptr) ++answering;
+    }
+    ASSERT_EQ(carriers, 2u);
+
+    PartsLine line;
+    ASSERT_TRUE(ReadPartsLine(capture, &line));
+    EXPECT_EQ(line.objects, carriers);
+    EXPECT_EQ(line.collisions, carriers);
+    EXPECT_EQ(line.movement, carriers);
+    EXPECT_EQ(line.sets, carriers);
+    EXPECT_EQ(line.forwards, 0u) << "no data carrier moves in mode 1";
+    EXPECT_EQ(line.lateral, 0u) << "no data carrier follows a path";
+    // The occupancy policy answers for the frames it heard of the boarded rider.
+    EXPECT_EQ(answering, 1u);
+    EXPECT_GT(line.answered, 0u);
+    EXPECT_LT(line.answered, kFrames);
     WorldPassage::RemoveCharactersAtShutdown();
     EndProgramRunForTests();
 }

@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 
 namespace DefaultModuleStates {
 namespace {
@@ -14,7 +15,7 @@ public:
     int32_t entryId = -1;
     // With no point object held for the character the request becomes a plain move.
     void Enter(const void*) override {
-        GetCharacter()->control.reason = kMoveKind;
+        ControlOf(GetCharacter())->reason = kMoveKind;
         SwitchTo(kMoveState);
     }
     // Its tasks end, the module-update bit is set and the controller slots go on applying.

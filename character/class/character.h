@@ -164,6 +164,9 @@ struct ControlLinkRecord;
 struct ChannelSet;
 struct AttachmentRecord;
 class PropertyTree;
+struct MarkableObject;
+struct SelectedRecord;
+struct ShapeHost;
 struct InteractiveEntity;
 struct PathQuery;
 class SequenceObject;
@@ -3099,6 +3102,27 @@ public:
     virtual bool AnswersSecondClassQuery() const { return false; }
     virtual bool AnswersThirdClassQuery() const { return false; }
     virtual void OnClassNotice() {}
+    // ---- h82c: a class's constant gate and query answers, its type record, and the kind query ----
+    // Gate and query answers a class may fix; the base answers false and does nothing.
+    virtual bool GateQueryAnswersFalseA() const { return false; }
+    virtual bool GateQueryAnswersFalseB() const { return false; }
+    virtual bool GateQueryAnswersFalseC() const { return false; }
+    virtual bool GateQueryAnswersFalseD() const { return false; }
+    virtual bool GateQueryAnswersTrueA() const { return false; }
+    virtual bool GateQueryAnswersTrueB() const { return false; }
+    virtual void GateQueryNoEffect() {}
+    // Small queries a class may fix; the base answers false and 0.
+    virtual bool SmallQueryAnswersFalseA() const { return false; }
+    virtual bool SmallQueryAnswersFalseB() const { return false; }
+    virtual bool SmallQueryAnswersFalseC() const { return false; }
+    virtual bool SmallQueryAnswersTrueA() const { return false; }
+    virtual bool SmallQueryAnswersTrueB() const { return false; }
+    virtual float SmallQueryFixedFloat() const { return 0.0f; }
+    // The type record and the class descriptor of the character's own class.
+    virtual const TypeRecord* GetClassTypeRecord() const { return StaticType(); }
+    virtual ClassDescriptor** GetClassDescriptorInto(ClassDescriptor** out) const;
+    // Whether the entity counts under the query kind: the engine's answer (EntityKindQuery).
+    virtual bool QueryEntityKind(const WorldEntity* entity, int32_t kind) const;
     // The core's step on entering, before a stored placement applies.
     static void EnterWorldCoreStep(Character* character);
     static uint64_t PickEndRecord(const Character* character);
@@ -3126,8 +3150,12 @@ public:
     virtual int32_t GetLifecycleCode() const { return 0; }
     virtual bool HasLifecycleRecord() const { return false; }
     virtual bool MayEmitLifecycleRecord() const { return true; }
-    virtual void* GetMarkerObject() const { return nullptr; }
-    virtual void* GetShapeHost() const { return nullptr; }
+    virtual MarkableObject* GetMarkerObject() const { return nullptr; }
+    virtual ShapeHost* GetShapeHost() const { return nullptr; }
+    // ---- h79c: the passage's questions with no answer above ----
+    // The key the character's parameter set is sized under (0: the set's own).
+    virtual uint64_t GetParameterSetKey() const { return 0; }
+    // ---- end h79c ----
     virtual EntityHandle GetLinkedEntityHandle() const { return linkedEntity; }
     virtual void OnLinkedEntityLive() {}
     virtual WorldEntity* DetachHeldObject() { return nullptr; }
@@ -5122,17 +5150,6 @@ public:
     // The character's relation code toward the local player.
     virtual uint8_t GetRelationCode() const { return relationCode; }
     uint8_t relationCode = 0;
-    // Binds the movement record of the character's kind; the slot records.
-    virtual PhaseResult* BindMovementRecord(PhaseResult* out, bool decideStance) {
-        (void)decideStance;
-        *out = {};
-        return out;
-    }
-    virtual PhaseResult* BindSlotRecordSet(PhaseResult* out, bool flag) {
-        (void)flag;
-        *out = {};
-        return out;
-    }
     // Moves the character to a free interaction point when the value asks for it; out gets the
     // new transform. A plain character does not move.
     virtual bool RelocateToInteractionPoint(float value, Transform* out) {
@@ -5159,16 +5176,13 @@ public:
     virtual void Suspend() {}
     virtual void Resume() {}
     virtual void ClearOverrideSettings() {}
-    // The engine object and the collision object the character is given at spawn.
-    virtual PhaseResult* CreateEngineObject(PhaseResult* out) {
-        *out = {};
-        return out;
-    }
+    // The collision object the engine asks the character to make as it enters the world; a
+    // plain character makes none.
     virtual PhaseResult* CreateCollisionObject(PhaseResult* out) {
         *out = {};
         return out;
     }
-    // Passes the character's forward to the component that handles its current interaction.
+    // Passes the character's forward to the component that serves its current motion mode.
     virtual void ForwardInteraction() {}
     virtual bool HasNearbyPoints() const { return false; }
     // A name key no other character of the kind has; 0 for none.

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/world/vector_math.h"
 
 namespace {
@@ -52,15 +52,15 @@ void RecentTargetPicks::Append(RecentTargetPicks* ring, const PickedTargetItem& 
 Transform ChooseAnchorTransform(const Character* character, const Vec4& point) {
     const auto* list = static_cast<const AnchorList*>(NamedRef::Data(&anchorListRef));
     if (list == nullptr || AnchorChoiceEnabled == 0 || list->count <= 0 || list->entries == nullptr)
-        return character->transform;
-    Transform best = character->transform;
+        return EntityOf(character)->transform;
+    Transform best = EntityOf(character)->transform;
     float bestDistance = 0.0f;
     for (int32_t i = 0; i < list->count; ++i) {
         const Transform& local = list->entries[i].local;
         Transform world;
-        world.position = Transform::TransformPoint(&character->transform, local.position);
+        world.position = Transform::TransformPoint(&EntityOf(character)->transform, local.position);
         world.position.w = 1.0f;
-        world.rotation = QuatMultiply(character->transform.rotation, local.rotation);
+        world.rotation = QuatMultiply(EntityOf(character)->transform.rotation, local.rotation);
         const float distance = DistanceSquared3(world.position, point);
         if (i == 0 || distance < bestDistance) {
             best = world;

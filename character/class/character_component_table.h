@@ -33,6 +33,21 @@ public:
     }
     uint32_t relocations = 0;
     virtual void OnOwnerRemoved() { ++ownerRemovals; }
+    // ---- h82c: operations a component class may fix; the base answers false and does nothing ----
+    virtual void TableNoEffectA() {}
+    virtual void TableNoEffectB() {}
+    virtual void TableNoEffectC() {}
+    virtual void TableNoEffectD() {}
+    virtual void TableNoEffectE() {}
+    virtual void TableNoEffectF() {}
+    virtual void TableNoEffectG() {}
+    virtual void TableNoEffectH() {}
+    virtual void TableNoEffectI() {}
+    virtual void TableNoEffectJ() {}
+    virtual bool TableAnswersFalseA() const { return false; }
+    virtual bool TableAnswersFalseB() const { return false; }
+    virtual bool TableAnswersFalseC() const { return false; }
+    virtual bool TableAnswersTrue() const { return false; }
     uint32_t ownerEnds = 0;
     uint32_t ownerRemovals = 0;
 };

@@ -233,9 +233,9 @@ void Character::SetAttachedEffect(Character* character, bool on, uint64_t key, u
     character->effectEntity = effect != nullptr ? EntityHandle::FromEntity(effect) : EntityHandle{};
     parameter = AnimationComponent::EnsureParameter(animation, kEffectParameter, kEffectValueKind, 0);
     if (parameter == nullptr) return;
-    // The clip parameter plays the effect's key from the character's slot; the value names
-    // what the effect shows, which the binding here does not keep.
-    (void)value;
+    // The clip parameter plays the effect's key from the character's slot and keeps the value
+    // that names what the effect shows.
+    AnimParameter::SetBoundValue(parameter, value);
     AnimParameter::StartTransition(parameter, key, character);
     AnimParameter::SetFloat(parameter, 1.0f, level, kEffectParameterMode);
 }

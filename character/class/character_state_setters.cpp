@@ -230,7 +230,7 @@ void Character::ApplyParameterProfiles() {
     if (set == nullptr || (typeProfile == nullptr && kindProfile == nullptr)) return;
     const int32_t needed =
         (typeProfile != nullptr ? typeProfile->count : 0) + (kindProfile != nullptr ? kindProfile->count : 0);
-    if (needed > ParameterSet::kCapacity) return;
+    if (!ParameterSet::Size(set, needed, GetParameterSetKey())) return;
     ParameterProfiles::Apply(typeProfile, set);
     ParameterProfiles::Apply(kindProfile, set);
     ++parameterProfilesApplied;

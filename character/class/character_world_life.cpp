@@ -4,23 +4,44 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_enter_counts.h"
 #include "character/class/character_run_counts.h"
 #include "character/class/character_type_ref.h"
+#include "character/class/passage_developer_settings.h"
+#include "character/core/character_record_registry.h"
 #include "character/core/character_slot_registry.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/keyed_value_sink.h"
 #include "engine/actors/slot_registry_notice.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/animation_state_record.h"
 #include "engine/animation/motion_channel.h"
+#include "engine/bodies/entity_body_record.h"
+#include "engine/bodies/shape_host.h"
+#include "engine/core/call_stack.h"
+#include "engine/core/log.h"
+#include "engine/core/name_hash.h"
 #include "engine/core/phase_result.h"
 #include "engine/data/data_loader.h"
 #include "engine/events/event_record.h"
+#include "engine/interaction/item_entity.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_placement.h"
 #include "engine/platform/stats.h"
+#include "engine/render/debug_draw_interface.h"
+#include "engine/script/script_hook.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_parent.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_type_hash.h"
 #include "engine/world/keyed_values.h"
+#include "engine/world/lifecycle_records.h"
 #include "engine/world/messages.h"
+#include "engine/world/placement_settings.h"
 #include "engine/world/placement_table.h"
 #include "engine/world/position_notices.h"
 #include "engine/world/world.h"
@@ -29,8 +50,11 @@
 #include "events/event_context.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
+#include "navigation/inventory.h"
+#include "navigation/tuning_record.h"
 #include "tasks/task_controller.h"
 #include "world/world_entity_manager.h"
 
@@ -164,11 +188,40 @@ void RaiseEndOnEventService(Character* character) {
     SortedKeyVector::Free(&facts.vector);
 }
 
+// The linked-use class: a character that ends on (or as part of) one keeps that in its
+// animation state, as it does while its linked entity lives.
+constexpr uint64_t kLinkedUseClass = 0xb7f3c49575b3d23b;
+
 void UpdateLinkedMarks(Character* character) {
     const bool live = character->GetLinkedEntityHandle().IsLive();
     character->markFlags = static_cast<uint8_t>(live ? character->markFlags | kLinkedLiveMark
                                                      : character->markFlags & ~kLinkedLiveMark);
     if (live && (character->markFlags & kLinkedNoticeMark) == 0) character->OnLinkedEntityLive();
+    AnimationStateRecord* state = AnimationStateRecords::Find(character);
+    bool held = live;
+    if (!live) {
+        WorldEntity* found = Entity::GetParent(character);
+        if (found == nullptr && state != nullptr) found = state->rootEntity.Resolve();
+        if (found != nullptr) {
+            found->touched.store(1, std::memory_order_relaxed);
+            held = IsEntityOfType(found, kLinkedUseClass);
+        }
+    }
+    if (state != nullptr) AnimationStateRecord::SetFlag(state, held);
+}
+
+// The developer's view of who removed a networked character: the call stack, outermost first.
+constexpr int32_t kStackFrames = 64;
+constexpr size_t kStackTextSize = 4096;
+constexpr int32_t kStackChannel = 24;
+
+void LogRemovalStack() {
+    if (!IsNetworkedSession() || GetPassageDeveloperSettings()->removalStackTrace == 0) return;
+    void* frames[kStackFrames];
+    const int32_t count = CallStack::Capture(frames, kStackFrames);
+    char text[kStackTextSize];
+    CallStack::Format(frames, count, text, sizeof(text));
+    LogToChannel(kStackChannel, "removed from the world at:\n%s", text);
 }
 
 constexpr uint32_t kStoredPointFlag = 0x20000;  // bit 1 of the behaviour record's third byte
@@ -204,7 +257,217 @@ void ApplyStoredPlacement(Character* character, const StoredPlacement& stored) {
     character->stepFlags |= kPlacementDoneStepFlag;
 }
 
+// The clip a character enters on: in a networked session its animation parameter takes the
+// clip's seconds per frame, scaled (the default ratio without the clip in the library).
+constexpr uint64_t kStartClipParameter = 0xeb99cee2a762593a;
+constexpr float kStartClipScale = 30.0f;
+constexpr float kStartClipDefaultRatio = 1.0f / 30.0f;
+
+void StartEnterClip(Character* character) {
+    const uint64_t key = character->tuningRecord != nullptr ? character->tuningRecord->startClip : 0;
+    if (key == 0) return;
+    CharacterEnterCounts::Note(CharacterEnterCounts::Event::kStartClip);
+    if (IsNetworkedSession() && !character->IsActionBlocked()) {
+        const AnimClip* clip = AnimClips::Find(key);
+        const float ratio = clip != nullptr && clip->frameCount != 0
+                                ? clip->duration / static_cast<float>(clip->frameCount)
+                                : kStartClipDefaultRatio;
+        AnimationComponent* animation = Entity::GetAnimationComponent(character);
+        if (AnimParameter* parameter = AnimationComponent::AddParameter(animation, kStartClipParameter)) {
+            AnimParameter::SetFloat(parameter, kStartClipScale * ratio, 0.0f, 0);
+            CharacterEnterCounts::Note(CharacterEnterCounts::Event::kStartClipParameter);
+        }
+    }
+    character->lifeFlags |= kStartClipLifeFlag;
+}
+
+// The description may give the character another identity than the spawn chose.
+void TakeAlternateIdentity(Character* character) {
+    const TuningRecord* tuning = character->tuningRecord;
+    if (tuning == nullptr || !TuningRecord::HasAlternateIdentity(tuning)) return;
+    character->nameHash = tuning->identityName;
+    character->secondName = tuning->identitySecondName;
+    character->scriptId = tuning->identityScriptId;
+    CharacterEnterCounts::Note(CharacterEnterCounts::Event::kIdentityTaken);
+}
+
+// The script hook the tuning names hears the script id; a hook filed for another key is not it.
+void FireStartHook(const Character* character) {
+    const uint64_t name = character->tuningRecord != nullptr ? character->tuningRecord->startHook : 0;
+    if (name == 0) return;
+    CharacterEnterCounts::Note(CharacterEnterCounts::Event::kStartHookNamed);
+    ScriptHook* hook = ScriptHook::Find(name);
+    if (hook == nullptr || !ScriptHook::MayUse(hook, name)) return;
+    ScriptHook::Invoke(hook, character->scriptId, false);
+    CharacterEnterCounts::Note(CharacterEnterCounts::Event::kStartHookFired);
+}
+
+// Whether the engine's placement settings let the character take a placement stored for it.
+constexpr uint64_t kBit46 = uint64_t{1} << 46;
+constexpr uint64_t kBit47 = uint64_t{1} << 47;
+constexpr uint64_t kBit48 = uint64_t{1} << 48;
+
+bool MayTakeStoredPlacement(const Character* character) {
+    const PlacementSettings* settings = PlacementSettingsRecord::Get();
+    if (settings == nullptr) return true;
+    if ((character->worldFlags & Character::kPlayerTeamFlag) != 0)
+        return (settings->first & kBit46) == 0 && (settings->second & kBit47) == 0;
+    return (settings->first & kBit47) == 0 && (settings->second & kBit48) == 0;
+}
+
+// The graph parameter that says the character has entered: its name is the class's stem with
+// two fixed parts.
+constexpr const char* kEnterParameterParts[2] = {".world", ".entered"};
+
+void RegisterEnterParameter(Character* character) {
+    AnimationComponent* animation = Entity::GetAnimationComponent(character);
+    if (animation == nullptr) return;
+    std::string name = character->GetParameterNameStem();
+    name += kEnterParameterParts[0];
+    name += kEnterParameterParts[1];
+    AnimParameter* parameter = AnimationComponent::AddParameter(animation, HashName64(name));
+    if (parameter == nullptr) return;
+    AnimParameter::SetFloat(parameter, 1.0f, 0.0f, 0);
+    CharacterEnterCounts::Note(CharacterEnterCounts::Event::kEnterParameter);
+}
+
+constexpr uint8_t kNearestPointEnterFlag = 0x02;  // the tuning's first enter flags, bit 1
+constexpr uint8_t kAnnounceEnterFlag = 0x01;      // its second enter flags, bit 0
+constexpr uint64_t kAnnounceMessage = 0x8ade7d94ba153b02;
+constexpr GameTime kEnterLabelSpan = GameTime{3000} << 32;
+
+void ApplyEnterFlags(Character* character) {
+    const TuningRecord* tuning = character->tuningRecord;
+    if (tuning == nullptr) return;
+    if ((tuning->enterFlags & kNearestPointEnterFlag) != 0) {
+        Character::UseNearestInteractionPoint(character, 0.0f, 0);
+        CharacterEnterCounts::Note(CharacterEnterCounts::Event::kNearestPointUse);
+    }
+    if ((tuning->enterFlagsB & kAnnounceEnterFlag) != 0) {
+        TypedValue reply;
+        SendNamedMessage(&reply, EntityHandle{}, kAnnounceMessage, character->GetHandle());
+        CharacterEnterCounts::Note(CharacterEnterCounts::Event::kAnnouncement);
+    }
+}
+
+// The developer's label names the character where it entered; the draw list keeps it for the
+// frame, the span says how long a viewer that keeps labels shows it.
+void DrawEnterLabel(const Character* character) {
+    if (GetPassageDeveloperSettings()->enterLabels == 0) return;
+    char text[96];
+    std::snprintf(text, sizeof(text), "entered: %s (%.0f s)", character->GetDisplayName(),
+                  static_cast<double>(kEnterLabelSpan >> 32));
+    DebugDrawParams params;
+    DebugDraw::InitParams(&params);
+    DebugDrawInterface::Get()->DrawText(params, character->transform.position, text);
+    CharacterEnterCounts::Note(CharacterEnterCounts::Event::kLabel);
+}
+
+// The coordinator whose end role the character holds takes note of the end.
+constexpr uint64_t kEndRoleKey = 0xb17838de607d694;
+
+void TellCoordinatorOfEnd(Character* character) {
+    ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if (coordinator != nullptr && ActorCoordinator::HasRole(coordinator, character, kEndRoleKey))
+        ActorCoordinator::EndStep(coordinator);
+}
+
+// The keyed command an end gives the engine: the value falls to nothing over the blend.
+constexpr uint64_t kEndKeyedCommand = 0xf405a475b731576d;
+constexpr int32_t kEndKeyedMode = 5;
+constexpr float kEndKeyedValue = 0.0f;
+constexpr float kEndKeyedBlend = 0.5f;
+constexpr float kEndKeyedWeight = 1.0f;
+
+constexpr uint64_t kLifecycleRecordKey = 0xe3e8352a5f54d27e;
+constexpr uint64_t kLifecycleRecordEvent = 0x9beffd7303214a73;
+constexpr uint64_t kMarkerRecordKey = 0x850464c8d1a4e4d9;
+constexpr uint64_t kMarkerNamedPosition = 0x15e23637a6ab59b8;
+// The keys the clock service watches once a marker stands.
+constexpr uint64_t kMarkerClockKeys[11] = {
+    HashName64(std::string_view("marker.placed")),  HashName64(std::string_view("marker.seen")),
+    HashName64(std::string_view("marker.near")),    HashName64(std::string_view("marker.far")),
+    HashName64(std::string_view("marker.touched")), HashName64(std::string_view("marker.moved")),
+    HashName64(std::string_view("marker.hidden")),  HashName64(std::string_view("marker.shown")),
+    HashName64(std::string_view("marker.faded")),   HashName64(std::string_view("marker.cleared")),
+    HashName64(std::string_view("marker.expired"))};
+
+// The marker of the selected record's animation where the character ended, and the record that
+// names it; the marker is built in the zone scope and the engine keeps a copy.
+void PlaceEndMarker(Character* character, const SelectedRecord* selected) {
+    ZoneRecord zone{"lifecycle marker", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 0, &zone);
+    const uint64_t resource = SelectedRecord::ResolveResource(selected);
+    uint8_t index = LifecycleMarkers::kRefused;
+    if (void* block = TempAlloc(sizeof(LifecycleMarker))) {
+        auto* marker = new (block) LifecycleMarker{};
+        marker->kind = character->typeKey;
+        marker->resource = resource;
+        Transform::GetWorld(&character->transform, &marker->transform);
+        index = LifecycleMarkers::Place(*marker);
+    }
+    ZoneScope::End(&scope);
+    if (index == LifecycleMarkers::kRefused) return;
+    LifecycleRecord record;
+    record.key = kMarkerRecordKey;
+    record.subject = character->GetHandle();
+    record.markerIndex = index;
+    record.namedPosition = kMarkerNamedPosition;
+    if (!LifecycleRecords::Accepts()) return;
+    if (MarkableObject* marked = character->GetMarkerObject()) marked->markByte |= MarkableObject::kMarkedBit;
+    LifecycleRecords::Register(record);
+    LifecycleRecords::WatchKeys(kMarkerClockKeys, 11);
+}
+
+void EmitLifecycleRecord(Character* character) {
+    if (!character->HasLifecycleRecord() || !character->MayEmitLifecycleRecord()) return;
+    LifecycleRecord record;
+    record.key = kLifecycleRecordKey;
+    record.subject = character->GetHandle();
+    LifecycleRecords::Register(record);
+    const WorldEntity* player = GetPlayerCharacter();
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kLifecycleRecordEvent,
+                          TypedValue::MakeHandle(player != nullptr ? player->GetHandle() : EntityHandle{}));
+    if (const SelectedRecord* selected = character->GetSelectedRecord()) PlaceEndMarker(character, selected);
+}
+
+// Items of these record kinds drive an object beside their entity, which the engine resets.
+constexpr int32_t kLinkedItemKinds[2] = {5, 7};
+
+void ResetItemLinkedObjects(Character* character) {
+    Inventory* inventory = character->inventory;
+    if (inventory == nullptr) return;
+    for (int32_t i = 0; i < Inventory::GetItemCount(inventory); ++i) {
+        const InventoryItem* item = Inventory::GetItem(inventory, i);
+        if (item == nullptr || (item->kind != kLinkedItemKinds[0] && item->kind != kLinkedItemKinds[1]))
+            continue;
+        ItemEntity* entity = Item::GetEntity(item);
+        if (entity != nullptr && entity->linkedObject != nullptr)
+            ItemLinkedObject::Reset(entity->linkedObject, 0, 0);
+    }
+}
+
+// What the body record of an ended character is given before its end call.
+constexpr float kBodyEndValue = 0.0f;
+
+void EndBody(Character* character) {
+    EntityBodyRecord* body = EntityBodyRecords::Find(character);
+    if (body == nullptr) return;
+    body->value = kBodyEndValue;
+    EntityBodyRecords::End(character);
+}
+
+constexpr uint8_t kConfigEndedFlag = 0x04;   // the config record's flag byte, bit 2
+constexpr uint8_t kConfigEndedFlagB = 0x80;  // the byte after it, bit 7
+constexpr int32_t kShapeEndPartKind = 4;
+
 }  // namespace
+
+PassageDeveloperSettings* GetPassageDeveloperSettings() {
+    static PassageDeveloperSettings settings;
+    return &settings;
+}
 
 bool Character::QueryKeyedFlag(uint64_t key, uint8_t* out, const void* /*argument*/) {
     *out = EntityKeyedValues::IsTrue(GetKeyedValues(), key) ? 1 : 0;
@@ -228,12 +491,16 @@ PhaseResult* Character::OnEnterWorld(PhaseResult* out, const void* placement, co
         else
             SessionPlacement::RegisterCharacter(this, typeRef.key);
     }
+    TakeAlternateIdentity(this);
     CharacterRunCounts::WatchEnterEvents();
     EventQueue::PostNamed(GetGlobalMessageQueue(), kEnteredWorldEvent, Key(scriptId));
     lifeFlags &= static_cast<uint8_t>(~kStartClipLifeFlag);
+    StartEnterClip(this);
     CharacterBase::EnterStep(this, out, placement);
     if (!PhaseSucceeded(*out)) return out;
     CharacterRunCounts::NoteEnteredWorld();
+    CharacterEnterCounts::Note(CharacterEnterCounts::Event::kEntered);
+    FireStartHook(this);
     // The word beside the guarded array says whether the developer selected the character.
     guardedLock.LockShared();
     const bool selected = guardedCapacity != 0;
@@ -241,15 +508,29 @@ PhaseResult* Character::OnEnterWorld(PhaseResult* out, const void* placement, co
     if (selected) OnDebugSelected();
     RefreshStampFlagB(this);
     RefreshStampFlagC(this);
+    CharacterEnterCounts::NoteRecordEntries(
+        CharacterRecordRegistry::RegisterFromTuning(GetCharacterRecordRegistry(), this));
+    const bool mayPlace = MayTakeStoredPlacement(this);
     EnterWorldCoreStep(this);
+    RegisterEnterParameter(this);
     StoredPlacement stored;
-    if (StoredPlacements::Find(scriptId, &stored)) ApplyStoredPlacement(this, stored);
+    if (StoredPlacements::Find(scriptId, &stored)) {
+        if (mayPlace)
+            ApplyStoredPlacement(this, stored);
+        else
+            CharacterEnterCounts::Note(CharacterEnterCounts::Event::kPlacementRefused);
+    }
+    ApplyEnterFlags(this);
+    DrawEnterLabel(this);
     return out;
 }
 
 void Character::OnLifecycleEvent() {
     lifecycleEventTime = Now(this);
     CharacterRunCounts::NoteLifeEnded();
+    TellCoordinatorOfEnd(this);
+    if (KeyedValueSink* sink = GetKeyedValueSink())
+        sink->Take(kEndKeyedCommand, kEndKeyedMode, kEndKeyedValue, kEndKeyedBlend, kEndKeyedWeight);
     Stats::Record(CharacterTypeRef::GetStaticDescriptor(&typeRef), 1, transform.position);
     Stats::Record(kEndedStatistic, 1, transform.position);
     Stats::Record(kEndedHereStatistic, 1, transform.position);
@@ -266,9 +547,12 @@ void Character::OnLifecycleEvent() {
     ForEachInterfaceComponent(this, [](TableComponent* component) { component->OnOwnerEnd(); });
     Handle16::Release(&holdHandle);
     holdHandle.Clear();
-    if (HasLifecycleRecord()) {
+    EndBody(this);
+    EmitLifecycleRecord(this);
+    if (HasLifecycleRecord() && GetPassageDeveloperSettings()->suppressLifecycleMessage == 0) {
         TypedValue reply;
         SendNamedMessage(&reply, EntityHandle{}, kLifecycleRecordMessage, GetHandle());
+        if (SelectedRecord* selected = GetSelectedRecord()) SelectedRecord::End(selected);
     }
     linkedEntity.Clear();
     if (endRecordSet == 0) {
@@ -281,10 +565,14 @@ void Character::OnLifecycleEvent() {
         PostItemEventsA(this);
     }
     if (lifecycleNoticeByte == 0 || IsNetworkedSession()) PostItemEventsB(this);
+    if (ShapePart* part = ShapeHost::FindPart(GetShapeHost(), kShapeEndPartKind)) ShapePart::End(part);
     if (TableComponent* second =
             GetComponentTable() != nullptr ? GetComponentTable()->GetSecondObject() : nullptr)
         second->OnOwnerEnd();
     if (registeredIndex != -1) SetIndexedRecordObject(this, nullptr);
+    ResetItemLinkedObjects(this);
+    if (const PropertyTree* config = GetConfigRecord())
+        config->SetFlagBits(kConfigEndedFlag, kConfigEndedFlagB);
     UpdateLinkedMarks(this);
     if (TableComponent* last =
             GetComponentTable() != nullptr ? GetComponentTable()->GetLastObject() : nullptr)
@@ -303,6 +591,7 @@ void Character::OnLifecycleEvent() {
 }
 
 int32_t Character::OnRemoveFromWorld(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
+    LogRemovalStack();
     EventQueue::PostNamed(GetGlobalMessageQueue(), kLeftWorldEvent, Key(scriptId));
     WorldEntityManager* manager = GetWorldEntityManager();
     if ((keepFlags & kKeepServices) == 0) {
@@ -314,6 +603,10 @@ int32_t Character::OnRemoveFromWorld(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/
         if (knowledge != nullptr) knowledge->ClearAll();
         delete eventTracker;
         eventTracker = nullptr;
+        if (IsNetworkedSession()) {
+            SessionPlacement::RemoveCharacter(scriptId);
+            StoredPlacements::Remove(scriptId);
+        }
         if (TableComponent* second =
                 GetComponentTable() != nullptr ? GetComponentTable()->GetSecondObject() : nullptr)
             second->OnOwnerRemoved();
@@ -323,6 +616,7 @@ int32_t Character::OnRemoveFromWorld(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/
                              TypedValue::MakeFloat(kHeldObjectSetting));
         }
         if (manager != nullptr) WorldEntityManager::UnregisterCharacter(manager, this);
+        CharacterRecordRegistry::Unregister(GetCharacterRecordRegistry(), this);
         LeaveCoordinatorUnlessReduced(this);
         if ((modeFlags & kKeepsOwnedObjects) == 0) ReleaseObjectsOwnedBy(scriptId);
     }
@@ -345,6 +639,7 @@ int32_t Character::OnRelease() {
     LeaveCoordinatorUnlessReduced(this);
     if (WorldEntityManager* manager = GetWorldEntityManager())
         WorldEntityManager::UnregisterCharacter(manager, this);
+    CharacterRecordRegistry::Unregister(GetCharacterRecordRegistry(), this);
     return 1;
 }
 

@@ -1,20 +1,19 @@
 #include "character/class/player_status.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "engine/world/entity_now.h"
 
 namespace {
 
 const PlayerStatus* StatusOf(const Character* player) {
-    return player != nullptr ? CharacterComponentTable::GetPlayerStatus(player->GetComponentTable())
-                             : nullptr;
+    return player != nullptr ? CharacterComponentTable::GetPlayerStatus(ComponentTableOf(player)) : nullptr;
 }
 
 GameTime Since(const Character* player, GameTime PlayerStatus::*stamp) {
     const PlayerStatus* status = StatusOf(player);
     if (status == nullptr || status->*stamp == kNeverTime) return kFarFuture;
-    return NowOf(player) - status->*stamp;
+    return NowOf(EntityOf(player)) - status->*stamp;
 }
 
 }  // namespace

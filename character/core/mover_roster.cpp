@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/actors/actor_capsule.h"
 #include "engine/memory/frame_memory.h"
 #include "engine/world/handle_slot_changes.h"
@@ -42,7 +42,7 @@ const MoverRoster* Draw(uint64_t* registryVersion) {
     if (roster == nullptr || entries == nullptr) return nullptr;
     for (int32_t i = 0; i < count; ++i) {
         WorldEntity* actor = Entity::CastToActor(views[i].Handle().Resolve());
-        entries[i] = {views[i], actor, actor != nullptr ? Character::CastAny(actor) : nullptr};
+        entries[i] = {views[i], actor, actor != nullptr ? CastAnyToCharacter(actor) : nullptr};
     }
     *roster = MoverRoster{count, entries};
     return roster;

@@ -19,6 +19,12 @@ TEST(CharacterForward, CastFindsCharactersOnlyAndEntityOfGivesTheSameObjectBack)
     EXPECT_EQ(CastToCharacter(static_cast<const WorldEntity*>(&plain)), nullptr);
     EXPECT_EQ(CastToCharacter(static_cast<WorldEntity*>(nullptr)), nullptr);
     EXPECT_EQ(EntityOf(static_cast<Character*>(nullptr)), nullptr);
+
+    EXPECT_EQ(CastAnyToCharacter(EntityOf(&character)), &character);
+    EXPECT_EQ(CastAnyToCharacter(asConst), &character);
+    EXPECT_EQ(CastAnyToCharacter(&plain), nullptr);
+    EXPECT_EQ(CastAnyToCharacter(static_cast<const WorldEntity*>(&plain)), nullptr);
+    EXPECT_EQ(CastAnyToCharacter(static_cast<WorldEntity*>(nullptr)), nullptr);
 }
 
 TEST(CharacterForward, EachPartIsTheOneTheCharacterOwnsAndNullForNoCharacter) {

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -19,6 +20,10 @@ void* CarrierAnimNode::Create(void* /*argument*/, void* memory) {
 }
 
 namespace {
-// Filed at start-up, so the graph finds the type by its hash.
-const ClassDescriptor* const kCarrierAnimNodeFiled = CarrierAnimNode::Descriptor();
+// Filed at start-up, so the graph finds the type by its hash; withdrawn again at exit.
+const ClassDescriptor* const kCarrierAnimNodeFiled = [] {
+    ClassDescriptor* descriptor = CarrierAnimNode::Descriptor();
+    std::atexit([] { CarrierAnimNode::Descriptor()->Destroy(); });
+    return descriptor;
+}();
 }  // namespace

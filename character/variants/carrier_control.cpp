@@ -248,3 +248,11 @@ uint8_t CharacterVariantB::QueryAheadPoint(CharacterVariantB* carrier, float dis
                ? 1
                : 0;
 }
+
+bool CharacterVariantB::QueryEntityKind(const WorldEntity* entity, int32_t kind) const {
+    if (kind == kLinkedEntityKind && entity != nullptr && GlobalLinkedRecord::IsEntityFlagged()) {
+        const Character* player = Character::Cast(GetPlayerCharacter());
+        if (player != nullptr && player->GetLinkedEntity() == entity) return false;
+    }
+    return Character::QueryEntityKind(entity, kind);
+}

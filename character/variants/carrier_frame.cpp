@@ -12,6 +12,7 @@
 #include "engine/core/time.h"
 #include "engine/data/data_ref.h"
 #include "engine/motion/motion_mode.h"
+#include "engine/motion/motion_mode_server.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
@@ -49,6 +50,8 @@ constexpr uint64_t kFastTableMode = 3;
 constexpr uint64_t kSpecialRiderType = 0x8770e11387e4da92;
 constexpr uint64_t kSpecialRiderState = 0x9782f61b5b3e36ff;
 constexpr uint64_t kSpecialRiderPose = 0xa227c7d284495bd5;
+// The motion mode in which the carrier follows an interaction and hands on its forward.
+constexpr int32_t kInteractionMotionMode = 1;
 
 CharacterVariantB* LiveOwner(const CarrierContactQuery* query) {
     return query != nullptr ? CharacterVariantB::CastAny(query->owner.Resolve()) : nullptr;
@@ -346,6 +349,7 @@ void CharacterVariantB::Update() {
         CarrierMotionObject::TakeInput(motionObject);
         ++motionObject->steps;
     }
+    ForwardInteraction();
     ClearSuspendWhenFar(this);
     UpdateMotionChannelFlag(this);
     if (cuePlayer != nullptr) CuePlayer::UpdateSituational(cuePlayer);
@@ -356,7 +360,23 @@ void CharacterVariantB::Update() {
         carrierFlags &= ~kReadyFlag;
     ApplyVisibility(this);
     Character::Update();
-    ProjectMoveTarget(this);
+    const bool projected = ProjectMoveTarget(this);
+    const bool answer = occupancyPolicy != nullptr ? CarrierPolicy::Finish(occupancyPolicy) : projected;
+    updateAnswer = answer ? 1 : 0;
+    if (answer) GetMotionCounts().updateAnswers.fetch_add(1, std::memory_order_relaxed);
     LaunchContactProbes(this);
     GetCounts().updates.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CharacterVariantB::ForwardInteraction() {
+    if (Entity::GetMotionMode(this) != kInteractionMotionMode) return;
+    MotionModeServer* server = MotionModeServer::Find(this);
+    if (server == nullptr || server->mode != kInteractionMotionMode) return;
+    Vec4 forward = Transform::Rotate(&transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    forward.y = 0.0f;
+    forward.w = 0.0f;
+    const float length = Length3(forward);
+    if (length <= 0.0f) return;
+    if (MotionModeServer::TakeHeading(server, forward * (1.0f / length)))
+        GetMotionCounts().interactionForwards.fetch_add(1, std::memory_order_relaxed);
 }

@@ -12,6 +12,7 @@
 #include "engine/core/time.h"
 #include "engine/data/curve.h"
 #include "engine/players/controller_link.h"
+#include "engine/spatial/collision_object.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -131,11 +132,12 @@ CharacterVariantB::AimRequest* CharacterVariantB::ResolveAimRequest(const Charac
 }
 
 void CharacterVariantB::UpdateFootprint(CharacterVariantB* carrier) {
-    if (carrier->contactQuery == nullptr) return;
+    if (carrier->collisionMarked == 0) return;
     for (int32_t i = 0; i < 4; ++i)
         carrier->footprint[i] =
             carrier->transform.position + Transform::Rotate(&carrier->transform, kCorners[i]);
     ++carrier->footprintUpdates;
+    CollisionObjects::SetFootprint(carrier, carrier->footprint);
 }
 
 Vec4* CharacterVariantB::GetSaddlePoint(const WorldEntity* entity, Vec4* out) {

@@ -10,6 +10,7 @@
 #include "components/character_component27.h"
 #include "engine/actors/entity_reactions.h"
 #include "engine/actors/movement_effects.h"
+#include "engine/actors/state_export_record.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/run_summary.h"
@@ -425,4 +426,14 @@ void CharacterVariantB::ResetMessageCounts() {
     for (std::atomic<uint64_t>* count : {&g_counts.served, &g_counts.eventsDropped, &g_counts.effects,
                                          &g_counts.noises, &g_counts.cues, &g_counts.controlSteps})
         count->store(0, std::memory_order_relaxed);
+}
+
+void CharacterVariantB::CopyStateRecordsOut(const SpawnParameterSet* source, StateExportRecord* target,
+                                            int32_t a) {
+    Character::CopyStateRecordsOut(source, target, a);
+    if (target == nullptr || cuePlayer == nullptr || cuePlayer->remapKey == nullptr) return;
+    if (target->kind != kCueEventType) return;
+    // The value truncated to an integer is not 0 exactly when it is at least 1 in size.
+    if (!(std::fabs(SpawnParameterSet::GetFloat(source, kCueValueParameter, 0.0f)) >= 1.0f)) return;
+    target->name = CuePlayer::Remapped(cuePlayer, target->name);
 }

@@ -86,6 +86,7 @@ CharacterVariantB::~CharacterVariantB() {
     FacingObject::Destroy(facingObject);
     facingObject = nullptr;
     BodyIgnorePairs::Forget(&physicsBody);
+    ReleaseCollisionObject(this);
     AnimationSetups::Release(Entity::GetAnimationComponent(this));
     if (ownPresence != nullptr && presenceRecord == ownPresence->words) presenceRecord = nullptr;
     PresencePool::Give(ownPresence);

@@ -283,6 +283,7 @@ int32_t CharacterVariantB::OnRemoveFromWorld(int32_t a, int32_t b, int32_t c) {
     heldEntity.Clear();
     BodyIgnorePairs::Forget(&physicsBody);
     pairedRider.Clear();
+    ReleaseCollisionObject(this);
     return Character::OnRemoveFromWorld(a, b, c);
 }
 

@@ -198,22 +198,6 @@ Character* CharacterVariantB::StoreRequest(CharacterVariantB* carrier, uint64_t 
 
 // ---- the override table ----
 
-PhaseResult* CharacterVariantB::BindMovementRecord(PhaseResult* out, bool decideStance) {
-    (void)decideStance;
-    // The record provider is the name registry: without the record the binding has no source.
-    const NamedRef ref = NamedRef::InitFromId(kMovementRecordKey);
-    if (NamedRef::Get(&ref) == nullptr) {
-        *out = {0xcf10003, nullptr};
-        return out;
-    }
-    *out = {};
-    return out;
-}
-
-PhaseResult* CharacterVariantB::BindSlotRecordSet(PhaseResult* out, bool flag) {
-    return Character::BindSlotRecordSet(out, flag);
-}
-
 bool CharacterVariantB::RelocateToInteractionPoint(float value, Transform* out) {
     if (!IsPlayerOrGlobalCarrier(this)) return Character::RelocateToInteractionPoint(value, out);
     InteractionRecord record;

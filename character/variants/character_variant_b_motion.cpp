@@ -11,8 +11,11 @@
 #include "components/character_component16.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/character_pose.h"
+#include "engine/bodies/shape_host.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/time.h"
+#include "engine/data/curve.h"
+#include "engine/navigation/travel_path.h"
 #include "engine/players/controller_link.h"
 #include "engine/spatial/body_ignore_pairs.h"
 #include "engine/spatial/physics_body.h"
@@ -48,6 +51,12 @@ constexpr Vec4 kDefaultFacing{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kRiderBoneLift = 0.25f;
 // Set in stampFlags while the carrier's body must not be woken for its rider.
 constexpr uint8_t kRiderBodyStampBit = 0x10;
+// The side offset along a path: numerator over the path curve's value at the input, times the
+// path's scale over the divisor; below the speed the carrier's forward is its travel.
+constexpr float kLateralNumerator = 2.0f;
+constexpr float kLateralCurveInput = 0.5f;
+constexpr float kLateralDivisor = 4.0f;
+constexpr float kLateralMinSpeed = 0.1f;
 
 float FrameSeconds() {
     return GetFrameDeltaTime();
@@ -101,6 +110,23 @@ float Seconds(GameTime t) {
     return static_cast<float>(TimeToSeconds(t));
 }
 
+// The side offset the path the carrier follows asks for, and the direction it travels: without
+// a path (or with an empty one) no offset, and the forward is the travel direction; with one, the
+// velocity's direction once the carrier moves. A curve that gives no positive value asks for none.
+float LateralTarget(CharacterVariantB* carrier, const CharacterVariantB::Settings* settings, bool active,
+                    Vec4* travel) {
+    const TravelPath* path = carrier->GetCurrentPathObject();
+    if (!TravelPath::IsOfKind(path) || path->count <= 0) return 0.0f;
+    CharacterVariantB::GetMotionCounts().lateralFrames.fetch_add(1, std::memory_order_relaxed);
+    Vec4 velocity{};
+    carrier->GetVelocity(&velocity);
+    const Vec4 moving = Horizontal(Transform::Rotate(&carrier->transform, velocity));
+    if (Length3(moving) > kLateralMinSpeed) *travel = moving * (1.0f / Length3(moving));
+    const float curveValue = Curve::Evaluate(kLateralCurveInput, path->curve);
+    if (!active || !(curveValue > 0.0f)) return 0.0f;
+    return kLateralNumerator / curveValue * path->scale / kLateralDivisor * settings->motion.lateralScale;
+}
+
 uint64_t Read(const std::atomic<uint64_t>& count) {
     return count.load(std::memory_order_relaxed);
 }
@@ -133,6 +159,21 @@ std::string DescribeCarrierFrame() {
 }
 
 const RunSummary::Registration kCarrierFrameSummary{"carrier frame", &DescribeCarrierFrame};
+
+// "carrier parts: 2 engine objects, 2 collision objects, 2 movement records, 2 animation sets;
+// 0 interaction forwards, 0 lateral frames, 1200 updates answered"
+std::string DescribeCarrierParts() {
+    const CharacterVariantB::MotionCounts& c = CharacterVariantB::GetMotionCounts();
+    return std::to_string(Read(c.engineObjects)) + " engine objects, " +
+           std::to_string(Read(c.collisionObjects)) + " collision objects, " +
+           std::to_string(Read(c.movementRecords)) + " movement records, " +
+           std::to_string(Read(c.animationSets)) + " animation sets; " +
+           std::to_string(Read(c.interactionForwards)) + " interaction forwards, " +
+           std::to_string(Read(c.lateralFrames)) + " lateral frames, " +
+           std::to_string(Read(c.updateAnswers)) + " updates answered";
+}
+
+const RunSummary::Registration kCarrierPartsSummary{"carrier parts", &DescribeCarrierParts};
 
 }  // namespace
 
@@ -186,7 +227,7 @@ void CharacterVariantB::UpdateHeightAndPosition(CharacterVariantB* carrier) {
     const float b = settings->motion.smoothingRate;
     SmoothedPosition& s = carrier->smoothedPosition;
     float shape = 0.0f;
-    if (const auto* host = static_cast<const float*>(carrier->GetShapeHost())) shape = host[0] + host[1];
+    if (const ShapeHost* host = carrier->GetShapeHost()) shape = ShapeHost::Height(host);
     const float reference = carrier->transform.position.y + shape * kShapeBlend;
     const int16_t side = s.height <= reference ? 1 : 0;
     if (side != s.heightSide[1]) s.heightVelocity = 0.0f;
@@ -211,10 +252,8 @@ void CharacterVariantB::UpdateFollowState(CharacterVariantB* carrier, uint8_t st
     const float blendTarget = active ? 1.0f : 0.0f;
     f.blend = SpringDamperStep(&f.blendVelocity, &f.blend, &blendTarget, dt, rate);
 
-    // A carrier has no lateral component attached here: the lateral target is 0 and its
-    // forward is the travel direction.
-    const Vec4 travel = NormalisedOr(Horizontal(ForwardOf(carrier)), kDefaultFacing);
-    const float lateralTarget = 0.0f;
+    Vec4 travel = NormalisedOr(Horizontal(ForwardOf(carrier)), kDefaultFacing);
+    const float lateralTarget = LateralTarget(carrier, settings, active, &travel);
     // Right of travel with y up is (z, 0, -x).
     const Vec4 right{travel.z, 0.0f, -travel.x, 0.0f};
     const Vec4 lateral = f.side != 0 ? right : right * -1.0f;

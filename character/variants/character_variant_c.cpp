@@ -14,7 +14,7 @@
 #include "components/character_component15.h"
 #include "components/character_component27.h"
 #include "engine/actors/presence_pool.h"
-#include "engine/actors/selected_record.h"
+#include "engine/world/selected_record.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/reaction_sources.h"

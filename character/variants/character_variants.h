@@ -422,6 +422,7 @@ public:
 
 class BoardingPoint;
 class CarrierValueComponent;
+struct CollisionObject;
 
 class CharacterVariantB : public Character {
 public:
@@ -1066,9 +1067,34 @@ public:
     static void ApplyVisibility(CharacterVariantB* carrier);
     static constexpr uint64_t kOccupiedKeyA = 0x59dfe5b116d37559;
     static constexpr uint64_t kOccupiedKeyB = 0x9aafea126b4e0b94;
+    // The movement record: the profile the entity's profile source selects for the carrier's
+    // profile key, this set and the held item's class; its fifteen values land in the first
+    // words of the stance-profile block, its flags in the word after them. Without a source:
+    // kNoMovementSource.
     static constexpr uint64_t kMovementRecordKey = 0xebada5168620c5fe;
-    PhaseResult* BindMovementRecord(PhaseResult* out, bool decideStance) override;
-    PhaseResult* BindSlotRecordSet(PhaseResult* out, bool flag) override;
+    static constexpr int32_t kMovementValueCount = 15;
+    static constexpr int32_t kMovementFlagsWord = kMovementValueCount;
+    static constexpr int32_t kNoMovementSource = 0xcf10003;
+    void RefreshStanceProfile(SpawnResult* out, bool useItemStance) override;
+    // The slot records of the movement record's set; the character's own when that set has none.
+    void BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag) override;
+    // The engine's binding; on success the animation-set word the clips sample by is the
+    // carrier's default one.
+    static constexpr uint32_t kDefaultAnimationSetWord = 0x5cf7675e;
+    uint32_t animationSetWord = 0;
+    void BindAnimationSet(SpawnResult* out) override;
+    // The carrier's one engine attachment is its engine object, of its own kind.
+    void CreateKeyedAttachments(SpawnResult* out) override;
+    // The collision object from the engine's registry, made for the carrier's id; the mark says
+    // the carrier has one, so its footprint is kept on it.
+    PhaseResult* CreateCollisionObject(PhaseResult* out) override;
+    CollisionObject* collisionObject = nullptr;  // the registry's
+    uint8_t collisionMarked = 0;
+    // Given back to the registry as the carrier leaves the world (or is destroyed).
+    static void ReleaseCollisionObject(CharacterVariantB* carrier);
+    // While the carrier moves in mode 1 (following an interaction) its horizontal forward goes to
+    // the component serving that mode, unless that component holds it in place.
+    void ForwardInteraction() override;
     bool RelocateToInteractionPoint(float value, Transform* out) override;
     uint64_t* GetOccupantKey(uint64_t* out) const override;
     ProviderState* GetProviderState(ProviderState* out) const override;
@@ -1119,6 +1145,36 @@ public:
     float GetFirstTuningValue() const override { return kFirstTuningValue; }
     float GetSecondTuningValue() const override { return kSecondTuningValue; }
     const char* GetClassLabel() const override { return "carrier"; }
+    // The constant gate and query answers, its type record and class descriptor.
+    bool GateQueryAnswersFalseA() const override { return false; }
+    bool GateQueryAnswersFalseB() const override { return false; }
+    bool GateQueryAnswersFalseC() const override { return false; }
+    bool GateQueryAnswersFalseD() const override { return false; }
+    bool GateQueryAnswersTrueA() const override { return true; }
+    bool GateQueryAnswersTrueB() const override { return true; }
+    void GateQueryNoEffect() override {}
+    static constexpr float kSmallQueryFloat = 0.5f;
+    bool SmallQueryAnswersFalseA() const override { return false; }
+    bool SmallQueryAnswersFalseB() const override { return false; }
+    bool SmallQueryAnswersFalseC() const override { return false; }
+    bool SmallQueryAnswersTrueA() const override { return true; }
+    bool SmallQueryAnswersTrueB() const override { return true; }
+    float SmallQueryFixedFloat() const override { return kSmallQueryFloat; }
+    const TypeRecord* GetClassTypeRecord() const override { return StaticType(); }
+    ClassDescriptor** GetClassDescriptorInto(ClassDescriptor** out) const override {
+        GetClassDescriptor(out);
+        return out;
+    }
+    // Kind 9 of the player's linked entity answers false while the process-wide linked record's
+    // entity is flagged; everything else is the engine's answer.
+    static constexpr int32_t kLinkedEntityKind = 9;
+    bool QueryEntityKind(const WorldEntity* entity, int32_t kind) const override;
+    // The cue event: after the base's copy, an event of kCueEventType from a source whose
+    // kCueValueParameter is not 0 (as an integer) has its value word combined with the cue
+    // player's target, when the cue player has one.
+    static constexpr uint64_t kCueEventType = 0xe46e61567f7193fe;
+    static constexpr uint64_t kCueValueParameter = 0x2d72a86db17689f3;
+    void CopyStateRecordsOut(const SpawnParameterSet* source, StateExportRecord* target, int32_t a) override;
     uint32_t uniqueNames = 0;  // names made by MakeUniqueNameKey
     // The carrier's point provider is its side-point provider (owned).
     static constexpr uint64_t kSidePointKey = 0xb4cb21ad25789a6b;
@@ -1202,6 +1258,9 @@ public:
     // The follow condition holds for motion states 18 and 20.
     static void UpdateFollowState(CharacterVariantB* carrier, uint8_t state);
     static constexpr int64_t kFollowBound = int64_t{45} << 32;
+    // The frame's answer (the occupancy policy's final word, else whether the move target was
+    // projected), kept for whoever asks after the update.
+    uint8_t updateAnswer = 0;
     void PostWorldStep() override;
     void PhysicsStep() override;
     void PoseStep() override;
@@ -1256,6 +1315,16 @@ public:
         std::atomic<uint64_t> ignorePairs{0};
         std::atomic<uint64_t> presenceUpdates{0};
         std::atomic<uint64_t> setupsBuilt{0};
+        // The engine parts made as the carrier entered the world (engine objects, collision
+        // objects, movement records copied, animation sets bound), the headings handed to a
+        // mode-1 component, the lateral follow frames and the frames whose update answered true.
+        std::atomic<uint64_t> engineObjects{0};
+        std::atomic<uint64_t> collisionObjects{0};
+        std::atomic<uint64_t> movementRecords{0};
+        std::atomic<uint64_t> animationSets{0};
+        std::atomic<uint64_t> interactionForwards{0};
+        std::atomic<uint64_t> lateralFrames{0};
+        std::atomic<uint64_t> updateAnswers{0};
     };
     static MotionCounts& GetMotionCounts();
     // The carrier's keyed store of named times: stamped at spawn, told of gait-table choices,

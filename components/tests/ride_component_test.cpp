@@ -762,6 +762,7 @@ TEST_F(RideHandsTest, HandsOnSpawnsTheContactAndHandsOffReleasesBothLimbs) {
     EXPECT_NE(ride_->flags & Ride::kHandContactActive, 0);
     EXPECT_EQ(contact->limbs[0].target.Resolve(), &carrier_) << "kind 1 holds the carrier";
     EXPECT_EQ(contact->limbs[1].target.Resolve(), &front_);
+    EXPECT_EQ(LimbContact::GetRiderTrack(contact), ride_->GetSeatTrack()) << "the rider's seat track";
 
     ride_->HandsOn(&set_, 0.0f, true, false, true);
     EXPECT_EQ(contact->limbs[1].release, 1);

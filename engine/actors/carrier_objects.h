@@ -140,6 +140,16 @@ struct CarrierPolicy {
         policy->lastTransform = transform;
         ++policy->transformCalls;
     }
+    // The final call of the carrier's frame: whether the policy heard of an occupant since the
+    // previous final call.
+    uint32_t occupantCallsAtFinish = 0;
+    uint32_t finishes = 0;
+    static bool Finish(CarrierPolicy* policy) {
+        ++policy->finishes;
+        const bool heard = policy->occupantCalls != policy->occupantCallsAtFinish;
+        policy->occupantCallsAtFinish = policy->occupantCalls;
+        return heard;
+    }
 };
 
 // Tests gait entries for a carrier: while the navigation blocks its gaits, entries marked as

@@ -19,6 +19,17 @@ struct ParameterSet {
     Entry entries[kCapacity];
     int32_t count = 0;
     uint8_t mode = 0;  // how the engine reads the set's entries; 1: they name bones
+    // What the set was last sized for: the entry count and the key it is kept under.
+    int32_t sizedFor = 0;
+    uint64_t sizeKey = 0;
+
+    // False, nothing kept, for more entries than the set holds.
+    static bool Size(ParameterSet* set, int32_t count, uint64_t key) {
+        if (count > kCapacity) return false;
+        set->sizedFor = count;
+        set->sizeKey = key;
+        return true;
+    }
 
     // Files the value under the key (replacing one already there); false when full.
     static bool Set(ParameterSet* set, uint64_t key, const Vec4& first, const Vec4& second);

@@ -4,6 +4,7 @@
 // at the call, and the start-up data loader (service 24) that builds one from a JSON text.
 // The engine knows no name hash of its own: the game hands the loader its hash routine.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,11 +55,20 @@ public:
     // The nested object or array, or null.
     const PropertyTree* GetTree(uint64_t key) const;
 
+    // Two flag bytes the engine keeps beside a record's values (its marks, not its contents):
+    // a character's end marks its configuration record through a read-only view of it.
+    void SetFlagBits(uint8_t first, uint8_t second) const {
+        flagBytes_[0].fetch_or(first, std::memory_order_relaxed);
+        flagBytes_[1].fetch_or(second, std::memory_order_relaxed);
+    }
+    uint8_t GetFlagByte(int32_t i) const { return flagBytes_[i].load(std::memory_order_relaxed); }
+
 private:
     friend class PropertyTreeBuilder;
     friend struct VariantWriter;
     bool isList_ = false;
     std::vector<PropertyValue> values_;  // objects: sorted by key
+    mutable std::atomic<uint8_t> flagBytes_[2] = {};
 };
 
 // What the game hands the loader with a start-up data text.

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
@@ -105,3 +109,84 @@ bool CarrierInteractionPointSet::Add(CarrierInteractionPointSet* set, CarrierInt
 void CarrierInteractionPointSet::Clear(CarrierInteractionPointSet* set) {
     *set = CarrierInteractionPointSet{};
 }
+
+namespace {
+
+struct Placed {
+    CarrierInteractionPointSet* set = nullptr;
+    std::vector<std::unique_ptr<CarrierInteractionPoint>> points;
+};
+struct Placements {
+    std::mutex mutex;
+    std::unordered_map<const WorldEntity*, Placed> byOwner;
+};
+Placements& AllPlacements() {
+    static Placements* const placements = new Placements;
+    return *placements;
+}
+
+}  // namespace
+
+bool CarrierInteractionPointSet::Contains(const CarrierInteractionPointSet* set,
+                                          const CarrierInteractionPoint* point) {
+    if (point == nullptr || point->kind < 0 || point->kind >= kKindCount) return false;
+    for (int32_t i = 0; i < set->counts[point->kind]; ++i)
+        if (set->points[point->kind][i] == point) return true;
+    return false;
+}
+
+void CarrierInteractionPointSet::Bind(CarrierInteractionPointSet* set, const WorldEntity* owner) {
+    set->owner = owner;
+    if (owner == nullptr) return;
+    Placements& all = AllPlacements();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    Placed& placed = all.byOwner[owner];
+    placed.set = set;
+    for (const auto& point : placed.points)
+        if (!Contains(set, point.get())) Add(set, point.get());
+}
+
+void CarrierInteractionPointSet::Release(CarrierInteractionPointSet* set) {
+    const WorldEntity* owner = set->owner;
+    Clear(set);
+    if (owner == nullptr) return;
+    Placements& all = AllPlacements();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    auto found = all.byOwner.find(owner);
+    if (found != all.byOwner.end() && found->second.set == set) all.byOwner.erase(found);
+}
+
+namespace CarrierPointPlacements {
+
+CarrierInteractionPoint* Place(const WorldEntity* owner, const CarrierInteractionPoint& point) {
+    if (owner == nullptr || point.kind < 0 || point.kind >= CarrierInteractionPointSet::kKindCount)
+        return nullptr;
+    Placements& all = AllPlacements();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    Placed& placed = all.byOwner[owner];
+    placed.points.push_back(std::make_unique<CarrierInteractionPoint>(point));
+    CarrierInteractionPoint* made = placed.points.back().get();
+    if (placed.set != nullptr) CarrierInteractionPointSet::Add(placed.set, made);
+    return made;
+}
+
+int32_t CountFor(const WorldEntity* owner) {
+    Placements& all = AllPlacements();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    auto found = all.byOwner.find(owner);
+    return found != all.byOwner.end() ? static_cast<int32_t>(found->second.points.size()) : 0;
+}
+
+void Reset() {
+    Placements& all = AllPlacements();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    // A set still bound keeps its owner but drops the points that go now.
+    for (auto& [owner, placed] : all.byOwner) {
+        if (placed.set == nullptr) continue;
+        CarrierInteractionPointSet::Clear(placed.set);
+        placed.set->owner = owner;
+    }
+    all.byOwner.clear();
+}
+
+}  // namespace CarrierPointPlacements

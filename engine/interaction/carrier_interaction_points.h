@@ -174,9 +174,18 @@ struct CarrierInteractionPointSet {
     // The owner the set's points work for.
     const WorldEntity* owner = nullptr;
     uint32_t relocations = 0;
-    static void Bind(CarrierInteractionPointSet* set, const WorldEntity* owner) { set->owner = owner; }
-    static void Release(CarrierInteractionPointSet* set) {
-        Clear(set);
-        set->owner = nullptr;
-    }
+    // Bound to its owner, the set takes the points placed for the owner (and any placed later);
+    // released, it is emptied and the owner's placed points go.
+    static void Bind(CarrierInteractionPointSet* set, const WorldEntity* owner);
+    static void Release(CarrierInteractionPointSet* set);
+    static bool Contains(const CarrierInteractionPointSet* set, const CarrierInteractionPoint* point);
 };
+
+// The points start-up data places for an owner: each is a copy the engine keeps until the
+// owner's point set is released, handed to that set while it is bound.
+namespace CarrierPointPlacements {
+// A copy of the point placed for the owner; null for no owner or a kind outside 0 to 7.
+CarrierInteractionPoint* Place(const WorldEntity* owner, const CarrierInteractionPoint& point);
+int32_t CountFor(const WorldEntity* owner);
+void Reset();
+}  // namespace CarrierPointPlacements

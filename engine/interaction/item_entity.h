@@ -50,6 +50,19 @@ struct ObjectRequest {
     static ItemEntity* Make(const ObjectRequest* request);
 };
 
+// What an item entity drives beside itself (a light, a sound, a rope): the engine resets it when
+// the item's holder ends. It keeps the last reset's two values and how many it took.
+struct ItemLinkedObject {
+    int32_t lastReset[2] = {-1, -1};
+    uint32_t resets = 0;
+
+    static void Reset(ItemLinkedObject* object, int32_t a, int32_t b) {
+        object->lastReset[0] = a;
+        object->lastReset[1] = b;
+        ++object->resets;
+    }
+};
+
 class ItemEntity : public WorldEntity {
 public:
     static constexpr uint64_t kTypeHash = 0x5b1e6f2d3a9c0471;
@@ -76,6 +89,7 @@ public:
     uint64_t requestType = 0;
     EntityHandle requestOwner;
     void* ownerLink = nullptr;
+    ItemLinkedObject* linkedObject = nullptr;  // not owned
     ItemObject object;
     ItemComponent component;
     // The last message the item was sent and how many it took.

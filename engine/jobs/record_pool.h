@@ -12,6 +12,39 @@
 
 #include "engine/core/thread_pointer.h"
 
+// Each thread's one cache of type `Cache`, where a pool keeps its batches in front of the shared
+// store. Found from the thread pointer read anew: a job that waits may go on on another thread,
+// and the caller must not keep the previous thread's cache. The thread's first use sets it up
+// for the thread's end and notes where it lies from the thread pointer (the same on every
+// thread). Another pool of the same type takes the cache over once the pool that had it has
+// its batches back.
+template <typename Cache>
+class ThreadCache {
+public:
+    template <typename Pool>
+    [[gnu::always_inline]] static Cache* For(Pool* pool) {
+        if (const intptr_t place = place_.load(std::memory_order_relaxed); place != 0) {
+            auto* cache = reinterpret_cast<Cache*>(ThreadPointer() + place);
+            if (cache->pool == pool) [[likely]]
+                return cache;
+        }
+        return Claim(pool);
+    }
+
+private:
+    template <typename Pool>
+    [[gnu::noinline]] static Cache* Claim(Pool* pool) {
+        [[gnu::tls_model("initial-exec")]] static thread_local Cache cache;
+        asm volatile("" ::: "memory");
+        if (cache.pool) cache.Release();
+        cache.pool = pool;
+        place_.store(reinterpret_cast<char*>(&cache) - ThreadPointer(), std::memory_order_relaxed);
+        return &cache;
+    }
+
+    static inline std::atomic<intptr_t> place_{0};
+};
+
 // A fixed array of records. Free records sit in batches on a stack whose head carries a tag,
 // so a batch taken and given back meanwhile cannot fool a compare-and-swap; records past the
 // high water mark are untouched. With `kBatch` above 1 each thread keeps up to two batches of
@@ -44,7 +77,7 @@ public:
             T* record = nullptr;
             return TakeBatch(&record) > 0 ? record : nullptr;
         } else {
-            Cache* cache = LocalCache();
+            Cache* cache = ThreadCache<Cache>::For(this);
             if (cache->count == 0) cache->count = TakeBatch(cache->items);
             return cache->count > 0 ? cache->items[--cache->count] : nullptr;
         }
@@ -54,7 +87,7 @@ public:
         if constexpr (kBatch == 1) {
             GiveBatch(&record, 1);
         } else {
-            Cache* cache = LocalCache();
+            Cache* cache = ThreadCache<Cache>::For(this);
             if (cache->count == kCacheSize) {
                 GiveBatch(cache->items, kBatch);
                 cache->count -= kBatch;
@@ -74,35 +107,15 @@ private:
         T* items[kCacheSize];
 
         // A batch holds at most kBatch records, and the cache up to two batches.
-        ~Cache() {
-            if (!pool) return;
+        void Release() {
             for (int32_t given = 0; given < count; given += kBatch)
                 pool->GiveBatch(items + given, std::min(kBatch, count - given));
+            count = 0;
+        }
+        ~Cache() {
+            if (pool) Release();
         }
     };
-
-    // Found from the thread pointer read anew: a job that waits may go on on another thread,
-    // and the caller must not keep the previous thread's cache.
-    [[gnu::always_inline]] Cache* LocalCache() {
-        if (const intptr_t place = cachePlace_.load(std::memory_order_relaxed); place != 0) {
-            auto* cache = reinterpret_cast<Cache*>(ThreadPointer() + place);
-            if (cache->pool == this) [[likely]]
-                return cache;
-        }
-        return FirstLocalCache();
-    }
-
-    // The thread's first use of its cache sets it up for the thread's end and notes where it lies
-    // from the thread pointer (the same on every thread); another pool of this type takes it over.
-    [[gnu::noinline]] Cache* FirstLocalCache() {
-        [[gnu::tls_model("initial-exec")]] static thread_local Cache cache;
-        asm volatile("" ::: "memory");
-        cache.pool = this;
-        cachePlace_.store(reinterpret_cast<char*>(&cache) - ThreadPointer(), std::memory_order_relaxed);
-        return &cache;
-    }
-
-    static inline std::atomic<intptr_t> cachePlace_{0};
 
     // Fills `out` with up to kBatch free records and returns how many.
     int32_t TakeBatch(T** out) {
@@ -179,7 +192,7 @@ public:
 
     // False when no ticket is free.
     bool Take() {
-        Cache* cache = LocalCache();
+        Cache* cache = ThreadCache<Cache>::For(this);
         if (cache->count == 0) cache->count = TakeBatch();
         if (cache->count == 0) return false;
         --cache->count;
@@ -187,7 +200,7 @@ public:
     }
 
     void Give() {
-        Cache* cache = LocalCache();
+        Cache* cache = ThreadCache<Cache>::For(this);
         if (cache->count == kCacheSize) {
             free_.fetch_add(kBatch, std::memory_order_relaxed);
             cache->count -= kBatch;
@@ -202,30 +215,14 @@ private:
         TicketPool* pool = nullptr;
         int32_t count = 0;
 
+        void Release() {
+            pool->free_.fetch_add(count, std::memory_order_relaxed);
+            count = 0;
+        }
         ~Cache() {
-            if (pool && count > 0) pool->free_.fetch_add(count, std::memory_order_relaxed);
+            if (pool) Release();
         }
     };
-
-    // Found from the thread pointer read anew, as RecordPool's.
-    [[gnu::always_inline]] Cache* LocalCache() {
-        if (const intptr_t place = cachePlace_.load(std::memory_order_relaxed); place != 0) {
-            auto* cache = reinterpret_cast<Cache*>(ThreadPointer() + place);
-            if (cache->pool == this) [[likely]]
-                return cache;
-        }
-        return FirstLocalCache();
-    }
-
-    [[gnu::noinline]] Cache* FirstLocalCache() {
-        [[gnu::tls_model("initial-exec")]] static thread_local Cache cache;
-        asm volatile("" ::: "memory");
-        cache.pool = this;
-        cachePlace_.store(reinterpret_cast<char*>(&cache) - ThreadPointer(), std::memory_order_relaxed);
-        return &cache;
-    }
-
-    static inline std::atomic<intptr_t> cachePlace_{0};
 
     int32_t TakeBatch() {
         int64_t free = free_.load(std::memory_order_relaxed);

@@ -7,6 +7,7 @@ namespace {
 
 std::atomic<int32_t> g_placed{0};
 std::atomic<int32_t> g_registered{0};
+std::atomic<int32_t> g_removed{0};
 
 struct Store {
     std::mutex mutex;
@@ -32,6 +33,10 @@ void RegisterCharacter(const WorldEntity* /*character*/, uint64_t /*definitionKe
     g_registered.fetch_add(1, std::memory_order_relaxed);
 }
 
+void RemoveCharacter(uint64_t /*scriptId*/) {
+    g_removed.fetch_add(1, std::memory_order_relaxed);
+}
+
 int32_t PlacedCount() {
     return g_placed.load(std::memory_order_relaxed);
 }
@@ -40,9 +45,14 @@ int32_t RegisteredCount() {
     return g_registered.load(std::memory_order_relaxed);
 }
 
+int32_t RemovedCount() {
+    return g_removed.load(std::memory_order_relaxed);
+}
+
 void Reset() {
     g_placed.store(0);
     g_registered.store(0);
+    g_removed.store(0);
 }
 
 }  // namespace SessionPlacement
@@ -69,6 +79,19 @@ bool Find(uint64_t scriptId, StoredPlacement* out) {
     for (int32_t i = 0; i < store.count; ++i) {
         if (store.ids[i] != scriptId) continue;
         *out = store.placements[i];
+        return true;
+    }
+    return false;
+}
+
+bool Remove(uint64_t scriptId) {
+    ::Store& store = TheStore();
+    std::lock_guard<std::mutex> hold(store.mutex);
+    for (int32_t i = 0; i < store.count; ++i) {
+        if (store.ids[i] != scriptId) continue;
+        --store.count;
+        store.ids[i] = store.ids[store.count];
+        store.placements[i] = store.placements[store.count];
         return true;
     }
     return false;

@@ -15,8 +15,11 @@ namespace SessionPlacement {
 
 void PlaceCharacter(const void* placement, const void* tuning, const WorldEntity* character);
 void RegisterCharacter(const WorldEntity* character, uint64_t definitionKey);
+// The session forgets the character of the script id as it leaves the world.
+void RemoveCharacter(uint64_t scriptId);
 int32_t PlacedCount();
 int32_t RegisteredCount();
+int32_t RemovedCount();
 void Reset();
 
 }  // namespace SessionPlacement
@@ -41,6 +44,8 @@ constexpr int32_t kCapacity = 32;
 bool Store(uint64_t scriptId, const StoredPlacement& placement);
 // A copy of the placement of the script id; false when none is stored.
 bool Find(uint64_t scriptId, StoredPlacement* out);
+// Drops the script id's placement (the last one takes its place); false when none is stored.
+bool Remove(uint64_t scriptId);
 void Reset();
 
 }  // namespace StoredPlacements

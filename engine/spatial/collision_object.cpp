@@ -45,6 +45,16 @@ CollisionObject* Create(const WorldEntity* owner) {
     return nullptr;
 }
 
+CollisionObject* CreateFor(const WorldEntity* owner, uint64_t id, std::source_location loc) {
+    CollisionObject* object = Create(owner);
+    if (object == nullptr) return nullptr;
+    ObjectTable& table = Table();
+    const std::lock_guard hold(table.mutex);
+    object->ownerId = id;
+    object->madeAtLine = loc.line();
+    return object;
+}
+
 CollisionObject* Find(const WorldEntity* owner) {
     ObjectTable& table = Table();
     if (table.live.load(std::memory_order_relaxed) == 0) return nullptr;
@@ -107,6 +117,17 @@ void ReleaseProbeFilter(const WorldEntity* owner, const void* record) {
     object->filter = nullptr;
     object->filterRecord = nullptr;
     object->filterValue = 0;
+}
+
+bool SetFootprint(const WorldEntity* owner, const Vec4 corners[4]) {
+    ObjectTable& table = Table();
+    if (table.live.load(std::memory_order_relaxed) == 0) return false;
+    const std::lock_guard hold(table.mutex);
+    CollisionObject* object = FindLocked(table, owner);
+    if (object == nullptr) return false;
+    for (int32_t i = 0; i < 4; ++i) object->footprint[i] = corners[i];
+    ++object->footprintUpdates;
+    return true;
 }
 
 }  // namespace CollisionObjects

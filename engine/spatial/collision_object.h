@@ -7,6 +7,7 @@
 // no probe of their own non-zero group; group 0 meets everything.
 
 #include <cstdint>
+#include <source_location>
 
 #include "engine/core/game_time.h"
 #include "engine/spatial/swept_probe.h"
@@ -25,6 +26,12 @@ struct CollisionObject {
     ProbeHitFilter filter = nullptr;
     void* filterRecord = nullptr;
     uint8_t filterValue = 0;
+    // Who asked for it (the maker's id and call site), and the footprint its owner stands on:
+    // four corners, replaced whole on each update.
+    uint64_t ownerId = 0;
+    uint32_t madeAtLine = 0;
+    Vec4 footprint[4] = {};
+    uint32_t footprintUpdates = 0;
 };
 
 namespace CollisionObjects {
@@ -35,6 +42,9 @@ constexpr int32_t kCapacity = 64;
 // An object whose owner is gone is free for another. The maker fills its default group and flags
 // before the owner's first probe; later changes go through SetOverrideGroup, under the lock.
 CollisionObject* Create(const WorldEntity* owner);
+// The same, recording the maker's id and call site on the object.
+CollisionObject* CreateFor(const WorldEntity* owner, uint64_t id,
+                           std::source_location loc = std::source_location::current());
 // The owner's object, or null.
 CollisionObject* Find(const WorldEntity* owner);
 void Destroy(const WorldEntity* owner);
@@ -49,6 +59,8 @@ void SetOverrideGroup(const WorldEntity* owner, uint16_t group, GameTime until);
 // another for the same owner never leaves its record behind.
 bool RegisterProbeFilter(const WorldEntity* owner, ProbeHitFilter filter, void* record, uint8_t value);
 void ReleaseProbeFilter(const WorldEntity* owner, const void* record);
+// Replaces the footprint of the owner's object; false without an object.
+bool SetFootprint(const WorldEntity* owner, const Vec4 corners[4]);
 
 }  // namespace CollisionObjects
 

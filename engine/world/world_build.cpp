@@ -20,6 +20,7 @@
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/interaction/carrier_interaction_points.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/object_records.h"
 #include "engine/world/spawn_hooks.h"
@@ -369,9 +370,34 @@ void GiveLocomotionFromData(const PropertyTree* object, const WorldEntity* entit
     Entity::SetLocomotionData(entity, &kept.data);
 }
 
+// "carrierPoints": the interaction points placed for a carrier, each with its kind, place (a list of three
+// numbers), priority, reach, clip and the marks of the clip's phase.
+void PlacePointsFromData(const PropertyTree* object, const WorldEntity* entity) {
+    const PropertyTree* list = ListOf(object, "carrierPoints");
+    for (size_t i = 0; list != nullptr && i < list->Count(); ++i) {
+        const PropertyTree* item = TreeAt(list, i);
+        float place[3];
+        CarrierInteractionPoint point;
+        if (item != nullptr && ReadNumbers(item, "position", place, 3)) {
+            point.kind = static_cast<int32_t>(item->GetInt(Key("kind"), -1));
+            point.position = Vec4{place[0], place[1], place[2], 1.0f};
+            point.priority = static_cast<int32_t>(item->GetInt(Key("priority"), 0));
+            point.reach = static_cast<float>(item->GetFloat(Key("reach"), point.reach));
+            point.earlyMark = static_cast<float>(item->GetFloat(Key("earlyMark"), point.earlyMark));
+            point.midMark = static_cast<float>(item->GetFloat(Key("midMark"), point.midMark));
+            point.endMark = static_cast<float>(item->GetFloat(Key("endMark"), point.endMark));
+            point.clip = WorldBuild::ReadKeyText(item, "clip");
+            if (CarrierPointPlacements::Place(entity, point) != nullptr) continue;
+        }
+        LogToChannel(1, "world build: carrier point %zu of entity %d was not placed", i, entity->id);
+    }
+}
+
 void StartAnimationFromData(const PropertyTree* object, const WorldEntity* entity) {
     AnimationComponent* animation = Entity::GetAnimationComponent(entity);
     if (animation == nullptr) return;
+    // "secondGraph": the entity's animation has a second graph beside its first.
+    if (object->GetBool(Key("secondGraph"), false)) animation->graphBPresent = 1;
     GiveLocomotionFromData(object, entity);
     const uint64_t state = WorldBuild::ReadKeyText(object, "animationState");
     if (state != 0) AnimGraphPlayer::Start(&animation->graph.player, state, 0.0f, 1.0f);
@@ -432,6 +458,7 @@ void SpawnObjects(const PropertyTree& root) {
         batch.push_back(entity);
         build->spawnRecord.entity = entity;
         StartAnimationFromData(object, entity);
+        PlacePointsFromData(object, entity);
         if (const SpawnAfterSpawnHook after = GetSpawnHookTable().afterSpawn)
             after(&build->spawnRecord, 0, 0);
     }

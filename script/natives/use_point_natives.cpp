@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/character_component19.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
@@ -14,11 +14,11 @@ namespace {
 uint64_t* GetUseFlags(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 1);
-    const Character* character = Character::Cast(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0));
-    const auto* component =
-        character != nullptr && character->componentTable != nullptr
-            ? dynamic_cast<const CharacterComponent19*>(ComponentTable::Get(character->componentTable, 19))
-            : nullptr;
+    const Character* character = CastToCharacter(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0));
+    const auto* component = character != nullptr && EntityOf(character)->componentTable != nullptr
+                                ? dynamic_cast<const CharacterComponent19*>(
+                                      ComponentTable::Get(EntityOf(character)->componentTable, 19))
+                                : nullptr;
     return ScriptArgReader::Answer(&reader, out, component != nullptr ? component->GetUseFlags() : 0);
 }
 

@@ -1,12 +1,12 @@
 #include "targeting/look/target_selection_record.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/time.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 
 void TargetSelectionRecord::Init(TargetSelectionRecord* record, const Character* owner) {
-    record->Owner = owner != nullptr ? owner->GetHandle() : EntityHandle{};
+    record->Owner = owner != nullptr ? EntityOf(owner)->GetHandle() : EntityHandle{};
     record->ChoiceKey = IndexedHandle{};
     record->LockedTarget = EntityHandle{};
     // The character keeps no choice history of its own and no parameter under the rule key yet.
@@ -35,8 +35,8 @@ void TargetSelectionRecord::Clear(TargetSelectionRecord* record) {
 
 void TargetSelectionRecord::RefreshChoiceKey(TargetSelectionRecord* record, const IndexedHandle& fallback) {
     if (record->LockedTarget.Resolve() != nullptr) {
-        const Character* owner = Character::Cast(record->Owner.Resolve());
-        const ActorKnowledge* knowledge = owner != nullptr ? owner->knowledge : nullptr;
+        const Character* owner = CastToCharacter(record->Owner.Resolve());
+        const ActorKnowledge* knowledge = owner != nullptr ? KnowledgeOf(owner) : nullptr;
         const KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(knowledge, record->LockedTarget);
         if (entry != nullptr && !entry->StateTestF()) {
             record->ChoiceKey = entry->GetIndexKey();

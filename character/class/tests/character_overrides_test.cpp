@@ -437,6 +437,7 @@ TEST_F(AnimatedTest, TheEffectIsBoundOnceThenUpdatedAndOffStopsOnlyARunningOne) 
     ASSERT_NE(parameter, nullptr);
     ASSERT_NE(AnimParameter::IsTransitioning(parameter), nullptr);
     EXPECT_EQ(parameter->transition.name, 0x51u);
+    EXPECT_EQ(parameter->boundValue, 7u) << "the binding keeps what the effect shows";
     EXPECT_EQ(parameter->value, 1.0f);
     EXPECT_EQ(parameter->blendTime, 0.5f);
     EXPECT_EQ(parameter->mode, 1);

@@ -458,7 +458,9 @@ namespace {
 
 TEST(ParameterProfiles, TheTypesProfileThenTheKindsFillTheSetAndAPairThatDoesNotFitFillsNothing) {
     ScopedAssertThrow assertThrow;
-    Character c;
+    struct Keyed : Character {
+        uint64_t GetParameterSetKey() const override { return 0x5e7; }
+    } c;
     CharacterTypeRecord type;
     type.secondaryKey = 0x7001;
     c.typeRef.typeRecord = &type;
@@ -475,6 +477,8 @@ TEST(ParameterProfiles, TheTypesProfileThenTheKindsFillTheSetAndAPairThatDoesNot
 
     c.ApplyParameterProfiles();
     EXPECT_EQ(c.parameterProfilesApplied, 1u);
+    EXPECT_EQ(set.sizedFor, 3) << "sized for both profiles' entries";
+    EXPECT_EQ(set.sizeKey, 0x5e7u) << "under the character's set key";
     ASSERT_EQ(set.count, 2);
     EXPECT_EQ(set.entries[0].values[0].x, 3.0f) << "the kind's value is applied after the type's";
     EXPECT_EQ(set.entries[1].values[0].x, 2.0f);
@@ -487,6 +491,7 @@ TEST(ParameterProfiles, TheTypesProfileThenTheKindsFillTheSetAndAPairThatDoesNot
     Entity::SetPointParameterSet(&c, &fresh);
     c.ApplyParameterProfiles();
     EXPECT_EQ(fresh.count, 0);
+    EXPECT_EQ(fresh.sizedFor, 0) << "a set too small is not sized";
     EXPECT_EQ(c.parameterProfilesApplied, 1u);
 
     // Without the type's profile only the kind's counts: sixteen of the kind's own fit.

@@ -503,8 +503,9 @@ TEST_F(CarrierMessageTest, FollowBlendsAndThePlayersCarrierYaw) {
     carrier_->transform.rotation = Quat{0.0f, std::sin(0.3f), 0.0f, std::cos(0.3f)};
     CharacterVariantB::GetPlayerCarrierYaw(carrier_, &out);
     EXPECT_NEAR(out.y, std::sin(0.3f), 1e-5f) << "no player link: the carrier's own";
+    const uint32_t footprints = carrier_->footprintUpdates;
     CharacterVariantB::UpdateFootprint(carrier_);
-    EXPECT_EQ(carrier_->footprintUpdates, 1u);
+    EXPECT_EQ(carrier_->footprintUpdates, footprints + 1);
     EXPECT_NEAR(Distance3(carrier_->footprint[0], carrier_->transform.position),
                 std::sqrt(0.6f * 0.6f + 1.2f * 1.2f), 1e-4f);
 }

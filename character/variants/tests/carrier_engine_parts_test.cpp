@@ -364,7 +364,8 @@ TEST(CarrierPresence, ThePresenceRecordFollowsTheCarrierAndGoesBackWithIt) {
     {
         CharacterVariantB carrier;
         carrier.scriptId = 9;
-        carrier.contactQuery = CarrierContactQuery::Create();
+        PhaseResult made;
+        carrier.CreateCollisionObject(&made);
         SpawnResult out;
         carrier.AcquirePresenceRecord(&out);
         ASSERT_NE(carrier.ownPresence, nullptr);

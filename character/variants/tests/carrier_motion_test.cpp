@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "character/variants/character_variants.h"
+#include "engine/bodies/shape_host.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/data/curve.h"
 #include "engine/data/data_ref.h"
+#include "engine/navigation/travel_path.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/world/world.h"
@@ -44,6 +47,13 @@ private:
     float savedStep_;
 };
 
+ShapeHost ShapeOf(float a, float b) {
+    ShapeHost host;
+    host.extents[0] = a;
+    host.extents[1] = b;
+    return host;
+}
+
 // A carrier whose engine motion the test sets.
 class MovingCarrier : public CharacterVariantB {
 public:
@@ -51,9 +61,9 @@ public:
         *out = velocity;
         return out;
     }
-    void* GetShapeHost() const override { return hasShape ? const_cast<float*>(shape) : nullptr; }
+    ShapeHost* GetShapeHost() const override { return hasShape ? &shape : nullptr; }
     Vec4 velocity{};
-    float shape[2] = {1.0f, 3.0f};
+    mutable ShapeHost shape = ShapeOf(1.0f, 3.0f);
     bool hasShape = false;
 };
 
@@ -295,3 +305,68 @@ TEST_F(CarrierMotionTest, ThePostStepAppliesAWaitingTransformAndMeasuresTheStep)
 }
 
 }  // namespace
+
+TEST_F(CarrierMotionTest, APathTheCarrierFollowsSetsItsSideOffsetAlongItsVelocity) {
+    // The path's curve gives 0.5 at its input: the offset sought is 2 / 0.5 x scale / 4 x the
+    // settings' lateral scale (3 here), across the direction the carrier moves in (+x, while it
+    // faces +z). The magnitude springs toward it frame by frame; the follow point is kept far
+    // off, so the follow bound (its distance) never holds the magnitude back.
+    const CurvePoint points[] = {{0.0f, 0.5f}, {1.0f, 0.5f}};
+    const Curve curve{points, 2};
+    const CurvePoint zeros[] = {{0.0f, 0.0f}};
+    const Curve flat{zeros, 1};
+    struct Case {
+        const char* what;
+        int32_t count;
+        const Curve* curve;
+        uint8_t state;
+        float target;
+        float sideZ;  // on the right of +x travel with y up lies -z
+    };
+    const Case cases[] = {
+        {"a path, following on the right", 3, &curve, 18, 3.0f, -1.0f},
+        {"on the left", 3, &curve, 20, 3.0f, 1.0f},
+        {"the condition ended: no offset", 3, &curve, 0, 0.0f, 0.0f},
+        {"an empty path: none", 0, &curve, 18, 0.0f, 0.0f},
+        {"a curve without a positive value: none", 3, &flat, 18, 0.0f, 0.0f},
+    };
+    settings_.motion.lateralScale = 2.0f;
+    for (const Case& c : cases) {
+        TravelPath path;
+        path.count = c.count;
+        path.scale = 1.5f;
+        path.curve = c.curve;
+        carrier_.travelPath = &path;
+        carrier_.velocity = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+        carrier_.followState = {};
+        float velocity = 0.0f, magnitude = 0.0f;
+        const uint64_t lateral = CharacterVariantB::GetMotionCounts().lateralFrames.load();
+        for (int32_t i = 0; i < 5; ++i) {
+            carrier_.followState.followPoint = Vec4{0.0f, 0.0f, 100.0f, 1.0f};
+            Frames(1, c.state);
+            magnitude =
+                SpringDamperStep(&velocity, &magnitude, &c.target, kStep, settings_.motion.timeConstant);
+            EXPECT_NEAR(carrier_.followState.lateralMagnitude, magnitude, 1e-5f) << c.what << " frame " << i;
+        }
+        EXPECT_NEAR(carrier_.followState.lateralOffset.z, c.sideZ * magnitude, 1e-5f) << c.what;
+        EXPECT_NEAR(carrier_.followState.lateralOffset.x, 0.0f, 1e-5f) << c.what;
+        EXPECT_EQ(CharacterVariantB::GetMotionCounts().lateralFrames.load() - lateral, c.count > 0 ? 5u : 0u)
+            << c.what;
+        carrier_.travelPath = nullptr;
+    }
+}
+
+TEST_F(CarrierMotionTest, AlongAPathAStandingCarrierKeepsToTheSideOfItsForward) {
+    const CurvePoint points[] = {{0.0f, 1.0f}};
+    const Curve curve{points, 1};
+    TravelPath path;
+    path.count = 1;
+    path.curve = &curve;
+    carrier_.travelPath = &path;
+    carrier_.followState.followPoint = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    Frames(600, 18);
+    // 2 / 1 x 1 / 4 x 1; the carrier faces +z, so its right is +x.
+    EXPECT_NEAR(carrier_.followState.lateralOffset.x, 0.5f, 1e-2f);
+    EXPECT_NEAR(carrier_.followState.lateralOffset.z, 0.0f, 1e-4f);
+    carrier_.travelPath = nullptr;
+}

@@ -1,6 +1,7 @@
 #include "character/variants/tests/carrier_fixture.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/data/data_ref.h"
+#include "engine/motion/motion_mode_server.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/script_id_registry.h"
 
@@ -718,3 +719,35 @@ TEST(CarrierContacts, AnAnswerForACarrierThatIsGoneChangesNothing) {
 }
 
 }  // namespace
+
+TEST_F(CarrierUpdateTest, TheFrameAnswersThePoliciesFinalWordElseTheMoveTargetAndHandsOnItsForward) {
+    carrier_.Update();
+    EXPECT_EQ(carrier_.updateAnswer, carrier_.moveTargetSet) << "without a policy: the move target's answer";
+
+    carrier_.occupancyPolicy = CarrierPolicy::Create(CarrierPolicy::kOccupancy);
+    Character player;
+    struct Frame {
+        bool player;
+        uint8_t answer;
+    };
+    // The policy answers whether it heard of anyone since its last final word.
+    for (const Frame& frame : {Frame{false, 0}, Frame{true, 1}, Frame{true, 1}, Frame{false, 0}}) {
+        SetPlayerCharacter(frame.player ? &player : nullptr);
+        carrier_.Update();
+        EXPECT_EQ(carrier_.updateAnswer, frame.answer) << frame.player;
+    }
+    SetPlayerCharacter(nullptr);
+    EXPECT_EQ(carrier_.occupancyPolicy->finishes, 4u);
+    CarrierPolicy::Destroy(carrier_.occupancyPolicy);
+    carrier_.occupancyPolicy = nullptr;
+
+    // In motion mode 1 the frame hands the mode's component the carrier's forward.
+    Entity::SetMotionMode(&carrier_, 1, -1.0f);
+    MotionModeServer* server = MotionModeServer::Create(&carrier_, 1);
+    ASSERT_NE(server, nullptr);
+    carrier_.Update();
+    EXPECT_EQ(server->headingsTaken, 1u);
+    EXPECT_NEAR(server->heading.z, 1.0f, 1e-5f);
+    MotionModeServer::Destroy(&carrier_);
+    Entity::SetMotionMode(&carrier_, 0, -1.0f);
+}

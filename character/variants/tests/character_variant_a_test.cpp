@@ -59,6 +59,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_state_object.h"
 #include "engine/world/placement_table.h"
+#include "engine/world/selected_record.h"
 #include "engine/world/world.h"
 #include "entities/types/collection_table.h"
 #include "entities/types/door/door_entity.h"
@@ -784,8 +785,19 @@ public:
         return out;
     }
     bool IsOutOfAction() const override { return out; }
+    SelectedRecord* GetSelectedRecord() const override { return selected; }
+    float GetSelectedRecordLevel() const override { return selectedLevel; }
     Vec4 velocity{};
     bool out = false;
+    SelectedRecord* selected = nullptr;
+    float selectedLevel = 0.0f;
+};
+
+// A module component whose level test answers as it is told.
+class LevelComponent : public TableComponent {
+public:
+    bool TestLevel() const override { return level; }
+    bool level = false;
 };
 
 TEST_F(VariantAEngineTest, ThePresenceLevelIsTheSpeedDampedOutsideTheQuietModules) {
@@ -804,6 +816,68 @@ TEST_F(VariantAEngineTest, ThePresenceLevelIsTheSpeedDampedOutsideTheQuietModule
     a.out = true;
     a.UpdatePresenceRecord();
     EXPECT_FLOAT_EQ(a.ownPresence->level, 0.0f) << "out of action";
+}
+
+// Out of action the level is 0; else a selected record whose definition has bit 4 raises it to
+// the record's level, and only without such a record does a module component's level test
+// raise it to the class's floor (0.5). The speed alone gives 0.25 here.
+TEST_F(VariantAEngineTest, TheSelectedRecordOrTheModuleComponentRaiseThePresenceLevel) {
+    ScopedAssertThrow assertThrow;
+    MovingVariantA a;
+    a.velocity = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    a.activeModuleIndex = -1;
+    SpawnResult result;
+    a.AcquirePresenceRecord(&result);
+    ASSERT_NE(a.ownPresence, nullptr);
+    a.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(a.componentTable, nullptr);
+    LevelComponent component;
+    SelectedRecordDefinition definition;
+    SelectedRecord record;
+    struct Case {
+        const char* what;
+        bool out;
+        bool selected;
+        bool hasDefinition;
+        uint32_t flags;
+        float recordLevel;
+        bool moduleComponent;
+        bool componentLevel;
+        float level;
+    };
+    const Case cases[] = {
+        {"the speed alone", false, false, false, 0, 0.0f, false, false, 0.25f},
+        {"a flagged record above the speed", false, true, true, 0x10, 2.0f, false, false, 2.0f},
+        {"a flagged record below the speed", false, true, true, 0x10, 0.1f, false, false, 0.25f},
+        {"a record with the other flags", false, true, true, 0xef, 2.0f, false, false, 0.25f},
+        {"a record without a definition", false, true, false, 0, 2.0f, false, false, 0.25f},
+        {"out of action with a flagged record", true, true, true, 0x10, 2.0f, true, true, 0.0f},
+        {"out of action with the component's test", true, false, false, 0, 0.0f, true, true, 0.0f},
+        {"a flagged record comes before the component", false, true, true, 0x10, 0.1f, true, true, 0.25f},
+        {"the component's test, no record", false, false, false, 0, 0.0f, true, true, 0.5f},
+        {"the component's test past an unflagged record", false, true, true, 0x8, 2.0f, true, true, 0.5f},
+        {"the component without its test", false, false, false, 0, 0.0f, true, false, 0.25f},
+    };
+    for (const Case& c : cases) {
+        a.out = c.out;
+        definition.flags = c.flags;
+        record.definition = c.hasDefinition ? &definition : nullptr;
+        a.selected = c.selected ? &record : nullptr;
+        a.selectedLevel = c.recordLevel;
+        component.level = c.componentLevel;
+        a.GetComponentTable()->moduleComponent = c.moduleComponent ? &component : nullptr;
+        a.UpdatePresenceRecord();
+        EXPECT_FLOAT_EQ(a.ownPresence->level, c.level) << c.what;
+    }
+    // The floor is a least level: a faster character keeps its own.
+    a.velocity = Vec4{0.0f, 4.0f, 3.0f, 0.0f};
+    a.out = false;
+    a.selected = nullptr;
+    a.GetComponentTable()->moduleComponent = &component;
+    component.level = true;
+    a.UpdatePresenceRecord();
+    EXPECT_FLOAT_EQ(a.ownPresence->level, 0.625f);
+    a.GetComponentTable()->moduleComponent = nullptr;
 }
 
 TEST_F(VariantAEngineTest, ThePresenceRecordIsTakenOnceRefreshedAndGivenBack) {

@@ -56,4 +56,48 @@ TEST(RecordPoolTest, TicketsAnEndedThreadKeptCanAllBeTakenAgain) {
     for (int32_t i = 0; i < kTickets; ++i) pool.Give();
 }
 
+// A thread's cache belongs to one pool at a time: a second pool of the same type that takes it
+// over first gives the first pool its batches back, so neither hands out the other's records
+// or tickets.
+TEST(RecordPoolTest, APoolTakingOverTheThreadsCacheGivesTheOtherItsBatches) {
+    constexpr int32_t kRecords = 8;
+    static RecordPool<PoolRecord, 4>& first = *new RecordPool<PoolRecord, 4>;
+    static RecordPool<PoolRecord, 4>& second = *new RecordPool<PoolRecord, 4>;
+    ASSERT_TRUE(first.Init(kRecords));
+    ASSERT_TRUE(second.Init(kRecords));
+    std::thread user([&] {
+        PoolRecord* fromFirst = first.Take();
+        PoolRecord* fromSecond = second.Take();
+        ASSERT_NE(fromSecond, nullptr);
+        EXPECT_LT(second.IndexOf(fromSecond), static_cast<uint32_t>(kRecords))
+            << "a record of the other pool";
+        std::vector<PoolRecord*> rest;
+        for (int32_t i = 0; i < kRecords - 1; ++i) rest.push_back(first.Take());
+        for (PoolRecord* record : rest) {
+            ASSERT_NE(record, nullptr) << "the first pool lost the batch its cache held";
+            EXPECT_LT(first.IndexOf(record), static_cast<uint32_t>(kRecords));
+        }
+        EXPECT_EQ(first.Take(), nullptr);
+        for (PoolRecord* record : rest) first.Give(record);
+        first.Give(fromFirst);
+        second.Give(fromSecond);
+    });
+    user.join();
+
+    static TicketPool<struct SharedTickets, 4>& left = *new TicketPool<struct SharedTickets, 4>;
+    static TicketPool<struct SharedTickets, 4>& right = *new TicketPool<struct SharedTickets, 4>;
+    left.Init(4);
+    right.Init(1);
+    std::thread tickets([&] {
+        EXPECT_TRUE(left.Take());
+        EXPECT_TRUE(right.Take());
+        EXPECT_FALSE(right.Take()) << "the other pool's tickets counted as this one's";
+        for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(left.Take()) << "ticket " << i;
+        EXPECT_FALSE(left.Take());
+        for (int32_t i = 0; i < 4; ++i) left.Give();
+        right.Give();
+    });
+    tickets.join();
+}
+
 }  // namespace

@@ -82,3 +82,25 @@ TEST_F(CollisionObjectTest, AFilterIsReleasedOnlyByTheRecordThatHoldsIt) {
 }
 
 }  // namespace
+
+TEST_F(CollisionObjectTest, AnObjectMadeForAnIdKeepsItsMakerAndTheFootprintItIsHanded) {
+    WorldEntity owner, stranger;
+    const Vec4 corners[4] = {{1, 0, 1, 1}, {-1, 0, 1, 1}, {1, 0, -1, 1}, {-1, 0, -1, 1}};
+    EXPECT_FALSE(CollisionObjects::SetFootprint(&owner, corners)) << "no object yet";
+    CollisionObject* object = CollisionObjects::CreateFor(&owner, 42);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->ownerId, 42u);
+    EXPECT_EQ(object->madeAtLine, static_cast<uint32_t>(__LINE__ - 3));
+    EXPECT_EQ(CollisionObjects::CreateFor(&owner, 7), object) << "one object for the owner";
+    EXPECT_EQ(object->ownerId, 7u);
+    CollisionObjects::Create(&stranger);
+    ASSERT_TRUE(CollisionObjects::SetFootprint(&owner, corners));
+    ASSERT_TRUE(CollisionObjects::SetFootprint(&owner, corners));
+    CollisionObject copy;
+    ASSERT_TRUE(CollisionObjects::Read(&owner, &copy));
+    EXPECT_EQ(copy.footprintUpdates, 2u);
+    EXPECT_EQ(copy.footprint[3].x, -1.0f);
+    EXPECT_EQ(copy.footprint[3].z, -1.0f);
+    ASSERT_TRUE(CollisionObjects::Read(&stranger, &copy));
+    EXPECT_EQ(copy.footprintUpdates, 0u) << "another owner's object is untouched";
+}

@@ -1,7 +1,8 @@
 #pragma once
 
-// The record the engine has put a character in (a scene, a scripted use) and the definition
-// it was made from. Callers read the definition's id and flag bits; the engine owns both.
+// The record the engine has put a character in (a scene, a scripted use, an engaged use) and
+// the definition it was made from. Callers read the definition's id and flag bits, the
+// animation resource it plays and how many times the engine ended it; the engine owns both.
 
 #include <cstdint>
 
@@ -15,6 +16,11 @@ struct SelectedRecordDefinition {
 
 struct SelectedRecord {
     const SelectedRecordDefinition* definition = nullptr;
+    uint64_t animationResource = 0;
+    uint32_t ends = 0;
+
+    static uint64_t ResolveResource(const SelectedRecord* record) { return record->animationResource; }
+    static void End(SelectedRecord* record) { ++record->ends; }
 
     // Whether the record's definition carries all the bits of the mask; false without one.
     static bool HasDefinitionFlags(const SelectedRecord* record, uint32_t mask) {

@@ -1,4 +1,4 @@
-#include "families/entity_id_set.h"
+#include "events/entity_id_set.h"
 
 #include "engine/world/developer_selection.h"
 

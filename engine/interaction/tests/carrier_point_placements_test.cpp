@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "engine/interaction/carrier_interaction_points.h"
+#include "engine/world/entity.h"
+
+namespace {
+
+CarrierInteractionPoint PointOfKind(int32_t kind) {
+    CarrierInteractionPoint point;
+    point.kind = kind;
+    point.position = Vec4{1.0f, 0.0f, 2.0f, 1.0f};
+    return point;
+}
+
+// Points data places for an owner reach its set whether the set was bound before or after, once
+// each, and go when the set is released.
+TEST(CarrierPointPlacements, PlacedPointsReachTheOwnersBoundSetOnceAndGoWithIt) {
+    WorldEntity owner;
+    WorldEntity other;
+    CarrierInteractionPoint* early = CarrierPointPlacements::Place(&owner, PointOfKind(5));
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(CarrierPointPlacements::Place(&owner, PointOfKind(8)), nullptr) << "no kind 8";
+    EXPECT_EQ(CarrierPointPlacements::Place(nullptr, PointOfKind(5)), nullptr) << "no owner";
+    EXPECT_FLOAT_EQ(early->position.z, 2.0f) << "a copy of the point given";
+
+    CarrierInteractionPointSet set;
+    CarrierInteractionPointSet::Bind(&set, &owner);
+    ASSERT_EQ(set.counts[5], 1);
+    EXPECT_EQ(set.points[5][0], early);
+    CarrierInteractionPointSet::Bind(&set, &owner);
+    EXPECT_EQ(set.counts[5], 1) << "bound again: not twice";
+
+    CarrierInteractionPoint* late = CarrierPointPlacements::Place(&owner, PointOfKind(2));
+    EXPECT_EQ(set.counts[2], 1) << "placed while bound: handed at once";
+    EXPECT_EQ(set.points[2][0], late);
+    CarrierPointPlacements::Place(&other, PointOfKind(2));
+    EXPECT_EQ(set.counts[2], 1) << "another owner's point stays its own";
+    EXPECT_EQ(CarrierPointPlacements::CountFor(&owner), 2);
+
+    CarrierInteractionPointSet::Release(&set);
+    EXPECT_EQ(set.counts[5], 0);
+    EXPECT_EQ(set.owner, nullptr);
+    EXPECT_EQ(CarrierPointPlacements::CountFor(&owner), 0) << "the owner's placed points went";
+    EXPECT_EQ(CarrierPointPlacements::CountFor(&other), 1);
+    CarrierPointPlacements::Reset();
+    EXPECT_EQ(CarrierPointPlacements::CountFor(&other), 0);
+}
+
+TEST(CarrierPointPlacements, AResetEmptiesASetStillBound) {
+    WorldEntity owner;
+    CarrierInteractionPointSet set;
+    CarrierInteractionPointSet::Bind(&set, &owner);
+    CarrierPointPlacements::Place(&owner, PointOfKind(0));
+    ASSERT_EQ(set.counts[0], 1);
+    CarrierPointPlacements::Reset();
+    EXPECT_EQ(set.counts[0], 0) << "no pointer to a freed point is left";
+    EXPECT_EQ(set.owner, &owner);
+    CarrierInteractionPointSet::Release(&set);
+}
+
+}  // namespace
