@@ -5305,6 +5305,12 @@ public:
     virtual bool IsInRestrictedState() const { return false; }
     // The refresh a class runs after its post-world step; nothing here.
     virtual void RefreshAfterStep(int32_t mode) { (void)mode; }
+    // Whether a step from the point along the direction is clear; nothing blocks one here.
+    virtual bool IsStepClear(const Vec4& from, const Vec4& direction) {
+        (void)from, (void)direction;
+        return true;
+    }
+    // ---- end h82d ----
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the
