@@ -176,6 +176,9 @@ TEST_F(VariantASpawnTest, OutcomesOfTheBaseAndBothRigRegistrations) {
         EXPECT_EQ(CountLines(capture, "the limb rig of asset"), c.firstWarnings);
         EXPECT_EQ(CountLines(capture, "the second limb rig of asset"), c.secondWarnings);
         EXPECT_EQ(LimbRigRegistry::Get()->added, c.registered);
+        EXPECT_EQ(LimbRigRegistry::Get()->chains, 2 * c.registered) << "each rig two chains";
+        EXPECT_EQ(CharacterVariantA::GetCounts().rigsRefused.load(),
+                  c.code == CharacterVariantA::kRigRefused ? 1u : 0u);
         EXPECT_NE(a->timedStatus, nullptr) << "made before anything else";
         const bool spawned = c.code == 0;
         EXPECT_EQ(a->cuePlayer != nullptr, spawned);
@@ -186,6 +189,24 @@ TEST_F(VariantASpawnTest, OutcomesOfTheBaseAndBothRigRegistrations) {
         EXPECT_EQ(CharacterVariantA::GetLinkTableRef().id,
                   spawned ? CharacterVariantA::kLinkTableRecord : 0u);
     }
+}
+
+// A type that asks for the step-aside component marks bit 2 of the behaviour state; bit 3 is
+// cleared either way.
+TEST_F(VariantASpawnTest, AStepAsideTypeSetsTheBehaviourStatesComponentBit) {
+    ScopedAssertThrow assertThrow;
+    static constexpr TypeModuleEntry kModules[1] = {{0, {}, 0, 0}};
+    static constexpr TypeModuleList kModuleList{kModules, 1};
+    CharacterTypeRecord record;
+    record.modules = &kModuleList;
+    record.typeCode = 9;
+    record.stepAside = true;
+    CharacterTypeRecords::Add(HashName64(SpawnDataFixture::kTypeText), record);
+    SpawnResult result;
+    CharacterVariantA* a = SpawnOne(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(a->behaviourState, nullptr);
+    EXPECT_EQ(a->behaviourState->flags & 0x0cu, 0x04u);
 }
 
 // Without a cue-set key of its own the cue player takes its type's.
@@ -386,12 +407,20 @@ TEST_F(VariantATest, CueModesTwoFourAndEightPickTheSecondStateCue) {
     table.words[CueTableRecord::kSecondStateCue] = 0x52;
     table.words[CueTableRecord::kThirdCue] = 0x53;
     table.words[CueTableRecord::kPresetCue] = 0x57;
-    a_->nameHash = 0x11a28374d735adbd;
-    for (int32_t mode : {0, 1, 2, 4, 6, 8}) {
-        a_->cueMode = mode;
-        const bool second = mode == 2 || mode == 4 || mode == 8;
-        EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), second ? 0x52u : 0x51u) << mode;
+    for (const uint64_t name : {0xd6e2aa9035768c37u, 0x11a28374d735adbdu, 0xbfc0c5c1103815beu}) {
+        a_->nameHash = name;
+        for (int32_t mode : {0, 1, 2, 4, 6, 8}) {
+            a_->cueMode = mode;
+            const bool second = mode == 2 || mode == 4 || mode == 8;
+            EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), second ? 0x52u : 0x51u) << mode;
+        }
     }
+    // The second-state name asks for that cue whatever the mode; a name of no cue gives none.
+    a_->cueMode = 0;
+    a_->nameHash = 0xe66997ff69c41d3d;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x52u);
+    a_->nameHash = 0x1234;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0u);
     a_->nameHash = 0xd0e9c4d4bb6577d1;
     EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x53u);
     // The fourth cue is empty: the preset cue stands in while the flag is set.
@@ -433,15 +462,25 @@ TEST_F(VariantATest, MessagesDriveTheCuePlayerTheReportAndTheCountdown) {
     EXPECT_EQ(table.tag, CharacterVariantA::kRemapTableTag);
     EXPECT_EQ(table.GetPointer(), &remap);
 
+    // Turning the player off stops its cue; turning it on leaves the cue playing.
+    a_->cuePlayer->level = 2;
     Send(CharacterVariantA::kCueActiveMessage, TypedValue::MakeBool(true));
     EXPECT_EQ(a_->cuePlayer->active, 1);
+    EXPECT_EQ(a_->cuePlayer->level, 2);
     Send(CharacterVariantA::kCueActiveMessage);  // no argument reads the empty value: off
     EXPECT_EQ(a_->cuePlayer->active, 0);
+    EXPECT_EQ(a_->cuePlayer->level, 0);
 
-    Send(CharacterVariantA::kCueSubjectMessage, TypedValue::MakeHandle(bound_->GetHandle()),
-         TypedValue::MakeBool(true));
-    EXPECT_EQ(a_->cuePlayer->subject.Resolve(), bound_);
-    EXPECT_EQ(a_->cuePlayer->subjectLevel, 2);
+    for (const bool strong : {true, false}) {
+        CuePlayer::SetSubject(a_->cuePlayer, EntityHandle{}, 0);
+        Send(CharacterVariantA::kCueSubjectMessage, TypedValue::MakeHandle(bound_->GetHandle()),
+             TypedValue::MakeBool(strong));
+        EXPECT_EQ(a_->cuePlayer->subject.Resolve(), bound_);
+        EXPECT_EQ(a_->cuePlayer->subjectLevel, strong ? 2 : 1);
+    }
+    a_->cuePlayer->subjectLevel = 0;
+    Send(CharacterVariantA::kCueSubjectMessage, TypedValue::MakeHandle(bound_->GetHandle()));
+    EXPECT_EQ(a_->cuePlayer->subjectLevel, 1) << "a missing second argument is not a strong subject";
 
     // The bound report: once while the bound character lives.
     Send(CharacterVariantA::kBoundReportMessage);
@@ -642,6 +681,17 @@ TEST_F(VariantATest, TheGroupTimeOutFiresPastNineHundredUnitsUnlessTheCharacterI
              g->targetStamp = NowOf(t->a_);
          },
          false},
+        {"a group target stamped at the earliest real time", 901,
+         [](VariantATest*, GroupTimeOutKnowledge*, CharacterGroup* g, KnowledgeEntryBase*) {
+             g->targetStamp = kNeverThreshold;
+         },
+         false},
+        {"a group target as old as the last controller check", 901,
+         [](VariantATest* t, GroupTimeOutKnowledge*, CharacterGroup* g, KnowledgeEntryBase*) {
+             g->targetStamp = NowOf(t->a_) - Units(5);
+             t->a_->controllerCheckStamp = g->targetStamp;
+         },
+         true},
         {"a group target older than the last controller check", 901,
          [](VariantATest* t, GroupTimeOutKnowledge*, CharacterGroup* g, KnowledgeEntryBase*) {
              g->targetStamp = NowOf(t->a_) - Units(5);
