@@ -17,6 +17,7 @@
 #include "character/class/cue_binding.h"
 #include "character/class/item_records.h"
 #include "character/class/tests/spawn_fixture.h"
+#include "character/class/typed_objects.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/character_state_handlers.h"
@@ -72,6 +73,7 @@
 #include "navigation/sight/sight_profile.h"
 #include "navigation/tick_profiles.h"
 #include "navigation/timed_status.h"
+#include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
 
@@ -1522,7 +1524,22 @@ TEST_F(VariantALinkTest, EveryReturnPointLeavesTheCoordinatorAloneAndSaysWhatItS
 TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForItsSpan) {
     ScopedAssertThrow assertThrow;
     a_->movementMode = 3;  // no bit of its own: only entries for any mode match
+    link_.position.y = 0.25f;
+    // The entry's data record gives the driver its two values and five option bytes.
+    TypedObjectRecord record{};
+    record.key = kDriverRecord;
+    record.firstOption = 7;
+    record.values[0] = 2.5f;
+    record.values[1] = -1.0f;
+    for (uint8_t i = 0; i < 4; ++i) record.options[i] = static_cast<uint8_t>(2 + i);
+    const uint64_t keys[1] = {kDriverRecord};
+    void* const records[1] = {&record};
+    const DataRecordTable table{1, keys, records};
+    DataRecordRegistry registry{nullptr};
+    registry.recordTable = &table;
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
     CharacterVariantA::UpdateLinkedTarget(a_, destination_);
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, nullptr);
 
     auto* driver = TypedObjectEntity::Cast(coordinator_->linkDriver.Resolve());
     ASSERT_NE(driver, nullptr);
@@ -1535,6 +1552,12 @@ TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForI
     EXPECT_EQ(driver->description.linkOwner, door_->GetHandle());
     EXPECT_EQ(driver->description.linkDriver, 1);
     EXPECT_NEAR(driver->description.point.z, -1.0f, 1e-6f) << "the use point in the link's frame";
+    EXPECT_NEAR(driver->description.point.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(driver->description.point.y, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(driver->description.values[0], 2.5f);
+    EXPECT_FLOAT_EQ(driver->description.values[1], -1.0f);
+    const uint8_t options[5] = {7, 2, 3, 4, 5};
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(driver->description.options[i], options[i]) << i;
     EXPECT_EQ(driver->description.transform.position, link_.position);
     EXPECT_EQ(CharacterVariantA::GetCounts().linkDrivers.load(), 1u);
 
@@ -1551,6 +1574,24 @@ TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForI
     a_->Update();
     EXPECT_FALSE(coordinator_->linkDriver.IsLive());
     EXPECT_FALSE(coordinator_->linkOwner.IsLive());
+}
+
+// Without a bound character the mover is the first linked character not of the class.
+TEST_F(VariantALinkTest, ALinkedCharacterIsTheMoverWithoutABoundOne) {
+    ScopedAssertThrow assertThrow;
+    a_->boundCharacter = EntityHandle{};
+    a_->linkedHandle = bound_->GetHandle();
+    a_->partner = bound_->GetHandle();
+    CharacterVariantA::UpdateLinkedTarget(a_, destination_);
+    EXPECT_NE(TypedObjectEntity::Cast(coordinator_->linkDriver.Resolve()), nullptr);
+    EXPECT_EQ(coordinator_->linkOwner.Resolve(), a_);
+    WorldEntity* linked[4] = {};
+    EXPECT_EQ(CharacterVariantA::CollectLinkedEntities(a_, 4, linked), 1) << "each entity once";
+    EXPECT_EQ(linked[0], bound_);
+    a_->partner = door_->GetHandle();
+    EXPECT_EQ(CharacterVariantA::CollectLinkedEntities(a_, 4, linked), 2);
+    EXPECT_EQ(linked[1], door_);
+    EXPECT_EQ(CharacterVariantA::CollectLinkedEntities(a_, 1, linked), 1) << "no more than asked";
 }
 
 TEST_F(VariantALinkTest, TheUpdateTakesTheCoordinatorsKeyOnceItHasRoom) {
@@ -1588,6 +1629,10 @@ TEST(VariantALinkRules, ModeMasksDirectionCodesAndTheAllowedLength) {
     for (const Case& c : cases)
         EXPECT_EQ(CharacterVariantA::DirectionCode(link, c.usePoint, host, c.reversed), c.code)
             << c.usePoint.x << " " << c.usePoint.z << " " << c.reversed;
+    // The use point counts from the link's own position.
+    link.position = Vec4{5.0f, 0.0f, 5.0f, 1.0f};
+    EXPECT_EQ(CharacterVariantA::DirectionCode(link, Vec4{4.0f, 0.0f, 5.0f, 1.0f}, host, false), 1);
+    EXPECT_EQ(CharacterVariantA::DirectionCode(link, Vec4{5.0f, 0.0f, 6.0f, 1.0f}, host, false), 2);
 
     EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(1.0f), 4.0f);
     EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(2.0f), 4.0f);
