@@ -874,9 +874,11 @@ TEST_F(VariantAEngineTest, TheLifecycleCueAndTheEntryCueComeFromTheCueTable) {
     table.words[CueTableRecord::kEntryCue] = 0x61;
     a_->nameHash = 0xd6e2aa9035768c37;
 
-    // No table yet: the life ends without a cue.
+    // No table yet: the life ends without a cue, the one playing let go.
+    a_->cuePlayer->level = 2;
     a_->OnLifecycleEvent();
     EXPECT_EQ(a_->cuePlayer->playCount, 0u);
+    EXPECT_EQ(a_->cuePlayer->level, 0);
     a_->cuePlayer->cueTable = &table;
     a_->OnLifecycleEvent();
     EXPECT_EQ(a_->cuePlayer->last.cue, 0x51u);
