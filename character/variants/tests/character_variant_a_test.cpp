@@ -1289,6 +1289,7 @@ TEST_F(VariantAEngineTest, TheStateHashReadsWhoSeesThePlayerAndWhoHasASecondReco
     } cases[] = {
         {-1, 0, 0xffd458fe07e92abe},  // the bound character's second record counts
         {24, 5, 0x1c592b47e4bd162b},  // module 24 above kind 4
+        {13, 5, 0x1c592b47e4bd162b},  // module 13 likewise
         {25, 5, 0xffd458fe07e92abe},
     };
     for (const auto& c : cases) {
@@ -1322,6 +1323,14 @@ TEST_F(VariantAEngineTest, TheStateHashReadsWhoSeesThePlayerAndWhoHasASecondReco
     a_->cueBinding->value = 0xabc;
     a_->SelectStateHash(&out, 3);
     EXPECT_EQ(a_->cuePlayer->playCount, 0u);
+    a_->cueBinding->value = 0xb7f997f07547c8a;
+    a_->pendingModuleIndex = -1;
+    a_->boundCharacter = EntityHandle{};
+    EXPECT_EQ(a_->SelectStateHash(&out, 3)->hash, 0xc88c88f15b3a0028u);
+    EXPECT_EQ(a_->cuePlayer->playCount, 1u) << "the held binding plays the transition cue";
+    EXPECT_EQ(a_->cuePlayer->last.cue, 0x71u);
+    EXPECT_EQ(a_->cuePlayer->last.stimulus, 0u);
+    EXPECT_EQ(a_->cuePlayer->last.level, 2);
     a_->cuePlayer->cueTable = nullptr;
 }
 
@@ -2120,6 +2129,20 @@ TEST_F(VariantAEngineTest, TheStateHandlersStampThePresenceRecordOnEntryLeavingA
     EXPECT_EQ(plain->stateSteps, 0u);
     EXPECT_EQ(Entity::GetStateObject(plain)->holderSteps, 1u);
     EXPECT_EQ(plain->stateEntries, 1u);
+
+    // Without a presence record the handlers run and stamp nothing.
+    SpawnResult spawned;
+    CharacterVariantA* bare = SpawnOne(&spawned, rig_.Get());
+    bare->clock = &clock_;
+    PresencePool::Give(bare->ownPresence);  // as when the pool had none to give
+    bare->ownPresence = nullptr;
+    bare->presenceRecord = nullptr;
+    const uint64_t stamps = CharacterVariantA::GetCounts().presenceStamps.load();
+    const uint32_t entries = bare->stateEntries;
+    Entity::SetStateHandlers(bare, bare->GetStateHandlers());
+    Entity::SwitchEngineState(bare, 5, -1.0f);
+    EXPECT_EQ(bare->stateEntries, entries + 2);
+    EXPECT_EQ(CharacterVariantA::GetCounts().presenceStamps.load(), stamps);
 }
 
 TEST_F(VariantAEngineTest, TheStanceProfileIsCopiedFromTheSourcesSelectionWordByWord) {
