@@ -87,7 +87,7 @@ public:
         for (const auto& list : CharacterVariantA::kRigBones)
             for (uint64_t name : list)
                 if (name != missing) names_.push_back(name);
-        names_.push_back(CharacterVariantA::kReferenceBone);
+        if (missing != CharacterVariantA::kReferenceBone) names_.push_back(CharacterVariantA::kReferenceBone);
         skeleton_.boneCount = static_cast<int32_t>(names_.size());
         skeleton_.boneNames = names_.data();
         skeleton_.boneTransforms = nullptr;
@@ -304,6 +304,79 @@ TEST_F(VariantASpawnTest, TheTeamKeyAndTheMovementTuningByArchetypeAndFeature) {
         EXPECT_FLOAT_EQ(a->locomotionRecord.values[0], c.locomotion);
         EXPECT_FLOAT_EQ(a->locomotionRecord.values[1], 0.5f);
     }
+}
+
+// A type whose code picks no team, so the team is what the class and the data make it.
+TEST_F(VariantASpawnTest, TheTeamComesFromTheKeyTheClassOrTheFinalClass) {
+    ScopedAssertThrow assertThrow;
+    static constexpr TypeModuleEntry kModules[1] = {{0, {}, 0, 0}};
+    static constexpr TypeModuleList kModuleList{kModules, 1};
+    CharacterTypeRecord record;
+    record.modules = &kModuleList;
+    record.typeCode = 30;
+    CharacterTypeRecords::Add(HashName64(SpawnDataFixture::kTypeText), record);
+    struct Case {
+        const char* name;
+        bool finalClass;
+        uint64_t teamKey;
+        uint8_t presetTeam;  // with bit 1 of worldFlags set before the spawn
+        uint8_t team;
+    };
+    const Case cases[] = {
+        {"no team named: team 3", false, 0, 0, 3},
+        {"a team named: that team", false, HashName64("team.5"), 0, 5},
+        {"an unknown team named: left as it was", false, HashName64("no such team"), 0, 0},
+        {"a team set by a final class stays", false, 0, 6, 6},
+        {"the final class: team 7", true, 0, 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        params_ = SpawnParams{};
+        SpawnDataFixture::Describe(&params_, CharacterVariantA::kTypeHash, 0);
+        if (c.teamKey != 0)
+            SpawnParameterSet::Set(&params_.parameters, CharacterVariantA::kTeamSpawnKey,
+                                   TypedValue::MakeKey(c.teamKey));
+        std::unique_ptr<CharacterVariantA> a =
+            c.finalClass ? std::make_unique<CharacterVariantA1>() : std::make_unique<CharacterVariantA>();
+        if (c.presetTeam != 0) {
+            a->team = c.presetTeam;
+            a->worldFlags |= Character::kPlayerTeamFlag;
+        }
+        Entity::CreateAnimationComponent(a.get());
+        Entity::CreateEngineStateRecord(a.get());
+        a->GetAnimationDriver()->skeleton = rig_.Get();
+        SpawnResult result;
+        a->SpawnInit(&result, &params_.parameters);
+        ASSERT_EQ(result.code, 0);
+        EXPECT_EQ(a->team, c.team);
+    }
+}
+
+// A skeleton without the reference bone still carries the rigs; a refused rig's warning names
+// the character and its asset.
+TEST_F(VariantASpawnTest, TheReferenceBoneIsMissingAndTheRefusalNamesTheCharacterAndAsset) {
+    ScopedAssertThrow assertThrow;
+    const RigSkeleton noReference(CharacterVariantA::kReferenceBone);
+    SpawnResult result;
+    CharacterVariantA* a = SpawnOne(&result, noReference.Get());
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(a->referenceBoneIndex, -1);
+
+    const RigSkeleton noSecond(CharacterVariantA::kRigBones[3][4]);
+    auto refused = std::make_unique<CharacterVariantA>();
+    Entity::CreateAnimationComponent(refused.get());
+    Entity::CreateEngineStateRecord(refused.get());
+    refused->GetAnimationDriver()->skeleton = noSecond.Get();
+    refused->typeKey = 0xa55e7;
+    ScopedLogCapture capture;
+    refused->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, CharacterVariantA::kRigRefused);
+    ASSERT_EQ(CountLines(capture, "the second limb rig of asset"), 1);
+    std::string line;
+    for (const LogLine& logged : capture.Lines())
+        if (logged.text.find("the second limb rig of asset") != std::string::npos) line = logged.text;
+    EXPECT_NE(line.find(refused->GetDisplayName()), std::string::npos) << line;
+    EXPECT_NE(line.find("00000000000a55e7"), std::string::npos) << line;
 }
 
 TEST_F(VariantASpawnTest, TheFinalClassSpawnsOnTeamSevenWithItsNamesAndFilter) {
@@ -1587,6 +1660,36 @@ TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForI
     EXPECT_FALSE(coordinator_->linkOwner.IsLive());
 }
 
+// A variant-A character the engine gave no movement object.
+class BodilessVariantA : public CharacterVariantA {
+public:
+    const void* GetMovementBody() const override { return nullptr; }
+};
+
+TEST_F(VariantALinkTest, ACharacterWithoutAMovementBodySetsUpNothingAndSaysNothing) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    auto* bodiless = SpawnOne<BodilessVariantA>(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+    bodiless->clock = &clock_;
+    Character::JoinCoordinator(bodiless);
+    ActorCoordinator* coordinator = Character::GetCoordinator(bodiless);
+    ASSERT_NE(coordinator, nullptr);
+    bodiless->boundCharacter = bound_->GetHandle();
+    ScopedLogCapture capture;
+    const uint32_t profiledBefore = CharacterVariantA::LinkedTargetProfile()->count;
+    CharacterVariantA::UpdateLinkedTarget(bodiless, destination_);
+
+    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_EQ(CharacterVariantA::LinkedTargetProfile()->count, profiledBefore) << "no path asked";
+    EXPECT_FALSE(coordinator->linkDriver.IsLive());
+    EXPECT_EQ(bodiless->linkedTargetUntil, kNeverTime);
+
+    // A character of the class with its body sets the driver up where the rest is ready.
+    CharacterVariantA::UpdateLinkedTarget(a_, destination_);
+    EXPECT_TRUE(coordinator_->linkDriver.IsLive());
+}
+
 // Without a bound character the mover is the first linked character not of the class.
 TEST_F(VariantALinkTest, ALinkedCharacterIsTheMoverWithoutABoundOne) {
     ScopedAssertThrow assertThrow;
@@ -1657,6 +1760,7 @@ TEST(VariantALinkRules, ModeMasksDirectionCodesAndTheAllowedLength) {
 struct ProbeTaskCounts {
     int32_t updates = 0;
     int32_t ends = 0;
+    std::vector<uint64_t> messages;  // what the character's base handling handed its task
 };
 ProbeTaskCounts g_probeTask;
 constexpr uint64_t kProbeTaskType = 0x7a51000000000001;
@@ -1666,6 +1770,7 @@ public:
     explicit ProbeTask(const void* /*record*/) { TaskNode::Construct(this, kProbeTaskType); }
     ~ProbeTask() override { TaskNode::Destroy(this); }
     void Update() override { ++g_probeTask.updates; }
+    void OnMessage(NamedMessage* message) override { g_probeTask.messages.push_back(message->id); }
     void OnEnd() override {
         TaskNode::OnEnd();
         ++g_probeTask.ends;
@@ -1730,6 +1835,35 @@ TEST_F(VariantATest, TheOwnedObjectsStepLetsAnEndedCueGoEndsTheStatusModeAndAFin
     a_->UpdateOwnedObjects(0, 0, 0);
     EXPECT_EQ(TaskControllerBase::GetCurrentState(a_->taskController), nullptr);
     EXPECT_EQ(g_probeTask.ends, 1);
+}
+
+// The base handles every message but the two that only the cue player answers, with or
+// without a cue player.
+TEST_F(VariantATest, EveryMessageButTheCuePlayersTwoReachesTheBase) {
+    ScopedAssertThrow assertThrow;
+    ProbeTaskParams params;
+    ASSERT_TRUE(TaskControllerBase::Push(a_->taskController, 1, kProbeTaskType, &params, sizeof(params)));
+    const std::pair<uint64_t, bool> messages[] = {
+        {CharacterVariantA::kRemapTableMessage, false},
+        {CharacterVariantA::kCueActiveMessage, false},
+        {CharacterVariantA::kBoundReportMessage, true},
+        {CharacterVariantA::kComponentTriggerMessage, true},
+        {CharacterVariantA::kCueSubjectMessage, true},
+        {CharacterVariantA::kAnimationCountdownMessage, true},
+        {0x7e57000000000001, true},
+    };
+    CuePlayer* player = a_->cuePlayer;
+    for (const bool withPlayer : {true, false}) {
+        a_->cuePlayer = withPlayer ? player : nullptr;
+        for (const auto& [id, reaches] : messages) {
+            SCOPED_TRACE(testing::Message() << std::hex << id << " with a cue player: " << withPlayer);
+            g_probeTask.messages.clear();
+            Send(id, TypedValue::MakeBool(true));
+            EXPECT_EQ(std::count(g_probeTask.messages.begin(), g_probeTask.messages.end(), id),
+                      reaches ? 1 : 0);
+        }
+    }
+    a_->cuePlayer = player;
 }
 
 // A table component that keeps what it was told.
