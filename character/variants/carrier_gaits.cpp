@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "character/variants/character_variants.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/core/random.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
@@ -70,6 +71,7 @@ void ApplyGait(CharacterVariantB* carrier, bool force) {
     if (entry == nullptr) return;
     const uint64_t clip = entry->clip;
     carrier->requestedGaitClip = clip;
+    carrier->gaitClipStart = GetGameClock().now;
     CharacterVariantB::GetCounts().gaitPicks.fetch_add(1, std::memory_order_relaxed);
     const float speed = CharacterVariantB::GetTargetSpeed(carrier);
     CarrierLocomotion* locomotion = carrier->locomotion;
@@ -209,7 +211,16 @@ bool CharacterVariantB::NeedsGaitReselect(CharacterVariantB* carrier) {
         GaitTestObject::TestSecond(carrier->gaitNavHelper, entry->navBlocked != 0))
         return true;
     if (carrier->requestedGaitClip == 0) return true;
-    return IsGaitForced(carrier) && carrier->requestedGaitClip != kDefaultGait;
+    if (IsGaitForced(carrier) && carrier->requestedGaitClip != kDefaultGait) return true;
+    return HasGaitClipEnded(carrier);
+}
+
+bool CharacterVariantB::HasGaitClipEnded(const CharacterVariantB* carrier) {
+    // A clip the library does not file has no end to reach.
+    const AnimClip* clip = AnimClips::Find(carrier->requestedGaitClip);
+    if (clip == nullptr) return false;
+    const double played = TimeToSeconds(GetGameClock().now - carrier->gaitClipStart) * kGaitTimeScale;
+    return played >= clip->duration;
 }
 
 float CharacterVariantB::GetTargetSpeed(const CharacterVariantB* carrier) {

@@ -34,6 +34,8 @@ constexpr int32_t kBehaviourCounterStart = 3;
 constexpr uint32_t kBehaviourBitsCleared = 0x0c;
 constexpr uint64_t kSpawnFlag = 0x100;
 constexpr uint32_t kClearedFrameBit = 0x08;
+// Bits 5 and 6 of the entity's first flag byte mark a spawned carrier.
+constexpr uint8_t kSpawnedEntityBits = 0x60;
 // The two step stamps start at a fixed time, neither unset nor never.
 constexpr GameTime kStepStampStart = 0;
 
@@ -197,6 +199,7 @@ void CharacterVariantB::InitialiseFromSpawn(SpawnResult* out, const SpawnParamet
     if (motionObject != nullptr) CarrierMotionObject::Start(motionObject);
     MakeCuePlayer(this, params);
     ResetMotionState(this);
+    flags |= kSpawnedEntityBits;
     ReadSpawnParameters(this, params);
     CarrierPolicy::Destroy(motionPolicy);
     CarrierPolicy::Destroy(occupancyPolicy);

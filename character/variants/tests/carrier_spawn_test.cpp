@@ -77,6 +77,7 @@ TEST_F(CarrierSpawnTest, ASpawnedCarrierStartsWithItsDefaultsAndItsObjects) {
     EXPECT_EQ(b->definitionRefId, CharacterVariantB::kHitProfileKey);
     EXPECT_EQ(b->definitionRef.id, CharacterVariantB::kHitProfileKey);
     EXPECT_EQ(b->flag4Frame, -1000);
+    EXPECT_EQ(b->flags & 0x60, 0x60) << "bits 5 and 6 of the entity's flag byte";
     EXPECT_NE(b->cuePlayer, nullptr);
     ASSERT_NE(b->motionObject, nullptr);
     EXPECT_EQ(b->motionObject->started, 1);
@@ -170,6 +171,11 @@ TEST_F(CarrierSpawnTest, RemovalUncountsAndForgetsOnlyItsOwnDistinguishedHandle)
     EXPECT_EQ(second->registryToken, nullptr);
     EXPECT_EQ(second->motionObject, nullptr);
     EXPECT_EQ(second->occupancyPolicy->shutDown, 1);
+    EXPECT_EQ(second->motionPolicy->shutDown, 1);
+    EXPECT_EQ(second->gaitNavHelper->released, 1);
+    const CharacterComponent16* component = Character::GetComponent16(second);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->shutDown, 1);
     EXPECT_EQ(second->boardingPoints[0]->released, 1);
     EXPECT_EQ(CarrierPointList::Count(), 4) << "only the first carrier's points remain";
 
@@ -251,8 +257,10 @@ TEST_F(CarrierGaitTest, APickIsDrawnAmongTheAllowedEntriesOfTheSelectedTable) {
             << seed << " a changed table allows all";
     }
     EXPECT_NE(std::count(picked.begin(), picked.end(), picked[0]), 6) << "the draw decides";
-    // Played directly unless it is the default gait.
+    // Played directly unless it is the default gait, and timed from the pick.
+    frames_.SetTime(SecondsToTime(42.0));
     CharacterVariantB::SelectGait(&carrier_, false);
+    EXPECT_EQ(carrier_.gaitClipStart, SecondsToTime(42.0));
     if (carrier_.requestedGaitClip != CharacterVariantB::kDefaultGait) {
         EXPECT_EQ(carrier_.locomotion->clip, carrier_.requestedGaitClip);
     }
@@ -427,6 +435,20 @@ TEST_F(CarrierGaitTest, AReselectIsAskedForOnlyUnderTheAlternateSpeed) {
         c.arrange(&carrier);
         EXPECT_TRUE(CharacterVariantB::NeedsGaitReselect(&carrier)) << c.name;
     }
+
+    // A filed clip asks for a new gait once it has played its whole duration.
+    AnimClip clip;
+    clip.key = 0xa2;
+    clip.duration = 1.5f;
+    AnimClips::File(&clip);
+    carrier_.gaitClipStart = SecondsToTime(10.0);
+    frames_.SetTime(SecondsToTime(11.0));
+    EXPECT_FALSE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "still playing";
+    frames_.SetTime(SecondsToTime(11.5));
+    EXPECT_TRUE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "played to its end";
+    carrier_.requestedGaitClip = 0xa3;
+    EXPECT_FALSE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "an unfiled clip has no end";
+    AnimClips::Remove(clip.key);
 }
 
 TEST_F(CarrierGaitTest, LevelNamesAndSoundsStayWithinTheirTables) {
