@@ -457,7 +457,7 @@ TEST_F(CarrierSeating, BoardingIsRefusedForEachOfItsReasons) {
     CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
     EXPECT_FALSE(CharacterVariantB::CanBoard(point, &other));
     EXPECT_TRUE(CharacterVariantB::CanBoard(point, &riders_[0])) << "the owner itself";
-    AnimationComponent* animation = Entity::GetAnimationComponent(&riders_[0]);
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&riders_[0]);
     ASSERT_NE(animation, nullptr);
     AnimState state{};
     state.nameHash = 0xb4c129c40925f080;
