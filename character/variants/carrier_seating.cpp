@@ -10,6 +10,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_ref.h"
+#include "engine/events/script_event.h"
 #include "engine/motion/motion_mode.h"
 #include "engine/players/controller_link.h"
 #include "engine/world/entity_state.h"
@@ -165,6 +166,17 @@ void Seat(CharacterVariantB* carrier, WorldEntity* occupant, int32_t slot, bool 
     if (character != nullptr) character->freeSimulation = 0;
 }
 
+// In the global mode the carrier's scripts hear which slot an object was written to. No entity
+// here holds an entry of a global registry, so the event carries the carrier and the slot alone.
+void TellScriptsOfSlotObject(const CharacterVariantB* carrier, int32_t slot) {
+    ScriptEvent event;
+    Event::Construct(&event, CharacterVariantB::kWriteSlotMessage);
+    Event::AddArg(&event, TypedValue::MakeHandle(carrier->GetHandle()));
+    Event::AddArg(&event, TypedValue::MakeInt(slot));
+    Event::PostToScriptId(&event, carrier->scriptId, 0, -1);
+    Event::Destroy(&event);
+}
+
 }  // namespace
 
 bool CharacterVariantB::ReleaseOccupant(CharacterVariantB* carrier, WorldEntity* occupant, int32_t slot,
@@ -246,6 +258,7 @@ void CharacterVariantB::SetSlotObject(CharacterVariantB* carrier, WorldEntity* o
         }
         if (IsAnnounced(rider)) PostOccupancyPayload(carrier);
     }
+    if (GlobalModeFlag != 0) TellScriptsOfSlotObject(carrier, slot);
     RefreshCollisionFilter(carrier, {0, 0});
     if (index == 0) carrier->ownerHandle = object != nullptr ? object->GetHandle() : EntityHandle{};
     if (ControllerLink* link = ControllerLinks::Get(object)) link->carrier = carrier->GetHandle();

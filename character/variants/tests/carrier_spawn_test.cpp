@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "character/variants/tests/carrier_fixture.h"
 #include "engine/actors/attachment_record.h"
 #include "engine/animation/anim_clip.h"
@@ -285,6 +287,22 @@ TEST_F(CarrierGaitTest, TheOnlyAllowedEntryThatIsCurrentAndNotRepeatableFallsBac
     carrier_.gaitIndex = 1;
     CharacterVariantB::SelectGait(&carrier_, true);
     EXPECT_EQ(carrier_.gaitIndex, 1) << "forced: a changed table lets it repeat";
+}
+
+TEST_F(CarrierGaitTest, ALongTableOffersEveryEntryToThePick) {
+    // Eighty entries, all but the last few blocked on a rise: the pick reaches the far end.
+    std::vector<CharacterVariantB::GaitEntry> entries(80, CarrierData::Entry(0xc0));
+    entries[0] = CarrierData::Entry(CharacterVariantB::kDefaultGait);
+    for (CharacterVariantB::GaitEntry& entry : entries) entry.allowedOnRise = 0;
+    entries[77].allowedOnRise = 1;
+    entries[77].clip = 0xc77;
+    records_.tableA = CharacterVariantB::GaitTable{80, entries.data()};
+    carrier_.lastSteerValue = 1.0f;
+    NamedRef::Init(&carrier_.gaitTableRef, CharacterVariantB::kGaitTableA, CharacterVariantB::kSettingsGroup);
+    SeedRandom(7);
+    CharacterVariantB::SelectGait(&carrier_, false);
+    EXPECT_EQ(carrier_.gaitIndex, 77);
+    EXPECT_EQ(carrier_.requestedGaitClip, 0xc77u);
 }
 
 TEST_F(CarrierGaitTest, SelectorsOtherThanTheTwoTablesChangeNothing) {
@@ -724,6 +742,32 @@ TEST(CarrierContacts, KindsNameTheirStatesAndProbesFindTheGroundInTheNextFrame) 
     CharacterVariantB::CollectContactProbes(&carrier);
     EXPECT_EQ(carrier.contactStates[2].channelA.hasPointA, 0);
     StaticLevel::Clear();
+}
+
+TEST(CarrierContacts, TheVelocityRatioStaysWithinZeroAndOne) {
+    struct MovingCarrier : CharacterVariantB {
+        Vec4 velocity{};
+        Vec4* GetVelocity(Vec4* out) const override {
+            *out = velocity;
+            return out;
+        }
+    };
+    const float k = CharacterVariantB::kVelocityRatioSpeed;
+    const struct {
+        Vec4 velocity;
+        float ratio;
+    } cases[] = {
+        {{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f},
+        {{0.0f, 0.0f, 0.5f * k, 0.0f}, 0.5f},
+        {{0.6f * k, 0.0f, 0.8f * k, 0.0f}, 1.0f},
+        {{0.0f, 0.0f, 3.0f * k, 0.0f}, 1.0f},
+        {{std::nanf(""), 0.0f, 0.0f, 0.0f}, 0.0f},
+    };
+    MovingCarrier carrier;
+    for (const auto& c : cases) {
+        carrier.velocity = c.velocity;
+        EXPECT_FLOAT_EQ(CharacterVariantB::GetVelocityRatio(&carrier), c.ratio) << c.velocity.z;
+    }
 }
 
 TEST(CarrierContacts, AnAnswerForACarrierThatIsGoneChangesNothing) {

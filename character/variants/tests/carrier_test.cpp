@@ -8,6 +8,7 @@
 #include "character/variants/tests/carrier_fixture.h"
 #include "engine/core/assert.h"
 #include "engine/data/data_ref.h"
+#include "engine/events/script_event.h"
 #include "engine/motion/motion_mode.h"
 #include "engine/players/controller_link.h"
 #include "engine/players/player_entities.h"
@@ -432,6 +433,37 @@ TEST_F(CarrierSeating, AnObjectInTheFrontSlotOwnsTheCarrierAndSeatsTheRiderBehin
     EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &second);
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
     object.keyedValues = nullptr;
+}
+
+TEST_F(CarrierSeating, InTheGlobalModeTheCarriersScriptsHearEachSlotAnObjectIsWrittenTo) {
+    TypeRegistry::Build();
+    TypeXScope typeX;
+    WorldEntity object;
+    object.typeRecord = TypeXScope::Record();
+    carrier_.scriptId = 0x51;
+    struct Case {
+        uint8_t globalMode;
+        int32_t slot;
+        size_t events;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{1, 1, 1}}) {
+        SCOPED_TRACE(c.slot + 10 * c.globalMode);
+        Event::ResetPosted();
+        GlobalModeFlag = c.globalMode;
+        CharacterVariantB::SetSlotObject(&carrier_, &object, c.slot);
+        GlobalModeFlag = 0;
+        const std::vector<PostedScriptEvent> posted = Event::Posted();
+        ASSERT_EQ(posted.size(), c.events);
+        if (c.events == 0) continue;
+        EXPECT_EQ(posted[0].event.id, CharacterVariantB::kWriteSlotMessage);
+        EXPECT_EQ(posted[0].scriptId, carrier_.scriptId);
+        EntityHandle named;
+        EventArg::GetHandle(posted[0].event.args[0], &named);
+        EXPECT_EQ(named.Resolve(), &carrier_);
+        EXPECT_EQ(posted[0].event.args[1].GetInt(), c.slot);
+        CharacterVariantB::SetSlotObject(&carrier_, nullptr, c.slot);
+    }
+    Event::ResetPosted();
 }
 
 TEST_F(CarrierSeating, BoardingIsRefusedForEachOfItsReasons) {
