@@ -757,11 +757,11 @@ TEST(CarrierContacts, TheVelocityRatioStaysWithinZeroAndOne) {
         Vec4 velocity;
         float ratio;
     } cases[] = {
-        {{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f},
-        {{0.0f, 0.0f, 0.5f * k, 0.0f}, 0.5f},
-        {{0.6f * k, 0.0f, 0.8f * k, 0.0f}, 1.0f},
-        {{0.0f, 0.0f, 3.0f * k, 0.0f}, 1.0f},
-        {{std::nanf(""), 0.0f, 0.0f, 0.0f}, 0.0f},
+        {{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f},           // standing
+        {{0.0f, 0.0f, 0.5f * k, 0.0f}, 0.5f},       // half the constant
+        {{0.6f * k, 0.0f, 0.8f * k, 0.0f}, 1.0f},   // the constant, on a slant
+        {{0.0f, 0.0f, 3.0f * k, 0.0f}, 1.0f},       // beyond it
+        {{std::nanf(""), 0.0f, 0.0f, 0.0f}, 0.0f},  // no number
     };
     MovingCarrier carrier;
     for (const auto& c : cases) {
