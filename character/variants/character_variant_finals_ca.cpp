@@ -1,6 +1,7 @@
 #include "character/variants/character_variant_finals_ca.h"
 
 #include <cmath>
+#include <source_location>
 #include <string>
 
 #include "behaviour/behaviour_module.h"
@@ -17,6 +18,7 @@
 #include "engine/data/asset_lookup.h"
 #include "engine/data/asset_resolve_record.h"
 #include "engine/data/data_ref.h"
+#include "engine/data/global_switch.h"
 #include "engine/data/keyed_vector.h"
 #include "engine/data/named_ref.h"
 #include "engine/platform/stats_service.h"
@@ -236,6 +238,11 @@ bool CharacterVariantC1::HasPairedItemRecord() const {
     return record != nullptr && (record->count == 2 || record->count == 3);
 }
 
+bool CharacterVariantC1::IsTuningFlagActive(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const {
+    return GlobalSwitches::IsOn(kTuningSwitch) && !Character::CanActNow(this) &&
+           (featureWord & kTuningFeatureBit) != 0;
+}
+
 bool CharacterVariantC1::CheckReadiness() {
     if (Character::IsInBlockingState(this) || Entity::IsHeldByEngine(this)) return false;
     if (ActionGate()) {
@@ -255,6 +262,25 @@ bool CharacterVariantC1::CheckReadiness() {
     const uint64_t key = kNotReadyKey;
     if (LockedKeyVector::TryGetValue(GetKeyedStore(), &key, &value) && value.GetInt() == 1) return false;
     return Entity::AcceptsAction(this) || !IsBusy();
+}
+
+void CharacterVariantC1::StepAwayFrom(const Vec4& point) {
+    const Vec4 away = NormalisedOr(transform.position - point, kStepAwayDirection);
+    const Vec4 end = transform.position + away;
+    LocationRef reachable;
+    LocationRef::FindNearest(&reachable, end, 1, 0.0f, Vec4{}, kStepAwayReach, kStepAwayReach, 0xffff);
+    if (!LocationRef::IsValid(reachable)) return;
+    const std::source_location here = std::source_location::current();
+    MoveRequest request;
+    request.active = 1;
+    request.target = reachable;
+    request.direction = away;
+    request.speedClass = kStepAwaySpeedClass;
+    request.value = kStepAwaySpeed;
+    request.sourceFile = here.file_name();
+    request.sourceLine = here.line();
+    request.sourceFunction = here.function_name();
+    Character::SetMoveRequest(this, request);
 }
 
 CharacterVariantC1::Counts& CharacterVariantC1::GetCounts() {

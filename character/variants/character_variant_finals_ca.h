@@ -84,6 +84,10 @@ public:
     int32_t GetFixedClassAnswer() const override { return 1; }
     // Type code 16 and an item record of count 2 or 3.
     bool HasPairedItemRecord() const override;
+    // The tuning switch on, the character unable to act and bit 10 of featureWord set.
+    static constexpr uint64_t kTuningSwitch = 0x35dcc07ecb61c66e;
+    static constexpr uint32_t kTuningFeatureBit = 1u << 10;
+    bool IsTuningFlagActive(int32_t a, int32_t b, int32_t c) const override;
 
     // ---- readiness ----
     static constexpr uint64_t kRetiringTag = 0xd049237343c44e47;
@@ -95,6 +99,16 @@ public:
     // 3 it asks itself; otherwise not while the keyed store holds kNotReadyKey = 1, else ready
     // when the engine accepts an action or it is not busy.
     bool CheckReadiness() override;
+
+    // ---- stepping aside ----
+    // A step of one metre from `point` (along kStepAwayDirection when the character stands on
+    // it) to the navigable point nearest its end: a move request of speed class 2 there, none
+    // when the surface has no point so near.
+    static constexpr Vec4 kStepAwayDirection{0.0f, 0.0f, 1.0f, 0.0f};
+    static constexpr float kStepAwaySpeed = 1.5f;
+    static constexpr int32_t kStepAwaySpeedClass = 2;
+    static constexpr float kStepAwayReach = 2.0f;
+    void StepAwayFrom(const Vec4& point) override;
 
     // What every C1 did since start-up (or ResetCounts), for the run's summary.
     struct Counts {
@@ -109,6 +123,7 @@ public:
     int16_t referenceBoneIndex = -1;
     uint8_t areaMatch = 0;
     uint8_t areaForced = 0;
+    uint32_t featureWord = 0;
     NamedPointRecord points[17];
     float steeringSettings[4] = {};
 };

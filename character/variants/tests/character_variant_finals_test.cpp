@@ -10,6 +10,8 @@
 #include "character/variants/character_variant_finals.h"
 #include "character/variants/character_variant_finals_ca.h"
 #include "engine/core/assert.h"
+#include "engine/data/global_switch.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/world/engine_markers.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_class_names.h"
@@ -343,6 +345,63 @@ TEST_F(FinalClassTest, C1ReportsEachChangeOfItsGateOnce) {
     toggling->behaviourState->guardByte = 1;
     toggling->HandleMessage(&message);
     EXPECT_EQ(CharacterVariantC1::GetCounts().gateEvents.load(), 1u) << "none while the guard byte is set";
+}
+
+TEST_F(FinalClassTest, C1TuningFlagNeedsTheSwitchTheBitAndACharacterUnableToAct) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantC1* c1 = Spawned<CharacterVariantC1>();
+    GlobalSwitch on{1};
+    struct Case {
+        const char* name;
+        bool switchOn;
+        uint32_t featureWord;
+        bool active;
+    };
+    const Case cases[] = {{"all three", true, 1u << 10, true},
+                          {"the switch off", false, 1u << 10, false},
+                          {"bit 10 clear", true, 1u << 9, false}};
+    c1->stateFlags |= 0x01;  // the character cannot act
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NameRegistry::Unregister(CharacterVariantC1::kTuningSwitch);
+        if (c.switchOn) NameRegistry::Register(CharacterVariantC1::kTuningSwitch, &on);
+        c1->featureWord = c.featureWord;
+        EXPECT_EQ(c1->IsTuningFlagActive(0, 0, 0), c.active);
+    }
+    NameRegistry::Unregister(CharacterVariantC1::kTuningSwitch);
+}
+
+TEST_F(FinalClassTest, C1StepsAwayToTheNearestNavigablePoint) {
+    ScopedAssertThrow assertThrow;
+    struct Case {
+        const char* name;
+        bool surface;
+        Vec4 from;
+        float x, z;  // where the request leads; no request without a surface
+    };
+    const Case cases[] = {
+        {"away from a point behind", true, {0.0f, 0.0f, -3.0f, 1.0f}, 0.0f, 1.0f},
+        {"away from a point to the side", true, {-4.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.0f},
+        {"standing on the point: the class direction", true, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f},
+        {"no navigable point near", false, {0.0f, 0.0f, -3.0f, 1.0f}, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavMesh::Reset();
+        if (c.surface) ASSERT_NE(NavMesh::AddArea({-5, -1, -5, 1}, {5, 1, 5, 1}), nullptr);
+        CharacterVariantC1* c1 = Spawned<CharacterVariantC1>();
+        c1->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        c1->StepAwayFrom(c.from);
+        const MoveRequest& request = c1->moveRequest;
+        EXPECT_EQ(request.active, c.surface ? 1 : 0);
+        if (!c.surface) continue;
+        EXPECT_NEAR(request.target.position.x, c.x, 1.0e-4f);
+        EXPECT_NEAR(request.target.position.z, c.z, 1.0e-4f);
+        EXPECT_EQ(request.speedClass, CharacterVariantC1::kStepAwaySpeedClass);
+        EXPECT_FLOAT_EQ(request.value, CharacterVariantC1::kStepAwaySpeed);
+        EXPECT_GT(request.sourceLine, 0u);
+    }
+    NavMesh::Reset();
 }
 
 // ---- A2 ----
