@@ -183,6 +183,7 @@ void Character::PhysicsStep() {
     if (holdSteps > 0) --holdSteps;
     StepMovementCorrections(this, GetPlayerCharacter());
     UpdateTrackedStillStamp(this);
+    UpdatePlayerApproachStamp(this);
     EmitPulseSignal(this);
     EmitPointSignal(this);
     UpdateModuleTarget(this);
