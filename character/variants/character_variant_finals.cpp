@@ -8,6 +8,7 @@
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
+#include "engine/actors/carrier_objects.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/run_summary.h"
 #include "engine/data/named_ref.h"
@@ -116,6 +117,16 @@ void ReadByteParameters(CharacterVariantD* character, const SpawnParameterSet* p
     if (first != nullptr) character->byteParameters[0] = ByteOf(*first);
     if (const TypedValue* second = SpawnParameterSet::Find(params, CharacterVariantD::kSecondByteParameter))
         character->byteParameters[first != nullptr ? 1 : 0] = ByteOf(*second);
+}
+
+void* NotifyDistinguishedCarrier(CharacterVariantD* character, int32_t a, int32_t b, int32_t p) {
+    auto* carrier = CharacterVariantB::Cast(CharacterVariantB::globalCarrierHandle.ResolveAndTouch());
+    if (carrier == nullptr) return character->CharacterVariantD::NotifyOccupancyPolicy(a, b, p);
+    if (CarrierPolicy* policy = carrier->occupancyPolicy) {
+        CarrierPolicy::Notify(policy, character, 0, p);
+        CarrierPolicy::Notify(policy, character, 1, 0);
+    }
+    return nullptr;
 }
 
 ClassDescriptor* CharacterVariantD1::Descriptor() {

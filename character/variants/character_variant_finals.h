@@ -40,6 +40,10 @@ void ResetCounts();
 // else into the first.
 void ReadByteParameters(CharacterVariantD* character, const SpawnParameterSet* params);
 
+// The carrier notice of D1 and D4: the occupancy policy of the process's distinguished carrier
+// while it lives (told twice), else variant D's own notice.
+void* NotifyDistinguishedCarrier(CharacterVariantD* character, int32_t a, int32_t b, int32_t p);
+
 // The part the eleven share: `Final` names the class, its constants and its descriptor.
 template <typename Final>
 class VariantDFinal : public CharacterVariantD {
@@ -117,6 +121,9 @@ public:
         return &(*out = flag ? kVariantKeys[0] : kVariantKeys[1]);
     }
     void Update() override { CharacterVariantD::Update(); }
+    void* NotifyOccupancyPolicy(int32_t a, int32_t b, int32_t p) override {
+        return NotifyDistinguishedCarrier(this, a, b, p);
+    }
 };
 
 // D2: whether its boarding began less than 150 units ago.
@@ -153,6 +160,9 @@ public:
     static constexpr uint64_t kProfileKeys[2] = {0xf58695197c9fc013, 0x6e24244545a4fe36};
     static constexpr float kTuning = kFinalTuningSecond;
     static ClassDescriptor* Descriptor();
+    void* NotifyOccupancyPolicy(int32_t a, int32_t b, int32_t p) override {
+        return NotifyDistinguishedCarrier(this, a, b, p);
+    }
 };
 
 // D5: a variant key, and whether its slot-15 component is engaged in kind 1.

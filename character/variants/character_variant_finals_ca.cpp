@@ -15,6 +15,7 @@
 #include "engine/core/global_mode.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/services.h"
+#include "engine/core/session_kind.h"
 #include "engine/data/asset_lookup.h"
 #include "engine/data/asset_resolve_record.h"
 #include "engine/data/data_ref.h"
@@ -31,6 +32,7 @@
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 #include "gameplay/area_registry.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "world/handle_and_transform.h"
 
@@ -281,6 +283,31 @@ void CharacterVariantC1::StepAwayFrom(const Vec4& point) {
     request.sourceLine = here.line();
     request.sourceFunction = here.function_name();
     Character::SetMoveRequest(this, request);
+}
+
+OutcomeKey* CharacterVariantC1::SelectOutcomeKey(OutcomeKey* out, int32_t kind, int32_t /*b*/) {
+    *out = OutcomeKey{};
+    const bool flagged = GetSelectedRecord() != nullptr || IsIncapacitated();
+    out->flags = static_cast<uint16_t>((out->flags & 0xff00) | (flagged ? 1 : 0));
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(this);
+    const bool hit = kind >= 0 && kind <= 4 ? kind == 3 : RecordAnswers(primary);
+    if (hit) {
+        out->key = kHitOutcome;
+        return out;
+    }
+    const int32_t secondary = Character::GetSecondaryKnowledgeRecord(this) != nullptr ? 1 : 0;
+    bool near = false;
+    const WorldEntity* player = GetPlayerCharacter();
+    if (knowledge != nullptr && player != nullptr) {
+        const KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(knowledge, player->GetHandle());
+        near = entry != nullptr && entry->IsSeenRecently();
+    }
+    if ((kind > 4 && near) || kind == 4) {
+        out->key = kNearOutcomes[secondary];
+        return out;
+    }
+    out->key = kind != 2 && SessionKind::Get() != 2 ? kOtherSessionOutcome : kFarOutcomes[secondary];
+    return out;
 }
 
 CharacterVariantC1::Counts& CharacterVariantC1::GetCounts() {

@@ -100,6 +100,21 @@ public:
     // when the engine accepts an action or it is not busy.
     bool CheckReadiness() override;
 
+    // ---- outcome key ----
+    static constexpr uint64_t kHitOutcome = 0xca0bf97cce717b21;
+    // The near and far keys, without and with a secondary record.
+    static constexpr uint64_t kNearOutcomes[2] = {0xffd458fe07e92abe, 0xa1033c5e8cc2860};
+    static constexpr uint64_t kFarOutcomes[2] = {0x11c81ee5f97fb973, 0x7e67a9a37fd2bfef};
+    static constexpr uint64_t kOtherSessionOutcome = 0x1c592b47e4bd162b;
+    // The flag byte from the selected record (or a character out of action); a hit of the
+    // kind or of the primary record takes kHitOutcome; else near the player (kind 4, or above 4
+    // while the player's newest entry is recent) or far, by whether there is a secondary record.
+    OutcomeKey* SelectOutcomeKey(OutcomeKey* out, int32_t kind, int32_t b) override;
+    // As the throwers: modules 31 or 34 enabled, free to act and not blocked.
+    bool CanStartModuleReaction(int32_t a, int32_t b, int32_t p) override {
+        return Character::ModuleReactionTest(this, this, 1, p);
+    }
+
     // ---- stepping aside ----
     // A step of one metre from `point` (along kStepAwayDirection when the character stands on
     // it) to the navigable point nearest its end: a move request of speed class 2 there, none

@@ -9,7 +9,9 @@
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variant_finals.h"
 #include "character/variants/character_variant_finals_ca.h"
+#include "engine/actors/carrier_objects.h"
 #include "engine/core/assert.h"
+#include "engine/core/session_kind.h"
 #include "engine/data/global_switch.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/world/engine_markers.h"
@@ -240,7 +242,83 @@ TEST_F(FinalClassTest, SmallOperationsOfD1D2D3D5) {
     EXPECT_EQ(result.code, 0) << "without a named record the base's answer stands";
 }
 
+// D1 and D4 tell the distinguished carrier's policy while it lives, else variant D's carrier.
+template <typename T>
+void ExpectDistinguishedCarrierFirst(FinalClassTest* test) {
+    SCOPED_TRACE(T::kTypeHash);
+    T* d = test->Spawned<T>();
+    CharacterVariantB distinguished;
+    CharacterVariantB own;
+    distinguished.occupancyPolicy = CarrierPolicy::Create(CarrierPolicy::kOccupancy);
+    own.occupancyPolicy = CarrierPolicy::Create(CarrierPolicy::kOccupancy);
+    d->carrierHandle = own.GetHandle();
+    CharacterVariantB::globalCarrierHandle = distinguished.GetHandle();
+    d->NotifyOccupancyPolicy(0, 0, 6);
+    EXPECT_EQ(distinguished.occupancyPolicy->notices, 2u);
+    EXPECT_EQ(distinguished.occupancyPolicy->lastOccupant, d);
+    EXPECT_EQ(own.occupancyPolicy->notices, 0u) << "the distinguished carrier stands first";
+    CharacterVariantB::globalCarrierHandle.Clear();
+    d->NotifyOccupancyPolicy(0, 0, 6);
+    EXPECT_EQ(distinguished.occupancyPolicy->notices, 2u);
+    EXPECT_EQ(own.occupancyPolicy->notices, 2u) << "variant D's own carrier";
+    for (CharacterVariantB* carrier : {&distinguished, &own}) {
+        CarrierPolicy::Destroy(carrier->occupancyPolicy);
+        carrier->occupancyPolicy = nullptr;
+    }
+    d->carrierHandle.Clear();
+}
+
+TEST_F(FinalClassTest, D1AndD4TellTheDistinguishedCarrierFirst) {
+    ScopedAssertThrow assertThrow;
+    ExpectDistinguishedCarrierFirst<CharacterVariantD1>(this);
+    ExpectDistinguishedCarrierFirst<CharacterVariantD4>(this);
+}
+
 // ---- C1 ----
+
+// A C1 that cannot act, for the outcome key's flag byte.
+class OutOfActionC1 : public CharacterVariantC1 {
+public:
+    bool IsOutOfAction() const override { return true; }
+};
+
+TEST_F(FinalClassTest, C1OutcomeKeys) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantC1* c1 = Spawned<CharacterVariantC1>();
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int32_t session;
+        uint64_t key;
+    };
+    const Case cases[] = {
+        {"kind 3 is a hit", 3, 0, CharacterVariantC1::kHitOutcome},
+        {"kind 4 is near", 4, 0, CharacterVariantC1::kNearOutcomes[0]},
+        {"kind 2 keeps the far key", 2, 0, CharacterVariantC1::kFarOutcomes[0]},
+        {"kind 2 in session kind 2", 2, 2, CharacterVariantC1::kFarOutcomes[0]},
+        {"kind 0 in another session", 0, 0, CharacterVariantC1::kOtherSessionOutcome},
+        {"kind 0 in session kind 2", 0, 2, CharacterVariantC1::kFarOutcomes[0]},
+        {"above 4 without a primary record, far", 5, 2, CharacterVariantC1::kFarOutcomes[0]},
+        {"above 4, another session", 7, 1, CharacterVariantC1::kOtherSessionOutcome},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionKind::Set(c.session);
+        OutcomeKey out;
+        out.key = 1;
+        EXPECT_EQ(c1->SelectOutcomeKey(&out, c.kind, 0), &out);
+        EXPECT_EQ(out.key, c.key);
+        EXPECT_FLOAT_EQ(out.weight, 1.0f);
+        EXPECT_EQ(out.flags, 256) << "flag byte 0: no selected record, able to act";
+    }
+    SessionKind::Set(0);
+    auto owned = std::make_unique<OutOfActionC1>();
+    OutOfActionC1* out = owned.get();
+    owned_.push_back(std::move(owned));
+    OutcomeKey key;
+    out->SelectOutcomeKey(&key, 3, 0);
+    EXPECT_EQ(key.flags, 257) << "a character out of action sets the flag byte";
+}
 
 // A C1 whose action gate turns over each time it is asked, as a hit that changes it would.
 class TogglingC1 : public CharacterVariantC1 {
