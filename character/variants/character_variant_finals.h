@@ -23,7 +23,8 @@ constexpr int32_t kCount = 17;
 constexpr int32_t kMode = 10;
 constexpr int32_t kDescriptorEntries = 10;
 extern const uint64_t kDescriptor[kDescriptorEntries];
-// Fills records 2 to 17 (record 1 keeps its static value but for the constant and its tail).
+// Fills the table as variant E fills its points, but record 1 keeps its static name, vectors
+// and bytes.
 void Build(NamedPointRecord* table);
 // How many tables the final classes have built in the process, and how many instances
 // spawned and handed their table, for the run's summary.
@@ -39,6 +40,12 @@ void ResetCounts();
 // set: the first into the first slot; the second into the second when the first was found,
 // else into the first.
 void ReadByteParameters(CharacterVariantD* character, const SpawnParameterSet* params);
+
+// The definition binding D3 and C1 add to the base's: the named record the character's
+// definition holds, when its group knows it, becomes the definition reference and out reads as
+// a success; otherwise out and the reference stay as the base left them.
+constexpr uint64_t kDefinitionNamedGroup = 0x3976b46019a423a6;
+void BindDefinitionNamedRecord(Character* character, SpawnResult* out);
 
 // The carrier notice of D1 and D4: the occupancy policy of the process's distinguished carrier
 // while it lives (told twice), else variant D's own notice.
@@ -148,7 +155,6 @@ public:
     static constexpr uint64_t kProfileKeys[2] = {0xa0571aa4fe7eba2, 0x295bb7665596210f};
     static constexpr float kTuning = kFinalTuningFirst;
     static ClassDescriptor* Descriptor();
-    static constexpr uint64_t kDefinitionGroup = 0x3976b46019a423a6;
     void ResolveDefinitionRef(SpawnResult* out) override;
 };
 

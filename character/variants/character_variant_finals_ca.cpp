@@ -11,6 +11,7 @@
 #include "character/class/scalar_source.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variant_e.h"
+#include "character/variants/character_variant_finals.h"
 #include "components/character_component5.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/run_summary.h"
@@ -201,16 +202,7 @@ void CharacterVariantC1::ResolveAssetRecord(AssetResolveRecord* out, uint64_t re
 
 void CharacterVariantC1::ResolveDefinitionRef(SpawnResult* out) {
     CharacterVariantC::ResolveDefinitionRef(out);
-    if (scriptId != kBoundScriptId) return;
-    const CharacterDefinition* definition = Character::GetDefinitionRecord(this);
-    const uint64_t named = definition != nullptr ? definition->namedRecordId : 0;
-    if (named == 0) return;
-    NamedRef reference{};
-    NamedRef::Init(&reference, named, kDefinitionGroup);
-    if (!NamedRef::IsSet(&reference)) return;
-    definitionRef = reference;
-    definitionRefId = named;
-    *out = SpawnResult{};
+    if (scriptId == kBoundScriptId) BindDefinitionNamedRecord(this, out);
 }
 
 void CharacterVariantC1::UpdateNamedPoints() {
@@ -247,6 +239,7 @@ bool CharacterVariantC1::IsTuningFlagActive(int32_t /*a*/, int32_t /*b*/, int32_
 
 bool CharacterVariantC1::CheckReadiness() {
     if (Character::IsInBlockingState(this) || Entity::IsHeldByEngine(this)) return false;
+    if (scalarSource != nullptr && scalarSource->GetState(0) == kHeldSourceState) return false;
     if (ActionGate()) {
         if (GlobalModeFlag != 0) return false;
         if (HasTag(this, kRetiringTag) && GetElapsedTime() > kRetiringSpan) return false;

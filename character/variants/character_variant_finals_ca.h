@@ -61,7 +61,6 @@ public:
 
     // ---- assets, definition, points ----
     static constexpr uint64_t kBoundScriptId = 0x4c34b2a47fe2afa0;
-    static constexpr uint64_t kDefinitionGroup = 0x3976b46019a423a6;
     static constexpr int32_t kPointMode = 12;
     void ResolveAssetRecord(AssetResolveRecord* out, uint64_t request) override;
     void ResolveDefinitionRef(SpawnResult* out) override;
@@ -93,8 +92,9 @@ public:
     static constexpr uint64_t kRetiringTag = 0xd049237343c44e47;
     static constexpr GameTime kRetiringSpan = Units(1500);
     static constexpr int32_t kMessageReadyKind = 3;
+    static constexpr int32_t kHeldSourceState = 4;
     static constexpr uint64_t kNotReadyKey = 0x967b7203c5ea2d53;
-    // Not while blocked or held; with the action gate, not in the global mode or once a
+    // Not while blocked, held or its scalar source held; with the action gate, not in the global mode or once a
     // retiring character has stood long in its state; while its slot-5 component reports kind
     // 3 it asks itself; otherwise not while the keyed store holds kNotReadyKey = 1, else ready
     // when the engine accepts an action or it is not busy.

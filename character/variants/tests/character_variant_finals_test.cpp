@@ -6,10 +6,12 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_type_ref.h"
+#include "character/class/scalar_source.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variant_finals.h"
 #include "character/variants/character_variant_finals_ca.h"
 #include "engine/actors/carrier_objects.h"
+#include "engine/actors/presence_pool.h"
 #include "engine/core/assert.h"
 #include "engine/core/session_kind.h"
 #include "engine/data/global_switch.h"
@@ -359,6 +361,10 @@ TEST_F(FinalClassTest, C1OfTypeCode16TakesItsLevelAndZeroCounters) {
         EXPECT_EQ((c1->behaviourState->secondFlags & CharacterVariantC1::kTypedLevelBit) != 0,
                   c.typeCode == 16);
         EXPECT_EQ(c1->stanceProfile[CharacterVariantC1::kProfileWord], CharacterVariantC1::kProfileWordValue);
+        EXPECT_FLOAT_EQ(c1->steeringSettings[1], CharacterVariantC1::kSteeringValue);
+        uint64_t key = 1;
+        EXPECT_EQ(*c1->GetTypedKeyA(&key), c.typeCode == 16 ? CharacterVariantC1::kTypedKeyA : 0u);
+        EXPECT_EQ(*c1->GetTypedKeyB(&key), c.typeCode == 16 ? CharacterVariantC1::kTypedKeyB : 0u);
         EXPECT_EQ(c1->points[0].name, 0x6f90ea24cba33952u);
         c1->UpdateNamedPoints();
         EXPECT_EQ(c1->pointSetHeader.records, c1->points) << "its own points";
@@ -478,11 +484,74 @@ TEST_F(FinalClassTest, C1StepsAwayToTheNearestNavigablePoint) {
         EXPECT_EQ(request.speedClass, CharacterVariantC1::kStepAwaySpeedClass);
         EXPECT_FLOAT_EQ(request.value, CharacterVariantC1::kStepAwaySpeed);
         EXPECT_GT(request.sourceLine, 0u);
+        ASSERT_NE(request.sourceFile, nullptr);
     }
     NavMesh::Reset();
 }
 
+TEST_F(FinalClassTest, C1Readiness) {
+    ScopedAssertThrow assertThrow;
+    struct Case {
+        const char* name;
+        bool held;
+        int32_t sourceState;
+        bool busy;
+        bool accepts;
+        bool ready;
+    };
+    const Case cases[] = {{"idle", false, 0, false, false, true},
+                          {"held by the engine", true, 0, false, true, false},
+                          {"its scalar source held", false, 4, false, true, false},
+                          {"its scalar source in another state", false, 3, false, false, true},
+                          {"busy", false, 0, true, false, false},
+                          {"busy, but the engine accepts an action", false, 0, true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterVariantC1* c1 = Spawned<CharacterVariantC1>();
+        ASSERT_FALSE(c1->ActionGate());
+        if (c.held) c1->engineState = WorldEntity::kEngineStateHeld;
+        ScalarSource source;
+        source.state = c.sourceState;
+        c1->scalarSource = &source;
+        Character::SetBusy(c1, c.busy);
+        Entity::GetEngineStateRecord(c1)->option = c.accepts ? 1 : 0;
+        EXPECT_EQ(c1->CheckReadiness(), c.ready);
+        c1->scalarSource = nullptr;
+    }
+}
+
 // ---- A2 ----
+
+TEST_F(FinalClassTest, A2HandsItsMarkerAreaWithItsPresence) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantA2* a2 = Spawned<CharacterVariantA2>();
+    ASSERT_NE(a2->markerObject, nullptr);
+    PresencePoolRecord record{};
+    PresencePoolRecord* own = a2->ownPresence;
+    a2->ownPresence = &record;
+    a2->transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    a2->markerObject->recordOn = 1;
+    a2->markerObject->extents[0] = 1.0f;
+    a2->markerObject->extents[1] = 2.0f;
+    a2->UpdatePresenceRecord();
+    const Vec4 corners[4] = {{4.0f, 0.0f, 6.0f, 1.0f},
+                             {2.0f, 0.0f, 6.0f, 1.0f},
+                             {2.0f, 0.0f, 2.0f, 1.0f},
+                             {4.0f, 0.0f, 2.0f, 1.0f}};
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(a2->markerArea[i].x, corners[i].x, 1.0e-5f);
+        EXPECT_NEAR(a2->markerArea[i].z, corners[i].z, 1.0e-5f);
+    }
+    EXPECT_FLOAT_EQ(record.vector.x, 3.0f);
+    EXPECT_EQ(record.team, a2->team);
+    // Without its marker, variant A's presence: no marker area is handed.
+    const uint64_t areas = CharacterVariantA2::GetCounts().areaUpdates.load();
+    a2->OnRemoveFromWorld(0, 0, 0);
+    a2->UpdatePresenceRecord();
+    EXPECT_EQ(CharacterVariantA2::GetCounts().areaUpdates.load(), areas);
+    a2->ownPresence = own;
+}
 
 TEST_F(FinalClassTest, A2KeepsItsMarkerAndGivesItBackOnce) {
     ScopedAssertThrow assertThrow;
