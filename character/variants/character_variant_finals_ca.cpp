@@ -134,7 +134,7 @@ void CharacterVariantC1::OnComponentsRegistered() {
 
 void CharacterVariantC1::HandleMessage(NamedMessage* message) {
     if (message->id == kAttachedKindMessage) {
-        const bool attached = kindId == kAttachedKind;
+        const bool attached = attachedRecord != nullptr && attachedRecord->value == kAttachedKind;
         message->result = TypedValue::MakeBool(attached);
         return;
     }

@@ -94,10 +94,10 @@ public:
     static constexpr int32_t kMessageReadyKind = 3;
     static constexpr int32_t kHeldSourceState = 4;
     static constexpr uint64_t kNotReadyKey = 0x967b7203c5ea2d53;
-    // Not while blocked, held or its scalar source held; with the action gate, not in the global mode or once a
-    // retiring character has stood long in its state; while its slot-5 component reports kind
-    // 3 it asks itself; otherwise not while the keyed store holds kNotReadyKey = 1, else ready
-    // when the engine accepts an action or it is not busy.
+    // Not while blocked, held or its scalar source held; with the action gate, not in the global mode or once
+    // a retiring character has stood long in its state; while its slot-5 component reports kind 3 it asks
+    // itself; otherwise not while the keyed store holds kNotReadyKey = 1, else ready when the engine accepts
+    // an action or it is not busy.
     bool CheckReadiness() override;
 
     // ---- outcome key ----

@@ -397,6 +397,29 @@ TEST_F(FinalClassTest, C1AreaTest) {
     EXPECT_FALSE(AreaRegistry::Test(AreaRegistry::Get(), 41, CharacterVariantC1::kAreaSlot));
 }
 
+TEST_F(FinalClassTest, C1AnswersWhetherItsAttachedRecordIsOfTheKind) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantC1* c1 = Spawned<CharacterVariantC1>();
+    CharacterAttachedRecord ofKind{CharacterVariantC1::kAttachedKind};
+    CharacterAttachedRecord other{CharacterVariantC1::kAttachedKind + 1};
+    const struct {
+        const char* name;
+        const CharacterAttachedRecord* record;
+        uint8_t answer;
+    } cases[] = {{"no record", nullptr, 0}, {"another kind", &other, 0}, {"the kind", &ofKind, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c1->attachedRecord = c.record;
+        c1->kindId = CharacterVariantC1::kAttachedKind;  // the character's own kind is not asked
+        NamedMessage message;
+        message.id = CharacterVariantC1::kAttachedKindMessage;
+        c1->HandleMessage(&message);
+        ASSERT_FALSE(message.result.IsEmpty());
+        EXPECT_EQ(message.result.LowByte(), c.answer);
+    }
+    c1->attachedRecord = nullptr;
+}
+
 TEST_F(FinalClassTest, C1ReportsEachChangeOfItsGateOnce) {
     ScopedAssertThrow assertThrow;
     CharacterTypeRecord record;
