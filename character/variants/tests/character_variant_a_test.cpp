@@ -260,6 +260,7 @@ TEST_F(VariantASpawnTest, ASpawnedCharacterStartsWithItsOwnObjectsStampsAndRecor
     ASSERT_NE(a->cueBinding, nullptr);
     EXPECT_FLOAT_EQ(a->cueBinding->scale, 1.0f);
     EXPECT_EQ(a->cueBinding->flags, CueBinding::kDefaultFlags);
+    EXPECT_EQ(a->cueBinding->value, 0u) << "the binding names no state yet";
     for (const FamilyAStateRecord& record : a->stateRecords) {
         EXPECT_EQ(record.channelA.id, FamilyAStateRecord::kDefaultChannel);
         EXPECT_FLOAT_EQ(record.channelA.weightA, 1.0f);
@@ -1761,6 +1762,7 @@ struct ProbeTaskCounts {
     int32_t updates = 0;
     int32_t ends = 0;
     std::vector<uint64_t> messages;  // what the character's base handling handed its task
+    bool endedOnVariant = false;     // whether the task's end still met its owner as a variant A
 };
 ProbeTaskCounts g_probeTask;
 constexpr uint64_t kProbeTaskType = 0x7a51000000000001;
@@ -1774,6 +1776,8 @@ public:
     void OnEnd() override {
         TaskNode::OnEnd();
         ++g_probeTask.ends;
+        g_probeTask.endedOnVariant =
+            dynamic_cast<CharacterVariantA*>(TaskNode::ResolveOwner(this)) != nullptr;
     }
 };
 struct ProbeTaskParams {
@@ -1835,6 +1839,25 @@ TEST_F(VariantATest, TheOwnedObjectsStepLetsAnEndedCueGoEndsTheStatusModeAndAFin
     a_->UpdateOwnedObjects(0, 0, 0);
     EXPECT_EQ(TaskControllerBase::GetCurrentState(a_->taskController), nullptr);
     EXPECT_EQ(g_probeTask.ends, 1);
+}
+
+// A task's end may treat its owner as a variant A: a variant A that goes ends its tasks while it
+// is still one.
+TEST_F(VariantATest, ACharacterThatGoesEndsItsTasksWhileStillOfTheClass) {
+    ScopedAssertThrow assertThrow;
+    auto going = std::make_unique<CharacterVariantA>();
+    Entity::CreateAnimationComponent(going.get());
+    Entity::CreateEngineStateRecord(going.get());
+    going->GetAnimationDriver()->skeleton = rig_.Get();
+    SpawnResult result;
+    going->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    g_probeTask = {};
+    ProbeTaskParams params;
+    ASSERT_TRUE(TaskControllerBase::Push(going->taskController, 1, kProbeTaskType, &params, sizeof(params)));
+    going.reset();
+    EXPECT_EQ(g_probeTask.ends, 1);
+    EXPECT_TRUE(g_probeTask.endedOnVariant);
 }
 
 // The base handles every message but the two that only the cue player answers, with or
