@@ -641,7 +641,14 @@ TEST(CarrierSetters, AMemoryMoveRebasesOnlyPointersIntoTheMovedBlock) {
     carrier.auxObject = reinterpret_cast<CarrierPolicy*>(oldBlock);  // the block's first byte
     carrier.motionPolicy = reinterpret_cast<CarrierPolicy*>(oldBlock + 16);
     carrier.occupantLink = reinterpret_cast<OccupantLink*>(oldBlock + 64);
-    carrier.occupancyPolicy = &outside;
+    carrier.motionObject = reinterpret_cast<CarrierMotionObject*>(oldBlock + 32);
+    carrier.cuePlayer = reinterpret_cast<CuePlayer*>(oldBlock + 48);
+    carrier.gaitNavHelper = reinterpret_cast<GaitTestObject*>(oldBlock + 96);
+    carrier.occupancyPolicy = reinterpret_cast<CarrierPolicy*>(oldBlock + 80);
+    carrier.boardingPoints[1] = reinterpret_cast<BoardingPoint*>(&outside);
+    // The character's own pointers move first (its agent trail stands for them).
+    Vec4* const trail = carrier.navAgent.extra.storage;
+    carrier.navAgent.extra.storage = reinterpret_cast<Vec4*>(oldBlock + 240);
     carrier.boardingPoints[2] = reinterpret_cast<BoardingPoint*>(oldBlock + 128);
     // The inline lists start naming their own entries; two of them are taken to lie in the block.
     EXPECT_EQ(carrier.pointList40.data, carrier.pointList40.entries);
@@ -657,18 +664,27 @@ TEST(CarrierSetters, AMemoryMoveRebasesOnlyPointersIntoTheMovedBlock) {
     carrier.Relocate(delta, oldBlock, oldBlock + sizeof oldBlock);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.motionPolicy), newBlock + 16);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.occupantLink), newBlock + 64);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.motionObject), newBlock + 32);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.cuePlayer), newBlock + 48);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.gaitNavHelper), newBlock + 96);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.boardingPoints[2]), newBlock + 128);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.pointList40.data), newBlock + 160);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.pointListA5.data), newBlock + 192);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.pointListB5.data), newBlock + 224);
-    EXPECT_EQ(carrier.occupancyPolicy, &outside) << "outside the block";
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.occupancyPolicy), newBlock + 80);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.navAgent.extra.storage), newBlock + 240);
+    carrier.navAgent.extra.storage = trail;
+    EXPECT_EQ(carrier.boardingPoints[1], reinterpret_cast<BoardingPoint*>(&outside)) << "outside the block";
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.auxObject), newBlock) << "its first byte is inside";
+    EXPECT_EQ(carrier.boardingPoints[0], nullptr) << "null stays null";
     carrier.auxObject = nullptr;
-    EXPECT_EQ(carrier.motionObject, nullptr) << "null stays null";
+    carrier.motionObject = nullptr;
+    carrier.cuePlayer = nullptr;
+    carrier.gaitNavHelper = nullptr;
     carrier.motionPolicy = nullptr;
     carrier.occupantLink = nullptr;
     carrier.occupancyPolicy = nullptr;
-    carrier.boardingPoints[2] = nullptr;
+    carrier.boardingPoints[1] = carrier.boardingPoints[2] = nullptr;
 }
 
 }  // namespace

@@ -136,6 +136,30 @@ TEST_F(CarrierMotionTest, WhileThePlayerSteersItTheMotionStepClearsTheSteeringLi
     SetPlayerCharacter(nullptr);
 }
 
+// The motion object takes the carrier's transform and answers the state the follow condition
+// reads: 18 follows on the right, 20 on the left, anything else not at all.
+TEST_F(CarrierMotionTest, TheMotionObjectsStateDecidesTheFollowCondition) {
+    carrier_.motionObject = CarrierMotionObject::Create(&carrier_);
+    ASSERT_NE(carrier_.motionObject, nullptr);
+    carrier_.transform.position = Vec4{1, 2, 3, 1};
+    struct Case {
+        uint8_t state;
+        uint8_t active;
+        uint8_t side;
+    };
+    for (const Case& c : {Case{18, 1, 1}, Case{0, 0, 1}, Case{20, 1, 0}, Case{19, 0, 0}, Case{18, 1, 1}}) {
+        carrier_.motionObject->motionState = c.state;
+        clock_.NextFrame();
+        CharacterVariantB::UpdateMotion(&carrier_);
+        EXPECT_EQ(carrier_.followState.wasActive, c.active) << int{c.state};
+        EXPECT_EQ(carrier_.followState.side, c.side) << int{c.state};
+    }
+    EXPECT_EQ(carrier_.motionObject->carrierTransform.position, (Vec4{1, 2, 3, 1}));
+    EXPECT_EQ(carrier_.smoothedPosition.heightSide[1], 1) << "the smoothed height lies below the carrier";
+    CarrierMotionObject::Destroy(carrier_.motionObject);
+    carrier_.motionObject = nullptr;
+}
+
 TEST_F(CarrierMotionTest, AHeldEntityIsPlacedAboveTheCarrierFacingItsForward) {
     WorldEntity held;
     carrier_.heldEntity = held.GetHandle();
