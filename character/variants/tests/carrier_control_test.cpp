@@ -835,6 +835,7 @@ TEST_F(CarrierMessageTest, ATimedClipStepsByTheFrameTheRateAndTheClipsLength) {
     EXPECT_EQ(channel->transition.position, 0.5f);
     EXPECT_EQ(kept.clip, kClip);
     EXPECT_EQ(kept.flag, 1);
+    EXPECT_EQ(kept.zero, 0);
     const CharacterVariantB::ChannelRequest again =
         CharacterVariantB::PlayTimedClip(carrier_, kClip, 1.0f, 4);
     EXPECT_EQ(channel->transition.position, 0.0f);
@@ -854,6 +855,7 @@ TEST_F(CarrierMessageTest, ATimedClipStepsByTheFrameTheRateAndTheClipsLength) {
          {CharacterVariantB::PlayChannelClip(&bare, kClip, 2.0f, 3),
           CharacterVariantB::PlayTimedClip(&bare, kClip, 2.0f, 3)}) {
         EXPECT_EQ(none.flag, 0);
+        EXPECT_EQ(none.zero, 0);
         EXPECT_EQ(none.clip, 0u);
         EXPECT_EQ(none.timeStep, 0.0f);
     }

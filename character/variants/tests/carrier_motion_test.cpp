@@ -124,12 +124,14 @@ TEST_F(CarrierMotionTest, WhileThePlayerSteersItTheMotionStepClearsTheSteeringLi
         carrier_.pointListA5.header[0] = 3;
         carrier_.pointListB5.header[0] = 4;
         carrier_.pointListB5.header[2] = 9;
+        carrier_.steeringWords[0] = 6;
         carrier_.steeringWords[1] = 5;
         CharacterVariantB::UpdateMotion(&carrier_);
         const bool steered = kind == CharacterVariantB::kSteeringKind;
         EXPECT_EQ(carrier_.pointListA5.header[0], steered ? 0 : 3) << steered;
         EXPECT_EQ(carrier_.pointListB5.header[0], steered ? 0 : 4) << steered;
         EXPECT_EQ(carrier_.pointListB5.header[2], steered ? 0 : 9) << steered;
+        EXPECT_EQ(carrier_.steeringWords[0], steered ? 0u : 6u) << steered;
         EXPECT_EQ(carrier_.steeringWords[1], steered ? 0u : 5u) << steered;
     }
     ControllerLinks::Set(&player, nullptr);
