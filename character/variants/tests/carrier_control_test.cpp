@@ -404,6 +404,20 @@ TEST_F(CarrierControlTest, AHeldSteerPushesATaskOnlyToKeepMoving) {
     EXPECT_EQ(Current(), task) << "the running task is kept";
 }
 
+// One edge across the way ahead, two units in front of the carrier.
+TEST_F(CarrierControlTest, TheEdgeAheadIsAskedOfTheSlot16ComponentAtTheDistanceAhead) {
+    CharacterComponent16* component = Character::GetComponent16(carrier_);
+    ASSERT_NE(component, nullptr);
+    const Vec4 at = carrier_->transform.position;
+    component->queryRecords[0] = {at + Vec4{-1, 0, 2, 0}, at + Vec4{1, 0, 2, 0}};
+    component->queryRecordCount = 1;
+    EXPECT_EQ(CharacterVariantB::QueryAheadPoint(carrier_, 3.0f, 0.0f, false, true), 1) << "beyond the edge";
+    EXPECT_EQ(CharacterVariantB::QueryAheadPoint(carrier_, 1.0f, 0.0f, false, true), 0) << "short of it";
+    component->queryRecordCount = 0;
+    CharacterVariantB bare;
+    EXPECT_EQ(CharacterVariantB::QueryAheadPoint(&bare, 3.0f, 0.0f, false, true), 0) << "no component";
+}
+
 TEST_F(CarrierControlTest, TheMoveToTheTargetAndThePlayersSteering) {
     const uint32_t stops = carrier_->stopRequests;
     CharacterVariantB::MoveToTarget(carrier_);
