@@ -19,7 +19,9 @@
 #include "engine/navigation/nav_region.h"
 #include "engine/players/controller_link.h"
 #include "engine/players/player_entities.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_state_object.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
@@ -529,6 +531,23 @@ TEST(CarrierSetters, TheBrakeLatchTellsTheDriverOnlyWhenItTurnsOn) {
     ControllerLinks::Set(&driver, nullptr);
 }
 
+TEST(CarrierSetters, AGaitRepickOnRequestForcesTheTableAndTellsTheDriver) {
+    ScopedAssertThrow assertThrow;
+    TypeXScope typeX;
+    CharacterVariantB carrier;
+    carrier.RepickGait();
+    EXPECT_EQ(carrier.gaitTableRef.id, CharacterVariantB::kGaitTableA) << "no driver: the pick alone";
+    WorldEntity driver;
+    driver.typeRecord = TypeXScope::Record();
+    ControllerLink link;
+    ControllerLinks::Set(&driver, &link);
+    carrier.occupantSlots[1] = driver.GetHandle();
+    carrier.RepickGait();
+    EXPECT_EQ(link.events, 1u) << "a driver in either slot is told";
+    EXPECT_EQ(link.lastEvent, CharacterVariantB::kGaitRepickedNotice);
+    ControllerLinks::Set(&driver, nullptr);
+}
+
 TEST(CarrierSetters, ABoardingPointUseTellsALiveCarrierWhoUsedIt) {
     Character user;
     BoardingPoint* point = nullptr;
@@ -741,6 +760,23 @@ TEST(CarrierSetters, TheRiddenControlTickPausesTheMotionWhileTheCarrierIsHeld) {
     CharacterVariantB::RiddenControlTick(&carrier);
     EXPECT_EQ(carrier.motionObject->paused, 1);
     EXPECT_EQ(carrier.motionObject->stops, 1u) << "its sub-object was stopped";
+    CarrierMotionObject::Destroy(carrier.motionObject);
+    carrier.motionObject = nullptr;
+}
+
+TEST(CarrierSetters, TheStateObjectsStepRunsTheRiddenControlTickThenTheCharactersStep) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantB carrier;
+    ASSERT_NE(Entity::CreateEngineStateRecord(&carrier), nullptr);
+    carrier.motionObject = CarrierMotionObject::Create(&carrier);
+    ASSERT_NE(carrier.motionObject, nullptr);
+    carrier.motionObject->weight = 0.25f;
+    Entity::SetStateHandlers(&carrier, carrier.GetStateHandlers());
+    const uint32_t steps = carrier.stateSteps;
+    Entity::StepStateObject(&carrier, 0, 0, 0);
+    EXPECT_EQ(carrier.motionObject->weight, 1.0f) << "the tick ran";
+    EXPECT_EQ(carrier.stateSteps, steps + 1) << "then the character's own step";
+    EXPECT_EQ(Entity::GetStateObject(&carrier)->holderSteps, 1u);
     CarrierMotionObject::Destroy(carrier.motionObject);
     carrier.motionObject = nullptr;
 }

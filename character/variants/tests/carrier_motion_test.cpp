@@ -171,6 +171,20 @@ TEST_F(CarrierMotionTest, AHeldEntityIsPlacedAboveTheCarrierFacingItsForward) {
     EXPECT_GT(held.transform.position.y, 1.0f) << "raised by the offset";
     const Vec4 facing = Transform::Rotate(&held.transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
     EXPECT_NEAR(facing.z, 1.0f, 1e-4f) << "the carrier's forward";
+    // The player's own facing does not count; the entity it is linked to does.
+    Character player;
+    Transform::InitIdentity(&player.transform);
+    player.transform.rotation = Quat::FromForward(Vec4{-1.0f, 0.0f, 0.0f, 0.0f});
+    SetPlayerCharacter(&player);
+    CharacterVariantB::PlaceHeldEntity(&carrier_);
+    EXPECT_NEAR(Transform::Rotate(&held.transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f}).z, 1.0f, 1e-4f);
+    WorldEntity linked;
+    Transform::InitIdentity(&linked.transform);
+    linked.transform.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    player.linkedEntity = linked.GetHandle();
+    CharacterVariantB::PlaceHeldEntity(&carrier_);
+    EXPECT_NEAR(Transform::Rotate(&held.transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f}).x, 1.0f, 1e-4f);
+    SetPlayerCharacter(nullptr);
     carrier_.heldEntity.Clear();
 }
 
@@ -328,6 +342,17 @@ TEST_F(CarrierMotionTest, TheMoveTargetLiesAheadByTheSpeedOrAtTheWallInTheWay) {
     EXPECT_TRUE(CharacterVariantB::ProjectMoveTarget(&carrier_));
     EXPECT_NEAR(carrier_.moveTargetPoint.z, 2.0f, 1e-4f) << "the ray runs above the kerb";
     SpatialScene::Clear();
+    // A path that leads along +x: the target lies along the travel, not the forward, and faces it.
+    TravelPath path;
+    path.count = 1;
+    path.directions[0] = path.directions[1] = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    carrier_.travelPath = &path;
+    EXPECT_TRUE(CharacterVariantB::ProjectMoveTarget(&carrier_));
+    carrier_.travelPath = nullptr;
+    EXPECT_NEAR(carrier_.moveTargetPoint.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(carrier_.moveTargetPoint.z, 0.0f, 1e-4f);
+    const Vec4 facing = Transform::Rotate(&carrier_.moveTargetOffset, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(facing.x, 1.0f, 1e-4f);
 }
 
 TEST_F(CarrierMotionTest, ThePoseStepTellsTheOccupantLinkAboutTheFrontRider) {
