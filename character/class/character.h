@@ -5512,6 +5512,7 @@ public:
     virtual int32_t GetMarkerModuleValue() const { return 0; }
     virtual bool AnswersMarkerQueryA() const { return false; }
     virtual bool AnswersMarkerQueryB() const { return false; }
+    // ---- end h83e ----
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the
