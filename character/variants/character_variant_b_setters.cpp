@@ -173,6 +173,7 @@ bool CharacterVariantB::IsObservedByLocalTeam(const CharacterVariantB* carrier) 
 }
 
 void CharacterVariantB::RiddenControlTick(CharacterVariantB* carrier) {
+    GetMessageCounts().controlTicks.fetch_add(1, std::memory_order_relaxed);
     CarrierMotionObject* motion = carrier->motionObject;
     const bool held = IsModeOneOrBusy(carrier);
     if (motion != nullptr) {

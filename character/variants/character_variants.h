@@ -798,6 +798,7 @@ public:
         std::atomic<uint64_t> noises{0};
         std::atomic<uint64_t> cues{0};
         std::atomic<uint64_t> controlSteps{0};
+        std::atomic<uint64_t> controlTicks{0};  // the state-object ticks, ridden or not
     };
     static MessageCounts& GetMessageCounts();
     static void ResetMessageCounts();
