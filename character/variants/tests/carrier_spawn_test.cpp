@@ -545,6 +545,8 @@ TEST_F(CarrierUpdateTest, TheGaitTableFollowsTheCueBindingAndTheWorldHeldFlagFol
     carrier_.cueBinding = CueBinding::Create(0, 0);
     ASSERT_NE(carrier_.cueBinding, nullptr);
     carrier_.cueBinding->scale = 0.75f;
+    ASSERT_EQ(carrier_.stateIndex, -1);
+    Entity::SetMotionFlags(&carrier_, 8192u, true);  // left on by whoever held the world before
     carrier_.Update();
     EXPECT_EQ(carrier_.gaitTableSelect, 1);
     EXPECT_EQ(carrier_.gaitTableRef.id, CharacterVariantB::kGaitTableB);
@@ -684,6 +686,52 @@ TEST_F(CarrierUpdateTest, AFlaggedCarrierListsItsScriptIdWhereTheListIsItsNames)
     ScriptIdRegistry::Reset();
 }
 
+TEST_F(CarrierUpdateTest, TheRiderChannelPlaysItsClipUnlessAFrontRiderDoesNotRide) {
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&carrier_);
+    ASSERT_NE(animation, nullptr);
+    carrier_.Update();
+    AnimParameter* channel =
+        AnimationComponent::FindParameter(animation, CharacterVariantB::kChannelParameter);
+    ASSERT_NE(channel, nullptr) << "nobody aboard and the carrier free: the clip plays";
+    EXPECT_EQ(channel->transition.name, CharacterVariantB::kChannelClip);
+    EXPECT_EQ(channel->value, 1.0f);
+    const float playRate = channel->blendTime;
+    Character front;  // without a ride component it does not ride
+    carrier_.occupantSlots[0] = front.GetHandle();
+    channel->transition.name = 0;
+    channel->mode = 9;
+    carrier_.Update();
+    EXPECT_EQ(channel->transition.name, 0u) << "a front rider that does not ride: no clip";
+    EXPECT_NE(channel->blendTime, playRate) << "only the fixed rate";
+    EXPECT_EQ(channel->mode, 1);
+    carrier_.occupantSlots[0].Clear();
+}
+
+TEST_F(CarrierUpdateTest, TheSuspendFlagClearsOnceThePlayerIsGoneOrFarAcross) {
+    Character player;
+    Transform::InitIdentity(&player.transform);
+    struct Case {
+        const char* what;
+        bool hasPlayer;
+        Vec4 at;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no player", false, {}, false},
+        {"the player near", true, {10, 0, 10, 1}, true},
+        {"the player far across", true, {60, 0, 0, 1}, false},
+        {"the player far only above", true, {0, 100, 0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        player.transform.position = c.at;
+        SetPlayerCharacter(c.hasPlayer ? &player : nullptr);
+        carrier_.carrierFlags |= CharacterVariantB::kSuspendedFlag;
+        carrier_.Update();
+        EXPECT_EQ((carrier_.carrierFlags & CharacterVariantB::kSuspendedFlag) != 0, c.kept) << c.what;
+    }
+    SetPlayerCharacter(nullptr);
+}
+
 TEST_F(CarrierUpdateTest, ASpecialRiderBlendsInItsPoseWhileTheCarrierIsFree) {
     AnimationComponent* animation = Entity::CreateAnimationComponent(&carrier_);
     ASSERT_NE(animation, nullptr);
@@ -784,6 +832,14 @@ TEST(CarrierContacts, AnAnswerForACarrierThatIsGoneChangesNothing) {
     query.owner = other.GetHandle();
     CharacterVariantB::OnContactDone(0, &query, 0);
     EXPECT_EQ(carrier->contactStates[1].channelA.hasPointA, 1) << "not a carrier";
+    // A live carrier's empty completion clears the point of its own contact only.
+    query.owner = carrier->GetHandle();
+    carrier->contactStates[0].channelA.hasPointA = 1;
+    CharacterVariantB::OnContactDone(1, &query, 0);
+    EXPECT_EQ(carrier->contactStates[1].channelA.hasPointA, 1) << "a completion with a hit keeps it";
+    CharacterVariantB::OnContactDone(0, &query, 0);
+    EXPECT_EQ(carrier->contactStates[1].channelA.hasPointA, 0);
+    EXPECT_EQ(carrier->contactStates[0].channelA.hasPointA, 1);
     query.owner = carrier->GetHandle();
     carrier.reset();
     CharacterVariantB::OnContactDone(0, &query, 0);  // the owner is gone: nothing to touch
