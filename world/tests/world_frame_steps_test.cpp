@@ -363,6 +363,7 @@ TEST_F(WorldFrameStepsTest, ThrowersScanIncomingObjectsOnlyWhileWatchingAndBlock
         MovingObjects::Set(objects[i].GetHandle(), Vec4{x, 2.5f, 4, 1}, Vec4{0, 0, -10, 0}, 0);
         throwers.push_back(d);
     }
+    WorldEntityManager::Update(manager_);  // entered and promoted into the pool
     WorldEntityManager::ScanThrowers(manager_);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
