@@ -9,6 +9,7 @@
 #include "character/core/character_definition_records.h"
 #include "character/core/equipment_definition_records.h"
 #include "character/variants/carrier_records.h"
+#include "character/variants/variant_e_entries.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/clip_events.h"
@@ -105,6 +106,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return CarrierRecords::AddFromData(key, record, whyRefused);
         case WorldRecordKind::StanceProfile:
             return StanceProfiles::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::VariantEEntry:
+            return VariantEEntries::AddFromData(key, record, whyRefused);
     }
     return false;
 }

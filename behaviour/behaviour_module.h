@@ -86,6 +86,8 @@ public:
     virtual size_t GetLargestArgumentSize() const { return 0; }
     // The runner's tick priority, handed to its registration (lower ticks first).
     virtual int32_t GetTickPriority() const { return 0; }
+    // The module's integer value a final class reads through its marker; none by default.
+    virtual int32_t GetIntValue() const { return 0; }
     // The current state's name text, or a fixed text without a state.
     virtual const char* GetStateName() const;
     // Caps a value the character computes; the base caps nothing.

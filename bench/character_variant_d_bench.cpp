@@ -5,7 +5,9 @@
 
 #include "bench/per_character.h"
 #include "character/variants/character_variants.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/spatial/static_level.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/moving_objects.h"
 #include "engine/world/world.h"
 #include "knowledge/event_tracker.h"
@@ -13,8 +15,8 @@
 
 namespace {
 
-// 64 throwers on one clock, each with its event memory aiming at a point 10 m ahead, over a
-// level of a ground plane and a wall some arcs cross.
+// 64 throwers on one clock, each with its event memory aiming at a point 10 m ahead and the
+// throw's clip to launch from, over a level of a ground plane and a wall some arcs cross.
 struct Throwers {
     static constexpr int32_t kCount = 64;
 
@@ -25,11 +27,14 @@ struct Throwers {
         StaticLevel::AddBox(Vec4{4, 0, -1, 1}, Vec4{5, 8, 16, 1}, solid);
         clock.now = GameTime{1000} << 32;
         clock.elapsed = GameTime{1} << 27;
+        launchClip.key = CharacterVariantD::kPointLaunchResource;
+        AnimClips::File(&launchClip);
         for (int32_t i = 0; i < kCount; ++i) {
             auto d = std::make_unique<CharacterVariantD>();
             d->clock = &clock;
             d->flags |= Character::kFrameActiveFlag;
             d->transform.position = {0.0f, 0.0f, static_cast<float>(i % 32), 1.0f};
+            Entity::CreateAnimationComponent(d.get());
             d->eventTracker = &trackers[i];
             TargetSpec& spec = trackers[i].throwTargets.active[0];
             spec.pointFrozen = 1;
@@ -40,9 +45,11 @@ struct Throwers {
     }
     ~Throwers() {
         for (auto& d : throwers) d->eventTracker = nullptr;
+        AnimClips::Remove(CharacterVariantD::kPointLaunchResource);
         StaticLevel::Clear();
     }
 
+    AnimClip launchClip{};
     EntityClock clock{};
     std::vector<EventTracker> trackers = std::vector<EventTracker>(kCount);
     std::vector<std::unique_ptr<CharacterVariantD>> throwers;

@@ -115,6 +115,10 @@ public:
     static bool IsInTransitionState(const CharacterComponent2* component);
     static bool HasReachedLinkPoint(const CharacterComponent2* component);
     static uint64_t GetMovementFlags(const CharacterComponent2* component);
+    // The component's flag word: its movement flags' low 32 bits.
+    static uint32_t GetFlagWord(const CharacterComponent2* component) {
+        return static_cast<uint32_t>(GetMovementFlags(component));
+    }
     static bool CanLinkNow(const CharacterComponent2* component);
     static uint64_t* GetHoldStateHash(const CharacterComponent2* component, uint64_t* out);
     static Transform* GetLinkedTransform(const CharacterComponent2* component, Transform* out);

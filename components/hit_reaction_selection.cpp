@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <limits>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/character_component3.h"
+#include "components/character_reads.h"
 #include "engine/animation/animation.h"
 #include "engine/bodies/entity_parts.h"
 #include "engine/core/log.h"
@@ -265,8 +266,8 @@ uint32_t PriorityOf(CharacterComponent3* component, const ReactionCandidate& can
 }
 
 void ReportMissingClip(const CharacterComponent3* component, const HitReactionDef* def) {
-    const Character* owner = Character::Cast(component->entity);
-    const uint64_t ownerId = owner != nullptr ? owner->scriptId : 0;
+    const Character* owner = CastToCharacter(component->entity);
+    const uint64_t ownerId = owner != nullptr ? EntityOf(owner)->scriptId : 0;
     if (def->kind == 3) {
         LogWarning("hit reaction: impulse reaction of %016" PRIx64 " names clip %016" PRIx64
                    " and no impulse record",
@@ -319,7 +320,7 @@ int32_t CharacterComponent3::ClassifyAttacker(const HitInfo& hit) {
     if (hit.hitType != 0x200000 && hit.hitType != 0x400000) return 0;
     WorldEntity* attacker = hit.attacker.Resolve();
     if (attacker == nullptr) return 0;
-    if (Character::Cast(attacker) != nullptr) return 2;
+    if (CastToCharacter(attacker) != nullptr) return 2;
     return IsGroupTarget(attacker) ? 1 : 0;
 }
 
@@ -358,11 +359,11 @@ bool CharacterComponent3::BuildPoseReference(CharacterComponent3* component, con
         entry.position = point.position;
     }
     out->hit = &hit;
-    const Character* character = Character::Cast(component->entity);
+    const Character* character = CastToCharacter(component->entity);
     Vec4 velocity{};
-    if (character != nullptr) character->GetVelocity(&velocity);
+    if (character != nullptr) VelocityOf(character, &velocity);
     out->speed = Length3(velocity);
-    out->modeCode = character != nullptr ? character->modeCode : 0;
+    out->modeCode = character != nullptr ? ModeCodeOf(character) : 0;
     return true;
 }
 

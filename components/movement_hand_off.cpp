@@ -5,9 +5,10 @@
 
 #include <algorithm>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "components/character_component0.h"
+#include "components/character_reads.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/navigation/locomotion.h"
 
@@ -15,13 +16,12 @@ namespace {
 
 // Only a character whose animation data has locomotion sets can move its movement component.
 bool HandMoveToMovement(WorldEntity* entity, const Vec4& goal, const MoveSettings& settings) {
-    Character* character = Character::CastAny(entity);
+    Character* character = CastAnyToCharacter(entity);
     if (character == nullptr || Entity::GetLocomotionData(entity) == nullptr) return false;
-    CharacterComponent0* movement =
-        CharacterComponentTable::GetMotionComponent(character->GetComponentTable());
+    CharacterComponent0* movement = CharacterComponentTable::GetMotionComponent(ComponentTableOf(character));
     if (movement == nullptr) return false;
     const Vec4 from = entity->transform.position;
-    PathObject& path = character->path;
+    PathObject& path = *PathOf(character);
     path.points[0] = Vec4{from.x, from.y, from.z, 1.0f};
     path.points[1] = Vec4{goal.x, goal.y, goal.z, 1.0f};
     path.count = 2;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/core/character_base.h"
 #include "components/character_component0.h"
+#include "components/character_reads.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/pose_match.h"
 #include "engine/core/time.h"
@@ -73,12 +75,12 @@ float CharacterComponent0::PhaseDistance(float a, float b) {
 float CharacterComponent0::ClipPhase(const CharacterComponent0* c, const AnimClip* clip) {
     const Character* owner = c->Owner();
     const CharacterFootRecord* feet =
-        owner != nullptr && clip != nullptr ? owner->GetFootRecord(clip->key) : nullptr;
+        owner != nullptr && clip != nullptr ? FootRecordOf(owner, clip->key) : nullptr;
     if (feet == nullptr) return kLowUnit;
     const AnimationState* node =
         AnimationComponent::GetGraphBCurrentState(Entity::GetAnimationComponent(c->entity));
     if (node != nullptr && node->clip.key == clip->key && node->blendingOut == 0) return node->GetTime();
-    const Transform& root = owner->transform;
+    const Transform& root = EntityOf(owner)->transform;
     const Vec4 footA = Transform::InverseRotate(&root, feet->positions[0] - root.position);
     const Vec4 footB = Transform::InverseRotate(&root, feet->positions[1] - root.position);
     PoseMatch::Candidates candidates;

@@ -1,6 +1,6 @@
 #include "gameplay/actor_update_batch.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/world/messages.h"
 
 int32_t ActorUpdateWithDebugBatch(Character* character, const BatchEventMessage& message,
@@ -8,13 +8,13 @@ int32_t ActorUpdateWithDebugBatch(Character* character, const BatchEventMessage&
     if (character == nullptr) return 0;
     NamedMessage named;
     named.id = message.hash;
-    named.sender = character->GetHandle();
+    named.sender = EntityOf(character)->GetHandle();
     named.AddArg(TypedValue::MakeInt(message.kind));
     named.AddArg(TypedValue::MakeVector(message.position));
     named.AddArg(TypedValue::MakeFloat(message.value));
     named.AddArg(TypedValue::MakeFloat(message.limit));
     named.AddArg(TypedValue::MakeVector(message.direction));
-    character->HandleMessage(&named);
+    EntityOf(character)->HandleMessage(&named);
     if (named.result.IsEmpty() || entries == nullptr) return 0;
     entries[0] = BatchResultEntry{0, named.result.GetInt(), 1};
     return 1;

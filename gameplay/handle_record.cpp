@@ -1,9 +1,10 @@
 #include "gameplay/handle_record.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "gameplay/character_reads.h"
 
 bool HandleRecord::IsAvailable(const HandleRecord* record) {
     if (record->handle.Resolve() == nullptr || record->targetActive == 0) return false;
-    const Character* linked = Character::Cast(record->linked.Resolve());
-    return linked == nullptr || !linked->IsVetoedByLink();
+    const Character* linked = CastToCharacter(record->linked.Resolve());
+    return linked == nullptr || !IsCharacterVetoedByLink(linked);
 }

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+struct AnimClip;
 
 struct PointSamplerHolder {
     const void* table;
@@ -29,6 +33,20 @@ struct NamedPointSampler {
     // One step: the next queued entity that still exists becomes the current one (stale
     // entries are dropped); false, with no current entity, when none is left.
     static bool Step(NamedPointSampler* member);
+
+    // The launch point of a throw from the resource's named point kLaunchPointName at its
+    // release moment (the clip's kReleaseTimeName, else kDefaultRelease), with the throw facing
+    // from the origin toward the target; a resource without the point gives a fixed offset
+    // (the target's when `towardTarget`). Also writes the start transform, the release time
+    // and, into *stamp, when the point was sampled. False without a resource.
+    static constexpr uint64_t kLaunchPointName = 0xf9c839bb285de044;
+    static constexpr uint64_t kReleaseTimeName = 0x94244d2d5ca8b3ec;
+    static constexpr float kDefaultRelease = 0.57f;
+    static bool SampleLaunchPoint(const WorldEntity* character, const AnimClip* resource, const Vec4& origin,
+                                  const Vec4& target, Vec4* outLaunch, Transform* outStart, float* outRelease,
+                                  GameTime* stamp, bool towardTarget, const void* unused, uint8_t debug);
+    // How many launch points were sampled since start-up.
+    static uint64_t LaunchPointsSampled();
 
     int32_t count;  // queued entities
     EntityHandle queue[kQueueCapacity];

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/world/entity.h"
+#include "gameplay/character_reads.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/entries/record_group.h"
 
@@ -49,8 +50,8 @@ void PointerList64::Relocate(PointerList64* list, ptrdiff_t delta, const void* f
 bool PointerList64::AnyBusy(const PointerList64* list) {
     for (int32_t i = 0; i < list->count; ++i) {
         const auto* record = static_cast<const KnowledgeEntryBase*>(list->items[i]);
-        const Character* subject = record != nullptr ? Character::Cast(record->GetSubjectEntity()) : nullptr;
-        if (subject != nullptr && subject->IsBusy()) return true;
+        const Character* subject = record != nullptr ? CastToCharacter(record->GetSubjectEntity()) : nullptr;
+        if (subject != nullptr && IsCharacterBusy(subject)) return true;
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #include "knowledge/event_tracker.h"
 
+#include <cstring>
+
 #include "character/class/character.h"
 #include "engine/core/random.h"
 #include "engine/world/app_questions.h"
@@ -97,4 +99,25 @@ void* EventTracker::operator new(size_t size) {
     void* block = MemAlloc(size);
     if (block == nullptr) throw std::bad_alloc();
     return block;
+}
+
+bool EventTracker::SetItemProfile(EventTracker* tracker, uint64_t item, const uint8_t (&bytes)[32]) {
+    for (int32_t i = 0; i < tracker->itemProfileCount; ++i) {
+        if (tracker->itemProfiles[i].item != item) continue;
+        std::memcpy(tracker->itemProfiles[i].bytes, bytes, sizeof(bytes));
+        return true;
+    }
+    if (tracker->itemProfileCount >= kItemProfileCapacity) return false;
+    ItemProfile& profile = tracker->itemProfiles[tracker->itemProfileCount++];
+    profile.item = item;
+    std::memcpy(profile.bytes, bytes, sizeof(bytes));
+    return true;
+}
+
+uint8_t* EventTracker::GetItemProfile(const EventTracker* tracker, uint8_t (&out)[32], uint64_t item) {
+    std::memset(out, 0, sizeof(out));
+    for (int32_t i = 0; i < tracker->itemProfileCount; ++i)
+        if (tracker->itemProfiles[i].item == item)
+            std::memcpy(out, tracker->itemProfiles[i].bytes, sizeof(out));
+    return out;
 }

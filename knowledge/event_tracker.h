@@ -32,6 +32,12 @@ public:
         (void)character;
         ++tracker->steps;
     }
+    // The event memory's per-frame update, which the character's own update calls; the threat
+    // assessment and the player checks it will run are not kept here yet, so it counts itself.
+    static void Update(EventTracker* tracker, const Character* character) {
+        (void)character;
+        ++tracker->updates;
+    }
     // What the character tells its tracker after the engine's notice; the tracker keeps nothing
     // of it.
     static void NoteCharacter(EventTracker* /*tracker*/, const Character* /*character*/) {}
@@ -244,6 +250,7 @@ public:
     uint8_t watchByte = 0;
     GameTime playerStamp = kNeverTime;
     uint64_t steps = 0;           // per-frame steps taken
+    uint64_t updates = 0;         // per-frame updates the character ran
     int32_t actions = 0;          // item actions of the character, performed or held back
     uint8_t seatedInCarrier = 0;  // 1 while the character sits in a carrier's slot
     Vec4 pointA{};
@@ -365,6 +372,26 @@ public:
         }
         return count;
     }
+
+    // The target profile the character carried from its stored state (672 bytes; zero until a
+    // stored one is copied in), and whether one was.
+    static constexpr int32_t kProfileBlockSize = 672;
+    uint8_t profileBlock[kProfileBlockSize] = {};
+    uint8_t profileCopied = 0;
+    // The 32-byte profiles of the items the tracker knows (up to kItemProfileCapacity); an item
+    // it does not know has the zero profile.
+    static constexpr int32_t kItemProfileCapacity = 8;
+    struct ItemProfile {
+        uint64_t item = 0;
+        uint8_t bytes[32] = {};
+    };
+    ItemProfile itemProfiles[kItemProfileCapacity];
+    int32_t itemProfileCount = 0;
+    // False when the tracker knows kItemProfileCapacity items already.
+    static bool SetItemProfile(EventTracker* tracker, uint64_t item, const uint8_t (&bytes)[32]);
+    static uint8_t* GetItemProfile(const EventTracker* tracker, uint8_t (&out)[32], uint64_t item);
+    // Items the tracker holds back from being thrown (0: none).
+    int32_t itemHoldCount = 0;
 
     // The next action comes a random span from now; with `extra`, 1 to 3 notices are to come,
     // and the notices are enabled when they were not. Draws one random number, two with `extra`.

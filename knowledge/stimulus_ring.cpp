@@ -5,10 +5,11 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/memory/frame_memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/world.h"
+#include "knowledge/character_reads.h"
 
 namespace {
 
@@ -93,9 +94,9 @@ Vec4* StimulusRecord::ClosestPoint(const StimulusRecord* record, Vec4* out, cons
 
 const StimulusDescriptor* StimulusRecord::ResolveSource(const StimulusRecord* record,
                                                         const Character* character) {
-    if (character != nullptr && character->stimulusProfileOverride != 0) {
+    if (character != nullptr && StimulusProfileOverrideOf(character) != 0) {
         const auto* table =
-            static_cast<const StimulusProfileTable*>(NameRegistry::Get(character->stimulusProfileOverride));
+            static_cast<const StimulusProfileTable*>(NameRegistry::Get(StimulusProfileOverrideOf(character)));
         for (int32_t i = 0; table != nullptr && i < table->count; ++i)
             if (table->descriptors[i].type == record->type) return &table->descriptors[i];
     }

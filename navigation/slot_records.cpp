@@ -5,7 +5,7 @@
 #include "character/class/character.h"
 #include "navigation/tick_profiles.h"
 
-SpawnResult* Character::BindSlotRecords(SpawnResult* out, Character* character, uint64_t key, int32_t flag) {
+SpawnResult* Character::BindSlotRecords(SpawnResult* out, Character* character, uint64_t key, uint64_t item) {
     *out = SpawnResult{};
     const EventFlagDefinition* profile = TickProfiles::Find(key);
     if (profile == nullptr) {
@@ -15,6 +15,7 @@ SpawnResult* Character::BindSlotRecords(SpawnResult* out, Character* character, 
     static_assert(sizeof(profile->d) == kSlotRecordCount, "one slot record per update slot");
     std::memcpy(character->slotRecords, profile->d, sizeof(character->slotRecords));
     character->slotRecordKey = key;
-    character->slotRecordFlag = flag != 0 ? 1 : 0;
+    character->slotRecordFlag = item != 0 ? 1 : 0;
+    character->slotRecordItem = item;
     return out;
 }

@@ -2,13 +2,14 @@
 
 #include <bit>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/memory/memory.h"
 #include "engine/points/point_table.h"
 #include "engine/spatial/body_shape.h"
 #include "engine/world/relocate_pointer.h"
+#include "navigation/character_reads.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ bool TargetEntry::ResolvePosition(const TargetEntry* entry, Vec4* out) {
         *out = entity->transform.position;
         return true;
     }
-    const Character* character = Character::CastAny(const_cast<WorldEntity*>(entity));
-    const BodyShape* shape = character != nullptr ? character->GetBodyShape() : nullptr;
+    const Character* character = CastAnyToCharacter(const_cast<WorldEntity*>(entity));
+    const BodyShape* shape = character != nullptr ? BodyShapeOf(character) : nullptr;
     if (shape == nullptr || entry->partIndex < 0 || entry->partIndex >= shape->count) return false;
     const BodyPart& part = shape->parts[entry->partIndex];
     *out = (part.start + part.end) * 0.5f;

@@ -55,6 +55,13 @@ ParameterRecordList* MakeRecordList(ParameterTable* table, const RecordCollector
     return list;
 }
 
+// The record group filed for a choice, used only when its type word says it is one.
+const DataGroup* FindChoiceGroup(uint64_t choiceKey) {
+    const auto* group =
+        static_cast<const DataGroup*>(NameRegistry::GetGroup(kChoiceGroupNamespace, choiceKey, 0));
+    return group != nullptr && group->typeTag == kChoiceGroupType ? group : nullptr;
+}
+
 // Gives the parameter of table B under `key` a value outside the filters.
 void SetLinkedValue(uint64_t key, uint64_t value) {
     const int32_t i = ParameterTableB.IndexOf(key);
@@ -120,6 +127,7 @@ ParameterSlot* ParameterSlot::Construct(void* block, const ParameterDefinition* 
         }
         RecordCollector collector{};
         DataRef::Gather(&ref, &collector, 0, 0, 1);
+        if (const DataGroup* group = FindChoiceGroup(choice->key)) DataGroup::Gather(group, &collector);
         ParameterRecordList* list = MakeRecordList(owner, collector, true);
         if (list != nullptr) ChoiceRecordMap::Insert(&slot->choiceRecords, choice->key, list);
     }
@@ -302,8 +310,7 @@ void ParameterTable::SetValue(uint64_t key, uint64_t value, bool raw) {
 }
 
 void ParameterTable::SetRequestedValue(uint64_t key, uint64_t value) {
-    const int32_t i = IndexOf(key);
-    if (i >= 0) requested.items[i] = value;
+    // SetValue keeps the unfiltered value as the requested one.
     SetValue(key, value, false);
 }
 

@@ -73,6 +73,9 @@ constexpr uint64_t kPresetListName = 0xc66ff9986df6df71;
 constexpr uint64_t kDefinitionGroup = 0x7e90d07b8ea670d4;
 constexpr uint64_t kTableRecordKeysList = 0xdb0ff7e04025854d;
 constexpr uint64_t kTableRecordEntriesList = 0x2fc772f88a05a7bb;
+// A choice's record group: filed under the choice key in this registry group, of this type.
+constexpr uint64_t kChoiceGroupNamespace = 0xbf24e1b6bade9dcc;
+constexpr uint64_t kChoiceGroupType = 0xb99cb92447dfe0d0;
 // What a missing parameter reads as.
 constexpr uint64_t kEmptyKey = 0;
 // The descriptors of the typed keys the value filters derive (by companion integer) and

@@ -442,7 +442,7 @@ void UnlockState::AdvanceProgressId() {
         const PlayerProfileEntry* entry = PlayerProfileRecord::FindEntry(profile, list->ids[i]);
         const int16_t word = entry != nullptr ? entry->progressWord : int16_t{-1};
         if (word < 0) continue;
-        if (progressId != 0 && rank >= i) continue;
+        if (rank >= i) continue;  // -1 without a progress id
         progressId = list->ids[i];
         ProfileStore::NotifyProgressChanged();
         return;

@@ -9,3 +9,23 @@ HandleRecord* GetHandleRecord(const Character* character) {
 bool SitsInReadyContainer(const Character* /*character*/) {
     return false;
 }
+
+const SituationRecord* SituationRecordOf(const Character* character) {
+    return character->situationRecord;
+}
+
+const void* CurrentTargetOf(const Character* character) {
+    return character->GetCurrentTarget();
+}
+
+void* WeaponItemOf(const Character* character) {
+    return character->GetWeaponItem();
+}
+
+const BehaviourStateRecord* BehaviourStateOf(const Character* character) {
+    return character->behaviourState;
+}
+
+int32_t OptionStatusOf(const Character* character) {
+    return character->optionStatus;
+}

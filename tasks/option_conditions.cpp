@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "engine/core/key_dispatch.h"
+#include "tasks/character_reads.h"
 #include "tasks/situation_record.h"
 
 bool OptionRange::Passes(const OptionRange& range, float value) {
@@ -38,7 +38,7 @@ bool TimeRange(const OptionContext* c, const OptionRange& range, float stamp) {
 }
 
 const float* Timers(const OptionContext* c) {
-    const SituationRecord* record = c->character != nullptr ? c->character->situationRecord : nullptr;
+    const SituationRecord* record = c->character != nullptr ? SituationRecordOf(c->character) : nullptr;
     return record != nullptr ? record->timers : nullptr;
 }
 

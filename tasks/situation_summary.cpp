@@ -4,8 +4,8 @@
 #include <map>
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "engine/core/run_summary.h"
+#include "tasks/character_reads.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
@@ -51,9 +51,9 @@ std::string DescribeSituations() {
         WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::All,
                        [&](WorldEntity* entity) {
                            const Character* character = CastToCharacter(entity);
-                           if (character == nullptr || character->situationRecord == nullptr) return true;
+                           if (character == nullptr || SituationRecordOf(character) == nullptr) return true;
                            ++records;
-                           ++statuses[character->optionStatus];
+                           ++statuses[OptionStatusOf(character)];
                            return true;
                        });
     }

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/character_component13.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/locomotion.h"
+#include "tasks/character_reads.h"
 #include "tasks/task_types.h"
 
 namespace {
@@ -44,7 +45,7 @@ public:
         auto* node = static_cast<Task4DBD*>(Node());
         const MoveToTask* walk = node->MoveSubTask();
         if (walk != nullptr && TaskNode::GetStatus(walk) != kTaskFinished) {
-            const int32_t state = Locomotion::GetMoveState(node->OwnerCharacter());
+            const int32_t state = Locomotion::GetMoveState(EntityOf(node->OwnerCharacter()));
             if (state == Locomotion::kStopped) {
                 if (!Task4DBD::IsFollowTargetCurrent(node)) TaskNode::Complete(node);
                 return true;
@@ -89,7 +90,7 @@ const TaskTypeDescriptor* Task4DBD::StaticType() {
 }
 
 Character* Task4DBD::OwnerCharacter() const {
-    return Character::CastAny(TaskNode::ResolveOwner(this));
+    return CastAnyToCharacter(TaskNode::ResolveOwner(this));
 }
 
 MoveToTask* Task4DBD::MoveSubTask() const {
@@ -177,14 +178,15 @@ float Task4DBD::GetFollowTargetDistance(const Task4DBD* node) {
     if (character == nullptr || node->followTarget == nullptr ||
         !ObjectFollowTarget::IsValid(node->followTarget))
         return kNoTargetDistance;
-    const Vec4 d = ObjectFollowTarget::GetPosition(node->followTarget) - character->transform.position;
+    const Vec4 d =
+        ObjectFollowTarget::GetPosition(node->followTarget) - EntityOf(character)->transform.position;
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
 bool Task4DBD::IsFollowTargetCurrent(const Task4DBD* node) {
     const Character* character = node->OwnerCharacter();
     return character != nullptr && node->followTarget != nullptr &&
-           character->GetCurrentTarget() ==
+           CurrentTargetOf(character) ==
                static_cast<const void*>(static_cast<const EngineObject*>(node->followTarget));
 }
 

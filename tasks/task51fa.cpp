@@ -141,12 +141,16 @@ public:
             TaskNode::Finish(Node(), Task51FA::kReleaseNotStarted);
             return;
         }
+        // The throw's grab: a thrower's own hook takes it; for others the task spawns the item.
+        character->OnThrowGrabEvent();
         Task51FA::EnsureSpawned(Task());
     }
     bool Tick() override {
         if (Hold(Task51FA::kReleaseNotStarted)) return true;
         if (TaskNode::HasEnded(Node())) return false;
         Character* character = Task()->OwnerCharacter();
+        // The release ends the action: a thrower launches what it holds.
+        character->OnThrowReleaseEvent();
         Character::ReleaseHeld(character);
         if (EventTracker* tracker = character->eventTracker) {
             EventTracker::ScheduleNext(tracker, TaskNode::Now(Node()), Task()->params.extraNotice != 0);
@@ -315,5 +319,20 @@ void Task51FA::Announce(Task51FA* node) {
     LockedKeyVector::InsertOrAssign(&values, &result, &keys[3],
                                     TypedValue::MakeBool(node->params.extraNotice != 0));
     EventService::RaiseForEntity(EventService::Get(), kAnnounceEvent, character->GetHandle(), &values,
+                                 EventInstanceHandle{}, nullptr, 0);
+}
+
+void Task51FA::Release(Task51FA* node) {
+    if (node->released != 0) return;
+    node->released = 1;
+    const Character* character = node->OwnerCharacter();
+    if (character == nullptr) return;
+    KeyedValue storage[1];
+    LockedKeyVector values;
+    values.vector = SortedKeyVector{storage, 1, 0};
+    SortedKeyInsertResult result;
+    const uint64_t key = kCharacterKey;
+    LockedKeyVector::InsertOrAssign(&values, &result, &key, TypedValue::MakeKey(character->scriptId));
+    EventService::RaiseForEntity(EventService::Get(), kReleaseEvent, character->GetHandle(), &values,
                                  EventInstanceHandle{}, nullptr, 0);
 }

@@ -105,9 +105,15 @@ public:
     static void EnsureSpawned(Task51FA* node);
     static bool IsAnnounced(const Task51FA* node) { return node->announced != 0; }
     static void Announce(Task51FA* node);
+    // The release: once, the release flag is set and the release event raised with the
+    // character's script id.
+    static constexpr uint64_t kReleaseEvent = 0x6d1e0c58b2a7f394;
+    static bool IsReleased(const Task51FA* node) { return node->released != 0; }
+    static void Release(Task51FA* node);
 
     Task51FAParams params;
     uint8_t spawned = 0;
     uint8_t announced = 0;
     uint8_t hasTarget = 0;
+    uint8_t released = 0;
 };

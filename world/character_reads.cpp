@@ -9,3 +9,15 @@ bool IsActiveThisFrame(const Character* character) {
 bool HasBlockingComponent(const Character* character) {
     return character->componentBlocks[0] != 0 || character->componentBlocks[1] != 0;
 }
+
+bool IsCharacterActionBlocked(const Character* character) {
+    return character->IsActionBlocked();
+}
+
+const PointSequence* MovementPathOf(const Character* character) {
+    return character->GetMovementPath();
+}
+
+bool IsTraceFlagged(const Character* character) {
+    return character->traceFlag != 0;
+}

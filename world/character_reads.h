@@ -3,9 +3,16 @@
 // What the world's passes read of a character beyond its class's own operations.
 
 class Character;
+struct PointSequence;
 
 // The character takes part in this frame's world steps: bit 5 of its first flag byte, while
 // it is active.
 bool IsActiveThisFrame(const Character* character);
 // True when either of the two block-reporting components of the table reports a block.
 bool HasBlockingComponent(const Character* character);
+// Whether the character may not act now (its class's action block).
+bool IsCharacterActionBlocked(const Character* character);
+// The path the character moves along, or null.
+const PointSequence* MovementPathOf(const Character* character);
+// Whether the world draws the character's trace (its trace flag; the developer switch aside).
+bool IsTraceFlagged(const Character* character);

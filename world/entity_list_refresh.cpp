@@ -1,6 +1,6 @@
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/core/entity_list.h"
+#include "world/character_reads.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
@@ -21,7 +21,7 @@ bool PassesKindFlags(const WorldEntity* entity, uint8_t kindFlags) {
 
 bool MayNotAct(const WorldEntity* entity) {
     const Character* character = CastToCharacter(entity);
-    return character != nullptr && character->IsActionBlocked();
+    return character != nullptr && IsCharacterActionBlocked(character);
 }
 
 }  // namespace

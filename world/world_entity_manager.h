@@ -198,6 +198,13 @@ public:
     static void Reset(WorldEntityManager* manager);
     // Frees what Init made. The program keeps its manager for good; tests release theirs.
     static void Release(WorldEntityManager* manager);
+    // Hands the target to the character's navigation and refreshes its navigation state,
+    // unless the character's route lock (navFlags bit 2) is set.
+    static void RouteToEntity(WorldEntityManager* manager, Character* character, const WorldEntity* target);
+    // Hands the object and the value to the character's navigation unless its route lock is
+    // set; answers whether it was taken.
+    static bool RouteToObject(WorldEntityManager* manager, Character* character, const void* object,
+                              uint64_t value);
     static void SetWeightTable(WorldEntityManager* manager, uint64_t nameHash);
     static void SetPeriod(WorldEntityManager* manager, float seconds, bool periodSwitch);
     // The entity handles near `point` from the spatial hash, nearest cells first; 0 without a

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_group_registry.h"
 #include "engine/core/game_time.h"
 #include "engine/core/scoped_service.h"
@@ -82,7 +82,7 @@ void* SecondDebugGetter() {
 }
 
 void OnEntityEvent(WorldEntity* entity, NamedMessage* event) {
-    if (Character* character = Character::Cast(entity)) character->HandleMessage(event);
+    if (Character* character = CastToCharacter(entity)) EntityOf(character)->HandleMessage(event);
 }
 
 // Service 15 asks for a world callback; the world has nothing for it to do.

@@ -14,6 +14,7 @@
 #include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "character/class/character.h"
+#include "character/variants/character_variant_e.h"
 #include "components/character_component0.h"
 #include "components/character_component10.h"
 #include "components/character_component13.h"
@@ -233,7 +234,10 @@ TEST_F(ComponentRunTest, EveryCharactersAmbientLayerPlaysTheDefaultClipFromItsFi
 TEST_F(ComponentRunTest, EveryCharactersClipChoiceRunnerSitsIdle) {
     ScopedLogCapture capture;
     ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
-    const std::vector<Character*> built = BuiltCharacters();
+    std::vector<Character*> built;
+    // A variant-E character's own component list has no slot 20.
+    for (Character* character : BuiltCharacters())
+        if (CharacterVariantE::CastAny(character) == nullptr) built.push_back(character);
     ASSERT_FALSE(built.empty());
     for (const Character* character : built) {
         const auto* slot20 =

@@ -10,6 +10,7 @@
 #include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "character/core/hit_run_counts.h"
+#include "character/variants/character_variants.h"
 #include "engine/animation/character_pose.h"
 #include "engine/bodies/entity_parts.h"
 #include "engine/core/assert.h"
@@ -101,6 +102,10 @@ TEST_F(ExposureRunTest, ACarriersBoneInTheWarmVolumeKeepsTheTablesEffectUntilThe
     for (const Character* character : BuiltCharacters()) {
         // The data's carrier; a rider of the same kind sits far from the warm volume.
         if (character->effectSlots == nullptr || character->carrierHandle.IsLive()) continue;
+        // The thrower and the keeper carry effect slots too, and stand far from the volume.
+        auto* entity = const_cast<Character*>(character);
+        if (CharacterVariantD::CastAny(entity) != nullptr || CharacterVariantE::CastAny(entity) != nullptr)
+            continue;
         ++carriers;
         ASSERT_NE(character->pose, nullptr);
         EXPECT_EQ(Entity::GetPoseComponent(character), &character->pose->component);

@@ -11,6 +11,7 @@
 
 #include "app/tests/world_step_run.h"
 #include "character/class/character.h"
+#include "character/variants/character_variant_finals_ca.h"
 #include "character/variants/character_variants.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/world_build.h"
@@ -66,11 +67,16 @@ void LaunchStep() {
     for (const EntityHandle& handle : WorldBuild::LastReport().entities)
         if (Character* c = Character::Cast(handle.Resolve()); c != nullptr && c->taskController != nullptr)
             characters.push_back(c);
-    // The script halts every watcher; the carrier and the escort (of variant A's final class)
-    // take no stop task.
+    // The script halts every watcher; the carrier, the escort (of variant A's final class), the
+    // keeper (variant E) and the marker character (variant A's second final class) take no
+    // stop task.
+    const auto halted = [](Character* c) {
+        return CharacterVariantC::CastAny(c) == nullptr && CharacterVariantA1::CastAny(c) == nullptr &&
+               CharacterVariantE::CastAny(c) == nullptr && CharacterVariantA2::CastAny(c) == nullptr;
+    };
     uint64_t watchers = 0;
     for (Character* c : characters)
-        if (CharacterVariantC::CastAny(c) == nullptr && CharacterVariantA1::CastAny(c) == nullptr) ++watchers;
+        if (halted(c)) ++watchers;
     const uint64_t halts = Task1D63::StaticType()->started.load();
     if (watchers == 0 || halts < watchers || Task1D63::StaticType()->ended.load() < halts) return;
     run.launched = true;
@@ -81,9 +87,9 @@ void LaunchStep() {
         // A module that takes its character back once the halt is over (an aim watcher's 59, a
         // marker placer's 46) would replace the launched task.
         if (Character::TypeListsModule(c, 59) || Character::TypeListsModule(c, 46)) continue;
-        if (CharacterVariantC::CastAny(c) != nullptr)
+        if (CharacterVariantC::CastAny(c) != nullptr && CharacterVariantD::CastAny(c) == nullptr)
             carrier = c;
-        else
+        else if (halted(c))
             idle.push_back(c);
     }
     size_t next = 0;

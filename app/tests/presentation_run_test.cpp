@@ -59,9 +59,11 @@ TEST_F(PresentationRunTest, EveryFrameGathersThePresentationAndEveryCharacterPre
     auto number = [&](size_t i) { return i < 14 ? n[i] : n[i - 1]; };
     // One gather a frame, every batch handed over; each watcher stands on the walkable ground,
     // so each has a goal object as well as a look.
+    // A gather holds at most the volume system's batch of records.
+    const int64_t gathered = std::min<int64_t>(characters, VolumeSystem::kRecordCapacity);
     EXPECT_EQ(number(1), kFrames);
-    EXPECT_EQ(number(2), kFrames * characters);
-    EXPECT_EQ(number(3), kFrames * characters);
+    EXPECT_EQ(number(2), kFrames * gathered);
+    EXPECT_EQ(number(3), kFrames * gathered);
     for (size_t batch = 4; batch <= 7; ++batch) EXPECT_EQ(number(batch), kFrames) << batch;
     // The data places no sphere source and no hinged object: the batches go out empty.
     EXPECT_EQ(number(8), 0);

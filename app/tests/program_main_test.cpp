@@ -28,6 +28,7 @@
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character_type_ref.h"
+#include "character/variants/character_variant_finals_ca.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/movement_states.h"
@@ -835,10 +836,11 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(report.entities.size(), static_cast<size_t>(report.objects));
     std::vector<EntityHandle> watchers;
-    // The escort is of variant A's final class, and no watcher.
+    // The escort and the marker character are of variant A's final classes, and no watchers.
     for (const EntityHandle& handle : report.entities)
         if (CharacterVariantA::CastAny(handle.Resolve()) != nullptr &&
-            CharacterVariantA1::CastAny(handle.Resolve()) == nullptr)
+            CharacterVariantA1::CastAny(handle.Resolve()) == nullptr &&
+            CharacterVariantA2::CastAny(handle.Resolve()) == nullptr)
             watchers.push_back(handle);
     ASSERT_FALSE(watchers.empty());
     const std::vector<Character*> characters = BuiltCharacters();

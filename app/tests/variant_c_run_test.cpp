@@ -19,6 +19,7 @@ constexpr uint32_t kFrames = 60;
 
 struct VariantCLine {
     uint64_t spawned = 0, refused = 0, requested = 0, attempts = 0, waits = 0, drops = 0;
+    uint64_t refreshes = 0, bindings = 0, entries = 0, stamps = 0;
 };
 
 bool ReadVariantCLine(const ScopedLogCapture& capture, VariantCLine* out) {
@@ -29,7 +30,13 @@ bool ReadVariantCLine(const ScopedLogCapture& capture, VariantCLine* out) {
             " boardings requested in %" SCNu64 " attempts (%" SCNu64 " waits reported, %" SCNu64
             " non-carriers dropped)",
             &out->spawned, &out->refused, &out->requested, &out->attempts, &out->waits, &out->drops);
-        if (read == 6) return true;
+        if (read != 6) continue;
+        const size_t at = line.text.find(" quiet); ");
+        return at != std::string::npos &&
+               std::sscanf(line.text.c_str() + at,
+                           " quiet); %" SCNu64 " stance refreshes, %" SCNu64 " slot bindings, %" SCNu64
+                           " state entries (%" SCNu64 " presence stamps)",
+                           &out->refreshes, &out->bindings, &out->entries, &out->stamps) == 4;
     }
     return false;
 }
@@ -61,6 +68,12 @@ TEST(VariantCRun, TheRiderBoardsItsCarrierOnEnteringTheWorld) {
     EXPECT_EQ(c.waits, 0u);
     EXPECT_EQ(c.drops, 0u);
     EXPECT_GE(ReadSeatings(capture), 1u) << "the carrier seats the rider";
+    // Each variant C refreshes its stance profile, binds its slot records and enters its first
+    // state as it enters the world; its state handlers stamp its presence record.
+    EXPECT_EQ(c.refreshes, c.spawned);
+    EXPECT_EQ(c.bindings, c.spawned);
+    EXPECT_GE(c.entries, c.spawned);
+    EXPECT_GT(c.stamps, 0u);
 
     const CharacterVariantC* rider = nullptr;
     const CharacterVariantB* carrier = nullptr;

@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "components/character_component19.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_state.h"
@@ -33,7 +34,7 @@ public:
             EndRequest();
             return;
         }
-        const WorldEntity* target = character->controlHandle.Resolve();
+        const WorldEntity* target = ControlHandleOf(character).Resolve();
         if (target == nullptr) {
             EndRequest();
             return;
@@ -46,7 +47,7 @@ public:
         }
         // The target's nearest usable point, else the target itself.
         Vec4 destination = target->transform.position;
-        pointIndex = CharacterComponent19::FindNearestUsePoint(target, character, &destination);
+        pointIndex = CharacterComponent19::FindNearestUsePoint(target, EntityOf(character), &destination);
         MoveToTaskParams params;
         MoveToTaskParams::Init(&params, 0);
         params.destination = LocationRef::At(destination);
@@ -56,11 +57,11 @@ public:
         Character* character = GetCharacter();
         const CharacterComponent19* component = UsePointComponent(character);
         if (component != nullptr && component->IsApproachOver()) {
-            if ((character->controlFlags & Module::kRequestInProgress) == 0) return true;
+            if ((ControlFlagsOf(character) & Module::kRequestInProgress) == 0) return true;
             EndRequest();
             return false;
         }
-        const WorldEntity* target = character->controlHandle.Resolve();
+        const WorldEntity* target = ControlHandleOf(character).Resolve();
         TaskNode* task = CurrentTask(character);
         if (target == nullptr) {
             EndRequest();
@@ -92,7 +93,7 @@ private:
     bool NearerPointAppeared(const Character* character, const WorldEntity* target) const {
         if (TimeInState() <= kPointRecheckDelay) return false;
         Vec4 unused{};
-        return CharacterComponent19::FindNearestUsePoint(target, character, &unused) != pointIndex;
+        return CharacterComponent19::FindNearestUsePoint(target, EntityOf(character), &unused) != pointIndex;
     }
 };
 

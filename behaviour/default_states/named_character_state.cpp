@@ -1,6 +1,9 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
+#include "gameplay/character_reads.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "world/world_entity_manager.h"
@@ -21,16 +24,16 @@ public:
         Character* character = GetCharacter();
         WorldEntityManager* manager = GetWorldEntityManager();
         WorldEntity* found = manager != nullptr ? WorldEntityManager::FindEntityByNameHash(
-                                                      manager, character->control.nameId, 7)
+                                                      manager, ControlOf(character)->nameId, 7)
                                                 : nullptr;
-        const Character* named = Character::CastAny(found);
+        const Character* named = CastAnyToCharacter(found);
         if (named == nullptr) {
             EndRequest();
             return false;
         }
-        const Vec4 d = named->transform.position - character->control.placement.position;
+        const Vec4 d = EntityOf(named)->transform.position - ControlOf(character)->placement.position;
         const bool near = Dot3(d, d) <= kNamedEntityReach * kNamedEntityReach;
-        const bool free = !named->IsActBlocked() && !named->IsBusy();
+        const bool free = !IsCharacterActBlocked(named) && !IsCharacterBusy(named);
         if (!free) return true;
         if (near) {
             Module::ReturnToDefault(GetModule(), character);
@@ -44,14 +47,14 @@ private:
     // The named character's knowledge learns of the character that waits for it: a record
     // handed over (kind 3) as heard, stamped now.
     void TellOfWaiter(const Character* named, Character* waiter) const {
-        if (named->knowledge == nullptr) return;
+        if (KnowledgeOf(named) == nullptr) return;
         TrackedRecordB record;
-        record.perception.subjectHandle = waiter->GetHandle();
-        record.perception.sourceHandle = waiter->GetHandle();
+        record.perception.subjectHandle = EntityOf(waiter)->GetHandle();
+        record.perception.sourceHandle = EntityOf(waiter)->GetHandle();
         record.kind = kHandedOverRecordKind;
         record.flags = TrackedRecordB::kHeard;
         record.Stamp(Now());
-        named->knowledge->Perceive(&record);
+        KnowledgeOf(named)->Perceive(&record);
     }
 };
 

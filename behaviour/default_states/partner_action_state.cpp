@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "components/character_component19.h"
 
 namespace DefaultModuleStates {
@@ -23,7 +24,7 @@ public:
     bool Tick() override {
         const Character* character = GetCharacter();
         const CharacterComponent19* component = UsePointComponent(character);
-        const bool inProgress = (character->controlFlags & Module::kRequestInProgress) != 0;
+        const bool inProgress = (ControlFlagsOf(character) & Module::kRequestInProgress) != 0;
         if (inProgress && component != nullptr && !component->IsApproachOver() && !component->IsEngageOver())
             return true;
         EndRequest();

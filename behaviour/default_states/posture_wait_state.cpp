@@ -1,6 +1,8 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 
 namespace DefaultModuleStates {
 namespace {
@@ -10,7 +12,7 @@ class PostureWaitState : public DefaultModuleState {
 public:
     bool Tick() override {
         const Character* character = GetCharacter();
-        if (character->postureMode != character->control.requestedPosture) return true;
+        if (PostureModeOf(character) != ControlOf(character)->requestedPosture) return true;
         EndRequest();
         return false;
     }

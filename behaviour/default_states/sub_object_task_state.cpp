@@ -1,6 +1,8 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "engine/actors/sight_world.h"
 #include "engine/core/log.h"
 #include "engine/tasks/task_node.h"
@@ -18,12 +20,13 @@ class SubObjectTaskState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
-        const CharacterControlRecord& control = character->control;
+        const CharacterControlRecord& control = *ControlOf(character);
         Vec4 point;
-        if (!Entity::GetNamedPoint(character, control.subObjectPoint, &point))
-            point = character->transform.position;
+        if (!Entity::GetNamedPoint(EntityOf(character), control.subObjectPoint, &point))
+            point = EntityOf(character)->transform.position;
         TaskF192Params params;
-        TaskF192Params::InitNearest(&params, character, point, kTaskF192Factor, control.requestOption);
+        TaskF192Params::InitNearest(&params, EntityOf(character), point, kTaskF192Factor,
+                                    control.requestOption);
         params.linkedEntityId = control.requestWords[0];
         params.groupStateHash = control.requestWords[1];
         PushTask(GetCharacter(), params);
@@ -36,7 +39,7 @@ public:
             SwitchTo(kDefaultState);
             return true;
         }
-        LogWarning("%s: the object use of its request failed", character->GetNameText());
+        LogWarning("%s: the object use of its request failed", NameTextOf(character));
         return false;
     }
     void Exit() override {

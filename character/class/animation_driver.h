@@ -25,6 +25,32 @@ public:
         ++requestCount;
     }
 
+    // A driving parameter by its 32-bit name hash: the base keeps the last value of each (a
+    // parameter past its capacity is dropped) and counts the writes.
+    static constexpr int32_t kDrivingCapacity = 8;
+    virtual void SetDrivingParameter(uint32_t hash, float value, uint32_t flags) {
+        (void)flags;
+        ++drivingWrites;
+        for (int32_t i = 0; i < drivingCount; ++i)
+            if (drivingHashes[i] == hash) {
+                drivingValues[i] = value;
+                return;
+            }
+        if (drivingCount >= kDrivingCapacity) return;
+        drivingHashes[drivingCount] = hash;
+        drivingValues[drivingCount++] = value;
+    }
+    // The last value of the parameter; `fallback` for one never set.
+    float GetDrivingParameter(uint32_t hash, float fallback) const {
+        for (int32_t i = 0; i < drivingCount; ++i)
+            if (drivingHashes[i] == hash) return drivingValues[i];
+        return fallback;
+    }
+    uint32_t drivingHashes[kDrivingCapacity] = {};
+    float drivingValues[kDrivingCapacity] = {};
+    int32_t drivingCount = 0;
+    uint32_t drivingWrites = 0;
+
     uint64_t value = 0;
     const Skeleton* skeleton = nullptr;  // the posed skeleton, null until the animation has one
     uint64_t lastRequestKey = 0;

@@ -89,4 +89,9 @@ struct BehaviourStateRecord {
     uint64_t notifyValue = 0;
     // The object that holds the behaviour's target for the character (not owned).
     void* targetHolder = nullptr;
+    // A final class's behaviour level, whether the character was hit by what it counts as a
+    // hit, and the guard that keeps it from reporting a change of its action gate.
+    int32_t level = 0;
+    uint8_t hitByte = 0;
+    uint8_t guardByte = 0;
 };

@@ -31,6 +31,7 @@
 #include "engine/animation/hand_target_record.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/bodies/physics_proxy.h"
+#include "engine/core/frame_allowance.h"
 #include "engine/core/game_time.h"
 #include "engine/core/phase_result.h"
 #include "engine/data/named_records.h"
@@ -38,6 +39,9 @@
 #include "engine/events/shared_request.h"
 #include "engine/interaction/interaction.h"
 #include "engine/motion/locomotion_record.h"
+#include "engine/motion/motion_presets.h"
+#include "engine/navigation/navigation_focus.h"
+#include "engine/navigation/navigation_target.h"
 #include "engine/navigation/point_projection.h"
 #include "engine/navigation/query_filter.h"
 #include "engine/navigation/travel_path.h"
@@ -136,6 +140,9 @@ struct SnapshotLists;
 struct PointList;
 class PointSequence;
 class AreaRecord;
+struct NamedValueTarget;
+struct AssetResolveRecord;
+struct EnterableArea;
 class LookAheadValidator;
 struct NearbyCache;
 class EventTracker;
@@ -404,6 +411,22 @@ struct CharacterReactionState {
 
 struct PathRequest;
 struct TaskValueBlock;
+
+// ==== h83: the records of the candidate choice and of the thrower's answers ====
+struct CandidateRecord;   // a candidate of the candidate choice (character/core/candidate_choice.h)
+struct LinkedItemRecord;  // the item record a linked object is spawned with
+                          // (character/class/linked_item_record.h)
+// An outcome's key, weight and flags; the flag byte is the low byte of the flags.
+struct OutcomeKey {
+    uint64_t key = 0;
+    float weight = 1.0f;
+    uint16_t flags = 256;
+};
+// The record FillStateKey writes its key into.
+struct StateKeyRecord {
+    uint64_t key = 0;
+};
+// ==== end h83 ====
 
 // The keep-clear option (the wider radius while set) and rate (negative: the whole correction
 // at once), as the options set them.
@@ -3058,7 +3081,8 @@ public:
     uint8_t slotRecords[kSlotRecordCount] = {};
     uint64_t slotRecordKey = 0;
     uint8_t slotRecordFlag = 0;
-    static SpawnResult* BindSlotRecords(SpawnResult* out, Character* character, uint64_t key, int32_t flag);
+    uint64_t slotRecordItem = 0;  // the item the records were bound for (0: none)
+    static SpawnResult* BindSlotRecords(SpawnResult* out, Character* character, uint64_t key, uint64_t item);
     virtual void BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag);
     // The state export: the base names the entity in the target; a class adds its own records.
     virtual void CopyStateRecordsOut(const SpawnParameterSet* source, StateExportRecord* target, int32_t a);
@@ -5299,6 +5323,189 @@ public:
         (void)argument;
         *out = SpawnResult{};
     }
+
+    // ---- h56: per-frame operations of the navigation focus, the linked state and the
+    // player's approach ----
+    // Stamps playerApproachStamp while the local player views the character closely from the
+    // front and the character is not walking away from the view.
+    static void UpdatePlayerApproachStamp(Character* character);
+    // Adds the points the navigation's focus mode names to its focus set.
+    static void FeedNavigationFocus(Character* character);
+    // Whether the character's linked state holds: its own route bit, or what the linked entity's
+    // animation says, or the route bit of an entity its linked ids name.
+    static bool TestLinkedState(const Character* character);
+    // Sends the navigation toward the target the tuning names (an entity, else an object found
+    // by its key), or clears its target; the navigation's route lock (navFlags bit 2) is cleared.
+    static void ApplyPendingNavTarget(Character* character);
+    static constexpr uint8_t kLinkedStateNeedsHitGate = 0x10;      // updateFlagsB
+    static constexpr uint8_t kNavRouteLocked = 0x04;               // navFlags
+    static constexpr uint64_t kRouteStateBit = uint64_t{1} << 34;  // stateFlags
+    NavigationFocus navigationFocus;
+    NavigationTarget navigationTarget;
+    // The ids of the entities whose route bit stands in for an unlinked character's own.
+    static constexpr int32_t kMaxLinkedStateIds = 4;
+    uint64_t linkedStateIds[kMaxLinkedStateIds] = {};
+    int32_t linkedStateIdCount = 0;
+    // Through the occupied carrier when there is one (touched, code 25 and the byte), else the
+    // character's own routing, which takes nothing.
+    virtual bool RouteThroughCarrier(uint8_t argument);
+    // A reduced character refreshes component 2; otherwise, in a networked session that is not
+    // paused, a frame past the character's allowance is reported.
+    virtual void CheckFrameAllowance();
+    virtual const FrameAllowance* GetAllowanceObject() const { return nullptr; }
+    static bool RouteOnOwn(const Character* character, uint8_t argument);
+    uint32_t frameAllowanceReports = 0;
+    // ---- end h56 ----
+    // ==== h83: the candidate choice, the thrower's questions and its throw hooks ====
+    // The candidate choice: the base takes the cheapest live candidate (the first of equal
+    // costs) into *outIndex and answers whether one is set; a class may pick again after it.
+    virtual bool SelectCandidate(int32_t kind, const CandidateRecord* candidates, const float* costs,
+                                 int32_t count, int32_t* outIndex);
+    // The object associated with the character (an empty handle for none).
+    EntityHandle associatedObject;
+    virtual void SetAssociatedObject(WorldEntity* object);
+    // A class's step before its frame's update; the base has none.
+    virtual void PreUpdateStep() {}
+    // The outcome key of a kind of outcome; the base leaves the default record.
+    virtual OutcomeKey* SelectOutcomeKey(OutcomeKey* out, int32_t kind, int32_t b) {
+        (void)kind;
+        (void)b;
+        *out = OutcomeKey{};
+        return out;
+    }
+    // The record's key word: the base writes kRuleKey when the character may not act and
+    // answers the record's key.
+    virtual uint64_t FillStateKey(StateKeyRecord* record, int32_t a, int32_t b);
+    // Whether the character may react now, its damage state (0 none, 1 special, 2 blocked),
+    // whether it wants its primary component and whether it may act: the base answers no.
+    virtual bool CanReact() const { return false; }
+    virtual int32_t GetDamageState(int32_t a, int32_t b, int32_t c) const {
+        (void)a;
+        (void)b;
+        (void)c;
+        return 0;
+    }
+    virtual bool WantsPrimaryComponent() const { return false; }
+    virtual bool IsAllowedToAct() const { return false; }
+    // Whether a character in its special state confirms it; the base has no special state.
+    virtual bool ConfirmsSpecialState() const { return false; }
+    // The motion preset for an argument, and for the state of another entity.
+    virtual MotionPreset* SelectMotionPreset(MotionPreset* out, int32_t ignored, uint64_t arg) {
+        (void)ignored;
+        (void)arg;
+        *out = MotionPreset{};
+        return out;
+    }
+    virtual MotionPreset* SelectMotionPresetByMode(MotionPreset* out, int32_t ignored,
+                                                   const WorldEntity* other) {
+        (void)ignored;
+        (void)other;
+        *out = MotionPreset{};
+        return out;
+    }
+    // Tells the occupancy policy of the carrier that concerns the character; the base tells none.
+    virtual void* NotifyOccupancyPolicy(int32_t a, int32_t b, int32_t p) {
+        (void)a;
+        (void)b;
+        (void)p;
+        return nullptr;
+    }
+    // Whether the character may start a module reaction: modules 31 or 34 enabled, free to act
+    // and not blocked. The base class answers no; the throwers ask ModuleReactionTest.
+    static bool ModuleReactionTest(const Character* character, const Character* other, int32_t a, int32_t p);
+    virtual bool CanStartModuleReaction(int32_t a, int32_t b, int32_t p) {
+        (void)a;
+        (void)b;
+        (void)p;
+        return false;
+    }
+    // Throwing: the throw at the current target, whether the item to throw is ready, and the
+    // throw's grab and release as the animation raises them. The base throws nothing.
+    virtual bool ThrowAtCurrentTarget(int32_t a, const Vec4& point, int32_t b) {
+        (void)a;
+        (void)point;
+        (void)b;
+        return false;
+    }
+    virtual bool IsThrowItemReady() const { return false; }
+    virtual void OnThrowGrabEvent() {}
+    virtual void OnThrowReleaseEvent() {}
+    // The throw arc's answer read into the character's flag; the base casts no arc.
+    virtual void CollectTrajectoryResult() {}
+    // The way up the character stands along (the world's up unless something tilts it).
+    Vec4 upVector{0.0f, 1.0f, 0.0f, 0.0f};
+    // Fixed answers of a thrower's class: its throw style, four things it does and three it
+    // does not; the base answers 0 and no.
+    virtual int32_t GetThrowStyle() const { return 0; }
+    virtual bool IsThrower() const { return false; }
+    virtual bool ChecksThrowArc() const { return false; }
+    virtual bool WatchesIncomingObjects() const { return false; }
+    virtual bool KeepsLinkedObject() const { return false; }
+    virtual bool IsCarrierClass() const { return false; }
+    virtual bool TakesRiders() const { return false; }
+    virtual bool HoldsPointTable() const { return false; }
+    // Fills the item record for the item the hash names (its definition's class word, the
+    // hash); the record's other words stay as the caller set them.
+    static LinkedItemRecord* GiveItemByHash(Character* character, LinkedItemRecord* out, uint64_t itemHash,
+                                            bool a, int32_t b);
+    // ==== end h83 ====
+    // ---- h82d: what a carrier's frame asks of a character, neutral here ----
+    // Whether something holds the character in a restricted state; nothing does here.
+    virtual bool IsInRestrictedState() const { return false; }
+    // The refresh a class runs after its post-world step; nothing here.
+    virtual void RefreshAfterStep(int32_t mode) { (void)mode; }
+    // ---- h83e: variant E and the final classes ----
+    // The entity's named points, handed to the engine once a frame after the pose step: the
+    // root hands none; a class with a point table hands it.
+    virtual void UpdateNamedPoints() {}
+    // The marker step, once a frame after the named points: the root keeps no marker.
+    virtual void UpdateMarker(int32_t a, int32_t b, int32_t c) {
+        (void)a;
+        (void)b;
+        (void)c;
+    }
+    // The named values a class files with a target as it enters the world and takes back as
+    // it leaves; the root files none.
+    virtual void RegisterNamedValues(NamedValueTarget* target) { (void)target; }
+    virtual void UnregisterNamedValues(NamedValueTarget* target) { (void)target; }
+    // The asset a request resolves to: the root takes the request's asset when the asset
+    // lookup knows it (out->asset 0 otherwise); a class may set a substitute after it.
+    virtual void ResolveAssetRecord(AssetResolveRecord* out, uint64_t request);
+    // Answers of the final classes; the root's are neutral (false, 0, a zero key, no effect).
+    virtual uint64_t* GetVariantKey(uint64_t* out, bool flag) const {
+        (void)flag;
+        return &(*out = 0);
+    }
+    virtual bool IsBoardingRecent() const { return false; }
+    virtual bool IsComponent15Engaged(int32_t a, int32_t b, int32_t c) const {
+        (void)a;
+        (void)b;
+        (void)c;
+        return false;
+    }
+    virtual bool CanEnterArea(const EnterableArea* area) {
+        (void)area;
+        return false;
+    }
+    virtual bool IsReferenceBoneBehind() const { return false; }
+    virtual bool TestLocalPlayerRelation() const { return false; }
+    virtual bool IsTuningFlagActive(int32_t a, int32_t b, int32_t c) const {
+        (void)a;
+        (void)b;
+        (void)c;
+        return false;
+    }
+    virtual float GetTypedTuning() const { return 0.0f; }
+    virtual uint64_t* GetTypedKeyA(uint64_t* out) const { return &(*out = 0); }
+    virtual uint64_t* GetTypedKeyB(uint64_t* out) const { return &(*out = 0); }
+    virtual bool HasPairedItemRecord() const { return false; }
+    virtual bool IsTypeKey3c5e() const { return false; }
+    virtual bool IsNotTypeCode16() const { return false; }
+    virtual void StepAwayFrom(const Vec4& point) { (void)point; }
+    virtual int32_t GetFixedClassAnswer() const { return 0; }
+    virtual int32_t GetMarkerModuleValue() const { return 0; }
+    virtual bool AnswersMarkerQueryA() const { return false; }
+    virtual bool AnswersMarkerQueryB() const { return false; }
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the

@@ -99,6 +99,9 @@ void Character::FrameUpdate() {
     ComponentTable::Tick(componentTable, this);
     MotionStep();
     PoseStep();
+    // The named points and a marker follow the pose just placed.
+    UpdateNamedPoints();
+    UpdateMarker(0, 0, 0);
     PostWorldStep();
     BoneEffectSlots::Update(effectSlots, this);
     ComponentTable::LateTick(componentTable);
@@ -180,6 +183,7 @@ void Character::PhysicsStep() {
     if (holdSteps > 0) --holdSteps;
     StepMovementCorrections(this, GetPlayerCharacter());
     UpdateTrackedStillStamp(this);
+    UpdatePlayerApproachStamp(this);
     EmitPulseSignal(this);
     EmitPointSignal(this);
     UpdateModuleTarget(this);

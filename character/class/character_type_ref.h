@@ -202,6 +202,8 @@ struct CharacterTypeRecord {
     int32_t maxHitPoints = 100;
     float hitScales[2] = {1.0f, 1.0f};
     CarrierSettings carrierSettings{};
+    // The type's profile entry: a behaviour level some final classes start at (null: none).
+    const int8_t* profileEntry = nullptr;
 };
 
 // A value the character holds as a member; copying it copies every field.

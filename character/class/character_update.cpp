@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "behaviour/behaviour_module.h"
@@ -12,7 +13,11 @@
 #include "character/class/character_run_counts.h"
 #include "character/class/item_records.h"
 #include "character/class/screen_presence.h"
+#include "character/core/interactive_entity.h"
+#include "engine/animation/anim_request.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
 #include "engine/data/named_ref.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/platform/session.h"
@@ -20,13 +25,16 @@
 #include "engine/world/developer_selection.h"
 #include "engine/world/entity_index_table.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/event_tracker.h"
 #include "tasks/controller_slots.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -63,6 +71,12 @@ constexpr uint32_t kScreenSizeStatusBit = 0x01;
 constexpr int32_t kBoundValueMode = 2;
 // The coordinator role every member asks for each frame.
 constexpr uint64_t kCoordinatorRoleKey = 0xb17838de607d694;
+// The animation parameter a character adds to its graph: its stem and the suffix of its
+// instance variant.
+constexpr const char* kVariantOneSuffix = "_variant1";
+constexpr const char* kVariantTwoSuffix = "_variant2";
+constexpr const char* kVariantOtherSuffix = "_variant0";
+constexpr uint8_t kAddedNameFlag = 1;
 
 struct UpdateSettings {
     float rateThreshold;
@@ -194,6 +208,37 @@ void RenewDefaultRequest(Character* c) {
     RequestHolder::Assign(c->requestSlot, &request);
 }
 
+// A use ordered with a delay starts when the delay runs out, and only while the object is
+// still registered; a vanished object leaves its id stored and starts nothing.
+void RunDeferredUse(Character* c) {
+    if (c->usedObjectDelay == 0) return;
+    InteractiveEntity* object = InteractiveEntity::FromId(c->usedObject);
+    --c->usedObjectDelay;
+    if (c->usedObjectDelay != 0 || object == nullptr) return;
+    const bool resetTasks = c->usedObjectArgs[2] != 0;
+    c->usedObject = 0;
+    c->usedObjectArgs[0] = c->usedObjectArgs[1] = c->usedObjectArgs[2] = 0;
+    if (resetTasks && c->taskController != nullptr) TaskControllerBase::CancelCurrent(c->taskController);
+    InteractiveEntity::BeginUse(object, c);
+    ++c->usesBegun;
+}
+
+const char* VariantSuffix(int32_t variant) {
+    if (variant == 1) return kVariantOneSuffix;
+    if (variant == 2) return kVariantTwoSuffix;
+    return kVariantOtherSuffix;
+}
+
+// The graph learns the character's parameter name once; later updates find it there.
+void AddParameterName(Character* c) {
+    AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(c));
+    if (graph == nullptr) return;
+    char text[128];
+    std::snprintf(text, sizeof(text), "%s%s", c->GetParameterNameStem(), VariantSuffix(c->instanceVariant));
+    const uint64_t name = HashName64(text);
+    if (!AnimGraph::HoldsName(graph, name)) AnimGraph::AddName(graph, name, kAddedNameFlag);
+}
+
 bool PresenceAbsent(const Character* c) {
     return c->presenceRecord == nullptr || c->presenceRecord[1] == 0;
 }
@@ -272,9 +317,11 @@ void Character::FullUpdate(GameTime now) {
     UpdateReferenceTransform(this);
     UpdateHook(this);
     UpdateLinkedClassFlag(this);
+    if (eventTracker != nullptr) EventTracker::Update(eventTracker, this);
     SmoothModuleValue(this, moduleValueTarget);
     EndTimedControlHold(this, now);
     AnnounceTarget(this);
+    RunDeferredUse(this);
     RenewDefaultRequest(this);
     ScoreScreenPresence(this);
     if (PresenceAbsent(this) || IsStampConditionMet()) presenceStamp = now;
@@ -282,6 +329,7 @@ void Character::FullUpdate(GameTime now) {
         ApplyPlacement(this, placementPointSet != 0 ? &placementPoint : nullptr);
         updateFlagsA &= static_cast<uint8_t>(~kPlacementPending);
     }
+    AddParameterName(this);
     RecordTrailPosition(this);
     ComputeBlendState(&blendState, this);
     UpdatePlayRate(this);

@@ -1,6 +1,7 @@
 // A character's passage through the world: entering it after the spawn, the end of its life
 // and leaving it again, with every service it joined released.
 
+#include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -8,6 +9,7 @@
 #include "character/class/character_run_counts.h"
 #include "character/class/character_type_ref.h"
 #include "character/class/passage_developer_settings.h"
+#include "character/class/scalar_source.h"
 #include "character/core/character_record_registry.h"
 #include "character/core/character_slot_registry.h"
 #include "character/variants/character_variants.h"
@@ -26,6 +28,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/events/event_record.h"
 #include "engine/interaction/item_entity.h"
+#include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/platform/session.h"
@@ -54,6 +57,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
+#include "navigation/sight/variant_selector.h"
 #include "navigation/tuning_record.h"
 #include "tasks/task_controller.h"
 #include "world/world_entity_manager.h"
@@ -210,6 +214,23 @@ void UpdateLinkedMarks(Character* character) {
     if (state != nullptr) AnimationStateRecord::SetFlag(state, held);
 }
 
+// The objects a removal gives back at once (the character's destruction would otherwise): the
+// area record, the core's block and the spawn's block A; the candidates the variant selector
+// holds, and the timed status, which the class that made it frees.
+void ReleaseOwnedBlocks(Character* character) {
+    if (character->areaRecord != nullptr) {
+        character->areaRecord->~AreaRecord();
+        MemFree(character->areaRecord, sizeof(AreaRecord));
+        character->areaRecord = nullptr;
+    }
+    if (character->ownedBlockC != nullptr) MemFree(character->ownedBlockC, sizeof(Character::SpawnBlockC));
+    character->ownedBlockC = nullptr;
+    if (character->ownedBlockA != nullptr) MemFree(character->ownedBlockA, sizeof(Character::SpawnBlockA));
+    character->ownedBlockA = nullptr;
+    VariantSelector::ClearCandidates(Character::GetVariantSelector(character));
+    character->timedStatus = nullptr;
+}
+
 // The developer's view of who removed a networked character: the call stack, outermost first.
 constexpr int32_t kStackFrames = 64;
 constexpr size_t kStackTextSize = 4096;
@@ -237,7 +258,10 @@ constexpr GameTime kPlayerNoticeSpan = GameTime{0x5dc} << 32;
 void ApplyStoredPlacement(Character* character, const StoredPlacement& stored) {
     Transform::Assign(&character->transform, &stored.transform);
     character->PlaceAtTransform(stored.transform, stored.value, 1, 1);
-    if (stored.count >= 1) character->RefreshAfterPlacement();
+    if (stored.count >= 1) {
+        if (character->scalarSource != nullptr) character->scalarSource->SetCount(stored.count);
+        character->RefreshAfterPlacement();
+    }
     if (character->behaviourState != nullptr)
         character->behaviourState->spawnTargetIndex = stored.targetIndex;
     const WorldEntity* player = GetPlayerCharacter();
@@ -601,6 +625,7 @@ int32_t Character::OnRemoveFromWorld(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/
         holdHandle.Clear();
         StopModules(this);
         if (knowledge != nullptr) knowledge->ClearAll();
+        ReleaseOwnedBlocks(this);
         delete eventTracker;
         eventTracker = nullptr;
         if (IsNetworkedSession()) {

@@ -25,6 +25,10 @@ public:
         ready = 1;
     }
     virtual float GetValue() const { return value; }
+    // The state the source's driver left it in (4: held); channel 0 is the source's own.
+    virtual int32_t GetState(int32_t which) const { return which == 0 ? state : 0; }
+    // How many the source counts: a stored placement gives back the count it kept.
+    virtual void SetCount(int32_t newCount) { count = newCount; }
     // How the source is read: its mode, and a channel switched on or off.
     virtual void SetMode(int32_t newMode) { mode = newMode; }
     virtual void SetChannel(int32_t newChannel, bool on) {
@@ -38,4 +42,6 @@ public:
     uint8_t channelOn = 0;
     float value = 0.0f;
     uint8_t ready = 0;
+    int32_t state = 0;
+    int32_t count = 0;
 };

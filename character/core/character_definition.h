@@ -162,4 +162,6 @@ struct CharacterDefinition {
     // and the two cooldowns drawn at each reaction (seconds).
     uint8_t pointReactions = 0;
     ValueSource pointReactionCooldowns[2] = {};
+    // The named record some final classes bind as their definition reference (0: none).
+    uint64_t namedRecordId = 0;
 };

@@ -11,11 +11,13 @@
 #include "character/class/cue_binding.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component16.h"
+#include "engine/actors/attachment_record.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/made_object.h"
 #include "engine/memory/memory.h"
 #include "engine/spatial/body_ignore_pairs.h"
+#include "engine/world/entity_channels.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/facing_object.h"
 #include "engine/world/perception_component.h"
@@ -36,6 +38,9 @@ constexpr uint64_t kSpawnFlag = 0x100;
 constexpr uint32_t kClearedFrameBit = 0x08;
 // The two step stamps start at a fixed time, neither unset nor never.
 constexpr GameTime kStepStampStart = 0;
+constexpr int32_t kEveryFrameTick = 3;
+constexpr uint8_t kCarrierEntityFlags = 0x60;  // bits 5 and 6 of the entity's first flag byte
+constexpr uint32_t kDefaultWorldGroup = 0;
 
 void MakeCuePlayer(CharacterVariantB* c, const SpawnParameterSet* params) {
     FreeMade(c->cuePlayer);
@@ -59,6 +64,18 @@ void ResetMotionState(CharacterVariantB* c) {
     c->stepDisplacement = Vec4{};
     const Vec4 forward = Transform::Rotate(&c->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
     c->spawnHeading = std::atan2(forward.x, forward.z);
+}
+
+// The engine ticks a carrier every frame; its attachment record is the one its base spawn made
+// from the class's attachment name (made here only when that one is missing, so none leaks); it
+// takes events from anyone and starts in the world service's first group.
+void TakeEngineSettings(CharacterVariantB* c) {
+    Entity::SetTickMode(c, kEveryFrameTick);
+    uint64_t name = 0;
+    if (c->attachmentRecord == nullptr)
+        c->attachmentRecord = AttachmentRecord::Create(*c->GetAttachmentName(&name), 1);
+    c->flags |= kCarrierEntityFlags;
+    c->SetWorldGroup(kDefaultWorldGroup, 0);
 }
 
 void ReadSpawnParameters(CharacterVariantB* c, const SpawnParameterSet* params) {
@@ -197,6 +214,7 @@ void CharacterVariantB::InitialiseFromSpawn(SpawnResult* out, const SpawnParamet
     if (motionObject != nullptr) CarrierMotionObject::Start(motionObject);
     MakeCuePlayer(this, params);
     ResetMotionState(this);
+    TakeEngineSettings(this);
     ReadSpawnParameters(this, params);
     CarrierPolicy::Destroy(motionPolicy);
     CarrierPolicy::Destroy(occupancyPolicy);

@@ -13,6 +13,8 @@
 #include "engine/animation/character_pose.h"
 #include "engine/bodies/shape_host.h"
 #include "engine/core/run_summary.h"
+#include "engine/core/services.h"
+#include "engine/core/startable_service.h"
 #include "engine/core/time.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/travel_path.h"
@@ -51,6 +53,7 @@ constexpr Vec4 kDefaultFacing{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kRiderBoneLift = 0.25f;
 // Set in stampFlags while the carrier's body must not be woken for its rider.
 constexpr uint8_t kRiderBodyStampBit = 0x10;
+constexpr int32_t kWorldHoldingServiceId = 2;
 // The side offset along a path: numerator over the path curve's value at the input, times the
 // path's scale over the divisor; below the speed the carrier's forward is its travel.
 constexpr float kLateralNumerator = 2.0f;
@@ -286,8 +289,11 @@ void CharacterVariantB::UpdateFollowState(CharacterVariantB* carrier, uint8_t st
 
 bool CharacterVariantB::IsWorldHeld(const CharacterVariantB* carrier) {
     (void)carrier;
+    // Service 2 holds the world while its special view mode is on (no entity ticks then).
+    const auto* service = ServiceLocator::GetAs<EngineStartableService>(kWorldHoldingServiceId);
+    if (service != nullptr && service->specialViewMode != 0) return true;
     const Character* player = Character::Cast(GetPlayerCharacter());
-    return player != nullptr && player->carrierHandle.IsLive();
+    return player != nullptr && (player->carrierHandle.IsLive() || player->IsInRestrictedState());
 }
 
 float CharacterVariantB::ProbeGroundHeight(CharacterVariantB* carrier) {
@@ -367,6 +373,7 @@ void CharacterVariantB::PostWorldStep() {
             OccupantLink::NotifyPrimaryChanged(occupantLink);
     }
     Character::PostWorldStep();
+    RefreshAfterStep(0);
     if (steerBlockSet != 0) {
         const float step = std::max(kMinMeasureStep, FrameSeconds());
         measuredSpeed = Length3(stepDisplacement) / step;

@@ -5,14 +5,18 @@
 #include <cstdio>
 #include <string>
 
+#include "character/class/character_component_table.h"
 #include "character/class/character_records.h"
 #include "character/class/character_snapshot.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component15.h"
+#include "components/character_component27.h"
 #include "engine/actors/presence_pool.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/reaction_sources.h"
 #include "engine/animation/target_params.h"
 #include "engine/bodies/limb_rig_registry.h"
 #include "engine/core/global_mode.h"
@@ -23,7 +27,9 @@
 #include "engine/sync/sync.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/registered_class.h"
+#include "engine/world/selected_record.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "tasks/task_controller.h"
@@ -44,14 +50,18 @@ constexpr int32_t kReactionModeFar = 18;
 constexpr int32_t kVoiceKind = 4;
 constexpr float kVoiceValues[2] = {1.0f, 0.5f};
 constexpr float kSegmentFloor = 1.0e-6f;
-// Candidates: costs at or above this are never chosen.
-constexpr float kLargestCost = 1.0e30f;
 // Presence: the speed factor (modules 13 and 27 take the speed as it is), the alerting
 // entity's reach and a variant D's floor.
 constexpr float kPresenceSpeedFactor = 0.25f;
 constexpr int32_t kPlainSpeedModules[2] = {13, 27};
 constexpr float kAlertExtent = 8.0f;
 constexpr float kThrowerPresence = 0.3f;
+// The slot of the component that says whether a rider keeps reacting.
+constexpr int32_t kReactingSlot = 27;
+// The presence node and the states in which it keeps the character quiet.
+constexpr uint64_t kPresenceNode = 0x9a7ce19baa54c278;
+constexpr uint64_t kQuietNodeStates[4] = {0xb5f595f10ecce3ca, 0xb704bedae743d4ad, 0xc75b6f4e226bfddb,
+                                          0xfcc1885c7cec32cb};
 // Animation parameters: the format of the registered name and the seven parameters' suffixes.
 constexpr const char* kParameterFormat = "%s_variant_c";
 constexpr size_t kFormattedLength = 128;
@@ -136,6 +146,41 @@ struct AlertWalk {
     bool found;
 };
 
+// The component table's first blocking query (its action-blocking object) and its second (its
+// busy component) hold reactions back.
+bool IsHeldBack(const CharacterVariantC* c) {
+    const CharacterComponentTable* table = c->GetComponentTable();
+    if (table == nullptr) return false;
+    const ActionBlockingObject* blocking = table->GetActionBlockingObject();
+    if (blocking != nullptr && blocking->IsBlocked()) return true;
+    const CharacterComponentC* busy = CharacterComponentTable::GetBusyComponent(table);
+    return busy != nullptr && busy->IsBusy(0);
+}
+
+// The node the current target's reaction source names for the reaction (first or later) when
+// the animation holds it; the default nodes otherwise.
+uint64_t ReactionNode(const CharacterVariantC* c, AnimationComponent* animation, bool first) {
+    const uint64_t fallback =
+        first ? CharacterVariantC::kFirstReactionNode : CharacterVariantC::kReactionNode;
+    // The current target is an engine object; its source is filed for the entity that owns it.
+    const auto* target = static_cast<const EngineObject*>(c->GetCurrentTarget());
+    const WorldEntity* owner = target != nullptr ? target->owner.Resolve() : nullptr;
+    const ReactionSource* source = owner != nullptr ? ReactionSources::Find(owner) : nullptr;
+    const uint64_t node = source != nullptr ? ReactionSource::NodeFor(source, first) : 0;
+    if (node == 0 || AnimationComponent::FindNode(animation, node) == nullptr) return fallback;
+    return node;
+}
+
+// The presence node's state (the key of its current value) keeps the character quiet in four
+// states.
+bool IsPresenceNodeQuiet(CharacterVariantC* c) {
+    const AnimGraphNode* node = AnimationComponent::FindNode(Entity::GetAnimationComponent(c), kPresenceNode);
+    if (node == nullptr) return false;
+    const uint64_t state = node->state.value.key;
+    return std::find(std::begin(kQuietNodeStates), std::end(kQuietNodeStates), state) !=
+           std::end(kQuietNodeStates);
+}
+
 bool VisitForAlert(WorldEntity* entity, void* context) {
     auto* walk = static_cast<AlertWalk*>(context);
     if (entity == walk->character || !IsAlerting(entity, walk->now)) return true;
@@ -155,7 +200,9 @@ void CharacterVariantC::ResetCounts() {
     for (std::atomic<uint64_t>* count :
          {&g_counts.spawned, &g_counts.rigsRefused, &g_counts.boardingsRequested, &g_counts.placementAttempts,
           &g_counts.carrierWaitErrors, &g_counts.notCarrierDrops, &g_counts.reactions,
-          &g_counts.groupMessages, &g_counts.presenceUpdates, &g_counts.quietUpdates})
+          &g_counts.groupMessages, &g_counts.presenceUpdates, &g_counts.quietUpdates,
+          &g_counts.stanceRefreshes, &g_counts.slotBindings, &g_counts.stateEntries, &g_counts.presenceStamps,
+          &g_counts.requestsPosted})
         count->store(0, std::memory_order_relaxed);
 }
 
@@ -284,6 +331,7 @@ bool CharacterVariantC::ReactToPoint(CharacterVariantC* character, const Vec4& p
     if (player != nullptr && TeamRelations::Test(character->team, player->team) &&
         GetGlobalMode() != kPlayerSideMode)
         return false;
+    if (IsHeldBack(character)) return false;
     KnowledgeSourceRecord* record = knowledge->GetLastSource();
     const GameTime now = NowOf(character);
     if (record->firstStamp >= now) return false;
@@ -297,13 +345,17 @@ bool CharacterVariantC::ReactToPoint(CharacterVariantC* character, const Vec4& p
         record->secondStamp = now + DrawCooldown(character, 1);
         first = false;
     }
-    // No target offers a reaction source of its own here, so the default node plays.
-    const uint64_t node = first ? kFirstReactionNode : kReactionNode;
+    const uint64_t node = ReactionNode(character, animation, first);
     TargetParams request{};
     TargetParams::Init(&request);
     request.target.position = point;
     request.index = GetGlobalMode() <= 1 ? kReactionModeNear : kReactionModeFar;
     if (character->IsReactionVetoed()) return false;
+    // A character its ride accepts reacts on a layer above the ride's.
+    const auto* ride = dynamic_cast<const CharacterComponent15*>(
+        ComponentTable::Get(character->componentTable, CharacterComponent15::kSlot));
+    if (graph != nullptr && ride != nullptr && ride->IsRiding(true, true) && !ride->IsDismountPending())
+        request.layer() = static_cast<uint8_t>(graph->layerCount + 1);
     if (!AnimGraph::SetNodeRecord(graph, node, &request)) return false;
     if (KeyedValueSink* sink = character->GetKeyedValueSink())
         sink->Take(kReactionVoice, kVoiceKind, kVoiceValues[0], kVoiceValues[1], 0.0f);
@@ -327,7 +379,12 @@ bool CharacterVariantC::ReactToSegment(CharacterVariantC* character, const Vec4&
 
 void CharacterVariantC::ReactToTrajectory(const WorldEntity* source, const Vec4& from, const Vec4& to) {
     if (source == nullptr || source == this) return;
-    if (DefinitionReacts(this)) ReactToSegment(this, from, to);
+    // A rider reacts only while its slot-27 component keeps reacting.
+    const auto* reacting =
+        dynamic_cast<const CharacterComponent27*>(ComponentTable::Get(componentTable, kReactingSlot));
+    if (DefinitionReacts(this) &&
+        (!carrierHandle.IsLive() || reacting == nullptr || reacting->KeepsReacting()))
+        ReactToSegment(this, from, to);
     const Character* shooter = Character::Cast(const_cast<WorldEntity*>(source));
     if (shooter == nullptr || TeamRelations::AreAllied(shooter->team, team) || knowledge == nullptr) return;
     const GameTime now = NowOf(this);
@@ -335,25 +392,6 @@ void CharacterVariantC::ReactToTrajectory(const WorldEntity* source, const Vec4&
     shot->stamp = now;
     shot->team = shooter->team;
     knowledge->SignalB(shooter->team, now);
-}
-
-bool CharacterVariantC::SelectCandidate(CharacterVariantC* character, const WorldEntity* const* candidates,
-                                        const float* costs, int32_t count, int32_t* outIndex) {
-    if (count == 0) return *outIndex != -1;
-    int32_t best = -1;
-    float bestCost = kLargestCost;
-    for (int32_t i = 0; i < count; ++i) {
-        if (costs[i] >= bestCost) continue;
-        bestCost = costs[i];
-        best = i;
-    }
-    if (best < 0) return *outIndex != -1;
-    const WorldEntity* chosen = candidates[best];
-    const bool live = chosen != nullptr && chosen->GetHandle().IsLive();
-    if ((live && CharacterVariantE::CastAny(const_cast<WorldEntity*>(chosen)) != nullptr) ||
-        character->pickAnyCandidate != 0)
-        *outIndex = best;
-    return *outIndex != -1;
 }
 
 void CharacterVariantC::AcquirePresenceRecord(SpawnResult* out) {
@@ -382,8 +420,10 @@ void CharacterVariantC::UpdatePresenceRecord() {
         ForEachEntity(&VisitForAlert, &walk);
     }
     if (walk.found) nearbyAlertStamp = now;
-    if (CastAny(this) != this) level = std::max(level, kThrowerPresence);
-    if (IsOutOfAction() || now - nearbyAlertStamp < kAlertQuiet) {
+    if (SelectedRecord::HasDefinitionFlags(GetSelectedRecord(), SelectedRecordDefinition::kPresenceFlag))
+        level = std::max(level, GetSelectedRecordLevel());
+    if (CharacterVariantD::CastAny(this) != nullptr) level = std::max(level, kThrowerPresence);
+    if (IsPresenceNodeQuiet(this) || IsOutOfAction() || now - nearbyAlertStamp < kAlertQuiet) {
         level = 0.0f;
         Count(g_counts.quietUpdates);
     }
@@ -432,7 +472,7 @@ uint64_t Read(const std::atomic<uint64_t>& count) {
 
 // "variant-C characters: 2 spawned (0 rigs refused); 1 boardings requested in 3 attempts (0
 // waits reported, 0 non-carriers dropped); 0 reactions, 0 group messages; 1200 presence updates
-// (0 quiet)"
+// (0 quiet); 2 stance refreshes, 2 slot bindings, 2 state entries (1200 presence stamps)"
 std::string DescribeVariantC() {
     const CharacterVariantC::Counts& c = g_counts;
     return std::to_string(Read(c.spawned)) + " spawned (" + std::to_string(Read(c.rigsRefused)) +
@@ -442,7 +482,10 @@ std::string DescribeVariantC() {
            std::to_string(Read(c.notCarrierDrops)) + " non-carriers dropped); " +
            std::to_string(Read(c.reactions)) + " reactions, " + std::to_string(Read(c.groupMessages)) +
            " group messages; " + std::to_string(Read(c.presenceUpdates)) + " presence updates (" +
-           std::to_string(Read(c.quietUpdates)) + " quiet)";
+           std::to_string(Read(c.quietUpdates)) + " quiet); " + std::to_string(Read(c.stanceRefreshes)) +
+           " stance refreshes, " + std::to_string(Read(c.slotBindings)) + " slot bindings, " +
+           std::to_string(Read(c.stateEntries)) + " state entries (" +
+           std::to_string(Read(c.presenceStamps)) + " presence stamps)";
 }
 
 const RunSummary::Registration kVariantCSummary{"variant-C characters", &DescribeVariantC};

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "character/class/character.h"
+#include "character/core/candidate_choice.h"
 #include "engine/actors/presence_pool.h"
 #include "engine/data/named_ref.h"
 
@@ -81,9 +82,21 @@ public:
 
     // ---- candidates ----
     // After the base's choice: the smallest cost (the first of equal ones) is taken when its
-    // candidate is a variant E or when pickAnyCandidate is set. Answers whether an index is set.
-    static bool SelectCandidate(CharacterVariantC* character, const WorldEntity* const* candidates,
-                                const float* costs, int32_t count, int32_t* outIndex);
+    // candidate is a live variant E or when pickAnyCandidate is set. Answers whether an index
+    // is set.
+    bool SelectCandidate(int32_t kind, const CandidateRecord* candidates, const float* costs, int32_t count,
+                         int32_t* outIndex) override;
+    // The re-pick alone, for the classes that share it.
+    static bool RepickCandidate(bool pickAny, const CandidateRecord* candidates, const float* costs,
+                                int32_t count, int32_t* outIndex);
+
+    // ---- handles and requests ----
+    // The attached state object B of the handle's live entity (not marked touched); null when
+    // the handle names none.
+    static void* GetAttachedStateBOfHandle(const EntityHandle& handle);
+    // A character request for the entity (an empty handle for null) handed to the engine.
+    static constexpr uint64_t kRequestNames[3] = {0xd288456b69fa238a, 0xe86064c87fd66604, 0xa354fd1ff0c467c5};
+    static void PostCharacterRequest(const WorldEntity* entity);
 
     // ---- presence ----
     static constexpr GameTime kAlertQuiet = Units(900);
@@ -92,6 +105,21 @@ public:
     void AcquirePresenceRecord(SpawnResult* out) override;
     void UpdatePresenceRecord() override;
     float GetPresenceLevel() const { return presenceLevel; }
+
+    // ---- stance profile, slot records, state handlers ----
+    // As variant A's: the profile selected for the profile key, the profile set and the current
+    // item's class (with stance 1); kNoProfileSource without the entity's profile source.
+    static constexpr int32_t kNoProfileSource = 0xcf10003;
+    static constexpr uint64_t kProfileSet = 0xebada5168620c5fe;
+    void RefreshStanceProfile(SpawnResult* out, bool useItemStance) override;
+    // The slot records of kProfileSet for the current item while the stance decision is 1 (for
+    // no item otherwise); when that binding answers no failure, the base's own too.
+    void BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag) override;
+    // The presence record's time word stamped as the character enters and leaves a state, and
+    // while it stays in one past kStateStampSeconds; the holder's step runs the held
+    // character's step first.
+    static constexpr float kStateStampSeconds = 3.0f;
+    const EntityStateHandlers* GetStateHandlers() const override;
 
     // ---- small overrides ----
     static constexpr int32_t kRecordSourceKind = 1;
@@ -116,6 +144,11 @@ public:
         std::atomic<uint64_t> groupMessages{0};
         std::atomic<uint64_t> presenceUpdates{0};
         std::atomic<uint64_t> quietUpdates{0};
+        std::atomic<uint64_t> stanceRefreshes{0};
+        std::atomic<uint64_t> slotBindings{0};
+        std::atomic<uint64_t> stateEntries{0};
+        std::atomic<uint64_t> presenceStamps{0};
+        std::atomic<uint64_t> requestsPosted{0};
     };
     static Counts& GetCounts();
     static void ResetCounts();
@@ -138,7 +171,6 @@ public:
     uint8_t spawnOption = 0;                    // read by the group registry
     float presenceLevel = 0.0f;                 // what the presence update gave last
     PresencePoolRecord* ownPresence = nullptr;  // taken at world entry, given back with the character
-    uint64_t profileKey = 0;                    // the entity's profile key, from the type reference
     uint32_t optionalSpawnSteps = 0;
 
     EntityHandle linkObjectHandle;  // the link object the variant and its pair share

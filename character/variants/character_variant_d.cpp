@@ -2,29 +2,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_records.h"
+#include "character/class/character_snapshot.h"
+#include "character/class/linked_item_record.h"
 #include "character/class/scalar_source.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component2.h"
+#include "engine/actors/stored_target_profiles.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
+#include "engine/core/session_kind.h"
+#include "engine/data/data_ref.h"
 #include "engine/data/keyed_vector.h"
+#include "engine/data/tuning_values.h"
+#include "engine/interaction/approach_requests.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/point_table_query.h"
 #include "engine/motion/projectile.h"
 #include "engine/spatial/segment_closest.h"
+#include "engine/spatial/spatial_index.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_references.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/kind_notices.h"
 #include "engine/world/moving_objects.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/spawned_object.h"
 #include "engine/world/world.h"
+#include "gameplay/named_point_sampler.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/throw_target_pair.h"
 #include "targeting/look/target_request.h"
+#include "tasks/task51fa.h"
 #include "tasks/task_controller.h"
+#include "world/attached_state.h"
 
 namespace {
 
@@ -49,7 +68,6 @@ constexpr float kSharedTuning = 0.25f;
 constexpr float kArcStep = 1.0f / CharacterVariantD::kArcRays;
 constexpr Vec4 kArcGravity{0.0f, -0.5f * kProjectileGravity, 0.0f, 0.0f};
 constexpr float kDefaultFlightTime = 1.0f;
-constexpr float kLaunchHeight = 1.5f;
 constexpr float kRayLane = 1.0f;  // the fourth lane of a ray's start
 constexpr float kVerticalCap = 20.0f;
 constexpr uint32_t kProbeMask = 31;
@@ -108,6 +126,23 @@ constexpr uint32_t kSecondByteBit5 = 0x2000;
 constexpr uint32_t kFirstByteBit2 = 0x04;
 constexpr uint32_t kFirstByteBit3 = 0x08;
 
+// The item record's defaults: a slot of none (0xffff), then -1.
+constexpr int16_t kNoSlot = -1;
+// The session kinds under which the emitter's session parameter is raised.
+constexpr int32_t kRaisedSessionKinds[4] = {0, 1, 2, 4};
+constexpr uint32_t kEmitterFlagBit = 1u << 28;
+// The glance: how far it looks, the axes it looks along and to the side, how far ahead an object
+// must lie, and below which glance value it chooses a side afresh.
+constexpr float kGlanceMaximum = 100.0f;  // squared distance
+constexpr float kGlanceRadius = 10.0f;
+constexpr int32_t kGlanceCapacity = 32;
+constexpr Vec4 kGlanceForward{0.0f, 0.0f, 1.0f, 0.0f};
+constexpr Vec4 kGlanceSide{1.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kGlanceAhead = 0.3f;
+constexpr float kGlanceSideThreshold = 0.5f;
+// Bit 4 of a target's snapshot flags: nothing thrown at it stays with it.
+constexpr uint16_t kSnapshotFreeBit = 0x10;
+
 Vec4 Normalised(const Vec4& v) {
     const float length2 = Dot3(v, v);
     if (length2 <= kEpsilon) return kDefaultForward;
@@ -147,7 +182,9 @@ void CharacterVariantD::ResetCounts() {
     for (std::atomic<uint64_t>* count :
          {&g_counts.spawned, &g_counts.trackersRefused, &g_counts.emittersStarted, &g_counts.probeSubmits,
           &g_counts.arcChecks, &g_counts.arcsClear, &g_counts.launches, &g_counts.incomingScans,
-          &g_counts.incomingRequests, &g_counts.carrierReleases, &g_counts.detaches, &g_counts.spawnPoints})
+          &g_counts.incomingRequests, &g_counts.carrierReleases, &g_counts.detaches, &g_counts.spawnPoints,
+          &g_counts.glances, &g_counts.grabs, &g_counts.releases, &g_counts.profilesCopied,
+          &g_counts.approaches})
         count->store(0, std::memory_order_relaxed);
 }
 
@@ -190,6 +227,7 @@ void CharacterVariantD::InitialiseFromSpawn(SpawnResult* out, const SpawnParamet
     spawnStamp2 = kNeverTime;
     worldFlags |= kPlayerTeamFlag;
     trajectoryClear = 0;
+    SetAssociatedObject(nullptr);
     sessionMark = ~uint64_t{0};
     CharacterVariantC::InitialiseFromSpawn(out, params);
     if (out->code >= 1) return;
@@ -229,8 +267,8 @@ void CharacterVariantD::InitialiseFromSpawn(SpawnResult* out, const SpawnParamet
 }
 
 int32_t CharacterVariantD::OnRemoveFromWorld(int32_t a, int32_t b, int32_t c) {
-    // The held object goes its own way; nothing here counts references to it.
-    DetachHeldObject();
+    // The character's reference to the held object goes with it; the object lives on.
+    EntityReferences::Release(DetachHeldObject());
     EmitterService::Stop(emitterHandle, 0);
     if (eventTracker == ownEventTracker) eventTracker = nullptr;
     delete ownEventTracker;
@@ -256,7 +294,7 @@ void CharacterVariantD::FillRecordSource(RecordSource* record, uint64_t a, uint6
 
 void CharacterVariantD::HandleMessage(NamedMessage* message) {
     if (message->id == kSessionMarkMessage) {
-        sessionMark = ClockOf(this)->frame;
+        sessionMark = ClockOf(this)->session;
         return;
     }
     CharacterVariantC::HandleMessage(message);
@@ -299,9 +337,20 @@ void CharacterVariantD::SpawnLinkedObject(CharacterVariantD* character, uint64_t
                                           uint64_t spawnData) {
     DropLinked(character);
     character->linkedItemId = itemHash;
+    LinkedItemRecord item;
+    item.positions[0] = kNoPosition;
+    item.positions[1] = kNoPosition;
+    item.index = -1;
+    item.slotA = kNoSlot;
+    item.slotB = -1;
+    item.settingByte = GlobalModeFlag;
+    Character::GiveItemByHash(character, &item, itemHash, true, 0);
+    if (character->eventTracker != nullptr)
+        EventTracker::GetItemProfile(character->eventTracker, item.profile, itemHash);
     SpawnParams params;
     SpawnParams::ConstructAt(&params, kLinkedObjectType, nullptr, character->transform);
     SpawnParams::Init(&params, 0);
+    params.creationRecord = &item;
     SpawnParameterSet::Set(&params.parameters, kLinkedItemParameter, TypedValue::MakeKey(itemHash));
     SpawnParameterSet::Set(&params.parameters, kLinkedDataParameter, TypedValue::MakeKey(spawnData));
     if (WorldEntity* spawned = SpawnEntity(&params)) character->linkedObject = spawned->GetHandle();
@@ -331,9 +380,23 @@ void CharacterVariantD::AdvanceActiveTargetSpec(CharacterVariantD* character) {
         LinkedPoint::Update(&specs->active[1]);
 }
 
-Vec4 CharacterVariantD::LaunchPoint(const CharacterVariantD* character) {
+const AnimClip* CharacterVariantD::LaunchResource(const CharacterVariantD* character, bool* towardTarget) {
+    // A target whose use is done no longer counts.
+    const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+    *towardTarget = target != nullptr && target->done == 0;
+    return AnimationComponent::GetResource(Entity::GetAnimationComponent(character),
+                                           *towardTarget ? kTargetLaunchResource : kPointLaunchResource);
+}
+
+Vec4 CharacterVariantD::LaunchPoint(CharacterVariantD* character, const AnimClip* resource,
+                                    const Vec4& target, bool towardTarget) {
+    const auto* aimed =
+        towardTarget ? static_cast<const EngineObject*>(character->GetCurrentTarget()) : nullptr;
+    const bool still = aimed != nullptr && aimed->stateWord == 0;
     Vec4 launch = character->transform.position;
-    launch.y += kLaunchHeight;
+    NamedPointSampler::SampleLaunchPoint(character, resource, character->transform.position, target, &launch,
+                                         nullptr, nullptr, &character->spawnStamp2, still, nullptr,
+                                         GlobalModeFlag);
     return launch;
 }
 
@@ -356,9 +419,13 @@ void CharacterVariantD::UpdateThrowTrajectory(CharacterVariantD* character) {
     if (!TargetSpecPair::GetActive(specs, &spec)) return;
     const Vec4 target = spec.point;
     if (target.x == kNoPosition.x && target.y == kNoPosition.y && target.z == kNoPosition.z) return;
+    bool towardTarget = false;
+    const AnimClip* resource = LaunchResource(character, &towardTarget);
+    // Without the throw's clip there is no launch point to cast from.
+    if (resource == nullptr) return;
     RayFilter filter;
     RayFilter::Init(&filter, kArcKindWord, kArcFilterSetting, nullptr);
-    const Vec4 launch = LaunchPoint(character);
+    const Vec4 launch = LaunchPoint(character, resource, target, towardTarget);
     RayQueryBatch* rays = &character->trajectoryRays;
     RayQueryBatch::Init(rays, kArcRays, 1, kArcRaySetting, 6, 0, 0);
     const Vec4 velocity = Trajectory::Solve(launch, target, spec.pointParam).velocity;
@@ -408,7 +475,7 @@ uint64_t CharacterVariantD::ProjectileKey(uint64_t projectileKind) {
 bool CharacterVariantD::LaunchThrownObject(CharacterVariantD* character, const Task51FAParams& spec) {
     const uint64_t key = ProjectileKey(spec.itemKey);
     WorldEntity* linked = character->linkedObject.Resolve();
-    Vec4 origin = linked != nullptr ? linked->transform.position : LaunchPoint(character);
+    Vec4 origin = linked != nullptr ? linked->transform.position : PointParameter(character, kLaunchBone);
     origin.w = 1.0f;
     Vec4 velocity = Trajectory::Solve(origin, spec.point, spec.pointParam).velocity;
     velocity.y = std::min(velocity.y, kVerticalCap);
@@ -427,6 +494,15 @@ bool CharacterVariantD::LaunchThrownObject(CharacterVariantD* character, const T
     launch.thrower = character->GetHandle();
     launch.origin = origin;
     launch.target = spec.point;
+    // A spec aimed at an entity may ask for the object to stay with the target's named point,
+    // unless that target's state holds it free.
+    const WorldEntity* target = spec.linkedEntity.Resolve();
+    const CharacterSnapshot* snapshot = target != nullptr ? GetAttachedSnapshot(target) : nullptr;
+    if ((spec.pointFrozen & 0xff) == 0 && spec.endFlag != 0 && snapshot != nullptr &&
+        (snapshot->flags & kSnapshotFreeBit) == 0) {
+        launch.bindTarget = spec.linkedEntity;
+        launch.bindPoint = kBindPoint;
+    }
     const bool launched =
         Projectile::LaunchWithVelocity(launch, velocity, FlightTime(origin, spec.point, velocity));
     if (launched) Count(g_counts.launches);
@@ -534,36 +610,49 @@ PhaseResult* CharacterVariantD::OnEnterWorld(PhaseResult* out, const void* place
     if (out->code >= 1 || (worldFlags & kPlayerTeamFlag) == 0) return out;
     SetPhysicsActive(true);
     physicsProxy.filterFlags |= kProxyThrowerFlag;
-    if ((stepFlags & kKeepsPlaceStepFlag) != 0) return out;
-    const SpawnPointChoice choice = SpawnPointFilterOf(spawnPointKind);
+    if (eventTracker != nullptr)
+        if (const StoredTargetProfile* profile = StoredTargetProfiles::Find(scriptId)) {
+            std::memcpy(eventTracker->profileBlock, profile->bytes, sizeof(eventTracker->profileBlock));
+            eventTracker->profileCopied = 1;
+            Count(g_counts.profilesCopied);
+        }
+    if ((stepFlags & kKeepsPlaceStepFlag) == 0) TakeSpawnPoint(this);
+    // Whatever placement waited for the next character to enter is spent.
+    PlacementFlag::Set(0);
+    return out;
+}
+
+void CharacterVariantD::TakeSpawnPoint(CharacterVariantD* character) {
+    const Vec4& at = character->transform.position;
+    const SpawnPointChoice choice = SpawnPointFilterOf(character->spawnPointKind);
     InteractionPointQuery query;
-    query.min = transform.position - kSpawnPointExtent;
-    query.max = transform.position + kSpawnPointExtent;
-    query.centre = transform.position;
+    query.min = at - kSpawnPointExtent;
+    query.max = at + kSpawnPointExtent;
+    query.centre = at;
     query.centre.w = std::sqrt(Dot3(kSpawnPointExtent, kSpawnPointExtent));
     query.flags = choice.flags;
     query.filter = &SpawnPointFilter;
     InteractionPointAnswer answers[kSpawnPointCapacity];
     const int32_t count = InteractionPointTable::Query(query, answers, kSpawnPointCapacity);
-    const int32_t chosen = ChooseSpawnPoint(this, answers, count, choice.side);
-    if (chosen < 0) return out;
+    const int32_t chosen = ChooseSpawnPoint(character, answers, count, choice.side);
+    if (chosen < 0) return;
     const InteractionRecord record = InteractionRecord::FromPoint(answers[chosen].pointId, kSharedTuning);
-    if (!InteractionRecord::IsValid(&record)) return out;
-    Character::SetInteractionRecord(this, record, false);
+    if (!InteractionRecord::IsValid(&record)) return;
+    Character::SetInteractionRecord(character, record, false);
     Count(g_counts.spawnPoints);
-    if ((InteractionRecord::GetFlags(&record) & kSnapToPointFlag) == 0) return out;
-    Transform at{};
-    at.position = answers[chosen].position + kSpawnPointOffset;
-    at.position.w = 1.0f;
-    PlaceAtTransform(at, 1.0f, 1, 1);
-    return out;
+    if ((InteractionRecord::GetFlags(&record) & kSnapToPointFlag) == 0) {
+        // Not snapped: the character walks up to the point's owner from its side.
+        ApproachRequests::Request(character, World::FindEntityById(answers[chosen].objectId), choice.side);
+        Count(g_counts.approaches);
+        return;
+    }
+    Transform place{};
+    place.position = answers[chosen].position + kSpawnPointOffset;
+    place.position.w = 1.0f;
+    character->PlaceAtTransform(place, 1.0f, 1, 1);
 }
 
 // ---- small answers ----
-
-bool CharacterVariantD::CheckReadiness() {
-    return !Character::IsInBlockingState(this);
-}
 
 bool CharacterVariantD::IsFlaggedInKeyedValues(const CharacterVariantD* character) {
     TypedValue value;
@@ -587,7 +676,7 @@ bool CharacterVariantD::RelocateToInteractionPoint(float x, Transform* out) {
 }
 
 bool CharacterVariantD::IsSessionMarkCurrent(const CharacterVariantD* character) {
-    return character->sessionMark == ClockOf(character)->frame;
+    return character->sessionMark == ClockOf(character)->session;
 }
 
 // ---- per frame ----
@@ -617,13 +706,117 @@ void CharacterVariantD::UpdateProbeB(CharacterVariantD* character) {
 
 void CharacterVariantD::Update() {
     ReleaseCarrierIfSeated(this);
+    PreUpdateStep();
+    const float a = TuningValues::Get(kFirstTuningName, 0.0f);
+    const float b = TuningValues::Get(kSecondTuningName, 0.0f);
+    if (GlobalModeFlag == 0 && (a > 0.0f || (ActionGate() && b > 0.0f)))
+        queryFlags |= kQueryBit4;
+    else
+        queryFlags &= static_cast<uint8_t>(~kQueryBit4);
     CharacterVariantC::Update();
+    UpdateGlanceParameters(this);
+    KindNotices::Note(kindId);
     UpdateProbeAStamp(this);
     UpdateProbeB(this);
     const float scalar = scalarSource != nullptr ? scalarSource->GetValue() : 0.0f;
-    EmitterService::SetParameter(emitterHandle, kEmitterSessionParameter, kSharedTuning);
+    const int32_t session = SessionKind::Get();
+    const bool raised = std::find(std::begin(kRaisedSessionKinds), std::end(kRaisedSessionKinds), session) !=
+                        std::end(kRaisedSessionKinds);
+    const auto* slot2 = dynamic_cast<const CharacterComponent2*>(ComponentTable::Get(componentTable, 2));
+    const uint32_t word = slot2 != nullptr ? CharacterComponent2::GetFlagWord(slot2) : 0;
+    EmitterService::SetParameter(emitterHandle, kEmitterSessionParameter, raised ? kSharedTuning : 0.0f);
     EmitterService::SetParameter(emitterHandle, kEmitterScalarParameter, scalar);
-    EmitterService::SetParameter(emitterHandle, kEmitterFlagParameter, 0.0f);
+    EmitterService::SetParameter(emitterHandle, kEmitterFlagParameter,
+                                 (word & kEmitterFlagBit) != 0 ? 1.0f : 0.0f);
+}
+
+// ---- the glance ----
+
+bool CharacterVariantD::FindNearestOfKind(const CharacterVariantD* character, uint64_t kindHash, float* best,
+                                          Vec4* direction) {
+    EntityHandle found[kGlanceCapacity];
+    const Vec4 at = character->transform.position;
+    const int32_t count =
+        SpatialIndex::QueryNearby(SpatialIndex::Get(), {at, kGlanceRadius}, found, kGlanceCapacity);
+    bool any = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const WorldEntity* entity = found[i].Resolve();
+        if (entity == nullptr || entity == character || entity->nameHash != kindHash) continue;
+        const Vec4 offset = entity->transform.position - at;
+        const float d2 = Dot3(offset, offset);
+        if (d2 >= *best) continue;
+        *best = d2;
+        *direction = Normalised(offset);
+        any = true;
+    }
+    return any;
+}
+
+void CharacterVariantD::UpdateGlanceParameters(CharacterVariantD* character) {
+    AnimationComponent* animation = Entity::GetAnimationComponent(character);
+    AnimParameter* side = AnimationComponent::FindParameter(animation, kGlanceSideParameter);
+    AnimParameter* glance = AnimationComponent::FindParameter(animation, kGlanceParameter);
+    bool looks = false;
+    Vec4 direction{};
+    if (character->GetCurrentTarget() == nullptr &&
+        Character::GetSecondaryKnowledgeRecord(character) == nullptr) {
+        float best = kGlanceMaximum;
+        const bool first = FindNearestOfKind(character, kGlanceKinds[0], &best, &direction);
+        const bool second = FindNearestOfKind(character, kGlanceKinds[1], &best, &direction);
+        if (first || second)
+            looks = Dot3(Transform::Rotate(&character->transform, kGlanceForward), direction) > kGlanceAhead;
+    }
+    float target = 0.0f;
+    if (looks) {
+        if (glance == nullptr || glance->value < kGlanceSideThreshold) {
+            const bool right = Dot3(Transform::Rotate(&character->transform, kGlanceSide), direction) >= 0.0f;
+            AnimParameter::SetState(side, right ? kSideRightState : kSideLeftState);
+            AnimParameter::SetState(glance, right ? kGlanceRightState : kGlanceLeftState);
+        }
+        target = kSharedTuning;
+        Count(g_counts.glances);
+    }
+    if (side != nullptr) AnimParameter::SetFloat(side, target, kSharedTuning, 1);
+    if (glance != nullptr) AnimParameter::SetFloat(glance, target, kSharedTuning, 1);
+}
+
+// ---- the throw task's events ----
+
+namespace {
+
+// The throw task the character runs now: the running task or the sub-task it runs, innermost
+// last; null when none of them throws.
+Task51FA* CurrentThrowTask(const CharacterVariantD* c) {
+    if (c->taskController == nullptr) return nullptr;
+    for (TaskNode* node = TaskControllerBase::GetCurrentState(c->taskController); node != nullptr;
+         node = node->subTask)
+        if (TaskNode::IsOfType(node, Task51FA::StaticType())) return static_cast<Task51FA*>(node);
+    return nullptr;
+}
+
+}  // namespace
+
+void CharacterVariantD::OnThrowGrabEvent() {
+    Task51FA* task = CurrentThrowTask(this);
+    if (task == nullptr || Task51FA::IsSpawned(task)) return;
+    Task51FA::EnsureSpawned(task);
+    Count(g_counts.grabs);
+}
+
+void CharacterVariantD::OnThrowReleaseEvent() {
+    Task51FA* task = CurrentThrowTask(this);
+    if (task == nullptr || Task51FA::IsReleased(task)) return;
+    LaunchThrownObject(this, task->params);
+    Task51FA::Release(task);
+    Count(g_counts.releases);
+}
+
+bool CharacterVariantD::ThrowAtCurrentTarget(int32_t /*a*/, const Vec4& point, int32_t /*b*/) {
+    bool towardTarget = false;
+    const AnimClip* resource = LaunchResource(this, &towardTarget);
+    if (resource == nullptr) return false;
+    LaunchPoint(this, resource, point, towardTarget);
+    return true;
 }
 
 // ---- the run's summary ----
@@ -636,7 +829,8 @@ uint64_t Read(const std::atomic<uint64_t>& count) {
 
 // "variant-D characters: 1 spawned (0 without event memory), 1 emitters started; 1200 probe
 // submits, 0 arc checks (0 clear), 0 launches; 600 incoming scans raised 0 requests; 0
-// carrier releases, 0 detaches; 0 spawn points taken"
+// carrier releases, 0 detaches; 0 spawn points taken (0 approaches, 0 stored profiles); 0
+// glances, 0 grabs, 0 releases"
 std::string DescribeVariantD() {
     const CharacterVariantD::Counts& c = g_counts;
     return std::to_string(Read(c.spawned)) + " spawned (" + std::to_string(Read(c.trackersRefused)) +
@@ -647,7 +841,10 @@ std::string DescribeVariantD() {
            " incoming scans raised " + std::to_string(Read(c.incomingRequests)) + " requests; " +
            std::to_string(Read(c.carrierReleases)) + " carrier releases, " +
            std::to_string(Read(c.detaches)) + " detaches; " + std::to_string(Read(c.spawnPoints)) +
-           " spawn points taken";
+           " spawn points taken (" + std::to_string(Read(c.approaches)) + " approaches, " +
+           std::to_string(Read(c.profilesCopied)) + " stored profiles); " + std::to_string(Read(c.glances)) +
+           " glances, " + std::to_string(Read(c.grabs)) + " grabs, " + std::to_string(Read(c.releases)) +
+           " releases";
 }
 
 const RunSummary::Registration kVariantDSummary{"variant-D characters", &DescribeVariantD};

@@ -16,6 +16,7 @@ struct MovingObjectEntry;
 struct InteractionPointQuery;
 struct InteractionPointAnswer;
 struct TargetSpecPair;
+struct AnimClip;
 struct Task51FAParams;  // a throw target spec
 
 class CharacterVariantD : public CharacterVariantC {
@@ -62,6 +63,9 @@ public:
     // Variant C's entry; then, for an announced character, physics on and, unless its step
     // flags keep its place, the nearby spawn point of its kind taken.
     PhaseResult* OnEnterWorld(PhaseResult* out, const void* placement, const void* unused) override;
+    // The nearby spawn point of the character's kind held: snapped to it when the point asks,
+    // else an approach toward its owner.
+    static void TakeSpawnPoint(CharacterVariantD* character);
     // Point filter and side of a spawn-point kind: {0, 0} for a kind not listed.
     struct SpawnPointChoice {
         uint32_t flags;
@@ -90,8 +94,53 @@ public:
         return out;
     }
     virtual float GetClassTuning() const { return kClassTuning; }
-    // False while blocked; otherwise ready.
+    // False while blocked, while the scalar source is held or the engine holds the character;
+    // free to act, false for a retiring character past its span or with a state switch
+    // pending; otherwise ready.
     bool CheckReadiness() override;
+    // The outcome key of the kind (the session's kind outside 0..4), doubled while hit twice.
+    OutcomeKey* SelectOutcomeKey(OutcomeKey* out, int32_t kind, int32_t b) override;
+    // Not while module 0 is active, the engine holds it, it has no distinguished entry, it
+    // passes the distinguished view test or it is in the no-reaction set.
+    bool CanReact() const override;
+    // 2 while blocked (or gated and blocked again, or specially held), 1 in a special state.
+    int32_t GetDamageState(int32_t a, int32_t b, int32_t c) const override;
+    // The base's key; unless free to act, kStateKey.
+    static constexpr uint64_t kStateKey = 0x54d53de2803e4e43;
+    uint64_t FillStateKey(StateKeyRecord* record, int32_t a, int32_t b) override;
+    // The motion presets, chosen by the character's script id (and the other's state word).
+    MotionPreset* SelectMotionPreset(MotionPreset* out, int32_t ignored, uint64_t arg) override;
+    MotionPreset* SelectMotionPresetByMode(MotionPreset* out, int32_t ignored,
+                                           const WorldEntity* other) override;
+    // The occupancy policy of the character's carrier, else of the carrier the player's
+    // distinguished look-up names, told of the character twice.
+    void* NotifyOccupancyPolicy(int32_t a, int32_t b, int32_t p) override;
+    // Not while the primary component's flag holds or the engine's state is not 4.
+    bool WantsPrimaryComponent() const override;
+    // While the engine's action-block test fails.
+    bool IsAllowedToAct() const override;
+    bool CanStartModuleReaction(int32_t a, int32_t b, int32_t p) override;
+    // Without event memory false; the first ready kind-4 item in state 8 is not ready;
+    // otherwise ready while the tracker holds no item back.
+    bool IsThrowItemReady() const override;
+    // The throw task's grab (the linked object spawned) and release (the object launched).
+    void OnThrowGrabEvent() override;
+    void OnThrowReleaseEvent() override;
+    // The launch point sampled toward the current target for the point, without rays; false
+    // without the launch resource.
+    bool ThrowAtCurrentTarget(int32_t a, const Vec4& point, int32_t b) override;
+    void CollectTrajectoryResult() override { CollectTrajectoryResult(this); }
+    // dst := src when it names a live entity of the engine's typed class; else empty.
+    static EntityHandle* CopyHandleIfTyped(EntityHandle* dst, const EntityHandle& src);
+    // The class's fixed answers.
+    int32_t GetThrowStyle() const override { return 1; }
+    bool IsThrower() const override { return true; }
+    bool ChecksThrowArc() const override { return true; }
+    bool WatchesIncomingObjects() const override { return true; }
+    bool KeepsLinkedObject() const override { return true; }
+    bool IsCarrierClass() const override { return false; }
+    bool TakesRiders() const override { return false; }
+    bool HoldsPointTable() const override { return false; }
     // The keyed values hold kFlaggedKey = 1 (read under the store's shared lock).
     static bool IsFlaggedInKeyedValues(const CharacterVariantD* character);
     // A free kind-47 interaction point taken when x asks for it: the character placed there and
@@ -149,8 +198,25 @@ public:
     static constexpr uint64_t kEmitterSessionParameter = 0x299dfcfdc7f689d9;
     static constexpr uint64_t kEmitterScalarParameter = 0x38418857f75c5d57;
     static constexpr uint64_t kEmitterFlagParameter = 0x3a7ad59c824b058d;
-    // Carrier release, variant C's update, the probes and the emitter's parameters.
+    // Carrier release, the pre-update step, the query bit from the two tuning values, variant
+    // C's update, the glance, the kind notice, the probes and the emitter's parameters.
+    static constexpr uint64_t kFirstTuningName = 0xbce574c118476278;
+    static constexpr uint64_t kSecondTuningName = 0x21307b957d4cbf31;
+    static constexpr uint8_t kQueryBit4 = 0x10;
     void Update() override;
+    // With no target, the glance toward the nearest object of the two glance kinds ahead: the
+    // side parameters set to the side it lies on; the two glance parameters eased toward it.
+    static constexpr uint64_t kGlanceKinds[2] = {0xaa77f578efdfc4b9, 0x4efdf5e20e6a823};
+    static constexpr uint64_t kGlanceSideParameter = 0x5cf49abfcdae0bb7;
+    static constexpr uint64_t kGlanceParameter = 0x8eed8a76e614fd08;
+    static constexpr uint64_t kSideRightState = 0x98a09ff61f2e6e63;
+    static constexpr uint64_t kSideLeftState = 0x98a09df61f2e6afd;
+    static constexpr uint64_t kGlanceRightState = 0x449900c547d9584b;
+    static constexpr uint64_t kGlanceLeftState = 0x44990ec547d97015;
+    static void UpdateGlanceParameters(CharacterVariantD* character);
+    // The nearest object of the kind nearer than *best: *best and *direction updated.
+    static bool FindNearestOfKind(const CharacterVariantD* character, uint64_t kindHash, float* best,
+                                  Vec4* direction);
     static void UpdateProbeAStamp(CharacterVariantD* character);
     static void UpdateProbeB(CharacterVariantD* character);
 
@@ -163,9 +229,15 @@ public:
     // active spec's point. Without a set spec (or at kNoPosition) no ray is cast and the last
     // batch stands.
     static void UpdateThrowTrajectory(CharacterVariantD* character);
-    // Where the arc's rays start: the named launch point, else the character's position
-    // raised by the class's launch height.
-    static Vec4 LaunchPoint(const CharacterVariantD* character);
+    // The launch resource: toward a live current target kTargetLaunchResource, else
+    // kPointLaunchResource; null when the animation component holds neither.
+    static constexpr uint64_t kTargetLaunchResource = 0xa52eab899cf35189;
+    static constexpr uint64_t kPointLaunchResource = 0x3dd7943258a6a102;
+    static const AnimClip* LaunchResource(const CharacterVariantD* character, bool* towardTarget);
+    // Where the throw toward `target` starts: the named-point sampler's launch point from the
+    // resource (it stamps spawnStamp2).
+    static Vec4 LaunchPoint(CharacterVariantD* character, const AnimClip* resource, const Vec4& target,
+                            bool towardTarget);
     // The flight time to the point at the launch velocity: the class default when the
     // horizontal speed is too small to divide by.
     static float FlightTime(const Vec4& launch, const Vec4& target, const Vec4& velocity);
@@ -183,7 +255,10 @@ public:
     // The effect key a thrown object's kind launches with; 0 for a kind outside the four.
     static uint64_t ProjectileKey(uint64_t projectileKind);
     // The linked object (else a projectile of kProjectileType) sent along the arc to the
-    // spec's point; the linked object is let go.
+    // spec's point, bound to the target's named point when the spec asks for it; the linked
+    // object is let go.
+    static constexpr uint64_t kBindPoint = 0x48372f989dc9d75a;
+    static constexpr uint64_t kLaunchBone = 0x2d4583d39e2ede7e;
     static bool LaunchThrownObject(CharacterVariantD* character, const Task51FAParams& spec);
 
     // ---- incoming objects ----
@@ -215,6 +290,11 @@ public:
         std::atomic<uint64_t> carrierReleases{0};
         std::atomic<uint64_t> detaches{0};
         std::atomic<uint64_t> spawnPoints{0};
+        std::atomic<uint64_t> glances{0};
+        std::atomic<uint64_t> grabs{0};
+        std::atomic<uint64_t> releases{0};
+        std::atomic<uint64_t> profilesCopied{0};
+        std::atomic<uint64_t> approaches{0};
     };
     static Counts& GetCounts();
     static void ResetCounts();

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int32_t kLinkingTypeCode = 6;
+constexpr int32_t kNoComponentSlot = 20;
 }  // namespace
 
 void CharacterVariantE::OnComponentsRegistered() {
@@ -22,4 +23,6 @@ void CharacterVariantE::OnComponentsRegistered() {
     ComponentTable::Set(componentTable, 27,
                         actions != nullptr ? ActionNodeComponent::TableInterface(actions) : nullptr);
     ComponentTable::Set(componentTable, CharacterComponent26::kSlot, CharacterComponent26::Create(this));
+    // The class's own list has no slot-20 component.
+    ComponentTable::Set(componentTable, kNoComponentSlot, nullptr);
 }

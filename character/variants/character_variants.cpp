@@ -14,17 +14,6 @@
 namespace {
 
 template <typename T>
-void* CreateVariant(void* /*argument*/, void* place) {
-    return FactoryCreate<T>(place);
-}
-
-// One descriptor per class, filed on first use under the class's hash and parent.
-template <typename T>
-ClassDescriptor* VariantDescriptor() {
-    return FiledDescriptor<T>({T::kTypeHash, T::kParentHash, CreateVariant<T>, T::kRegistrationWord});
-}
-
-template <typename T>
 T* CastTo(WorldEntity* object) {
     return CastByClass<T>(object, T::Descriptor());
 }
@@ -47,32 +36,11 @@ ClassDescriptor* CharacterVariantD::Descriptor() {
     return FiledDescriptor<CharacterVariantD, CharacterVariantC>(
         {kTypeHash, kParentHash, &CharacterVariantD::Create, kRegistrationWord});
 }
-ClassDescriptor* CharacterVariantE::Descriptor() {
-    return VariantDescriptor<CharacterVariantE>();
-}
 
 // Registered from static initialisers like every class, so the registry knows them at start-up.
 static ClassDescriptor* const kVariantDescriptors[] = {
     CharacterVariantA::Descriptor(), CharacterVariantB::Descriptor(), CharacterVariantC::Descriptor(),
     CharacterVariantD::Descriptor(), CharacterVariantE::Descriptor()};
-
-CharacterVariantE::CharacterVariantE() {
-    typeRecord = TypeRegistry::RecordOf(Descriptor());
-}
-
-namespace {
-
-// A task's exit may cast its character to its variant, so the variants end the tasks in their own
-// destructors, before the object is only a character again.
-void EndTasksWhileWhole(Character* character) {
-    if (character->taskController != nullptr) TaskControllerBase::Clear(character->taskController);
-}
-
-}  // namespace
-
-CharacterVariantE::~CharacterVariantE() {
-    EndTasksWhileWhole(this);
-}
 
 void CharacterVariantE::RefreshApproach(CharacterVariantE* character) {
     const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
@@ -131,9 +99,6 @@ CharacterVariantC* CharacterVariantC::CastAny(WorldEntity* object) {
 }
 CharacterVariantD* CharacterVariantD::CastAny(WorldEntity* object) {
     return CastTo<CharacterVariantD>(object);
-}
-CharacterVariantE* CharacterVariantE::CastAny(WorldEntity* object) {
-    return CastTo<CharacterVariantE>(object);
 }
 
 Character* Character::GetBoundCharacter(const Character* character) {

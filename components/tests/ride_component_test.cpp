@@ -119,6 +119,15 @@ TEST_F(RideTest, WithoutACharacterOwnerBothTuningsTakeTheDefaultName) {
     delete loose;
 }
 
+// Started on its rider, the component binds its seat track to the rider with the limb
+// contact's chain name.
+TEST_F(RideTest, StartBindsTheSeatTrackToTheRiderWithTheContactChain) {
+    const AlignmentTrack* track = ride_->GetSeatTrack();
+    EXPECT_EQ(track->owner.Resolve(), &rider_);
+    EXPECT_EQ(track->chainName, LimbContact::kChainName);
+    EXPECT_EQ(track->bound, 1);
+}
+
 TEST_F(RideTest, TheAlternativeTuningIsTakenOnlyWhenItsConditionHoldsAndItIsSet) {
     EXPECT_EQ(ride_->GetTuning(), &main_) << "the condition does not hold";
     Engine::SetAlternativeMode(true);

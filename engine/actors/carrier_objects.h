@@ -122,6 +122,15 @@ struct CarrierPolicy {
     uint32_t occupantCalls = 0;
     Transform lastTransform{};
     uint32_t transformCalls = 0;
+    // A character's notice to the occupancy policy (with a flag and a value): kept as the last
+    // occupant it heard of, and counted.
+    int32_t lastNoticeValue = 0;
+    uint32_t notices = 0;
+    static void Notify(CarrierPolicy* policy, const WorldEntity* character, int32_t flag, int32_t value) {
+        TakeOccupant(policy, character, flag);
+        policy->lastNoticeValue = value;
+        ++policy->notices;
+    }
     static void TakeOccupant(CarrierPolicy* policy, const WorldEntity* occupant, int32_t flag) {
         policy->lastOccupant = occupant;
         policy->lastOccupantFlag = flag;

@@ -271,6 +271,7 @@ bool AnimGraph::SetNodeRecord(AnimGraph* graph, uint64_t node, const TargetParam
     source.clipKey = 0;
     source.playPosition = params != nullptr ? params->startTime : 0.0f;
     source.nodeBlendIn = params != nullptr ? params->blendIn : 0.0f;
+    source.nodeLayer = params != nullptr ? params->switches[TargetParams::kSwitchA - 1] : 0;
     ++source.nodeStarts;
     return true;
 }

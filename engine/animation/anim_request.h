@@ -94,6 +94,7 @@ struct AnimSideSource {
     // many were started.
     float nodeBlendIn = 0.0f;
     uint32_t nodeStarts = 0;
+    int32_t nodeLayer = 0;  // the layer the node was started on
 
     static bool IsSwapped(const AnimSideSource* source) { return source != nullptr && source->swapped != 0; }
     static uint64_t GetStateName(const AnimSideSource* source) {
@@ -148,6 +149,26 @@ struct AnimGraph {
     // The layered blend stack the graph folds its blend state from; null while it has none.
     const BlendStack* blendStack = nullptr;
     AnimSideSource sideSource;
+    // The parameter names the owner added to the graph, each with the flag it was added with;
+    // a name beyond the capacity is not kept.
+    static constexpr int32_t kMaxNames = 8;
+    uint64_t names[kMaxNames] = {};
+    uint8_t nameFlags[kMaxNames] = {};
+    int32_t nameCount = 0;
+
+    static bool HoldsName(const AnimGraph* graph, uint64_t name) {
+        for (int32_t i = 0; i < graph->nameCount; ++i)
+            if (graph->names[i] == name) return true;
+        return false;
+    }
+    // False when the graph has no room left for another name.
+    static bool AddName(AnimGraph* graph, uint64_t name, uint8_t flag) {
+        if (graph->nameCount >= kMaxNames) return false;
+        graph->names[graph->nameCount] = name;
+        graph->nameFlags[graph->nameCount] = flag;
+        ++graph->nameCount;
+        return true;
+    }
 
     // The active state's id (its name hash); 0 without a graph or an active state.
     static uint64_t GetActiveStateId(const AnimGraph* graph) {

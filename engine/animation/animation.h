@@ -71,9 +71,14 @@ struct AnimParameter {
     int32_t kind = 0;         // the kind it was made as (1 a value, 2 a blend), 0 when not said
     int32_t capacity = 0;     // the clips it may hold, 0 when not said
     uint64_t boundValue = 0;  // what the binder said the parameter shows (an effect's value)
+    uint64_t state = 0;       // the named state a state parameter is in, 0 for none
 
     static void SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode);
     static void SetBoundValue(AnimParameter* parameter, uint64_t value) { parameter->boundValue = value; }
+    // A state parameter's named state; nothing for a null parameter.
+    static void SetState(AnimParameter* parameter, uint64_t state) {
+        if (parameter != nullptr) parameter->state = state;
+    }
     static void SetObject(AnimParameter* parameter, const void* object) { parameter->object = object; }
     // The running transition, or null.
     static AnimParamTransition* IsTransitioning(AnimParameter* parameter) {

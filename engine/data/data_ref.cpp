@@ -84,6 +84,16 @@ int32_t DataRef::Gather(const DataRef* ref, RecordCollector* collector, int32_t,
     return added;
 }
 
+int32_t DataGroup::Gather(const DataGroup* group, RecordCollector* collector) {
+    if (group == nullptr) return 0;
+    int32_t added = 0;
+    for (int32_t i = 0; i < group->count; ++i) {
+        if (!RecordCollector::Add(collector, group->records[i])) break;
+        ++added;
+    }
+    return added;
+}
+
 bool DataObjectHasSubEntryKind(const DataObject* object, int32_t kind) {
     if (object == nullptr) return false;
     for (int32_t i = 0; i < object->subEntryCount; ++i) {

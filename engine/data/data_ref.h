@@ -53,6 +53,18 @@ struct DataRef {
     static int32_t Gather(const DataRef* ref, RecordCollector* collector, int32_t a, int32_t b, int32_t c);
 };
 
+// A group of records filed beside a data key in a registry group: its type word first (a
+// reader uses a group only of the type it expects), then the records, gathered after the
+// key's own.
+struct DataGroup {
+    uint64_t typeTag;
+    int32_t count;
+    const ParameterRecord* records;
+
+    // Adds the group's records to the collector; returns how many were added.
+    static int32_t Gather(const DataGroup* group, RecordCollector* collector);
+};
+
 // Whether the object has a sub-entry of that kind.
 bool DataObjectHasSubEntryKind(const DataObject* object, int32_t kind);
 

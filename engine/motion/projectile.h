@@ -32,6 +32,10 @@ struct ProjectileLaunch {
     float speed;
     float spread;
     float offset;
+    // The bind record: the entity whose named point the object stays with once it arrives
+    // (empty: none), and that point's name.
+    EntityHandle bindTarget;
+    uint64_t bindPoint;
 };
 
 struct ProjectileFlight {

@@ -6,6 +6,7 @@ uint8_t NetworkSessionFlag = 0;
 uint8_t SessionStartOverrideFlag = 0;
 int32_t SessionMode = 0;
 int32_t NetworkHoldCount = 0;
+uint8_t SessionPausedFlag = 0;
 
 namespace {
 SessionPlayerTable g_players = {};

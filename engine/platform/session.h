@@ -21,12 +21,20 @@ inline bool IsNetworkedSession() {
 extern int32_t SessionMode;
 // Holds the engine keeps on the session while it must not be paused from here.
 extern int32_t NetworkHoldCount;
+// Set while the running session is paused.
+extern uint8_t SessionPausedFlag;
+inline bool IsSessionPaused() {
+    return SessionPausedFlag != 0;
+}
 
 // The local player's record: flag 0x2 and flag 0x4 are read by the frame each frame.
 // Flag 0x8 is read by the characters' situation writers, with where the player stands, how
 // it moves and the vector it last recorded (the approach it was seen making) with its stamp.
 struct LocalPlayerRecord {
     static constexpr uint32_t kSituationFlag = 0x8;
+    // Flag 0x10: the player's view is active; it looks from viewPosition along viewDirection
+    // (not normalised) with a strength in [0, 1].
+    static constexpr uint32_t kViewActive = 0x10;
 
     uint32_t flags;
     Vec4 position{};
@@ -56,6 +64,9 @@ struct LocalPlayerRecord {
     // it as giver.
     int32_t index = 0;
     uint16_t value = 0;
+    Vec4 viewPosition{};
+    Vec4 viewDirection{};
+    float viewStrength = 0.0f;
 };
 // Null while there is none.
 LocalPlayerRecord* GetLocalPlayerRecord();

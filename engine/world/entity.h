@@ -183,6 +183,8 @@ struct EntityClock {
     int64_t now;
     int64_t elapsed;
     float rate = 1.0f;
+    // The session the clock counts in; a new session (a load, a restart) gives a new id.
+    uint64_t session = 0;
 };
 // The clock record new entities point to.
 EntityClock* GetEntityClock();

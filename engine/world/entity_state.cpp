@@ -72,6 +72,7 @@ struct HeldState {
     Vec4 enginePoint{};
     int32_t engineCount = 0;
     int32_t useCount = 0;
+    std::unordered_map<int32_t, int64_t> properties;
     int32_t overrideDepth = 0;
     uint32_t refreshCount = 0;
     std::unordered_map<uint64_t, uint64_t> subGraphs;  // parameter -> bound sub-graph
@@ -357,6 +358,19 @@ int32_t GetEngineCount(const WorldEntity* entity) {
 void SetEngineCount(const WorldEntity* entity, int32_t count) {
     const std::lock_guard guard(Held().mutex);
     HeldFor(entity).engineCount = count;
+}
+
+int64_t GetProperty(const WorldEntity* entity, int32_t index) {
+    return ReadHeld(entity, [index](HeldState* s) -> int64_t {
+        if (s == nullptr) return 0;
+        const auto found = s->properties.find(index);
+        return found != s->properties.end() ? found->second : 0;
+    });
+}
+
+void SetProperty(const WorldEntity* entity, int32_t index, int64_t value) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).properties[index] = value;
 }
 
 int32_t GetUseCount(const WorldEntity* entity) {

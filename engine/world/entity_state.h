@@ -98,6 +98,9 @@ int32_t GetEngineCount(const WorldEntity* entity);
 void SetEngineCount(const WorldEntity* entity, int32_t count);
 int32_t GetUseCount(const WorldEntity* entity);
 void SetUseCount(const WorldEntity* entity, int32_t count);
+// The entity's numbered properties; 0 until set.
+int64_t GetProperty(const WorldEntity* entity, int32_t index);
+void SetProperty(const WorldEntity* entity, int32_t index, int64_t value);
 // The engine's concealment term for the entity (what its surroundings add to its own
 // concealment); 0 until set.
 float GetConcealmentTerm(const WorldEntity* entity);

@@ -120,6 +120,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "carrierRecords";
         case WorldRecordKind::StanceProfile:
             return "stanceProfiles";
+        case WorldRecordKind::VariantEEntry:
+            return "variantEEntries";
     }
     return "";
 }
@@ -154,7 +156,8 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::CollectionList,
                                  WorldRecordKind::PreloadDefinition,
                                  WorldRecordKind::CarrierRecord,
-                                 WorldRecordKind::StanceProfile}) {
+                                 WorldRecordKind::StanceProfile,
+                                 WorldRecordKind::VariantEEntry}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -54,7 +54,8 @@ enum class WorldRecordKind : int32_t {
     CollectionList,
     PreloadDefinition,
     CarrierRecord,
-    StanceProfile
+    StanceProfile,
+    VariantEEntry
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

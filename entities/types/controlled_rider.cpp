@@ -86,11 +86,6 @@ void ControlledRider::SpawnInit(SpawnResult* out, const SpawnParameterSet* param
     g_counts.spawned.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool ControlledRider::IsSeated(const ControlledRider* rider) {
-    const WorldEntity* carrier = rider->link.carrier.Resolve();
-    return carrier != nullptr && rider->link.active != 0;
-}
-
 void ControlledRider::Step() {
     link.records[0] = {transform.position, transform.position + ForwardOf(this) * kSegmentLength};
     link.recordCount = 1;

@@ -36,8 +36,6 @@ public:
     LogicComponent* CreateLogicComponent(void* argument) override;
     void* StaticLookup(void* argument) override;
 
-    static bool IsSeated(const ControlledRider* rider);
-
     uint64_t carrierId = 0;
     ControllerLink link;
     EntityKeyedValues values{};

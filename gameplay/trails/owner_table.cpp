@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <bit>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/data/keyed_setting_table.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
+#include "gameplay/character_reads.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/timed_status.h"
 #include "world/attached_state.h"
@@ -46,7 +47,7 @@ bool IsFollowable(PointTrail* trail, const Character* follower) {
     trail->lock.LockShared();
     const WorldEntity* owner = trail->owner.Resolve();
     const bool followable = owner != nullptr && GetAttachedStateB(owner) != nullptr &&
-                            TeamRelations::Test(owner->team, follower->team);
+                            TeamRelations::Test(owner->team, EntityOf(follower)->team);
     trail->lock.UnlockShared();
     return followable;
 }
@@ -54,9 +55,9 @@ bool IsFollowable(PointTrail* trail, const Character* follower) {
 void StampMembers(const ActorCoordinator* coordinator, GameTime until, uint64_t excludedId) {
     for (const EntityHandle* member = MemberHandleSet::Begin(&coordinator->members);
          member != MemberHandleSet::End(&coordinator->members); ++member) {
-        Character* character = Character::Cast(member->Resolve());
-        if (character == nullptr || character->scriptId == excludedId) continue;
-        TimedStatus* status = character->timedStatus;
+        Character* character = CastToCharacter(member->Resolve());
+        if (character == nullptr || EntityOf(character)->scriptId == excludedId) continue;
+        TimedStatus* status = TimedStatusOf(character);
         if (status != nullptr && TimedStatus::IsActive(status)) TimedStatus::Stamp(status, until, false);
     }
 }

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/log.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/points/point_exclusion.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/developer_selection.h"
+#include "gameplay/character_reads.h"
 #include "navigation/timed_status.h"
 #include "options/frame_state.h"
 #include "world/attached_state.h"
@@ -69,14 +70,14 @@ uint32_t AgeColour(float ratio) {
 bool DrawsCollectPassFor(const Character* follower) {
     if (TrailDebugDraw == 0 || TrailCollectDebugDraw == 0) return false;
     const DebugContext* context = GetDebugContext();
-    return context->selectionCount == 0 || DebugContext::IsSelected(context, follower->scriptId);
+    return context->selectionCount == 0 || DebugContext::IsSelected(context, EntityOf(follower)->scriptId);
 }
 
 void FillEntry(TrailPointEntry* entry, int8_t kind, GameTime time, const Vec4& position,
                const Character* follower, const EntityHandle& owner) {
     entry->kind = kind;
     entry->time = time;
-    Navigation::ProjectPointForCharacter(follower, &entry->projected, position,
+    Navigation::ProjectPointForCharacter(EntityOf(follower), &entry->projected, position,
                                          Navigation::kProjectOntoSurface);
     entry->owner = owner;
 }
@@ -86,13 +87,13 @@ void FillEntry(TrailPointEntry* entry, int8_t kind, GameTime time, const Vec4& p
 int32_t Collect(PointTrail* trail, Character* follower, TrailPointEntry* out, int32_t max,
                 const GameTime* threshold) {
     const AttachedStateB* state = GetAttachedStateB(trail->owner);
-    if (state == nullptr || follower == nullptr || follower->timedStatus == nullptr || max <= 0) return 0;
-    const TimedStatus* status = follower->timedStatus;
+    if (state == nullptr || follower == nullptr || TimedStatusOf(follower) == nullptr || max <= 0) return 0;
+    const TimedStatus* status = TimedStatusOf(follower);
     std::atomic_ref<uint8_t> flags(trail->flags);
 
     const GameTime now = GetFrameTime();
     Vec4 probe;
-    follower->GetProbePosition(&probe);
+    ProbePositionOf(follower, &probe);
     const Vec4 ownerAt = state->locationTransform.position;
     const float reach = TimedStatus::GetTrailReach(status);
     const float ownerDistance = Distance3(probe, ownerAt);

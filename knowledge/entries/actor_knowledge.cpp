@@ -2,13 +2,14 @@
 
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/actors/engine_class_k.h"
 #include "engine/actors/sight_world.h"
 #include "engine/memory/memory.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "knowledge/entries/tracked_record.h"
@@ -284,10 +285,10 @@ bool ActorKnowledge::AnyThreatOfClass() {
 }
 
 bool ActorKnowledge::QueryFromOwner(const Vec4& point) const {
-    const Character* owner = Character::Cast(Owner.Resolve());
+    const Character* owner = CastToCharacter(Owner.Resolve());
     if (owner == nullptr) return false;
     Transform origin;
-    owner->GetQueryPosition(&origin);
+    QueryPositionOf(owner, &origin);
     return SightZoneQuery::TestSegment(origin.position, point);
 }
 

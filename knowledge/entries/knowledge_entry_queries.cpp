@@ -1,8 +1,9 @@
 // The entry's small level queries, setters and time windows.
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_area.h"
 #include "engine/tick/runner_block.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
@@ -145,7 +146,7 @@ bool KnowledgeEntry::IsTrackedNotEngaging() const {
 bool KnowledgeEntry::IsSubjectIdle() const {
     if (OwnerWatch.count == 0) return false;
     const Character* actor = SubjectActor();
-    return actor != nullptr && actor->IsIdleState();
+    return actor != nullptr && IsCharacterIdle(actor);
 }
 
 bool KnowledgeEntry::MayEngage() const {

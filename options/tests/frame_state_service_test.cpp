@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
+#include "engine/core/time.h"
 #include "engine/data/data_service.h"
 #include "engine/data/profile_store.h"
 #include "engine/platform/group_requests.h"
@@ -639,4 +640,68 @@ TEST(RemapClamped, HoldsTheEndOutputsAlsoForReversedIntervals) {
     EXPECT_FLOAT_EQ(RemapClamped(2.0f, 0.0f, 10.0f, 20.0f, 0.5f), 17.5f);
 }
 
+// The slow-motion markers: one spawn of the "on" type when slow motion starts and one of the
+// "off" type when it ends, and only while the platform's first state question holds.
+int32_t g_markerSpawns[2] = {};
+void* CountOnMarker(void*, void*) {
+    ++g_markerSpawns[0];
+    return nullptr;
+}
+void* CountOffMarker(void*, void*) {
+    ++g_markerSpawns[1];
+    return nullptr;
+}
+
+TEST_F(FrameStateService, SlowMotionMarkersAreSpawnedOnlyWhileTheFirstStateQuestionHolds) {
+    static ClassDescriptor onMarker{};
+    static ClassDescriptor offMarker{};
+    TypeRegistry::Register(&onMarker, nullptr, 0x8a71b71de8670e42, &CountOnMarker, 0, kWorldEntityTypeHash);
+    TypeRegistry::Register(&offMarker, nullptr, 0x5d69658faaf1fc24, &CountOffMarker, 0, kWorldEntityTypeHash);
+    TypeRegistry::Build();
+    LocalPlayerRecord slow{0x4};
+    for (const bool state1 : {false, true}) {
+        g_markerSpawns[0] = g_markerSpawns[1] = 0;
+        SetFramePlatformQueries({nullptr, state1 ? +[] { return true; } : nullptr, nullptr});
+        SetLocalPlayerRecord(&slow);
+        FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+        FrameState::UpdateFrame(service_, 1.0f / 30.0f);  // still slow: no second marker
+        SetLocalPlayerRecord(nullptr);
+        FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+        EXPECT_EQ(g_markerSpawns[0], state1 ? 1 : 0) << state1;
+        EXPECT_EQ(g_markerSpawns[1], state1 ? 1 : 0) << state1;
+    }
+    SetFramePlatformQueries({});
+    TypeRegistry::Unregister(&onMarker);
+    TypeRegistry::Unregister(&offMarker);
+}
+
+// Slot question C alone holds the game at normal speed, slow motion or not.
+TEST_F(FrameStateService, SlotQuestionCAloneHoldsNormalSpeed) {
+    LocalPlayerRecord slow{0x4};
+    SetLocalPlayerRecord(&slow);
+    SlotRegistry::Get()->answerC = 1;
+    for (int32_t i = 0; i < 10; ++i) FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+    EXPECT_EQ(service_->unscaled, 1);
+    EXPECT_EQ(service_->timeScale, 1.0f);
+    EXPECT_EQ(service_->paused, 0) << "question C does not pause";
+    *SlotRegistry::Get() = SlotRegistry{};
+    FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+    EXPECT_EQ(service_->unscaled, 0);
+    EXPECT_EQ(service_->slowActive, 1);
+    SetLocalPlayerRecord(nullptr);
+}
+
+// The platform clock is the engine's ticks in 32.32 seconds, fraction included.
+TEST(FrameStatePlatformTime, IsTheTickCountInFixedPointSeconds) {
+    const auto seconds = [] {
+        return static_cast<double>(GetTicks()) / static_cast<double>(GetTickFrequency());
+    };
+    for (int32_t i = 0; i < 5; ++i) {
+        const double before = seconds();
+        const double now = static_cast<double>(FrameState::PlatformTime()) / 4294967296.0;
+        const double after = seconds();
+        EXPECT_GE(now, before - 1e-6);
+        EXPECT_LE(now, after + 1e-6);
+    }
+}
 }  // namespace

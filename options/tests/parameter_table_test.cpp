@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/data/data_ref.h"
 #include "engine/world/world.h"
 #include "options/parameter_table.h"
@@ -78,6 +80,112 @@ TEST_F(ParameterTables, InitBuildsOneSlotPerParameterAndTheValidRecordsOfEachCho
     ASSERT_EQ(slot->choiceRecords.count, 1u);
     EXPECT_EQ(slot->choiceRecords.entries[0].list->count, 2u);
     EXPECT_EQ(ParameterTableA.FindChoice(kChoiceY), &defs_->y);
+    EXPECT_EQ(ParameterTableA.effective.count, 3u);
+    EXPECT_EQ(ParameterTableA.requested.count, 3u);
+    EXPECT_EQ(ParameterTableA.pendingValue, 0u);
+    EXPECT_EQ(ParameterTableA.pendingIndex, -1);
+    EXPECT_EQ(ParameterTableA.changed, 0);
+    EXPECT_FALSE(ParameterSlot::IsInTableB(slot));
+    EXPECT_TRUE(ParameterSlot::IsInTableB(ParameterTableB.SlotAt(0)));
+    // Look-ups by index and key stay inside the table.
+    uint64_t key = 1;
+    EXPECT_EQ(*ParameterTableA.GetParameterKeyAt(&key, 2), kOther);
+    for (int32_t index : {-1, 3}) EXPECT_EQ(*ParameterTableA.GetParameterKeyAt(&key, index), 0u) << index;
+    EXPECT_EQ(ParameterTableA.GetChoiceAt(kSideParameter0, 1), &defs_->y);
+    EXPECT_EQ(ParameterTableA.GetChoiceAt(kSideParameter0, 2), nullptr);
+    EXPECT_EQ(ParameterTableA.GetChoiceAt(0x9999, 0), nullptr);
+    EXPECT_EQ(ParameterTableA.GetAppliedValue(0x9999), 0u);
+}
+
+// A table of one parameter: a zero choice key is skipped, a choice's records are its data's
+// valid ones and then its group's (a group of another type is not used); the table-wide
+// records are every record of the listed keys' data, then the listed entries.
+TEST_F(ParameterTables, ASlotTakesItsChoicesDataAndGroupAndTheTableItsListedRecords) {
+    constexpr uint64_t kSingleTable = 0x5151;
+    constexpr uint64_t kChoiceZ = 0x7103;
+    ChoiceDefinition zero{"zero", 0, 0, kSideParameter0};
+    ChoiceDefinition z{"z", kChoiceZ, 0, kSideParameter0};
+    const ChoiceDefinition* choices[3] = {&zero, &defs_->x, &z};
+    ChoiceDefinitionList list{choices, 3};
+    ParameterDefinition only{"only", kOther, &list, 0};
+    const ParameterDefinition* parameters[1] = {&only};
+    TableDefinition definition{parameters, 1};
+    NameRegistry::Register(kSingleTable, &definition);
+    ParameterRecord zRecords[1] = {{{6, 0, 16, 0}, 0}};
+    DataObject zData{kTypeId, 0, zRecords, 1, nullptr, 0};
+    DataRegistry::Register(kChoiceZ, &zData);
+    const ParameterRecord groupRecords[2] = {{{4, 0, 14, 0}, 0}, {{5, 0, 15, 0}, 0}};
+    DataGroup group{kChoiceGroupType, 2, groupRecords};
+    DataGroup otherGroup{kChoiceGroupType + 1, 2, groupRecords};
+    NameRegistry::RegisterInGroup(kChoiceGroupNamespace, kChoiceX, &group);
+    NameRegistry::RegisterInGroup(kChoiceGroupNamespace, kChoiceZ, &otherGroup);
+    constexpr uint64_t kMissingData = 0x7104;
+    const uint64_t keys[2] = {kMissingData, kChoiceX};
+    RegistryKeyList keyList{2, keys};
+    const ParameterRecord entries[1] = {{{9, 0, 0, 0}, 0}};
+    RegistryRecordList entryList{1, entries};
+    NameRegistry::Register(kTableRecordKeysList, &keyList);
+    NameRegistry::Register(kTableRecordEntriesList, &entryList);
+
+    ParameterTable table;
+    {
+        ScopedLogCapture capture;
+        ParameterTable::Init(&table, kSingleTable, nullptr);
+        int32_t missing = 0;
+        for (const LogLine& line : capture.Lines())
+            missing += line.text.find("7104") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(missing, 1) << "the listed key without data is reported once";
+    }
+    ASSERT_EQ(table.SlotCount(), 1);
+    const ParameterSlot* slot = table.SlotAt(0);
+    EXPECT_EQ(slot->dataTypeId, kTypeId);
+    ASSERT_EQ(slot->choiceRecords.count, 2u) << "the zero key has no entry";
+    const ChoiceRecordEntry* x = ChoiceRecordMap::Find(&slot->choiceRecords, kChoiceX);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->list->count, 4u) << "two valid data records, then the group's two";
+    EXPECT_EQ(x->list->records[2].words[0], 4u);
+    EXPECT_EQ(ChoiceRecordMap::Find(&slot->choiceRecords, kChoiceZ)->list->count, 1u);
+    ASSERT_NE(table.tableRecords, nullptr);
+    ASSERT_EQ(table.tableRecords->count, 4u) << "x's three records, invalid one included, and the entry";
+    EXPECT_EQ(table.tableRecords->records[1].words[0], 2u);
+    EXPECT_EQ(table.tableRecords->records[3].words[0], 9u);
+    ParameterTable::Release(&table);
+
+    // Table A with the same lists: a set side parameter brings every table-wide record.
+    ParameterTable::Init(&ParameterTableA, kParameterTableAKey, &ParameterTableAInstance);
+    auto buffer = std::make_unique<ParameterRecordBuffer>();
+    buffer->count = 0;
+    ParameterRecordsCollected = 7;
+    ParameterTableA.CollectActiveRecords(buffer.get());
+    EXPECT_EQ(buffer->count, 0u) << "no side parameter set: no table-wide records";
+    EXPECT_EQ(ParameterRecordsCollected, 0);
+    // A side parameter counts as set by its companion integers alone.
+    for (int32_t side : {0, 1}) {
+        ParameterTableA.companionInt1[side] = 1;
+        buffer->count = 0;
+        ParameterTableA.CollectActiveRecords(buffer.get());
+        EXPECT_EQ(buffer->count, 4u) << side;
+        ParameterTableA.companionInt1[side] = 0;
+    }
+    buffer->count = 0;
+    ParameterTableA.SetValue(kSideParameter0, kChoiceZ, true);
+    ParameterTableA.CollectActiveRecords(buffer.get());
+    ASSERT_EQ(buffer->count, 4u) << "z has no entry in table A's slots; the four table records";
+    EXPECT_EQ(buffer->records[0].words[0], 1u);
+    EXPECT_EQ(buffer->records[3].words[0], 9u);
+}
+
+TEST(ChoiceRecordMapTest, InsertsInKeyOrderOnceAndNotPastItsCapacity) {
+    ChoiceRecordEntry entries[2] = {};
+    ChoiceRecordMap map{entries, 2, 0};
+    EXPECT_TRUE(ChoiceRecordMap::Insert(&map, 0x20, nullptr));
+    EXPECT_FALSE(ChoiceRecordMap::Insert(&map, 0x20, nullptr)) << "a key already there";
+    EXPECT_EQ(map.count, 1u);
+    EXPECT_TRUE(ChoiceRecordMap::Insert(&map, 0x10, nullptr));
+    EXPECT_EQ(entries[0].choiceKey, 0x10u);
+    EXPECT_EQ(entries[1].choiceKey, 0x20u);
+    EXPECT_FALSE(ChoiceRecordMap::Insert(&map, 0x30, nullptr)) << "full";
+    EXPECT_EQ(map.count, 2u);
 }
 
 TEST_F(ParameterTables, SetValueStoresTheFilteredValueAndTheRequestedOne) {
@@ -95,10 +203,23 @@ TEST_F(ParameterTables, SetValueStoresTheFilteredValueAndTheRequestedOne) {
     EXPECT_EQ(ParameterTableA.GetValue(kSideParameter0),
               ResolveTypedKey(ResolveTypedKey(kChoiceX, kVariantDescriptor2), kVariantDescriptor3));
 
+    ParameterTableA.ResetChanged();
+    ParameterTableA.ClearValue(kSideParameter0);
+    EXPECT_EQ(ParameterTableA.changed, 1);
+    EXPECT_EQ(ParameterTableA.GetRequestedValue(kSideParameter0), 0u);
     ParameterTableA.ClearValue(kOther);
     ParameterTableA.ResetChanged();
     ParameterTableA.ClearValue(kOther);
     EXPECT_EQ(ParameterTableA.changed, 0);  // clearing an empty value
+    ParameterTableA.SetValue(kSideParameter1, kChoiceY, true);
+    ParameterTableA.SetValue(kOther, kChoiceX, true);
+    ParameterTableA.ResetChanged();
+    ParameterTableA.ClearAllValues();
+    EXPECT_EQ(ParameterTableA.changed, 1);
+    for (uint64_t key : {kSideParameter0, kSideParameter1, kOther}) {
+        EXPECT_EQ(ParameterTableA.GetValue(key), 0u) << key;
+        EXPECT_EQ(ParameterTableA.GetRequestedValue(key), 0u) << key;
+    }
     // Companion integers belong to the first two parameters only.
     ParameterTableA.SetCompanionInt1(kOther, 5);
     EXPECT_EQ(ParameterTableA.GetCompanionInt1(kOther), 0);
@@ -113,6 +234,15 @@ TEST_F(ParameterTables, AnEmptyValueTakesTableARequestedValueInTheFirstFilter) {
     EXPECT_FALSE(ParameterTableB.DeriveVariantA(0x4444, &v, -1, 0));
     EXPECT_TRUE(ParameterTableB.DeriveVariantA(0x4444, &v, -1, 0x77));
     EXPECT_EQ(v, 0x77u);
+    // The second filter takes table A's requested value too, and has no fallback.
+    v = 0;
+    EXPECT_TRUE(ParameterTableB.DeriveVariantB(kOther, &v, -1));
+    EXPECT_EQ(v, kChoiceY);
+    v = 0;
+    EXPECT_FALSE(ParameterTableB.DeriveVariantB(0x4444, &v, -1));
+    v = 0x55;
+    EXPECT_TRUE(ParameterTableB.DeriveVariantB(0x4444, &v, 1));
+    EXPECT_EQ(v, ResolveTypedKey(0x55, kVariantDescriptor3));
 }
 
 TEST_F(ParameterTables, PresetsSetAndClearTheirLinkedParameters) {
@@ -133,6 +263,38 @@ TEST_F(ParameterTables, PresetsSetAndClearTheirLinkedParameters) {
     EXPECT_NE(ParameterTableB.GetValue(link3), 0u);
 }
 
+// Presets are set raw, whatever table B's companions; a value without a preset clears no
+// links; a link that changes marks the table changed.
+TEST_F(ParameterTables, APresetValueIsRawAndOnlyAPresetsOwnLinksAreCleared) {
+    const uint64_t link1 = defs_->link1.key;
+    ParameterTableB.companionInt1[0] = 2;
+    ParameterTableB.SetPresetValue(kPresetParam, kChoiceX);
+    EXPECT_EQ(ParameterTableB.GetValue(kPresetParam), kChoiceX) << "no filter";
+    ParameterTableB.SetValue(link1, 0x99, true);
+    ParameterTableB.SetPresetValue(kPresetParam, kChoiceY);
+    EXPECT_EQ(ParameterTableB.GetValue(link1), 0x99u) << "x had no preset: its links stay";
+
+    ParameterTableB.ClearPresetValue(kPresetParam);
+    ParameterTableB.ResetChanged();
+    ParameterTableB.ClearPresetValue(kPresetParam);
+    EXPECT_EQ(ParameterTableB.changed, 0) << "clearing an empty preset parameter";
+    ParameterTableB.SetPresetValue(kPresetParam, kPresetValue);
+    EXPECT_EQ(ParameterTableB.changed, 1);
+    EXPECT_EQ(ParameterTableB.GetValue(link1), 0x51u);
+    ParameterTableB.ResetChanged();
+    ParameterTableB.ClearPresetValue(kPresetParam);
+    EXPECT_EQ(ParameterTableB.changed, 1);
+    ParameterTableB.SetPresetValue(kPresetParam, kPresetValue);
+
+    // Table B's linked parameters have no choices: collecting walks past them.
+    auto buffer = std::make_unique<ParameterRecordBuffer>();
+    buffer->count = 0;
+    ParameterTableB.ApplyValues(false);
+    ParameterTableB.CollectActiveRecords(buffer.get());
+    EXPECT_EQ(buffer->count, 0u);
+    EXPECT_EQ(ParameterTableB.GetAppliedValue(link1), 0x51u);
+}
+
 TEST_F(ParameterTables, CompanionAndAppliedTestsLookOnlyWhereTheyShould) {
     ParameterTableA.companionInt2[0] = 3;
     EXPECT_FALSE(ParameterTableA.AnyCompanionSet());
@@ -147,6 +309,29 @@ TEST_F(ParameterTables, CompanionAndAppliedTestsLookOnlyWhereTheyShould) {
     EXPECT_TRUE(ParameterTableA.IsParameterSet(kSideParameter0, false));  // its companion is set
     EXPECT_FALSE(ParameterTableA.IsParameterSet(kSideParameter0, true));
     EXPECT_EQ(ParameterTableA.notifications, 1);
+
+    ParameterTableA.SetValue(kSideParameter0, kChoiceX, true);
+    ParameterTableA.ApplyValues(false);
+    EXPECT_TRUE(ParameterTableA.IsParameterApplied(kSideParameter0, true)) << "applied, companions aside";
+    EXPECT_EQ(ParameterTableA.notifications, 1) << "no notice asked";
+}
+
+// Collecting gathers the applied choice while the effective value is gone, and the pending
+// value's choice of the parameter it was set aside for.
+TEST_F(ParameterTables, CollectingGathersTheAppliedAndThePendingChoices) {
+    auto buffer = std::make_unique<ParameterRecordBuffer>();
+    buffer->count = 0;
+    ParameterTableA.SetValue(kOther, kChoiceX, true);
+    ParameterTableA.ApplyValues(false);
+    ParameterTableA.ClearValue(kOther);
+    ParameterTableA.CollectActiveRecords(buffer.get());
+    EXPECT_EQ(buffer->count, 2u) << "the outgoing choice";
+    ParameterTableA.SetPendingValue(kOther, kChoiceX);
+    EXPECT_EQ(ParameterTableA.pendingIndex, 2);
+    ParameterTableA.CollectActiveRecords(buffer.get());
+    EXPECT_EQ(buffer->count, 6u) << "the applied choice again and the pending one";
+    ParameterTableA.SetPendingValue(0x9999, kChoiceX);
+    EXPECT_EQ(ParameterTableA.pendingIndex, -1);
 }
 
 TEST_F(ParameterTables, CollectingGathersOutgoingAndIncomingChoicesAndStopsWhileBlocked) {

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "engine/core/assert.h"
 #include "engine/core/option_hooks.h"
 #include "engine/core/services.h"
+#include "engine/data/profile_registry.h"
 #include "engine/data/profile_store.h"
+#include "engine/data/progress_lists.h"
 #include "engine/data/record_registry.h"
 #include "engine/data/unlock_event_sink.h"
 #include "engine/platform/stats_service.h"
 #include "engine/world/world.h"
 #include "options/game_options.h"
 #include "options/options_services.h"
+#include "options/parameter_table.h"
+#include "options/unlock_lists.h"
 #include "options/unlock_state.h"
 
 namespace {
@@ -319,6 +325,363 @@ TEST_F(UnlockStateTest, LeadingOpenGroupRowsGiveOneTierBitPerRunOfAGroup) {
     app_->itemValues[PlayerIndexA] = 1;
     EXPECT_EQ(State().CountLeadingOpenGroups(), 4);
     ProgressLists::Reset();
+}
+
+// Availability of each record, on a player side that has reached its completion slot and
+// then on one that has not: a record of another side, level, stat, platform or kind fails;
+// without completion only a record whose progress rank is within the reached rank opens.
+TEST_F(UnlockStateTest, RecordsAreAvailableBySideLevelStatProgressKindAndPlatform) {
+    const uint64_t progress[3] = {0xa0, 0xa1, 0xa2};
+    const ProgressList list{progress, 3};
+    ProgressLists::SetProgressList(PlayerIndexA, &list);
+    ProgressLists::SetProgressList(PlayerIndexB, &list);
+    State().progressId = 0xa1;  // rank 1
+    StatsService::SetInt(stats_.get(), 0x7101, 0);
+    StatsService::SetInt(stats_.get(), 0x7102, 5);
+    auto record = [](int32_t bit) {
+        return UnlockableRecord{
+            0x100u + static_cast<uint64_t>(bit), 1, 0, bit, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
+    };
+    struct Case {
+        const char* what;
+        UnlockableRecord record;
+        bool reachedSide;
+        bool unreachedSide;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"no requirement", record(0), true, true});
+    UnlockableRecord r = record(1);
+    r.platformMask = 0x6;
+    cases.push_back({"not for this store kind", r, false, false});
+    r = record(2);
+    r.progressRequirement = 0xa2;
+    cases.push_back({"progress beyond the rank", r, true, false});
+    r = record(3);
+    r.progressRequirement = 0xa0;
+    cases.push_back({"progress within the rank", r, true, true});
+    r = record(4);
+    r.progressRequirement = 0xa0;
+    r.secondSide = 1;
+    cases.push_back({"the other side: unreached, no rank of its own", r, false, false});
+    r = record(5);
+    r.requiredLevel = 3;
+    cases.push_back({"a level above the side's", r, false, false});
+    r = record(6);
+    r.requiredLevel = 2;
+    cases.push_back({"the side's level", r, true, true});
+    r = record(7);
+    r.statKey = 0x7101;
+    cases.push_back({"a stat at 0", r, false, false});
+    r = record(70);
+    r.statKey = 0x7102;
+    cases.push_back({"a positive stat, in the second word", r, true, true});
+    r = record(9);
+    r.bit = -1;
+    cases.push_back({"no bit", r, false, false});
+    for (const Case& c : cases) RecordRegistry::Register(kUnlockableRecordType, &c.record);
+
+    for (const bool reached : {true, false}) {
+        app_->itemValues[PlayerIndexB] = reached ? 1u << 2 : 0;  // level 2 either way
+        OptionsServices services = ServiceZeroAnswers();
+        services.itemPriorityBit = [](int32_t) { return 2; };
+        SetOptionsServices(services);
+        uint64_t mask[2] = {};
+        State().GetAvailableRecordMask(mask);
+        for (const Case& c : cases) {
+            if (c.record.bit < 0) continue;
+            const bool available = (mask[c.record.bit / 64] >> (c.record.bit % 64) & 1u) != 0;
+            EXPECT_EQ(available, reached ? c.reachedSide : c.unreachedSide)
+                << c.what << (reached ? " reached" : "");
+        }
+    }
+
+    // Anything new: an available bit the seen set lacks, in either word.
+    uint64_t mask[2] = {};
+    State().GetAvailableRecordMask(mask);
+    State().recordSeen[0] = mask[0];
+    State().recordSeen[1] = 0;
+    EXPECT_TRUE(State().AnyNewRecord()) << "bit 70 unseen";
+    State().recordSeen[1] = mask[1];
+    EXPECT_FALSE(State().AnyNewRecord());
+
+    // Excluded records, while the application state excludes them.
+    OptionsServices services = ServiceZeroAnswers();
+    services.excludesMarkedRecords = [] { return true; };
+    SetOptionsServices(services);
+    cases[0].record.excludable = 1;
+    State().GetAvailableRecordMask(mask);
+    EXPECT_EQ(mask[0] & 1u, 0u);
+    ProgressLists::Reset();
+}
+
+// The choice mask filters by kind and subkind (6 and 4 take any) over the choice records.
+TEST_F(UnlockStateTest, ChoicesAreAvailableByKindAndSubkind) {
+    ChoiceRecord a{0x201, 1, 0, 0, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 2, 1, 0, 1};
+    ChoiceRecord b{0x202, 1, 0, 1, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 3, 1, 0, 1};
+    ChoiceRecord c{0x203, 1, 0, 2, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 2, 0, 0, 1};
+    RecordRegistry::Register(kChoiceRecordType, &a);
+    RecordRegistry::Register(kChoiceRecordType, &b);
+    RecordRegistry::Register(kChoiceRecordType, &c);
+    const struct {
+        int32_t kind, subkind;
+        uint64_t mask;
+    } cases[] = {{6, 4, 0x7}, {2, 4, 0x5}, {2, 1, 0x1}, {6, 0, 0x4}, {5, 4, 0x0}};
+    for (const auto& k : cases) {
+        uint64_t mask[2] = {};
+        State().GetAvailableChoiceMask(mask, k.kind, k.subkind);
+        EXPECT_EQ(mask[0], k.mask) << k.kind << " " << k.subkind;
+    }
+    // A choice whose progress requirement lies within the reached rank, without completion.
+    const uint64_t progress[2] = {0xa0, 0xa1};
+    const ProgressList list{progress, 2};
+    ProgressLists::SetProgressList(PlayerIndexB, &list);
+    ChoiceRecord d{0x204, 1, 0, 3, 0xa0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 2, 1, 0, 1};
+    RecordRegistry::Register(kChoiceRecordType, &d);
+    uint64_t mask[2] = {};
+    State().GetAvailableChoiceMask(mask, 6, 4);
+    EXPECT_EQ(mask[0], 0x7u) << "no progress id: no rank";
+    State().progressId = 0xa1;
+    State().GetAvailableChoiceMask(mask, 6, 4);
+    EXPECT_EQ(mask[0], 0xfu);
+    State().progressId = 0;
+    ProgressLists::Reset();
+    State().choiceSeen[0] = 0x7;
+    EXPECT_FALSE(State().AnyNewChoice());
+    State().choiceSeen[0] = 0x3;
+    EXPECT_TRUE(State().AnyNewChoice());
+}
+
+// The progress id climbs to the highest entry with a progress word of 0 or more above it;
+// only on the second player index.
+TEST_F(UnlockStateTest, TheProgressIdAdvancesToTheHighestReachedEntryAboveIt) {
+    const uint64_t progress[4] = {0xa0, 0xa1, 0xa2, 0xa3};
+    const ProgressList list{progress, 4};
+    ProgressLists::SetProgressList(PlayerIndexB, &list);
+    EXPECT_EQ(State().GetProgressRank(), -1) << "no progress id";
+    PlayerProfileEntry entries[3] = {{0xa0, 1}, {0xa1, 0}, {0xa3, -1}};
+    PlayerProfileRecord profile{0x1, nullptr, nullptr, 0, entries, 3};
+    ProfileRegistry::SetCurrent(&profile);
+    SetCurrentPlayerIndex(PlayerIndexB);
+    State().AdvanceProgressId();
+    EXPECT_EQ(State().progressId, 0xa1u) << "0xa3's word is negative, 0xa2 has none";
+    EXPECT_EQ(State().GetProgressRank(), 1);
+    EXPECT_EQ(GetProgressRankOf(0xa2), 2);
+    State().progressId = 0xa2;
+    State().AdvanceProgressId();
+    EXPECT_EQ(State().progressId, 0xa2u) << "nothing reached above it";
+    State().progressId = 0;
+    SetCurrentPlayerIndex(PlayerIndexA);
+    State().AdvanceProgressId();
+    EXPECT_EQ(State().progressId, 0u) << "another player index";
+    SetCurrentPlayerIndex(PlayerIndexB);
+    ProfileRegistry::SetCurrent(nullptr);
+    ProgressLists::Reset();
+}
+
+// The masks' resets: the unchanged reset keeps the threshold mask, the full one clears all.
+TEST_F(UnlockStateTest, TheResetsClearWhatTheySay) {
+    auto fill = [](UnlockState& s) {
+        s.choiceUnlockMask[0] = s.choiceUnlockMask[1] = 1;
+        s.presetUnlockMask = s.thresholdUnlockMask = s.optionUnlockMask = s.fixedUnlockMask = 1;
+        s.visualUnlockMask = s.groupUnlockMask = 1;
+        s.recordUnlockMask[0] = s.recordUnlockMask[1] = 1;
+        s.progressId = 0xa1;
+        s.spentPoints = 9;
+        s.visitedFlag = 1;
+        s.recordSeen[1] = s.choiceSeen[1] = 1;
+        s.groupSeen = s.visualSeen = s.optionSeen = 1;
+    };
+    fill(State());
+    State().ResetIfUnchanged();
+    EXPECT_EQ(State().thresholdUnlockMask, 1u);
+    EXPECT_EQ(State().optionUnlockMask, 1u);
+    EXPECT_EQ(State().presetUnlockMask, 0u);
+    EXPECT_EQ(State().choiceUnlockMask[1], 0u);
+    EXPECT_EQ(State().recordUnlockMask[1], 0u);
+    EXPECT_EQ(State().groupUnlockMask, 0u);
+    EXPECT_EQ(State().recordSeen[1] | State().choiceSeen[1] | State().groupSeen | State().visualSeen |
+                  State().optionSeen,
+              0u);
+    EXPECT_EQ(State().spentPoints, 0u);
+    EXPECT_EQ(State().changed, 1u);
+
+    fill(State());
+    State().changed = 1;
+    const int32_t marks = ProfileStore::Get()->dirtyMarks;
+    State().ClearUnlockMasks();
+    EXPECT_EQ(State().choiceUnlockMask[0] | State().choiceUnlockMask[1] | State().recordUnlockMask[0] |
+                  State().recordUnlockMask[1] | State().visualUnlockMask | State().groupUnlockMask,
+              0u);
+    EXPECT_EQ(State().presetUnlockMask | State().thresholdUnlockMask | State().optionUnlockMask |
+                  State().fixedUnlockMask,
+              0u);
+    EXPECT_EQ(State().progressId, 0u);
+    EXPECT_EQ(State().spentPoints, 0u);
+    EXPECT_EQ(State().visitedFlag, 0u);
+    EXPECT_EQ(State().changed, 0u);
+    EXPECT_EQ(ProfileStore::Get()->dirtyMarks, marks + 1);
+}
+
+// Each list's unlock test: cost 0, the list's mask bit, or (where the list has them) a grant.
+TEST_F(UnlockStateTest, EachListsUnlockTestTakesItsCostItsMaskAndItsGrants) {
+    VisualUnlockEntry v0{0, 0x61, "v0", 0, 0, 0, 0, 0, 0};
+    VisualUnlockEntry v1{1, 0x62, "v1", 4, 0, 0, 0, 0, 0};
+    VisualUnlockEntry v2{2, 0x63, "v2", 4, 0, 0, 0, 1, 0};
+    VisualUnlockEntry v3{3, 0x64, "v3", 4, 0, 0, 0x5e, 0, 1};
+    const VisualUnlockEntry* visuals[4] = {&v0, &v1, &v2, &v3};
+    VisualUnlockList visualList{visuals, 4};
+    NameRegistry::Register(kVisualUnlockListKey, &visualList);
+    GroupUnlockEntry g0{{"g0", 0xb1}, 0, 0, 0, 0, {}};
+    GroupUnlockEntry g1{{"g1", 0xb2}, 1, 3, 0, 0, {}};
+    const GroupUnlockEntry* groups[2] = {&g0, &g1};
+    GroupUnlockList groupList{groups, 2};
+    NameRegistry::Register(kGroupUnlockListKey, &groupList);
+    ThresholdUnlockRow rows[2] = {{0xd1, 0x1, 0, 0, 0, {}}, {0xd2, 0x2, 2, 1, 0, {}}};
+    ThresholdUnlockList rowList{rows, 2};
+    NameRegistry::Register(kThresholdUnlockListKey, &rowList);
+
+    const struct {
+        const char* what;
+        bool unlocked;
+    } before[] = {
+        {"visual of cost 0", State().IsVisualUnlocked(0x61)},
+        {"visual of cost 4", State().IsVisualUnlocked(0x62)},
+        {"visual granted A", State().IsVisualUnlocked(0x63)},
+        {"visual granted B", State().IsVisualUnlocked(0x64)},
+        {"group of cost 0", State().IsGroupUnlocked(0xb1)},
+        {"group of cost 3", State().IsGroupUnlocked(0xb2)},
+        {"row of cost 0", State().IsThresholdRowUnlocked(&rows[0])},
+        {"row of cost 2", State().IsThresholdRowUnlocked(&rows[1])},
+        {"row key of cost 2", IsRequirementMet(&State(), 7, 0xd2)},
+    };
+    const bool expected[] = {true, false, true, true, true, false, true, false, false};
+    for (size_t k = 0; k < std::size(before); ++k)
+        EXPECT_EQ(before[k].unlocked, expected[k]) << before[k].what;
+
+    EXPECT_TRUE(State().UnlockVisual(0x62));
+    EXPECT_TRUE(State().IsVisualUnlocked(0x62));
+    EXPECT_EQ(State().visualUnlockMask, 0x2u);
+    State().groupUnlockMask = 0x2;
+    EXPECT_TRUE(State().IsGroupUnlocked(0xb2));
+    State().thresholdUnlockMask = 0x2;
+    EXPECT_TRUE(IsRequirementMet(&State(), 7, 0xd2));
+
+    // The selected visual's effect, and the profile's current record among the rows' links.
+    EXPECT_FALSE(State().HasSelectedVisualEffect());
+    State().selectedVisual = &v0;
+    EXPECT_FALSE(State().HasSelectedVisualEffect()) << "an entry without an effect";
+    State().selectedVisual = &v3;
+    EXPECT_TRUE(State().HasSelectedVisualEffect());
+    EXPECT_TRUE(State().IsSelectedVisualEffect(0x5e));
+    State().selectedVisual = nullptr;
+    PlayerProfileRecord profile{0x2, nullptr, nullptr, 0, nullptr, 0};
+    ProfileRegistry::SetCurrent(nullptr);
+    EXPECT_FALSE(IsCurrentEntryThresholdListed()) << "no current record";
+    ProfileRegistry::SetCurrent(&profile);
+    EXPECT_TRUE(IsCurrentEntryThresholdListed());
+    profile.id = 0x3;
+    EXPECT_FALSE(IsCurrentEntryThresholdListed());
+    ProfileRegistry::SetCurrent(nullptr);
+
+    // Seen bits: visuals unseen until every entry's bit is set; a group row by its bit.
+    EXPECT_TRUE(State().AnyVisualUnseen());
+    State().visualSeen = 0xf;
+    EXPECT_FALSE(State().AnyVisualUnseen());
+    GroupRow row{};
+    row.bit = 1;
+    EXPECT_FALSE(State().IsGroupRowSeen(&row));
+    EXPECT_TRUE(State().MarkGroupSeen(&row));
+    EXPECT_TRUE(State().IsGroupRowSeen(&row));
+    const int32_t marks = ProfileStore::Get()->dirtyMarks;
+    State().MarkThresholdSeen(&rows[1]);
+    EXPECT_EQ(ProfileStore::Get()->dirtyMarks, marks + 1);
+    State().choiceSeen[0] = State().choiceSeen[1] = 5;
+    State().ClearChoiceSeen();
+    EXPECT_EQ(State().choiceSeen[0] | State().choiceSeen[1], 0u);
+}
+
+// Options and choice records are bought only when affordable; a choice record's bit 128 is
+// outside its mask (and reads as unset), and a null record buys nothing.
+TEST_F(UnlockStateTest, OptionsAndChoiceRecordsAreBoughtOnlyWhenAffordableAndInsideTheirMask) {
+    State().spentPoints = 5;
+    EXPECT_FALSE(State().UnlockOption(kOption0)) << "cost 3, nothing left";
+    EXPECT_EQ(State().optionUnlockMask, 0u);
+    State().spentPoints = 0;
+    EXPECT_TRUE(State().UnlockOption(kOption0));
+    EXPECT_EQ(State().optionUnlockMask, 1u << 2);
+
+    EXPECT_FALSE(State().UnlockChoiceRecord(nullptr));
+    ChoiceRecord dear{0x301, 6, 0, 3, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_FALSE(State().UnlockChoiceRecord(&dear));
+    ChoiceRecord edge = dear;
+    edge.cost = 1;
+    edge.bit = 128;
+    const uint32_t presets = State().presetUnlockMask;
+    EXPECT_TRUE(State().UnlockChoiceRecord(&edge));
+    EXPECT_EQ(State().presetUnlockMask, presets) << "bit 128 writes nothing";
+    State().presetUnlockMask = 0x1;
+    app_->itemValues[PlayerIndexB] = 1;
+    EXPECT_FALSE(State().IsChoiceRecordAvailable(&edge)) << "bit 128 is never set";
+
+    // Availability needs completion unless the record opens without it.
+    app_->itemValues[PlayerIndexB] = 0;
+    ChoiceRecord free{0x302, 0, 0, 4, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_FALSE(State().IsChoiceRecordAvailable(&free));
+    free.openWithoutCompletion = 1;
+    EXPECT_TRUE(State().IsChoiceRecordAvailable(&free));
+}
+
+// Choices by key: the choice record filed under the choice's key, found through table A
+// (kind 0) or table B (kind 9); bought when affordable, unlocked by cost 0 or its bit.
+TEST_F(UnlockStateTest, ChoicesByKeyAreFoundThroughTheirTableAndBoughtWhenAffordable) {
+    ChoiceDefinition inA{"a", 0x7101, 0, kSideParameter0};
+    ChoiceDefinition inB{"b", 0x7102, 0, kSideParameter0};
+    const ChoiceDefinition* aChoices[1] = {&inA};
+    const ChoiceDefinition* bChoices[1] = {&inB};
+    ChoiceDefinitionList aList{aChoices, 1};
+    ChoiceDefinitionList bList{bChoices, 1};
+    ParameterDefinition aParameter{"pa", kSideParameter0, &aList, 0};
+    ParameterDefinition bParameter{"pb", 0x3333, &bList, 0};
+    const ParameterDefinition* aParameters[1] = {&aParameter};
+    const ParameterDefinition* bParameters[1] = {&bParameter};
+    TableDefinition a{aParameters, 1};
+    TableDefinition b{bParameters, 1};
+    NameRegistry::Register(kParameterTableAKey, &a);
+    NameRegistry::Register(kParameterTableBKey, &b);
+    ParameterTable::Init(&ParameterTableA, kParameterTableAKey, &ParameterTableAInstance);
+    ParameterTable::Init(&ParameterTableB, kParameterTableBKey, &ParameterTableBInstance);
+    ChoiceRecord recordA{0x7101, 3, 0, 0, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
+    ChoiceRecord recordB{0x7102, 7, 0, 64, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
+    RecordRegistry::Register(kChoiceRecordType, &recordA);
+    RecordRegistry::Register(kChoiceRecordType, &recordB);
+
+    EXPECT_FALSE(IsRequirementMet(&State(), 0, 0x7101));
+    EXPECT_FALSE(State().IsChoiceUnlocked(0x7101, true)) << "not a choice of table B";
+    EXPECT_FALSE(State().UnlockChoice(0x7102, true)) << "cost 7, five to spend";
+    EXPECT_FALSE(State().UnlockChoice(0x9999, false));
+    EXPECT_TRUE(State().UnlockChoice(0x7101, false));
+    EXPECT_EQ(State().choiceUnlockMask[0], 1u);
+    EXPECT_EQ(State().spentPoints, 3u);
+    EXPECT_TRUE(IsRequirementMet(&State(), 0, 0x7101));
+    EXPECT_FALSE(IsRequirementMet(&State(), 9, 0x7102));
+    State().choiceUnlockMask[1] = 1;  // bit 64
+    EXPECT_TRUE(IsRequirementMet(&State(), 9, 0x7102));
+    EXPECT_FALSE(IsRequirementMet(&State(), 9, 0x7101));
+    // Bit 64 lives in the second word: the first word's bit 0 does not unlock it.
+    State().choiceUnlockMask[1] = 0;
+    EXPECT_FALSE(State().IsChoiceUnlocked(0x7102, true));
+    State().choiceUnlockMask[0] = 0;
+    app_->bonusWord = 1;  // budget 50
+    EXPECT_TRUE(State().UnlockChoiceRecord(&recordB));
+    EXPECT_EQ(State().choiceUnlockMask[1], 1u);
+    EXPECT_EQ(State().choiceUnlockMask[0], 0u);
+    app_->itemValues[PlayerIndexB] = 1;
+    EXPECT_TRUE(State().IsChoiceRecordAvailable(&recordB));
+    EXPECT_FALSE(State().IsChoiceRecordAvailable(&recordA)) << "bit 0 is not set";
+    State().choiceUnlockMask[0] = 1;
+    EXPECT_TRUE(State().IsChoiceRecordAvailable(&recordA));
+    ParameterTable::Release(&ParameterTableA);
+    ParameterTable::Release(&ParameterTableB);
 }
 
 }  // namespace

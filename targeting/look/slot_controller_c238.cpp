@@ -3,12 +3,13 @@
 
 #include <cmath>
 
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/world/entity_now.h"
 #include "entities/base/class_registry.h"
+#include "tasks/character_reads.h"
 
 namespace {
 
@@ -96,9 +97,9 @@ bool DriftState::Tick() {
 
 Vec4 DriftState::ChooseTarget(DriftState* state) {
     const SlotControllerC238* controller = state->Controller();
-    const Character* character = Character::Cast(controller->owner.ResolveAndTouch());
+    const Character* character = CastToCharacter(controller->owner.ResolveAndTouch());
     if (character == nullptr) return controller->target.position;
-    const BehaviourStateRecord* record = character->behaviourState;
+    const BehaviourStateRecord* record = BehaviourStateOf(character);
     if (record != nullptr && record->targetObject != nullptr) return record->targetObject->transform.position;
     if (record != nullptr && record->targetPoint.w > 0.0f) {
         // Uniform in the disc of that radius around the point, on the ground plane.
@@ -107,7 +108,7 @@ Vec4 DriftState::ChooseTarget(DriftState* state) {
         const float radius = centre.w * std::sqrt(RandomFloat01());
         return Vec4{centre.x + radius * std::cos(angle), centre.y, centre.z + radius * std::sin(angle), 1.0f};
     }
-    const Transform& frame = character->transform;
+    const Transform& frame = EntityOf(character)->transform;
     const Vec4 ahead = Transform::Rotate(&frame, Vec4{0.0f, 0.0f, kAheadDistance, 0.0f});
     return Vec4{frame.position.x + ahead.x, frame.position.y + kEyeHeight, frame.position.z + ahead.z, 1.0f};
 }

@@ -129,10 +129,11 @@ TEST_F(Task51FATest, PreparesForThreeUnitsThenReleasesTowardThePointSpawnsTheIte
     EXPECT_EQ(tracker_.pendingStamp, kNeverTime);
     EXPECT_GT(tracker_.nextActionStamp, clock_.now) << "the next action is scheduled ahead";
     EXPECT_EQ(tracker_.noticeCount, 0) << "no extra notice asked";
-    EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), kItem) << "held until the task ends";
+    EXPECT_TRUE(Task51FA::IsReleased(Node()));
+    EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), 0u) << "the thrower's release launched the item";
     TaskControllerBase::CancelCurrent(thrower_.taskController);
     TaskControllerBase::Update(thrower_.taskController);
-    EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), 0u) << "the release's end lets the item go";
+    EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), 0u);
 }
 
 TEST_F(Task51FATest, AnItemThatExistsSkipsThePrepareAndIsNotSpawnedAgain) {

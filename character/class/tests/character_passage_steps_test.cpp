@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "character/class/character.h"
 #include "character/class/character_enter_counts.h"
 #include "character/class/passage_developer_settings.h"
+#include "character/class/scalar_source.h"
 #include "character/core/character_record_registry.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/animation_state_record.h"
@@ -22,6 +24,7 @@
 #include "engine/core/phase_result.h"
 #include "engine/data/data_loader.h"
 #include "engine/interaction/item_entity.h"
+#include "engine/memory/memory.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_placement.h"
 #include "engine/render/debug_draw_interface.h"
@@ -34,6 +37,7 @@
 #include "engine/world/world_build.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/inventory.h"
+#include "navigation/timed_status.h"
 #include "navigation/tuning_record.h"
 
 namespace {
@@ -153,6 +157,7 @@ TEST_F(PassageStepsTest, AStartClipMarksTheLifeAndSetsItsParameterOnlyInANetwork
         // A clip the library does not hold plays at the default ratio: one frame in 30 s, scaled by 30.
         if (parameter != nullptr) {
             EXPECT_FLOAT_EQ(parameter->value, 1.0f);
+            EXPECT_EQ(parameter->mode, 0);
         }
         Entity::SetAnimationComponent(&c, nullptr);
         c.tuningRecord = nullptr;
@@ -181,6 +186,32 @@ TEST_F(PassageStepsTest, TheStartHookHearsTheScriptIdOnceTheEnterStepSucceeded) 
     EXPECT_EQ(log.ids.size(), 1u);
     NameRegistry::Unregister(kHookName);
     tuning_.startHook = 0;
+}
+
+// The run's "character entries" line counts what each entry took.
+TEST_F(PassageStepsTest, TheEntryCountsSayWhatTheTuningAsked) {
+    constexpr uint64_t kHookName = 0x4e03;
+    HookLog log;
+    ScriptHook hook{0, &LogHook, &log};
+    NameRegistry::Register(kHookName, &hook);
+    CharacterEnterCounts::Reset();
+    tuning_.startHook = kHookName;
+    tuning_.enterFlags = 0x02;
+    tuning_.identityScriptId = 0x5151;
+    Enter(&c_);
+    tuning_ = TuningRecord{};
+    TuningRecord::Construct(&tuning_);
+    tuning_.startHook = 0x4e04;  // named, but nobody filed it
+    Enter(&c_);
+    const CharacterEnterCounts::Counts counts = CharacterEnterCounts::Read();
+    EXPECT_EQ(counts.entered, 2u);
+    EXPECT_EQ(counts.startHooksNamed, 2u);
+    EXPECT_EQ(counts.startHooksFired, 1u);
+    EXPECT_EQ(counts.identitiesTaken, 1u);
+    EXPECT_EQ(counts.nearestPointUses, 1u);
+    EXPECT_EQ(counts.announcements, 0u);
+    NameRegistry::Unregister(kHookName);
+    CharacterEnterCounts::Reset();
 }
 
 // The settings' bits keep a character from the placement the engine stored for it: bit 46 of
@@ -238,6 +269,21 @@ TEST_F(PassageStepsTest, TheEnterFlagsFileTheCharacterAndAnnounceIt) {
     Enter(&quiet);
     EXPECT_EQ(CharacterRecordRegistry::Count(registry), 0);
     EXPECT_TRUE(heard_.ids.empty()) << "no announcement asked";
+    // Asked only by script id: the tuning id is not filed.
+    quiet.scriptId = 0x61;
+    none.tuningId = 0x7002;
+    Enter(&quiet);
+    EXPECT_EQ(CharacterRecordRegistry::Count(registry), 1);
+    EXPECT_EQ(CharacterRecordRegistry::Find(registry, CharacterRecordRegistry::kScriptIdKind, 0x61), &quiet);
+    quiet.OnRelease();
+    EXPECT_EQ(CharacterRecordRegistry::Count(registry), 0) << "a released character leaves it too";
+    // Asked only by the tuning id: the script id is not filed.
+    none.enterFlags = CharacterRecordRegistry::kByRecordKeyFlag;
+    Enter(&quiet);
+    EXPECT_EQ(CharacterRecordRegistry::Count(registry), 1);
+    EXPECT_EQ(CharacterRecordRegistry::Find(registry, CharacterRecordRegistry::kRecordKeyKind, 0x7002),
+              &quiet);
+    quiet.OnRelease();
     quiet.tuningRecord = nullptr;
 }
 
@@ -464,6 +510,42 @@ TEST_F(PassageStepsTest, TheEndTellsTheAnimationStateWhetherTheCharacterEndedHel
 }
 
 // ---- the removal ----
+
+// A removal gives the spawn's blocks back at once, unless the entity keeps its services.
+TEST_F(PassageStepsTest, RemovalReleasesTheOwnedBlocksUnlessTheServicesAreKept) {
+    for (const uint8_t keep : {uint8_t{0}, Character::kKeepServices}) {
+        Character c;
+        c.clock = &clock_;
+        c.keepFlags = keep;
+        c.ownedBlockC = new (MemAlloc(sizeof(Character::SpawnBlockC))) Character::SpawnBlockC{};
+        c.ownedBlockA = new (MemAlloc(sizeof(Character::SpawnBlockA))) Character::SpawnBlockA{};
+        TimedStatus status{};
+        c.timedStatus = &status;
+        c.OnRemoveFromWorld(0, 0, 0);
+        EXPECT_EQ(c.ownedBlockC == nullptr, keep == 0) << int{keep};
+        EXPECT_EQ(c.ownedBlockA == nullptr, keep == 0);
+        EXPECT_EQ(c.timedStatus == nullptr, keep == 0);
+        if (c.ownedBlockC != nullptr) MemFree(c.ownedBlockC, sizeof(Character::SpawnBlockC));
+        if (c.ownedBlockA != nullptr) MemFree(c.ownedBlockA, sizeof(Character::SpawnBlockA));
+        c.ownedBlockC = nullptr;
+        c.ownedBlockA = nullptr;
+        c.timedStatus = nullptr;
+    }
+}
+
+TEST_F(PassageStepsTest, AStoredPlacementGivesTheScalarSourceItsCount) {
+    for (const int32_t count : {0, 3}) {
+        StoredPlacement stored;
+        stored.count = count;
+        ASSERT_TRUE(StoredPlacements::Store(c_.scriptId, stored));
+        ScalarSource source;
+        source.count = -1;
+        c_.scalarSource = &source;
+        Enter(&c_);
+        EXPECT_EQ(source.count, count == 0 ? -1 : count);
+        c_.scalarSource = nullptr;
+    }
+}
 
 TEST_F(PassageStepsTest, TheDeveloperStackTraceIsLoggedOnlyForANetworkedRemoval) {
     GetPassageDeveloperSettings()->removalStackTrace = 1;

@@ -6,7 +6,10 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_debug_variables.h"
+#include "character/core/interactive_entity.h"
 #include "engine/actors/sight_world.h"
+#include "engine/animation/anim_request.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/platform/session.h"
@@ -14,6 +17,8 @@
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/point_query_service.h"
 #include "engine/world/entity_index_table.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
@@ -23,8 +28,11 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/tracked_record.h"
+#include "knowledge/event_tracker.h"
 #include "options/spring_damper.h"
 #include "tasks/controller_slots.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -691,3 +699,121 @@ TEST_F(UpdateTest, TheIdleStampIsTakenWhenTheCharacterBecomesIdleAndKeptWhileItS
 }
 
 }  // namespace
+
+TEST_F(UpdateTest, ADelayedUseStartsWhenItsDelayRunsOutAndOnlyWithTheObjectStillThere) {
+    const struct {
+        uint8_t interrupt;
+        bool objectStays;
+    } cases[] = {{1, true}, {0, true}, {1, false}};
+    for (const auto& k : cases) {
+        ObjectId::Reset();
+        InteractiveEntity object;
+        object.acceptsUsers = 1;
+        InteractiveEntity::Register(&object);
+        UpdateCharacter c;
+        c.clock = &clock_;
+        Character::SetUsedObject(&c, {&object, 2, 1, 2, k.interrupt});
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params);
+        ASSERT_TRUE(TaskControllerBase::Push(c.taskController, 1, MoveToTaskParams::kTypeId, &params,
+                                             sizeof(params)));
+        const uint32_t id = object.id;
+
+        c.Update();
+        EXPECT_EQ(c.usedObjectDelay, 1u);
+        EXPECT_EQ(object.use.usesBegun, 0) << "not before the delay runs out";
+        if (!k.objectStays) InteractiveEntity::Forget(&object);
+        c.Update();
+        EXPECT_EQ(c.usedObjectDelay, 0u);
+        if (!k.objectStays) {
+            EXPECT_EQ(object.use.usesBegun, 0);
+            EXPECT_EQ(c.usedObject, id) << "a vanished object leaves its id stored";
+            EXPECT_EQ(c.usesBegun, 0u);
+            continue;
+        }
+        EXPECT_EQ(object.use.usesBegun, 1);
+        EXPECT_EQ(c.usesBegun, 1u);
+        EXPECT_EQ(c.usedObject, 0u);
+        EXPECT_EQ(c.usedObjectArgs[0], 0);
+        EXPECT_EQ(c.usedObjectArgs[1], 0);
+        EXPECT_EQ(c.usedObjectArgs[2], 0);
+        EXPECT_EQ(TaskControllerBase::GetCurrentState(c.taskController) == nullptr, k.interrupt != 0)
+            << "the tasks are cleared only when the order asked for it";
+        c.Update();
+        EXPECT_EQ(object.use.usesBegun, 1) << "the use starts once";
+        InteractiveEntity::Forget(&object);
+    }
+    ObjectId::Reset();
+}
+
+TEST_F(UpdateTest, TheEventMemoryIsUpdatedInEveryFullUpdateOnly) {
+    EventTracker tracker;
+    c_.eventTracker = &tracker;
+    c_.Update();
+    c_.Update();
+    EXPECT_EQ(tracker.updates, 2u);
+    c_.updateLevel = WorldEntity::kUpdateLevelMinimal;
+    c_.Update();
+    EXPECT_EQ(tracker.updates, 2u);
+    c_.eventTracker = nullptr;
+}
+
+TEST_F(UpdateTest, TheGraphLearnsTheParameterNameOfTheStemAndTheInstanceVariantOnce) {
+    struct Stemmed : UpdateCharacter {
+        const char* GetParameterNameStem() const override { return "walker"; }
+    };
+    const struct {
+        int32_t variant;
+        const char* name;
+    } cases[] = {
+        {1, "walker_variant1"}, {2, "walker_variant2"}, {0, "walker_variant0"}, {7, "walker_variant0"}};
+    for (const auto& k : cases) {
+        Stemmed c;
+        c.clock = &clock_;
+        c.instanceVariant = k.variant;
+        c.Update();
+        EXPECT_EQ(c.updateCount, 1u) << "no animation component: nothing to name";
+        AnimationComponent animation{};
+        Entity::SetAnimationComponent(&c, &animation);
+        c.Update();
+        c.Update();
+        Entity::SetAnimationComponent(&c, nullptr);
+        ASSERT_EQ(animation.graph.nameCount, 1) << k.variant;
+        EXPECT_EQ(animation.graph.names[0], HashName64(k.name)) << k.variant;
+        EXPECT_EQ(animation.graph.nameFlags[0], 1);
+    }
+}
+
+TEST_F(UpdateTest, TheUpdateStampsThePlayerRelationsClearsAStaleLinkFlagAndPostsNoQueryUnasked) {
+    struct Related : UpdateCharacter {
+        bool TestPlayerRelationA(const WorldEntity*) const override { return relationA; }
+        bool TestPlayerRelationB(const WorldEntity*) const override { return relationB; }
+        bool relationA = false;
+        bool relationB = false;
+    };
+    const struct { bool a, b; } cases[] = {{true, false}, {false, true}, {true, true}};
+    for (const auto& k : cases) {
+        Related c;
+        c.clock = &clock_;
+        c.relationA = k.a;
+        c.relationB = k.b;
+        c.linkedClassFlag = 1;
+        c.Update();
+        EXPECT_EQ(c.playerTestStampA, k.a ? clock_.now : kNeverTime);
+        EXPECT_EQ(c.playerTestStampB, k.b ? clock_.now : kNeverTime);
+        EXPECT_EQ(c.linkedClassFlag, 0) << "no linked entity: the flag is cleared";
+    }
+    EXPECT_EQ(PointQueryService::PendingCount(), 0) << "the point query was not enabled";
+}
+
+TEST_F(UpdateTest, AnActiveHelperIsTouchedInEveryUpdate) {
+    Character helper;
+    helper.touched.store(0);
+    c_.attachedHelper = helper.GetHandle();
+    c_.Update();
+    EXPECT_EQ(helper.touched.load(), 0) << "the helper flag is off";
+    c_.helperFlags |= Character::kAttachedHelperActive;
+    c_.Update();
+    EXPECT_EQ(helper.touched.load(), 1);
+    c_.attachedHelper.Clear();
+}

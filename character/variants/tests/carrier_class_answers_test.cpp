@@ -98,8 +98,18 @@ TEST_F(CarrierClassAnswersTest, TheCueEventCombinesItsValueWordOnlyForAWholePara
         EXPECT_EQ(event.entityId, carrier_->id) << c.name << ": the base copies first";
         EXPECT_EQ(event.name, c.combined ? CombineNameHashes(kWord, target) : kWord) << c.name;
     }
-    carrier_->cuePlayer->remapKey = nullptr;
+    carrier_->cuePlayer->remapKey = &target;
     carrier_->CopyStateRecordsOut(nullptr, nullptr, 0);  // no event: nothing to write
+    SpawnParameterSet source{};
+    SpawnParameterSet::Set(&source, CharacterVariantB::kCueValueParameter, TypedValue::MakeFloat(1.0f));
+    StateExportRecord event{};
+    event.kind = CharacterVariantB::kCueEventType;
+    CuePlayer* player = carrier_->cuePlayer;
+    carrier_->cuePlayer = nullptr;
+    carrier_->CopyStateRecordsOut(&source, &event, 0);
+    EXPECT_EQ(event.name, kWord) << "no cue player: the base's copy alone";
+    carrier_->cuePlayer = player;
+    player->remapKey = nullptr;
 }
 
 TEST_F(CarrierClassAnswersTest, TheClassesFixedAnswersDifferFromAPlainCharactersWhereTheyAreNotNeutral) {

@@ -30,11 +30,13 @@ public:
         ControlledObjectClass = savedClass_;
         CarrierSpawnTest::TearDown();
     }
+    // carrierId 0: without the property.
     ControlledRider* SpawnRider(uint64_t carrierId) {
         rider_ = std::make_unique<ControlledRider>();
         SpawnParameterSet params{};
         params.scriptId = 4321;
-        SpawnParameterSet::Set(&params, ControlledRider::kCarrierIdKey, TypedValue::MakeKey(carrierId));
+        if (carrierId != 0)
+            SpawnParameterSet::Set(&params, ControlledRider::kCarrierIdKey, TypedValue::MakeKey(carrierId));
         SpawnResult result;
         rider_->transform = carrier_->transform;
         rider_->SpawnInit(&result, &params);
@@ -95,6 +97,7 @@ TEST_F(CarrierFrontRiderTest, TheRiderAsksUntilSeatedInFrontRidesWithItsLinkAndS
 TEST_F(CarrierFrontRiderTest, ARiderNamingNoCarrierOrAnotherEntityIsNeverSeated) {
     Character* other = Spawn<Character>(4.0f);
     other->scriptId = 888;
+    carrier_->scriptId = 1;  // a rider without the property names no carrier, not id 1
     for (const uint64_t id : {uint64_t{888}, uint64_t{999}, uint64_t{0}}) {
         ControlledRider* rider = SpawnRider(id);
         Frame(rider);
@@ -136,6 +139,7 @@ TEST_F(CarrierFrontRiderTest, APlacedPointIsBegunAndHeldOnceTheRiderIsInFront) {
     EXPECT_EQ(counts.searches, 1);
     EXPECT_EQ(counts.found, 1);
     EXPECT_EQ(counts.begun, 1);
+    EXPECT_EQ(counts.ended, 0) << "nothing was engaged before";
 
     CharacterComponent16::Update(component);
     EXPECT_EQ(component->pointHeld, 1) << "its clip starts before the end mark";
@@ -145,6 +149,29 @@ TEST_F(CarrierFrontRiderTest, APlacedPointIsBegunAndHeldOnceTheRiderIsInFront) {
     EXPECT_EQ(counts.heldFrames, 1);
     EXPECT_EQ(counts.ended, 1) << "past the end mark: ended";
     EXPECT_TRUE(point->IsFinished() || component->activePoint == point) << "ended, or begun afresh";
+}
+
+TEST_F(CarrierFrontRiderTest, APlacedPointThatNeedsDeferralWaitsInThePendingBlockAndIsCountedSo) {
+    CharacterComponent16* component = Character::GetComponent16(carrier_);
+    ASSERT_NE(component, nullptr);
+    CarrierInteractionPoint placed;
+    placed.kind = 5;
+    placed.position = carrier_->transform.position + Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    placed.reach = 3.0f;
+    placed.deferral = 1;
+    CarrierInteractionPoint* point = CarrierPointPlacements::Place(carrier_, placed);
+    ControlledRider* rider = SpawnRider(777);
+    Frame(rider);
+    Frame(rider);
+    CharacterComponent16::Update(component);
+    EXPECT_EQ(component->pendingPoint.point, point);
+    EXPECT_EQ(component->activePoint, nullptr);
+    const CharacterComponent16::PointCounts counts = CharacterComponent16::GetPointCounts();
+    EXPECT_EQ(counts.found, 1);
+    EXPECT_EQ(counts.deferred, 1);
+    EXPECT_EQ(counts.begun, 0);
+    CharacterComponent16::Update(component);
+    EXPECT_EQ(CharacterComponent16::GetPointCounts().searches, 1) << "nothing is sought while one waits";
 }
 
 }  // namespace

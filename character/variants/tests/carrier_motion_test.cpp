@@ -5,6 +5,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/bodies/shape_host.h"
 #include "engine/core/services.h"
+#include "engine/core/startable_service.h"
 #include "engine/core/time.h"
 #include "engine/data/curve.h"
 #include "engine/data/data_ref.h"
@@ -62,6 +63,12 @@ public:
         return out;
     }
     ShapeHost* GetShapeHost() const override { return hasShape ? &shape : nullptr; }
+    void RefreshAfterStep(int32_t mode) override {
+        ++refreshes;
+        lastRefreshMode = mode;
+    }
+    int32_t refreshes = 0;
+    int32_t lastRefreshMode = -1;
     Vec4 velocity{};
     mutable ShapeHost shape = ShapeOf(1.0f, 3.0f);
     bool hasShape = false;
@@ -304,8 +311,6 @@ TEST_F(CarrierMotionTest, ThePostStepAppliesAWaitingTransformAndMeasuresTheStep)
     EXPECT_NEAR(carrier_.measuredSpeed, 0.5f / kStep, 1e-3f);
 }
 
-}  // namespace
-
 TEST_F(CarrierMotionTest, APathTheCarrierFollowsSetsItsSideOffsetAlongItsVelocity) {
     // The path's curve gives 0.5 at its input: the offset sought is 2 / 0.5 x scale / 4 x the
     // settings' lateral scale (3 here), across the direction the carrier moves in (+x, while it
@@ -370,3 +375,50 @@ TEST_F(CarrierMotionTest, AlongAPathAStandingCarrierKeepsToTheSideOfItsForward) 
     EXPECT_NEAR(carrier_.followState.lateralOffset.z, 0.0f, 1e-4f);
     carrier_.travelPath = nullptr;
 }
+
+TEST_F(CarrierMotionTest, ThePostStepEndsWithTheRefreshAfterIt) {
+    carrier_.PostWorldStep();
+    EXPECT_EQ(carrier_.refreshes, 1);
+    EXPECT_EQ(carrier_.lastRefreshMode, 0);
+}
+
+// A player character a scene may hold in a restricted state.
+class RestrictedPlayer : public Character {
+public:
+    bool IsInRestrictedState() const override { return restricted; }
+    bool restricted = false;
+};
+
+TEST_F(CarrierMotionTest, TheWorldIsHeldByServiceTwoOrWhileThePlayerRidesOrIsRestricted) {
+    EngineStartableService service{};
+    RestrictedPlayer player;
+    CharacterVariantB ridden;
+    struct Case {
+        const char* what;
+        bool registered;
+        bool active;
+        bool hasPlayer;
+        bool rides;
+        bool restricted;
+        bool held;
+    };
+    const Case cases[] = {
+        {"nothing holds it", false, false, false, false, false, false},
+        {"service 2 holds it", true, true, false, false, false, true},
+        {"service 2 does not", true, false, true, false, false, false},
+        {"the player rides a carrier", false, false, true, true, false, true},
+        {"the player is restricted", false, false, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        service.specialViewMode = c.active ? 1 : 0;
+        ServiceLocator::Register(2, c.registered ? &service : nullptr, c.registered ? sizeof(service) : 0);
+        player.restricted = c.restricted;
+        player.carrierHandle = c.rides ? ridden.GetHandle() : EntityHandle{};
+        SetPlayerCharacter(c.hasPlayer ? &player : nullptr);
+        EXPECT_EQ(CharacterVariantB::IsWorldHeld(&carrier_), c.held) << c.what;
+    }
+    SetPlayerCharacter(nullptr);
+    ServiceLocator::Register(2, nullptr, 0);
+}
+
+}  // namespace

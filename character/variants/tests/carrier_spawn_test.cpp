@@ -1,7 +1,9 @@
 #include "character/variants/tests/carrier_fixture.h"
+#include "engine/actors/attachment_record.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/data/data_ref.h"
 #include "engine/motion/motion_mode_server.h"
+#include "engine/world/entity_channels.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/script_id_registry.h"
 
@@ -77,6 +79,11 @@ TEST_F(CarrierSpawnTest, ASpawnedCarrierStartsWithItsDefaultsAndItsObjects) {
     EXPECT_EQ(b->definitionRefId, CharacterVariantB::kHitProfileKey);
     EXPECT_EQ(b->definitionRef.id, CharacterVariantB::kHitProfileKey);
     EXPECT_EQ(b->flag4Frame, -1000);
+    EXPECT_EQ(Entity::GetTickMode(b), 3) << "ticked every frame";
+    ASSERT_NE(b->attachmentRecord, nullptr);
+    uint64_t attachmentName = 0;
+    EXPECT_EQ(b->attachmentRecord->name, *b->GetAttachmentName(&attachmentName));
+    EXPECT_EQ(b->flags & 0x60, 0x60);
     EXPECT_NE(b->cuePlayer, nullptr);
     ASSERT_NE(b->motionObject, nullptr);
     EXPECT_EQ(b->motionObject->started, 1);

@@ -4,23 +4,34 @@
 #include <string>
 #include <vector>
 
+#include "character/class/character_component_table.h"
 #include "character/class/character_records.h"
 #include "character/class/character_snapshot.h"
 #include "character/class/tests/spawn_fixture.h"
+#include "character/core/candidate_choice.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component15.h"
+#include "components/character_component27.h"
+#include "engine/actors/character_request_queue.h"
 #include "engine/actors/presence_pool.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/reaction_sources.h"
+#include "engine/animation/stance_profiles.h"
 #include "engine/core/assert.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/players/controller_link.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_state_object.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/selected_record.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "navigation/tick_profiles.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
 
@@ -320,8 +331,12 @@ TEST_F(VariantCReactionTest, ReactionDeadlines) {
     EXPECT_EQ(AnimGraph::GetSideSource(Graph())->stateName, CharacterVariantC::kReactionNode)
         << "a lapsed second deadline plays the plain node";
 
+    EXPECT_FLOAT_EQ(AnimGraph::GetSideSource(Graph())->nodeBlendIn, -1.0f) << "the request's default blend";
+    EXPECT_EQ(CharacterVariantC::GetCounts().reactions.load(), 1u);
+
     const GameTime first = record->firstStamp;
     const GameTime second = record->secondStamp;
+    AnimGraph::GetSideSource(Graph())->stateName = 0;  // only the first deadline holds it back
     clock_.now += Units(1);
     EXPECT_FALSE(CharacterVariantC::ReactToPoint(c_, point));
     EXPECT_EQ(record->firstStamp, first);
@@ -396,6 +411,101 @@ TEST_F(VariantCReactionTest, SegmentsReactAtTheirNearestPoint) {
     EXPECT_FLOAT_EQ(c_->lastDisturbance.x, 5.0f);
 }
 
+// The table's blocking object and its busy component hold a reaction back without touching
+// the deadlines.
+TEST_F(VariantCReactionTest, TheTablesBlockingAndBusyObjectsHoldReactionsBack) {
+    ScopedAssertThrow assertThrow;
+    CharacterComponentTable* table = c_->GetComponentTable();
+    ASSERT_NE(table, nullptr);
+    ActionBlockingObject blocking;
+    CharacterComponentC busy;
+    table->actionBlocking = &blocking;
+    table->busyComponent = &busy;
+    const Vec4 point{1, 0, 1, 1};
+    blocking.blocked = 1;
+    EXPECT_FALSE(CharacterVariantC::ReactToPoint(c_, point));
+    blocking.blocked = 0;
+    busy.busy = 1;
+    EXPECT_FALSE(CharacterVariantC::ReactToPoint(c_, point));
+    EXPECT_EQ(c_->knowledge->GetLastSource()->firstStamp, 0) << "no deadline was taken";
+    busy.busy = 0;
+    EXPECT_TRUE(CharacterVariantC::ReactToPoint(c_, point));
+    table->actionBlocking = nullptr;
+    table->busyComponent = nullptr;
+}
+
+// The current target's reaction source names the node when the animation holds it; a rider its
+// ride accepts reacts a layer above the graph's.
+TEST_F(VariantCReactionTest, TheTargetsReactionSourceAndTheRideChooseNodeAndLayer) {
+    ScopedAssertThrow assertThrow;
+    Character* target = Spawn<Character>(3.0f);
+    EngineObject object{};
+    object.owner = target->GetHandle();
+    ObjectId::Make(&object);
+    c_->targetRequest.kind = TargetKind::Entity;
+    c_->targetRequest.entity = target->GetHandle();
+    constexpr uint64_t kOwnFirst = 0x51;
+    constexpr uint64_t kOwnLater = 0x52;
+    ReactionSources::File(target, ReactionSource{kOwnFirst, kOwnLater});
+    const Vec4 point{1, 0, 1, 1};
+    ASSERT_TRUE(CharacterVariantC::ReactToPoint(c_, point));
+    EXPECT_EQ(AnimGraph::GetSideSource(Graph())->stateName, CharacterVariantC::kReactionNode)
+        << "the animation holds no such node";
+    AnimationComponent::AddNode(Entity::GetAnimationComponent(c_), kOwnLater);
+    AnimGraph::GetSideSource(Graph())->stateName = 0;
+    c_->knowledge->GetLastSource()->firstStamp = 0;
+    c_->knowledge->GetLastSource()->secondStamp = 0;
+    ASSERT_TRUE(CharacterVariantC::ReactToPoint(c_, point));
+    EXPECT_EQ(AnimGraph::GetSideSource(Graph())->stateName, kOwnLater);
+    EXPECT_EQ(AnimGraph::GetSideSource(Graph())->nodeLayer, 0) << "no ride";
+
+    auto* ride = dynamic_cast<CharacterComponent15*>(
+        ComponentTable::Get(c_->componentTable, CharacterComponent15::kSlot));
+    ASSERT_NE(ride, nullptr);
+    ride->carrier = target->GetHandle();
+    Graph()->layerCount = 2;
+    AnimGraph::GetSideSource(Graph())->stateName = 0;
+    c_->knowledge->GetLastSource()->firstStamp = 0;
+    ASSERT_TRUE(CharacterVariantC::ReactToPoint(c_, point));
+    EXPECT_EQ(AnimGraph::GetSideSource(Graph())->nodeLayer, 3);
+    ride->carrier = EntityHandle{};
+    Graph()->layerCount = 0;
+    ReactionSources::Reset();
+    c_->targetRequest.kind = TargetKind::Idle;
+    ObjectId::Forget(&object);
+}
+
+// A rider reacts to a passing shot only while its slot-27 component keeps reacting.
+TEST_F(VariantCReactionTest, ARiderReactsToShotsOnlyWhileItsSlot27ComponentReacts) {
+    ScopedAssertThrow assertThrow;
+    Character* carrier = Spawn<Character>(5.0f);
+    Character* source = Spawn<Character>(9.0f);
+    if (ComponentTable::Get(c_->componentTable, 27) == nullptr) {
+        CharacterComponent27* made = CharacterComponent27::Create(c_);
+        ASSERT_NE(made, nullptr);
+        ComponentTable::Set(c_->componentTable, 27, ActionNodeComponent::TableInterface(made));
+    }
+    auto* reacting = dynamic_cast<CharacterComponent27*>(ComponentTable::Get(c_->componentTable, 27));
+    ASSERT_NE(reacting, nullptr);
+    reacting->stateA = 0;
+    reacting->stateB = 0;
+    c_->carrierHandle = carrier->GetHandle();
+    c_->ReactToTrajectory(source, Vec4{}, Vec4{1, 0, 0, 1});
+    EXPECT_EQ(c_->disturbances, 0u) << "a rider whose component does not react";
+    reacting->stateA = CharacterComponent27::kStateAHolds;
+    c_->ReactToTrajectory(source, Vec4{}, Vec4{1, 0, 0, 1});
+    EXPECT_EQ(c_->disturbances, 1u);
+    reacting->stateA = 0;
+    c_->carrierHandle = EntityHandle{};
+    c_->ReactToTrajectory(source, Vec4{}, Vec4{1, 0, 0, 1});
+    EXPECT_EQ(c_->disturbances, 2u) << "off the carrier the component is not asked";
+    c_->carrierHandle = carrier->GetHandle();
+    ComponentTable::Set(c_->componentTable, 27, nullptr);
+    c_->ReactToTrajectory(source, Vec4{}, Vec4{1, 0, 0, 1});
+    EXPECT_EQ(c_->disturbances, 3u) << "a rider without the component reacts";
+    c_->carrierHandle = EntityHandle{};
+}
+
 // A shot from a hostile source is noted in the knowledge; an allied one and the character's
 // own are not.
 TEST_F(VariantCReactionTest, ShotsFromHostileSourcesAreNoted) {
@@ -415,40 +525,62 @@ TEST_F(VariantCReactionTest, ShotsFromHostileSourcesAreNoted) {
     TeamRelations::SetAllied(TeamRelations::GetTable(), c_->team, ally.team, false);
 }
 
-TEST_F(VariantCTest, TheCheapestCandidateIsTakenOnlyForAVariantEOrWhenAnyMay) {
+// A table that names its entries by index, for the candidate choice.
+struct CandidateTable : IndexedHandleOwner {
+    std::vector<EntityHandle> handles;
+    const EntityHandle* LookUp(uint16_t index, uint16_t generation) const override {
+        return generation == 1 && index < handles.size() ? &handles[index] : nullptr;
+    }
+    CandidateRecord Candidate(uint16_t index) const {
+        return CandidateRecord{IndexedHandle{const_cast<CandidateTable*>(this), index, 1}};
+    }
+};
+
+// The base takes the cheapest live candidate; C then takes the cheapest of all when it is a
+// live variant E, or whatever it is when any may be taken.
+TEST_F(VariantCTest, TheCheapestCandidateIsRepickedOnlyForAVariantEOrWhenAnyMay) {
     ScopedAssertThrow assertThrow;
     SpawnResult result;
     CharacterVariantC* c = SpawnOne(&result, &bones_.skeleton);
-    CharacterVariantE e1;
-    CharacterVariantE e2;
-    Character plain;
-    const WorldEntity* candidates[] = {&plain, &e1, &e2};
+    Character* plain = Spawn<Character>();
+    CharacterVariantE* e1 = Spawn<CharacterVariantE>();
+    CharacterVariantE* e2 = Spawn<CharacterVariantE>();
+    CandidateTable table;
+    table.handles = {plain->GetHandle(), e1->GetHandle(), e2->GetHandle(), EntityHandle{}};
+    const CandidateRecord candidates[] = {table.Candidate(0), table.Candidate(1), table.Candidate(2),
+                                          table.Candidate(3)};
     struct Case {
         const char* name;
-        float costs[3];
+        float costs[4];
         uint8_t any;
         int32_t expected;
     };
     const Case cases[] = {
-        {"equal smallest: the first", {5.0f, 1.0f, 1.0f}, 0, 1},
-        {"a plain cheapest keeps the base's choice", {0.5f, 1.0f, 1.0f}, 0, -1},
-        {"any candidate may be taken", {0.5f, 1.0f, 1.0f}, 1, 0},
-        {"costs at the limit are never taken", {1.0e30f, 1.0e30f, 1.0e30f}, 1, -1},
+        {"equal smallest: the first", {5.0f, 1.0f, 1.0f, 9.0f}, 0, 1},
+        {"a plain cheapest keeps the base's choice", {0.5f, 1.0f, 0.7f, 9.0f}, 0, 0},
+        {"a dead cheapest is the base's next live one", {9.0f, 1.0f, 0.7f, 0.1f}, 0, 2},
+        {"any candidate may be taken, dead or not", {9.0f, 1.0f, 0.7f, 0.1f}, 1, 3},
+        {"costs at the limit are never re-picked", {1.0e30f, 1.0e30f, 1.0e30f, 1.0e30f}, 1, 0},
     };
     for (const Case& k : cases) {
         c->pickAnyCandidate = k.any;
-        int32_t index = -1;
-        EXPECT_EQ(CharacterVariantC::SelectCandidate(c, candidates, k.costs, 3, &index), k.expected != -1)
-            << k.name;
-        EXPECT_EQ(index, k.expected) << k.name;
+        EXPECT_EQ(ChooseCandidate(c, 0, candidates, k.costs, 4), k.expected) << k.name;
     }
+    // The re-pick alone (as E shares it): a plain cheapest leaves no choice, a variant E is taken.
+    const float plainFirst[4] = {0.5f, 1.0f, 1.0f, 9.0f};
+    const float eFirst[4] = {5.0f, 1.0f, 0.5f, 9.0f};
+    int32_t none = -1;
+    EXPECT_FALSE(CharacterVariantC::RepickCandidate(false, candidates, plainFirst, 4, &none));
+    EXPECT_EQ(none, -1);
+    EXPECT_TRUE(CharacterVariantC::RepickCandidate(false, candidates, eFirst, 4, &none));
+    EXPECT_EQ(none, 2);
     int32_t kept = 2;
-    EXPECT_TRUE(CharacterVariantC::SelectCandidate(c, candidates, nullptr, 0, &kept));
+    EXPECT_TRUE(CharacterVariantC::RepickCandidate(false, candidates, nullptr, 0, &kept));
     EXPECT_EQ(kept, 2) << "no candidates: the base's choice";
+    const float costs[4] = {1, 1, 1, 1};
+    EXPECT_EQ(ChooseCandidate(plain, 0, &candidates[3], costs, 1), -1) << "the base takes no dead candidate";
 }
 
-// An alerting character near by silences the presence record at once and for 900 units after,
-// even once it has gone.
 TEST_F(VariantCTest, PresenceStaysQuietAfterAnAlertingEntity) {
     ScopedAssertThrow assertThrow;
     SpawnResult result;
@@ -457,6 +589,7 @@ TEST_F(VariantCTest, PresenceStaysQuietAfterAnAlertingEntity) {
     ASSERT_NE(c->ownPresence, nullptr);
     c->UpdatePresenceRecord();
     EXPECT_GT(c->GetPresenceLevel(), 0.0f);
+    EXPECT_EQ(CharacterVariantC::GetCounts().presenceUpdates.load(), 1u);
 
     const float walking = c->GetPresenceLevel();
     c->activeModuleIndex = 13;
@@ -486,6 +619,138 @@ TEST_F(VariantCTest, PresenceStaysQuietAfterAnAlertingEntity) {
     clock_.now += Units(1);
     c->UpdatePresenceRecord();
     EXPECT_GT(c->GetPresenceLevel(), 0.0f);
+}
+
+// The selected record's level lifts the presence only when its definition says so; the
+// presence node's four quiet states silence it.
+struct SelectedC : CharacterVariantC {
+    SelectedRecord* GetSelectedRecord() const override { return record; }
+    float GetSelectedRecordLevel() const override { return 9.0f; }
+    SelectedRecord* record = nullptr;
+};
+
+TEST_F(VariantCTest, PresenceTakesTheSelectedRecordsLevelAndTheQuietNodeStates) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    auto* c = SpawnOne<SelectedC>(&result, &bones_.skeleton);
+    c->AcquirePresenceRecord(&result);
+    SelectedRecordDefinition definition;
+    SelectedRecord record{&definition};
+    c->record = &record;
+    c->UpdatePresenceRecord();
+    EXPECT_EQ(c->GetPresenceLevel(), 0.0f) << "a definition without the presence flag";
+    definition.flags = SelectedRecordDefinition::kPresenceFlag;
+    c->UpdatePresenceRecord();
+    EXPECT_EQ(c->GetPresenceLevel(), 9.0f);
+
+    AnimationComponent* animation = Entity::GetAnimationComponent(c);
+    ASSERT_NE(animation, nullptr);
+    AnimGraphNode* node = AnimationComponent::AddNode(animation, 0x9a7ce19baa54c278);
+    ASSERT_NE(node, nullptr);
+    const struct {
+        uint64_t state;
+        bool quiet;
+    } cases[] = {{0xb5f595f10ecce3ca, true},
+                 {0xb704bedae743d4ad, true},
+                 {0xc75b6f4e226bfddb, true},
+                 {0xfcc1885c7cec32cb, true},
+                 {0x1234, false}};
+    for (const auto& k : cases) {
+        node->state.value.key = k.state;
+        c->UpdatePresenceRecord();
+        EXPECT_EQ(c->GetPresenceLevel(), k.quiet ? 0.0f : 9.0f) << std::hex << k.state;
+    }
+}
+
+TEST_F(VariantCTest, StanceProfileAndSlotRecordsFollowTheCurrentItemInStanceOne) {
+    ScopedAssertThrow assertThrow;
+    struct Standing : CharacterVariantC {
+        float GetStanceValue() const override { return stance; }
+        float stance = 0.0f;
+    };
+    SpawnResult result;
+    auto* c = SpawnOne<Standing>(&result, &bones_.skeleton);
+    c->RefreshStanceProfile(&result, false);
+    EXPECT_EQ(result.code, CharacterVariantC::kNoProfileSource);
+
+    ASSERT_NE(Entity::CreateProfileSource(c), nullptr);
+    constexpr uint64_t kProfileKey = 0x5ca7000000000c11;
+    c->profileKey = kProfileKey;
+    StanceProfile profile{};
+    for (int32_t i = 0; i < StanceProfile::kWordCount; ++i) profile.words[i] = 100 + i;
+    profile.flags = 0x66;
+    StanceProfiles::File(kProfileKey, CharacterVariantC::kProfileSet, 0, profile);
+    for (uint64_t& word : c->stanceProfile) word = 7;
+    const uint64_t refreshes = CharacterVariantC::GetCounts().stanceRefreshes.load();
+    c->RefreshStanceProfile(&result, false);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(CharacterVariantC::GetCounts().stanceRefreshes.load(), refreshes + 1);
+    // Block word -> what it holds (7: left as it was).
+    const uint64_t expected[Character::kStanceProfileWords] = {
+        109, 110, 7,   7,   7,   107, 108, 7,    7, 105, 106, 7, 7, 101, 102,
+        7,   115, 116, 117, 118, 119, 7,   0x66, 7, 103, 113, 7, 7, 112};
+    for (int32_t i = 0; i < Character::kStanceProfileWords; ++i)
+        EXPECT_EQ(c->stanceProfile[i], expected[i]) << "block word " << i;
+    StanceProfiles::Reset();
+
+    TickProfiles::Add(CharacterVariantC::kProfileSet, EventFlagDefinition{{1, 2, 3, 4, 5}});
+    c->currentItemId = 0x77;
+    c->BindSlotRecordsOrFallback(&result, 0);
+    EXPECT_EQ(c->slotRecordItem, 0u) << "stance 0 binds for no item";
+    c->stance = 1.0f;
+    c->tuningRecord->tickProfileKey = 0x5ca7000000000c12;  // not filed: the fallback fails
+    c->BindSlotRecordsOrFallback(&result, 0);
+    EXPECT_EQ(result.code, Character::kNoSlotRecords);
+    EXPECT_EQ(c->slotRecordKey, CharacterVariantC::kProfileSet) << "the profile set was bound first";
+    EXPECT_EQ(c->slotRecordItem, 0x77u) << "for the current item in stance 1";
+    TickProfiles::Reset();
+}
+
+TEST_F(VariantCTest, TheStateHandlersStampThePresenceRecordPastTheClassThreshold) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    CharacterVariantC* c = SpawnOne(&result, &bones_.skeleton);
+    c->AcquirePresenceRecord(&result);
+    ASSERT_NE(c->ownPresence, nullptr);
+    c->ownPresence->timeWord = 0;
+    Entity::SetStateHandlers(c, c->GetStateHandlers());
+    EXPECT_EQ(c->ownPresence->timeWord, clock_.now) << "entering the current state";
+    EntityStateObject* object = Entity::GetStateObject(c);
+    ASSERT_NE(object, nullptr);
+    c->ownPresence->timeWord = 0;
+    clock_.now += 3 * kTimeUnitsPerSecond;
+    Entity::StepStateObject(c, 0, 0, 0);
+    EXPECT_EQ(c->ownPresence->timeWord, 0) << "three seconds is not past the threshold";
+    clock_.now += 1;
+    Entity::StepStateObject(c, 0, 0, 0);
+    EXPECT_EQ(c->ownPresence->timeWord, clock_.now);
+    EXPECT_EQ(object->holderSteps, 2u);
+    c->ownPresence->timeWord = 0;
+    Entity::SwitchEngineState(c, 5, -1.0f);
+    EXPECT_EQ(c->ownPresence->timeWord, clock_.now) << "leaving and entering stamp";
+}
+
+TEST_F(VariantCTest, RequestsAndAttachedStatesOfHandles) {
+    ScopedAssertThrow assertThrow;
+    CharacterRequestQueue::Reset();
+    CharacterRequestQueue::SetSettingByte(3);
+    Character* other = Spawn<Character>();
+    CharacterVariantC::PostCharacterRequest(other);
+    CharacterVariantC::PostCharacterRequest(nullptr);
+    const std::vector<CharacterRequestQueue::Entry> taken = CharacterRequestQueue::Taken();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].record.entity.Resolve(), other);
+    EXPECT_FALSE(taken[1].record.entity.IsSet()) << "null asks for the empty handle";
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(taken[0].record.names[i], CharacterVariantC::kRequestNames[i]);
+    EXPECT_EQ(taken[0].record.settingByte, 3);
+    EXPECT_EQ(taken[0].arguments[0] | taken[0].arguments[1] | taken[0].arguments[2], 0);
+    CharacterRequestQueue::Reset();
+
+    AttachedStateB state;
+    other->attachedState = &state;
+    EXPECT_EQ(CharacterVariantC::GetAttachedStateBOfHandle(other->GetHandle()), &state);
+    EXPECT_EQ(CharacterVariantC::GetAttachedStateBOfHandle(EntityHandle{}), nullptr);
+    other->attachedState = nullptr;
 }
 
 // Seven parameters named from the stem, and the name filed under a counter that differs for

@@ -3,25 +3,45 @@
 #include <memory>
 #include <vector>
 
+#include "character/class/character_component_table.h"
 #include "character/class/character_records.h"
+#include "character/class/character_snapshot.h"
+#include "character/class/distinguished_view.h"
+#include "character/class/linked_item_record.h"
 #include "character/class/scalar_source.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/carrier_objects.h"
+#include "engine/actors/stored_target_profiles.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/core/session_kind.h"
+#include "engine/data/data_ref.h"
 #include "engine/data/keyed_vector.h"
+#include "engine/data/tuning_values.h"
 #include "engine/effects/emitter_service.h"
+#include "engine/interaction/approach_requests.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/point_table_query.h"
 #include "engine/memory/memory.h"
 #include "engine/motion/projectile.h"
+#include "engine/spatial/spatial_index.h"
 #include "engine/spatial/static_level.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/entity_marks.h"
+#include "engine/world/entity_references.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/kind_notices.h"
 #include "engine/world/moving_objects.h"
 #include "engine/world/world.h"
+#include "gameplay/named_point_sampler.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/throw_target_pair.h"
+#include "tasks/task51fa.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
 
@@ -302,11 +322,15 @@ public:
         StaticLevel::Clear();
         d_ = Spawned();
         d_->transform.position = Vec4{0, 0, 0, 1};
+        clip_.key = CharacterVariantD::kPointLaunchResource;
+        AnimClips::File(&clip_);
     }
     void TearDown() override {
+        AnimClips::Remove(CharacterVariantD::kPointLaunchResource);
         StaticLevel::Clear();
         VariantDTest::TearDown();
     }
+    AnimClip clip_{};
     void AimAt(const Vec4& point, float speed = 12.0f) {
         TargetSpec& pending = d_->eventTracker->throwTargets.pending[0];
         pending.pointFrozen = 1;
@@ -328,7 +352,14 @@ TEST_F(VariantDArcTest, TheArcCheckCastsSixteenRaysTowardTheActiveSpec) {
     EXPECT_EQ(d_->trajectoryClear, 0);
 
     AimAt(Vec4{10, 0, 0, 1});
+    AnimClips::Remove(CharacterVariantD::kPointLaunchResource);
     CharacterVariantD::UpdateThrowTrajectory(d_);
+    EXPECT_EQ(d_->trajectoryRays.valid, 0) << "no launch clip: no rays";
+    AnimClips::File(&clip_);
+    AimAt(Vec4{10, 0, 0, 1});
+    CharacterVariantD::UpdateThrowTrajectory(d_);
+    EXPECT_EQ(d_->spawnStamp2, clock_.now) << "the launch point was sampled";
+    EXPECT_FLOAT_EQ(d_->trajectoryRays.rays[0].from.x, 0.3f) << "ahead toward the target";
     EXPECT_EQ(d_->trajectoryRays.resultCount, CharacterVariantD::kArcRays);
     EXPECT_EQ(d_->trajectoryRays.setting, CharacterVariantD::kArcRaySetting);
     EXPECT_FLOAT_EQ(d_->trajectoryRays.rays[0].from.y, 1.5f) << "from the launch point";
@@ -346,6 +377,62 @@ TEST_F(VariantDArcTest, TheArcCheckCastsSixteenRaysTowardTheActiveSpec) {
     d_->trajectoryRays.resultCount = 3;
     CharacterVariantD::UpdateThrowTrajectory(d_);
     EXPECT_EQ(d_->trajectoryRays.resultCount, 3) << "the last batch stands";
+}
+
+// The clip's named launch point at its release moment, turned toward the target.
+TEST_F(VariantDArcTest, TheLaunchPointIsTheClipsNamedPointFacingTheTarget) {
+    ScopedAssertThrow assertThrow;
+    clip_.trackCount = 1;
+    clip_.tracks[0] = AnimTrack{};
+    clip_.tracks[0].name = NamedPointSampler::kLaunchPointName;
+    clip_.tracks[0].displacement = Vec4{0.5f, 2.0f, 1.0f, 0.0f};
+    bool toward = true;
+    const AnimClip* resource = CharacterVariantD::LaunchResource(d_, &toward);
+    EXPECT_EQ(resource, &clip_);
+    EXPECT_FALSE(toward) << "no current target";
+    const Vec4 launch = CharacterVariantD::LaunchPoint(d_, resource, Vec4{0, 0, -10, 1}, false);
+    EXPECT_NEAR(launch.x, 0.5f * NamedPointSampler::kDefaultRelease * -1.0f, 1e-4f) << "turned to face -z";
+    EXPECT_NEAR(launch.z, -1.0f * NamedPointSampler::kDefaultRelease, 1e-4f);
+    EXPECT_NEAR(launch.y, 2.0f * NamedPointSampler::kDefaultRelease, 1e-4f);
+    EXPECT_TRUE(d_->ThrowAtCurrentTarget(0, Vec4{0, 0, 5, 1}, 0));
+    AnimClips::Remove(CharacterVariantD::kPointLaunchResource);
+    EXPECT_FALSE(d_->ThrowAtCurrentTarget(0, Vec4{0, 0, 5, 1}, 0)) << "no launch clip";
+}
+
+// A spec aimed at a character whose snapshot holds things thrown at it binds the launch to
+// the target's named point; from the hand bone when nothing is linked.
+TEST_F(VariantDArcTest, ALaunchAtACharacterBindsToItsNamedPoint) {
+    ScopedAssertThrow assertThrow;
+    Projectile::ResetForTests();
+    Character* target = Spawn<Character>(6.0f);
+    CharacterSnapshot snapshot;
+    target->attachedState = &snapshot;
+    struct Case {
+        uint8_t usesPoint;
+        uint8_t attach;
+        uint16_t flags;
+        bool bound;
+    };
+    const Case cases[] = {{0, 1, 0, true}, {1, 1, 0, false}, {0, 0, 0, false}, {0, 1, 0x10, false}};
+    for (const Case& k : cases) {
+        Character held;
+        d_->linkedObject = held.GetHandle();
+        snapshot.flags = k.flags;
+        TargetSpec spec;
+        Task51FAParams::Init(&spec);
+        spec.pointFrozen = k.usesPoint;
+        spec.linkedEntity = target->GetHandle();
+        spec.endFlag = k.attach;
+        spec.point = Vec4{6, 0, 0, 1};
+        spec.pointParam = 12.0f;
+        ASSERT_TRUE(CharacterVariantD::LaunchThrownObject(d_, spec));
+        const ProjectileFlight* flight = Projectile::FindFlight(held.GetHandle());
+        ASSERT_NE(flight, nullptr);
+        EXPECT_EQ(flight->launch.bindTarget.Resolve() == target, k.bound);
+        EXPECT_EQ(flight->launch.bindPoint, k.bound ? CharacterVariantD::kBindPoint : 0u);
+        Projectile::ResetForTests();
+    }
+    target->attachedState = nullptr;
 }
 
 TEST_F(VariantDArcTest, RaysTheBatchDidNotAnswerCountAsFree) {
@@ -554,6 +641,447 @@ TEST_F(VariantDTest, TheSpawnSetsTheScalarSourceAndProbeBLooksAhead) {
     EXPECT_FLOAT_EQ(d->probeB.lastPoint.z, 5.0f);
     EXPECT_FLOAT_EQ(d->probeB.lastPoint.y, 0.5f);
     d->scalarSource = nullptr;
+}
+
+// The frame's steps: the pre-update step, the query bit from the two tuning values, the kind
+// notice and the session kind's emitter parameter.
+struct Counting : CharacterVariantD {
+    void PreUpdateStep() override { ++preSteps; }
+    bool ActionGate() const override { return gate; }
+    bool IsBlockedStateA(const Character* /*asker*/, int32_t /*a*/, int32_t /*b*/) const override {
+        return blocked;
+    }
+    bool IsInSpecialState() const override { return special; }
+    bool ConfirmsSpecialState() const override { return confirms; }
+    bool blocked = false;
+    bool special = false;
+    bool confirms = false;
+    WorldEntity* DetachHeldObject() override { return held; }
+    uint32_t preSteps = 0;
+    bool gate = false;
+    WorldEntity* held = nullptr;
+};
+
+TEST_F(VariantDTest, TheFrameRunsThePreStepTheTuningBitAndTheKindNotice) {
+    ScopedAssertThrow assertThrow;
+    auto owned = std::make_unique<Counting>();
+    Counting* d = owned.get();
+    owned_.push_back(std::move(owned));
+    d->clock = &clock_;
+    Entity::CreateAnimationComponent(d);
+    Entity::CreateEngineStateRecord(d);
+    d->GetAnimationDriver()->skeleton = &bones_.skeleton;
+    SpawnResult result;
+    d->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    d->kindId = 0x4b1d;
+    KindNotices::Reset();
+    TuningValues::Reset();
+    struct Case {
+        float a;
+        float b;
+        bool gate;
+        uint8_t globalFlag;
+        bool bit;
+    };
+    const Case cases[] = {{0, 0, true, 0, false},
+                          {1, 0, false, 0, true},
+                          {0, 1, false, 0, false},
+                          {0, 1, true, 0, true},
+                          {1, 1, true, 1, false}};
+    for (const Case& k : cases) {
+        TuningValues::Set(CharacterVariantD::kFirstTuningName, k.a);
+        TuningValues::Set(CharacterVariantD::kSecondTuningName, k.b);
+        d->gate = k.gate;
+        GlobalModeFlag = k.globalFlag;
+        d->Update();
+        EXPECT_EQ((d->queryFlags & CharacterVariantD::kQueryBit4) != 0, k.bit)
+            << k.a << " " << k.b << " " << k.gate;
+    }
+    GlobalModeFlag = 0;
+    TuningValues::Reset();
+    EXPECT_EQ(d->preSteps, 5u);
+    EXPECT_EQ(KindNotices::CountOf(0x4b1d), 5u);
+    const uint64_t attempts = CharacterVariantC::GetCounts().placementAttempts.load();
+    d->carrierId = 0x7777;
+    d->boardingPending = 1;
+    d->Update();
+    EXPECT_EQ(CharacterVariantC::GetCounts().placementAttempts.load(), attempts + 1)
+        << "variant C's update ran";
+    d->boardingPending = 0;
+    const struct {
+        int32_t session;
+        bool raised;
+    } sessions[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, true}, {5, false}};
+    for (const auto& k : sessions) {
+        SessionKind::Set(k.session);
+        d->Update();
+        EXPECT_EQ(EmitterService::GetParameter(d->emitterHandle, CharacterVariantD::kEmitterSessionParameter,
+                                               -1.0f) > 0.0f,
+                  k.raised)
+            << k.session;
+    }
+    SessionKind::Set(0);
+    KindNotices::Reset();
+
+    // Removal gives back the character's reference to the object it held.
+    Character object;
+    EntityReferences::Add(&object);
+    EntityReferences::Add(&object);
+    d->held = &object;
+    d->OnRemoveFromWorld(0, 0, 0);
+    EXPECT_EQ(EntityReferences::Count(&object), 1);
+    EntityReferences::Reset();
+}
+
+TEST_F(VariantDTest, TheSessionMarkAndTheAssociatedObject) {
+    ScopedAssertThrow assertThrow;
+    auto owned = std::make_unique<CharacterVariantD>();
+    CharacterVariantD* d = owned.get();
+    owned_.push_back(std::move(owned));
+    Character other;
+    d->SetAssociatedObject(&other);
+    EXPECT_TRUE(d->associatedObject.IsSet());
+    d->clock = &clock_;
+    Entity::CreateAnimationComponent(d);
+    Entity::CreateEngineStateRecord(d);
+    d->GetAnimationDriver()->skeleton = &bones_.skeleton;
+    SpawnResult result;
+    d->SpawnInit(&result, &params_.parameters);
+    EXPECT_FALSE(d->associatedObject.IsSet()) << "the spawn lets it go";
+    EXPECT_FALSE(CharacterVariantD::IsSessionMarkCurrent(d));
+    clock_.session = 7;
+    TypedValue reply;
+    SendNamedMessage(&reply, d->GetHandle(), CharacterVariantD::kSessionMarkMessage, EntityHandle{});
+    EXPECT_EQ(d->sessionMark, 7u);
+    EXPECT_TRUE(CharacterVariantD::IsSessionMarkCurrent(d));
+    clock_.session = 8;
+    EXPECT_FALSE(CharacterVariantD::IsSessionMarkCurrent(d)) << "a new session";
+}
+
+// With no target the thrower glances at the nearest glance object ahead, to its side.
+TEST_F(VariantDTest, TheGlanceTurnsTowardTheNearestGlanceObjectAhead) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantD* d = Spawned();
+    Transform::InitIdentity(&d->transform);
+    d->transform.position = Vec4{1, 0, 1, 1};  // off the origin: offsets are from the character
+    AnimationComponent* animation = Entity::GetAnimationComponent(d);
+    AnimParameter* side =
+        AnimationComponent::AddParameter(animation, CharacterVariantD::kGlanceSideParameter);
+    AnimParameter* glance = AnimationComponent::AddParameter(animation, CharacterVariantD::kGlanceParameter);
+    ASSERT_NE(side, nullptr);
+    ASSERT_NE(glance, nullptr);
+    CharacterVariantD::UpdateGlanceParameters(d);
+    EXPECT_EQ(side->state, 0u) << "nothing to glance at";
+    EXPECT_FLOAT_EQ(side->value, 0.0f);
+
+    Character* behind = Spawn<Character>(0.0f);
+    behind->transform.position = Vec4{1, 0, -5, 1};  // farther than the one ahead
+    Character* right = Spawn<Character>(0.0f);
+    right->transform.position = Vec4{3, 0, 5, 1};
+    struct {
+        Character* entity;
+        uint64_t kind;
+    } objects[] = {{behind, CharacterVariantD::kGlanceKinds[0]}, {right, CharacterVariantD::kGlanceKinds[1]}};
+    for (const auto& o : objects) {
+        o.entity->nameHash = o.kind;
+        SpatialIndex::Add(SpatialIndex::Get(), o.entity, 0.5f);
+    }
+    float best = 100.0f;
+    Vec4 direction{};
+    EXPECT_TRUE(
+        CharacterVariantD::FindNearestOfKind(d, CharacterVariantD::kGlanceKinds[1], &best, &direction));
+    EXPECT_FLOAT_EQ(best, 20.0f) << "the squared distance from the character";
+    EXPECT_FALSE(
+        CharacterVariantD::FindNearestOfKind(d, CharacterVariantD::kGlanceKinds[1], &best, &direction))
+        << "nothing nearer than the best";
+    CharacterVariantD::UpdateGlanceParameters(d);
+    EXPECT_EQ(side->state, CharacterVariantD::kSideRightState);
+    EXPECT_EQ(glance->state, CharacterVariantD::kGlanceRightState);
+    EXPECT_GT(side->value, 0.0f);
+    EXPECT_EQ(side->mode, 1);
+    SpatialIndex::Remove(SpatialIndex::Get(), behind);
+    side->value = 0.0f;
+    CharacterVariantD::UpdateGlanceParameters(d);
+    EXPECT_GT(side->value, 0.0f) << "one kind about is enough";
+    SpatialIndex::Add(SpatialIndex::Get(), behind, 0.5f);
+    right->transform.position = Vec4{-1, 0, 5, 1};
+    glance->value = 0.0f;
+    CharacterVariantD::UpdateGlanceParameters(d);
+    EXPECT_EQ(side->state, CharacterVariantD::kSideLeftState);
+    right->transform.position = Vec4{1, 0, -7, 1};
+    CharacterVariantD::UpdateGlanceParameters(d);
+    EXPECT_FLOAT_EQ(side->value, 0.0f) << "behind: no glance";
+    for (const auto& o : objects) SpatialIndex::Remove(SpatialIndex::Get(), o.entity);
+}
+
+// World entry copies a stored target profile, asks to approach a point it does not snap to, and
+// spends the placement flag.
+TEST_F(VariantDTest, WorldEntryCopiesTheStoredProfileAndApproachesAnUnsnappedPoint) {
+    ScopedAssertThrow assertThrow;
+    InteractionPoints::Reset();
+    ApproachRequests::Reset();
+    StoredTargetProfiles::Reset();
+    CharacterVariantD* d = Spawned();
+    d->scriptId = 0x5c01;
+    StoredTargetProfile profile{};
+    profile.bytes[0] = 9;
+    profile.bytes[671] = 4;
+    StoredTargetProfiles::Store(0x5c01, profile);
+    Character* owner = Spawn<Character>(2.0f);
+    owner->scriptId = 0x601;
+    Transform near{};
+    near.position = Vec4{2, 0, 1, 1};
+    InteractionPoints::PlaceOnObject(8, near, 19, 0x601);
+    PlacementFlag::Set(1);
+    d->transform.position = Vec4{0, 0, 0, 1};
+    PhaseResult result;
+    d->OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_EQ(d->eventTracker->profileBlock[0], 9);
+    EXPECT_EQ(d->eventTracker->profileBlock[671], 4);
+    EXPECT_EQ(PlacementFlag::Get(), 0);
+    const std::vector<ApproachRequest> requests = ApproachRequests::Taken();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].character.Resolve(), d);
+    EXPECT_EQ(requests[0].target.Resolve(), owner);
+    EXPECT_FLOAT_EQ(d->transform.position.x, 0.0f) << "not snapped";
+    ApproachRequests::Reset();
+    StoredTargetProfiles::Reset();
+    InteractionPoints::Reset();
+}
+
+// The class's answers to the character's questions.
+TEST_F(VariantDTest, OutcomeAndStateKeys) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantD* d = Spawned();
+    HitStates::Reset();
+    struct Case {
+        int32_t kind;
+        int32_t session;
+        int32_t hit;
+        uint64_t key;
+    };
+    const Case cases[] = {{2, 0, 0, 0x11c81ee5f97fb973}, {4, 0, 2, 0x7e67a9a37fd2bfef},
+                          {3, 0, 0, 0x47b6f7f03d25ea6},  {3, 0, 2, 0xc88c88f15b3a0028},
+                          {0, 3, 0, 0x9111776fd6b10848}, {1, 0, 2, 0x4b91f4e5f80791ca},
+                          {7, 3, 0, 0x47b6f7f03d25ea6},  {-1, 4, 2, 0x7e67a9a37fd2bfef}};
+    for (const Case& k : cases) {
+        SessionKind::Set(k.session);
+        HitStates::Set(d, k.hit);
+        OutcomeKey out;
+        d->SelectOutcomeKey(&out, k.kind, 0);
+        EXPECT_EQ(out.key, k.key) << k.kind << " " << k.session << " " << k.hit;
+        EXPECT_FLOAT_EQ(out.weight, 1.0f);
+        EXPECT_EQ(out.flags >> 8, 1);
+    }
+    SessionKind::Set(0);
+    HitStates::Reset();
+
+    StateKeyRecord record;
+    EXPECT_EQ(d->FillStateKey(&record, 0, 0), CharacterVariantD::kStateKey) << "not free to act";
+    Counting gated;
+    gated.gate = true;
+    record.key = 5;
+    EXPECT_EQ(gated.FillStateKey(&record, 0, 0), 5u) << "free to act: the base's answer";
+    Character plain;
+    EXPECT_EQ(plain.FillStateKey(&record, 0, 0), Character::kRuleKey);
+}
+
+TEST_F(VariantDTest, ReadinessReactionsAndDamageState) {
+    ScopedAssertThrow assertThrow;
+    Counting d;
+    d.clock = &clock_;
+    Entity::CreateEngineStateRecord(&d);
+    ScalarSource source;
+    d.scalarSource = &source;
+    EXPECT_TRUE(d.CheckReadiness());
+    source.state = 4;
+    EXPECT_FALSE(d.CheckReadiness()) << "a held scalar source";
+    source.state = 0;
+    d.gate = true;
+    EXPECT_TRUE(d.CheckReadiness());
+    Entity::AddTag(&d, 0xd049237343c44e47);
+    d.stateEnteredAt = clock_.now - Units(601);
+    EXPECT_FALSE(d.CheckReadiness()) << "retiring past its span";
+    d.stateEnteredAt = clock_.now;
+    EXPECT_TRUE(d.CheckReadiness());
+    d.scalarSource = nullptr;
+
+    EXPECT_FALSE(d.CanReact()) << "no distinguished entry";
+    d.lookupEntry = 1;
+    d.activeModuleIndex = 3;
+    const bool view = PassesDistinguishedViewTest(&d);
+    EXPECT_EQ(d.CanReact(), !view);
+    if (!view) {
+        ReactionExemptions::Add(&d);
+        EXPECT_FALSE(d.CanReact());
+        ReactionExemptions::Reset();
+        d.activeModuleIndex = 0;
+        EXPECT_FALSE(d.CanReact()) << "module 0 active";
+    }
+    const struct {
+        bool blocked, special, confirms;
+        int32_t state;
+    } damage[] = {{false, false, false, 0},
+                  {true, false, false, 2},
+                  {false, true, false, 1},
+                  {false, true, true, 2},
+                  {false, false, true, 0}};
+    for (const auto& k : damage) {
+        d.blocked = k.blocked;
+        d.special = k.special;
+        d.confirms = k.confirms;
+        EXPECT_EQ(d.GetDamageState(0, 0, 0), k.state) << k.blocked << k.special << k.confirms;
+    }
+    d.blocked = d.special = d.confirms = false;
+    EXPECT_TRUE(d.IsAllowedToAct());
+    EXPECT_FALSE(d.WantsPrimaryComponent()) << "the engine's state is not 4";
+    Entity::GetEngineStateRecord(&d)->state = 4;
+    EXPECT_TRUE(d.WantsPrimaryComponent());
+
+    uint64_t word = 0;
+    EXPECT_EQ(d.GetThrowStyle(), 1);
+    EXPECT_TRUE(d.IsThrower() && d.ChecksThrowArc() && d.WatchesIncomingObjects() && d.KeepsLinkedObject());
+    EXPECT_FALSE(d.IsCarrierClass() || d.TakesRiders() || d.HoldsPointTable());
+    EXPECT_EQ(*d.GetClassKey(&word), CharacterVariantD::kClassKey);
+    EXPECT_FALSE(d.IsThrowItemReady()) << "no event memory";
+    EventTracker tracker;
+    d.eventTracker = &tracker;
+    EXPECT_TRUE(d.IsThrowItemReady());
+    tracker.itemHoldCount = 1;
+    EXPECT_FALSE(d.IsThrowItemReady());
+    d.eventTracker = nullptr;
+    EntityHandle copied;
+    EXPECT_EQ(CharacterVariantD::CopyHandleIfTyped(&copied, EntityHandle{})->IsSet(), false);
+}
+
+TEST_F(VariantDTest, MotionPresetsByScriptIdAndTheOthersState) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantD* d = Spawned();
+    const struct {
+        uint64_t scriptId;
+        float value;
+    } cases[] = {{0x81d4519177948f1, 0.8f},
+                 {0xa0effa498c7eb732, 0.8f},
+                 {0xc9e19167573aee93, 0.8f},
+                 {0x127282191dcc5414, 1.2f},
+                 {0x99, 1.0f}};
+    for (const auto& k : cases) {
+        d->scriptId = k.scriptId;
+        MotionPreset out;
+        d->SelectMotionPreset(&out, 0, 0x42);
+        EXPECT_EQ(out.arg, 0x42u);
+        EXPECT_FLOAT_EQ(out.second, k.value) << std::hex << k.scriptId;
+    }
+    Character other;
+    std::vector<float> seen;
+    for (const uint64_t id : {uint64_t{0x81d4519177948f1}, uint64_t{0x127282191dcc5414},
+                              uint64_t{0xa0effa498c7eb732}, uint64_t{0x99}}) {
+        d->scriptId = id;
+        for (const int32_t state : {0, 1, 2, 3}) {
+            other.stateWord = state;
+            MotionPreset out;
+            d->SelectMotionPresetByMode(&out, 0, &other);
+            seen.push_back(out.first);
+        }
+    }
+    // States 0 and 2 differ, as do 1 and 3: the two tests choose among four pairs per group.
+    for (size_t g = 0; g < seen.size(); g += 4) {
+        EXPECT_NE(seen[g], seen[g + 1]);
+        EXPECT_NE(seen[g], seen[g + 2]);
+        EXPECT_NE(seen[g + 1], seen[g + 3]);
+    }
+    EXPECT_NE(seen[0], seen[4]);
+    EXPECT_NE(seen[4], seen[8]);
+    EXPECT_NE(seen[8], seen[12]);
+}
+
+TEST_F(VariantDTest, TheOccupancyNoticeGoesToTheCarrierOrThePlayersNamedOne) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantD* d = Spawned();
+    CharacterVariantB* carrier = Spawn<CharacterVariantB>(4.0f);
+    CarrierPolicy policy;
+    carrier->occupancyPolicy = &policy;
+    d->NotifyOccupancyPolicy(0, 0, 6);
+    EXPECT_EQ(policy.notices, 0u) << "no carrier and no player";
+    d->carrierHandle = carrier->GetHandle();
+    d->NotifyOccupancyPolicy(0, 0, 6);
+    EXPECT_EQ(policy.notices, 2u);
+    EXPECT_EQ(policy.lastOccupant, d);
+    EXPECT_EQ(policy.lastOccupantFlag, 1);
+    d->carrierHandle = EntityHandle{};
+    Character player;
+    SetPlayerCharacter(&player);
+    FixedNames::File(0x7c3f1a9e5d20b684, carrier);
+    d->NotifyOccupancyPolicy(0, 0, 6);
+    EXPECT_EQ(policy.notices, 4u) << "the player's named carrier";
+    FixedNames::Reset();
+    SetPlayerCharacter(nullptr);
+    carrier->occupancyPolicy = nullptr;
+}
+
+// The linked object's item record: the item and its class, and the profile the event memory
+// keeps for the item (zero for one it does not know).
+TEST(VariantDLinkedItem, TheItemRecordCarriesTheItemAndItsProfile) {
+    ScopedAssertThrow assertThrow;
+    EventTracker tracker;
+    uint8_t bytes[32] = {};
+    bytes[0] = 5;
+    bytes[31] = 6;
+    EXPECT_TRUE(EventTracker::SetItemProfile(&tracker, 0x17, bytes));
+    bytes[0] = 7;
+    EXPECT_TRUE(EventTracker::SetItemProfile(&tracker, 0x17, bytes)) << "a known item is replaced";
+    uint8_t out[32];
+    EXPECT_EQ(EventTracker::GetItemProfile(&tracker, out, 0x17)[0], 7);
+    EXPECT_EQ(out[31], 6);
+    EXPECT_EQ(EventTracker::GetItemProfile(&tracker, out, 0x18)[31], 0);
+    for (uint64_t item = 100; item < 100 + EventTracker::kItemProfileCapacity - 1; ++item)
+        EXPECT_TRUE(EventTracker::SetItemProfile(&tracker, item, bytes));
+    EXPECT_FALSE(EventTracker::SetItemProfile(&tracker, 999, bytes)) << "full";
+
+    LinkedItemRecord record;
+    Character::GiveItemByHash(nullptr, &record, 0x17, true, 0);
+    EXPECT_EQ(record.itemHash, 0x17u);
+    EXPECT_EQ(record.index, -1);
+}
+
+// The throw task's grab and release reach the thrower once each; without a throw task they do
+// nothing.
+TEST_F(VariantDTest, TheThrowHooksTakeTheRunningThrowTaskOnce) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantD* d = Spawned();
+    d->OnThrowGrabEvent();
+    d->OnThrowReleaseEvent();
+    EXPECT_EQ(CharacterVariantD::GetCounts().grabs.load(), 0u);
+    EXPECT_EQ(CharacterVariantD::GetCounts().releases.load(), 0u);
+    Task51FAParams params;
+    Task51FAParams::Init(&params);
+    params.alreadySpawned = 1;
+    params.pointFrozen = 1;
+    params.point = Vec4{5, 0, 0, 1};
+    EquipObject equip;
+    CharacterComponentTable* table = d->GetComponentTable();
+    ASSERT_NE(table, nullptr);
+    table->equipObject = &equip;
+    ASSERT_TRUE(TaskControllerBase::Push(d->taskController, 1, Task51FA::kTypeId, &params, sizeof(params)));
+    TaskNode* node = TaskControllerBase::GetCurrentState(d->taskController);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(node, Task51FA::StaticType()));
+    auto* task = static_cast<Task51FA*>(node);
+    // The item is spawned as the release phase starts; a grab raised while it is not takes it.
+    EXPECT_TRUE(Task51FA::IsSpawned(task));
+    task->spawned = 0;
+    d->OnThrowGrabEvent();
+    EXPECT_TRUE(Task51FA::IsSpawned(task));
+    EXPECT_EQ(CharacterVariantD::GetCounts().grabs.load(), 1u);
+    d->OnThrowGrabEvent();
+    EXPECT_EQ(CharacterVariantD::GetCounts().grabs.load(), 1u) << "once";
+    d->OnThrowReleaseEvent();
+    d->OnThrowReleaseEvent();
+    EXPECT_TRUE(Task51FA::IsReleased(task));
+    EXPECT_EQ(CharacterVariantD::GetCounts().releases.load(), 1u);
+    TaskControllerBase::Clear(d->taskController);
+    table->equipObject = nullptr;
 }
 
 }  // namespace

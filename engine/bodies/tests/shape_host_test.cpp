@@ -11,7 +11,10 @@ TEST(ShapeHostTest, PartsAreFoundByKindAndTheHostRefusesAFifth) {
     EXPECT_FLOAT_EQ(ShapeHost::Height(&host), 3.5f);
     EXPECT_EQ(ShapeHost::FindPart(&host, 4), nullptr);
     EXPECT_EQ(ShapeHost::FindPart(nullptr, 4), nullptr);
-    for (const int32_t kind : {2, 4, 4, 6}) ASSERT_TRUE(ShapeHost::AddPart(&host, kind));
+    ASSERT_TRUE(ShapeHost::AddPart(&host, 2));
+    EXPECT_EQ(ShapeHost::FindPart(&host, 2), &host.parts[0]);
+    EXPECT_EQ(ShapeHost::FindPart(&host, 0), nullptr) << "only the parts added are searched";
+    for (const int32_t kind : {4, 4, 6}) ASSERT_TRUE(ShapeHost::AddPart(&host, kind));
     EXPECT_FALSE(ShapeHost::AddPart(&host, 8));
     EXPECT_EQ(ShapeHost::FindPart(&host, 8), nullptr);
     ShapePart* part = ShapeHost::FindPart(&host, 4);

@@ -46,6 +46,22 @@ TEST(CarrierPointPlacements, PlacedPointsReachTheOwnersBoundSetOnceAndGoWithIt) 
     EXPECT_EQ(CarrierPointPlacements::CountFor(&other), 0);
 }
 
+TEST(CarrierPointPlacements, ASetContainsOnlyThePointsAddedToItsKind) {
+    WorldEntity owner;
+    CarrierInteractionPointSet set;
+    CarrierInteractionPointSet::Bind(&set, &owner);
+    CarrierInteractionPoint* placed = CarrierPointPlacements::Place(&owner, PointOfKind(0));
+    CarrierInteractionPointSet::Bind(&set, &owner);
+    EXPECT_EQ(set.counts[0], 1) << "a kind-0 point is found too, so not added twice";
+    EXPECT_TRUE(CarrierInteractionPointSet::Contains(&set, placed));
+    CarrierInteractionPoint outside = PointOfKind(8);
+    EXPECT_FALSE(CarrierInteractionPointSet::Contains(&set, &outside)) << "no kind 8 to look in";
+    EXPECT_FALSE(CarrierInteractionPointSet::Contains(&set, nullptr));
+    CarrierInteractionPoint sameKind = PointOfKind(0);
+    EXPECT_FALSE(CarrierInteractionPointSet::Contains(&set, &sameKind));
+    CarrierInteractionPointSet::Release(&set);
+}
+
 TEST(CarrierPointPlacements, AResetEmptiesASetStillBound) {
     WorldEntity owner;
     CarrierInteractionPointSet set;

@@ -100,4 +100,31 @@ TEST(RecordPoolTest, APoolTakingOverTheThreadsCacheGivesTheOtherItsBatches) {
     tickets.join();
 }
 
+// What a thread gave back stays in its cache, out of other threads' reach, until the thread
+// ends; a pool of batches of one keeps nothing back.
+TEST(RecordPoolTest, AThreadsCacheKeepsItsBatchUntilTheThreadEnds) {
+    constexpr int32_t kRecords = 8;
+    static RecordPool<PoolRecord, 4>& cached = *new RecordPool<PoolRecord, 4>;
+    static RecordPool<PoolRecord, 1>& scarce = *new RecordPool<PoolRecord, 1>;
+    ASSERT_TRUE(cached.Init(kRecords));
+    ASSERT_TRUE(scarce.Init(kRecords));
+    auto takeAll = [](auto& pool) {
+        std::vector<PoolRecord*> taken;
+        while (PoolRecord* record = pool.Take()) taken.push_back(record);
+        for (PoolRecord* record : taken) pool.Give(record);
+        return static_cast<int32_t>(taken.size());
+    };
+    std::thread user([&] {
+        cached.Give(cached.Take());
+        scarce.Give(scarce.Take());
+        std::thread other([&] {
+            EXPECT_EQ(takeAll(cached), kRecords - 4) << "the user's batch is in its cache";
+            EXPECT_EQ(takeAll(scarce), kRecords);
+        });
+        other.join();
+    });
+    user.join();
+    EXPECT_EQ(takeAll(cached), kRecords);
+}
+
 }  // namespace

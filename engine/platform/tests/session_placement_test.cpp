@@ -18,6 +18,10 @@ TEST(StoredPlacementsTest, ARemovedPlacementGoesAndTheOthersStayFindable) {
         ASSERT_TRUE(StoredPlacements::Find(id, &out)) << id;
         EXPECT_EQ(out.targetIndex, static_cast<int32_t>(id));
     }
+    EXPECT_TRUE(StoredPlacements::Remove(3));
+    EXPECT_TRUE(StoredPlacements::Remove(2));
+    EXPECT_FALSE(StoredPlacements::Remove(2)) << "an emptied store keeps no stale place";
+    EXPECT_FALSE(StoredPlacements::Find(2, &out));
     StoredPlacements::Reset();
 }
 

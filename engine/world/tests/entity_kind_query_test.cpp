@@ -13,11 +13,15 @@ TEST(EntityKindQuery, KindsAreFiledPerEntityWithinTheRange) {
     EntityKindQuery::File(&a, 31, true);
     EntityKindQuery::File(&a, 32, true);
     EntityKindQuery::File(&b, -1, true);
+    EntityKindQuery::File(&b, 0, true);
     EXPECT_TRUE(EntityKindQuery::Answer(&a, 9));
     EXPECT_TRUE(EntityKindQuery::Answer(&a, 31));
     EXPECT_FALSE(EntityKindQuery::Answer(&a, 8));
     EXPECT_FALSE(EntityKindQuery::Answer(&a, 32)) << "outside the range nothing is filed";
     EXPECT_FALSE(EntityKindQuery::Answer(&b, 9)) << "each entity its own kinds";
+    EXPECT_TRUE(EntityKindQuery::Answer(&b, 0)) << "kind 0 is in the range";
+    EXPECT_FALSE(EntityKindQuery::Answer(&b, 32)) << "a kind past the range is not kind 0 again";
+    EXPECT_FALSE(EntityKindQuery::Answer(&b, -1));
     EXPECT_FALSE(EntityKindQuery::Answer(nullptr, 9));
     EntityKindQuery::File(&a, 9, false);
     EXPECT_FALSE(EntityKindQuery::Answer(&a, 9));

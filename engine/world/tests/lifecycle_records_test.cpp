@@ -33,6 +33,11 @@ TEST_F(LifecycleRecordsTest, TheServiceKeepsRecordsInOrderAndRefusesWhenFull) {
     EXPECT_FALSE(LifecycleRecords::At(LifecycleRecords::kCapacity, &out));
     EXPECT_FALSE(LifecycleRecords::At(-1, &out));
     EXPECT_EQ(out.key, 7u) << "untouched past the count";
+    ASSERT_TRUE(LifecycleRecords::At(0, &out));
+    EXPECT_EQ(out.key, 1u);
+    LifecycleRecords::Reset();
+    EXPECT_EQ(LifecycleRecords::Count(), 0);
+    EXPECT_TRUE(LifecycleRecords::Accepts());
 }
 
 TEST_F(LifecycleRecordsTest, MarkersTakeTheNextIndexUntilEveryPlaceIsTaken) {
@@ -42,7 +47,7 @@ TEST_F(LifecycleRecordsTest, MarkersTakeTheNextIndexUntilEveryPlaceIsTaken) {
     EXPECT_EQ(LifecycleMarkers::Place(marker), LifecycleMarkers::kRefused);
     EXPECT_EQ(LifecycleMarkers::Count(), LifecycleMarkers::kCapacity);
     LifecycleMarker out;
-    ASSERT_TRUE(LifecycleMarkers::At(3, &out));
+    ASSERT_TRUE(LifecycleMarkers::At(0, &out));
     EXPECT_EQ(out.resource, 0x44u);
     EXPECT_FALSE(LifecycleMarkers::At(LifecycleMarkers::kCapacity, &out));
 }

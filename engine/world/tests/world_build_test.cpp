@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/interaction/carrier_interaction_points.h"
+
 #include <string>
 #include <vector>
 
 #include "engine/animation/anim_layer_node.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/interaction/carrier_interaction_points.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/object_records.h"
 #include "engine/world/spawn_description.h"
@@ -211,6 +215,54 @@ TEST_F(WorldBuildTest, AnAnimatedObjectTakesItsClipLayersAndPathClipListFromTheD
     EXPECT_EQ(AnimLayers::Find(Entity::GetAnimationComponent(bare), 0xafc72554d0f6393d), nullptr);
     EXPECT_EQ(Entity::GetSpawnDescription(bare), nullptr);
     Entity::ResetSpawnDescriptions();
+}
+
+// "secondGraph" gives an animated object's animation its second graph; "carrierPoints" places
+// interaction points for it, each read whole, and names each one it cannot place.
+TEST_F(WorldBuildTest, AnObjectTakesItsSecondGraphAndPlacedCarrierPointsFromTheData) {
+    ScopedLogCapture capture;
+    const WorldBuildReport& report = Build(R"({"objects": [
+          {"name": "carrier", "id": 5, "type": "0x5e17ed00000000b1", "animation": true, "secondGraph": true,
+           "carrierPoints": [
+             {"kind": 5, "position": [1, 2, 3], "priority": 2, "reach": 4.5, "clip": "0x77",
+              "earlyMark": 0.1, "midMark": 0.4, "endMark": 0.8},
+             {"kind": 4, "position": [0, 0, 1]},
+             {"kind": 9, "position": [0, 0, 1]},
+             {"kind": 3},
+             7]},
+          {"name": "plain", "type": "0x5e17ed00000000b1", "animation": true}
+        ]})");
+    ASSERT_EQ(report.entities.size(), 2u);
+    const WorldEntity* carrier = report.entities[0].Resolve();
+    EXPECT_NE(AnimationComponent::GetGraphB(Entity::GetAnimationComponent(carrier)), nullptr);
+    EXPECT_EQ(AnimationComponent::GetGraphB(Entity::GetAnimationComponent(report.entities[1].Resolve())),
+              nullptr);
+    EXPECT_EQ(CarrierPointPlacements::CountFor(carrier), 2)
+        << "kind 9, no place and no object are not placed";
+    EXPECT_EQ(CarrierPointPlacements::CountFor(report.entities[1].Resolve()), 0);
+    CarrierInteractionPointSet set;
+    CarrierInteractionPointSet::Bind(&set, carrier);
+    ASSERT_EQ(set.counts[5], 1);
+    ASSERT_EQ(set.counts[4], 1);
+    const CarrierInteractionPoint* point = set.points[5][0];
+    EXPECT_EQ(point->position.x, 1.0f);
+    EXPECT_EQ(point->position.y, 2.0f);
+    EXPECT_EQ(point->position.z, 3.0f);
+    EXPECT_EQ(point->priority, 2);
+    EXPECT_FLOAT_EQ(point->reach, 4.5f);
+    EXPECT_EQ(point->clip, 0x77u);
+    EXPECT_FLOAT_EQ(point->earlyMark, 0.1f);
+    EXPECT_FLOAT_EQ(point->midMark, 0.4f);
+    EXPECT_FLOAT_EQ(point->endMark, 0.8f);
+    const CarrierInteractionPoint defaults;
+    EXPECT_EQ(set.points[4][0]->reach, defaults.reach) << "left out: the point's own";
+    EXPECT_EQ(set.points[4][0]->endMark, defaults.endMark);
+    int32_t named = 0;
+    for (const LogLine& line : capture.Lines())
+        named += line.text.find("carrier point") != std::string::npos && line.channel == 1 ? 1 : 0;
+    EXPECT_EQ(named, 3);
+    CarrierInteractionPointSet::Release(&set);
+    CarrierPointPlacements::Reset();
 }
 
 TEST_F(WorldBuildTest, BadObjectsAreNamedOnceEachAndTheRestStillSpawn) {

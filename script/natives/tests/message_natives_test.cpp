@@ -6,8 +6,10 @@
 #include "character/class/character.h"
 #include "engine/core/services.h"
 #include "engine/platform/session_entries.h"
+#include "engine/script/message_record.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_harness.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "script/natives/message_natives.h"
 #include "world/tests/world_fixture.h"
@@ -139,6 +141,85 @@ TEST_F(MessageNatives, TheBroadcastSkipsEntitiesThatWentAwayBeforeTheirSend) {
     const ScriptCallRecord call = ScriptHarness::Call(kBroadcastNative, {kMessage, 42});
     EXPECT_TRUE(call.ReaderClosedProperly());
     EXPECT_EQ(third->received, 2);
+}
+
+// Each routing native: what it declares, and the recipient, flag and player it hands the
+// session; every one answers 0 and closes its reader.
+TEST_F(MessageNatives, EachRoutingNativeHandsTheSessionItsRecipientFlagAndPlayer) {
+    Session::SetEntry(3, {0, 3, 0});
+    Session::SetEntry(2, {0, 8, 0});
+    Session::SetDefaultEntry(2);
+    const struct {
+        const char* what;
+        uint64_t native;
+        std::vector<uint64_t> arguments;
+        uint64_t recipient;
+        int32_t flag;
+        int32_t player;
+        int32_t argCount;
+    } cases[] = {
+        {"to the owner, flag 0", 0x1a48f24c15ef8f24, {kMessage, 0x7777, 9}, 0x7777, 0, -1, 1},
+        {"to the owner, flag 1", 0xf951e7215a3024ae, {kMessage, 0x7777}, 0x7777, 1, -1, 0},
+        {"to everyone", 0xed65f7da3e98a4e4, {kMessage, 9, 8}, kBroadcastRecipientKey, 1, -1, 2},
+        {"the default entry's player", 0x36ef6aa9f9e0a4eb, {kMessage, 0x7777}, 0x7777, 0, 8, 0},
+        {"a remote player index", 0x741b1c9a1d2dbb86, {kMessage, 0x7777, 3, 4}, 0x7777, 0, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SessionRouting::Reset();
+        const ScriptCallRecord call = ScriptHarness::Call(c.native, c.arguments);
+        EXPECT_EQ(call.result, 0u) << c.what;
+        EXPECT_EQ(call.declaredCount, 2) << c.what;
+        EXPECT_TRUE(call.ReaderClosedProperly()) << c.what;
+        const std::vector<RoutedMessage> routed = SessionRouting::Routed();
+        ASSERT_EQ(routed.size(), 1u) << c.what;
+        EXPECT_EQ(routed[0].name, kMessage) << c.what;
+        EXPECT_EQ(routed[0].recipient, c.recipient) << c.what;
+        EXPECT_EQ(routed[0].flag, c.flag) << c.what;
+        EXPECT_EQ(routed[0].playerNumber, c.player) << c.what;
+        EXPECT_EQ(routed[0].argCount, c.argCount) << c.what;
+    }
+    EXPECT_EQ(receiver_->received, 0);
+
+    // A player index without an entry sends nothing; a local one delivers here.
+    SessionRouting::Reset();
+    ScriptHarness::Call(0x741b1c9a1d2dbb86, {kMessage, 0x7777, 5});
+    EXPECT_TRUE(SessionRouting::Routed().empty());
+    EXPECT_EQ(receiver_->received, 0);
+    Session::SetEntry(5, {1, 5, 0});
+    MessageDebugSignal = 1;
+    const int32_t signals = DebugChannelSignals(24);
+    ScriptHarness::Call(0x741b1c9a1d2dbb86, {kMessage, 0x7777, 5, 1, 2});
+    MessageDebugSignal = 0;
+    EXPECT_EQ(receiver_->received, 1);
+    EXPECT_EQ(receiver_->lastArgCount, 2);
+    EXPECT_EQ(DebugChannelSignals(24), signals + 2) << "on, then off, around the local delivery";
+    EXPECT_TRUE(SessionRouting::Routed().empty());
+    // A local default entry delivers here too, without the debug signals.
+    Session::SetEntry(2, {1, 8, 0});
+    ScriptHarness::Call(0x36ef6aa9f9e0a4eb, {kMessage, 0x7777});
+    EXPECT_EQ(receiver_->received, 2);
+    EXPECT_EQ(DebugChannelSignals(24), signals + 2);
+}
+
+// The posted form: the record goes to the global queue as one event; the broadcast declares one
+// argument, and a zero message key sends nothing.
+TEST_F(MessageNatives, ThePostedFormQueuesOneEventAndTheBroadcastNeedsAKey) {
+    const size_t queued = GetGlobalMessageQueue()->Size();
+    const ScriptCallRecord posted = ScriptHarness::Call(0x0120c69a9c6636a1, {kMessage, 1, 2});
+    EXPECT_EQ(posted.declaredCount, 2);
+    EXPECT_EQ(posted.result, 0u);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);
+    ScriptHarness::Call(0x0120c69a9c6636a1, {0, 1});
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1) << "no key, no event";
+    GetGlobalMessageQueue()->Clear();
+
+    Receiver* entered = EnterAt<Receiver>(1.0f);
+    Settle();
+    const ScriptCallRecord none = ScriptHarness::Call(kBroadcastNative, {0});
+    EXPECT_EQ(none.declaredCount, 1);
+    EXPECT_EQ(entered->received, 0);
+    ScriptHarness::Call(kBroadcastNative, {kMessage});
+    EXPECT_EQ(entered->received, 1);
 }
 
 }  // namespace

@@ -1,0 +1,416 @@
+#pragma once
+
+// Variant E: a character that needs its registry entry, keeps a navigation helper, seventeen
+// named points it hands the engine, timed actions and delays, linked entities and an entry
+// object and item; behaviour modules drive it through the operations below.
+
+#include <atomic>
+#include <cstdint>
+#include <source_location>
+
+#include "character/class/character.h"
+#include "engine/core/name_hash.h"
+#include "engine/world/entity_settings.h"
+#include "engine/world/named_points.h"
+#include "engine/world/sensor_set.h"
+
+class NavigationHelper;
+
+// An entry of a variant's turn table: the turn clip and the progress from which it may be
+// interrupted.
+struct VariantTurnEntry {
+    uint64_t clip;
+    float interruptPoint;
+    float value;
+};
+
+// The options of a point tour the variant runs (Task934B's, after its centre).
+struct VariantTourOptions {
+    uint8_t startActing = 0;
+    uint8_t actOnArrival = 1;
+    float minDuration = 30.0f;
+    float maxDuration = 60.0f;
+    uint32_t minVisits = 1;
+    uint32_t maxVisits = 2;
+    float nearRadius = 8.0f;
+    float farRadius = 15.0f;
+    float locationRadius = -1.0f;
+    int32_t pointKind = 74;
+};
+
+// The reaction record a variant-E entry names: whether the reaction checks its stop reasons,
+// the pool a fresh character starts with, the reaction window (seconds) and the movement scale.
+struct VariantEReactionRecord {
+    uint8_t stopChecks = 0;
+    float pool = 0.0f;
+    float windowSeconds = 0.0f;
+    float movementScale = 0.0f;
+};
+
+// The registry entry a variant E needs, filed in the name registry under the character's
+// variantEntryKey; its flag byte keeps it out of world messages.
+struct VariantEEntry {
+    uint8_t flags = 0;
+    // Entries 2 (neutral), 4 and 5 (the stance pair), 6 and 7 (the sides), 8 and 9 (front,
+    // back) are the turns; null: the variant does not turn.
+    static constexpr int32_t kTurnEntryCount = 10;
+    const VariantTurnEntry* turnTable = nullptr;
+    // Knowledge passes to the variant within the share radius of what it is about, or while
+    // the two characters are within the smaller of their contact radii.
+    float shareRadius = 0.0f;
+    float contactRadius = 0.0f;
+    // The variant's delays, in seconds; a negative value (or guard) turns its test off.
+    float fixedDelaySeconds = -1.0f;
+    float fixedDelayGuard = -1.0f;
+    float randomDelayMin = -1.0f;
+    float randomDelayMax = -1.0f;
+    // The span the time factor measures the tracked record's age against, in seconds.
+    float timeFactorSeconds = 0.0f;
+    // The idle life: the interval between the entities it picks to use (seconds), whether it
+    // uses any, and the hold time and record of its pending actions.
+    float minPickSeconds = 0.0f;
+    float maxPickSeconds = 0.0f;
+    uint8_t useEntities = 0;
+    float pendingHoldSeconds = 0.0f;
+    uint64_t pendingActionRecord = 0;
+    // The point tour it runs, and the one it runs while vetoed when it has one.
+    VariantTourOptions mainTour;
+    VariantTourOptions alternativeTour;
+    uint8_t hasAlternativeTour = 0;
+    // The follow-up of the secondary record: mode 1 lets its triggers act (while no blocker is
+    // set), the tour it runs, the time factor's start value and blend span (seconds), and the
+    // record value below which a finished follow gives up.
+    int32_t followUpMode = 0;
+    const void* followUpBlocker = nullptr;
+    VariantTourOptions followUpTour;
+    float followUpBlendStart = 0.0f;
+    float followUpBlendSeconds = 0.0f;
+    float followUpValueThreshold = 0.0f;
+    // Engaging the tracked target: the act's duration, the act distance and the rest after it
+    // (each a pair drawn between), the group count for the stance role that lets it act, how
+    // close a target may come before it stops (also how close counts for the close approach),
+    // whether it retreats (the close approach's moves are gated by it too) and whether its slot-22
+    // component acts while it stands, the two action ids of its approach and the pending-action
+    // hold after them.
+    float actRange[2] = {};
+    float distanceRange[2] = {};
+    float restRange[2] = {};
+    int32_t minGroupCount = 0;
+    float closeDistance = 0.0f;
+    uint8_t retreatGate = 0;
+    // Whether it walks up before acting, and the speed of what it launches.
+    uint8_t approachByte = 0;
+    float projectileSpeed = 0.0f;
+    uint8_t slot22Gate = 0;
+    uint64_t approachActionIds[2] = {};
+    float pendingActionSeconds = 0.0f;
+    // The item the variant launches at its target (0: none).
+    uint64_t entryItem = 0;
+    // The reaction to the player character: 1 walks on to where the player was.
+    int32_t reactionMode = 0;
+
+    // The rest the class reads (timeFactorSeconds above is the time factor's scale).
+    float timeFactorBlend = 0.0f;
+    float rangeLowB = 0.0f;
+    float rangeLowA = 0.0f;
+    float rangeHighB = 0.0f;
+    float rangeHighA = 0.0f;
+    float alertRadius = 0.0f;
+    float alertRadiusEngaged = 0.0f;
+    uint8_t channelDriveOnSpawn = 0;
+    uint8_t reportSourceEvents = 0;
+    uint8_t forwardEventsToAttacker = 0;
+    float valueThreshold = 0.0f;
+    float holdSeconds = 0.0f;
+    int32_t controlMode = 0;
+    float aimLeadScale = 0.0f;
+    float attackRangeMin = 0.0f;
+    float attackRangeMax = 0.0f;
+    float readinessMin = 0.0f;
+    float readinessMax = 0.0f;
+    float readinessScale = 0.0f;
+    uint8_t launchFromNamedPoint = 0;
+    uint32_t rateCount = 0;
+    float ratePeriod = 0.0f;
+    float actionDelayMin = 0.0f;
+    float actionDelayMax = 0.0f;
+    uint64_t entryValue = 0;
+    const void* secondaryObjectDefinition = nullptr;
+    const void* entryObjectDefinition = nullptr;
+    float entryObjectRespawnSeconds = -1.0f;
+    float entryObjectCooldownSeconds = 0.0f;
+    float lifecycleEngineValue = 0.0f;
+    uint64_t entryObjectCarrierData = 0;
+    const VariantEReactionRecord* reactionRecord = nullptr;
+};
+// The name the behaviour modules know the entry by.
+using VariantRequiredEntry = VariantEEntry;
+
+struct InteractiveEntity;
+
+// Posts the character event `event` about the character with one value.
+void PostCharacterValueEvent(uint64_t event, const Character* character, uint64_t value);
+
+class CharacterVariantE : public Character {
+public:
+    static constexpr uint64_t kTypeHash = 0x9ac5fba6ad7337b9;
+    static constexpr uint64_t kParentHash = Character::kTypeHash;
+    static constexpr uint32_t kRegistrationWord = 0xe6800;
+    CharacterVariantE();
+    ~CharacterVariantE() override;
+    static ClassDescriptor* Descriptor();
+    static CharacterVariantE* CastAny(WorldEntity* object);
+    static CharacterVariantE* Cast(WorldEntity* object) { return CastAny(object); }
+    static void* Create(void* context, void* memory);
+
+    // ---- spawn ----
+    static constexpr uint8_t kTeam = 6;
+    static constexpr int32_t kMissingEntry = Character::kSpawnRefused;
+    static constexpr int32_t kSettingsRefused = 0xcf10005;
+    // The spawn description names the entry when no script set variantEntryKey before.
+    static constexpr uint64_t kEntryKeyParameter = HashName64("variantE.entry");
+    static constexpr uint64_t kOptionAParameter = 0x28be2ff99687b010;
+    static constexpr uint64_t kOptionBParameter = 0x83581a90daf50d03;
+    static constexpr uint64_t kChannelDriveParameter = 0xe49021878ec095f1;
+    static constexpr uint64_t kReactionOptionParameter = 0xe6434f61186b326;
+    static constexpr uint64_t kBehaviourReferenceParameter = 0x478d8d0f7a8ad043;
+    static constexpr uint64_t kBehaviourReferenceDefault = 0xb3db3c83d9e78afd;
+    static constexpr uint64_t kMotionModeParameter = 0x81b243698a861721;
+    static constexpr uint64_t kSpawnReactionParameter = 0x1c79fdebe0b876dc;
+    static constexpr uint64_t kSpawnReactionA = 0x5f322b9a7934de59;
+    static constexpr uint64_t kSpawnReactionB = 0xdc5db51d2a1c25c;
+    static constexpr uint64_t kPointByteParameter = 0xe5986422566daccf;
+    static constexpr uint64_t kMarkedDefinition = 0x8b776a7d7f3e142c;
+    static constexpr uint64_t kMarkerTag = 0x2c56f9632d6cb98b;
+    static constexpr uint32_t kMarkerColour = 0xff000000;
+    static constexpr uint32_t kMarkerFlags = 0x800;
+    static constexpr float kSteeringValue = 0.3f;
+    // Team 6 and the base's spawn, then the class's own set-up; a character without its
+    // registry entry is refused after the base (kMissingEntry, naming the character and the
+    // key), so no operation of the class runs without it.
+    void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
+    // The drive set-up the spawn runs while the channel-3 drive is on.
+    void SetUpChannelDrive(const SpawnParameterSet* params);
+    // The least form of the evaluated reaction: without the entry's reaction record nothing
+    // starts (false); else the reaction window opens from now and the character takes its
+    // selected entry.
+    static bool TriggerEvaluatedReaction(CharacterVariantE* character, bool a, bool b, bool c, bool d, bool e,
+                                         bool f, const void* event);
+    // Three named values, the first two only for a character of spawn flag bit 1.
+    static constexpr uint64_t kNamedValueA = 0x9e8d6dbe17769b1d;
+    static constexpr uint64_t kNamedValueB = 0x8fabf5b6cb18c718;
+    static constexpr uint64_t kNamedValueC = 0x4b7953355b75313a;
+    void RegisterNamedValues(NamedValueTarget* target) override;
+    void UnregisterNamedValues(NamedValueTarget* target) override;
+    // A reduced character takes the substitute of its asset when the lookup knows one of a
+    // compatible kind.
+    void ResolveAssetRecord(AssetResolveRecord* out, uint64_t request) override;
+    static constexpr uint64_t kParameterRecordType = 0xb3db3c83d9e78afd;
+    // A parameter record of kParameterRecordType from the current heap; null when memory runs out.
+    static NamedEventParams* CreateParamsRecord();
+    // The seventeen records handed to the engine (count 17, mode 10).
+    static constexpr int32_t kPointCount = 17;
+    static constexpr int32_t kPointMode = 10;
+    static const uint64_t kPointNames[kPointCount];
+    static const uint8_t kPointConstant[16];
+    static constexpr float kPointValue15 = 0.5f;
+    static void FillNamedPoints(NamedPointRecord* points);
+    void UpdateNamedPoints() override;
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+    // Without a registry entry: the report naming the character and the key; true when it has one.
+    static bool CheckRequiredEntry(CharacterVariantE* character, SpawnResult* out);
+
+    // What every variant-E character did since start-up (or ResetCounts), for the run's summary.
+    struct Counts {
+        std::atomic<uint64_t> spawned{0};
+        std::atomic<uint64_t> missingEntries{0};
+        std::atomic<uint64_t> settingsRefused{0};
+        std::atomic<uint64_t> navHelpers{0};
+        std::atomic<uint64_t> pointUpdates{0};
+    };
+    static Counts& GetCounts();
+    static void ResetCounts();
+
+    // Part of the class's own state (the spawn sets what it needs).
+    // The held-condition test's hold start (the name holdStamp is the character's own ambient stamp).
+    GameTime conditionHoldStamp = 0;
+    NavigationHelper* navHelper = nullptr;  // owned
+    uint64_t queuedActionId = 0;
+    uint64_t queuedActionRecord = 0;
+    GameTime lastEntryObjectStamp = 0;
+    GameTime spareStamp = 0;
+    GameTime proximityHoldStamp = 0;
+    EntityHandle eventSource;
+    float channelLevel = 0.0f;
+    float channelStep = 0.0f;
+    float channelRate = 0.0f;
+    float channelDelay = 0.0f;
+    float channelElapsed = 0.0f;
+    uint32_t linkedCount = 0;
+    EntityHandle linked[4];
+    GameTime timedWindowEnd = 0;
+    GameTime lastContactStamp = 0;
+    GameTime reportStamp = 0;
+    float reactionPool = 0.0f;
+    float reactionAccumulator = 0.0f;
+    GameTime reactionStamp = 0;
+    GameTime suppressUntil = 0;
+    SensorSet sensorSet;
+    EntityHandle entryItemHandle;
+    NamedPointSetHeader pointSetHeader;
+    NamedPointRecord points[kPointCount];
+    // Bit 0 pending action running; 1 action queued; 2 and 3 spawn options A and B; 4 reactions
+    // allowed; 6 the channel-3 drive on.
+    static constexpr uint8_t kOptionA = 0x04;
+    static constexpr uint8_t kOptionB = 0x08;
+    static constexpr uint8_t kReactionOption = 0x10;
+    static constexpr uint8_t kChannelDriveOn = 0x40;
+    uint8_t variantFlagsA = 0;
+    // The byte after the three flag bytes, cleared with them.
+    uint8_t variantFlagsD = 0;
+    // The point byte the spawn copies (255: not given).
+    uint8_t byteParameters[2] = {255, 255};
+    EntitySettings engineSettings;
+    uint8_t channelDriveSetUp = 0;
+    // What the spawn told the engine: the character mode, and the movement class it stored
+    // in the movement body's class word.
+    int32_t engineCharacterMode = 0;
+    int32_t movementClassWord = 0;
+    // Bit 1: acting at a point; bit 2: free to wander; bit 3: it waits; bit 5: it may close
+    // in on its target; bit 6: it has acted of late; bit 7: a module's end resets its query.
+    static constexpr uint8_t kActingAtPoint = 0x02;
+    static constexpr uint8_t kFreeToWander = 0x04;
+    static constexpr uint8_t kWaitFlag = 0x08;
+    static constexpr uint8_t kCloseApproachAllowed = 0x20;
+    static constexpr uint8_t kRecentlyActed = 0x40;
+    static constexpr uint8_t kResetWhenDone = 0x80;
+    uint8_t activityFlags = 0;
+    // A variant free to wander roams.
+    bool IsRoaming() const override { return (activityFlags & kFreeToWander) != 0; }
+    // The approach: where the variant heads for toward its primary record's subject, the empty
+    // location while the record knows no position; refreshed on demand.
+    static void RefreshApproach(CharacterVariantE* character);
+    LocationRef approach;
+    // The required entry; a variant without one is a failed check.
+    static VariantRequiredEntry* GetRequiredEntry(CharacterVariantE* character,
+                                                  std::source_location loc = std::source_location::current());
+    // Adds the variant's slot-22 action component to the table every character has.
+    void OnComponentsRegistered() override;
+
+    // The delays and the readiness countdown on the character's clock. Without a required
+    // entry the delays are off: scheduling leaves them and their tests answer false.
+    void ScheduleFixedDelay();
+    bool IsFixedDelayElapsed() const;
+    // Answers the span added, in clock units, before its fraction is dropped.
+    float ScheduleRandomDelay();
+    bool IsRandomDelayElapsed() const;
+    bool IsReady() const { return readinessCountdown <= 0.0f; }
+
+    // With bit 5 set, a primary record and its subject: whether the subject (`flag` 0) or
+    // where the record places it (otherwise) lies within the entry's close distance.
+    static bool IsCloseApproach(CharacterVariantE* character, int32_t flag);
+    // What its close action asks of it: how far up the line test's origin is raised for the
+    // end point, and how many times its aim leads a moving target (asked with 1).
+    virtual float GetAimOriginScale(const Vec4& /*end*/, int32_t /*extra*/) const { return 1.0f; }
+    virtual int32_t GetLaunchRefinements(int32_t mode) const { return mode; }
+
+    // The timed window: open while it is forced, else until its deadline.
+    static bool IsWithinTimedWindow(const CharacterVariantE* character);
+    static void StartTimedWindow(CharacterVariantE* character, float seconds);
+    // 1 without a valid tracked record; else the record's age over the entry's time-factor
+    // span, held within [0, 1] (1 also when the entry gives no span).
+    static float ComputeTimeFactor(const CharacterVariantE* character);
+
+    // When it last finished an action of its own (a point tour).
+    static GameTime GetLastActionStamp(const CharacterVariantE* character) {
+        return character->lastTourStamp;
+    }
+    static void SetLastActionStamp(CharacterVariantE* character, GameTime stamp) {
+        character->lastTourStamp = stamp;
+    }
+    // What its idle life asks of the world: the registered interactive entities of a kind
+    // within the radius (at most `capacity`), a navigable destination between distances a and
+    // b of the centre (one direction drawn), a navigable point within 20 m of where it stands,
+    // and whether a location lies within half a metre of one it keeps out of.
+    static int32_t GatherNearbyEntities(const CharacterVariantE* character, const Vec4& centre, float radius,
+                                        int32_t kind, InteractiveEntity** out, int32_t capacity);
+    static bool FindNavDestination(CharacterVariantE* character, const Vec4& centre, float a, float b,
+                                   Transform* out, const Vec4* position, float speed, bool flag);
+    static bool PickNavPoint(CharacterVariantE* character, const Transform& from, Transform* out);
+    static bool IsLocationExcluded(const CharacterVariantE* character, const LocationRef& location);
+    static constexpr int32_t kExcludedCapacity = 4;
+
+    VariantRequiredEntry* requiredEntry = nullptr;
+    GameTime lastTourStamp = kNeverTime;
+    Vec4 excludedLocations[kExcludedCapacity] = {};
+    int32_t excludedCount = 0;
+    uint8_t forcedWindow = 0;
+    GameTime windowDeadline = 0;
+    // The alert mode's animation tags (the last text given, and how many were set), its
+    // control value, the control query the value is restored from at its end, and whether a
+    // reaction already plays (then the alarm starts none).
+    static void SetAnimationTag(CharacterVariantE* character, const char* text) {
+        character->animationTag = text;
+        ++character->animationTagsSet;
+    }
+    const char* animationTag = nullptr;
+    uint32_t animationTagsSet = 0;
+    float controlValue = 0.0f;
+    float controlQueryValue = 0.0f;
+    uint8_t reactionPlaying = 0;
+    // The pending action: started unless one is pending (the slot-22 component is asked to
+    // start it, and the pending bit takes its answer), ended with the earliest next start
+    // drawn from [a, b] seconds, and due when none is pending and that time has passed.
+    static void StartPendingAction(CharacterVariantE* character, uint64_t id, uint64_t record);
+    static void EndPendingAction(CharacterVariantE* character, float a, float b);
+    static bool IsPendingActionDue(const CharacterVariantE* character);
+    uint8_t pendingAction = 0;
+    uint64_t pendingActionId = 0;
+    uint64_t pendingActionRecord = 0;
+    GameTime pendingActionStamp = 0;
+    uint32_t pendingActionsStarted = 0;
+    // What its behaviour modules keep on it: the readiness margin of the watch (-1 outside
+    // it), and the source of an event it noted, which holds the watch (bit 7) and whose report
+    // stamp marks a fresh disturbance.
+    static constexpr uint8_t kEventSourceNoted = 0x80;
+    float moduleScalar = -1.0f;
+    uint8_t variantFlagsB = 0;
+    GameTime lastEventSourceStamp = kNeverTime;
+    GameTime fixedDelayDeadline = kNeverTime;
+    GameTime randomDelayDeadline = kNeverTime;
+    float readinessCountdown = 0.0f;
+
+    // Whether its active module answers the active-module query with true.
+    static bool AskActiveModule(CharacterVariantE* character);
+    // The reaction cooldown: over once now reaches the deadline StartCooldown sets.
+    static constexpr float kCooldownSeconds = 37.5f;
+    static void StartCooldown(CharacterVariantE* character);
+    static bool IsCooldownOver(const CharacterVariantE* character);
+    GameTime cooldownDeadline = 0;
+    // When its last engaging module ended.
+    static void StampEnd(CharacterVariantE* character, GameTime time) { character->moduleEndStamp = time; }
+    GameTime moduleEndStamp = kNeverTime;
+    // Bit 1 of variantFlagsC: it may approach its primary record's subject.
+    static constexpr uint8_t kApproachAllowed = 0x02;
+    uint8_t variantFlagsC = kApproachAllowed;
+    // False without the approach bit, a primary record or its subject; else whether the
+    // subject stands within the entry's close distance.
+    static bool IsCloseApproach(const CharacterVariantE* character, int32_t flag);
+    // A navigable point toward the primary record's subject, no farther from the character than
+    // the farthest act distance; false without a record or out of range.
+    static bool ComputeApproachPoint(CharacterVariantE* character, Transform* out);
+    // The launch point in the character's frame and the launch speed of its entry item.
+    Vec4 launchOffset{};
+    float launchSpeed = 0.0f;
+    // The point in the character's frame, kept for the next launch; false for a point at the
+    // character's own position.
+    static bool TurnPointToLocal(CharacterVariantE* character, const Vec4& worldPoint);
+    Vec4 launchPointLocal{};
+    // Launches the entry's item from origin toward target with speed; false without an item.
+    // The slot-22 component is told of each launch.
+    static bool LaunchEntryItem(CharacterVariantE* character, const Vec4& target, const Vec4& origin,
+                                float speed, bool keyGiven);
+    static bool UseEntryItemByKey(CharacterVariantE* character, uint64_t key);
+    uint32_t launches = 0;
+    uint64_t lastUsedItemKey = 0;
+};

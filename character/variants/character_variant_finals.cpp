@@ -1,0 +1,218 @@
+#include "character/variants/character_variant_finals.h"
+
+#include <atomic>
+#include <string>
+
+#include "character/class/character_component_table.h"
+#include "character/class/query_components.h"
+#include "character/core/character_definition.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component15.h"
+#include "engine/core/name_hash.h"
+#include "engine/core/run_summary.h"
+#include "engine/data/named_ref.h"
+#include "engine/world/entity_now.h"
+
+namespace {
+
+std::atomic<uint64_t> g_tablesBuilt{0};
+std::atomic<uint64_t> g_spawned{0};
+std::atomic<uint64_t> g_updates{0};
+// The distinct tables handed since the last reset: one per final class at most.
+constexpr int32_t kClassCount = 11;
+std::atomic<const NamedPointRecord*> g_handed[kClassCount] = {};
+
+// The class-wide 16-byte constant of every point record, and the value of record 15.
+constexpr uint8_t kPointConstant[16] = {0, 0, 0x80, 0x3f, 0, 0, 0x80, 0x3f, 0, 0, 0x80, 0x3f, 0, 0, 0, 0};
+constexpr float kPointValue15 = 0.5f;
+constexpr uint64_t kPointNames[FinalPointTable::kCount] = {0,
+                                                           0x52055f4aafe4ebbc,
+                                                           0xb76290b3456cf6e3,
+                                                           0x8c46982f53f909f2,
+                                                           0xe0a58303a5847ea3,
+                                                           0x248a136f41cc0c60,
+                                                           0xd41ed9b92cd54446,
+                                                           0x6a33b3a74fb9abbd,
+                                                           0xeb3be360b1d19c4c,
+                                                           0xaeb046fcf6f8d769,
+                                                           0xbe6ac5ccc444e6cc,
+                                                           0xde75e557e1bbbaee,
+                                                           0xf405cba8ad93246a,
+                                                           0xc0ad9fa5eb7b4b0c,
+                                                           0xe5986422566daccf,
+                                                           0x48372f989dc9d75a,
+                                                           0xde75e557e1bbbaee};
+
+uint8_t ByteOf(const TypedValue& value) {
+    return static_cast<uint8_t>(EventArg::GetInt32(value, 255));
+}
+
+template <typename Final>
+ClassDescriptor* FinalDescriptor() {
+    return FiledDescriptor<Final, CharacterVariantD>(
+        {Final::kTypeHash, Final::kParentHash, &Final::Create, Final::kRegistrationWord});
+}
+
+}  // namespace
+
+namespace FinalPointTable {
+
+const uint64_t kDescriptor[kDescriptorEntries] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+void Build(NamedPointRecord* table) {
+    // Record 1 keeps its static value but for the constant and its zero tail.
+    for (int32_t b = 0; b < 16; ++b) table[0].constant[b] = kPointConstant[b];
+    table[0].values[0] = table[0].values[1] = table[0].values[2] = 0.0f;
+    table[0].slot = 0;
+    for (int32_t i = 1; i < kCount; ++i) {
+        NamedPointRecord& point = table[i];
+        point = NamedPointRecord{};
+        point.name = kPointNames[i];
+        for (int32_t b = 0; b < 16; ++b) point.constant[b] = kPointConstant[b];
+    }
+    table[14].flag = 1;
+    table[14].values[1] = table[14].values[2] = kPointValue15;
+    table[16].flag = 1;
+    table[16].slot = -1;
+    g_tablesBuilt.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t BuiltCount() {
+    return g_tablesBuilt.load(std::memory_order_relaxed);
+}
+
+void CountSpawn() {
+    g_spawned.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountUpdate(const NamedPointRecord* table) {
+    g_updates.fetch_add(1, std::memory_order_relaxed);
+    for (std::atomic<const NamedPointRecord*>& slot : g_handed) {
+        const NamedPointRecord* seen = slot.load(std::memory_order_acquire);
+        if (seen == table) return;
+        if (seen != nullptr) continue;
+        if (slot.compare_exchange_strong(seen, table, std::memory_order_acq_rel) || seen == table) return;
+    }
+}
+
+int32_t TablesHanded() {
+    int32_t count = 0;
+    for (const std::atomic<const NamedPointRecord*>& slot : g_handed)
+        if (slot.load(std::memory_order_acquire) != nullptr) ++count;
+    return count;
+}
+
+void ResetCounts() {
+    g_spawned.store(0, std::memory_order_relaxed);
+    g_updates.store(0, std::memory_order_relaxed);
+    for (std::atomic<const NamedPointRecord*>& slot : g_handed)
+        slot.store(nullptr, std::memory_order_relaxed);
+}
+
+}  // namespace FinalPointTable
+
+void ReadByteParameters(CharacterVariantD* character, const SpawnParameterSet* params) {
+    const TypedValue* first = SpawnParameterSet::Find(params, CharacterVariantD::kFirstByteParameter);
+    if (first != nullptr) character->byteParameters[0] = ByteOf(*first);
+    if (const TypedValue* second = SpawnParameterSet::Find(params, CharacterVariantD::kSecondByteParameter))
+        character->byteParameters[first != nullptr ? 1 : 0] = ByteOf(*second);
+}
+
+ClassDescriptor* CharacterVariantD1::Descriptor() {
+    return FinalDescriptor<CharacterVariantD1>();
+}
+ClassDescriptor* CharacterVariantD2::Descriptor() {
+    return FinalDescriptor<CharacterVariantD2>();
+}
+ClassDescriptor* CharacterVariantD3::Descriptor() {
+    return FinalDescriptor<CharacterVariantD3>();
+}
+ClassDescriptor* CharacterVariantD4::Descriptor() {
+    return FinalDescriptor<CharacterVariantD4>();
+}
+ClassDescriptor* CharacterVariantD5::Descriptor() {
+    return FinalDescriptor<CharacterVariantD5>();
+}
+ClassDescriptor* CharacterVariantD6::Descriptor() {
+    return FinalDescriptor<CharacterVariantD6>();
+}
+ClassDescriptor* CharacterVariantD7::Descriptor() {
+    return FinalDescriptor<CharacterVariantD7>();
+}
+ClassDescriptor* CharacterVariantD8::Descriptor() {
+    return FinalDescriptor<CharacterVariantD8>();
+}
+ClassDescriptor* CharacterVariantD9::Descriptor() {
+    return FinalDescriptor<CharacterVariantD9>();
+}
+ClassDescriptor* CharacterVariantD10::Descriptor() {
+    return FinalDescriptor<CharacterVariantD10>();
+}
+ClassDescriptor* CharacterVariantD11::Descriptor() {
+    return FinalDescriptor<CharacterVariantD11>();
+}
+
+// Registered from static initialisers like every class, so the registry knows them at start-up.
+static ClassDescriptor* const kFinalDescriptors[] = {
+    CharacterVariantD1::Descriptor(),  CharacterVariantD2::Descriptor(), CharacterVariantD3::Descriptor(),
+    CharacterVariantD4::Descriptor(),  CharacterVariantD5::Descriptor(), CharacterVariantD6::Descriptor(),
+    CharacterVariantD7::Descriptor(),  CharacterVariantD8::Descriptor(), CharacterVariantD9::Descriptor(),
+    CharacterVariantD10::Descriptor(), CharacterVariantD11::Descriptor()};
+
+CharacterVariantD1::CharacterVariantD1() {
+    // Every D1 forgets the distinguished carrier, so carrier notices fall back to D's own.
+    CharacterVariantB::globalCarrierHandle.Clear();
+}
+
+bool CharacterVariantD2::IsBoardingRecent() const {
+    if (boardingStamp <= kNeverThreshold) return false;
+    return NowOf(this) < boardingStamp + kRecentBoarding;
+}
+
+void CharacterVariantD3::ResolveDefinitionRef(SpawnResult* out) {
+    Character::ResolveDefinitionRef(out);
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(this);
+    const uint64_t named = definition != nullptr ? definition->namedRecordId : 0;
+    if (named == 0) return;
+    NamedRef reference{};
+    NamedRef::Init(&reference, named, kDefinitionGroup);
+    if (!NamedRef::IsSet(&reference)) return;
+    definitionRef = reference;
+    definitionRefId = named;
+    *out = SpawnResult{};
+}
+
+bool CharacterVariantD5::IsComponent15Engaged(int32_t a, int32_t b, int32_t c) const {
+    const auto* component = GetSlotComponent<CharacterComponent15>(GetComponentTable());
+    return component != nullptr && component->IsEngaged(a, b, c) &&
+           component->GetEngageKind() == kEngagedKind;
+}
+
+uint32_t CharacterVariantD11::DrivingParameterHash() {
+    static const uint32_t hash = HashName32(kDrivingParameterName);
+    return hash;
+}
+
+void CharacterVariantD11::Update() {
+    CharacterVariantD::Update();
+    const bool driven = kindId == kDrivenKinds[0] || kindId == kDrivenKinds[1] || kindId == kDrivenKinds[2];
+    GetAnimationDriver()->SetDrivingParameter(DrivingParameterHash(), driven ? kFinalTuningSecond : 0.0f,
+                                              kDrivingFlags);
+}
+
+// ---- the run's summary ----
+
+namespace {
+
+// "final classes over D: 1 spawned; 600 point-table updates of 1 class tables (1 built in the
+// process)"
+std::string DescribeFinalsOverD() {
+    return std::to_string(g_spawned.load(std::memory_order_relaxed)) + " spawned; " +
+           std::to_string(g_updates.load(std::memory_order_relaxed)) + " point-table updates of " +
+           std::to_string(FinalPointTable::TablesHanded()) + " class tables (" +
+           std::to_string(FinalPointTable::BuiltCount()) + " built in the process)";
+}
+
+const RunSummary::Registration kFinalsOverDSummary{"final classes over D", &DescribeFinalsOverD};
+
+}  // namespace

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character_type_ref.h"
+#include "character/class/tests/spawn_fixture.h"
+#include "character/variants/character_variant_finals.h"
+#include "character/variants/character_variant_finals_ca.h"
+#include "engine/core/assert.h"
+#include "engine/world/engine_markers.h"
+#include "engine/world/engine_state_record.h"
+#include "engine/world/entity_class_names.h"
+#include "engine/world/world.h"
+#include "gameplay/area_registry.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+// Every bone variant A's rigs name, and the reference bone.
+struct RigSkeleton {
+    RigSkeleton() {
+        for (const auto& list : CharacterVariantA::kRigBones)
+            for (uint64_t name : list) names.push_back(name);
+        names.push_back(CharacterVariantA::kReferenceBone);
+        skeleton.boneCount = static_cast<int32_t>(names.size());
+        skeleton.boneNames = names.data();
+        skeleton.boneTransforms = nullptr;
+    }
+    std::vector<uint64_t> names;
+    Skeleton skeleton{};
+};
+
+class FinalClassTest : public PopulationFixture {
+public:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        params_ = SpawnParams{};
+        clock_ = EntityClock{0, Units(1000), 0};
+        AreaRegistry::Reset(AreaRegistry::Get());
+    }
+    void TearDown() override {
+        owned_.clear();
+        AreaRegistry::Reset(AreaRegistry::Get());
+        PopulationFixture::TearDown();
+    }
+    template <typename T>
+    T* SpawnOne(SpawnResult* result, bool describe = true) {
+        if (describe) SpawnDataFixture::Describe(&params_, T::kTypeHash, 0);
+        auto owned = std::make_unique<T>();
+        T* character = owned.get();
+        owned_.push_back(std::move(owned));
+        character->clock = &clock_;
+        Entity::CreateAnimationComponent(character);
+        Entity::CreateEngineStateRecord(character);
+        character->GetAnimationDriver()->skeleton = &bones_.skeleton;
+        character->SpawnInit(result, &params_.parameters);
+        return character;
+    }
+    template <typename T>
+    T* Spawned() {
+        SpawnResult result;
+        T* character = SpawnOne<T>(&result);
+        EXPECT_EQ(result.code, 0);
+        return character;
+    }
+
+    SpawnDataFixture data_;
+    SpawnParams params_;
+    RigSkeleton bones_;
+    EntityClock clock_{};
+    std::vector<std::unique_ptr<Character>> owned_;
+};
+
+// Each final class answers its own keys and tuning and fills its stance profile's key words.
+template <typename T>
+void ExpectAnswers(FinalClassTest* test) {
+    SCOPED_TRACE(T::kTypeHash);
+    T* d = test->Spawned<T>();
+    uint64_t key = 0;
+    EXPECT_EQ(*d->GetClassKey(&key), T::kClassKey);
+    EXPECT_EQ(*d->GetTypeNameKey(&key), T::kTypeNameKey);
+    EXPECT_FLOAT_EQ(d->GetClassTuning(), T::kTuning);
+    EXPECT_EQ(d->stanceProfile[4], 1u);
+    EXPECT_EQ(d->stanceProfile[9], T::kProfileKeys[0]);
+    EXPECT_EQ(d->stanceProfile[10], T::kProfileKeys[1]);
+    EXPECT_EQ(d->classNames.typeNames[0], T::kTypeNameKey);
+    EXPECT_EQ(d->classNames.typeNames[2], T::kTypeNameKey);
+    EXPECT_NE(d->classNames.classRecord, nullptr);
+    const ClassDescriptor* descriptor = T::Descriptor();
+    EXPECT_EQ(TypeRegistry::Find(T::kTypeHash), descriptor);
+    EXPECT_EQ(descriptor->registrationWord, 0xeb000u);
+    EXPECT_EQ(descriptor->parentHash, CharacterVariantD::kTypeHash);
+    EXPECT_NE(CharacterVariantD::Cast(d), nullptr) << "a final class is a thrower";
+}
+
+TEST_F(FinalClassTest, EveryFinalClassOverDAnswersItsOwnConstants) {
+    ScopedAssertThrow assertThrow;
+    ExpectAnswers<CharacterVariantD1>(this);
+    ExpectAnswers<CharacterVariantD2>(this);
+    ExpectAnswers<CharacterVariantD3>(this);
+    ExpectAnswers<CharacterVariantD4>(this);
+    ExpectAnswers<CharacterVariantD5>(this);
+    ExpectAnswers<CharacterVariantD6>(this);
+    ExpectAnswers<CharacterVariantD7>(this);
+    ExpectAnswers<CharacterVariantD8>(this);
+    ExpectAnswers<CharacterVariantD9>(this);
+    ExpectAnswers<CharacterVariantD10>(this);
+    ExpectAnswers<CharacterVariantD11>(this);
+}
+
+TEST_F(FinalClassTest, AFailedThrowerSpawnSetsNoClassRecordAndReadsNoByteAgain) {
+    ScopedAssertThrow assertThrow;
+    SpawnDataFixture::Describe(&params_, CharacterVariantD7::kTypeHash, 0);
+    params_.parameters.behaviourRoot = 0;
+    SpawnParameterSet::Set(&params_.parameters, CharacterVariantD::kSecondByteParameter,
+                           TypedValue::MakeInt(7));
+    SpawnResult result;
+    CharacterVariantD7* d = SpawnOne<CharacterVariantD7>(&result, false);
+    EXPECT_EQ(result.code, Character::kNoBehaviourRoot);
+    EXPECT_EQ(d->classNames.classRecord, nullptr);
+    EXPECT_EQ(d->classNames.typeNames[0], 0u);
+    EXPECT_EQ(d->byteParameters[0], 255);
+}
+
+TEST_F(FinalClassTest, ByteParametersAreReadAgainFromTheParameterSet) {
+    ScopedAssertThrow assertThrow;
+    SpawnDataFixture::Describe(&params_, CharacterVariantD6::kTypeHash, 0);
+    SpawnParameterSet::Set(&params_.parameters, CharacterVariantD::kSecondByteParameter,
+                           TypedValue::MakeInt(7));
+    SpawnResult result;
+    CharacterVariantD6* d = SpawnOne<CharacterVariantD6>(&result, false);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(d->byteParameters[0], 7);
+    EXPECT_EQ(d->byteParameters[1], 255);
+}
+
+TEST_F(FinalClassTest, InstancesShareTheirClassesPointTable) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantD8* first = Spawned<CharacterVariantD8>();
+    CharacterVariantD8* second = Spawned<CharacterVariantD8>();
+    first->UpdateNamedPoints();
+    const uint64_t built = FinalPointTable::BuiltCount();
+    second->UpdateNamedPoints();
+    EXPECT_EQ(FinalPointTable::BuiltCount(), built) << "the second instance builds nothing";
+    EXPECT_EQ(first->pointSetHeader.records, second->pointSetHeader.records);
+    EXPECT_EQ(NamedPointTable::CountOf(&first->pointSetHeader), FinalPointTable::kCount);
+    EXPECT_EQ(NamedPointTable::ModeOf(&first->pointSetHeader), FinalPointTable::kMode);
+    EXPECT_EQ(first->pointSetHeader.descriptor, FinalPointTable::kDescriptor);
+    EXPECT_EQ(first->pointSetHeader.options, 0x0f);
+    CharacterVariantD9* other = Spawned<CharacterVariantD9>();
+    other->UpdateNamedPoints();
+    EXPECT_EQ(FinalPointTable::BuiltCount(), built + 1) << "another class builds its own";
+    EXPECT_NE(other->pointSetHeader.records, first->pointSetHeader.records);
+    const NamedPointRecord* table = other->pointSetHeader.records;
+    EXPECT_EQ(table[0].name, 0u) << "record 1 keeps its static name";
+    EXPECT_EQ(table[11].name, table[16].name);
+    EXPECT_EQ(table[16].slot, -1);
+    EXPECT_EQ(table[11].slot, 0);
+    EXPECT_EQ(table[14].flag, 1);
+    EXPECT_EQ(table[0].constant[3], 0x3f);
+}
+
+TEST_F(FinalClassTest, TwoThreadsBuildOneTable) {
+    const uint64_t built = FinalPointTable::BuiltCount();
+    const NamedPointRecord* seen[2] = {};
+    std::thread a([&seen] { seen[0] = CharacterVariantD10::PointTable(); });
+    std::thread b([&seen] { seen[1] = CharacterVariantD10::PointTable(); });
+    a.join();
+    b.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(FinalPointTable::BuiltCount(), built + 1);
+}
+
+TEST_F(FinalClassTest, D11DrivesItsParameterOnlyForItsKinds) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantD11* d = Spawned<CharacterVariantD11>();
+    const uint32_t hash = CharacterVariantD11::DrivingParameterHash();
+    EXPECT_EQ(hash, HashName32(CharacterVariantD11::kDrivingParameterName));
+    struct Case {
+        uint64_t kind;
+        float value;
+    };
+    const Case cases[] = {{0x1234, 0.0f},
+                          {0x75c31251a544b84, kFinalTuningSecond},
+                          {0xa0effa498c7eb732, kFinalTuningSecond},
+                          {0xf71e0e508cbbf857, kFinalTuningSecond},
+                          {0, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        d->kindId = c.kind;
+        d->Update();
+        EXPECT_FLOAT_EQ(d->GetAnimationDriver()->GetDrivingParameter(hash, -1.0f), c.value);
+    }
+}
+
+TEST_F(FinalClassTest, ConstructingAD1EmptiesTheDistinguishedCarrier) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantB carrier;
+    CharacterVariantB::globalCarrierHandle = carrier.GetHandle();
+    auto d1 = std::make_unique<CharacterVariantD1>();
+    EXPECT_FALSE(CharacterVariantB::globalCarrierHandle.IsSet());
+    d1.reset();
+    CharacterVariantB::globalCarrierHandle.Clear();
+}
+
+TEST_F(FinalClassTest, SmallOperationsOfD1D2D3D5) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantD1* d1 = Spawned<CharacterVariantD1>();
+    CharacterVariantD5* d5 = Spawned<CharacterVariantD5>();
+    uint64_t key = 0;
+    EXPECT_EQ(*d1->GetVariantKey(&key, true), 0x40ba2ad9f005e1ffu);
+    EXPECT_EQ(*d1->GetVariantKey(&key, false), 0x8fbf01663489a844u);
+    EXPECT_EQ(*d5->GetVariantKey(&key, true), 0x3b0ce15723271a94u);
+    EXPECT_FALSE(d5->IsComponent15Engaged(1, 1, 0)) << "no slot-15 component";
+
+    CharacterVariantD2* d2 = Spawned<CharacterVariantD2>();
+    struct Case {
+        const char* name;
+        GameTime stamp;
+        bool recent;
+    };
+    const Case cases[] = {{"never boarded", kNeverTime, false},
+                          {"just now", Units(1000), true},
+                          {"149 units ago", Units(851), true},
+                          {"150 units ago", Units(850), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d2->boardingStamp = c.stamp;
+        EXPECT_EQ(d2->IsBoardingRecent(), c.recent);
+    }
+
+    CharacterVariantD3* d3 = Spawned<CharacterVariantD3>();
+    SpawnResult result;
+    d3->ResolveDefinitionRef(&result);
+    EXPECT_EQ(result.code, 0) << "without a named record the base's answer stands";
+}
+
+// ---- C1 ----
+
+// A C1 whose action gate turns over each time it is asked, as a hit that changes it would.
+class TogglingC1 : public CharacterVariantC1 {
+public:
+    bool ActionGate() const override { return (gateCalls++ % 2) == 1; }
+    mutable int32_t gateCalls = 0;
+};
+
+TEST_F(FinalClassTest, C1OfTypeCode16TakesItsLevelAndZeroCounters) {
+    ScopedAssertThrow assertThrow;
+    const int8_t level = 5;
+    struct Case {
+        const char* name;
+        int32_t typeCode;
+        const int8_t* profile;
+        int32_t level;
+        int32_t counters;
+    };
+    const Case cases[] = {{"another type code", 9, &level, 0, 1},
+                          {"type code 16 with a profile entry", 16, &level, 5, 0},
+                          {"type code 16 without", 16, nullptr, 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        CharacterTypeRecord record;
+        static constexpr TypeModuleEntry kModules[1] = {{0, {}, 0, 0}};
+        static constexpr TypeModuleList kModuleList{kModules, 1};
+        record.modules = &kModuleList;
+        record.typeCode = c.typeCode;
+        record.profileEntry = c.profile;
+        CharacterTypeRecords::Add(HashName64(SpawnDataFixture::kTypeText), record);
+        CharacterVariantC1* c1 = Spawned<CharacterVariantC1>();
+        ASSERT_NE(c1->behaviourState, nullptr);
+        EXPECT_EQ(c1->behaviourState->level, c.level);
+        EXPECT_EQ(c1->behaviourState->counters[0], c.counters);
+        EXPECT_EQ(c1->behaviourState->counters[1], c.counters);
+        EXPECT_EQ((c1->behaviourState->secondFlags & CharacterVariantC1::kTypedLevelBit) != 0,
+                  c.typeCode == 16);
+        EXPECT_EQ(c1->stanceProfile[CharacterVariantC1::kProfileWord], CharacterVariantC1::kProfileWordValue);
+        EXPECT_EQ(c1->points[0].name, 0x6f90ea24cba33952u);
+        c1->UpdateNamedPoints();
+        EXPECT_EQ(c1->pointSetHeader.records, c1->points) << "its own points";
+        EXPECT_EQ(NamedPointTable::ModeOf(&c1->pointSetHeader), CharacterVariantC1::kPointMode);
+    }
+}
+
+TEST_F(FinalClassTest, C1AreaTest) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantC1* c1 = Spawned<CharacterVariantC1>();
+    c1->scriptId = 41;
+    EXPECT_FALSE(c1->CanEnterArea(nullptr)) << "no area";
+    c1->areaMatch = 1;
+    EXPECT_TRUE(c1->CanEnterArea(nullptr)) << "the slot is its own already";
+    c1->areaMatch = 0;
+    EnterableArea closed;
+    c1->areaForced = 1;
+    EXPECT_FALSE(c1->CanEnterArea(&closed)) << "bit 1 of the area's flags is clear";
+    EnterableArea open;
+    open.flags = EnterableArea::kEnterable;
+    EXPECT_TRUE(c1->CanEnterArea(&open)) << "forced";
+    c1->areaForced = 0;
+    EXPECT_FALSE(c1->CanEnterArea(&open)) << "no primary record";
+    EXPECT_FALSE(AreaRegistry::Test(AreaRegistry::Get(), 41, CharacterVariantC1::kAreaSlot));
+    // The slot held for its script id makes its update note the match, and its removal frees it.
+    ASSERT_TRUE(AreaRegistry::Claim(AreaRegistry::Get(), 41, CharacterVariantC1::kAreaSlot));
+    c1->Update();
+    EXPECT_EQ(c1->areaMatch, 1);
+    c1->OnRemoveFromWorld(0, 0, 0);
+    EXPECT_FALSE(AreaRegistry::Test(AreaRegistry::Get(), 41, CharacterVariantC1::kAreaSlot));
+}
+
+TEST_F(FinalClassTest, C1ReportsEachChangeOfItsGateOnce) {
+    ScopedAssertThrow assertThrow;
+    CharacterTypeRecord record;
+    static constexpr TypeModuleEntry kModules[1] = {{0, {}, 0, 0}};
+    static constexpr TypeModuleList kModuleList{kModules, 1};
+    record.modules = &kModuleList;
+    record.typeCode = 16;
+    CharacterTypeRecords::Add(HashName64(SpawnDataFixture::kTypeText), record);
+    SpawnDataFixture::Describe(&params_, CharacterVariantC1::kTypeHash, 0);
+    auto owned = std::make_unique<TogglingC1>();
+    TogglingC1* toggling = owned.get();
+    owned_.push_back(std::move(owned));
+    toggling->clock = &clock_;
+    Entity::CreateAnimationComponent(toggling);
+    Entity::CreateEngineStateRecord(toggling);
+    toggling->GetAnimationDriver()->skeleton = &bones_.skeleton;
+    SpawnResult result;
+    toggling->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    CharacterVariantC1::ResetCounts();
+    NamedMessage message;
+    message.id = CharacterVariantC1::kEventMessage;
+    toggling->HandleMessage(&message);
+    EXPECT_EQ(CharacterVariantC1::GetCounts().gateEvents.load(), 1u);
+    toggling->behaviourState->hitByte = 1;
+    toggling->HandleMessage(&message);
+    EXPECT_EQ(CharacterVariantC1::GetCounts().gateEvents.load(), 1u) << "none while the hit byte is set";
+    toggling->behaviourState->hitByte = 0;
+    toggling->gateCalls = 0;
+    toggling->behaviourState->guardByte = 1;
+    toggling->HandleMessage(&message);
+    EXPECT_EQ(CharacterVariantC1::GetCounts().gateEvents.load(), 1u) << "none while the guard byte is set";
+}
+
+// ---- A2 ----
+
+TEST_F(FinalClassTest, A2KeepsItsMarkerAndGivesItBackOnce) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantA2* a2 = Spawned<CharacterVariantA2>();
+    ASSERT_NE(a2->markerObject, nullptr);
+    EXPECT_EQ(a2->markerObject->key, CharacterVariantA2::kMarkerKey);
+    a2->transform.position = Vec4{3.0f, 1.0f, 2.0f, 1.0f};
+    a2->UpdateMarker(0, 0, 0);
+    EXPECT_FLOAT_EQ(a2->markerObject->position.x, 3.0f);
+    EXPECT_FLOAT_EQ(a2->markerObject->motion.y, 0.0f) << "the vertical lane is cleared";
+    const uint64_t released = EngineMarkers::ReleasedCount();
+    a2->OnRemoveFromWorld(0, 0, 0);
+    EXPECT_EQ(a2->markerObject, nullptr);
+    EXPECT_EQ(EngineMarkers::ReleasedCount(), released + 1);
+    a2->OnRemoveFromWorld(0, 0, 0);
+    EXPECT_EQ(EngineMarkers::ReleasedCount(), released + 1) << "no marker, nothing released";
+    EXPECT_TRUE(a2->AnswersMarkerQueryA());
+    EXPECT_EQ(a2->GetMarkerModuleValue(), 0) << "no marker";
+}
+
+}  // namespace
