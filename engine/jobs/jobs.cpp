@@ -101,6 +101,9 @@ struct alignas(64) JobCounter {
     std::atomic<int64_t> highestWait{kNoWaiter};  // the largest value a listed waiter waits for
     std::atomic<bool> locked{false};
     Waiter* waiters = nullptr;
+    // The number of the thread outside the pool whose kick made it, 0 for a kick on a worker: only
+    // that thread runs the counter's jobs as it waits, never another thread's.
+    uint64_t kicker = 0;
 };
 
 namespace {
@@ -336,6 +339,17 @@ std::atomic<size_t> g_jobLocalUsed{0};
 [[gnu::tls_model("initial-exec")]] thread_local Host* t_host = nullptr;
 thread_local Host t_guestHost;
 [[gnu::tls_model("initial-exec")]] alignas(16) thread_local unsigned char t_threadLocals[kJobLocalBytes];
+
+// This thread's number as a kicker outside the pool, never given to another thread (a thread's
+// storage may lie where an ended one's did); 0 until it is handed one.
+[[gnu::tls_model("initial-exec")]] thread_local uint64_t t_kickerNumber = 0;
+std::atomic<uint64_t> g_kickerNumbers{0};
+
+// Not inlined: the thread-local is found anew on each call (see CurrentHost).
+[[gnu::noinline]] uint64_t KickerNumber() {
+    if (t_kickerNumber == 0) t_kickerNumber = g_kickerNumbers.fetch_add(1, std::memory_order_relaxed) + 1;
+    return t_kickerNumber;
+}
 
 // This thread's tally outside the pool, plus one; 0 until it is handed one.
 [[gnu::tls_model("initial-exec")]] thread_local int32_t t_tally = 0;
@@ -1083,6 +1097,8 @@ JobCounter* NewCounter(int64_t count, int32_t references) {
             // Its last holder left no waiter listed: whoever waits holds a reference.
             counter->count.store(count, std::memory_order_relaxed);
             counter->highestWait.store(kNoWaiter, std::memory_order_relaxed);
+            const Host* host = CurrentHost();
+            counter->kicker = host && host->worker ? 0 : KickerNumber();
             counter->references.store(references, std::memory_order_release);
             return counter;
         }
@@ -1989,6 +2005,7 @@ void RunOrQueueHeld(HeldJobs* held, const JobCounter* counter, int64_t value, in
 // must end for. Adds to `owed` the holds on the counter of the jobs it ran.
 void RunOwnJobsAsThread(JobCounter* counter, int64_t value, int32_t* owed) {
     if (HeldJobs* held = OwnHeldJobs()) RunOrQueueHeld(held, counter, value, owed);
+    if (counter->kicker != KickerNumber()) return;  // another thread's jobs are not this one's to run
     while (value <= 0 && !Reached(counter, value)) {
         Work work;
         uint8_t band = 0;

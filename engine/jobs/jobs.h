@@ -14,8 +14,9 @@
 //
 // A thread that is not a worker runs no job but those it waits for: the one of RunJobAndWait,
 // until that one first waits, and, while it waits for a counter to reach zero (or below), jobs
-// that count it down, nobody has begun and stand first in the highest band with work, on its own
-// stack if it has room (their waits are then its own). Otherwise it sleeps until it is reached.
+// that count it down, that it kicked itself, nobody has begun and stand first in the highest band
+// with work, on its own stack if it has room (their waits are then its own). It never runs another
+// thread's jobs, whoever's counter it waits on. Otherwise it sleeps until it is reached.
 
 #include <cstddef>
 #include <cstdint>

@@ -833,6 +833,46 @@ TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
     }
 }
 
+// A thread that waits on a counter another thread's kick made runs none of that kick's jobs,
+// though nobody has begun them and they stand first in line: they wait for the worker.
+TEST_F(JobsTest, AThreadWaitingOnAnotherThreadsCounterRunsNoneOfItsJobs) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 1;
+    ASSERT_EQ(JobSystem::StartWith(record), 1);
+    RunOrder order;
+    g_order = &order;
+    Start starts[2];
+    std::thread::id waiter;
+    FinishesWithin(20s, [&] {
+        JobDescriptor blocker{};
+        KickJob(PrepareJob(&blocker, &BlockerJob, 0), 1, nullptr, 0, ~0ull);
+        WaitUntil(order.blockerRunning, 1);
+        JobCounter* counter = nullptr;
+        std::thread kicker([&] {
+            JobDescriptor descriptors[2] = {};
+            for (int i = 0; i < 2; ++i)
+                PrepareJob(&descriptors[i], &RecordStartJob, reinterpret_cast<uint64_t>(&starts[i]));
+            KickJob(descriptors, 2, &counter, 0, ~0ull);  // at once, so that they wait in the shared queue
+        });
+        kicker.join();
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(20ms);
+            order.releaseBlocker = 1;
+        });
+        std::thread([&] {
+            waiter = std::this_thread::get_id();
+            WaitAndReleaseCounter(&counter);
+        }).join();
+        releaser.join();
+    });
+    JobSystem::Stop();
+    g_order = nullptr;
+    for (const Start& start : starts) {
+        EXPECT_NE(start.thread.load(), std::thread::id{});
+        EXPECT_NE(start.thread.load(), waiter);
+    }
+}
+
 namespace {
 
 // Jobs that a thread outside the pool waits for while the one worker is held by a blocker, which
