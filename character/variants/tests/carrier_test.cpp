@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "behaviour/behaviour_module0.h"
+#include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "character/variants/tests/carrier_fixture.h"
+#include "components/character_component15.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/data/data_ref.h"
 #include "engine/events/script_event.h"
@@ -433,6 +436,43 @@ TEST_F(CarrierSeating, AnObjectInTheFrontSlotOwnsTheCarrierAndSeatsTheRiderBehin
     EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &second);
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
     object.keyedValues = nullptr;
+}
+
+TEST_F(CarrierSeating, ASeatingAnswersWhetherASlotStaysTakenAndItsNotifyingFormTellsTheRide) {
+    // Slot 1 alone counts as taken.
+    EXPECT_TRUE(CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[1], 1, false));
+    EXPECT_FALSE(CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false));
+
+    riders_[0].componentTable = CharacterComponentTable::Create();
+    CharacterComponent15* ride = CharacterComponent15::Create(&riders_[0]);
+    ComponentTable::Set(riders_[0].componentTable, CharacterComponent15::kSlot, ride);
+    CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &riders_[0], 1, true, false, RideSide{});
+    EXPECT_EQ(carrier_.occupantSlots[1].Resolve(), &riders_[0]);
+    EXPECT_EQ(ride->carrier.Resolve(), &carrier_) << "the ride component is told its carrier";
+    EXPECT_EQ(ride->seat, 1);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
+}
+
+TEST_F(CarrierSeating, AnObjectLeavingItsSlotDropsItsSeatFlagsAndACharacterWrittenThereIsHeld) {
+    TypeRegistry::Build();
+    TypeXScope typeX;
+    WorldEntity object;
+    object.typeRecord = TypeXScope::Record();
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&object);
+    ASSERT_NE(animation, nullptr);
+    constexpr uint64_t kSeatFlags[2] = {0x3180f2a79a90be49, 0xfa2aacb1fe5640b8};
+    for (uint64_t name : kSeatFlags)
+        AnimParameter::SetFloat(AnimationComponent::AddParameter(animation, name), 1.0f, 0.0f, 0);
+    CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
+    // A character written over the object takes the slot out of free simulation.
+    Character heldThere;
+    ASSERT_EQ(heldThere.freeSimulation, 1);
+    CharacterVariantB::SetSlotObject(&carrier_, &heldThere, 0);
+    EXPECT_EQ(heldThere.freeSimulation, 0);
+    EXPECT_EQ(carrier_.lastOccupant.Resolve(), &object);
+    for (uint64_t name : kSeatFlags)
+        EXPECT_EQ(AnimationComponent::FindParameter(animation, name)->value, 0.0f);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
 }
 
 TEST_F(CarrierSeating, InTheGlobalModeTheCarriersScriptsHearEachSlotAnObjectIsWrittenTo) {
