@@ -446,8 +446,10 @@ TEST_F(CarrierSeating, ASeatingAnswersWhetherASlotStaysTakenAndItsNotifyingFormT
     riders_[0].componentTable = CharacterComponentTable::Create();
     CharacterComponent15* ride = CharacterComponent15::Create(&riders_[0]);
     ComponentTable::Set(riders_[0].componentTable, CharacterComponent15::kSlot, ride);
+    Entity::SetMotionMode(&riders_[0], 0, -1.0f);
     CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &riders_[0], 1, true, false, RideSide{});
     EXPECT_EQ(carrier_.occupantSlots[1].Resolve(), &riders_[0]);
+    EXPECT_EQ(Entity::GetMotionMode(&riders_[0]), 0) << "not forced, and no type-X occupant";
     EXPECT_EQ(ride->carrier.Resolve(), &carrier_) << "the ride component is told its carrier";
     EXPECT_EQ(ride->seat, 1);
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
@@ -463,6 +465,8 @@ TEST_F(CarrierSeating, AnObjectLeavingItsSlotDropsItsSeatFlagsAndACharacterWritt
     constexpr uint64_t kSeatFlags[2] = {0x3180f2a79a90be49, 0xfa2aacb1fe5640b8};
     for (uint64_t name : kSeatFlags)
         AnimParameter::SetFloat(AnimationComponent::AddParameter(animation, name), 1.0f, 0.0f, 0);
+    EntityKeyedValues values;
+    object.keyedValues = &values;
     CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
     // A character written over the object takes the slot out of free simulation.
     Character heldThere;
@@ -470,8 +474,13 @@ TEST_F(CarrierSeating, AnObjectLeavingItsSlotDropsItsSeatFlagsAndACharacterWritt
     CharacterVariantB::SetSlotObject(&carrier_, &heldThere, 0);
     EXPECT_EQ(heldThere.freeSimulation, 0);
     EXPECT_EQ(carrier_.lastOccupant.Resolve(), &object);
+    EXPECT_FALSE(EntityKeyedValues::IsTrue(&values, CharacterVariantB::kSeatedKey));
     for (uint64_t name : kSeatFlags)
         EXPECT_EQ(AnimationComponent::FindParameter(animation, name)->value, 0.0f);
+    // Written over in turn, the character goes back to free simulation.
+    CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
+    EXPECT_EQ(heldThere.freeSimulation, 1);
+    object.keyedValues = nullptr;
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
 }
 
@@ -492,6 +501,7 @@ TEST_F(CarrierSeating, InTheGlobalModeTheCarriersScriptsHearEachSlotAnObjectIsWr
         GlobalModeFlag = c.globalMode;
         CharacterVariantB::SetSlotObject(&carrier_, &object, c.slot);
         GlobalModeFlag = 0;
+        EXPECT_EQ(carrier_.occupantSlots[c.slot].Resolve(), &object);
         const std::vector<PostedScriptEvent> posted = Event::Posted();
         ASSERT_EQ(posted.size(), c.events);
         if (c.events == 0) continue;
