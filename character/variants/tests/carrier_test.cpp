@@ -455,6 +455,34 @@ TEST_F(CarrierSeating, ASeatingAnswersWhetherASlotStaysTakenAndItsNotifyingFormT
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
 }
 
+TEST_F(CarrierSeating, TheOccupantLinkHearsOnlyAChangeInTheFrontSlotOfAnOccupiedCarrier) {
+    carrier_.occupantLink = OccupantLink::Create(&carrier_);
+    const struct {
+        Character* occupant;
+        int32_t slot;
+        uint32_t changes;  // told so far
+    } steps[] = {
+        {&riders_[0], 0, 0},  // empty on entry
+        {&riders_[1], 1, 0},  // the back slot
+        {&riders_[1], 0, 1},  // the front slot changes hands
+        {nullptr, 0, 1},      // emptied, and nobody is left aboard
+    };
+    for (const auto& step : steps) {
+        CharacterVariantB::ReleaseOccupant(&carrier_, step.occupant, step.slot, false);
+        EXPECT_EQ(carrier_.occupantLink->primaryChanges, step.changes) << step.slot;
+    }
+    OccupantLink::Destroy(carrier_.occupantLink);
+    carrier_.occupantLink = nullptr;
+}
+
+TEST_F(CarrierSeating, TheFilterOfThePlayersCarrierIsSetAsItsFirstOccupantSits) {
+    carrier_.carrierFlags |= CharacterVariantB::kOwnedByDistinguished;
+    carrier_.physicsProxy.filterFlags = 0;
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    EXPECT_NE(carrier_.physicsProxy.filterFlags & CharacterVariantB::kOccupiedFilterBit, 0u);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+}
+
 TEST_F(CarrierSeating, AnObjectLeavingItsSlotDropsItsSeatFlagsAndACharacterWrittenThereIsHeld) {
     TypeRegistry::Build();
     TypeXScope typeX;
