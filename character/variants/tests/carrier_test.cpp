@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "behaviour/behaviour_module0.h"
+#include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "character/variants/tests/carrier_fixture.h"
+#include "components/character_component15.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/data/data_ref.h"
 #include "engine/events/script_event.h"
@@ -435,6 +438,80 @@ TEST_F(CarrierSeating, AnObjectInTheFrontSlotOwnsTheCarrierAndSeatsTheRiderBehin
     object.keyedValues = nullptr;
 }
 
+TEST_F(CarrierSeating, ASeatingAnswersWhetherASlotStaysTakenAndItsNotifyingFormTellsTheRide) {
+    // Slot 1 alone counts as taken.
+    EXPECT_TRUE(CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[1], 1, false));
+    EXPECT_FALSE(CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false));
+
+    riders_[0].componentTable = CharacterComponentTable::Create();
+    CharacterComponent15* ride = CharacterComponent15::Create(&riders_[0]);
+    ComponentTable::Set(riders_[0].componentTable, CharacterComponent15::kSlot, ride);
+    Entity::SetMotionMode(&riders_[0], 0, -1.0f);
+    CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &riders_[0], 1, true, false, RideSide{});
+    EXPECT_EQ(carrier_.occupantSlots[1].Resolve(), &riders_[0]);
+    EXPECT_EQ(Entity::GetMotionMode(&riders_[0]), 0) << "not forced, and no type-X occupant";
+    EXPECT_EQ(ride->carrier.Resolve(), &carrier_) << "the ride component is told its carrier";
+    EXPECT_EQ(ride->seat, 1);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
+}
+
+TEST_F(CarrierSeating, TheOccupantLinkHearsOnlyAChangeInTheFrontSlotOfAnOccupiedCarrier) {
+    carrier_.occupantLink = OccupantLink::Create(&carrier_);
+    const struct {
+        Character* occupant;
+        int32_t slot;
+        uint32_t changes;  // told so far
+    } steps[] = {
+        {&riders_[0], 0, 0},  // empty on entry
+        {&riders_[1], 1, 0},  // the back slot
+        {&riders_[1], 0, 1},  // the front slot changes hands
+        {nullptr, 0, 1},      // emptied, and nobody is left aboard
+    };
+    for (const auto& step : steps) {
+        CharacterVariantB::ReleaseOccupant(&carrier_, step.occupant, step.slot, false);
+        EXPECT_EQ(carrier_.occupantLink->primaryChanges, step.changes) << step.slot;
+    }
+    OccupantLink::Destroy(carrier_.occupantLink);
+    carrier_.occupantLink = nullptr;
+}
+
+TEST_F(CarrierSeating, TheFilterOfThePlayersCarrierIsSetAsItsFirstOccupantSits) {
+    carrier_.carrierFlags |= CharacterVariantB::kOwnedByDistinguished;
+    carrier_.physicsProxy.filterFlags = 0;
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    EXPECT_NE(carrier_.physicsProxy.filterFlags & CharacterVariantB::kOccupiedFilterBit, 0u);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+}
+
+TEST_F(CarrierSeating, AnObjectLeavingItsSlotDropsItsSeatFlagsAndACharacterWrittenThereIsHeld) {
+    TypeRegistry::Build();
+    TypeXScope typeX;
+    WorldEntity object;
+    object.typeRecord = TypeXScope::Record();
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&object);
+    ASSERT_NE(animation, nullptr);
+    constexpr uint64_t kSeatFlags[2] = {0x3180f2a79a90be49, 0xfa2aacb1fe5640b8};
+    for (uint64_t name : kSeatFlags)
+        AnimParameter::SetFloat(AnimationComponent::AddParameter(animation, name), 1.0f, 0.0f, 0);
+    EntityKeyedValues values;
+    object.keyedValues = &values;
+    CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
+    // A character written over the object takes the slot out of free simulation.
+    Character heldThere;
+    ASSERT_EQ(heldThere.freeSimulation, 1);
+    CharacterVariantB::SetSlotObject(&carrier_, &heldThere, 0);
+    EXPECT_EQ(heldThere.freeSimulation, 0);
+    EXPECT_EQ(carrier_.lastOccupant.Resolve(), &object);
+    EXPECT_FALSE(EntityKeyedValues::IsTrue(&values, CharacterVariantB::kSeatedKey));
+    for (uint64_t name : kSeatFlags)
+        EXPECT_EQ(AnimationComponent::FindParameter(animation, name)->value, 0.0f);
+    // Written over in turn, the character goes back to free simulation.
+    CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
+    EXPECT_EQ(heldThere.freeSimulation, 1);
+    object.keyedValues = nullptr;
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+}
+
 TEST_F(CarrierSeating, InTheGlobalModeTheCarriersScriptsHearEachSlotAnObjectIsWrittenTo) {
     TypeRegistry::Build();
     TypeXScope typeX;
@@ -452,6 +529,7 @@ TEST_F(CarrierSeating, InTheGlobalModeTheCarriersScriptsHearEachSlotAnObjectIsWr
         GlobalModeFlag = c.globalMode;
         CharacterVariantB::SetSlotObject(&carrier_, &object, c.slot);
         GlobalModeFlag = 0;
+        EXPECT_EQ(carrier_.occupantSlots[c.slot].Resolve(), &object);
         const std::vector<PostedScriptEvent> posted = Event::Posted();
         ASSERT_EQ(posted.size(), c.events);
         if (c.events == 0) continue;
