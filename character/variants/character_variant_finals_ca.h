@@ -111,7 +111,7 @@ public:
     // while the player's newest entry is recent) or far, by whether there is a secondary record.
     OutcomeKey* SelectOutcomeKey(OutcomeKey* out, int32_t kind, int32_t b) override;
     // As the throwers: modules 31 or 34 enabled, free to act and not blocked.
-    bool CanStartModuleReaction(int32_t a, int32_t b, int32_t p) override {
+    bool CanStartModuleReaction(int32_t /*a*/, int32_t /*b*/, int32_t p) override {
         return Character::ModuleReactionTest(this, this, 1, p);
     }
 

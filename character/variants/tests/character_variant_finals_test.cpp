@@ -6,6 +6,7 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_type_ref.h"
+#include "character/class/item_records.h"
 #include "character/class/scalar_source.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variant_finals.h"
@@ -14,6 +15,9 @@
 #include "engine/actors/presence_pool.h"
 #include "engine/core/assert.h"
 #include "engine/core/session_kind.h"
+#include "engine/data/asset_lookup.h"
+#include "engine/data/asset_resolve_record.h"
+#include "engine/data/data_ref.h"
 #include "engine/data/global_switch.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/world/engine_markers.h"
@@ -495,7 +499,9 @@ TEST_F(FinalClassTest, C1StepsAwayToTheNearestNavigablePoint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NavMesh::Reset();
-        if (c.surface) ASSERT_NE(NavMesh::AddArea({-5, -1, -5, 1}, {5, 1, 5, 1}), nullptr);
+        if (c.surface) {
+            ASSERT_NE(NavMesh::AddArea({-5, -1, -5, 1}, {5, 1, 5, 1}), nullptr);
+        }
         CharacterVariantC1* c1 = Spawned<CharacterVariantC1>();
         c1->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
         c1->StepAwayFrom(c.from);
@@ -543,6 +549,91 @@ TEST_F(FinalClassTest, C1Readiness) {
     }
 }
 
+TEST_F(FinalClassTest, C1TakesTheSubstituteOfAListedAssetOfAnyKind) {
+    ScopedAssertThrow assertThrow;
+    AssetLookup::Reset();
+    AssetLookup::File(0x874e1420a0bc301b, 4);
+    AssetLookup::File(0x554547d41647a0b5, 5);  // another kind: C1 does not compare kinds
+    AssetLookup::File(0x37611226c7ef37fe, 4);
+    CharacterVariantC1* c1 = Spawned<CharacterVariantC1>();
+    const struct {
+        const char* name;
+        uint64_t request;
+        uint64_t substitute;
+    } cases[] = {{"listed, its replacement known", 0x874e1420a0bc301b, 0x554547d41647a0b5},
+                 {"listed, its replacement unknown", 0x37611226c7ef37fe, 0},
+                 {"not listed", 0x554547d41647a0b5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetResolveRecord record;
+        c1->ResolveAssetRecord(&record, c.request);
+        EXPECT_EQ(record.asset, c.request) << "the base resolved the request first";
+        EXPECT_EQ(record.substitute, c.substitute);
+        EXPECT_EQ(record.retained, c.substitute != 0 ? 1 : 0);
+    }
+    AssetLookup::Reset();
+}
+
+// A C1 whose item record is the test's.
+class ItemC1 : public CharacterVariantC1 {
+public:
+    const ItemRecord* GetItemRecord() const override { return item; }
+    const ItemRecord* item = nullptr;
+};
+
+TEST_F(FinalClassTest, C1HasAPairedItemRecordOfCountTwoOrThreeOnlyAsTypeCode16) {
+    ScopedAssertThrow assertThrow;
+    CharacterTypeRecord typed;
+    typed.typeCode = 16;
+    CharacterTypeRecord plain;
+    plain.typeCode = 9;
+    auto owned = std::make_unique<ItemC1>();
+    ItemC1& c1 = *owned;
+    ItemRecord records[4] = {};
+    for (int32_t i = 0; i < 4; ++i) records[i].count = i + 1;
+    const struct {
+        const char* name;
+        const CharacterTypeRecord* type;
+        const ItemRecord* item;
+        bool paired;
+    } cases[] = {
+        {"no item record", &typed, nullptr, false}, {"count 1", &typed, &records[0], false},
+        {"count 2", &typed, &records[1], true},     {"count 3", &typed, &records[2], true},
+        {"count 4", &typed, &records[3], false},    {"another type code", &plain, &records[1], false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c1.typeRef.typeRecord = c.type;
+        c1.item = c.item;
+        EXPECT_EQ(c1.HasPairedItemRecord(), c.paired);
+    }
+    c1.typeRef.typeRecord = nullptr;
+}
+
+// A C1 whose action gate is open.
+class GatedC1 : public CharacterVariantC1 {
+public:
+    bool ActionGate() const override { return true; }
+};
+
+TEST_F(FinalClassTest, C1WithItsGateOpenIsNotReadyInTheGlobalMode) {
+    ScopedAssertThrow assertThrow;
+    SpawnDataFixture::Describe(&params_, CharacterVariantC1::kTypeHash, 0);
+    auto owned = std::make_unique<GatedC1>();
+    GatedC1* c1 = owned.get();
+    owned_.push_back(std::move(owned));
+    c1->clock = &clock_;
+    Entity::CreateAnimationComponent(c1);
+    Entity::CreateEngineStateRecord(c1);
+    c1->GetAnimationDriver()->skeleton = &bones_.skeleton;
+    SpawnResult result;
+    c1->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_TRUE(c1->CheckReadiness());
+    GlobalModeFlag = 1;
+    EXPECT_FALSE(c1->CheckReadiness());
+    GlobalModeFlag = 0;
+}
+
 // ---- A2 ----
 
 TEST_F(FinalClassTest, A2HandsItsMarkerAreaWithItsPresence) {
@@ -573,6 +664,9 @@ TEST_F(FinalClassTest, A2HandsItsMarkerAreaWithItsPresence) {
     a2->OnRemoveFromWorld(0, 0, 0);
     a2->UpdatePresenceRecord();
     EXPECT_EQ(CharacterVariantA2::GetCounts().areaUpdates.load(), areas);
+    const uint64_t markerUpdates = CharacterVariantA2::GetCounts().markerUpdates.load();
+    a2->UpdateMarker(0, 0, 0);
+    EXPECT_EQ(CharacterVariantA2::GetCounts().markerUpdates.load(), markerUpdates) << "no marker to move";
     a2->ownPresence = own;
 }
 
