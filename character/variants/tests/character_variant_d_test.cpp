@@ -501,6 +501,11 @@ TEST_F(VariantDArcTest, TheIncomingScanChoosesTheNearestQualifyingObject) {
     EXPECT_EQ(CharacterVariantD::ChooseIncoming(d_, slowOnly, 1).index, -1);
     const MovingObjectEntry away[] = {{Vec4{0, 1, 2, 1}, Vec4{0, 0, 10, 0}, first.GetHandle(), 0}};
     EXPECT_EQ(CharacterVariantD::ChooseIncoming(d_, away, 1).index, -1) << "moving away";
+    // A slow object counts high up and close by; far off it must be as fast as the limit.
+    const MovingObjectEntry slowNear[] = {{Vec4{0, 3.5f, 0.5f, 1}, Vec4{0, 0, -1, 0}, slow.GetHandle(), 0}};
+    EXPECT_EQ(CharacterVariantD::ChooseIncoming(d_, slowNear, 1).index, 0);
+    const MovingObjectEntry slowFar[] = {{Vec4{8, 3.5f, 0.5f, 1}, Vec4{0, 0, -1, 0}, slow.GetHandle(), 0}};
+    EXPECT_EQ(CharacterVariantD::ChooseIncoming(d_, slowFar, 1).index, -1);
 
     const MovingObjectEntry twins[] = {{Vec4{0, 2.5f, 4, 1}, Vec4{0, 0, -10, 0}, first.GetHandle(), 0},
                                        {Vec4{0, 2.5f, -4, 1}, Vec4{0, 0, 10, 0}, second.GetHandle(), 0}};
@@ -590,6 +595,7 @@ TEST_F(VariantDTest, WorldEntryTakesTheNearbySpawnPoint) {
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(d->physicsActive, 1);
     EXPECT_EQ(CharacterVariantD::GetCounts().spawnPoints.load(), 1u);
+    EXPECT_EQ(d->interaction.pointId, 8) << "the chosen point is the character's";
     EXPECT_FLOAT_EQ(d->transform.position.x, 2.0f) << "placed on the point";
     EXPECT_FLOAT_EQ(d->transform.position.z, 1.0f);
 
