@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/tests/carrier_fixture.h"
@@ -26,6 +27,7 @@
 #include "entities/base/owner_action.h"
 #include "entities/events/event_message.h"
 #include "knowledge/stimulus_ring.h"
+#include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
@@ -416,6 +418,53 @@ TEST_F(CarrierControlTest, TheEdgeAheadIsAskedOfTheSlot16ComponentAtTheDistanceA
     component->queryRecordCount = 0;
     CharacterVariantB bare;
     EXPECT_EQ(CharacterVariantB::QueryAheadPoint(&bare, 3.0f, 0.0f, false, true), 0) << "no component";
+}
+
+TEST_F(CarrierControlTest, TheControlTickStepsRiddenControlUnderItsModuleElseAsksAheadAndMovesThePlayer) {
+    ASSERT_NE(carrier_->controllerSlots, nullptr);
+    ASSERT_NE(carrier_->locomotion, nullptr);
+    const uint64_t steps = CharacterVariantB::GetMessageCounts().controlSteps.load();
+    // Outside ridden control: the steering request ahead goes into slot 4 of both banks.
+    carrier_->controllerSlots->bankA[4].type = 0;
+    CharacterVariantB::RiddenControlTick(carrier_);
+    EXPECT_EQ(carrier_->controllerSlots->bankA[4].type, CharacterVariantB::kSteeringRequest);
+    EXPECT_EQ(CharacterVariantB::GetMessageCounts().controlSteps.load(), steps);
+
+    // The player rides it: the move to the target, here none, so a stop.
+    Character player;
+    ControllerLink playerLink;
+    SetPlayerCharacter(&player);
+    ControllerLinks::Set(&player, &playerLink);
+    playerLink.carrier = carrier_->GetHandle();
+    playerLink.active = 1;
+    carrier_->moveTargetSet = 0;
+    const uint32_t stops = carrier_->stopRequests;
+    CharacterVariantB::RiddenControlTick(carrier_);
+    EXPECT_EQ(carrier_->stopRequests, stops + 1);
+    ControllerLinks::Set(&player, nullptr);
+    SetPlayerCharacter(nullptr);
+
+    // Under its module the ridden control steps instead, and asks nothing ahead.
+    BehaviourModule module;
+    module.nameId = CharacterVariantB::kRiddenControlModule;
+    carrier_->activeModule = &module;
+    const uint32_t aheads = carrier_->aheadRequests;
+    CharacterVariantB::RiddenControlTick(carrier_);
+    EXPECT_EQ(CharacterVariantB::GetMessageCounts().controlSteps.load(), steps + 1);
+    EXPECT_EQ(carrier_->aheadRequests, aheads);
+    carrier_->activeModule = nullptr;
+
+    // Held, the gait level becomes the locomotion level only with a driver aboard.
+    CharacterVariantB::SetCarrierMode(carrier_, 1);
+    carrier_->gaitLevel = 2;
+    carrier_->locomotion->mode = 0;
+    CharacterVariantB::RiddenControlTick(carrier_);
+    EXPECT_EQ(carrier_->locomotion->mode, 0) << "no driver";
+    SeatRider();
+    CharacterVariantB::RiddenControlTick(carrier_);
+    EXPECT_EQ(carrier_->locomotion->mode, 2);
+    carrier_->occupantSlots[0].Clear();
+    CharacterVariantB::SetCarrierMode(carrier_, 0);
 }
 
 TEST_F(CarrierControlTest, TheMoveToTheTargetAndThePlayersSteering) {
