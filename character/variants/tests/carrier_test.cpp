@@ -242,6 +242,16 @@ TEST_F(CarrierSeating, SeatingTellsTheOccupantAndTheWorld) {
     EXPECT_TRUE(Pump().empty());
 }
 
+TEST_F(CarrierSeating, ACarrierWithoutARequestEntryStillAnnouncesItsOccupants) {
+    auto* entry = carrier_.requestSlot;
+    carrier_.requestSlot = nullptr;
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+    EXPECT_EQ(Pump(), (std::vector<uint64_t>{CharacterVariantB::kOccupantSeatedMessage,
+                                             CharacterVariantB::kOccupantReleasedMessage}));
+    carrier_.requestSlot = entry;
+}
+
 TEST_F(CarrierSeating, AnOccupantChangingSlotsLeavesItsOldOne) {
     CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 1, false);
     EXPECT_EQ(carrier_.ownerHandle.Resolve(), nullptr) << "slot 1 leaves the owner";
