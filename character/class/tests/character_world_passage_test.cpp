@@ -14,6 +14,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/phase_result.h"
 #include "engine/events/event_record.h"
+#include "engine/interaction/interaction.h"
 #include "engine/interaction/item_entity.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_placement.h"
@@ -100,8 +101,12 @@ TEST_F(WorldPassageTest, AnEndedLifeKeepsItsFirstEndRecordAndDropsItsLinks) {
     c_.linkedEntity = other.GetHandle();
     c_.endRecord = 77;
     c_.endRecordSet = 1;
+    c_.interaction.pointId = 4;
+    c_.interaction.objectId = 0x77;
+    ASSERT_TRUE(InteractionRecord::IsValid(&c_.interaction));
     c_.OnLifecycleEvent();
     EXPECT_EQ(c_.endRecord, 77u) << "a set end record is kept";
+    EXPECT_FALSE(InteractionRecord::IsValid(&c_.interaction)) << "the interaction record is given up";
     EXPECT_FALSE(c_.linkedEntity.IsValid());
     EXPECT_EQ(c_.coordinatorIndex, -1);
     GetGlobalMessageQueue()->Pump();
@@ -223,7 +228,9 @@ TEST_F(StoredPlacementTest, APlayerThatNoticedTheCharacterIsNoticedAndOnlyAFarPo
         EXPECT_EQ(notice.position, player_.transform.position);
         EXPECT_EQ(notice.duration, GameTime{0x5dc} << 32);
         EXPECT_EQ((record_.flags & 0x20000) != 0, row.pointKept) << row.point.x << " " << row.point.z;
-        if (row.pointKept) EXPECT_EQ(record_.targetPoint, row.point);
+        if (row.pointKept) {
+            EXPECT_EQ(record_.targetPoint, row.point);
+        }
         EXPECT_NE(c_.stepFlags & 0x08, 0);
     }
 }
@@ -303,9 +310,13 @@ TEST_F(StoredPlacementTest, ThePlayerTestsOfThePlayersIndexDecideTheRecordAboutT
         stored.time = kStored;
         EnterWith(stored);
         EXPECT_EQ(knowledge_->kinds, row.kinds) << row.name;
-        if (!row.kinds.empty()) EXPECT_EQ(knowledge_->words[0], row.word) << row.name;
+        if (!row.kinds.empty()) {
+            EXPECT_EQ(knowledge_->words[0], row.word) << row.name;
+        }
         EXPECT_EQ(PlacementPlayers::NoticeCount(), row.playerNotices) << row.name;
-        if (row.playerNotices != 0) EXPECT_EQ(PlacementPlayers::LastNoticed(), row.testedIndex) << row.name;
+        if (row.playerNotices != 0) {
+            EXPECT_EQ(PlacementPlayers::LastNoticed(), row.testedIndex) << row.name;
+        }
         EXPECT_EQ(PositionNotices::Count(), row.positionNotices) << row.name;
     }
 }
@@ -690,18 +701,18 @@ TEST_F(WorldPassageTest, ANetworkedEndPostsOneRecordWithThePointTableCopied) {
     c_.pointTable[0].x = 2.5f;
     c_.pointTableMode = 2;
     SessionPlacement::Reset();
-    SessionPlayer first, second;
+    SessionPlayer firstPlayer, secondPlayer;
     SessionPlayerTable* players = GetSessionPlayerTable();
     SessionPlayerTable::Clear(players);
-    ASSERT_TRUE(SessionPlayerTable::Add(players, &first));
-    ASSERT_TRUE(SessionPlayerTable::Add(players, &second));
+    ASSERT_TRUE(SessionPlayerTable::Add(players, &firstPlayer));
+    ASSERT_TRUE(SessionPlayerTable::Add(players, &secondPlayer));
     NetworkSessionFlag = 1;
     c_.OnLifecycleEvent();
     NetworkSessionFlag = 0;
     SessionPlayerTable::Clear(players);
     EXPECT_EQ(SessionPlacement::EndedCount(), 1) << "the session hears of the end once";
     EXPECT_EQ(SessionPlacement::LastEnded(), &c_);
-    EXPECT_EQ(SessionPlacement::LastEndedPlayerRecord(), &first) << "with its first player's record";
+    EXPECT_EQ(SessionPlacement::LastEndedPlayerRecord(), &firstPlayer) << "with its first player's record";
     GetGlobalMessageQueue()->Pump();
     UnregisterNamedMessageListener(Character::kLifeEndedEvent, hear, &heard);
     RegisterNamedMessageListener(Character::kLifeEndedEvent, &Record, &seen_);
