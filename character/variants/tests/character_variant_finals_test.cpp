@@ -147,6 +147,20 @@ TEST_F(FinalClassTest, ByteParametersAreReadAgainFromTheParameterSet) {
     EXPECT_EQ(d->byteParameters[1], 255);
 }
 
+TEST_F(FinalClassTest, BothByteParametersFillTheFirstSlotThenTheSecond) {
+    ScopedAssertThrow assertThrow;
+    SpawnDataFixture::Describe(&params_, CharacterVariantD6::kTypeHash, 0);
+    SpawnParameterSet::Set(&params_.parameters, CharacterVariantD::kFirstByteParameter,
+                           TypedValue::MakeInt(4));
+    SpawnParameterSet::Set(&params_.parameters, CharacterVariantD::kSecondByteParameter,
+                           TypedValue::MakeInt(7));
+    SpawnResult result;
+    CharacterVariantD6* d = SpawnOne<CharacterVariantD6>(&result, false);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(d->byteParameters[0], 4);
+    EXPECT_EQ(d->byteParameters[1], 7);
+}
+
 TEST_F(FinalClassTest, InstancesShareTheirClassesPointTable) {
     ScopedAssertThrow assertThrow;
     CharacterVariantD8* first = Spawned<CharacterVariantD8>();
@@ -262,6 +276,8 @@ void ExpectDistinguishedCarrierFirst(FinalClassTest* test) {
     d->NotifyOccupancyPolicy(0, 0, 6);
     EXPECT_EQ(distinguished.occupancyPolicy->notices, 2u);
     EXPECT_EQ(distinguished.occupancyPolicy->lastOccupant, d);
+    EXPECT_EQ(distinguished.occupancyPolicy->lastOccupantFlag, 1) << "the second notice is of flag 1";
+    EXPECT_EQ(distinguished.occupancyPolicy->lastNoticeValue, 0) << "and carries no value";
     EXPECT_EQ(own.occupancyPolicy->notices, 0u) << "the distinguished carrier stands first";
     CharacterVariantB::globalCarrierHandle.Clear();
     d->NotifyOccupancyPolicy(0, 0, 6);
