@@ -667,6 +667,8 @@ public:
     static bool IsGaitEntryAllowed(CharacterVariantB* carrier, int32_t index, bool tableChanged);
     static void SelectDefaultGait(CharacterVariantB* carrier);
     static bool NeedsGaitReselect(CharacterVariantB* carrier);
+    // The gait clip has played its whole duration since it was handed on.
+    static bool HasGaitClipEnded(const CharacterVariantB* carrier);
     static bool IsGaitForced(const CharacterVariantB* carrier);
     static bool IsRiderTagged(const CharacterVariantB* carrier);
     static uint8_t GetCurrentGaitSelector(const CharacterVariantB* carrier);
@@ -712,6 +714,9 @@ public:
     // The carrier's locomotion controller: it plays the gait clips it is handed.
     CarrierLocomotion* locomotion = nullptr;  // owned, made at spawn
     uint64_t requestedGaitClip = 0;           // the last clip handed to the engine's locomotion
+    GameTime gaitClipStart = 0;               // game time that clip was handed on
+    // Game seconds are scaled by this before they are held against a gait clip's duration.
+    static constexpr double kGaitTimeScale = 1.0;
 
     // ---- contact probes ----
     static constexpr uint64_t kContactNames[kContactCount] = {0xf405cba8ad93246a, 0xc0ad9fa5eb7b4b0c,

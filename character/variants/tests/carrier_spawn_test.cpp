@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "character/variants/tests/carrier_fixture.h"
 #include "engine/actors/attachment_record.h"
 #include "engine/animation/anim_clip.h"
@@ -177,6 +179,11 @@ TEST_F(CarrierSpawnTest, RemovalUncountsAndForgetsOnlyItsOwnDistinguishedHandle)
     EXPECT_EQ(second->registryToken, nullptr);
     EXPECT_EQ(second->motionObject, nullptr);
     EXPECT_EQ(second->occupancyPolicy->shutDown, 1);
+    EXPECT_EQ(second->motionPolicy->shutDown, 1);
+    EXPECT_EQ(second->gaitNavHelper->released, 1);
+    const CharacterComponent16* component = Character::GetComponent16(second);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->shutDown, 1);
     EXPECT_EQ(second->boardingPoints[0]->released, 1);
     EXPECT_EQ(CarrierPointList::Count(), 4) << "only the first carrier's points remain";
 
@@ -258,8 +265,10 @@ TEST_F(CarrierGaitTest, APickIsDrawnAmongTheAllowedEntriesOfTheSelectedTable) {
             << seed << " a changed table allows all";
     }
     EXPECT_NE(std::count(picked.begin(), picked.end(), picked[0]), 6) << "the draw decides";
-    // Played directly unless it is the default gait.
+    // Played directly unless it is the default gait, and timed from the pick.
+    frames_.SetTime(SecondsToTime(42.0));
     CharacterVariantB::SelectGait(&carrier_, false);
+    EXPECT_EQ(carrier_.gaitClipStart, SecondsToTime(42.0));
     if (carrier_.requestedGaitClip != CharacterVariantB::kDefaultGait) {
         EXPECT_EQ(carrier_.locomotion->clip, carrier_.requestedGaitClip);
     }
@@ -278,6 +287,22 @@ TEST_F(CarrierGaitTest, TheOnlyAllowedEntryThatIsCurrentAndNotRepeatableFallsBac
     carrier_.gaitIndex = 1;
     CharacterVariantB::SelectGait(&carrier_, true);
     EXPECT_EQ(carrier_.gaitIndex, 1) << "forced: a changed table lets it repeat";
+}
+
+TEST_F(CarrierGaitTest, ALongTableOffersEveryEntryToThePick) {
+    // Eighty entries, all but the last few blocked on a rise: the pick reaches the far end.
+    std::vector<CharacterVariantB::GaitEntry> entries(80, CarrierData::Entry(0xc0));
+    entries[0] = CarrierData::Entry(CharacterVariantB::kDefaultGait);
+    for (CharacterVariantB::GaitEntry& entry : entries) entry.allowedOnRise = 0;
+    entries[77].allowedOnRise = 1;
+    entries[77].clip = 0xc77;
+    records_.tableA = CharacterVariantB::GaitTable{80, entries.data()};
+    carrier_.lastSteerValue = 1.0f;
+    NamedRef::Init(&carrier_.gaitTableRef, CharacterVariantB::kGaitTableA, CharacterVariantB::kSettingsGroup);
+    SeedRandom(7);
+    CharacterVariantB::SelectGait(&carrier_, false);
+    EXPECT_EQ(carrier_.gaitIndex, 77);
+    EXPECT_EQ(carrier_.requestedGaitClip, 0xc77u);
 }
 
 TEST_F(CarrierGaitTest, SelectorsOtherThanTheTwoTablesChangeNothing) {
@@ -434,6 +459,20 @@ TEST_F(CarrierGaitTest, AReselectIsAskedForOnlyUnderTheAlternateSpeed) {
         c.arrange(&carrier);
         EXPECT_TRUE(CharacterVariantB::NeedsGaitReselect(&carrier)) << c.name;
     }
+
+    // A filed clip asks for a new gait once it has played its whole duration.
+    AnimClip clip;
+    clip.key = 0xa2;
+    clip.duration = 1.5f;
+    AnimClips::File(&clip);
+    carrier_.gaitClipStart = SecondsToTime(10.0);
+    frames_.SetTime(SecondsToTime(11.0));
+    EXPECT_FALSE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "still playing";
+    frames_.SetTime(SecondsToTime(11.5));
+    EXPECT_TRUE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "played to its end";
+    carrier_.requestedGaitClip = 0xa3;
+    EXPECT_FALSE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "an unfiled clip has no end";
+    AnimClips::Remove(clip.key);
 }
 
 TEST_F(CarrierGaitTest, LevelNamesAndSoundsStayWithinTheirTables) {
@@ -703,6 +742,32 @@ TEST(CarrierContacts, KindsNameTheirStatesAndProbesFindTheGroundInTheNextFrame) 
     CharacterVariantB::CollectContactProbes(&carrier);
     EXPECT_EQ(carrier.contactStates[2].channelA.hasPointA, 0);
     StaticLevel::Clear();
+}
+
+TEST(CarrierContacts, TheVelocityRatioStaysWithinZeroAndOne) {
+    struct MovingCarrier : CharacterVariantB {
+        Vec4 velocity{};
+        Vec4* GetVelocity(Vec4* out) const override {
+            *out = velocity;
+            return out;
+        }
+    };
+    const float k = CharacterVariantB::kVelocityRatioSpeed;
+    const struct {
+        Vec4 velocity;
+        float ratio;
+    } cases[] = {
+        {{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f},           // standing
+        {{0.0f, 0.0f, 0.5f * k, 0.0f}, 0.5f},       // half the constant
+        {{0.6f * k, 0.0f, 0.8f * k, 0.0f}, 1.0f},   // the constant, on a slant
+        {{0.0f, 0.0f, 3.0f * k, 0.0f}, 1.0f},       // beyond it
+        {{std::nanf(""), 0.0f, 0.0f, 0.0f}, 0.0f},  // no number
+    };
+    MovingCarrier carrier;
+    for (const auto& c : cases) {
+        carrier.velocity = c.velocity;
+        EXPECT_FLOAT_EQ(CharacterVariantB::GetVelocityRatio(&carrier), c.ratio) << c.velocity.z;
+    }
 }
 
 TEST(CarrierContacts, AnAnswerForACarrierThatIsGoneChangesNothing) {

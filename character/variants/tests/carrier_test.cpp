@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "behaviour/behaviour_module0.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "character/variants/tests/carrier_fixture.h"
 #include "engine/core/assert.h"
 #include "engine/data/data_ref.h"
+#include "engine/events/script_event.h"
 #include "engine/motion/motion_mode.h"
+#include "engine/players/controller_link.h"
 #include "engine/players/player_entities.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/keyed_values.h"
@@ -398,7 +401,25 @@ TEST_F(CarrierSeating, AnObjectInTheFrontSlotOwnsTheCarrierAndSeatsTheRiderBehin
     object.keyedValues = &values;
     CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[1], 1, false);
     Entity::SetMotionMode(&riders_[1], 0, -1.0f);
+    // The default module, active on the carrier, lets go once a type-X occupant takes the slot.
+    BehaviourModule0 module;
+    module.nameId = BehaviourModule0::kNameId;
+    carrier_.activeModule = &module;
+    ControllerLink link;
+    ControllerLinks::Set(&object, &link);
+    TravelPath path;
+    path.points[1] = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    path.count = 2;
+    carrier_.travelPath = &path;
     CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
+    carrier_.travelPath = nullptr;
+    EXPECT_EQ(path.count, 0) << "the path it followed is forgotten";
+    EXPECT_EQ(path.points[1].x, 0.0f);
+    ControllerLinks::Set(&object, nullptr);
+    carrier_.activeModule = nullptr;
+    EXPECT_EQ(link.carrier.Resolve(), &carrier_) << "the object's controller is told of its carrier";
+    EXPECT_NE(module.moduleFlags & BehaviourModule0::kSwitchRequested, 0);
+    EXPECT_EQ(module.moduleFlags & BehaviourModule0::kSwitchWord, 0) << "asked with the word 0";
     EXPECT_EQ(carrier_.ownerHandle.Resolve(), &object);
     EXPECT_TRUE(EntityKeyedValues::IsTrue(&values, CharacterVariantB::kSeatedKey));
     EXPECT_EQ(Entity::GetMotionMode(&riders_[1]), 4) << "the rider behind a type-X occupant";
@@ -412,6 +433,37 @@ TEST_F(CarrierSeating, AnObjectInTheFrontSlotOwnsTheCarrierAndSeatsTheRiderBehin
     EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &second);
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
     object.keyedValues = nullptr;
+}
+
+TEST_F(CarrierSeating, InTheGlobalModeTheCarriersScriptsHearEachSlotAnObjectIsWrittenTo) {
+    TypeRegistry::Build();
+    TypeXScope typeX;
+    WorldEntity object;
+    object.typeRecord = TypeXScope::Record();
+    carrier_.scriptId = 0x51;
+    struct Case {
+        uint8_t globalMode;
+        int32_t slot;
+        size_t events;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{1, 1, 1}}) {
+        SCOPED_TRACE(c.slot + 10 * c.globalMode);
+        Event::ResetPosted();
+        GlobalModeFlag = c.globalMode;
+        CharacterVariantB::SetSlotObject(&carrier_, &object, c.slot);
+        GlobalModeFlag = 0;
+        const std::vector<PostedScriptEvent> posted = Event::Posted();
+        ASSERT_EQ(posted.size(), c.events);
+        if (c.events == 0) continue;
+        EXPECT_EQ(posted[0].event.id, CharacterVariantB::kWriteSlotMessage);
+        EXPECT_EQ(posted[0].scriptId, carrier_.scriptId);
+        EntityHandle named;
+        EventArg::GetHandle(posted[0].event.args[0], &named);
+        EXPECT_EQ(named.Resolve(), &carrier_);
+        EXPECT_EQ(posted[0].event.args[1].GetInt(), c.slot);
+        CharacterVariantB::SetSlotObject(&carrier_, nullptr, c.slot);
+    }
+    Event::ResetPosted();
 }
 
 TEST_F(CarrierSeating, BoardingIsRefusedForEachOfItsReasons) {
@@ -437,6 +489,15 @@ TEST_F(CarrierSeating, BoardingIsRefusedForEachOfItsReasons) {
     CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
     EXPECT_FALSE(CharacterVariantB::CanBoard(point, &other));
     EXPECT_TRUE(CharacterVariantB::CanBoard(point, &riders_[0])) << "the owner itself";
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&riders_[0]);
+    ASSERT_NE(animation, nullptr);
+    AnimState state{};
+    state.nameHash = 0xb4c129c40925f080;
+    animation->graph.activeState = &state;
+    EXPECT_FALSE(CharacterVariantB::CanBoard(point, &riders_[0])) << "a subject in the refused state";
+    state.nameHash = 0xb4c129c40925f081;
+    EXPECT_TRUE(CharacterVariantB::CanBoard(point, &riders_[0])) << "any other state";
+    animation->graph.activeState = nullptr;
     BoardingPoint::Destroy(point);
 }
 
