@@ -16,6 +16,7 @@
 #include "engine/events/event_record.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/item_entity.h"
+#include "engine/navigation/agent_registry.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_placement.h"
 #include "engine/platform/stats.h"
@@ -25,6 +26,7 @@
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "navigation/inventory.h"
@@ -104,7 +106,18 @@ TEST_F(WorldPassageTest, AnEndedLifeKeepsItsFirstEndRecordAndDropsItsLinks) {
     c_.interaction.pointId = 4;
     c_.interaction.objectId = 0x77;
     ASSERT_TRUE(InteractionRecord::IsValid(&c_.interaction));
+    CoordinatorRegistry* registry = GetCoordinatorRegistry();
+    CoordinatorRegistry::Clear(registry);
+    CoordinatorRegistry::Start(registry, CoordinatorRegistry::kStartCount);
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(registry, &coordinator);
+    ASSERT_GE(index, 0);
+    Character::Register(&c_, index);
+    ASSERT_EQ(ActorCoordinator::MemberCount(&coordinator), 1);
     c_.OnLifecycleEvent();
+    EXPECT_EQ(ActorCoordinator::MemberCount(&coordinator), 0) << "the coordinator no longer holds it";
+    CoordinatorRegistry::Clear(registry);
+    CoordinatorRegistry::Start(registry, CoordinatorRegistry::kStartCount);
     EXPECT_EQ(c_.endRecord, 77u) << "a set end record is kept";
     EXPECT_FALSE(InteractionRecord::IsValid(&c_.interaction)) << "the interaction record is given up";
     EXPECT_FALSE(c_.linkedEntity.IsValid());
@@ -701,15 +714,23 @@ TEST_F(WorldPassageTest, ANetworkedEndPostsOneRecordWithThePointTableCopied) {
     c_.pointTable[0].x = 2.5f;
     c_.pointTableMode = 2;
     SessionPlacement::Reset();
-    SessionPlayer firstPlayer, secondPlayer;
+    SessionPlayer firstPlayer;
     SessionPlayerTable* players = GetSessionPlayerTable();
     SessionPlayerTable::Clear(players);
     ASSERT_TRUE(SessionPlayerTable::Add(players, &firstPlayer));
-    ASSERT_TRUE(SessionPlayerTable::Add(players, &secondPlayer));
+    // A networked end gives the navigation agent back.
+    NavAgentRegistry::Reset();
+    c_.navAgent.index = NavAgentRegistry::Register(1, c_.GetHandle(), NavAgentDescriptor{}, 1, 0, 0);
+    ASSERT_NE(c_.navAgent.index, NavAgentRegistry::kNoIndex);
+    const int32_t agent = c_.navAgent.index;
+    c_.navAgentInRegistry = 1;
     NetworkSessionFlag = 1;
     c_.OnLifecycleEvent();
     NetworkSessionFlag = 0;
     SessionPlayerTable::Clear(players);
+    EXPECT_FALSE(NavAgentRegistry::IsRegistered(agent));
+    EXPECT_EQ(c_.navAgent.index, NavAgentRecord::kUnbound);
+    NavAgentRegistry::Reset();
     EXPECT_EQ(SessionPlacement::EndedCount(), 1) << "the session hears of the end once";
     EXPECT_EQ(SessionPlacement::LastEnded(), &c_);
     EXPECT_EQ(SessionPlacement::LastEndedPlayerRecord(), &firstPlayer) << "with its first player's record";
