@@ -324,6 +324,10 @@ CharacterVariantA2::CharacterVariantA2() {
     markerObject = nullptr;
 }
 
+CharacterVariantA2::~CharacterVariantA2() {
+    EngineMarkers::Release(markerObject);
+}
+
 void* CharacterVariantA2::Create(void* /*context*/, void* memory) {
     return FactoryCreate<CharacterVariantA2>(memory);
 }

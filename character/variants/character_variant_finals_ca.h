@@ -168,6 +168,8 @@ public:
     bool HandleModuleEvent(const NamedEventSource* event) override;
     // The character's removal, then its marker given back.
     int32_t OnRemoveFromWorld(int32_t a, int32_t b, int32_t c) override;
+    // A character spawned but never removed (a run that stops early) gives its marker back too.
+    ~CharacterVariantA2() override;
     // The marker follows the character's position, facing and horizontal motion.
     void UpdateMarker(int32_t a, int32_t b, int32_t c) override;
     // With an active marker whose record is on: the marker's area around the character, and

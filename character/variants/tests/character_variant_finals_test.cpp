@@ -705,4 +705,12 @@ TEST_F(FinalClassTest, A2KeepsItsMarkerAndGivesItBackOnce) {
     EXPECT_EQ(a2->GetMarkerModuleValue(), 0) << "no marker";
 }
 
+TEST_F(FinalClassTest, A2DestroyedWithoutItsRemovalStillGivesItsMarkerBack) {
+    const int32_t live = EngineMarkers::LiveCount();
+    Spawned<CharacterVariantA2>();
+    EXPECT_EQ(EngineMarkers::LiveCount(), live + 1);
+    owned_.clear();
+    EXPECT_EQ(EngineMarkers::LiveCount(), live);
+}
+
 }  // namespace
