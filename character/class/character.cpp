@@ -345,6 +345,8 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     LimbControllerSet::Relocate(limbControllers, delta, oldBegin, oldEnd);
     if (targetSlots != nullptr) TargetSlots::Relocate(targetSlots, delta, oldBegin, oldEnd);
     MoveIfInside(targetSlots, delta, oldBegin, oldEnd);
+    if (areaRecord != nullptr) areaRecord->Relocated();
+    MoveIfInside(areaRecord, delta, oldBegin, oldEnd);
     if (controllerSlots != nullptr) ControllerSlots::Relocate(controllerSlots, delta, oldBegin, oldEnd);
     MoveIfInside(controllerSlots, delta, oldBegin, oldEnd);
     MoveIfInside(ownedBlockC, delta, oldBegin, oldEnd);

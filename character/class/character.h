@@ -5454,6 +5454,12 @@ public:
     virtual bool IsInRestrictedState() const { return false; }
     // The refresh a class runs after its post-world step; nothing here.
     virtual void RefreshAfterStep(int32_t mode) { (void)mode; }
+    // Whether a step from the point along the direction is clear; nothing blocks one here.
+    virtual bool IsStepClear(const Vec4& from, const Vec4& direction) {
+        (void)from, (void)direction;
+        return true;
+    }
+    // ---- end h82d ----
     // ---- h83e: variant E and the final classes ----
     // The entity's named points, handed to the engine once a frame after the pose step: the
     // root hands none; a class with a point table hands it.
@@ -5506,6 +5512,7 @@ public:
     virtual int32_t GetMarkerModuleValue() const { return 0; }
     virtual bool AnswersMarkerQueryA() const { return false; }
     virtual bool AnswersMarkerQueryB() const { return false; }
+    // ---- end h83e ----
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the

@@ -27,6 +27,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
+#include "engine/world/vitals_component.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
@@ -37,6 +38,15 @@
 #include "tasks/task_controller.h"
 
 namespace {
+
+// A character whose points ran out has ended its life: its end runs once, at the first update
+// after the damage that emptied them.
+void EndLifeWhenSpent(Character* character) {
+    if (character->lifecycleEventTime != kNeverTime) return;
+    if (VitalsComponent::GetMaxPoints(&character->vitals) <= 0) return;
+    if (VitalsComponent::GetPoints(&character->vitals) > 0) return;
+    character->OnLifecycleEvent();
+}
 
 constexpr GameTime kLatchClearAfter = GameTime{225} << 32;
 constexpr GameTime kLatchSetAfter = GameTime{450} << 32;
@@ -269,6 +279,7 @@ bool Holds(const AreaVolumeRef* set, int32_t count, AreaVolumeRef area) {
 void Character::Update() {
     ++updateCount;
     CharacterRunCounts::NoteUpdate();
+    EndLifeWhenSpent(this);
     const GameTime now = NowOf(this);
     // The ticker has read what the engine cast for the probes armed last frame; they are armed
     // again below.

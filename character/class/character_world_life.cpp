@@ -1,6 +1,8 @@
 // A character's passage through the world: entering it after the spawn, the end of its life
 // and leaving it again, with every service it joined released.
 
+#include <algorithm>
+
 #include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
@@ -59,6 +61,7 @@
 #include "navigation/inventory.h"
 #include "navigation/sight/variant_selector.h"
 #include "navigation/tuning_record.h"
+#include "options/flag_table.h"
 #include "tasks/task_controller.h"
 #include "world/world_entity_manager.h"
 
@@ -252,31 +255,65 @@ constexpr int32_t kPlayerSeenKind = 2;
 // point must lie from the player to be kept.
 constexpr float kPlacementSetting = 5.0f;
 constexpr GameTime kPlayerNoticeSpan = GameTime{0x5dc} << 32;
+constexpr uint64_t kStoredTargetSettings = 0;  // the evaluation's default settings
+
+// The player the placement's player tests name noticed the character: it knows of the player
+// again (with the time it noticed, when the placement kept one), the player is noticed where
+// it stands, and a stored point the player stands near is no point to go back to.
+void RenoticePlayer(Character* character, const StoredPlacement& stored, const WorldEntity* player) {
+    TargetExtraRecord stamp;
+    stamp.extra0 = 1;
+    stamp.extraWord = static_cast<uint64_t>(stored.time);
+    Character::SubmitTargetRecord(character, player->GetHandle(), kPlayerNoticeKind, nullptr,
+                                  stored.eventFlag != 0 ? &stamp : nullptr);
+    const Vec4& at = player->transform.position;
+    PositionNotices::Post(at, kPlacementSetting, kPlayerNoticeSpan);
+    const float dx = stored.point.x - at.x, dy = stored.point.y - at.y, dz = stored.point.z - at.z;
+    const bool farFromPlayer = dx * dx + dy * dy + dz * dz > kPlacementSetting * kPlacementSetting;
+    if (stored.pointFlag != 0 && farFromPlayer && character->behaviourState != nullptr) {
+        character->behaviourState->flags |= kStoredPointFlag;
+        character->behaviourState->targetPoint = stored.point;
+    }
+}
+
+// A class that boards a carrier takes its boarding back from the placement; a rider stored
+// without one leaves its carrier.
+void RestoreBoarding(Character* character, const StoredPlacement& stored) {
+    if (stored.hasVariantRecord != 0) {
+        if (CharacterVariantC* boarding = CharacterVariantC::CastAny(character)) {
+            boarding->carrierId = stored.variant.carrierId;
+            boarding->spareWord = stored.variant.word;
+            boarding->carrierSlot = stored.variant.slot;
+        }
+    } else if (CharacterVariantD* rider = CharacterVariantD::CastAny(character)) {
+        CharacterVariantD::DetachFromCarrier(rider);
+    }
+}
 
 // A placement the engine kept for the script id: the character stands where it was and takes
 // back what it knew of the player.
-void ApplyStoredPlacement(Character* character, const StoredPlacement& stored) {
+void ApplyStoredPlacement(Character* character, const StoredPlacement& stored, int32_t playerIndex) {
     Transform::Assign(&character->transform, &stored.transform);
     character->PlaceAtTransform(stored.transform, stored.value, 1, 1);
     if (stored.count >= 1) {
         if (character->scalarSource != nullptr) character->scalarSource->SetCount(stored.count);
         character->RefreshAfterPlacement();
     }
+    const int32_t targets = std::min(stored.targetCount, StoredPlacement::kMaxTargets);
+    for (int32_t i = 0; i < targets; ++i)
+        EvaluateTargets(static_cast<int64_t>(stored.targets[i]), character, true, kStoredTargetSettings,
+                        nullptr, 1, nullptr, 1);
     if (character->behaviourState != nullptr)
         character->behaviourState->spawnTargetIndex = stored.targetIndex;
+    RestoreBoarding(character, stored);
     const WorldEntity* player = GetPlayerCharacter();
-    if (player != nullptr) {
-        Character::SubmitTargetRecord(character, player->GetHandle(),
-                                      stored.eventFlag != 0 ? kPlayerNoticeKind : kPlayerSeenKind);
-        const Vec4& at = player->transform.position;
-        if (stored.eventFlag != 0) PositionNotices::Post(at, kPlacementSetting, kPlayerNoticeSpan);
-        // A stored point the player stands near is no point to go back to.
-        const float dx = stored.point.x - at.x, dy = stored.point.y - at.y, dz = stored.point.z - at.z;
-        const bool farFromPlayer = dx * dx + dy * dy + dz * dz > kPlacementSetting * kPlacementSetting;
-        if (stored.pointFlag != 0 && farFromPlayer && character->behaviourState != nullptr) {
-            character->behaviourState->flags |= kStoredPointFlag;
-            character->behaviourState->targetPoint = stored.point;
-        }
+    if (PlacementPlayers::HasNoticed(playerIndex)) {
+        PlacementPlayers::Notice(playerIndex);
+        if (player != nullptr) RenoticePlayer(character, stored, player);
+    } else if (PlacementPlayers::HasInSight(playerIndex)) {
+        if (player != nullptr) Character::SubmitTargetRecord(character, player->GetHandle(), kPlayerSeenKind);
+    } else {
+        PlacementPlayers::Notice(playerIndex);
     }
     character->stepFlags |= kPlacementDoneStepFlag;
 }
@@ -535,12 +572,13 @@ PhaseResult* Character::OnEnterWorld(PhaseResult* out, const void* placement, co
     CharacterEnterCounts::NoteRecordEntries(
         CharacterRecordRegistry::RegisterFromTuning(GetCharacterRecordRegistry(), this));
     const bool mayPlace = MayTakeStoredPlacement(this);
+    const int32_t playerIndex = std::max(PlacementPlayers::PlayerIndex(GetPlayerCharacter()), 0);
     EnterWorldCoreStep(this);
     RegisterEnterParameter(this);
     StoredPlacement stored;
     if (StoredPlacements::Find(scriptId, &stored)) {
         if (mayPlace)
-            ApplyStoredPlacement(this, stored);
+            ApplyStoredPlacement(this, stored, playerIndex);
         else
             CharacterEnterCounts::Note(CharacterEnterCounts::Event::kPlacementRefused);
     }

@@ -7,17 +7,24 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 
+namespace {
+
+constexpr uint8_t kReleasedOriginFlag = 0x80;  // originFlags: the attached-child flag
+constexpr uint8_t kReleasedQueryFlag = 0x08;   // queryFlags
+
+}  // namespace
+
 void Character::HandleWorldAction(Character* character, int32_t action) {
     if (!character->AcceptsWorldAction(action)) return;
     character->OnWorldAction(action);
 }
 
-void Character::ReleaseAttachedChild(Character* character, int32_t /*one*/) {
-    if (character->attachedChild.IsValid()) {
-        TypedValue reply;
-        SendNamedMessage(&reply, character->attachedChild, kAttachedChildReleasedMessage,
-                         character->GetHandle());
-    }
+// The children hear the flag; the character no longer holds one, and the placement mark that
+// a held child set goes with it.
+void Character::ReleaseAttachedChild(Character* character, int32_t flag) {
+    SignalAttachedChild(character, flag != 0);
+    character->originFlags &= static_cast<uint8_t>(~kReleasedOriginFlag);
+    character->queryFlags &= static_cast<uint8_t>(~kReleasedQueryFlag);
     character->attachFlags &= static_cast<uint8_t>(~kAttachedChildFlags);
 }
 

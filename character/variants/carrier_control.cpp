@@ -140,7 +140,7 @@ void CharacterVariantB::RiddenControlStep(CharacterVariantB* carrier, uint64_t m
     if (IsPlayerSteeringTarget(c)) {
         c->steeringWords[0] = c->steeringWords[1] = 0;
         c->steeringOutput = Vec4{};
-        c->pointListA5Count = c->pointListB5Count = 0;
+        ClearSteeringLists(c);
         if (IsPlayerSteeringTarget(c) && !IsAtRest(c)) RequestStop(c, kStopBlend);
         return;
     }

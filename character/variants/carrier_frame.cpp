@@ -52,6 +52,7 @@ constexpr uint64_t kSpecialRiderState = 0x9782f61b5b3e36ff;
 constexpr uint64_t kSpecialRiderPose = 0xa227c7d284495bd5;
 // The motion mode in which the carrier follows an interaction and hands on its forward.
 constexpr int32_t kInteractionMotionMode = 1;
+constexpr float kMinFlatForward = 1.0e-3f;
 
 CharacterVariantB* LiveOwner(const CarrierContactQuery* query) {
     return query != nullptr ? CharacterVariantB::CastAny(query->owner.Resolve()) : nullptr;
@@ -376,7 +377,8 @@ void CharacterVariantB::ForwardInteraction() {
     forward.y = 0.0f;
     forward.w = 0.0f;
     const float length = Length3(forward);
-    if (length <= 0.0f) return;
+    // Facing (nearly) straight up or down it has no flat forward worth handing on.
+    if (length <= kMinFlatForward) return;
     if (MotionModeServer::TakeHeading(server, forward * (1.0f / length)))
         GetMotionCounts().interactionForwards.fetch_add(1, std::memory_order_relaxed);
 }

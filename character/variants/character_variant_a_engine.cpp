@@ -166,14 +166,16 @@ void RaiseControllerEvent(CharacterVariantA* c, const Character* bound) {
 bool CharacterVariantA::HandleModuleEvent(const NamedEventSource* event) {
     const NamedEventParams* params = event != nullptr ? event->params : nullptr;
     if (!IsCueEvent(params)) return Character::HandleModuleEvent(event);
-    // Spawned characters have a cue player; one whose allocation failed takes the event and
-    // does nothing with it.
-    if (cuePlayer == nullptr) return true;
-    NamedEvent hit;
-    NamedEvent::Init(nullptr, &hit, event, this, nullptr, 0, 0);
-    WorldEntity* source = hit.entity.ResolveAndTouch();
-    const EntityHandle subject = Character::Cast(source) != nullptr ? source->GetHandle() : EntityHandle{};
-    CuePlayer::SetSubject(cuePlayer, subject, CueLevelOf(params));
+    // Spawned characters have a cue player; one whose allocation failed still takes the event
+    // and posts its stimulus, with no subject to set.
+    if (cuePlayer != nullptr) {
+        NamedEvent hit;
+        NamedEvent::Init(nullptr, &hit, event, this, nullptr, 0, 0);
+        WorldEntity* source = hit.entity.ResolveAndTouch();
+        const EntityHandle subject =
+            Character::Cast(source) != nullptr ? source->GetHandle() : EntityHandle{};
+        CuePlayer::SetSubject(cuePlayer, subject, CueLevelOf(params));
+    }
     GetCounts().cueEvents.fetch_add(1, std::memory_order_relaxed);
     if (IsStimulusKind(params->name))
         StimulusRing::PostAtPosition(kEventStimulus, transform.position, GetHandle(), kEventStimulusValue,

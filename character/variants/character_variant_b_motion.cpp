@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "character/variants/character_variants.h"
@@ -191,7 +192,7 @@ void CharacterVariantB::UpdateMotion(CharacterVariantB* carrier) {
     UpdateFastFlag(carrier);
     UpdateHeightAndPosition(carrier);
     if (IsPlayerSteeringTarget(carrier)) {
-        carrier->pointListA5Count = carrier->pointListB5Count = 0;
+        ClearSteeringLists(carrier);
         carrier->steeringWords[0] = carrier->steeringWords[1] = 0;
     }
     uint8_t state = 0;
@@ -199,6 +200,11 @@ void CharacterVariantB::UpdateMotion(CharacterVariantB* carrier) {
         state = CarrierMotionObject::TakeTransform(carrier->motionObject, carrier->transform);
     UpdateFollowState(carrier, state);
     GetMotionCounts().motionSteps.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CharacterVariantB::ClearSteeringLists(CharacterVariantB* carrier) {
+    for (SteeringPointList* list : {&carrier->pointListA5, &carrier->pointListB5})
+        std::fill(std::begin(list->header), std::end(list->header), 0);
 }
 
 void CharacterVariantB::UpdateSpeedChange(CharacterVariantB* carrier) {

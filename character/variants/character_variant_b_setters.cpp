@@ -269,7 +269,10 @@ void CharacterVariantB::Relocate(ptrdiff_t delta, const void* oldBegin, const vo
     MoveIfInside(motionPolicy, delta, oldBegin, oldEnd);
     MoveIfInside(occupancyPolicy, delta, oldBegin, oldEnd);
     MoveIfInside(cuePlayer, delta, oldBegin, oldEnd);
+    MoveIfInside(pointList40.data, delta, oldBegin, oldEnd);
     for (BoardingPoint*& point : boardingPoints) MoveIfInside(point, delta, oldBegin, oldEnd);
+    MoveIfInside(pointListA5.data, delta, oldBegin, oldEnd);
+    MoveIfInside(pointListB5.data, delta, oldBegin, oldEnd);
     MoveIfInside(gaitNavHelper, delta, oldBegin, oldEnd);
     MoveIfInside(occupantLink, delta, oldBegin, oldEnd);
 }

@@ -201,8 +201,8 @@ void CharacterVariantC::ResetCounts() {
          {&g_counts.spawned, &g_counts.rigsRefused, &g_counts.boardingsRequested, &g_counts.placementAttempts,
           &g_counts.carrierWaitErrors, &g_counts.notCarrierDrops, &g_counts.reactions,
           &g_counts.groupMessages, &g_counts.presenceUpdates, &g_counts.quietUpdates,
-          &g_counts.stanceRefreshes, &g_counts.slotBindings, &g_counts.stateEntries, &g_counts.presenceStamps,
-          &g_counts.requestsPosted})
+          &g_counts.stanceRefreshes, &g_counts.stanceProfilesCopied, &g_counts.slotBindings,
+          &g_counts.stateEntries, &g_counts.heldSteps, &g_counts.presenceStamps, &g_counts.requestsPosted})
         count->store(0, std::memory_order_relaxed);
 }
 

@@ -145,8 +145,10 @@ public:
         std::atomic<uint64_t> presenceUpdates{0};
         std::atomic<uint64_t> quietUpdates{0};
         std::atomic<uint64_t> stanceRefreshes{0};
+        std::atomic<uint64_t> stanceProfilesCopied{0};
         std::atomic<uint64_t> slotBindings{0};
         std::atomic<uint64_t> stateEntries{0};
+        std::atomic<uint64_t> heldSteps{0};
         std::atomic<uint64_t> presenceStamps{0};
         std::atomic<uint64_t> requestsPosted{0};
     };

@@ -4,6 +4,7 @@
 #include "character/class/item_records.h"
 #include "character/core/character_state_handlers.h"
 #include "character/variants/character_variants.h"
+#include "character/variants/presence_stamping.h"
 #include "engine/actors/character_request_queue.h"
 #include "engine/actors/presence_pool.h"
 #include "engine/animation/stance_profiles.h"
@@ -21,16 +22,6 @@ void Count(std::atomic<uint64_t>& count) {
     count.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Profile word -> stance-profile block word, as the animation reads the block (variant A's map).
-struct ProfileWord {
-    int32_t from;
-    int32_t to;
-};
-constexpr ProfileWord kProfileWords[] = {{9, 0},   {10, 1}, {7, 5},   {8, 6},   {5, 9},   {6, 10},
-                                         {1, 13},  {2, 14}, {15, 16}, {16, 17}, {17, 18}, {18, 19},
-                                         {19, 20}, {3, 24}, {13, 25}, {12, 28}};
-constexpr int32_t kProfileFlagsWord = 22;
-
 // The character request's default value, set in two of its vectors.
 constexpr Vec4 kRequestDefault{0.0f, 0.0f, 0.0f, 1.0f};
 // Costs at or above this are never re-picked.
@@ -41,71 +32,10 @@ int32_t StanceOf(const Character* character, bool useItemStance) {
                          : static_cast<int32_t>(character->GetStanceValue());
 }
 
-// The class word of the current item's record while the character holds it in stance 1.
-int32_t CurrentItemClass(const Character* character, int32_t stance) {
-    if (stance != 1) return 0;
-    uint64_t item = 0;
-    Character::GetCurrentItemId(character, &item);
-    const ItemDefinitionRecord* record = ItemDefinition::FindByKey(item);
-    return record != nullptr ? record->typeCode : 0;
-}
-
-void StampPresence(CharacterVariantC* character) {
-    if (character->ownPresence == nullptr) return;
-    character->ownPresence->timeWord = NowOf(character);
-    Count(VariantCounts().presenceStamps);
-}
-
-// Stamps the presence record as the character enters or leaves a state, and while it stays in
-// one long enough; then the character's own handlers.
-class VariantCStateHandlers : public CharacterStateHandlers {
-public:
-    void OnEnterState(EntityStateObject* object, int32_t state) const override {
-        if (CharacterVariantC* character = Held(object)) {
-            StampPresence(character);
-            Count(VariantCounts().stateEntries);
-        }
-        CharacterStateHandlers::OnEnterState(object, state);
-    }
-    void OnLeaveState(EntityStateObject* object, int32_t state) const override {
-        if (CharacterVariantC* character = Held(object)) StampPresence(character);
-        CharacterStateHandlers::OnLeaveState(object, state);
-    }
-    void OnStateStep(EntityStateObject* object) const override {
-        CharacterVariantC* character = Held(object);
-        if (character != nullptr &&
-            TimeToSeconds(character->GetElapsedTime()) > CharacterVariantC::kStateStampSeconds)
-            StampPresence(character);
-        CharacterStateHandlers::OnStateStep(object);
-    }
-    void ForwardToHandleOwner(EntityStateObject* object, int32_t a, int32_t b, int32_t c) const override {
-        if (Held(object) != nullptr) OnStateStep(object);
-        CharacterStateHandlers::ForwardToHandleOwner(object, a, b, c);
-    }
-
-private:
-    static CharacterVariantC* Held(const EntityStateObject* object) {
-        return CharacterVariantC::CastAny(HeldCharacter(object));
-    }
-};
-
 }  // namespace
 
 void CharacterVariantC::RefreshStanceProfile(SpawnResult* out, bool useItemStance) {
-    *out = SpawnResult{};
-    ProfileSource* source = Entity::GetProfileSource(this);
-    if (source == nullptr) {
-        out->code = kNoProfileSource;
-        return;
-    }
-    const int32_t stance = StanceOf(this, useItemStance);
-    const StanceProfile* profile =
-        ProfileSource::Select(source, profileKey, kProfileSet, CurrentItemClass(this, stance));
-    Count(VariantCounts().stanceRefreshes);
-    // A source with nothing filed for the key leaves the block as it was.
-    if (profile == nullptr) return;
-    for (const ProfileWord& word : kProfileWords) stanceProfile[word.to] = profile->words[word.from];
-    stanceProfile[kProfileFlagsWord] = profile->flags;
+    RefreshVariantStanceProfile(this, out, StanceOf(this, useItemStance));
 }
 
 void CharacterVariantC::BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag) {
@@ -120,7 +50,7 @@ void CharacterVariantC::BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag
 }
 
 const EntityStateHandlers* CharacterVariantC::GetStateHandlers() const {
-    static const VariantCStateHandlers handlers;
+    static const PresenceStampingStateHandlers<CharacterVariantC> handlers;
     return &handlers;
 }
 

@@ -809,6 +809,9 @@ public:
     static bool IsPlayerRidingActive(const CharacterVariantB* carrier);
     static bool IsPlayerSteeringTarget(const CharacterVariantB* carrier);
     static bool IsStepClear(CharacterVariantB* carrier, const Vec4& from, const Vec4& direction);
+    bool IsStepClear(const Vec4& from, const Vec4& direction) override {
+        return IsStepClear(this, from, direction);
+    }
     // The slot-16 component's edge test for the point the distance ahead.
     static uint8_t QueryAheadPoint(CharacterVariantB* carrier, float distance, float radius,
                                    bool requireReady, bool skipFront);
@@ -822,15 +825,14 @@ public:
     static constexpr float kArrivalRadius = 1.0f;
     static constexpr float kStepProbeRadius = 0.5f;
     // The steering point the last control step asked for, the steering outputs the player's
-    // steering clears (two words, a vector and the counts of the two steering point lists), and
+    // steering clears (two words and a vector, beside the steering point lists' headers), and
     // the stops the control asked of the locomotion.
     Vec4 steeringPoint{};
     uint32_t steeringRequests = 0;
     uint32_t steeringWords[2] = {};
     Vec4 steeringOutput{};
-    int32_t pointListA5Count = 0;
-    int32_t pointListB5Count = 0;
     uint32_t stopRequests = 0;
+    static void ClearSteeringLists(CharacterVariantB* carrier);
 
     // Geometry.
     static Transform* GetSeatTransform(const CharacterVariantB* carrier, Transform* out, int32_t slot);
@@ -920,8 +922,24 @@ public:
     float speedScale = 1.0f;
     uint8_t speedScaleBlock[36] = {};
     float measuredSpeed = 0.0f;
+    // Inline lists whose data pointer names their own entries; a memory move re-bases it.
+    struct EntryList40 {
+        uint64_t* data = entries;
+        int32_t capacity = 40;
+        int32_t count = 0;
+        uint64_t entries[40] = {};
+    };
+    struct SteeringPointList {
+        int32_t header[4] = {};  // the first word is the count
+        Vec4* data = entries;
+        int32_t capacity = 5;
+        Vec4 entries[5] = {};
+    };
+    EntryList40 pointList40;
     GameTime stepCounters[2] = {};
     GameTime stepTimes[2] = {};
+    SteeringPointList pointListA5;
+    SteeringPointList pointListB5;
     float spawnHeading = 0.0f;
     Transform steerTransform{};
     uint8_t steerBlockSet = 0;

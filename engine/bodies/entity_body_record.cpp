@@ -1,56 +1,26 @@
 #include "engine/bodies/entity_body_record.h"
 
-#include <mutex>
+#include "engine/world/entity_record_map.h"
 
 namespace {
 
-constexpr int32_t kCapacity = 64;
-
-struct Entry {
-    const WorldEntity* entity;
-    EntityBodyRecord* record;
-};
-
 // Lives end on the frame's workers.
-std::mutex g_lock;
-Entry g_entries[kCapacity];
-int32_t g_count = 0;
-
-EntityBodyRecord* FindLocked(const WorldEntity* entity) {
-    for (int32_t i = 0; i < g_count; ++i)
-        if (g_entries[i].entity == entity) return g_entries[i].record;
-    return nullptr;
-}
+EntityRecordMap<EntityBodyRecord, 64> g_records;
 
 }  // namespace
 
 EntityBodyRecord* EntityBodyRecords::Find(const WorldEntity* entity) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    return FindLocked(entity);
+    return g_records.Find(entity);
 }
 
 bool EntityBodyRecords::Set(const WorldEntity* entity, EntityBodyRecord* record) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    for (int32_t i = 0; i < g_count; ++i) {
-        if (g_entries[i].entity != entity) continue;
-        if (record != nullptr)
-            g_entries[i].record = record;
-        else
-            g_entries[i] = g_entries[--g_count];
-        return true;
-    }
-    if (record == nullptr) return true;
-    if (g_count >= kCapacity) return false;
-    g_entries[g_count++] = Entry{entity, record};
-    return true;
+    return g_records.Set(entity, record);
 }
 
 void EntityBodyRecords::End(const WorldEntity* entity) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    if (EntityBodyRecord* record = FindLocked(entity)) ++record->ends;
+    g_records.Update(entity, [](EntityBodyRecord* record) { ++record->ends; });
 }
 
 void EntityBodyRecords::Reset() {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_count = 0;
+    g_records.Reset();
 }

@@ -104,3 +104,92 @@ void Reset() {
 }
 
 }  // namespace StoredPlacements
+
+namespace {
+
+constexpr int32_t kPlayers = 4;
+
+struct Players {
+    std::mutex mutex;
+    bool noticed[kPlayers] = {};
+    bool inSight[kPlayers] = {};
+    int32_t notices = 0;
+    int32_t last = -1;
+    int32_t playerIndex = 0;
+};
+
+Players& ThePlayers() {
+    static Players players;
+    return players;
+}
+
+bool InRange(int32_t playerIndex) {
+    return playerIndex >= 0 && playerIndex < kPlayers;
+}
+
+}  // namespace
+
+namespace PlacementPlayers {
+
+int32_t PlayerIndex(const WorldEntity* player) {
+    if (player == nullptr) return 0;
+    Players& players = ThePlayers();
+    std::lock_guard<std::mutex> hold(players.mutex);
+    return players.playerIndex;
+}
+
+void SetPlayerIndex(int32_t playerIndex) {
+    Players& players = ThePlayers();
+    std::lock_guard<std::mutex> hold(players.mutex);
+    players.playerIndex = playerIndex;
+}
+
+bool HasNoticed(int32_t playerIndex) {
+    Players& players = ThePlayers();
+    std::lock_guard<std::mutex> hold(players.mutex);
+    return InRange(playerIndex) && players.noticed[playerIndex];
+}
+
+bool HasInSight(int32_t playerIndex) {
+    Players& players = ThePlayers();
+    std::lock_guard<std::mutex> hold(players.mutex);
+    return InRange(playerIndex) && players.inSight[playerIndex];
+}
+
+void Set(int32_t playerIndex, bool noticed, bool inSight) {
+    if (!InRange(playerIndex)) return;
+    Players& players = ThePlayers();
+    std::lock_guard<std::mutex> hold(players.mutex);
+    players.noticed[playerIndex] = noticed;
+    players.inSight[playerIndex] = inSight;
+}
+
+void Notice(int32_t playerIndex) {
+    Players& players = ThePlayers();
+    std::lock_guard<std::mutex> hold(players.mutex);
+    ++players.notices;
+    players.last = playerIndex;
+}
+
+int32_t NoticeCount() {
+    Players& players = ThePlayers();
+    std::lock_guard<std::mutex> hold(players.mutex);
+    return players.notices;
+}
+
+int32_t LastNoticed() {
+    Players& players = ThePlayers();
+    std::lock_guard<std::mutex> hold(players.mutex);
+    return players.last;
+}
+
+void Reset() {
+    Players& players = ThePlayers();
+    std::lock_guard<std::mutex> hold(players.mutex);
+    for (int32_t i = 0; i < kPlayers; ++i) players.noticed[i] = players.inSight[i] = false;
+    players.notices = 0;
+    players.last = -1;
+    players.playerIndex = 0;
+}
+
+}  // namespace PlacementPlayers

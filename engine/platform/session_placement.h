@@ -26,6 +26,8 @@ void Reset();
 
 // A placement the engine keeps for a script id: where the entity stands and what it knew.
 struct StoredPlacement {
+    static constexpr int32_t kMaxTargets = 4;
+
     Transform transform;
     float value = 0.0f;
     int32_t targetIndex = -1;
@@ -34,7 +36,38 @@ struct StoredPlacement {
     uint8_t eventFlag = 0;
     int32_t count = 0;
     GameTime time = 0;
+    // The target requests the entity had running, evaluated again as it comes back.
+    uint64_t targets[kMaxTargets] = {};
+    int32_t targetCount = 0;
+    // What a class that boards a carrier kept of its boarding: the carrier, a spare word and
+    // the slot.
+    struct VariantRecord {
+        uint64_t carrierId = 0;
+        uint64_t word = 0;
+        int32_t slot = 0;
+    };
+    uint8_t hasVariantRecord = 0;
+    VariantRecord variant;
 };
+
+// What the engine knew of the players where a placement was stored: whether player m had
+// noticed the entity (the first test) or had it in sight (the second), and the notices it
+// gives a player as the entity comes back. Offline no player knows anything unless a test says so.
+namespace PlacementPlayers {
+
+// The index the session gives the player character (offline the one local player, 0 unless a
+// test sets another, which may be negative: not yet joined).
+int32_t PlayerIndex(const WorldEntity* player);
+void SetPlayerIndex(int32_t playerIndex);
+bool HasNoticed(int32_t playerIndex);
+bool HasInSight(int32_t playerIndex);
+void Set(int32_t playerIndex, bool noticed, bool inSight);
+void Notice(int32_t playerIndex);
+int32_t NoticeCount();
+int32_t LastNoticed();
+void Reset();
+
+}  // namespace PlacementPlayers
 
 namespace StoredPlacements {
 

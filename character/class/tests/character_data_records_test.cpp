@@ -303,6 +303,26 @@ TEST_F(AttachedChildrenTest, EveryCountingChildIsSignalledAndOthersAreLeftAlone)
     EXPECT_EQ(alternate->messageCount, 0);
 }
 
+// Releasing the child signals every counting child with the flag and clears the marks a
+// held child set: the attached-child flag, the query bit and the held bits.
+TEST_F(AttachedChildrenTest, ReleasingTheChildSignalsItAndClearsTheHeldMarks) {
+    AttachedChild* child = Attach(AttachedChild::kSpawnedKind, AttachedChildKeys::kChildType);
+    character_.originFlags = 0x81;
+    character_.queryFlags = 0x0c;
+    character_.attachFlags = Character::kAttachedChildFlags;
+    Character::MarkPlacementOrigin(&character_);
+    ASSERT_TRUE(Character::HasAttachedChildFlag(&character_));
+    Character::ReleaseAttachedChild(&character_, 1);
+    Character::ReleaseAttachedChild(&character_, 0);
+    ASSERT_EQ(child->messageCount, 2);
+    EXPECT_EQ(child->messages[0], AttachedChildKeys::kFlagSetMessage);
+    EXPECT_EQ(child->messages[1], AttachedChildKeys::kFlagClearMessage);
+    EXPECT_FALSE(Character::HasAttachedChildFlag(&character_));
+    EXPECT_EQ(character_.originFlags, 0x01) << "only the attached-child flag goes";
+    EXPECT_EQ(character_.queryFlags, 0x04) << "only bit 3 goes";
+    EXPECT_EQ(character_.attachFlags, 0);
+}
+
 TEST_F(AttachedChildrenTest, AnExistingChildTakesOnlyTheFlagAndANewOneAllThree) {
     character_.childFlag = 1;
     ASSERT_TRUE(Character::SpawnOrUpdateAttachedChild(&character_, 0x77, 2.5f));

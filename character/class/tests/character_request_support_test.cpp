@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "character/class/character.h"
 #include "character/class/use_candidates.h"
 #include "engine/core/assert.h"
@@ -55,6 +57,42 @@ TEST_F(OverrideIdTest, AnIdTakesOneTargetSlotAndClearingFreesIt) {
     Character::ClearOverrideId(&c_);
     EXPECT_EQ(c_.overrideId, 0u);
     EXPECT_LT(TargetSlots::Find(&slots_, kOverrideKey), 0);
+}
+
+// The override gathers the ids its selection entries list, in entry order: no repeats unless
+// the id is one of the included ids, everything but an only-excluded id, and never past 32.
+TEST_F(OverrideIdTest, TheOverrideGathersTheSelectionEntriesIdsByTheListRules) {
+    const uint64_t first[] = {1, 2, 2, 3};
+    const uint64_t second[] = {3, 4};
+    uint64_t many[40];
+    for (int32_t i = 0; i < 40; ++i) many[i] = static_cast<uint64_t>(100 + i);
+    const struct {
+        const char* name;
+        uint64_t included;
+        uint64_t onlyExcluded;
+        std::vector<uint64_t> gathered;
+    } cases[] = {
+        {"no repeats", 0, 0, {1, 2, 3, 4}},
+        {"an included id every time", 2, 0, {1, 2, 2, 3, 4}},
+        {"all but the only excluded id", 0, 3, {1, 2, 2, 4}},
+    };
+    for (const auto& row : cases) {
+        Character c;
+        SelectionSet::Put(&c.selectionSet, {0x11, 0, 1.0f, 0, first, 4});
+        SelectionSet::Put(&c.selectionSet, {0x12, 0, 1.0f, 0, second, 2});
+        if (row.included != 0) c.excludedRecords[c.excludedRecordCount++] = row.included;
+        c.exclusiveRecord = row.onlyExcluded;
+        Character::SetOverrideId(&c, 7);
+        EXPECT_EQ(std::vector<uint64_t>(c.overrideIdList, c.overrideIdList + c.overrideIdCount), row.gathered)
+            << row.name;
+    }
+    Character c;
+    SelectionSet::Put(&c.selectionSet, {0x11, 0, 1.0f, 0, many, 40});
+    Character::SetOverrideId(&c, 7);
+    ASSERT_EQ(c.overrideIdCount, 32) << "ids past 32 are dropped";
+    EXPECT_EQ(c.overrideIdList[31], 131u);
+    EXPECT_TRUE(Character::IsIdSelected(&c, 131));
+    EXPECT_FALSE(Character::IsIdSelected(&c, 132));
 }
 
 TEST(SaveTransformTest, CopiesTheTransformAndMarksItSaved) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "behaviour/behaviour_module.h"
+#include "character/class/area_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/debug_drawing.h"
@@ -526,9 +527,15 @@ public:
     int32_t relocations = 0;
 };
 
+class RelocationCountingArea : public AreaRecord {
+public:
+    void Relocated() override { ++relocations; }
+    int32_t relocations = 0;
+};
+
 TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     ScopedAssertThrow assertThrow;
-    constexpr size_t kTail = 64;
+    constexpr size_t kTail = 128;
     constexpr size_t kSize = sizeof(Character) + kTail;
     alignas(32) static uint8_t oldBlock[kSize + 32];
     alignas(32) static uint8_t newBlock[kSize + 32];
@@ -542,6 +549,9 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     c->ownedBlockD = reinterpret_cast<Character::SpawnBlockD*>(oldBlock);  // the old begin moves
     c->eventTracker = reinterpret_cast<EventTracker*>(oldBlock + kSize);   // the old end does not
     c->guardedObject = reinterpret_cast<GuardedRecord*>(tail + 16);
+    // The area record lives in the block: it hears of the move before its pointer moves.
+    auto* area = new (tail + 64) RelocationCountingArea;
+    c->areaRecord = area;
     c->componentTable = CharacterComponentTable::Create();
     auto* part = new TableComponent;
     ComponentTable::Set(c->componentTable, 28, part);
@@ -562,6 +572,8 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->ownedBlockD), newBlock);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->eventTracker), oldBlock + kSize);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->guardedObject), newTail + 16);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->areaRecord), newTail + 64);
+    EXPECT_EQ(area->relocations, 1);
     EXPECT_EQ(moved->navAgent.extra.storage, moved->navAgent.extra.inlineStorage)
         << "the agent's trail points into the character and moves with it";
     EXPECT_EQ(part->relocations, 1u) << "one call for the one interface part of slots 27 to 31";
@@ -576,6 +588,7 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     moved->ownedBlockD = nullptr;
     moved->eventTracker = nullptr;
     moved->guardedObject = nullptr;
+    moved->areaRecord = nullptr;
     moved->~Character();
 }
 

@@ -85,6 +85,30 @@ protected:
     UpdateCharacter c_;
 };
 
+// The life ends once, at the first update after the points ran out; a character without a
+// maximum has no life to end.
+TEST_F(UpdateTest, ACharacterWhosePointsRanOutEndsItsLifeOnceAtItsNextUpdate) {
+    class Ending : public Character {
+    public:
+        void OnLifecycleEvent() override {
+            ++ends;
+            Character::OnLifecycleEvent();
+        }
+        int32_t ends = 0;
+    };
+    const struct { int32_t points, maxPoints, ends; } cases[] = {{1, 100, 0}, {0, 100, 1}, {0, 0, 0}};
+    for (const auto& k : cases) {
+        Ending c;
+        c.clock = &clock_;
+        c.vitals.points = k.points;
+        c.vitals.maxPoints = k.maxPoints;
+        c.Update();
+        c.Update();
+        EXPECT_EQ(c.ends, k.ends) << k.points << "/" << k.maxPoints;
+        EXPECT_EQ(c.lifecycleEventTime, k.ends != 0 ? clock_.now : kNeverTime);
+    }
+}
+
 TEST_F(UpdateTest, TheLookupLatchSetsPast450UnitsAndClearsPast225) {
     c_.slotStamps[0] = Units(1000);
     clock_.now = Units(1450);

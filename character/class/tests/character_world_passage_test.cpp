@@ -23,7 +23,10 @@
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/tracked_record.h"
 #include "navigation/inventory.h"
+#include "options/flag_table.h"
 
 namespace {
 
@@ -148,51 +151,240 @@ TEST_F(WorldPassageTest, TheTablesSecondAndLastObjectsHearOfTheEnd) {
     table->lastObject = nullptr;
 }
 
-// A placement the engine kept brings the character back where it was; with the player seen
-// it is noticed at the player, and a stored point is kept only away from the player.
-TEST_F(WorldPassageTest, AStoredPlacementNoticesThePlayerAndKeepsOnlyAFarPoint) {
-    WorldEntity player;
-    player.transform.position = {10.0f, 1.0f, 3.0f, 1.0f};
-    SetPlayerCharacter(&player);
+// Keeps the kind and extra word of every record it is handed.
+class RecordingKnowledge : public ActorKnowledge {
+public:
+    RecordingKnowledge() : ActorKnowledge(0) {}
+    void Perceive(const TrackedRecord* descriptor) override {
+        const auto* record = static_cast<const TrackedRecordB*>(descriptor);
+        kinds.push_back(record->kind);
+        words.push_back(record->extraWord);
+    }
+    std::vector<int32_t> kinds;
+    std::vector<uint64_t> words;
+};
+
+class StoredPlacementTest : public WorldPassageTest {
+protected:
+    void SetUp() override {
+        WorldPassageTest::SetUp();
+        player_.transform.position = {10.0f, 1.0f, 3.0f, 1.0f};
+        SetPlayerCharacter(&player_);
+        c_.knowledge = knowledge_;
+        c_.behaviourState = &record_;
+    }
+    void TearDown() override {
+        c_.behaviourState = nullptr;
+        StoredPlacements::Reset();
+        PlacementPlayers::Reset();
+        PositionNotices::Reset();
+        SetPlayerCharacter(nullptr);
+        WorldPassageTest::TearDown();
+    }
+    void EnterWith(const StoredPlacement& stored) {
+        ASSERT_TRUE(StoredPlacements::Store(c_.scriptId, stored));
+        PhaseResult out{};
+        c_.OnEnterWorld(&out, nullptr, nullptr);
+    }
+
+    WorldEntity player_;
+    RecordingKnowledge* knowledge_ = new RecordingKnowledge;  // the character owns it
+    BehaviourStateRecord record_{};
+};
+
+// A placement the engine kept brings the character back where it was; a player that had
+// noticed it is noticed at its position, and a stored point is kept only away from the player.
+TEST_F(StoredPlacementTest, APlayerThatNoticedTheCharacterIsNoticedAndOnlyAFarPointIsKept) {
+    PlacementPlayers::Set(0, true, false);
     const struct {
-        uint8_t eventFlag;
         Vec4 point;
-        int32_t notices;
         bool pointKept;
     } cases[] = {
-        {1, {0.0f, 0.0f, 0.0f, 1.0f}, 1, true},
-        {1, {12.0f, 0.0f, 0.0f, 1.0f}, 1, false},
-        {1, {10.0f, 1.0f, 4.0f, 1.0f}, 1, false},
-        {1, {14.0f, 4.0f, 3.0f, 1.0f}, 1, false},  // exactly 5 away: not farther
-        {1, {10.0f, 1.0f, 9.0f, 1.0f}, 1, true},
-        {1, {10.0f, 7.0f, 3.0f, 1.0f}, 1, true},
-        {0, {0.0f, 0.0f, 0.0f, 1.0f}, 0, true},
+        {{0.0f, 0.0f, 0.0f, 1.0f}, true},
+        {{12.0f, 0.0f, 0.0f, 1.0f}, false},
+        {{10.0f, 1.0f, 4.0f, 1.0f}, false},
+        {{14.0f, 4.0f, 3.0f, 1.0f}, false},  // exactly 5 away: not farther
+        {{10.0f, 1.0f, 9.0f, 1.0f}, true},
+        {{10.0f, 7.0f, 3.0f, 1.0f}, true},
     };
     for (const auto& row : cases) {
         PositionNotices::Reset();
+        record_ = BehaviourStateRecord{};
         StoredPlacement stored;
         stored.transform.position = {1.0f, 0.0f, 2.0f, 1.0f};
         stored.point = row.point;
         stored.pointFlag = 1;
-        stored.eventFlag = row.eventFlag;
-        ASSERT_TRUE(StoredPlacements::Store(c_.scriptId, stored));
-        BehaviourStateRecord record{};
-        c_.behaviourState = &record;
-        PhaseResult out{};
-        c_.OnEnterWorld(&out, nullptr, nullptr);
+        EnterWith(stored);
         EXPECT_EQ(c_.transform.position, stored.transform.position);
-        EXPECT_EQ(PositionNotices::Count(), row.notices) << row.point.x;
+        ASSERT_EQ(PositionNotices::Count(), 1) << row.point.x;
         PositionNotice notice;
-        if (row.notices != 0 && PositionNotices::Recent(0, &notice)) {
-            EXPECT_EQ(notice.position, player.transform.position);
-            EXPECT_EQ(notice.duration, GameTime{0x5dc} << 32);
-        }
-        EXPECT_EQ((record.flags & 0x20000) != 0, row.pointKept) << row.point.x << " " << row.point.z;
-        c_.behaviourState = nullptr;
+        ASSERT_TRUE(PositionNotices::Recent(0, &notice));
+        EXPECT_EQ(notice.position, player_.transform.position);
+        EXPECT_EQ(notice.duration, GameTime{0x5dc} << 32);
+        EXPECT_EQ((record_.flags & 0x20000) != 0, row.pointKept) << row.point.x << " " << row.point.z;
+        if (row.pointKept) EXPECT_EQ(record_.targetPoint, row.point);
+        EXPECT_NE(c_.stepFlags & 0x08, 0);
     }
-    StoredPlacements::Reset();
-    PositionNotices::Reset();
+}
+
+// The player tests of the player's index decide what the character knows of the player again:
+// noticed gives a kind-4 record (stamped with the stored time when the placement kept its
+// event), in sight a kind-2 record, neither only the player notice.
+TEST_F(StoredPlacementTest, ThePlayerTestsOfThePlayersIndexDecideTheRecordAboutThePlayer) {
+    constexpr GameTime kStored = GameTime{40} << 32;
+    const struct {
+        const char* name;
+        int32_t playerIndex;  // what the session gives the player
+        int32_t testedIndex;  // whose tests are set
+        bool noticed, inSight, eventFlag, hasPlayer;
+        std::vector<int32_t> kinds;
+        uint64_t word;
+        int32_t playerNotices, positionNotices;
+    } cases[] = {
+        {"noticed, with its event", 0, 0, true, false, true, true, {4}, kStored, 1, 1},
+        {"noticed, no event", 0, 0, true, true, false, true, {4}, 0, 1, 1},
+        {"in sight only", 0, 0, false, true, true, true, {2}, 0, 0, 0},
+        {"neither", 0, 0, false, false, true, true, {}, 0, 1, 0},
+        {"the second player's tests", 1, 1, true, false, false, true, {4}, 0, 1, 1},
+        {"a negative index is player 0", -2, 0, true, false, false, true, {4}, 0, 1, 1},
+        {"no player character: index 0", 1, 0, true, false, false, false, {}, 0, 1, 0},
+        {"no player character, in sight", 1, 0, false, true, false, false, {}, 0, 0, 0},
+    };
+    for (const auto& row : cases) {
+        PlacementPlayers::Reset();
+        PositionNotices::Reset();
+        knowledge_->kinds.clear();
+        knowledge_->words.clear();
+        PlacementPlayers::SetPlayerIndex(row.playerIndex);
+        PlacementPlayers::Set(row.testedIndex, row.noticed, row.inSight);
+        SetPlayerCharacter(row.hasPlayer ? &player_ : nullptr);
+        StoredPlacement stored;
+        stored.eventFlag = row.eventFlag ? 1 : 0;
+        stored.time = kStored;
+        EnterWith(stored);
+        EXPECT_EQ(knowledge_->kinds, row.kinds) << row.name;
+        if (!row.kinds.empty()) EXPECT_EQ(knowledge_->words[0], row.word) << row.name;
+        EXPECT_EQ(PlacementPlayers::NoticeCount(), row.playerNotices) << row.name;
+        if (row.playerNotices != 0) EXPECT_EQ(PlacementPlayers::LastNoticed(), row.testedIndex) << row.name;
+        EXPECT_EQ(PositionNotices::Count(), row.positionNotices) << row.name;
+    }
+}
+
+// The stored target requests are evaluated again, and the boarding a class keeps comes back:
+// a boarding class takes the stored record, a rider stored without one leaves its carrier.
+TEST_F(StoredPlacementTest, TheStoredRequestsAreEvaluatedAndTheBoardingComesBack) {
+    ResetTargetEvaluationCount();
+    StoredPlacement stored;
+    stored.targets[0] = 0x71;
+    stored.targets[1] = 0x72;
+    stored.targetCount = 2;
+    stored.targetIndex = 3;
+    EnterWith(stored);
+    EXPECT_EQ(TargetEvaluationCount(), 2);
+    EXPECT_EQ(record_.spawnTargetIndex, 3);
+
+    CharacterVariantC boarding;
+    boarding.clock = &clock_;
+    boarding.scriptId = 0x6161;
+    stored = StoredPlacement{};
+    stored.hasVariantRecord = 1;
+    stored.variant = {0x5a5a, 0x77, 1};
+    ASSERT_TRUE(StoredPlacements::Store(boarding.scriptId, stored));
+    PhaseResult out{};
+    boarding.Character::OnEnterWorld(&out, nullptr, nullptr);
+    EXPECT_EQ(boarding.carrierId, 0x5a5au);
+    EXPECT_EQ(boarding.spareWord, 0x77u);
+    EXPECT_EQ(boarding.carrierSlot, 1);
+
+    // A rider is a boarding class too: with the record it boards again, without it leaves.
+    const uint64_t detaches = CharacterVariantD::GetCounts().detaches.load();
+    CharacterVariantD rider;
+    rider.clock = &clock_;
+    rider.scriptId = 0x7171;
+    ASSERT_TRUE(StoredPlacements::Store(rider.scriptId, stored));
+    rider.Character::OnEnterWorld(&out, nullptr, nullptr);
+    EXPECT_EQ(CharacterVariantD::GetCounts().detaches.load(), detaches);
+    EXPECT_EQ(rider.carrierId, 0x5a5au);
+    ASSERT_TRUE(StoredPlacements::Store(rider.scriptId, StoredPlacement{}));
+    rider.Character::OnEnterWorld(&out, nullptr, nullptr);
+    EXPECT_EQ(CharacterVariantD::GetCounts().detaches.load(), detaches + 1);
+}
+
+struct Heard {
+    int32_t count = 0;
+    EntityHandle sender;
+    TypedValue args[3];
+};
+
+void Hear(void* context, NamedMessage* message) {
+    auto* heard = static_cast<Heard*>(context);
+    ++heard->count;
+    heard->sender = message->sender;
+    for (int32_t i = 0; i < 3; ++i) heard->args[i] = message->Arg(i);
+}
+
+class Holding : public Character {
+public:
+    WorldEntity* DetachHeldObject() override { return held; }
+    WorldEntity* held = nullptr;
+};
+
+// Offline the end tells the character's anchor the source and key of its last event; a
+// player-team character's end names its type to the player; a removal hands the held object
+// its setting unless the services are kept.
+TEST_F(WorldPassageTest, TheEndAndTheRemovalSendTheirMessages) {
+    constexpr uint64_t kEndReport = 0xc7d172ae317060a6;
+    constexpr uint64_t kPlayerTeamEnd = 0x73bdb9bb0dad0738;
+    constexpr uint64_t kHeldObject = 0x601251b5d21ab46c;
+    Heard report, team, held;
+    RegisterNamedMessageListener(kEndReport, &Hear, &report);
+    RegisterNamedMessageListener(kPlayerTeamEnd, &Hear, &team);
+    RegisterNamedMessageListener(kHeldObject, &Hear, &held);
+    WorldEntity anchor;
+    anchor.id = 21;
+    c_.anchorEntity = anchor.GetHandle();
+    c_.lastEventSourceId = 0x6161;
+    c_.lastEventKey = 0x7272;
+    c_.OnLifecycleEvent();
+    EXPECT_EQ(report.count, 1);
+    EXPECT_EQ(report.sender.Resolve(), &anchor);
+    EXPECT_EQ(report.args[0].GetKey(), 0x6161u);
+    EXPECT_EQ(report.args[0].tag, ValueTag::Key);
+    EXPECT_EQ(report.args[1].GetKey(), 0x7272u);
+    EXPECT_EQ(report.args[1].tag, ValueTag::Key);
+    EXPECT_TRUE(report.args[2].IsEmpty());
+    EXPECT_EQ(team.count, 0) << "not of the player's team";
+
+    WorldEntity player;
+    player.id = 22;
+    SetPlayerCharacter(&player);
+    Character member;
+    member.clock = &clock_;
+    member.worldFlags |= Character::kPlayerTeamFlag;
+    member.typeKey = 0x8383;
+    member.OnLifecycleEvent();
     SetPlayerCharacter(nullptr);
+    EXPECT_EQ(team.count, 1);
+    EXPECT_EQ(team.sender.Resolve(), &player);
+    EXPECT_EQ(team.args[0].GetKey(), 0x8383u);
+    EXPECT_EQ(team.args[0].tag, ValueTag::Key);
+
+    WorldEntity object;
+    object.id = 23;
+    for (const uint8_t keep : {uint8_t{0}, Character::kKeepServices}) {
+        Holding holder;
+        holder.clock = &clock_;
+        holder.held = &object;
+        holder.keepFlags = keep;
+        holder.OnRemoveFromWorld(0, 0, 0);
+    }
+    EXPECT_EQ(held.count, 1) << "a removal that keeps the services keeps the held object";
+    EXPECT_EQ(held.sender.Resolve(), &object);
+    EXPECT_EQ(held.args[0].tag, ValueTag::Float);
+    EXPECT_EQ(held.args[0].GetFloat(), 1.0f);
+    UnregisterNamedMessageListener(kEndReport, &Hear, &report);
+    UnregisterNamedMessageListener(kPlayerTeamEnd, &Hear, &team);
+    UnregisterNamedMessageListener(kHeldObject, &Hear, &held);
 }
 
 class Watched : public Character {

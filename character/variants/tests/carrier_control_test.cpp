@@ -9,6 +9,7 @@
 #include "components/character_component27.h"
 #include "engine/actors/entity_reactions.h"
 #include "engine/actors/movement_effects.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/motion_channel.h"
@@ -419,11 +420,15 @@ TEST_F(CarrierControlTest, TheMoveToTheTargetAndThePlayersSteering) {
     playerLink.active = 0;
     playerLink.kind = CharacterVariantB::kSteeringKind;
     playerLink.steering = carrier_->GetHandle();
-    carrier_->pointListA5Count = 3;
+    carrier_->pointListA5.header[0] = 3;
+    carrier_->pointListB5.header[0] = 2;
+    carrier_->pointListB5.header[3] = 7;
     carrier_->steeringWords[0] = 1;
     const uint32_t requests = carrier_->steeringRequests;
     Step(Moving(Vec4{0, 0, 2, 0}, Vec4{0, 0, 1, 0}));
-    EXPECT_EQ(carrier_->pointListA5Count, 0) << "the player steers it: its outputs cleared";
+    EXPECT_EQ(carrier_->pointListA5.header[0], 0) << "the player steers it: its outputs cleared";
+    EXPECT_EQ(carrier_->pointListB5.header[0], 0);
+    EXPECT_EQ(carrier_->pointListB5.header[3], 0) << "the whole header";
     EXPECT_EQ(carrier_->steeringWords[0], 0u);
     EXPECT_EQ(carrier_->steeringRequests, requests) << "and no steering request";
     ControllerLinks::Set(&player, nullptr);
@@ -778,6 +783,78 @@ TEST_F(CarrierMessageTest, TheCarriersOwnActionNodePlaysAndPacesItsChannel) {
     CharacterVariantB::ReleaseOccupant(carrier_, nullptr, 0, false);
     stranger->~CharacterComponent27();
     MemFree(stranger, sizeof(CharacterComponent27));
+}
+
+// A timed clip steps by the frame, the rate and the clip's own length; a clip that does not
+// resolve steps by nothing.
+TEST_F(CarrierMessageTest, ATimedClipStepsByTheFrameTheRateAndTheClipsLength) {
+    constexpr uint64_t kClip = 0x7157c11b;
+    AnimClip clip;
+    clip.key = kClip;
+    clip.duration = 2.0f;
+    AnimClips::File(&clip);
+    const float frame = GetFrameDeltaTime();
+    EXPECT_FLOAT_EQ(CharacterVariantB::GetClipStep(carrier_, kClip, 3.0f), frame * 3.0f / 2.0f);
+    EXPECT_EQ(CharacterVariantB::GetClipStep(carrier_, kClip + 1, 3.0f), 0.0f) << "no such clip";
+    const CharacterVariantB::ChannelRequest request =
+        CharacterVariantB::PlayTimedClip(carrier_, kClip, 3.0f, 4);
+    EXPECT_FLOAT_EQ(request.timeStep, frame * 3.0f / 2.0f);
+    EXPECT_EQ(request.priority, 4);
+    AnimParameter* channel = AnimationComponent::FindParameter(Entity::GetAnimationComponent(carrier_),
+                                                               CharacterVariantB::kChannelParameter);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->transition.name, kClip);
+    EXPECT_EQ(channel->value, 1.0f);
+    // Playing it again starts it afresh: no already-playing test.
+    const CharacterVariantB::ChannelRequest again =
+        CharacterVariantB::PlayTimedClip(carrier_, kClip, 1.0f, 4);
+    EXPECT_FLOAT_EQ(again.timeStep, frame / 2.0f);
+    EXPECT_EQ(again.clip, kClip);
+    AnimClips::Remove(kClip);
+}
+
+TEST_F(CarrierMessageTest, KindRatesOnlyForKinds18And20WithAnOwnerAndARecord) {
+    const CharacterVariantB::RateRecord record{4.0f}, half{2.0f};
+    const float rate = CharacterVariantB::GetKindRate(18, carrier_, &record);
+    EXPECT_GT(rate, 0.0f);
+    EXPECT_FLOAT_EQ(CharacterVariantB::GetKindRate(18, carrier_, &half), rate / 2.0f)
+        << "by the record's rate";
+    EXPECT_FLOAT_EQ(CharacterVariantB::GetKindRate(20, carrier_, &record), rate);
+    for (const int32_t kind : {17, 19, 21, 0})
+        EXPECT_EQ(CharacterVariantB::GetKindRate(kind, carrier_, &record), 0.0f) << kind;
+    EXPECT_EQ(CharacterVariantB::GetKindRate(18, nullptr, &record), 0.0f);
+    EXPECT_EQ(CharacterVariantB::GetKindRate(20, carrier_, nullptr), 0.0f);
+}
+
+// A rider that names one point, as its skeleton would.
+class PointedRider : public Character {
+public:
+    bool GetNamedPoint(uint64_t name, Vec4* out) const override {
+        ++asked;
+        *out = Vec4{7, 8, 9, 1};
+        return name == CharacterVariantB::kRiderNamedPoint;
+    }
+    mutable int32_t asked = 0;
+};
+
+TEST_F(CarrierMessageTest, TheRiderPointIsTheRidersAndTheRiderBytesBecomeTheEventBytes) {
+    PointedRider rider;
+    Vec4 point{};
+    const Character* asCharacter = carrier_;
+    asCharacter->GetNamedPoint(CharacterVariantB::kRiderNamedPoint, &point);
+    EXPECT_EQ(rider.asked, 0) << "no rider aboard";
+    carrier_->occupantSlots[1] = rider.GetHandle();
+    EXPECT_TRUE(asCharacter->GetNamedPoint(CharacterVariantB::kRiderNamedPoint, &point))
+        << "the back rider's";
+    EXPECT_EQ(point, (Vec4{7, 8, 9, 1}));
+    asCharacter->GetNamedPoint(CharacterVariantB::kRiderNamedPoint + 1, &point);
+    EXPECT_EQ(rider.asked, 1) << "another point is the carrier's own";
+    carrier_->occupantSlots[1].Clear();
+
+    const uint8_t bytes[4] = {3, 1, 4, 2};
+    Character* mutableCharacter = carrier_;
+    mutableCharacter->CopyRiderBytes(bytes);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(carrier_->eventBytes[i], bytes[i]) << i;
 }
 
 // The path object moves with the carrier: both stored points by the horizontal step, the last

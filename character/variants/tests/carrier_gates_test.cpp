@@ -14,6 +14,9 @@
 #include "engine/core/services.h"
 #include "engine/data/data_ref.h"
 #include "engine/motion/movement_override.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_ray_query.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/players/controller_link.h"
 #include "engine/players/player_entities.h"
 #include "engine/world/entity_state.h"
@@ -141,6 +144,55 @@ TEST(CarrierGates, TheControlGatesAskTheCarrierOnlyWithADriverAboard) {
         EXPECT_EQ(carrier.gateResult, c.gateResult) << c.what;
         SetMovementOverrideRecord(nullptr);
     }
+}
+
+// Walkable ground from 0 to 10 on both axes; a step is tried 0.7 along the direction.
+TEST(CarrierGates, AStepIsClearWhereTheGroundGoesOnOrWhileADriverOverridesTheMovement) {
+    ScopedAssertThrow assertThrow;
+    TypeXScope typeX;
+    NavMesh::Reset();
+    NavRegions::Reset();
+    NavMesh::AddArea({0, -1, 0, 0}, {10, 1, 10, 0});
+    NavRegions::Add({{0, -1, 0, 0}, {10, 1, 10, 0}, nullptr, NavRegions::kAllObjects});
+    CharacterVariantB carrier;
+    carrier.movementTuning[0] = 0.7f;
+    WorldEntity driver;
+    driver.typeRecord = TypeXScope::Record();
+    MovementOverrideRecord record;
+    SetMovementOverrideRecord(&record);
+    struct Case {
+        const char* what;
+        Vec4 from;
+        Vec4 direction;
+        bool driver;
+        bool overridden;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"the ground goes on", {5, 0, 5, 1}, {1, 0, 0, 0}, false, false, true},
+        {"the ground ends within the step", {9.5f, 0, 5, 1}, {1, 0, 0, 0}, false, false, false},
+        {"no ground under the start", {20, 0, 20, 1}, {1, 0, 0, 0}, false, false, false},
+        {"overridden without a driver still asks the ground",
+         {9.5f, 0, 5, 1},
+         {1, 0, 0, 0},
+         false,
+         true,
+         false},
+        {"a driver alone still asks the ground", {9.5f, 0, 5, 1}, {1, 0, 0, 0}, true, false, false},
+        {"a driver while the movement is overridden", {20, 0, 20, 1}, {1, 0, 0, 0}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        carrier.occupantSlots[0] = c.driver ? driver.GetHandle() : EntityHandle{};
+        record.flags = c.overridden ? MovementOverrideRecord::kOverriddenBit : 0;
+        carrier.gateResult = 7;
+        Character& asCharacter = carrier;
+        EXPECT_EQ(asCharacter.IsStepClear(c.from, c.direction), c.clear) << c.what;
+        EXPECT_EQ(carrier.gateResult, 0) << c.what;
+    }
+    SetMovementOverrideRecord(nullptr);
+    NavMesh::Reset();
+    NavRegions::Reset();
+    NavRayQueries::Reset();
 }
 
 TEST(CarrierGates, TheRelationCodeLooksAtTheFrontRiderFirst) {
@@ -591,6 +643,14 @@ TEST(CarrierSetters, AMemoryMoveRebasesOnlyPointersIntoTheMovedBlock) {
     carrier.occupantLink = reinterpret_cast<OccupantLink*>(oldBlock + 64);
     carrier.occupancyPolicy = &outside;
     carrier.boardingPoints[2] = reinterpret_cast<BoardingPoint*>(oldBlock + 128);
+    // The inline lists start naming their own entries; two of them are taken to lie in the block.
+    EXPECT_EQ(carrier.pointList40.data, carrier.pointList40.entries);
+    EXPECT_EQ(carrier.pointList40.capacity, 40);
+    EXPECT_EQ(carrier.pointListA5.data, carrier.pointListA5.entries);
+    EXPECT_EQ(carrier.pointListB5.capacity, 5);
+    carrier.pointList40.data = reinterpret_cast<uint64_t*>(oldBlock + 160);
+    carrier.pointListA5.data = reinterpret_cast<Vec4*>(oldBlock + 192);
+    carrier.pointListB5.data = reinterpret_cast<Vec4*>(oldBlock + 224);
     // The block moved to newBlock; the pointers into it follow.
     alignas(16) unsigned char newBlock[256];
     const ptrdiff_t delta = newBlock - oldBlock;
@@ -598,6 +658,9 @@ TEST(CarrierSetters, AMemoryMoveRebasesOnlyPointersIntoTheMovedBlock) {
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.motionPolicy), newBlock + 16);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.occupantLink), newBlock + 64);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.boardingPoints[2]), newBlock + 128);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.pointList40.data), newBlock + 160);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.pointListA5.data), newBlock + 192);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.pointListB5.data), newBlock + 224);
     EXPECT_EQ(carrier.occupancyPolicy, &outside) << "outside the block";
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.auxObject), newBlock) << "its first byte is inside";
     carrier.auxObject = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/data/curve.h"
 #include "engine/data/data_ref.h"
 #include "engine/navigation/travel_path.h"
+#include "engine/players/controller_link.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/world/world.h"
@@ -110,6 +111,29 @@ TEST_F(CarrierMotionTest, TheFastFlagChangesOnlyBeyondItsBounds) {
         EXPECT_EQ((carrier_.carrierFlags & CharacterVariantB::kFastFlag) != 0, step.fast) << step.speed;
     }
     EXPECT_EQ(CharacterVariantB::GetMotionCounts().fastChanges.load() - changes, 2u) << "on, then off";
+}
+
+TEST_F(CarrierMotionTest, WhileThePlayerSteersItTheMotionStepClearsTheSteeringListsAndAccumulators) {
+    Character player;
+    ControllerLink link;
+    link.steering = carrier_.GetHandle();
+    ControllerLinks::Set(&player, &link);
+    SetPlayerCharacter(&player);
+    for (const uint64_t kind : {uint64_t{0}, CharacterVariantB::kSteeringKind}) {
+        link.kind = kind;
+        carrier_.pointListA5.header[0] = 3;
+        carrier_.pointListB5.header[0] = 4;
+        carrier_.pointListB5.header[2] = 9;
+        carrier_.steeringWords[1] = 5;
+        CharacterVariantB::UpdateMotion(&carrier_);
+        const bool steered = kind == CharacterVariantB::kSteeringKind;
+        EXPECT_EQ(carrier_.pointListA5.header[0], steered ? 0 : 3) << steered;
+        EXPECT_EQ(carrier_.pointListB5.header[0], steered ? 0 : 4) << steered;
+        EXPECT_EQ(carrier_.pointListB5.header[2], steered ? 0 : 9) << steered;
+        EXPECT_EQ(carrier_.steeringWords[1], steered ? 0u : 5u) << steered;
+    }
+    ControllerLinks::Set(&player, nullptr);
+    SetPlayerCharacter(nullptr);
 }
 
 TEST_F(CarrierMotionTest, AHeldEntityIsPlacedAboveTheCarrierFacingItsForward) {

@@ -740,8 +740,10 @@ TEST_F(CarrierUpdateTest, TheFrameAnswersThePoliciesFinalWordElseTheMoveTargetAn
     // The policy answers whether it heard of anyone since its last final word.
     for (const Frame& frame : {Frame{false, 0}, Frame{true, 1}, Frame{true, 1}, Frame{false, 0}}) {
         SetPlayerCharacter(frame.player ? &player : nullptr);
+        const uint64_t answered = CharacterVariantB::GetMotionCounts().updateAnswers.load();
         carrier_.Update();
         EXPECT_EQ(carrier_.updateAnswer, frame.answer) << frame.player;
+        EXPECT_EQ(CharacterVariantB::GetMotionCounts().updateAnswers.load() - answered, frame.answer);
     }
     SetPlayerCharacter(nullptr);
     EXPECT_EQ(carrier_.occupancyPolicy->finishes, 4u);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "character/class/item_records.h"
 #include "character/variants/tests/carrier_fixture.h"
 #include "engine/actors/entity_attachment.h"
 #include "engine/animation/stance_profiles.h"
+#include "engine/data/data_loader.h"
 #include "engine/motion/motion_mode_server.h"
 #include "engine/spatial/collision_object.h"
 #include "navigation/tick_profiles.h"
@@ -30,12 +33,14 @@ protected:
 TEST_F(CarrierWorldEntryTest, ACarrierEntersWithItsEngineObjectCollisionObjectAndAnimationSet) {
     ScopedAssertThrow assertThrow;
     const uint64_t objects = CharacterVariantB::GetMotionCounts().engineObjects.load();
+    const uint64_t sets = CharacterVariantB::GetMotionCounts().animationSets.load();
     CharacterVariantB* carrier = SpawnOk();
     ASSERT_EQ(carrier->attachmentCount, 1) << "its engine object replaces the keyed attachment";
     EXPECT_EQ(carrier->attachments[0]->key, CharacterVariantB::kEngineObjectKind);
     EXPECT_EQ(carrier->attachments[0]->owner.Resolve(), carrier);
     EXPECT_EQ(CharacterVariantB::GetMotionCounts().engineObjects.load(), objects + 1);
     EXPECT_EQ(carrier->animationSetWord, CharacterVariantB::kDefaultAnimationSetWord);
+    EXPECT_EQ(CharacterVariantB::GetMotionCounts().animationSets.load(), sets + 1);
 
     CollisionObject object;
     ASSERT_TRUE(CollisionObjects::Read(carrier, &object));
@@ -167,7 +172,67 @@ TEST_F(CarrierWorldEntryTest, InModeOneTheForwardGoesToTheModesComponentUnlessIt
         EXPECT_NEAR(server->heading.y, 0.0f, 1e-6f) << c.what;
         EXPECT_NEAR(server->heading.z, 0.0f, 1e-3f) << c.what;
     }
+    // Pitched straight down it has no flat forward to hand on.
+    MotionModeServer::Reset();
+    Entity::SetMotionMode(carrier, 1, -1.0f);
+    MotionModeServer* server = MotionModeServer::Create(carrier, 1);
+    ASSERT_NE(server, nullptr);
+    carrier->transform.rotation = Quat{std::sin(0.7854f), 0.0f, 0.0f, std::cos(0.7854f)};
+    carrier->ForwardInteraction();
+    EXPECT_EQ(server->headingsTaken, 0u);
     Entity::SetMotionMode(carrier, 0, -1.0f);
+}
+
+// A carrier whose engine stance the test sets.
+class StancedCarrier : public CharacterVariantB {
+public:
+    float GetStanceValue() const override { return stance; }
+    float stance = 1.0f;
+};
+
+TEST(CarrierMovementRecord, InStanceOneTheHeldItemsClassChoosesTheRecord) {
+    ScopedAssertThrow assertThrow;
+    StancedCarrier carrier;
+    ASSERT_NE(Entity::CreateProfileSource(&carrier), nullptr);
+    StartupDataService service{};
+    StartupDataService::Construct(&service);
+    StartupDataService::SetKeyHash(&service,
+                                   [](const char* text, size_t length) { return HashName64(text, length); });
+    const char* json = R"({"itemId": "0x5ca7000000000e01", "type": 3})";
+    const StartupDataLoadParams params = {nullptr, "item.json", json, std::strlen(json), 8192, 64, {}, false};
+    StartupData* data = StartupDataService::Load(&service, params);
+    ASSERT_NE(data, nullptr);
+    const char* why = nullptr;
+    ASSERT_TRUE(ItemRecords::AddDefinitionFromData(0x5ca7000000000e02, &data->root, &why));
+    StartupDataService::Release(data);
+
+    StanceProfile plain{};
+    plain.flags = 10;
+    StanceProfile ofType{};
+    ofType.flags = 13;
+    StanceProfile ofClassOne{};
+    ofClassOne.flags = 11;  // outside stance 1 the item's class is 0, never 1
+    for (const auto& [itemClass, record] :
+         {std::pair{0, &plain}, std::pair{3, &ofType}, std::pair{1, &ofClassOne}})
+        StanceProfiles::File(carrier.profileKey, CharacterVariantB::kMovementRecordKey, itemClass, *record);
+    struct Case {
+        float stance;
+        uint64_t item;
+        uint64_t flags;
+    };
+    for (const Case& k : {Case{1.0f, 0x5ca7000000000e01, 13}, Case{0.0f, 0x5ca7000000000e01, 10},
+                          Case{1.0f, 0x5ca7000000000e09, 10}}) {
+        carrier.stance = k.stance;
+        carrier.currentItemId = k.item;
+        SpawnResult result;
+        carrier.RefreshStanceProfile(&result, false);
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(carrier.stanceProfile[CharacterVariantB::kMovementFlagsWord], k.flags)
+            << k.stance << " " << std::hex << k.item;
+    }
+    Entity::ReleaseProfileSource(&carrier);
+    StanceProfiles::Reset();
+    ItemRecords::Reset();
 }
 
 }  // namespace

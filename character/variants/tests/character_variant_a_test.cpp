@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -175,6 +176,9 @@ TEST_F(VariantASpawnTest, OutcomesOfTheBaseAndBothRigRegistrations) {
         EXPECT_EQ(CountLines(capture, "the limb rig of asset"), c.firstWarnings);
         EXPECT_EQ(CountLines(capture, "the second limb rig of asset"), c.secondWarnings);
         EXPECT_EQ(LimbRigRegistry::Get()->added, c.registered);
+        EXPECT_EQ(LimbRigRegistry::Get()->chains, 2 * c.registered) << "each rig two chains";
+        EXPECT_EQ(CharacterVariantA::GetCounts().rigsRefused.load(),
+                  c.code == CharacterVariantA::kRigRefused ? 1u : 0u);
         EXPECT_NE(a->timedStatus, nullptr) << "made before anything else";
         const bool spawned = c.code == 0;
         EXPECT_EQ(a->cuePlayer != nullptr, spawned);
@@ -185,6 +189,24 @@ TEST_F(VariantASpawnTest, OutcomesOfTheBaseAndBothRigRegistrations) {
         EXPECT_EQ(CharacterVariantA::GetLinkTableRef().id,
                   spawned ? CharacterVariantA::kLinkTableRecord : 0u);
     }
+}
+
+// A type that asks for the step-aside component marks bit 2 of the behaviour state; bit 3 is
+// cleared either way.
+TEST_F(VariantASpawnTest, AStepAsideTypeSetsTheBehaviourStatesComponentBit) {
+    ScopedAssertThrow assertThrow;
+    static constexpr TypeModuleEntry kModules[1] = {{0, {}, 0, 0}};
+    static constexpr TypeModuleList kModuleList{kModules, 1};
+    CharacterTypeRecord record;
+    record.modules = &kModuleList;
+    record.typeCode = 9;
+    record.stepAside = true;
+    CharacterTypeRecords::Add(HashName64(SpawnDataFixture::kTypeText), record);
+    SpawnResult result;
+    CharacterVariantA* a = SpawnOne(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(a->behaviourState, nullptr);
+    EXPECT_EQ(a->behaviourState->flags & 0x0cu, 0x04u);
 }
 
 // Without a cue-set key of its own the cue player takes its type's.
@@ -385,12 +407,20 @@ TEST_F(VariantATest, CueModesTwoFourAndEightPickTheSecondStateCue) {
     table.words[CueTableRecord::kSecondStateCue] = 0x52;
     table.words[CueTableRecord::kThirdCue] = 0x53;
     table.words[CueTableRecord::kPresetCue] = 0x57;
-    a_->nameHash = 0x11a28374d735adbd;
-    for (int32_t mode : {0, 1, 2, 4, 6, 8}) {
-        a_->cueMode = mode;
-        const bool second = mode == 2 || mode == 4 || mode == 8;
-        EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), second ? 0x52u : 0x51u) << mode;
+    for (const uint64_t name : {0xd6e2aa9035768c37u, 0x11a28374d735adbdu, 0xbfc0c5c1103815beu}) {
+        a_->nameHash = name;
+        for (int32_t mode : {0, 1, 2, 4, 6, 8}) {
+            a_->cueMode = mode;
+            const bool second = mode == 2 || mode == 4 || mode == 8;
+            EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), second ? 0x52u : 0x51u) << mode;
+        }
     }
+    // The second-state name asks for that cue whatever the mode; a name of no cue gives none.
+    a_->cueMode = 0;
+    a_->nameHash = 0xe66997ff69c41d3d;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x52u);
+    a_->nameHash = 0x1234;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0u);
     a_->nameHash = 0xd0e9c4d4bb6577d1;
     EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x53u);
     // The fourth cue is empty: the preset cue stands in while the flag is set.
@@ -432,15 +462,25 @@ TEST_F(VariantATest, MessagesDriveTheCuePlayerTheReportAndTheCountdown) {
     EXPECT_EQ(table.tag, CharacterVariantA::kRemapTableTag);
     EXPECT_EQ(table.GetPointer(), &remap);
 
+    // Turning the player off stops its cue; turning it on leaves the cue playing.
+    a_->cuePlayer->level = 2;
     Send(CharacterVariantA::kCueActiveMessage, TypedValue::MakeBool(true));
     EXPECT_EQ(a_->cuePlayer->active, 1);
+    EXPECT_EQ(a_->cuePlayer->level, 2);
     Send(CharacterVariantA::kCueActiveMessage);  // no argument reads the empty value: off
     EXPECT_EQ(a_->cuePlayer->active, 0);
+    EXPECT_EQ(a_->cuePlayer->level, 0);
 
-    Send(CharacterVariantA::kCueSubjectMessage, TypedValue::MakeHandle(bound_->GetHandle()),
-         TypedValue::MakeBool(true));
-    EXPECT_EQ(a_->cuePlayer->subject.Resolve(), bound_);
-    EXPECT_EQ(a_->cuePlayer->subjectLevel, 2);
+    for (const bool strong : {true, false}) {
+        CuePlayer::SetSubject(a_->cuePlayer, EntityHandle{}, 0);
+        Send(CharacterVariantA::kCueSubjectMessage, TypedValue::MakeHandle(bound_->GetHandle()),
+             TypedValue::MakeBool(strong));
+        EXPECT_EQ(a_->cuePlayer->subject.Resolve(), bound_);
+        EXPECT_EQ(a_->cuePlayer->subjectLevel, strong ? 2 : 1);
+    }
+    a_->cuePlayer->subjectLevel = 0;
+    Send(CharacterVariantA::kCueSubjectMessage, TypedValue::MakeHandle(bound_->GetHandle()));
+    EXPECT_EQ(a_->cuePlayer->subjectLevel, 1) << "a missing second argument is not a strong subject";
 
     // The bound report: once while the bound character lives.
     Send(CharacterVariantA::kBoundReportMessage);
@@ -514,6 +554,178 @@ TEST_F(VariantATest, TheUpdateCountsDownTicksTheCuePlayerAndDropsALostReport) {
     a_->boundReported = 1;
     CharacterVariantA::SetBoundReported(a_, false);
     EXPECT_EQ(a_->boundReported, 1);
+}
+
+// A cue entity that keeps the timed-status messages it is sent.
+class CueStatusListener : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == 0x118de5aa8a51b44e) {
+            heard = *message;
+            ++count;
+        }
+        Character::HandleMessage(message);
+    }
+    NamedMessage heard;
+    int32_t count = 0;
+};
+
+TEST_F(VariantATest, TheUpdateTellsThePlayingCueHowLongTheTimedStatusStillRuns) {
+    ScopedAssertThrow assertThrow;
+    auto* cue = Spawn<CueStatusListener>(1.0f);
+    a_->cuePlayer->currentCue = cue->GetHandle();
+    a_->timedStatus->endTime = NowOf(a_) + Units(10);
+    a_->Update();
+    ASSERT_EQ(cue->count, 1);
+    EXPECT_FALSE(cue->heard.sender.IsLive()) << "sent without a sender";
+    EXPECT_EQ(cue->heard.argCount, 3);
+    EXPECT_NE(EventArg::GetInt32(cue->heard.Arg(0), 0), 0) << "the status's name";
+    EXPECT_NEAR(EventArg::GetFloat(cue->heard.Arg(1), -1.0f), 10.0f, 1e-4f) << "seconds left";
+    EXPECT_EQ(EventArg::GetInt32(cue->heard.Arg(2), -1), 0);
+
+    // A status that ends now, no status, or no cue playing: nobody is told.
+    a_->timedStatus->endTime = NowOf(a_);
+    a_->Update();
+    TimedStatus* status = a_->timedStatus;
+    a_->timedStatus = nullptr;
+    status->endTime = NowOf(a_) + Units(10);
+    a_->Update();
+    a_->timedStatus = status;
+    a_->cuePlayer->currentCue = EntityHandle{};
+    a_->Update();
+    EXPECT_EQ(cue->count, 1);
+}
+
+// Knowledge with a primary and a secondary entry on demand; it notes how the group registry's
+// lock is held whenever the primary entry is read.
+class GroupTimeOutKnowledge : public ActorKnowledge {
+public:
+    GroupTimeOutKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override {
+        const RwLock& lock = GetCharacterGroupRegistry()->lock;
+        sharedDepth = std::max(sharedDepth, lock.SharedDepthOfThisThread());
+        heldExclusive = heldExclusive || lock.IsHeldExclusiveByThisThread();
+        return primary;
+    }
+    KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    KnowledgeEntryBase* primary = nullptr;
+    KnowledgeEntryBase* secondary = nullptr;
+    mutable int32_t sharedDepth = 0;
+    mutable bool heldExclusive = false;
+};
+
+// The group time-out: a pair whose member has known something for a while, on a team hostile
+// to team 2, is stamped once it has been idle more than 900 units, unless something holds the
+// character back.
+TEST_F(VariantATest, TheGroupTimeOutFiresPastNineHundredUnitsUnlessTheCharacterIsHeld) {
+    ScopedAssertThrow assertThrow;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    TypeRegistry::Build();
+    CharacterGroupRegistry::Init(registry);
+    a_->scriptId = 0x4420;
+    CharacterGroupRegistry::JoinGroupLocked(registry, a_, 0x6b, CharacterGroup::kPairKind, 1, 0);
+    CharacterGroup* group = nullptr;
+    {
+        RwSharedHold hold(&registry->lock);
+        ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, a_, CharacterGroup::kPairKind, &group));
+    }
+    TeamRelationTable* teams = TeamRelations::GetTable();
+    const bool hostileBefore = TeamRelations::Test(teams, a_->team, 2);
+    KnowledgeEntryBase primary;
+    KnowledgeEntryBase secondary;
+    GroupTimeOutKnowledge knowledge;
+    ActorKnowledge* const own = a_->knowledge;
+    a_->knowledge = &knowledge;
+
+    struct Case {
+        const char* name;
+        int64_t idleUnits;
+        void (*prepare)(VariantATest* t, GroupTimeOutKnowledge* k, CharacterGroup* g, KnowledgeEntryBase* s);
+        bool fires;
+    };
+    const Case cases[] = {
+        {"idle past the limit", 901, nullptr, true},
+        {"idle exactly the limit", 900, nullptr, false},
+        {"a team at peace with team 2", 901,
+         [](VariantATest* t, GroupTimeOutKnowledge*, CharacterGroup*, KnowledgeEntryBase*) {
+             TeamRelations::SetHostile(TeamRelations::GetTable(), t->a_->team, 2, false);
+         },
+         false},
+        {"a live bound character", 901,
+         [](VariantATest* t, GroupTimeOutKnowledge*, CharacterGroup*, KnowledgeEntryBase*) {
+             t->a_->boundCharacter = t->bound_->GetHandle();
+         },
+         false},
+        {"no primary record", 901,
+         [](VariantATest*, GroupTimeOutKnowledge* k, CharacterGroup*, KnowledgeEntryBase*) {
+             k->primary = nullptr;
+         },
+         false},
+        {"module 0 active", 901,
+         [](VariantATest* t, GroupTimeOutKnowledge*, CharacterGroup*, KnowledgeEntryBase*) {
+             t->a_->activeModuleIndex = 0;
+         },
+         false},
+        {"a secondary record", 901,
+         [](VariantATest*, GroupTimeOutKnowledge* k, CharacterGroup*, KnowledgeEntryBase* s) {
+             k->secondary = s;
+         },
+         false},
+        {"no module enabled", 901,
+         [](VariantATest* t, GroupTimeOutKnowledge*, CharacterGroup*, KnowledgeEntryBase*) {
+             t->a_->behaviourState->enableMask = 0;
+         },
+         false},
+        {"the group's target newer than the last controller check", 901,
+         [](VariantATest* t, GroupTimeOutKnowledge*, CharacterGroup* g, KnowledgeEntryBase*) {
+             g->targetStamp = NowOf(t->a_);
+         },
+         false},
+        {"a group target stamped at the earliest real time", 901,
+         [](VariantATest*, GroupTimeOutKnowledge*, CharacterGroup* g, KnowledgeEntryBase*) {
+             g->targetStamp = kNeverThreshold;
+         },
+         false},
+        {"a group target as old as the last controller check", 901,
+         [](VariantATest* t, GroupTimeOutKnowledge*, CharacterGroup* g, KnowledgeEntryBase*) {
+             g->targetStamp = NowOf(t->a_) - Units(5);
+             t->a_->controllerCheckStamp = g->targetStamp;
+         },
+         true},
+        {"a group target older than the last controller check", 901,
+         [](VariantATest* t, GroupTimeOutKnowledge*, CharacterGroup* g, KnowledgeEntryBase*) {
+             g->targetStamp = NowOf(t->a_) - Units(5);
+             t->a_->controllerCheckStamp = NowOf(t->a_);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterVariantA::ResetCounts();
+        TeamRelations::SetHostile(teams, a_->team, 2, true);
+        a_->boundCharacter = EntityHandle{};
+        a_->controllerCheckStamp = kNeverTime;
+        a_->behaviourState->enableMask = 1;
+        knowledge.primary = &primary;
+        knowledge.secondary = nullptr;
+        const GameTime since = NowOf(a_) - Units(c.idleUnits);
+        {
+            RwExclusiveHold hold(&registry->lock);
+            group->targetStamp = kNeverTime;
+            group->activityStamp = since;
+        }
+        a_->activeModuleIndex = -1;
+        if (c.prepare != nullptr) c.prepare(this, &knowledge, group, &secondary);
+        a_->Update();
+        EXPECT_EQ(CharacterVariantA::GetCounts().groupTimeOuts.load(), c.fires ? 1u : 0u);
+        RwSharedHold hold(&registry->lock);
+        EXPECT_EQ(group->activityStamp, c.fires ? NowOf(a_) : since)
+            << "the group is stamped as it times out";
+    }
+    EXPECT_GE(knowledge.sharedDepth, 1) << "the group's look-up holds the registry's lock shared";
+    EXPECT_FALSE(knowledge.heldExclusive);
+    TeamRelations::SetHostile(teams, a_->team, 2, hostileBefore);
+    a_->knowledge = own;
 }
 
 // The engine moves a character's block: the copy's cue player moves with it when it lay inside
@@ -615,12 +827,16 @@ TEST_F(VariantAEngineTest, TheCueEventSetsTheSubjectAndPostsTheListedStimulus) {
     EXPECT_TRUE(a_->HandleModuleEvent(&source));
     EXPECT_EQ(StimulusRing::PostedCount(), 0);
 
-    // A character whose cue player could not be made takes the event and does nothing with it.
+    // A character whose cue player could not be made takes the event and still posts the
+    // listed stimulus.
+    kinds_.count = 1;
+    NameRegistry::Register(CharacterVariantA::kStimulusKindsRecord, &kinds_);
     CuePlayer* player = a_->cuePlayer;
     a_->cuePlayer = nullptr;
     EXPECT_TRUE(a_->HandleModuleEvent(&source));
     a_->cuePlayer = player;
-    EXPECT_EQ(CharacterVariantA::GetCounts().cueEvents.load(), 5u);
+    EXPECT_EQ(StimulusRing::PostedCount(), 1);
+    EXPECT_EQ(CharacterVariantA::GetCounts().cueEvents.load(), 6u);
 }
 
 // The clip's events reach the class first: the taken one never reaches the raiser.
@@ -1254,6 +1470,14 @@ TEST_F(VariantALinkTest, EveryReturnPointLeavesTheCoordinatorAloneAndSaysWhatItS
          [](VariantALinkTest*) { NameRegistry::Unregister(CharacterVariantA::kLinkTableRecord); }, 1, false},
         {"an empty link table", [](VariantALinkTest* t) { t->table_.count = 0; }, 1, false},
         {"no mover", [](VariantALinkTest* t) { t->a_->boundCharacter = EntityHandle{}; }, 0, false},
+        {"only a variant-A character and a door linked",
+         [](VariantALinkTest* t) {
+             t->a_->boundCharacter = EntityHandle{};
+             SpawnResult result;
+             t->a_->linkedHandle = t->SpawnOne(&result, t->rig_.Get())->GetHandle();
+             t->a_->partner = t->door_->GetHandle();
+         },
+         0, false},
         {"a path exactly as long as allowed",
          [](VariantALinkTest* t) {
              t->destination_ = LocationRef::At(Vec4{3.0f, 0.0f, 24.0f, 1.0f});
@@ -1285,7 +1509,7 @@ TEST_F(VariantALinkTest, EveryReturnPointLeavesTheCoordinatorAloneAndSaysWhatItS
         EXPECT_EQ(capture.Lines().size(), static_cast<size_t>(c.warnings));
         // The profile scope opens with the path query, once a mover is chosen.
         EXPECT_EQ(CharacterVariantA::LinkedTargetProfile()->count - profiledBefore,
-                  &c - cases >= 6 ? 1u : 0u);
+                  &c - cases >= 7 ? 1u : 0u);
         EXPECT_EQ(coordinator_->linkDriver, driverBefore);
         EXPECT_FALSE(coordinator_->linkOwner.IsLive());
         EXPECT_EQ(a_->linkedTargetUntil, kNeverTime);
@@ -1327,6 +1551,17 @@ TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForI
     a_->Update();
     EXPECT_FALSE(coordinator_->linkDriver.IsLive());
     EXPECT_FALSE(coordinator_->linkOwner.IsLive());
+}
+
+TEST_F(VariantALinkTest, TheUpdateTakesTheCoordinatorsKeyOnceItHasRoom) {
+    ScopedAssertThrow assertThrow;
+    constexpr uint64_t kKey = 0xefa24f00ad9295c8;
+    ASSERT_TRUE(ActorCoordinator::TakeRole(coordinator_, bound_, kKey, 0));
+    a_->Update();
+    EXPECT_FALSE(ActorCoordinator::HasRole(coordinator_, a_, kKey)) << "held by another";
+    ActorCoordinator::DropRole(coordinator_, bound_, kKey);
+    a_->Update();
+    EXPECT_TRUE(ActorCoordinator::HasRole(coordinator_, a_, kKey));
 }
 
 TEST(VariantALinkRules, ModeMasksDirectionCodesAndTheAllowedLength) {

@@ -94,6 +94,25 @@ TEST_F(ViewPredictionTest, TheCamerasMotionCarriesAPointOutOfViewOrIntoIt) {
     EXPECT_EQ(camera_.transform.position, (Vec4{0.0f, 0.0f, 0.0f, 1.0f}));
 }
 
+// The camera steps left by 0.9, 0.81, ... of its displacement: a point that leaves at the
+// first step reports time 0, and a change that would come after the thirtieth step is none.
+TEST_F(ViewPredictionTest, TheStepOfTheChangeGivesTheTimeAndThirtyStepsAreTheLimit) {
+    View::SetCameraMotion(0, CameraMotion{Vec4{1.0f, 0.0f, 0.0f, 0.0f}, Quat{}});
+    const struct {
+        float x;  // the point ahead at depth 10, whose right edge is at x = 10
+        float time;
+    } cases[] = {
+        {9.5f, 0.0f},                        // out after the first step of 0.9
+        {1.40f, 29.0f / 30.0f},              // out only at the thirtieth step (8.62 moved)
+        {1.36f, ViewPrediction::kNoChange},  // would need a thirty-first step (8.66 moved)
+    };
+    for (const auto& k : cases) {
+        float time = -1.0f;
+        EXPECT_TRUE(ViewPrediction::PredictVisibilityChange(Vec4{k.x, 0.0f, 10.0f, 1.0f}, &time)) << k.x;
+        EXPECT_FLOAT_EQ(time, k.time) << k.x;
+    }
+}
+
 TEST_F(ViewPredictionTest, ATurnSweepsTheViewAcrossAPoint) {
     // A turn step of 0.2 radians about the up axis: the prediction turns the camera the other
     // way, toward +x, so the edge on the left passes its point long before the right one's.
