@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/world/entity.h"
+#include "engine/world/relocate_pointer.h"
 
 class ItemEntity;
 struct NamedMessage;
@@ -213,6 +214,11 @@ public:
     const void* requestSubject = nullptr;
     const WorldEntity* requestHolder = nullptr;
     uint32_t requests = 0;
+    // The holder's memory moved: the request it handed over still names it.
+    static void Relocate(Inventory* inventory, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+        MoveIfInside(inventory->requestSubject, delta, oldBegin, oldEnd);
+        MoveIfInside(inventory->requestHolder, delta, oldBegin, oldEnd);
+    }
     static const EntityHandle& GetOwner(const Inventory* inventory) { return inventory->owner_; }
     // Takes the item (owned from now on) and makes its entity when it has none; false, and the
     // item destroyed, when the inventory is full or the item is null.

@@ -82,15 +82,17 @@ TEST(CarrierRun, TheDataCarriersSpawnPickAGaitProbeTheGroundAndUpdateEachFrame) 
         << "all four contacts from the second frame on";
     // The carriers' clips raise their step events: each is an effect record with the contacts
     // and a noise where the carrier stands, and a second one where the front rider sits; the
-    // only message served is the front rider's request to be seated, and no rider steers them.
-    uint64_t served = 1, dropped = 1, effects = 0, noises = 0, cues = 1, steps = 1;
+    // only message served is the front rider's request to be seated, and no rider steers them,
+    // though each carrier's state object ticks its control once a frame.
+    uint64_t served = 1, dropped = 1, effects = 0, noises = 0, cues = 1, steps = 1, ticks = 0;
     bool found = false;
     for (const LogLine& l : capture.Lines())
-        found = found || std::sscanf(l.text.c_str(),
-                                     "carrier messages: %" SCNu64 " served, %" SCNu64
-                                     " event messages dropped; %" SCNu64 " step effects, %" SCNu64
-                                     " noises, %" SCNu64 " cues; %" SCNu64 " ridden control steps",
-                                     &served, &dropped, &effects, &noises, &cues, &steps) == 6;
+        found = found ||
+                std::sscanf(l.text.c_str(),
+                            "carrier messages: %" SCNu64 " served, %" SCNu64
+                            " event messages dropped; %" SCNu64 " step effects, %" SCNu64 " noises, %" SCNu64
+                            " cues; %" SCNu64 " ridden control steps in %" SCNu64 " control ticks",
+                            &served, &dropped, &effects, &noises, &cues, &steps, &ticks) == 7;
     ASSERT_TRUE(found);
     EXPECT_GT(effects, 0u);
     EXPECT_GT(noises, effects) << "the ridden carrier's steps make a second noise";
@@ -98,6 +100,7 @@ TEST(CarrierRun, TheDataCarriersSpawnPickAGaitProbeTheGroundAndUpdateEachFrame) 
     EXPECT_EQ(served, 1u) << "the front rider's seat request";
     EXPECT_EQ(cues, 0u);
     EXPECT_EQ(steps, 0u);
+    EXPECT_EQ(ticks, carriers * kFrames);
 
     // The controlled rider asks reach_2 to seat it in front once and is seated; with it there,
     // reach_2's slot-16 component searches every frame it may start one, and begins and holds

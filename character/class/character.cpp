@@ -351,10 +351,13 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     MoveIfInside(controllerSlots, delta, oldBegin, oldEnd);
     MoveIfInside(ownedBlockC, delta, oldBegin, oldEnd);
     MoveIfInside(eventTracker, delta, oldBegin, oldEnd);
+    MoveIfInside(requestSlot, delta, oldBegin, oldEnd);
+    MoveIfInside(reactionGate, delta, oldBegin, oldEnd);
     MoveIfInside(ownedBlockD, delta, oldBegin, oldEnd);
     MoveIfInside(ownedBlockE, delta, oldBegin, oldEnd);
     MoveIfInside(behaviourState, delta, oldBegin, oldEnd);
     MoveIfInside(activeModule, delta, oldBegin, oldEnd);
+    if (inventory != nullptr) Inventory::Relocate(inventory, delta, oldBegin, oldEnd);
     MoveIfInside(inventory, delta, oldBegin, oldEnd);
     MoveIfInside(ownedBlockA, delta, oldBegin, oldEnd);
     MoveIfInside(timedStatus, delta, oldBegin, oldEnd);

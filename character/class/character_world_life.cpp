@@ -647,7 +647,11 @@ void Character::OnLifecycleEvent() {
                          player != nullptr ? player->GetHandle() : EntityHandle{}, Key(typeKey));
     }
     LeaveCoordinatorUnlessReduced(this);
-    if (IsNetworkedSession()) LeaveAgentRegistry(this);
+    if (IsNetworkedSession()) {
+        LeaveAgentRegistry(this);
+        const SessionPlayerTable* players = GetSessionPlayerTable();
+        SessionPlacement::EndCharacter(players->count > 0 ? players->players[0] : nullptr, this);
+    }
     SetInteractionRecord(this, InteractionRecord{}, false);
     ReleaseIndexedRecord(this, true);
 }

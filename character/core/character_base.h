@@ -116,6 +116,12 @@ public:
     // Entering the world: out cleared, the engine's enter step, and below code 1 the
     // after-enter notice. Answers out.
     static PhaseResult* EnterStep(CharacterBase* character, PhaseResult* out, const void* placement);
+    // The engine's enter step: the entity joins the world; its code, 0 here, is what a class
+    // that can be refused entry answers above 0.
+    virtual int32_t RunEngineEnterStep(const void* /*placement*/) {
+        JoinWorld(nullptr, 0);
+        return 0;
+    }
     virtual void OnAfterEnter() { ++afterEnterNotices; }
     uint32_t afterEnterNotices = 0;
     // Leaving it: the object in the removal slot is released, then the engine's removal of the

@@ -3,11 +3,9 @@
 #include "character/core/character_base.h"
 #include "engine/core/phase_result.h"
 
-// The engine's own enter step asks nothing of the placement here and cannot fail, so the
-// after-enter notice always follows it.
-PhaseResult* CharacterBase::EnterStep(CharacterBase* character, PhaseResult* out, const void* /*placement*/) {
+PhaseResult* CharacterBase::EnterStep(CharacterBase* character, PhaseResult* out, const void* placement) {
     *out = PhaseResult{};
-    character->JoinWorld(nullptr, 0);
+    out->code = character->RunEngineEnterStep(placement);
     if (PhaseSucceeded(*out)) character->OnAfterEnter();
     return out;
 }

@@ -316,7 +316,6 @@ void CharacterVariantB::UpdateMotionChannelFlag(CharacterVariantB* carrier) {
 }
 
 void CharacterVariantB::Update() {
-    RiddenControlTick(this);
     // The seating a rider asked for since the last frame, before anything reads the slots.
     ApplyPendingOccupant(this);
     PlaceHeldEntity(this);

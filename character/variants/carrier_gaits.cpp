@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "character/variants/character_variants.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/core/random.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -70,6 +72,7 @@ void ApplyGait(CharacterVariantB* carrier, bool force) {
     if (entry == nullptr) return;
     const uint64_t clip = entry->clip;
     carrier->requestedGaitClip = clip;
+    carrier->gaitClipStart = GetGameClock().now;
     CharacterVariantB::GetCounts().gaitPicks.fetch_add(1, std::memory_order_relaxed);
     const float speed = CharacterVariantB::GetTargetSpeed(carrier);
     CarrierLocomotion* locomotion = carrier->locomotion;
@@ -181,16 +184,20 @@ void CharacterVariantB::SelectGait(CharacterVariantB* carrier, bool force) {
         if (key != carrier->gaitTableRef.id) NamedRef::Init(&carrier->gaitTableRef, key, kSettingsGroup);
         const GaitTable* table = GetGaitTable(carrier);
         const int32_t count = table != nullptr ? std::max(table->count, 0) : 0;
-        // Tables are small: the allowed indices fit on the stack.
-        constexpr int32_t kMaxEntries = 64;
-        int32_t allowed[kMaxEntries];
+        // The allowed indices take a temporary block as long as the table, whatever its length;
+        // without the block the default gait stands.
+        ZoneRecord zone{"carrier gaits", 0, 0};
+        ZoneScope scope;
+        ZoneScope::Begin(&scope, 0, &zone);
+        auto* allowed = static_cast<int32_t*>(count > 0 ? TempAlloc(sizeof(int32_t) * count) : nullptr);
         int32_t n = 0;
-        for (int32_t i = 0; i < std::min(count, kMaxEntries); ++i)
+        for (int32_t i = 0; allowed != nullptr && i < count; ++i)
             if (IsGaitEntryAllowed(carrier, i, tableChanged)) allowed[n++] = i;
         if (n == 0)
             SelectDefaultGait(carrier);
         else
             carrier->gaitIndex = allowed[RandomUInt() % static_cast<uint32_t>(n)];
+        ZoneScope::End(&scope);
     } else {
         SelectDefaultGait(carrier);
     }
@@ -209,7 +216,16 @@ bool CharacterVariantB::NeedsGaitReselect(CharacterVariantB* carrier) {
         GaitTestObject::TestSecond(carrier->gaitNavHelper, entry->navBlocked != 0))
         return true;
     if (carrier->requestedGaitClip == 0) return true;
-    return IsGaitForced(carrier) && carrier->requestedGaitClip != kDefaultGait;
+    if (IsGaitForced(carrier) && carrier->requestedGaitClip != kDefaultGait) return true;
+    return HasGaitClipEnded(carrier);
+}
+
+bool CharacterVariantB::HasGaitClipEnded(const CharacterVariantB* carrier) {
+    // A clip the library does not file has no end to reach.
+    const AnimClip* clip = AnimClips::Find(carrier->requestedGaitClip);
+    if (clip == nullptr) return false;
+    const double played = TimeToSeconds(GetGameClock().now - carrier->gaitClipStart) * kGaitTimeScale;
+    return played >= clip->duration;
 }
 
 float CharacterVariantB::GetTargetSpeed(const CharacterVariantB* carrier) {

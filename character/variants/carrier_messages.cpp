@@ -409,13 +409,14 @@ uint64_t Read(const std::atomic<uint64_t>& count) {
 }
 
 // "carrier messages: 3 served, 1 event messages dropped; 40 step effects, 40 noises, 0 cues; 0
-// ridden control steps"
+// ridden control steps in 1200 control ticks"
 std::string DescribeCarrierMessages() {
     const CharacterVariantB::MessageCounts& c = g_counts;
     return std::to_string(Read(c.served)) + " served, " + std::to_string(Read(c.eventsDropped)) +
            " event messages dropped; " + std::to_string(Read(c.effects)) + " step effects, " +
            std::to_string(Read(c.noises)) + " noises, " + std::to_string(Read(c.cues)) + " cues; " +
-           std::to_string(Read(c.controlSteps)) + " ridden control steps";
+           std::to_string(Read(c.controlSteps)) + " ridden control steps in " +
+           std::to_string(Read(c.controlTicks)) + " control ticks";
 }
 
 const RunSummary::Registration kCarrierMessageSummary{"carrier messages", &DescribeCarrierMessages};
@@ -423,8 +424,9 @@ const RunSummary::Registration kCarrierMessageSummary{"carrier messages", &Descr
 }  // namespace
 
 void CharacterVariantB::ResetMessageCounts() {
-    for (std::atomic<uint64_t>* count : {&g_counts.served, &g_counts.eventsDropped, &g_counts.effects,
-                                         &g_counts.noises, &g_counts.cues, &g_counts.controlSteps})
+    for (std::atomic<uint64_t>* count :
+         {&g_counts.served, &g_counts.eventsDropped, &g_counts.effects, &g_counts.noises, &g_counts.cues,
+          &g_counts.controlSteps, &g_counts.controlTicks})
         count->store(0, std::memory_order_relaxed);
 }
 

@@ -3,13 +3,16 @@
 
 #include <string>
 
+#include "behaviour/behaviour_module0.h"
 #include "character/core/hit_response_set.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "engine/animation/animation.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_ref.h"
+#include "engine/events/script_event.h"
 #include "engine/motion/motion_mode.h"
+#include "engine/players/controller_link.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/messages.h"
@@ -33,6 +36,7 @@ constexpr uint64_t kTypeXParameter = 0x23fd355b8e8f1e88;
 // Subjects that may not board.
 constexpr uint64_t kNoBoardTagA = 0xd23b314cb3a3c050;
 constexpr uint64_t kNoBoardTagB = 0xf191a5d0f8309d71;
+constexpr uint64_t kNoBoardState = 0xb4c129c40925f080;
 // The texts the occupant's slot and release flags are named from, after its parameter stem.
 constexpr const char* kSlotFlagTexts[2] = {"_in_slot_front", "_in_slot_back"};
 constexpr const char* kReleaseFlagText = "_released";
@@ -89,6 +93,16 @@ bool HoldsLivePayload(CharacterVariantB* carrier) {
     if (const TypedPayloadA9a0* a = TypedPayloadA9a0::Cast(carrier->requestSlot)) return a->target.IsLive();
     if (const TypedPayload3419* b = TypedPayload3419::Cast(carrier->requestSlot)) return b->target.IsLive();
     return !RequestHolder::IsEmpty(carrier->requestSlot);
+}
+
+// The path the carrier followed belonged to the occupant that drove it before: forget it, keep
+// its kind, record curve and scale.
+void ResetPath(TravelPath* path) {
+    if (!TravelPath::IsOfKind(path)) return;
+    for (Vec4& direction : path->directions) direction = Vec4{};
+    for (Vec4& point : path->points) point = Vec4{};
+    path->lastPoint = Vec4{};
+    path->count = 0;
 }
 
 void SetMotionChannel(const WorldEntity* entity, int32_t mode) {
@@ -150,6 +164,17 @@ void Seat(CharacterVariantB* carrier, WorldEntity* occupant, int32_t slot, bool 
     carrier->playerRelation =
         TeamRelations::Test(TeamRelations::GetTable(), occupant->team, LocalPlayerTeam()) ? 1 : 0;
     if (character != nullptr) character->freeSimulation = 0;
+}
+
+// In the global mode the carrier's scripts hear which slot an object was written to. No entity
+// here holds an entry of a global registry, so the event carries the carrier and the slot alone.
+void TellScriptsOfSlotObject(const CharacterVariantB* carrier, int32_t slot) {
+    ScriptEvent event;
+    Event::Construct(&event, CharacterVariantB::kWriteSlotMessage);
+    Event::AddArg(&event, TypedValue::MakeHandle(carrier->GetHandle()));
+    Event::AddArg(&event, TypedValue::MakeInt(slot));
+    Event::PostToScriptId(&event, carrier->scriptId, 0, -1);
+    Event::Destroy(&event);
 }
 
 }  // namespace
@@ -216,6 +241,11 @@ void CharacterVariantB::SetSlotObject(CharacterVariantB* carrier, WorldEntity* o
         SetAnimationFlag(object, kObjectReleaseParameter, false);
         if (Character* character = Character::CastAny(object)) character->freeSimulation = 0;
     }
+    // A type-X occupant takes over: the default module lets go of what it was doing.
+    if (IsTypeX(carrier->occupantSlots[index].Resolve()))
+        if (auto* module = dynamic_cast<BehaviourModule0*>(Character::GetActiveModule(carrier));
+            module != nullptr && module->nameId == BehaviourModule0::kNameId)
+            BehaviourModule0::RequestSwitch(module, carrier, 0);
     if (index == 0 && carrier->requestSlot != nullptr) RequestHolder::Clear(carrier->requestSlot);
     if (Character* rider = GetOccupantCharacter(carrier, 2)) {
         if (object != nullptr) {
@@ -228,8 +258,11 @@ void CharacterVariantB::SetSlotObject(CharacterVariantB* carrier, WorldEntity* o
         }
         if (IsAnnounced(rider)) PostOccupancyPayload(carrier);
     }
+    if (GlobalModeFlag != 0) TellScriptsOfSlotObject(carrier, slot);
     RefreshCollisionFilter(carrier, {0, 0});
     if (index == 0) carrier->ownerHandle = object != nullptr ? object->GetHandle() : EntityHandle{};
+    if (ControllerLink* link = ControllerLinks::Get(object)) link->carrier = carrier->GetHandle();
+    ResetPath(carrier->GetCurrentPathObject());
     if (IsSlotOccupied(carrier, 2) && wasOccupied && index == 0 && carrier->occupantLink != nullptr)
         OccupantLink::NotifyPrimaryChanged(carrier->occupantLink);
 }
@@ -269,7 +302,9 @@ bool CharacterVariantB::CanBoard(const BoardingPoint* point, const WorldEntity* 
     if (GlobalModeFlag != 0 && IsSlotOccupied(carrier, 2)) return false;
     const Character* owner = GetOwnerCharacter(carrier);
     if (owner != nullptr && owner != subject && !owner->ActionGate()) return false;
-    return !HitResponseSet::IsActive(subject->hitResponses);
+    if (HitResponseSet::IsActive(subject->hitResponses)) return false;
+    const AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(subject));
+    return AnimGraph::GetActiveStateId(graph) != kNoBoardState;
 }
 
 void CharacterVariantB::RefreshCollisionFilter(CharacterVariantB* carrier, FilterRequest request) {

@@ -255,6 +255,8 @@ uint64_t CharacterVariantB::MakeUniqueNameKey() {
 
 void CharacterVariantB::RepickGait() {
     SelectGait(this, true);
+    if (ControllerLink* link = ControllerLinks::Get(GetOccupantOfTypeX(this, 2)))
+        ControllerLink::Tell(link, kGaitRepickedNotice);
 }
 
 bool CharacterVariantB::GetRiderFlag(uint8_t* out) const {

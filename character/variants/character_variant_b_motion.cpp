@@ -326,10 +326,11 @@ float CharacterVariantB::ProbeGroundHeight(CharacterVariantB* carrier) {
 
 bool CharacterVariantB::ProjectMoveTarget(CharacterVariantB* carrier) {
     if (IsPlayerRidingActive(carrier)) return carrier->moveTargetSet != 0;
-    const Vec4 forward = NormalisedOr(Horizontal(ForwardOf(carrier)), kDefaultFacing);
+    Vec4 travel{};
+    GetTravelDirection(carrier, &travel);
     const Vec4 start = carrier->transform.position;
     const float speed = SpeedMeasure(carrier);
-    const Vec4 ahead{forward.x * speed * kMoveTargetScale.x, 0.0f, forward.z * speed * kMoveTargetScale.z,
+    const Vec4 ahead{travel.x * speed * kMoveTargetScale.x, 0.0f, travel.z * speed * kMoveTargetScale.z,
                      0.0f};
     const Vec4 end = start + ahead;
     ProbeHit hit{};
@@ -338,7 +339,8 @@ bool CharacterVariantB::ProjectMoveTarget(CharacterVariantB* carrier) {
     carrier->moveTarget = carrier->GetHandle();
     carrier->moveTargetPoint = blocked ? hit.point : end;
     carrier->moveTargetOffset.position = carrier->moveTargetPoint;
-    carrier->moveTargetOffset.rotation = carrier->transform.rotation;
+    Quat::FromDirection(&carrier->moveTargetOffset.rotation, travel, Vec4{0.0f, 1.0f, 0.0f, 0.0f},
+                        Quat::kAboutUp);
     carrier->moveTargetSet = 1;
     GetMotionCounts().moveTargets.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -347,8 +349,9 @@ bool CharacterVariantB::ProjectMoveTarget(CharacterVariantB* carrier) {
 void CharacterVariantB::PlaceHeldEntity(CharacterVariantB* carrier) {
     WorldEntity* held = carrier->heldEntity.ResolveAndTouch();
     if (held == nullptr) return;
-    const WorldEntity* player = GetPlayerCharacter();
-    const WorldEntity* facingSource = player != nullptr ? player : carrier;
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    const WorldEntity* linked = player != nullptr ? player->GetLinkedEntity() : nullptr;
+    const WorldEntity* facingSource = linked != nullptr ? linked : carrier;
     const Vec4 facing = NormalisedOr(Horizontal(ForwardOf(facingSource)), kDefaultFacing);
     held->transform.position = carrier->transform.position + kHeldOffset;
     held->transform.rotation = Quat::FromForward(facing);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "character/class/behaviour_state_record.h"
+#include "character/core/character_state_handlers.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "engine/actors/presence_pool.h"
@@ -172,6 +173,7 @@ bool CharacterVariantB::IsObservedByLocalTeam(const CharacterVariantB* carrier) 
 }
 
 void CharacterVariantB::RiddenControlTick(CharacterVariantB* carrier) {
+    GetMessageCounts().controlTicks.fetch_add(1, std::memory_order_relaxed);
     CarrierMotionObject* motion = carrier->motionObject;
     const bool held = IsModeOneOrBusy(carrier);
     if (motion != nullptr) {
@@ -208,6 +210,29 @@ void CharacterVariantB::RiddenControlTick(CharacterVariantB* carrier) {
         ControllerSlots::ActivateInBothBanks(carrier->controllerSlots, 4, request, kSteerDuration);
         ++carrier->aheadRequests;
     }
+}
+
+namespace {
+
+// The held carrier's step runs its ridden-control tick, then the character's step.
+class CarrierStateHandlers : public CharacterStateHandlers {
+public:
+    void OnStateStep(EntityStateObject* object) const override {
+        if (CharacterVariantB* carrier = CharacterVariantB::CastAny(HeldCharacter(object)))
+            CharacterVariantB::RiddenControlTick(carrier);
+        CharacterStateHandlers::OnStateStep(object);
+    }
+    void ForwardToHandleOwner(EntityStateObject* object, int32_t a, int32_t b, int32_t c) const override {
+        if (HeldCharacter(object) != nullptr) OnStateStep(object);
+        CharacterStateHandlers::ForwardToHandleOwner(object, a, b, c);
+    }
+};
+
+}  // namespace
+
+const EntityStateHandlers* CharacterVariantB::GetStateHandlers() const {
+    static const CarrierStateHandlers handlers;
+    return &handlers;
 }
 
 void CharacterVariantB::UpdateOwnedObjects(int32_t a, int32_t b, int32_t c) {

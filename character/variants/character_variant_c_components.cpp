@@ -17,9 +17,9 @@ void CharacterVariantC::OnComponentsRegistered() {
     if (table == nullptr) return;
     // A failed allocation leaves its slot empty; the others are still made.
     ComponentTable::Set(table, 2, ComponentBase::Create<CharacterComponent2>(this));
-    ComponentTable::Set(table, 9, CharacterComponent9::Create(this));
     ComponentTable::Set(table, 10, CharacterComponent10::Create(this));
     ComponentTable::Set(table, 15, CharacterComponent15::Create(this));
     ComponentTable::Set(table, 18, CharacterComponent18::Create(this));
+    ComponentTable::Set(table, 9, CharacterComponent9::Create(this));
     ComponentTable::Set(table, 19, CharacterComponent19::Create(this));
 }

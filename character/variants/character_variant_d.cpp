@@ -24,6 +24,7 @@
 #include "engine/data/tuning_values.h"
 #include "engine/interaction/approach_requests.h"
 #include "engine/interaction/interaction.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/interaction/point_table_query.h"
 #include "engine/motion/projectile.h"
 #include "engine/spatial/segment_closest.h"
@@ -40,6 +41,7 @@
 #include "gameplay/named_point_sampler.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/throw_target_pair.h"
+#include "navigation/inventory.h"
 #include "targeting/look/target_request.h"
 #include "tasks/task51fa.h"
 #include "tasks/task_controller.h"
@@ -110,9 +112,10 @@ constexpr SpawnPointKinds kSpawnPointKinds[5] = {{0x1f7698c061c208c9, 66, 0},
                                                  {0x3fb6d7987b09ae82, 1, 2},
                                                  {0x69d88ef4b2618980, 1, 0},
                                                  {0xef3b788fe726687d, 64, 0}};
-// The nearby point: x above the first threshold takes it, above the second the engine's
-// fallback is asked (it has none here).
+// The nearby point: x above the first threshold takes it; otherwise, above the second, the
+// engine's fallback is asked.
 constexpr float kNearbyPointThreshold = 0.5f;
+constexpr float kNearbyPointFallbackThreshold = 0.25f;
 
 // The effect keys of the four thrown kinds.
 constexpr uint64_t kProjectileKinds[4][2] = {{0x2a3164cb4a1c95d9, 0x5588ad085a1fc3df},
@@ -610,6 +613,14 @@ PhaseResult* CharacterVariantD::OnEnterWorld(PhaseResult* out, const void* place
     if (out->code >= 1 || (worldFlags & kPlayerTeamFlag) == 0) return out;
     SetPhysicsActive(true);
     physicsProxy.filterFlags |= kProxyThrowerFlag;
+    // What the thrower carries collides as its own from now on.
+    for (int32_t i = 0; inventory != nullptr && i < Inventory::GetItemCount(inventory); ++i) {
+        ItemEntity* item = Item::GetEntity(Inventory::GetItem(inventory, i));
+        if (item == nullptr) continue;
+        item->physicsActive = 1;
+        item->physicsProxy.filterFlags |= kProxyThrowerFlag;
+        item->physicsProxy.ownerId = static_cast<uint32_t>(id);
+    }
     if (eventTracker != nullptr)
         if (const StoredTargetProfile* profile = StoredTargetProfiles::Find(scriptId)) {
             std::memcpy(eventTracker->profileBlock, profile->bytes, sizeof(eventTracker->profileBlock));
@@ -665,7 +676,8 @@ bool CharacterVariantD::RelocateToInteractionPoint(float x, Transform* out) {
     InteractionRecord::Init(&record);
     const bool found =
         Character::FindFreeInteractionPoint(this, kNearbyPointKind, &record, false, nullptr, false);
-    if (!found || !InteractionRecord::IsValid(&record) || x <= kNearbyPointThreshold) return false;
+    if (!found || !InteractionRecord::IsValid(&record) || x <= kNearbyPointThreshold)
+        return x > kNearbyPointFallbackThreshold && Character::RelocateToInteractionPoint(x, out);
     Transform at{};
     InteractionRecord::GetPoint(&record, &at.position);
     at.position = at.position + kSpawnPointOffset;
@@ -693,8 +705,7 @@ void CharacterVariantD::UpdateProbeB(CharacterVariantD* character) {
     Vec4 forward = Transform::Rotate(&character->transform, kDefaultForward);
     forward.y = 0.0f;
     forward = Normalised(forward);
-    // The character stands upright: its up vector is the world's.
-    const Vec4 up{0.0f, 1.0f, 0.0f, 0.0f};
+    const Vec4 up = character->upVector;
     forward = Normalised(forward - up * Dot3(forward, up));
     const float ahead = Length3(q - p) * kProbeAheadFactor;
     Vec4 point = forward * ahead + character->transform.position + up * kProbeAheadHeight;

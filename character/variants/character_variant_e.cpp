@@ -290,12 +290,16 @@ NamedEventParams* CharacterVariantE::CreateParamsRecord() {
     return record;
 }
 
-void CharacterVariantE::FillNamedPoints(NamedPointRecord* points) {
+void CharacterVariantE::FillNamedPoints(NamedPointRecord* points, bool keepFirstRecord) {
     for (int32_t i = 0; i < kPointCount; ++i) {
         NamedPointRecord& point = points[i];
-        point = NamedPointRecord{};
-        point.name = kPointNames[i];
+        if (i > 0 || !keepFirstRecord) {
+            point = NamedPointRecord{};
+            point.name = kPointNames[i];
+        }
         for (int32_t b = 0; b < 16; ++b) point.constant[b] = kPointConstant[b];
+        point.values[0] = point.values[1] = point.values[2] = 0.0f;
+        point.slot = 0;
     }
     points[14].flag = 1;
     points[14].values[1] = points[14].values[2] = kPointValue15;

@@ -214,7 +214,9 @@ public:
     static const uint64_t kPointNames[kPointCount];
     static const uint8_t kPointConstant[16];
     static constexpr float kPointValue15 = 0.5f;
-    static void FillNamedPoints(NamedPointRecord* points);
+    // Fills the seventeen records; with keepFirstRecord the first keeps its name, vectors and
+    // bytes (a final class's table leaves them to the table's static value).
+    static void FillNamedPoints(NamedPointRecord* points, bool keepFirstRecord = false);
     void UpdateNamedPoints() override;
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
     // Without a registry entry: the report naming the character and the key; true when it has one.

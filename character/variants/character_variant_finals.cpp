@@ -6,8 +6,10 @@
 #include "character/class/character_component_table.h"
 #include "character/class/query_components.h"
 #include "character/core/character_definition.h"
+#include "character/variants/character_variant_e.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
+#include "engine/actors/carrier_objects.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/run_summary.h"
 #include "engine/data/named_ref.h"
@@ -21,27 +23,6 @@ std::atomic<uint64_t> g_updates{0};
 // The distinct tables handed since the last reset: one per final class at most.
 constexpr int32_t kClassCount = 11;
 std::atomic<const NamedPointRecord*> g_handed[kClassCount] = {};
-
-// The class-wide 16-byte constant of every point record, and the value of record 15.
-constexpr uint8_t kPointConstant[16] = {0, 0, 0x80, 0x3f, 0, 0, 0x80, 0x3f, 0, 0, 0x80, 0x3f, 0, 0, 0, 0};
-constexpr float kPointValue15 = 0.5f;
-constexpr uint64_t kPointNames[FinalPointTable::kCount] = {0,
-                                                           0x52055f4aafe4ebbc,
-                                                           0xb76290b3456cf6e3,
-                                                           0x8c46982f53f909f2,
-                                                           0xe0a58303a5847ea3,
-                                                           0x248a136f41cc0c60,
-                                                           0xd41ed9b92cd54446,
-                                                           0x6a33b3a74fb9abbd,
-                                                           0xeb3be360b1d19c4c,
-                                                           0xaeb046fcf6f8d769,
-                                                           0xbe6ac5ccc444e6cc,
-                                                           0xde75e557e1bbbaee,
-                                                           0xf405cba8ad93246a,
-                                                           0xc0ad9fa5eb7b4b0c,
-                                                           0xe5986422566daccf,
-                                                           0x48372f989dc9d75a,
-                                                           0xde75e557e1bbbaee};
 
 uint8_t ByteOf(const TypedValue& value) {
     return static_cast<uint8_t>(EventArg::GetInt32(value, 255));
@@ -60,20 +41,7 @@ namespace FinalPointTable {
 const uint64_t kDescriptor[kDescriptorEntries] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 void Build(NamedPointRecord* table) {
-    // Record 1 keeps its static value but for the constant and its zero tail.
-    for (int32_t b = 0; b < 16; ++b) table[0].constant[b] = kPointConstant[b];
-    table[0].values[0] = table[0].values[1] = table[0].values[2] = 0.0f;
-    table[0].slot = 0;
-    for (int32_t i = 1; i < kCount; ++i) {
-        NamedPointRecord& point = table[i];
-        point = NamedPointRecord{};
-        point.name = kPointNames[i];
-        for (int32_t b = 0; b < 16; ++b) point.constant[b] = kPointConstant[b];
-    }
-    table[14].flag = 1;
-    table[14].values[1] = table[14].values[2] = kPointValue15;
-    table[16].flag = 1;
-    table[16].slot = -1;
+    CharacterVariantE::FillNamedPoints(table, true);
     g_tablesBuilt.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -116,6 +84,16 @@ void ReadByteParameters(CharacterVariantD* character, const SpawnParameterSet* p
     if (first != nullptr) character->byteParameters[0] = ByteOf(*first);
     if (const TypedValue* second = SpawnParameterSet::Find(params, CharacterVariantD::kSecondByteParameter))
         character->byteParameters[first != nullptr ? 1 : 0] = ByteOf(*second);
+}
+
+void* NotifyDistinguishedCarrier(CharacterVariantD* character, int32_t a, int32_t b, int32_t p) {
+    auto* carrier = CharacterVariantB::Cast(CharacterVariantB::globalCarrierHandle.ResolveAndTouch());
+    if (carrier == nullptr) return character->CharacterVariantD::NotifyOccupancyPolicy(a, b, p);
+    if (CarrierPolicy* policy = carrier->occupancyPolicy) {
+        CarrierPolicy::Notify(policy, character, 0, p);
+        CarrierPolicy::Notify(policy, character, 1, 0);
+    }
+    return nullptr;
 }
 
 ClassDescriptor* CharacterVariantD1::Descriptor() {
@@ -169,17 +147,21 @@ bool CharacterVariantD2::IsBoardingRecent() const {
     return NowOf(this) < boardingStamp + kRecentBoarding;
 }
 
-void CharacterVariantD3::ResolveDefinitionRef(SpawnResult* out) {
-    Character::ResolveDefinitionRef(out);
-    const CharacterDefinition* definition = Character::GetDefinitionRecord(this);
+void BindDefinitionNamedRecord(Character* character, SpawnResult* out) {
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
     const uint64_t named = definition != nullptr ? definition->namedRecordId : 0;
     if (named == 0) return;
     NamedRef reference{};
-    NamedRef::Init(&reference, named, kDefinitionGroup);
+    NamedRef::Init(&reference, named, kDefinitionNamedGroup);
     if (!NamedRef::IsSet(&reference)) return;
-    definitionRef = reference;
-    definitionRefId = named;
+    character->definitionRef = reference;
+    character->definitionRefId = named;
     *out = SpawnResult{};
+}
+
+void CharacterVariantD3::ResolveDefinitionRef(SpawnResult* out) {
+    Character::ResolveDefinitionRef(out);
+    BindDefinitionNamedRecord(this, out);
 }
 
 bool CharacterVariantD5::IsComponent15Engaged(int32_t a, int32_t b, int32_t c) const {

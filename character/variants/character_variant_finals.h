@@ -23,7 +23,8 @@ constexpr int32_t kCount = 17;
 constexpr int32_t kMode = 10;
 constexpr int32_t kDescriptorEntries = 10;
 extern const uint64_t kDescriptor[kDescriptorEntries];
-// Fills records 2 to 17 (record 1 keeps its static value but for the constant and its tail).
+// Fills the table as variant E fills its points, but record 1 keeps its static name, vectors
+// and bytes.
 void Build(NamedPointRecord* table);
 // How many tables the final classes have built in the process, and how many instances
 // spawned and handed their table, for the run's summary.
@@ -39,6 +40,16 @@ void ResetCounts();
 // set: the first into the first slot; the second into the second when the first was found,
 // else into the first.
 void ReadByteParameters(CharacterVariantD* character, const SpawnParameterSet* params);
+
+// The definition binding D3 and C1 add to the base's: the named record the character's
+// definition holds, when its group knows it, becomes the definition reference and out reads as
+// a success; otherwise out and the reference stay as the base left them.
+constexpr uint64_t kDefinitionNamedGroup = 0x3976b46019a423a6;
+void BindDefinitionNamedRecord(Character* character, SpawnResult* out);
+
+// The carrier notice of D1 and D4: the occupancy policy of the process's distinguished carrier
+// while it lives (told twice), else variant D's own notice.
+void* NotifyDistinguishedCarrier(CharacterVariantD* character, int32_t a, int32_t b, int32_t p);
 
 // The part the eleven share: `Final` names the class, its constants and its descriptor.
 template <typename Final>
@@ -117,6 +128,9 @@ public:
         return &(*out = flag ? kVariantKeys[0] : kVariantKeys[1]);
     }
     void Update() override { CharacterVariantD::Update(); }
+    void* NotifyOccupancyPolicy(int32_t a, int32_t b, int32_t p) override {
+        return NotifyDistinguishedCarrier(this, a, b, p);
+    }
 };
 
 // D2: whether its boarding began less than 150 units ago.
@@ -141,7 +155,6 @@ public:
     static constexpr uint64_t kProfileKeys[2] = {0xa0571aa4fe7eba2, 0x295bb7665596210f};
     static constexpr float kTuning = kFinalTuningFirst;
     static ClassDescriptor* Descriptor();
-    static constexpr uint64_t kDefinitionGroup = 0x3976b46019a423a6;
     void ResolveDefinitionRef(SpawnResult* out) override;
 };
 
@@ -153,6 +166,9 @@ public:
     static constexpr uint64_t kProfileKeys[2] = {0xf58695197c9fc013, 0x6e24244545a4fe36};
     static constexpr float kTuning = kFinalTuningSecond;
     static ClassDescriptor* Descriptor();
+    void* NotifyOccupancyPolicy(int32_t a, int32_t b, int32_t p) override {
+        return NotifyDistinguishedCarrier(this, a, b, p);
+    }
 };
 
 // D5: a variant key, and whether its slot-15 component is engaged in kind 1.

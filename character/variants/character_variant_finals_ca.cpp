@@ -1,6 +1,7 @@
 #include "character/variants/character_variant_finals_ca.h"
 
 #include <cmath>
+#include <source_location>
 #include <string>
 
 #include "behaviour/behaviour_module.h"
@@ -10,13 +11,16 @@
 #include "character/class/scalar_source.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variant_e.h"
+#include "character/variants/character_variant_finals.h"
 #include "components/character_component5.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/services.h"
+#include "engine/core/session_kind.h"
 #include "engine/data/asset_lookup.h"
 #include "engine/data/asset_resolve_record.h"
 #include "engine/data/data_ref.h"
+#include "engine/data/global_switch.h"
 #include "engine/data/keyed_vector.h"
 #include "engine/data/named_ref.h"
 #include "engine/platform/stats_service.h"
@@ -29,6 +33,7 @@
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 #include "gameplay/area_registry.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "world/handle_and_transform.h"
 
@@ -129,7 +134,7 @@ void CharacterVariantC1::OnComponentsRegistered() {
 
 void CharacterVariantC1::HandleMessage(NamedMessage* message) {
     if (message->id == kAttachedKindMessage) {
-        const bool attached = kindId == kAttachedKind;
+        const bool attached = attachedRecord != nullptr && attachedRecord->value == kAttachedKind;
         message->result = TypedValue::MakeBool(attached);
         return;
     }
@@ -197,16 +202,7 @@ void CharacterVariantC1::ResolveAssetRecord(AssetResolveRecord* out, uint64_t re
 
 void CharacterVariantC1::ResolveDefinitionRef(SpawnResult* out) {
     CharacterVariantC::ResolveDefinitionRef(out);
-    if (scriptId != kBoundScriptId) return;
-    const CharacterDefinition* definition = Character::GetDefinitionRecord(this);
-    const uint64_t named = definition != nullptr ? definition->namedRecordId : 0;
-    if (named == 0) return;
-    NamedRef reference{};
-    NamedRef::Init(&reference, named, kDefinitionGroup);
-    if (!NamedRef::IsSet(&reference)) return;
-    definitionRef = reference;
-    definitionRefId = named;
-    *out = SpawnResult{};
+    if (scriptId == kBoundScriptId) BindDefinitionNamedRecord(this, out);
 }
 
 void CharacterVariantC1::UpdateNamedPoints() {
@@ -236,8 +232,14 @@ bool CharacterVariantC1::HasPairedItemRecord() const {
     return record != nullptr && (record->count == 2 || record->count == 3);
 }
 
+bool CharacterVariantC1::IsTuningFlagActive(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const {
+    return GlobalSwitches::IsOn(kTuningSwitch) && !Character::CanActNow(this) &&
+           (featureWord & kTuningFeatureBit) != 0;
+}
+
 bool CharacterVariantC1::CheckReadiness() {
     if (Character::IsInBlockingState(this) || Entity::IsHeldByEngine(this)) return false;
+    if (scalarSource != nullptr && scalarSource->GetState(0) == kHeldSourceState) return false;
     if (ActionGate()) {
         if (GlobalModeFlag != 0) return false;
         if (HasTag(this, kRetiringTag) && GetElapsedTime() > kRetiringSpan) return false;
@@ -255,6 +257,50 @@ bool CharacterVariantC1::CheckReadiness() {
     const uint64_t key = kNotReadyKey;
     if (LockedKeyVector::TryGetValue(GetKeyedStore(), &key, &value) && value.GetInt() == 1) return false;
     return Entity::AcceptsAction(this) || !IsBusy();
+}
+
+void CharacterVariantC1::StepAwayFrom(const Vec4& point) {
+    const Vec4 away = NormalisedOr(transform.position - point, kStepAwayDirection);
+    const Vec4 end = transform.position + away;
+    LocationRef reachable;
+    LocationRef::FindNearest(&reachable, end, 1, 0.0f, Vec4{}, kStepAwayReach, kStepAwayReach, 0xffff);
+    if (!LocationRef::IsValid(reachable)) return;
+    const std::source_location here = std::source_location::current();
+    MoveRequest request;
+    request.active = 1;
+    request.target = reachable;
+    request.direction = away;
+    request.speedClass = kStepAwaySpeedClass;
+    request.value = kStepAwaySpeed;
+    request.sourceFile = here.file_name();
+    request.sourceLine = here.line();
+    request.sourceFunction = here.function_name();
+    Character::SetMoveRequest(this, request);
+}
+
+OutcomeKey* CharacterVariantC1::SelectOutcomeKey(OutcomeKey* out, int32_t kind, int32_t /*b*/) {
+    *out = OutcomeKey{};
+    const bool flagged = GetSelectedRecord() != nullptr || IsIncapacitated();
+    out->flags = static_cast<uint16_t>((out->flags & 0xff00) | (flagged ? 1 : 0));
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(this);
+    const bool hit = kind >= 0 && kind <= 4 ? kind == 3 : RecordAnswers(primary);
+    if (hit) {
+        out->key = kHitOutcome;
+        return out;
+    }
+    const int32_t secondary = Character::GetSecondaryKnowledgeRecord(this) != nullptr ? 1 : 0;
+    bool near = false;
+    const WorldEntity* player = GetPlayerCharacter();
+    if (knowledge != nullptr && player != nullptr) {
+        const KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(knowledge, player->GetHandle());
+        near = entry != nullptr && entry->IsSeenRecently();
+    }
+    if ((kind > 4 && near) || kind == 4) {
+        out->key = kNearOutcomes[secondary];
+        return out;
+    }
+    out->key = kind != 2 && SessionKind::Get() != 2 ? kOtherSessionOutcome : kFarOutcomes[secondary];
+    return out;
 }
 
 CharacterVariantC1::Counts& CharacterVariantC1::GetCounts() {
@@ -276,6 +322,10 @@ ClassDescriptor* CharacterVariantA2::Descriptor() {
 CharacterVariantA2::CharacterVariantA2() {
     typeRecord = TypeRegistry::RecordOf(Descriptor());
     markerObject = nullptr;
+}
+
+CharacterVariantA2::~CharacterVariantA2() {
+    EngineMarkers::Release(markerObject);
 }
 
 void* CharacterVariantA2::Create(void* /*context*/, void* memory) {

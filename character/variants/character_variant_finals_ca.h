@@ -61,7 +61,6 @@ public:
 
     // ---- assets, definition, points ----
     static constexpr uint64_t kBoundScriptId = 0x4c34b2a47fe2afa0;
-    static constexpr uint64_t kDefinitionGroup = 0x3976b46019a423a6;
     static constexpr int32_t kPointMode = 12;
     void ResolveAssetRecord(AssetResolveRecord* out, uint64_t request) override;
     void ResolveDefinitionRef(SpawnResult* out) override;
@@ -84,17 +83,47 @@ public:
     int32_t GetFixedClassAnswer() const override { return 1; }
     // Type code 16 and an item record of count 2 or 3.
     bool HasPairedItemRecord() const override;
+    // The tuning switch on, the character unable to act and bit 10 of featureWord set.
+    static constexpr uint64_t kTuningSwitch = 0x35dcc07ecb61c66e;
+    static constexpr uint32_t kTuningFeatureBit = 1u << 10;
+    bool IsTuningFlagActive(int32_t a, int32_t b, int32_t c) const override;
 
     // ---- readiness ----
     static constexpr uint64_t kRetiringTag = 0xd049237343c44e47;
     static constexpr GameTime kRetiringSpan = Units(1500);
     static constexpr int32_t kMessageReadyKind = 3;
+    static constexpr int32_t kHeldSourceState = 4;
     static constexpr uint64_t kNotReadyKey = 0x967b7203c5ea2d53;
-    // Not while blocked or held; with the action gate, not in the global mode or once a
-    // retiring character has stood long in its state; while its slot-5 component reports kind
-    // 3 it asks itself; otherwise not while the keyed store holds kNotReadyKey = 1, else ready
-    // when the engine accepts an action or it is not busy.
+    // Not while blocked, held or its scalar source held; with the action gate, not in the global mode or once
+    // a retiring character has stood long in its state; while its slot-5 component reports kind 3 it asks
+    // itself; otherwise not while the keyed store holds kNotReadyKey = 1, else ready when the engine accepts
+    // an action or it is not busy.
     bool CheckReadiness() override;
+
+    // ---- outcome key ----
+    static constexpr uint64_t kHitOutcome = 0xca0bf97cce717b21;
+    // The near and far keys, without and with a secondary record.
+    static constexpr uint64_t kNearOutcomes[2] = {0xffd458fe07e92abe, 0xa1033c5e8cc2860};
+    static constexpr uint64_t kFarOutcomes[2] = {0x11c81ee5f97fb973, 0x7e67a9a37fd2bfef};
+    static constexpr uint64_t kOtherSessionOutcome = 0x1c592b47e4bd162b;
+    // The flag byte from the selected record (or a character out of action); a hit of the
+    // kind or of the primary record takes kHitOutcome; else near the player (kind 4, or above 4
+    // while the player's newest entry is recent) or far, by whether there is a secondary record.
+    OutcomeKey* SelectOutcomeKey(OutcomeKey* out, int32_t kind, int32_t b) override;
+    // As the throwers: modules 31 or 34 enabled, free to act and not blocked.
+    bool CanStartModuleReaction(int32_t /*a*/, int32_t /*b*/, int32_t p) override {
+        return Character::ModuleReactionTest(this, this, 1, p);
+    }
+
+    // ---- stepping aside ----
+    // A step of one metre from `point` (along kStepAwayDirection when the character stands on
+    // it) to the navigable point nearest its end: a move request of speed class 2 there, none
+    // when the surface has no point so near.
+    static constexpr Vec4 kStepAwayDirection{0.0f, 0.0f, 1.0f, 0.0f};
+    static constexpr float kStepAwaySpeed = 1.5f;
+    static constexpr int32_t kStepAwaySpeedClass = 2;
+    static constexpr float kStepAwayReach = 2.0f;
+    void StepAwayFrom(const Vec4& point) override;
 
     // What every C1 did since start-up (or ResetCounts), for the run's summary.
     struct Counts {
@@ -109,6 +138,7 @@ public:
     int16_t referenceBoneIndex = -1;
     uint8_t areaMatch = 0;
     uint8_t areaForced = 0;
+    uint32_t featureWord = 0;
     NamedPointRecord points[17];
     float steeringSettings[4] = {};
 };
@@ -138,6 +168,8 @@ public:
     bool HandleModuleEvent(const NamedEventSource* event) override;
     // The character's removal, then its marker given back.
     int32_t OnRemoveFromWorld(int32_t a, int32_t b, int32_t c) override;
+    // A character spawned but never removed (a run that stops early) gives its marker back too.
+    ~CharacterVariantA2() override;
     // The marker follows the character's position, facing and horizontal motion.
     void UpdateMarker(int32_t a, int32_t b, int32_t c) override;
     // With an active marker whose record is on: the marker's area around the character, and

@@ -667,6 +667,8 @@ public:
     static bool IsGaitEntryAllowed(CharacterVariantB* carrier, int32_t index, bool tableChanged);
     static void SelectDefaultGait(CharacterVariantB* carrier);
     static bool NeedsGaitReselect(CharacterVariantB* carrier);
+    // The gait clip has played its whole duration since it was handed on.
+    static bool HasGaitClipEnded(const CharacterVariantB* carrier);
     static bool IsGaitForced(const CharacterVariantB* carrier);
     static bool IsRiderTagged(const CharacterVariantB* carrier);
     static uint8_t GetCurrentGaitSelector(const CharacterVariantB* carrier);
@@ -712,6 +714,9 @@ public:
     // The carrier's locomotion controller: it plays the gait clips it is handed.
     CarrierLocomotion* locomotion = nullptr;  // owned, made at spawn
     uint64_t requestedGaitClip = 0;           // the last clip handed to the engine's locomotion
+    GameTime gaitClipStart = 0;               // game time that clip was handed on
+    // Game seconds are scaled by this before they are held against a gait clip's duration.
+    static constexpr double kGaitTimeScale = 1.0;
 
     // ---- contact probes ----
     static constexpr uint64_t kContactNames[kContactCount] = {0xf405cba8ad93246a, 0xc0ad9fa5eb7b4b0c,
@@ -798,6 +803,7 @@ public:
         std::atomic<uint64_t> noises{0};
         std::atomic<uint64_t> cues{0};
         std::atomic<uint64_t> controlSteps{0};
+        std::atomic<uint64_t> controlTicks{0};  // the state-object ticks, ridden or not
     };
     static MessageCounts& GetMessageCounts();
     static void ResetMessageCounts();
@@ -1218,6 +1224,8 @@ public:
     static void StampOccupantBlock(CharacterVariantB* carrier);
     static void StampMotionObject(CharacterVariantB* carrier);
     static constexpr uint64_t kStuckNotice = 0xad0af4d370beafe2;
+    // What a driver's link is told when the carrier re-picks its gait on request.
+    static constexpr uint64_t kGaitRepickedNotice = 0x5b2e41c07a9d36f1;
     static void SetBrakeLatched(CharacterVariantB* carrier, bool on, int32_t value);
     // The motion object's forwards: A and B only while the pending seat is valid.
     static void ForwardMotionA(CharacterVariantB* carrier, int32_t a, int32_t b, int32_t c);
@@ -1239,12 +1247,15 @@ public:
     static bool IsObservedByLocalTeam(const CharacterVariantB* carrier);
     static void UpdateFastFlag(CharacterVariantB* carrier);
     void CopyRiderBytes(const uint8_t* source) override;
-    // The carrier's part of the character's state step, before its own update: the motion
+    // The carrier's part of its state object's step, before the character's: the motion
     // object paused or resumed, and the ridden control while its module is the active one, else
     // the player's move and the steering request ahead.
     static constexpr float kAheadDistance = 2.0f;
     static void RiddenControlTick(CharacterVariantB* carrier);
     uint32_t aheadRequests = 0;
+    // The class's state handlers: the state object's step runs the ridden-control tick, then
+    // the character's own step.
+    const EntityStateHandlers* GetStateHandlers() const override;
     // The cue player's relocation-safe update, then the character's.
     void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c) override;
     // A record source of kind 4 whose callback names the carrier.

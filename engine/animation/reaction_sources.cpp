@@ -5,33 +5,27 @@
 #include <utility>
 
 #include "engine/world/entity.h"
+#include "engine/world/entity_key.h"
 
 namespace {
 
-using Key = std::pair<const HandleSlot*, int32_t>;
-
 std::mutex g_lock;
 // A map's nodes stay where they are, so a source found stays readable while others are filed.
-std::map<Key, ReactionSource> g_sources;
-
-Key KeyOf(const WorldEntity* entity) {
-    const EntityHandle handle = entity->GetHandle();
-    return Key{handle.slot, handle.id};
-}
+std::map<EntityKey, ReactionSource> g_sources;
 
 }  // namespace
 
 const ReactionSource* ReactionSources::Find(const WorldEntity* entity) {
     if (entity == nullptr) return nullptr;
     const std::lock_guard<std::mutex> hold(g_lock);
-    const auto found = g_sources.find(KeyOf(entity));
+    const auto found = g_sources.find(KeyOfEntity(entity));
     return found != g_sources.end() ? &found->second : nullptr;
 }
 
 void ReactionSources::File(const WorldEntity* entity, const ReactionSource& source) {
     if (entity == nullptr) return;
     const std::lock_guard<std::mutex> hold(g_lock);
-    g_sources[KeyOf(entity)] = source;
+    g_sources[KeyOfEntity(entity)] = source;
 }
 
 void ReactionSources::Reset() {

@@ -7,11 +7,17 @@
 
 #include <cstdint>
 
+#include "engine/bodies/physics_proxy.h"
 #include "engine/interaction/item_component.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
 class ItemEntity;
+
+// An item's proxy in physics: a carried item's collisions count as its carrier's.
+struct ItemPhysicsProxy : PhysicsProxy {
+    uint64_t ownerId = 0;  // the entity whose collisions these count as (0: the item's own)
+};
 
 // The item's part as an object of the world.
 struct ItemObject {
@@ -98,6 +104,9 @@ public:
     // How it last left a hand: the hand code and the reason's name hash (-1 and 0 before).
     int32_t releaseCode = -1;
     uint64_t releaseReason = 0;
+    // Whether the item takes part in physics, and its proxy there.
+    uint8_t physicsActive = 0;
+    ItemPhysicsProxy physicsProxy;
 };
 
 // Lets the item go from the owner's hand with the hand code and the reason: an item entity

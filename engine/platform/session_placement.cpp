@@ -8,6 +8,9 @@ namespace {
 std::atomic<int32_t> g_placed{0};
 std::atomic<int32_t> g_registered{0};
 std::atomic<int32_t> g_removed{0};
+std::atomic<int32_t> g_ended{0};
+std::atomic<const WorldEntity*> g_lastEnded{nullptr};
+std::atomic<const void*> g_lastEndedPlayer{nullptr};
 
 struct Store {
     std::mutex mutex;
@@ -37,6 +40,24 @@ void RemoveCharacter(uint64_t /*scriptId*/) {
     g_removed.fetch_add(1, std::memory_order_relaxed);
 }
 
+void EndCharacter(const void* firstPlayerRecord, const WorldEntity* character) {
+    g_lastEnded.store(character, std::memory_order_relaxed);
+    g_lastEndedPlayer.store(firstPlayerRecord, std::memory_order_relaxed);
+    g_ended.fetch_add(1, std::memory_order_relaxed);
+}
+
+int32_t EndedCount() {
+    return g_ended.load(std::memory_order_relaxed);
+}
+
+const WorldEntity* LastEnded() {
+    return g_lastEnded.load(std::memory_order_relaxed);
+}
+
+const void* LastEndedPlayerRecord() {
+    return g_lastEndedPlayer.load(std::memory_order_relaxed);
+}
+
 int32_t PlacedCount() {
     return g_placed.load(std::memory_order_relaxed);
 }
@@ -53,6 +74,9 @@ void Reset() {
     g_placed.store(0);
     g_registered.store(0);
     g_removed.store(0);
+    g_ended.store(0);
+    g_lastEnded.store(nullptr);
+    g_lastEndedPlayer.store(nullptr);
 }
 
 }  // namespace SessionPlacement

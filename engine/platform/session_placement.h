@@ -17,9 +17,15 @@ void PlaceCharacter(const void* placement, const void* tuning, const WorldEntity
 void RegisterCharacter(const WorldEntity* character, uint64_t definitionKey);
 // The session forgets the character of the script id as it leaves the world.
 void RemoveCharacter(uint64_t scriptId);
+// The session hears of a character's end, with its first player's record (null without one).
+void EndCharacter(const void* firstPlayerRecord, const WorldEntity* character);
 int32_t PlacedCount();
 int32_t RegisteredCount();
 int32_t RemovedCount();
+int32_t EndedCount();
+// The character and the player record the last end call named.
+const WorldEntity* LastEnded();
+const void* LastEndedPlayerRecord();
 void Reset();
 
 }  // namespace SessionPlacement

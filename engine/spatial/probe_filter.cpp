@@ -4,20 +4,15 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/world/entity_key.h"
+
 namespace {
 
 // Keyed by handle, so an entity that goes without restoring its filter leaves nothing that a
 // later entity in the same memory would inherit.
-using FilterKey = std::pair<const HandleSlot*, int32_t>;
-
-FilterKey KeyOf(const WorldEntity* entity) {
-    const EntityHandle handle = EntityHandle::FromEntity(entity);
-    return {handle.slot, handle.id};
-}
-
 struct FilterTable {
     std::mutex mutex;
-    std::map<FilterKey, ProbeFilter> filters;
+    std::map<EntityKey, ProbeFilter> filters;
 };
 
 FilterTable& Table() {
@@ -34,7 +29,7 @@ bool ProbeFilter::DefaultCallback(const EntityHandle& argument, const EntityHand
 ProbeFilter ProbeFilter::Get(const WorldEntity* entity) {
     FilterTable& table = Table();
     const std::lock_guard hold(table.mutex);
-    const auto found = table.filters.find(KeyOf(entity));
+    const auto found = table.filters.find(KeyOfEntity(entity));
     if (found != table.filters.end()) return found->second;
     return ProbeFilter{&DefaultCallback, EntityHandle::FromEntity(entity)};
 }
@@ -46,10 +41,10 @@ void ProbeFilter::SetCallback(const WorldEntity* entity, ProbeFilterCallback cal
     const EntityHandle own = EntityHandle::FromEntity(entity);
     const bool isDefault = callback == &DefaultCallback && argument.slot == own.slot && argument.id == own.id;
     if (isDefault) {
-        table.filters.erase(KeyOf(entity));
+        table.filters.erase(KeyOfEntity(entity));
         return;
     }
-    table.filters[KeyOf(entity)] = ProbeFilter{callback, argument};
+    table.filters[KeyOfEntity(entity)] = ProbeFilter{callback, argument};
 }
 
 bool ProbeFilter::Accepts(const WorldEntity* entity, const EntityHandle& candidate) {

@@ -5,33 +5,28 @@
 #include <set>
 #include <utility>
 
+#include "engine/world/entity_key.h"
+
 namespace {
 
-using Key = std::pair<const HandleSlot*, int32_t>;
-
 std::mutex g_lock;
-std::map<Key, int32_t> g_hitStates;
-std::set<Key> g_exempt;
+std::map<EntityKey, int32_t> g_hitStates;
+std::set<EntityKey> g_exempt;
 std::map<uint64_t, EntityHandle> g_names;
-
-Key KeyOf(const WorldEntity* entity) {
-    const EntityHandle handle = entity->GetHandle();
-    return Key{handle.slot, handle.id};
-}
 
 }  // namespace
 
 int32_t HitStates::Of(const WorldEntity* entity) {
     if (entity == nullptr) return 0;
     const std::lock_guard<std::mutex> hold(g_lock);
-    const auto found = g_hitStates.find(KeyOf(entity));
+    const auto found = g_hitStates.find(KeyOfEntity(entity));
     return found != g_hitStates.end() ? found->second : 0;
 }
 
 void HitStates::Set(const WorldEntity* entity, int32_t state) {
     if (entity == nullptr) return;
     const std::lock_guard<std::mutex> hold(g_lock);
-    g_hitStates[KeyOf(entity)] = state;
+    g_hitStates[KeyOfEntity(entity)] = state;
 }
 
 void HitStates::Reset() {
@@ -42,19 +37,19 @@ void HitStates::Reset() {
 void ReactionExemptions::Add(const WorldEntity* entity) {
     if (entity == nullptr) return;
     const std::lock_guard<std::mutex> hold(g_lock);
-    g_exempt.insert(KeyOf(entity));
+    g_exempt.insert(KeyOfEntity(entity));
 }
 
 void ReactionExemptions::Remove(const WorldEntity* entity) {
     if (entity == nullptr) return;
     const std::lock_guard<std::mutex> hold(g_lock);
-    g_exempt.erase(KeyOf(entity));
+    g_exempt.erase(KeyOfEntity(entity));
 }
 
 bool ReactionExemptions::Contains(const WorldEntity* entity) {
     if (entity == nullptr) return false;
     const std::lock_guard<std::mutex> hold(g_lock);
-    return g_exempt.count(KeyOf(entity)) != 0;
+    return g_exempt.count(KeyOfEntity(entity)) != 0;
 }
 
 void ReactionExemptions::Reset() {

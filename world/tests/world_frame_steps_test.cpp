@@ -3,10 +3,13 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/class/query_components.h"
+#include "character/variants/character_variant_d.h"
 #include "engine/jobs/jobs.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/moving_objects.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
 #include "events/event_service.h"
@@ -328,6 +331,47 @@ TEST_F(WorldFrameStepsTest, AmbientEventGoesToTheNearestQualifierAndKeepsItsSpac
         delete c->knowledge;
         c->knowledge = nullptr;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class ActiveThrower : public CharacterVariantD {
+public:
+    bool IsActive() const override { return true; }
+};
+
+// Only a thrower that watches for incoming objects (bit 5 of auxFlags) while its actions are
+// blocked looks at what flies at it.
+TEST_F(WorldFrameStepsTest, ThrowersScanIncomingObjectsOnlyWhileWatchingAndBlocked) {
+    struct Case {
+        bool watching;
+        bool blocked;
+    };
+    const Case cases[] = {{true, true}, {true, false}, {false, true}};
+    ActionBlocker blocker;
+    std::vector<Character> objects(3);
+    std::vector<ActiveThrower*> throwers;
+    MovingObjects::Clear();
+    for (size_t i = 0; i < 3; ++i) {
+        const float x = 100.0f * static_cast<float>(i);
+        ActiveThrower* d = Spawn<ActiveThrower>(x);
+        d->flags |= Character::kFrameActiveFlag;
+        if (cases[i].watching) d->auxFlags |= CharacterVariantD::kScansIncomingFlag;
+        if (cases[i].blocked) d->SetActionBlocker(&blocker);
+        MovingObjects::Set(objects[i].GetHandle(), Vec4{x, 2.5f, 4, 1}, Vec4{0, 0, -10, 0}, 0);
+        throwers.push_back(d);
+    }
+    WorldEntityManager::Update(manager_);  // entered and promoted into the pool
+    WorldEntityManager::ScanThrowers(manager_);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const bool scans = cases[i].watching && cases[i].blocked;
+        EXPECT_EQ(throwers[i]->targetRequest.entity.Resolve(), scans ? &objects[i] : nullptr);
+        throwers[i]->SetActionBlocker(nullptr);
+    }
+    MovingObjects::Clear();
 }
 
 }  // namespace

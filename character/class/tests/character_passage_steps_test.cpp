@@ -534,7 +534,7 @@ TEST_F(PassageStepsTest, RemovalReleasesTheOwnedBlocksUnlessTheServicesAreKept) 
 }
 
 TEST_F(PassageStepsTest, AStoredPlacementGivesTheScalarSourceItsCount) {
-    for (const int32_t count : {0, 3}) {
+    for (const int32_t count : {0, 1, 3}) {
         StoredPlacement stored;
         stored.count = count;
         ASSERT_TRUE(StoredPlacements::Store(c_.scriptId, stored));

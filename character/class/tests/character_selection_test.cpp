@@ -21,6 +21,7 @@
 #include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
 #include "gameplay/actor_update_batch.h"
+#include "navigation/inventory.h"
 #include "navigation/target_slots.h"
 
 namespace {
@@ -549,6 +550,8 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     c->ownedBlockD = reinterpret_cast<Character::SpawnBlockD*>(oldBlock);  // the old begin moves
     c->eventTracker = reinterpret_cast<EventTracker*>(oldBlock + kSize);   // the old end does not
     c->guardedObject = reinterpret_cast<GuardedRecord*>(tail + 16);
+    c->requestSlot = reinterpret_cast<ActionRequestHolder*>(tail + 24);
+    c->reactionGate = reinterpret_cast<ReactionGateHolder*>(tail + 32);
     // The area record lives in the block: it hears of the move before its pointer moves.
     auto* area = new (tail + 64) RelocationCountingArea;
     c->areaRecord = area;
@@ -562,6 +565,10 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     c->lookAheadPoints = &points;
     RelocationCountingValidator validator;
     c->lookAheadValidator = &validator;
+    // The inventory is allocated apart; the request the character handed it names the character.
+    Inventory* inventory = new Inventory;
+    c->inventory = inventory;
+    Inventory::TakeRequest(inventory, outsideIds, c);
 
     auto* moved = static_cast<Character*>(RelocateEntity(c, kSize, newBlock));
     ASSERT_EQ(static_cast<void*>(moved), static_cast<void*>(newBlock));
@@ -572,6 +579,8 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->ownedBlockD), newBlock);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->eventTracker), oldBlock + kSize);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->guardedObject), newTail + 16);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->requestSlot), newTail + 24);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->reactionGate), newTail + 32);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->areaRecord), newTail + 64);
     EXPECT_EQ(area->relocations, 1);
     EXPECT_EQ(moved->navAgent.extra.storage, moved->navAgent.extra.inlineStorage)
@@ -582,12 +591,19 @@ TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
     EXPECT_EQ(points.points[5].hitObject, outsideIds);
     EXPECT_EQ(moved->lookAheadValidator, &validator);
     EXPECT_EQ(validator.relocations, 1);
+    EXPECT_EQ(moved->inventory, inventory);
+    EXPECT_EQ(inventory->requestHolder, moved) << "the inventory's request follows its holder";
+    EXPECT_EQ(inventory->requestSubject, outsideIds);
+    Inventory::Release(inventory);
+    moved->inventory = nullptr;
     moved->lookAheadPoints = nullptr;
     moved->lookAheadValidator = nullptr;
     moved->ownedBlockC = nullptr;
     moved->ownedBlockD = nullptr;
     moved->eventTracker = nullptr;
     moved->guardedObject = nullptr;
+    moved->requestSlot = nullptr;
+    moved->reactionGate = nullptr;
     moved->areaRecord = nullptr;
     moved->~Character();
 }

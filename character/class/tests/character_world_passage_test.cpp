@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "engine/core/assert.h"
 #include "engine/core/phase_result.h"
 #include "engine/events/event_record.h"
+#include "engine/interaction/interaction.h"
 #include "engine/interaction/item_entity.h"
+#include "engine/navigation/agent_registry.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_placement.h"
 #include "engine/platform/stats.h"
@@ -23,6 +26,7 @@
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "navigation/inventory.h"
@@ -99,8 +103,23 @@ TEST_F(WorldPassageTest, AnEndedLifeKeepsItsFirstEndRecordAndDropsItsLinks) {
     c_.linkedEntity = other.GetHandle();
     c_.endRecord = 77;
     c_.endRecordSet = 1;
+    c_.interaction.pointId = 4;
+    c_.interaction.objectId = 0x77;
+    ASSERT_TRUE(InteractionRecord::IsValid(&c_.interaction));
+    CoordinatorRegistry* registry = GetCoordinatorRegistry();
+    CoordinatorRegistry::Clear(registry);
+    CoordinatorRegistry::Start(registry, CoordinatorRegistry::kStartCount);
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(registry, &coordinator);
+    ASSERT_GE(index, 0);
+    Character::Register(&c_, index);
+    ASSERT_EQ(ActorCoordinator::MemberCount(&coordinator), 1);
     c_.OnLifecycleEvent();
+    EXPECT_EQ(ActorCoordinator::MemberCount(&coordinator), 0) << "the coordinator no longer holds it";
+    CoordinatorRegistry::Clear(registry);
+    CoordinatorRegistry::Start(registry, CoordinatorRegistry::kStartCount);
     EXPECT_EQ(c_.endRecord, 77u) << "a set end record is kept";
+    EXPECT_FALSE(InteractionRecord::IsValid(&c_.interaction)) << "the interaction record is given up";
     EXPECT_FALSE(c_.linkedEntity.IsValid());
     EXPECT_EQ(c_.coordinatorIndex, -1);
     GetGlobalMessageQueue()->Pump();
@@ -222,9 +241,50 @@ TEST_F(StoredPlacementTest, APlayerThatNoticedTheCharacterIsNoticedAndOnlyAFarPo
         EXPECT_EQ(notice.position, player_.transform.position);
         EXPECT_EQ(notice.duration, GameTime{0x5dc} << 32);
         EXPECT_EQ((record_.flags & 0x20000) != 0, row.pointKept) << row.point.x << " " << row.point.z;
-        if (row.pointKept) EXPECT_EQ(record_.targetPoint, row.point);
+        if (row.pointKept) {
+            EXPECT_EQ(record_.targetPoint, row.point);
+        }
         EXPECT_NE(c_.stepFlags & 0x08, 0);
     }
+}
+
+// The engine may refuse the entry: its code comes back unchanged, and nothing of the world
+// placement runs (the enter event, posted before the step, still goes out).
+class Refused : public Character {
+public:
+    int32_t RunEngineEnterStep(const void* placement) override {
+        Character::RunEngineEnterStep(placement);
+        return code;
+    }
+    int32_t code = 0;
+};
+
+TEST_F(StoredPlacementTest, ARefusedEntryAnswersItsCodeAndPlacesNothing) {
+    PlacementPlayers::Set(0, true, false);
+    for (const int32_t code : {0, 1, 0xcf10000}) {
+        Refused r;
+        r.clock = &clock_;
+        r.scriptId = 0x5353;
+        r.code = code;
+        r.behaviourState = &record_;
+        StoredPlacement stored;
+        stored.transform.position = {6.0f, 0.0f, 1.0f, 1.0f};
+        ASSERT_TRUE(StoredPlacements::Store(r.scriptId, stored));
+        PlacementPlayers::Reset();
+        PlacementPlayers::Set(0, true, false);
+        PhaseResult out{7, nullptr};
+        EXPECT_EQ(r.OnEnterWorld(&out, nullptr, nullptr), &out);
+        const bool entered = code == 0;
+        EXPECT_EQ(out.code, code) << "the enter step's code, unchanged";
+        EXPECT_EQ(r.afterEnterNotices, entered ? 1u : 0u) << code;
+        EXPECT_EQ(r.transform.position == stored.transform.position, entered) << code;
+        EXPECT_EQ((r.stepFlags & 0x08) != 0, entered) << code;
+        EXPECT_EQ(PlacementPlayers::NoticeCount(), entered ? 1 : 0) << code;
+        r.behaviourState = nullptr;
+    }
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(std::count(seen_.ids.begin(), seen_.ids.end(), Character::kEnteredWorldEvent), 3)
+        << "each entry posts its enter event";
 }
 
 // The player tests of the player's index decide what the character knows of the player again:
@@ -263,25 +323,77 @@ TEST_F(StoredPlacementTest, ThePlayerTestsOfThePlayersIndexDecideTheRecordAboutT
         stored.time = kStored;
         EnterWith(stored);
         EXPECT_EQ(knowledge_->kinds, row.kinds) << row.name;
-        if (!row.kinds.empty()) EXPECT_EQ(knowledge_->words[0], row.word) << row.name;
+        if (!row.kinds.empty()) {
+            EXPECT_EQ(knowledge_->words[0], row.word) << row.name;
+        }
         EXPECT_EQ(PlacementPlayers::NoticeCount(), row.playerNotices) << row.name;
-        if (row.playerNotices != 0) EXPECT_EQ(PlacementPlayers::LastNoticed(), row.testedIndex) << row.name;
+        if (row.playerNotices != 0) {
+            EXPECT_EQ(PlacementPlayers::LastNoticed(), row.testedIndex) << row.name;
+        }
         EXPECT_EQ(PositionNotices::Count(), row.positionNotices) << row.name;
     }
 }
 
 // The stored target requests are evaluated again, and the boarding a class keeps comes back:
 // a boarding class takes the stored record, a rider stored without one leaves its carrier.
+struct Evaluation {
+    int64_t field;
+    WorldEntity* entity;
+    bool flag;
+    uint64_t key;
+};
+std::vector<Evaluation> g_evaluations;
+
+void RecordEvaluation(int64_t field, WorldEntity* entity, bool flag, uint64_t key) {
+    g_evaluations.push_back({field, entity, flag, key});
+}
+
+class Placing : public Character {
+public:
+    void PlaceAtTransform(const Transform& placed, float value, int32_t a, int32_t b) override {
+        at = placed.position;
+        placedValue = value;
+        args[0] = a;
+        args[1] = b;
+    }
+    Vec4 at{};
+    float placedValue = 0.0f;
+    int32_t args[2] = {};
+};
+
 TEST_F(StoredPlacementTest, TheStoredRequestsAreEvaluatedAndTheBoardingComesBack) {
     ResetTargetEvaluationCount();
+    g_evaluations.clear();
+    RegisterTargetEvaluator(&RecordEvaluation);
     StoredPlacement stored;
+    stored.transform.position = {2.0f, 0.0f, 5.0f, 1.0f};
+    stored.value = 0.75f;
     stored.targets[0] = 0x71;
     stored.targets[1] = 0x72;
     stored.targetCount = 2;
     stored.targetIndex = 3;
-    EnterWith(stored);
+    Placing placing;
+    placing.clock = &clock_;
+    placing.scriptId = 0x5252;
+    placing.behaviourState = &record_;
+    ASSERT_TRUE(StoredPlacements::Store(placing.scriptId, stored));
+    PhaseResult out{};
+    placing.OnEnterWorld(&out, nullptr, nullptr);
+    placing.behaviourState = nullptr;
+    RegisterTargetEvaluator(nullptr);
     EXPECT_EQ(TargetEvaluationCount(), 2);
+    ASSERT_EQ(g_evaluations.size(), 2u);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(g_evaluations[i].field, static_cast<int64_t>(stored.targets[i]));
+        EXPECT_EQ(g_evaluations[i].entity, &placing);
+        EXPECT_TRUE(g_evaluations[i].flag);
+        EXPECT_EQ(g_evaluations[i].key, 0u) << "the default settings";
+    }
     EXPECT_EQ(record_.spawnTargetIndex, 3);
+    EXPECT_EQ(placing.at, stored.transform.position);
+    EXPECT_EQ(placing.placedValue, 0.75f);
+    EXPECT_EQ(placing.args[0], 1);
+    EXPECT_EQ(placing.args[1], 1);
 
     CharacterVariantC boarding;
     boarding.clock = &clock_;
@@ -290,7 +402,6 @@ TEST_F(StoredPlacementTest, TheStoredRequestsAreEvaluatedAndTheBoardingComesBack
     stored.hasVariantRecord = 1;
     stored.variant = {0x5a5a, 0x77, 1};
     ASSERT_TRUE(StoredPlacements::Store(boarding.scriptId, stored));
-    PhaseResult out{};
     boarding.Character::OnEnterWorld(&out, nullptr, nullptr);
     EXPECT_EQ(boarding.carrierId, 0x5a5au);
     EXPECT_EQ(boarding.spareWord, 0x77u);
@@ -602,9 +713,27 @@ TEST_F(WorldPassageTest, ANetworkedEndPostsOneRecordWithThePointTableCopied) {
     RegisterNamedMessageListener(Character::kLifeEndedEvent, hear, &heard);
     c_.pointTable[0].x = 2.5f;
     c_.pointTableMode = 2;
+    SessionPlacement::Reset();
+    SessionPlayer firstPlayer;
+    SessionPlayerTable* players = GetSessionPlayerTable();
+    SessionPlayerTable::Clear(players);
+    ASSERT_TRUE(SessionPlayerTable::Add(players, &firstPlayer));
+    // A networked end gives the navigation agent back.
+    NavAgentRegistry::Reset();
+    c_.navAgent.index = NavAgentRegistry::Register(1, c_.GetHandle(), NavAgentDescriptor{}, 1, 0, 0);
+    ASSERT_NE(c_.navAgent.index, NavAgentRegistry::kNoIndex);
+    const int32_t agent = c_.navAgent.index;
+    c_.navAgentInRegistry = 1;
     NetworkSessionFlag = 1;
     c_.OnLifecycleEvent();
     NetworkSessionFlag = 0;
+    SessionPlayerTable::Clear(players);
+    EXPECT_FALSE(NavAgentRegistry::IsRegistered(agent));
+    EXPECT_EQ(c_.navAgent.index, NavAgentRecord::kUnbound);
+    NavAgentRegistry::Reset();
+    EXPECT_EQ(SessionPlacement::EndedCount(), 1) << "the session hears of the end once";
+    EXPECT_EQ(SessionPlacement::LastEnded(), &c_);
+    EXPECT_EQ(SessionPlacement::LastEndedPlayerRecord(), &firstPlayer) << "with its first player's record";
     GetGlobalMessageQueue()->Pump();
     UnregisterNamedMessageListener(Character::kLifeEndedEvent, hear, &heard);
     RegisterNamedMessageListener(Character::kLifeEndedEvent, &Record, &seen_);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/tests/carrier_fixture.h"
@@ -26,6 +27,7 @@
 #include "entities/base/owner_action.h"
 #include "entities/events/event_message.h"
 #include "knowledge/stimulus_ring.h"
+#include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
@@ -112,14 +114,24 @@ TEST_F(CarrierMessageTest, MessagesByIdAndArgumentCount) {
          CharacterVariantB::kWriteSlotMessage,
          {V::MakeKey(4242), V::MakeInt(1)},
          [&] { return c->occupantSlots[1].Resolve() == other && other->carrierHandle.Resolve() == nullptr; }},
+        {"without a slot argument it writes slot 0",
+         CharacterVariantB::kWriteSlotMessage,
+         {V::MakeKey(4242)},
+         [&] { return c->occupantSlots[0].Resolve() == other && !c->occupantSlots[1].IsLive(); }},
         {"a slot outside 0 and 1 writes nothing",
          CharacterVariantB::kWriteSlotMessage,
          {V::MakeKey(4242), V::MakeInt(2)},
-         [&] { return !c->occupantSlots[0].IsLive() && !c->occupantSlots[1].IsLive(); }},
+         [&] {
+             return !c->occupantSlots[0].IsLive() && !c->occupantSlots[1].IsLive() &&
+                    !c->lastOccupant.IsLive();
+         }},
         {"a negative slot writes nothing",
          CharacterVariantB::kWriteSlotMessage,
          {V::MakeKey(4242), V::MakeInt(-1)},
-         [&] { return !c->occupantSlots[0].IsLive() && !c->occupantSlots[1].IsLive(); }},
+         [&] {
+             return !c->occupantSlots[0].IsLive() && !c->occupantSlots[1].IsLive() &&
+                    c->stepDisplacement == Vec4{};
+         }},
         {"a seating message seats a character",
          CharacterVariantB::kSeatBackMessage,
          {V::MakeKey(4242)},
@@ -394,6 +406,67 @@ TEST_F(CarrierControlTest, AHeldSteerPushesATaskOnlyToKeepMoving) {
     EXPECT_EQ(Current(), task) << "the running task is kept";
 }
 
+// One edge across the way ahead, two units in front of the carrier.
+TEST_F(CarrierControlTest, TheEdgeAheadIsAskedOfTheSlot16ComponentAtTheDistanceAhead) {
+    CharacterComponent16* component = Character::GetComponent16(carrier_);
+    ASSERT_NE(component, nullptr);
+    const Vec4 at = carrier_->transform.position;
+    component->queryRecords[0] = {at + Vec4{-1, 0, 2, 0}, at + Vec4{1, 0, 2, 0}};
+    component->queryRecordCount = 1;
+    EXPECT_EQ(CharacterVariantB::QueryAheadPoint(carrier_, 3.0f, 0.0f, false, true), 1) << "beyond the edge";
+    EXPECT_EQ(CharacterVariantB::QueryAheadPoint(carrier_, 1.0f, 0.0f, false, true), 0) << "short of it";
+    component->queryRecordCount = 0;
+    CharacterVariantB bare;
+    EXPECT_EQ(CharacterVariantB::QueryAheadPoint(&bare, 3.0f, 0.0f, false, true), 0) << "no component";
+}
+
+TEST_F(CarrierControlTest, TheControlTickStepsRiddenControlUnderItsModuleElseAsksAheadAndMovesThePlayer) {
+    ASSERT_NE(carrier_->controllerSlots, nullptr);
+    ASSERT_NE(carrier_->locomotion, nullptr);
+    const uint64_t steps = CharacterVariantB::GetMessageCounts().controlSteps.load();
+    // Outside ridden control: the steering request ahead goes into slot 4 of both banks.
+    carrier_->controllerSlots->bankA[4].type = 0;
+    CharacterVariantB::RiddenControlTick(carrier_);
+    EXPECT_EQ(carrier_->controllerSlots->bankA[4].type, CharacterVariantB::kSteeringRequest);
+    EXPECT_EQ(CharacterVariantB::GetMessageCounts().controlSteps.load(), steps);
+
+    // The player rides it: the move to the target, here none, so a stop.
+    Character player;
+    ControllerLink playerLink;
+    SetPlayerCharacter(&player);
+    ControllerLinks::Set(&player, &playerLink);
+    playerLink.carrier = carrier_->GetHandle();
+    playerLink.active = 1;
+    carrier_->moveTargetSet = 0;
+    const uint32_t stops = carrier_->stopRequests;
+    CharacterVariantB::RiddenControlTick(carrier_);
+    EXPECT_EQ(carrier_->stopRequests, stops + 1);
+    ControllerLinks::Set(&player, nullptr);
+    SetPlayerCharacter(nullptr);
+
+    // Under its module the ridden control steps instead, and asks nothing ahead.
+    BehaviourModule module;
+    module.nameId = CharacterVariantB::kRiddenControlModule;
+    carrier_->activeModule = &module;
+    const uint32_t aheads = carrier_->aheadRequests;
+    CharacterVariantB::RiddenControlTick(carrier_);
+    EXPECT_EQ(CharacterVariantB::GetMessageCounts().controlSteps.load(), steps + 1);
+    EXPECT_EQ(carrier_->aheadRequests, aheads);
+    carrier_->activeModule = nullptr;
+
+    // Held, the gait level becomes the locomotion level only with a driver aboard.
+    CharacterVariantB::SetCarrierMode(carrier_, 1);
+    carrier_->gaitLevel = 2;
+    carrier_->locomotion->mode = 0;
+    CharacterVariantB::RiddenControlTick(carrier_);
+    EXPECT_EQ(carrier_->locomotion->mode, 0) << "no driver";
+    SeatRider();
+    CharacterVariantB::RiddenControlTick(carrier_);
+    EXPECT_EQ(carrier_->locomotion->mode, 2);
+    carrier_->occupantSlots[0].Clear();
+    CharacterVariantB::SetCarrierMode(carrier_, 0);
+}
+
 TEST_F(CarrierControlTest, TheMoveToTheTargetAndThePlayersSteering) {
     const uint32_t stops = carrier_->stopRequests;
     CharacterVariantB::MoveToTarget(carrier_);
@@ -424,13 +497,25 @@ TEST_F(CarrierControlTest, TheMoveToTheTargetAndThePlayersSteering) {
     carrier_->pointListB5.header[0] = 2;
     carrier_->pointListB5.header[3] = 7;
     carrier_->steeringWords[0] = 1;
+    carrier_->steeringWords[1] = 2;
+    carrier_->steeringOutput = Vec4{1, 2, 3, 0};
     const uint32_t requests = carrier_->steeringRequests;
+    Locomotion::SetMoveState(carrier_, Locomotion::kIdle);
+    uint32_t steeredStops = carrier_->stopRequests;
     Step(Moving(Vec4{0, 0, 2, 0}, Vec4{0, 0, 1, 0}));
     EXPECT_EQ(carrier_->pointListA5.header[0], 0) << "the player steers it: its outputs cleared";
     EXPECT_EQ(carrier_->pointListB5.header[0], 0);
     EXPECT_EQ(carrier_->pointListB5.header[3], 0) << "the whole header";
     EXPECT_EQ(carrier_->steeringWords[0], 0u);
+    EXPECT_EQ(carrier_->steeringWords[1], 0u);
+    EXPECT_EQ(carrier_->steeringOutput, Vec4{});
     EXPECT_EQ(carrier_->steeringRequests, requests) << "and no steering request";
+    EXPECT_EQ(carrier_->stopRequests, steeredStops) << "at rest: no stop";
+    Locomotion::SetMoveState(carrier_, Locomotion::kMoving);
+    steeredStops = carrier_->stopRequests;
+    Step(Moving(Vec4{0, 0, 2, 0}, Vec4{0, 0, 1, 0}));
+    EXPECT_EQ(carrier_->stopRequests, steeredStops + 1) << "moving: a stop";
+    EXPECT_EQ(carrier_->steeringRequests, requests);
     ControllerLinks::Set(&player, nullptr);
     SetPlayerCharacter(nullptr);
 }
@@ -805,12 +890,38 @@ TEST_F(CarrierMessageTest, ATimedClipStepsByTheFrameTheRateAndTheClipsLength) {
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->transition.name, kClip);
     EXPECT_EQ(channel->value, 1.0f);
-    // Playing it again starts it afresh: no already-playing test.
+    EXPECT_EQ(channel->mode, 1) << "the channel itself at priority 1";
+    // The channel clip keeps a clip it already plays; the timed clip starts it afresh.
+    channel->transition.position = 0.5f;
+    const CharacterVariantB::ChannelRequest kept =
+        CharacterVariantB::PlayChannelClip(carrier_, kClip, 1.0f, 3);
+    EXPECT_EQ(channel->transition.position, 0.5f);
+    EXPECT_EQ(kept.clip, kClip);
+    EXPECT_EQ(kept.flag, 1);
+    EXPECT_EQ(kept.zero, 0);
     const CharacterVariantB::ChannelRequest again =
         CharacterVariantB::PlayTimedClip(carrier_, kClip, 1.0f, 4);
+    EXPECT_EQ(channel->transition.position, 0.0f);
     EXPECT_FLOAT_EQ(again.timeStep, frame / 2.0f);
     EXPECT_EQ(again.clip, kClip);
+    AnimClip still;
+    still.key = kClip + 2;
+    still.duration = 0.0f;
+    AnimClips::File(&still);
+    EXPECT_EQ(CharacterVariantB::GetClipStep(carrier_, still.key, 3.0f), 0.0f) << "a clip of no length";
+    AnimClips::Remove(still.key);
     AnimClips::Remove(kClip);
+
+    // A carrier without an animation component has no channel to play on.
+    CharacterVariantB bare;
+    for (const CharacterVariantB::ChannelRequest& none :
+         {CharacterVariantB::PlayChannelClip(&bare, kClip, 2.0f, 3),
+          CharacterVariantB::PlayTimedClip(&bare, kClip, 2.0f, 3)}) {
+        EXPECT_EQ(none.flag, 0);
+        EXPECT_EQ(none.zero, 0);
+        EXPECT_EQ(none.clip, 0u);
+        EXPECT_EQ(none.timeStep, 0.0f);
+    }
 }
 
 TEST_F(CarrierMessageTest, KindRatesOnlyForKinds18And20WithAnOwnerAndARecord) {

@@ -110,6 +110,7 @@ public:
         frame_->~FrameState();
     }
     void Set(uint64_t frame) { frame_->frameCounter = frame; }
+    void SetTime(GameTime time) { frame_->time = time; }
 
 private:
     alignas(16) unsigned char block_[sizeof(FrameState)];

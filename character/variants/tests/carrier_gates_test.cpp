@@ -19,7 +19,9 @@
 #include "engine/navigation/nav_region.h"
 #include "engine/players/controller_link.h"
 #include "engine/players/player_entities.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_state_object.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"
@@ -529,6 +531,23 @@ TEST(CarrierSetters, TheBrakeLatchTellsTheDriverOnlyWhenItTurnsOn) {
     ControllerLinks::Set(&driver, nullptr);
 }
 
+TEST(CarrierSetters, AGaitRepickOnRequestForcesTheTableAndTellsTheDriver) {
+    ScopedAssertThrow assertThrow;
+    TypeXScope typeX;
+    CharacterVariantB carrier;
+    carrier.RepickGait();
+    EXPECT_EQ(carrier.gaitTableRef.id, CharacterVariantB::kGaitTableA) << "no driver: the pick alone";
+    WorldEntity driver;
+    driver.typeRecord = TypeXScope::Record();
+    ControllerLink link;
+    ControllerLinks::Set(&driver, &link);
+    carrier.occupantSlots[1] = driver.GetHandle();
+    carrier.RepickGait();
+    EXPECT_EQ(link.events, 1u) << "a driver in either slot is told";
+    EXPECT_EQ(link.lastEvent, CharacterVariantB::kGaitRepickedNotice);
+    ControllerLinks::Set(&driver, nullptr);
+}
+
 TEST(CarrierSetters, ABoardingPointUseTellsALiveCarrierWhoUsedIt) {
     Character user;
     BoardingPoint* point = nullptr;
@@ -641,7 +660,14 @@ TEST(CarrierSetters, AMemoryMoveRebasesOnlyPointersIntoTheMovedBlock) {
     carrier.auxObject = reinterpret_cast<CarrierPolicy*>(oldBlock);  // the block's first byte
     carrier.motionPolicy = reinterpret_cast<CarrierPolicy*>(oldBlock + 16);
     carrier.occupantLink = reinterpret_cast<OccupantLink*>(oldBlock + 64);
-    carrier.occupancyPolicy = &outside;
+    carrier.motionObject = reinterpret_cast<CarrierMotionObject*>(oldBlock + 32);
+    carrier.cuePlayer = reinterpret_cast<CuePlayer*>(oldBlock + 48);
+    carrier.gaitNavHelper = reinterpret_cast<GaitTestObject*>(oldBlock + 96);
+    carrier.occupancyPolicy = reinterpret_cast<CarrierPolicy*>(oldBlock + 80);
+    carrier.boardingPoints[1] = reinterpret_cast<BoardingPoint*>(&outside);
+    // The character's own pointers move first (its agent trail stands for them).
+    Vec4* const trail = carrier.navAgent.extra.storage;
+    carrier.navAgent.extra.storage = reinterpret_cast<Vec4*>(oldBlock + 240);
     carrier.boardingPoints[2] = reinterpret_cast<BoardingPoint*>(oldBlock + 128);
     // The inline lists start naming their own entries; two of them are taken to lie in the block.
     EXPECT_EQ(carrier.pointList40.data, carrier.pointList40.entries);
@@ -657,18 +683,27 @@ TEST(CarrierSetters, AMemoryMoveRebasesOnlyPointersIntoTheMovedBlock) {
     carrier.Relocate(delta, oldBlock, oldBlock + sizeof oldBlock);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.motionPolicy), newBlock + 16);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.occupantLink), newBlock + 64);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.motionObject), newBlock + 32);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.cuePlayer), newBlock + 48);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.gaitNavHelper), newBlock + 96);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.boardingPoints[2]), newBlock + 128);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.pointList40.data), newBlock + 160);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.pointListA5.data), newBlock + 192);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.pointListB5.data), newBlock + 224);
-    EXPECT_EQ(carrier.occupancyPolicy, &outside) << "outside the block";
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.occupancyPolicy), newBlock + 80);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.navAgent.extra.storage), newBlock + 240);
+    carrier.navAgent.extra.storage = trail;
+    EXPECT_EQ(carrier.boardingPoints[1], reinterpret_cast<BoardingPoint*>(&outside)) << "outside the block";
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carrier.auxObject), newBlock) << "its first byte is inside";
+    EXPECT_EQ(carrier.boardingPoints[0], nullptr) << "null stays null";
     carrier.auxObject = nullptr;
-    EXPECT_EQ(carrier.motionObject, nullptr) << "null stays null";
+    carrier.motionObject = nullptr;
+    carrier.cuePlayer = nullptr;
+    carrier.gaitNavHelper = nullptr;
     carrier.motionPolicy = nullptr;
     carrier.occupantLink = nullptr;
     carrier.occupancyPolicy = nullptr;
-    carrier.boardingPoints[2] = nullptr;
+    carrier.boardingPoints[1] = carrier.boardingPoints[2] = nullptr;
 }
 
 }  // namespace
@@ -725,6 +760,23 @@ TEST(CarrierSetters, TheRiddenControlTickPausesTheMotionWhileTheCarrierIsHeld) {
     CharacterVariantB::RiddenControlTick(&carrier);
     EXPECT_EQ(carrier.motionObject->paused, 1);
     EXPECT_EQ(carrier.motionObject->stops, 1u) << "its sub-object was stopped";
+    CarrierMotionObject::Destroy(carrier.motionObject);
+    carrier.motionObject = nullptr;
+}
+
+TEST(CarrierSetters, TheStateObjectsStepRunsTheRiddenControlTickThenTheCharactersStep) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantB carrier;
+    ASSERT_NE(Entity::CreateEngineStateRecord(&carrier), nullptr);
+    carrier.motionObject = CarrierMotionObject::Create(&carrier);
+    ASSERT_NE(carrier.motionObject, nullptr);
+    carrier.motionObject->weight = 0.25f;
+    Entity::SetStateHandlers(&carrier, carrier.GetStateHandlers());
+    const uint32_t steps = carrier.stateSteps;
+    Entity::StepStateObject(&carrier, 0, 0, 0);
+    EXPECT_EQ(carrier.motionObject->weight, 1.0f) << "the tick ran";
+    EXPECT_EQ(carrier.stateSteps, steps + 1) << "then the character's own step";
+    EXPECT_EQ(Entity::GetStateObject(&carrier)->holderSteps, 1u);
     CarrierMotionObject::Destroy(carrier.motionObject);
     carrier.motionObject = nullptr;
 }

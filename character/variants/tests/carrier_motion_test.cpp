@@ -124,16 +124,42 @@ TEST_F(CarrierMotionTest, WhileThePlayerSteersItTheMotionStepClearsTheSteeringLi
         carrier_.pointListA5.header[0] = 3;
         carrier_.pointListB5.header[0] = 4;
         carrier_.pointListB5.header[2] = 9;
+        carrier_.steeringWords[0] = 6;
         carrier_.steeringWords[1] = 5;
         CharacterVariantB::UpdateMotion(&carrier_);
         const bool steered = kind == CharacterVariantB::kSteeringKind;
         EXPECT_EQ(carrier_.pointListA5.header[0], steered ? 0 : 3) << steered;
         EXPECT_EQ(carrier_.pointListB5.header[0], steered ? 0 : 4) << steered;
         EXPECT_EQ(carrier_.pointListB5.header[2], steered ? 0 : 9) << steered;
+        EXPECT_EQ(carrier_.steeringWords[0], steered ? 0u : 6u) << steered;
         EXPECT_EQ(carrier_.steeringWords[1], steered ? 0u : 5u) << steered;
     }
     ControllerLinks::Set(&player, nullptr);
     SetPlayerCharacter(nullptr);
+}
+
+// The motion object takes the carrier's transform and answers the state the follow condition
+// reads: 18 follows on the right, 20 on the left, anything else not at all.
+TEST_F(CarrierMotionTest, TheMotionObjectsStateDecidesTheFollowCondition) {
+    carrier_.motionObject = CarrierMotionObject::Create(&carrier_);
+    ASSERT_NE(carrier_.motionObject, nullptr);
+    carrier_.transform.position = Vec4{1, 2, 3, 1};
+    struct Case {
+        uint8_t state;
+        uint8_t active;
+        uint8_t side;
+    };
+    for (const Case& c : {Case{18, 1, 1}, Case{0, 0, 1}, Case{20, 1, 0}, Case{19, 0, 0}, Case{18, 1, 1}}) {
+        carrier_.motionObject->motionState = c.state;
+        clock_.NextFrame();
+        CharacterVariantB::UpdateMotion(&carrier_);
+        EXPECT_EQ(carrier_.followState.wasActive, c.active) << int{c.state};
+        EXPECT_EQ(carrier_.followState.side, c.side) << int{c.state};
+    }
+    EXPECT_EQ(carrier_.motionObject->carrierTransform.position, (Vec4{1, 2, 3, 1}));
+    EXPECT_EQ(carrier_.smoothedPosition.heightSide[1], 1) << "the smoothed height lies below the carrier";
+    CarrierMotionObject::Destroy(carrier_.motionObject);
+    carrier_.motionObject = nullptr;
 }
 
 TEST_F(CarrierMotionTest, AHeldEntityIsPlacedAboveTheCarrierFacingItsForward) {
@@ -145,6 +171,20 @@ TEST_F(CarrierMotionTest, AHeldEntityIsPlacedAboveTheCarrierFacingItsForward) {
     EXPECT_GT(held.transform.position.y, 1.0f) << "raised by the offset";
     const Vec4 facing = Transform::Rotate(&held.transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
     EXPECT_NEAR(facing.z, 1.0f, 1e-4f) << "the carrier's forward";
+    // The player's own facing does not count; the entity it is linked to does.
+    Character player;
+    Transform::InitIdentity(&player.transform);
+    player.transform.rotation = Quat::FromForward(Vec4{-1.0f, 0.0f, 0.0f, 0.0f});
+    SetPlayerCharacter(&player);
+    CharacterVariantB::PlaceHeldEntity(&carrier_);
+    EXPECT_NEAR(Transform::Rotate(&held.transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f}).z, 1.0f, 1e-4f);
+    WorldEntity linked;
+    Transform::InitIdentity(&linked.transform);
+    linked.transform.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    player.linkedEntity = linked.GetHandle();
+    CharacterVariantB::PlaceHeldEntity(&carrier_);
+    EXPECT_NEAR(Transform::Rotate(&held.transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f}).x, 1.0f, 1e-4f);
+    SetPlayerCharacter(nullptr);
     carrier_.heldEntity.Clear();
 }
 
@@ -302,6 +342,17 @@ TEST_F(CarrierMotionTest, TheMoveTargetLiesAheadByTheSpeedOrAtTheWallInTheWay) {
     EXPECT_TRUE(CharacterVariantB::ProjectMoveTarget(&carrier_));
     EXPECT_NEAR(carrier_.moveTargetPoint.z, 2.0f, 1e-4f) << "the ray runs above the kerb";
     SpatialScene::Clear();
+    // A path that leads along +x: the target lies along the travel, not the forward, and faces it.
+    TravelPath path;
+    path.count = 1;
+    path.directions[0] = path.directions[1] = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    carrier_.travelPath = &path;
+    EXPECT_TRUE(CharacterVariantB::ProjectMoveTarget(&carrier_));
+    carrier_.travelPath = nullptr;
+    EXPECT_NEAR(carrier_.moveTargetPoint.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(carrier_.moveTargetPoint.z, 0.0f, 1e-4f);
+    const Vec4 facing = Transform::Rotate(&carrier_.moveTargetOffset, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(facing.x, 1.0f, 1e-4f);
 }
 
 TEST_F(CarrierMotionTest, ThePoseStepTellsTheOccupantLinkAboutTheFrontRider) {

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "character/variants/tests/carrier_fixture.h"
 #include "engine/actors/attachment_record.h"
 #include "engine/animation/anim_clip.h"
@@ -177,6 +179,11 @@ TEST_F(CarrierSpawnTest, RemovalUncountsAndForgetsOnlyItsOwnDistinguishedHandle)
     EXPECT_EQ(second->registryToken, nullptr);
     EXPECT_EQ(second->motionObject, nullptr);
     EXPECT_EQ(second->occupancyPolicy->shutDown, 1);
+    EXPECT_EQ(second->motionPolicy->shutDown, 1);
+    EXPECT_EQ(second->gaitNavHelper->released, 1);
+    const CharacterComponent16* component = Character::GetComponent16(second);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->shutDown, 1);
     EXPECT_EQ(second->boardingPoints[0]->released, 1);
     EXPECT_EQ(CarrierPointList::Count(), 4) << "only the first carrier's points remain";
 
@@ -258,8 +265,10 @@ TEST_F(CarrierGaitTest, APickIsDrawnAmongTheAllowedEntriesOfTheSelectedTable) {
             << seed << " a changed table allows all";
     }
     EXPECT_NE(std::count(picked.begin(), picked.end(), picked[0]), 6) << "the draw decides";
-    // Played directly unless it is the default gait.
+    // Played directly unless it is the default gait, and timed from the pick.
+    frames_.SetTime(SecondsToTime(42.0));
     CharacterVariantB::SelectGait(&carrier_, false);
+    EXPECT_EQ(carrier_.gaitClipStart, SecondsToTime(42.0));
     if (carrier_.requestedGaitClip != CharacterVariantB::kDefaultGait) {
         EXPECT_EQ(carrier_.locomotion->clip, carrier_.requestedGaitClip);
     }
@@ -278,6 +287,22 @@ TEST_F(CarrierGaitTest, TheOnlyAllowedEntryThatIsCurrentAndNotRepeatableFallsBac
     carrier_.gaitIndex = 1;
     CharacterVariantB::SelectGait(&carrier_, true);
     EXPECT_EQ(carrier_.gaitIndex, 1) << "forced: a changed table lets it repeat";
+}
+
+TEST_F(CarrierGaitTest, ALongTableOffersEveryEntryToThePick) {
+    // Eighty entries, all but the last few blocked on a rise: the pick reaches the far end.
+    std::vector<CharacterVariantB::GaitEntry> entries(80, CarrierData::Entry(0xc0));
+    entries[0] = CarrierData::Entry(CharacterVariantB::kDefaultGait);
+    for (CharacterVariantB::GaitEntry& entry : entries) entry.allowedOnRise = 0;
+    entries[77].allowedOnRise = 1;
+    entries[77].clip = 0xc77;
+    records_.tableA = CharacterVariantB::GaitTable{80, entries.data()};
+    carrier_.lastSteerValue = 1.0f;
+    NamedRef::Init(&carrier_.gaitTableRef, CharacterVariantB::kGaitTableA, CharacterVariantB::kSettingsGroup);
+    SeedRandom(7);
+    CharacterVariantB::SelectGait(&carrier_, false);
+    EXPECT_EQ(carrier_.gaitIndex, 77);
+    EXPECT_EQ(carrier_.requestedGaitClip, 0xc77u);
 }
 
 TEST_F(CarrierGaitTest, SelectorsOtherThanTheTwoTablesChangeNothing) {
@@ -434,6 +459,20 @@ TEST_F(CarrierGaitTest, AReselectIsAskedForOnlyUnderTheAlternateSpeed) {
         c.arrange(&carrier);
         EXPECT_TRUE(CharacterVariantB::NeedsGaitReselect(&carrier)) << c.name;
     }
+
+    // A filed clip asks for a new gait once it has played its whole duration.
+    AnimClip clip;
+    clip.key = 0xa2;
+    clip.duration = 1.5f;
+    AnimClips::File(&clip);
+    carrier_.gaitClipStart = SecondsToTime(10.0);
+    frames_.SetTime(SecondsToTime(11.0));
+    EXPECT_FALSE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "still playing";
+    frames_.SetTime(SecondsToTime(11.5));
+    EXPECT_TRUE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "played to its end";
+    carrier_.requestedGaitClip = 0xa3;
+    EXPECT_FALSE(CharacterVariantB::NeedsGaitReselect(&carrier_)) << "an unfiled clip has no end";
+    AnimClips::Remove(clip.key);
 }
 
 TEST_F(CarrierGaitTest, LevelNamesAndSoundsStayWithinTheirTables) {
@@ -506,6 +545,8 @@ TEST_F(CarrierUpdateTest, TheGaitTableFollowsTheCueBindingAndTheWorldHeldFlagFol
     carrier_.cueBinding = CueBinding::Create(0, 0);
     ASSERT_NE(carrier_.cueBinding, nullptr);
     carrier_.cueBinding->scale = 0.75f;
+    ASSERT_EQ(carrier_.stateIndex, -1);
+    Entity::SetMotionFlags(&carrier_, 8192u, true);  // left on by whoever held the world before
     carrier_.Update();
     EXPECT_EQ(carrier_.gaitTableSelect, 1);
     EXPECT_EQ(carrier_.gaitTableRef.id, CharacterVariantB::kGaitTableB);
@@ -645,6 +686,52 @@ TEST_F(CarrierUpdateTest, AFlaggedCarrierListsItsScriptIdWhereTheListIsItsNames)
     ScriptIdRegistry::Reset();
 }
 
+TEST_F(CarrierUpdateTest, TheRiderChannelPlaysItsClipUnlessAFrontRiderDoesNotRide) {
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&carrier_);
+    ASSERT_NE(animation, nullptr);
+    carrier_.Update();
+    AnimParameter* channel =
+        AnimationComponent::FindParameter(animation, CharacterVariantB::kChannelParameter);
+    ASSERT_NE(channel, nullptr) << "nobody aboard and the carrier free: the clip plays";
+    EXPECT_EQ(channel->transition.name, CharacterVariantB::kChannelClip);
+    EXPECT_EQ(channel->value, 1.0f);
+    const float playRate = channel->blendTime;
+    Character front;  // without a ride component it does not ride
+    carrier_.occupantSlots[0] = front.GetHandle();
+    channel->transition.name = 0;
+    channel->mode = 9;
+    carrier_.Update();
+    EXPECT_EQ(channel->transition.name, 0u) << "a front rider that does not ride: no clip";
+    EXPECT_NE(channel->blendTime, playRate) << "only the fixed rate";
+    EXPECT_EQ(channel->mode, 1);
+    carrier_.occupantSlots[0].Clear();
+}
+
+TEST_F(CarrierUpdateTest, TheSuspendFlagClearsOnceThePlayerIsGoneOrFarAcross) {
+    Character player;
+    Transform::InitIdentity(&player.transform);
+    struct Case {
+        const char* what;
+        bool hasPlayer;
+        Vec4 at;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no player", false, {}, false},
+        {"the player near", true, {10, 0, 10, 1}, true},
+        {"the player far across", true, {60, 0, 0, 1}, false},
+        {"the player far only above", true, {0, 100, 0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        player.transform.position = c.at;
+        SetPlayerCharacter(c.hasPlayer ? &player : nullptr);
+        carrier_.carrierFlags |= CharacterVariantB::kSuspendedFlag;
+        carrier_.Update();
+        EXPECT_EQ((carrier_.carrierFlags & CharacterVariantB::kSuspendedFlag) != 0, c.kept) << c.what;
+    }
+    SetPlayerCharacter(nullptr);
+}
+
 TEST_F(CarrierUpdateTest, ASpecialRiderBlendsInItsPoseWhileTheCarrierIsFree) {
     AnimationComponent* animation = Entity::CreateAnimationComponent(&carrier_);
     ASSERT_NE(animation, nullptr);
@@ -705,6 +792,32 @@ TEST(CarrierContacts, KindsNameTheirStatesAndProbesFindTheGroundInTheNextFrame) 
     StaticLevel::Clear();
 }
 
+TEST(CarrierContacts, TheVelocityRatioStaysWithinZeroAndOne) {
+    struct MovingCarrier : CharacterVariantB {
+        Vec4 velocity{};
+        Vec4* GetVelocity(Vec4* out) const override {
+            *out = velocity;
+            return out;
+        }
+    };
+    const float k = CharacterVariantB::kVelocityRatioSpeed;
+    const struct {
+        Vec4 velocity;
+        float ratio;
+    } cases[] = {
+        {{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f},           // standing
+        {{0.0f, 0.0f, 0.5f * k, 0.0f}, 0.5f},       // half the constant
+        {{0.6f * k, 0.0f, 0.8f * k, 0.0f}, 1.0f},   // the constant, on a slant
+        {{0.0f, 0.0f, 3.0f * k, 0.0f}, 1.0f},       // beyond it
+        {{std::nanf(""), 0.0f, 0.0f, 0.0f}, 0.0f},  // no number
+    };
+    MovingCarrier carrier;
+    for (const auto& c : cases) {
+        carrier.velocity = c.velocity;
+        EXPECT_FLOAT_EQ(CharacterVariantB::GetVelocityRatio(&carrier), c.ratio) << c.velocity.z;
+    }
+}
+
 TEST(CarrierContacts, AnAnswerForACarrierThatIsGoneChangesNothing) {
     CarrierContactQuery query;
     ProbeHit hit{};
@@ -719,6 +832,14 @@ TEST(CarrierContacts, AnAnswerForACarrierThatIsGoneChangesNothing) {
     query.owner = other.GetHandle();
     CharacterVariantB::OnContactDone(0, &query, 0);
     EXPECT_EQ(carrier->contactStates[1].channelA.hasPointA, 1) << "not a carrier";
+    // A live carrier's empty completion clears the point of its own contact only.
+    query.owner = carrier->GetHandle();
+    carrier->contactStates[0].channelA.hasPointA = 1;
+    CharacterVariantB::OnContactDone(1, &query, 0);
+    EXPECT_EQ(carrier->contactStates[1].channelA.hasPointA, 1) << "a completion with a hit keeps it";
+    CharacterVariantB::OnContactDone(0, &query, 0);
+    EXPECT_EQ(carrier->contactStates[1].channelA.hasPointA, 0);
+    EXPECT_EQ(carrier->contactStates[0].channelA.hasPointA, 1);
     query.owner = carrier->GetHandle();
     carrier.reset();
     CharacterVariantB::OnContactDone(0, &query, 0);  // the owner is gone: nothing to touch

@@ -2,12 +2,18 @@
 
 #include <vector>
 
+#include "behaviour/behaviour_module0.h"
+#include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "character/variants/tests/carrier_fixture.h"
+#include "components/character_component15.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/data/data_ref.h"
+#include "engine/events/script_event.h"
 #include "engine/motion/motion_mode.h"
+#include "engine/players/controller_link.h"
 #include "engine/players/player_entities.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/keyed_values.h"
@@ -236,6 +242,16 @@ TEST_F(CarrierSeating, SeatingTellsTheOccupantAndTheWorld) {
     EXPECT_TRUE(Pump().empty());
 }
 
+TEST_F(CarrierSeating, ACarrierWithoutARequestEntryStillAnnouncesItsOccupants) {
+    auto* entry = carrier_.requestSlot;
+    carrier_.requestSlot = nullptr;
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+    EXPECT_EQ(Pump(), (std::vector<uint64_t>{CharacterVariantB::kOccupantSeatedMessage,
+                                             CharacterVariantB::kOccupantReleasedMessage}));
+    carrier_.requestSlot = entry;
+}
+
 TEST_F(CarrierSeating, AnOccupantChangingSlotsLeavesItsOldOne) {
     CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 1, false);
     EXPECT_EQ(carrier_.ownerHandle.Resolve(), nullptr) << "slot 1 leaves the owner";
@@ -398,7 +414,25 @@ TEST_F(CarrierSeating, AnObjectInTheFrontSlotOwnsTheCarrierAndSeatsTheRiderBehin
     object.keyedValues = &values;
     CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[1], 1, false);
     Entity::SetMotionMode(&riders_[1], 0, -1.0f);
+    // The default module, active on the carrier, lets go once a type-X occupant takes the slot.
+    BehaviourModule0 module;
+    module.nameId = BehaviourModule0::kNameId;
+    carrier_.activeModule = &module;
+    ControllerLink link;
+    ControllerLinks::Set(&object, &link);
+    TravelPath path;
+    path.points[1] = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    path.count = 2;
+    carrier_.travelPath = &path;
     CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
+    carrier_.travelPath = nullptr;
+    EXPECT_EQ(path.count, 0) << "the path it followed is forgotten";
+    EXPECT_EQ(path.points[1].x, 0.0f);
+    ControllerLinks::Set(&object, nullptr);
+    carrier_.activeModule = nullptr;
+    EXPECT_EQ(link.carrier.Resolve(), &carrier_) << "the object's controller is told of its carrier";
+    EXPECT_NE(module.moduleFlags & BehaviourModule0::kSwitchRequested, 0);
+    EXPECT_EQ(module.moduleFlags & BehaviourModule0::kSwitchWord, 0) << "asked with the word 0";
     EXPECT_EQ(carrier_.ownerHandle.Resolve(), &object);
     EXPECT_TRUE(EntityKeyedValues::IsTrue(&values, CharacterVariantB::kSeatedKey));
     EXPECT_EQ(Entity::GetMotionMode(&riders_[1]), 4) << "the rider behind a type-X occupant";
@@ -412,6 +446,112 @@ TEST_F(CarrierSeating, AnObjectInTheFrontSlotOwnsTheCarrierAndSeatsTheRiderBehin
     EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &second);
     CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
     object.keyedValues = nullptr;
+}
+
+TEST_F(CarrierSeating, ASeatingAnswersWhetherASlotStaysTakenAndItsNotifyingFormTellsTheRide) {
+    // Slot 1 alone counts as taken.
+    EXPECT_TRUE(CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[1], 1, false));
+    EXPECT_FALSE(CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false));
+
+    riders_[0].componentTable = CharacterComponentTable::Create();
+    CharacterComponent15* ride = CharacterComponent15::Create(&riders_[0]);
+    ComponentTable::Set(riders_[0].componentTable, CharacterComponent15::kSlot, ride);
+    Entity::SetMotionMode(&riders_[0], 0, -1.0f);
+    CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &riders_[0], 1, true, false, RideSide{});
+    EXPECT_EQ(carrier_.occupantSlots[1].Resolve(), &riders_[0]);
+    EXPECT_EQ(Entity::GetMotionMode(&riders_[0]), 0) << "not forced, and no type-X occupant";
+    EXPECT_EQ(ride->carrier.Resolve(), &carrier_) << "the ride component is told its carrier";
+    EXPECT_EQ(ride->seat, 1);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 1, false);
+}
+
+TEST_F(CarrierSeating, TheOccupantLinkHearsOnlyAChangeInTheFrontSlotOfAnOccupiedCarrier) {
+    carrier_.occupantLink = OccupantLink::Create(&carrier_);
+    const struct {
+        Character* occupant;
+        int32_t slot;
+        uint32_t changes;  // told so far
+    } steps[] = {
+        {&riders_[0], 0, 0},  // empty on entry
+        {&riders_[1], 1, 0},  // the back slot
+        {&riders_[1], 0, 1},  // the front slot changes hands
+        {nullptr, 0, 1},      // emptied, and nobody is left aboard
+    };
+    for (const auto& step : steps) {
+        CharacterVariantB::ReleaseOccupant(&carrier_, step.occupant, step.slot, false);
+        EXPECT_EQ(carrier_.occupantLink->primaryChanges, step.changes) << step.slot;
+    }
+    OccupantLink::Destroy(carrier_.occupantLink);
+    carrier_.occupantLink = nullptr;
+}
+
+TEST_F(CarrierSeating, TheFilterOfThePlayersCarrierIsSetAsItsFirstOccupantSits) {
+    carrier_.carrierFlags |= CharacterVariantB::kOwnedByDistinguished;
+    carrier_.physicsProxy.filterFlags = 0;
+    CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
+    EXPECT_NE(carrier_.physicsProxy.filterFlags & CharacterVariantB::kOccupiedFilterBit, 0u);
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+}
+
+TEST_F(CarrierSeating, AnObjectLeavingItsSlotDropsItsSeatFlagsAndACharacterWrittenThereIsHeld) {
+    TypeRegistry::Build();
+    TypeXScope typeX;
+    WorldEntity object;
+    object.typeRecord = TypeXScope::Record();
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&object);
+    ASSERT_NE(animation, nullptr);
+    constexpr uint64_t kSeatFlags[2] = {0x3180f2a79a90be49, 0xfa2aacb1fe5640b8};
+    for (uint64_t name : kSeatFlags)
+        AnimParameter::SetFloat(AnimationComponent::AddParameter(animation, name), 1.0f, 0.0f, 0);
+    EntityKeyedValues values;
+    object.keyedValues = &values;
+    CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
+    // A character written over the object takes the slot out of free simulation.
+    Character heldThere;
+    ASSERT_EQ(heldThere.freeSimulation, 1);
+    CharacterVariantB::SetSlotObject(&carrier_, &heldThere, 0);
+    EXPECT_EQ(heldThere.freeSimulation, 0);
+    EXPECT_EQ(carrier_.lastOccupant.Resolve(), &object);
+    EXPECT_FALSE(EntityKeyedValues::IsTrue(&values, CharacterVariantB::kSeatedKey));
+    for (uint64_t name : kSeatFlags)
+        EXPECT_EQ(AnimationComponent::FindParameter(animation, name)->value, 0.0f);
+    // Written over in turn, the character goes back to free simulation.
+    CharacterVariantB::SetSlotObject(&carrier_, &object, 0);
+    EXPECT_EQ(heldThere.freeSimulation, 1);
+    object.keyedValues = nullptr;
+    CharacterVariantB::ReleaseOccupant(&carrier_, nullptr, 0, false);
+}
+
+TEST_F(CarrierSeating, InTheGlobalModeTheCarriersScriptsHearEachSlotAnObjectIsWrittenTo) {
+    TypeRegistry::Build();
+    TypeXScope typeX;
+    WorldEntity object;
+    object.typeRecord = TypeXScope::Record();
+    carrier_.scriptId = 0x51;
+    struct Case {
+        uint8_t globalMode;
+        int32_t slot;
+        size_t events;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{1, 1, 1}}) {
+        SCOPED_TRACE(c.slot + 10 * c.globalMode);
+        Event::ResetPosted();
+        GlobalModeFlag = c.globalMode;
+        CharacterVariantB::SetSlotObject(&carrier_, &object, c.slot);
+        GlobalModeFlag = 0;
+        EXPECT_EQ(carrier_.occupantSlots[c.slot].Resolve(), &object);
+        const std::vector<PostedScriptEvent> posted = Event::Posted();
+        ASSERT_EQ(posted.size(), c.events);
+        if (c.events == 0) continue;
+        EXPECT_EQ(posted[0].event.id, CharacterVariantB::kWriteSlotMessage);
+        EXPECT_EQ(posted[0].scriptId, carrier_.scriptId);
+        EntityHandle named;
+        EventArg::GetHandle(posted[0].event.args[0], &named);
+        EXPECT_EQ(named.Resolve(), &carrier_);
+        EXPECT_EQ(posted[0].event.args[1].GetInt(), c.slot);
+        CharacterVariantB::SetSlotObject(&carrier_, nullptr, c.slot);
+    }
+    Event::ResetPosted();
 }
 
 TEST_F(CarrierSeating, BoardingIsRefusedForEachOfItsReasons) {
@@ -437,6 +577,15 @@ TEST_F(CarrierSeating, BoardingIsRefusedForEachOfItsReasons) {
     CharacterVariantB::ReleaseOccupant(&carrier_, &riders_[0], 0, false);
     EXPECT_FALSE(CharacterVariantB::CanBoard(point, &other));
     EXPECT_TRUE(CharacterVariantB::CanBoard(point, &riders_[0])) << "the owner itself";
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&riders_[0]);
+    ASSERT_NE(animation, nullptr);
+    AnimState state{};
+    state.nameHash = 0xb4c129c40925f080;
+    animation->graph.activeState = &state;
+    EXPECT_FALSE(CharacterVariantB::CanBoard(point, &riders_[0])) << "a subject in the refused state";
+    state.nameHash = 0xb4c129c40925f081;
+    EXPECT_TRUE(CharacterVariantB::CanBoard(point, &riders_[0])) << "any other state";
+    animation->graph.activeState = nullptr;
     BoardingPoint::Destroy(point);
 }
 

@@ -17,6 +17,7 @@
 #include "character/class/cue_binding.h"
 #include "character/class/item_records.h"
 #include "character/class/tests/spawn_fixture.h"
+#include "character/class/typed_objects.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/character_state_handlers.h"
@@ -72,6 +73,7 @@
 #include "navigation/sight/sight_profile.h"
 #include "navigation/tick_profiles.h"
 #include "navigation/timed_status.h"
+#include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
 
@@ -85,7 +87,7 @@ public:
         for (const auto& list : CharacterVariantA::kRigBones)
             for (uint64_t name : list)
                 if (name != missing) names_.push_back(name);
-        names_.push_back(CharacterVariantA::kReferenceBone);
+        if (missing != CharacterVariantA::kReferenceBone) names_.push_back(CharacterVariantA::kReferenceBone);
         skeleton_.boneCount = static_cast<int32_t>(names_.size());
         skeleton_.boneNames = names_.data();
         skeleton_.boneTransforms = nullptr;
@@ -258,6 +260,7 @@ TEST_F(VariantASpawnTest, ASpawnedCharacterStartsWithItsOwnObjectsStampsAndRecor
     ASSERT_NE(a->cueBinding, nullptr);
     EXPECT_FLOAT_EQ(a->cueBinding->scale, 1.0f);
     EXPECT_EQ(a->cueBinding->flags, CueBinding::kDefaultFlags);
+    EXPECT_EQ(a->cueBinding->value, 0u) << "the binding names no state yet";
     for (const FamilyAStateRecord& record : a->stateRecords) {
         EXPECT_EQ(record.channelA.id, FamilyAStateRecord::kDefaultChannel);
         EXPECT_FLOAT_EQ(record.channelA.weightA, 1.0f);
@@ -302,6 +305,79 @@ TEST_F(VariantASpawnTest, TheTeamKeyAndTheMovementTuningByArchetypeAndFeature) {
         EXPECT_FLOAT_EQ(a->locomotionRecord.values[0], c.locomotion);
         EXPECT_FLOAT_EQ(a->locomotionRecord.values[1], 0.5f);
     }
+}
+
+// A type whose code picks no team, so the team is what the class and the data make it.
+TEST_F(VariantASpawnTest, TheTeamComesFromTheKeyTheClassOrTheFinalClass) {
+    ScopedAssertThrow assertThrow;
+    static constexpr TypeModuleEntry kModules[1] = {{0, {}, 0, 0}};
+    static constexpr TypeModuleList kModuleList{kModules, 1};
+    CharacterTypeRecord record;
+    record.modules = &kModuleList;
+    record.typeCode = 30;
+    CharacterTypeRecords::Add(HashName64(SpawnDataFixture::kTypeText), record);
+    struct Case {
+        const char* name;
+        bool finalClass;
+        uint64_t teamKey;
+        uint8_t presetTeam;  // with bit 1 of worldFlags set before the spawn
+        uint8_t team;
+    };
+    const Case cases[] = {
+        {"no team named: team 3", false, 0, 0, 3},
+        {"a team named: that team", false, HashName64("team.5"), 0, 5},
+        {"an unknown team named: left as it was", false, HashName64("no such team"), 0, 0},
+        {"a team set by a final class stays", false, 0, 6, 6},
+        {"the final class: team 7", true, 0, 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        params_ = SpawnParams{};
+        SpawnDataFixture::Describe(&params_, CharacterVariantA::kTypeHash, 0);
+        if (c.teamKey != 0)
+            SpawnParameterSet::Set(&params_.parameters, CharacterVariantA::kTeamSpawnKey,
+                                   TypedValue::MakeKey(c.teamKey));
+        std::unique_ptr<CharacterVariantA> a =
+            c.finalClass ? std::make_unique<CharacterVariantA1>() : std::make_unique<CharacterVariantA>();
+        if (c.presetTeam != 0) {
+            a->team = c.presetTeam;
+            a->worldFlags |= Character::kPlayerTeamFlag;
+        }
+        Entity::CreateAnimationComponent(a.get());
+        Entity::CreateEngineStateRecord(a.get());
+        a->GetAnimationDriver()->skeleton = rig_.Get();
+        SpawnResult result;
+        a->SpawnInit(&result, &params_.parameters);
+        ASSERT_EQ(result.code, 0);
+        EXPECT_EQ(a->team, c.team);
+    }
+}
+
+// A skeleton without the reference bone still carries the rigs; a refused rig's warning names
+// the character and its asset.
+TEST_F(VariantASpawnTest, TheReferenceBoneIsMissingAndTheRefusalNamesTheCharacterAndAsset) {
+    ScopedAssertThrow assertThrow;
+    const RigSkeleton noReference(CharacterVariantA::kReferenceBone);
+    SpawnResult result;
+    CharacterVariantA* a = SpawnOne(&result, noReference.Get());
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(a->referenceBoneIndex, -1);
+
+    const RigSkeleton noSecond(CharacterVariantA::kRigBones[3][4]);
+    auto refused = std::make_unique<CharacterVariantA>();
+    Entity::CreateAnimationComponent(refused.get());
+    Entity::CreateEngineStateRecord(refused.get());
+    refused->GetAnimationDriver()->skeleton = noSecond.Get();
+    refused->typeKey = 0xa55e7;
+    ScopedLogCapture capture;
+    refused->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, CharacterVariantA::kRigRefused);
+    ASSERT_EQ(CountLines(capture, "the second limb rig of asset"), 1);
+    std::string line;
+    for (const LogLine& logged : capture.Lines())
+        if (logged.text.find("the second limb rig of asset") != std::string::npos) line = logged.text;
+    EXPECT_NE(line.find(refused->GetDisplayName()), std::string::npos) << line;
+    EXPECT_NE(line.find("00000000000a55e7"), std::string::npos) << line;
 }
 
 TEST_F(VariantASpawnTest, TheFinalClassSpawnsOnTeamSevenWithItsNamesAndFilter) {
@@ -872,9 +948,11 @@ TEST_F(VariantAEngineTest, TheLifecycleCueAndTheEntryCueComeFromTheCueTable) {
     table.words[CueTableRecord::kEntryCue] = 0x61;
     a_->nameHash = 0xd6e2aa9035768c37;
 
-    // No table yet: the life ends without a cue.
+    // No table yet: the life ends without a cue, the one playing let go.
+    a_->cuePlayer->level = 2;
     a_->OnLifecycleEvent();
     EXPECT_EQ(a_->cuePlayer->playCount, 0u);
+    EXPECT_EQ(a_->cuePlayer->level, 0);
     a_->cuePlayer->cueTable = &table;
     a_->OnLifecycleEvent();
     EXPECT_EQ(a_->cuePlayer->last.cue, 0x51u);
@@ -1285,6 +1363,7 @@ TEST_F(VariantAEngineTest, TheStateHashReadsWhoSeesThePlayerAndWhoHasASecondReco
     } cases[] = {
         {-1, 0, 0xffd458fe07e92abe},  // the bound character's second record counts
         {24, 5, 0x1c592b47e4bd162b},  // module 24 above kind 4
+        {13, 5, 0x1c592b47e4bd162b},  // module 13 likewise
         {25, 5, 0xffd458fe07e92abe},
     };
     for (const auto& c : cases) {
@@ -1318,6 +1397,14 @@ TEST_F(VariantAEngineTest, TheStateHashReadsWhoSeesThePlayerAndWhoHasASecondReco
     a_->cueBinding->value = 0xabc;
     a_->SelectStateHash(&out, 3);
     EXPECT_EQ(a_->cuePlayer->playCount, 0u);
+    a_->cueBinding->value = 0xb7f997f07547c8a;
+    a_->pendingModuleIndex = -1;
+    a_->boundCharacter = EntityHandle{};
+    EXPECT_EQ(a_->SelectStateHash(&out, 3)->hash, 0xc88c88f15b3a0028u);
+    EXPECT_EQ(a_->cuePlayer->playCount, 1u) << "the held binding plays the transition cue";
+    EXPECT_EQ(a_->cuePlayer->last.cue, 0x71u);
+    EXPECT_EQ(a_->cuePlayer->last.stimulus, 0u);
+    EXPECT_EQ(a_->cuePlayer->last.level, 2);
     a_->cuePlayer->cueTable = nullptr;
 }
 
@@ -1522,7 +1609,22 @@ TEST_F(VariantALinkTest, EveryReturnPointLeavesTheCoordinatorAloneAndSaysWhatItS
 TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForItsSpan) {
     ScopedAssertThrow assertThrow;
     a_->movementMode = 3;  // no bit of its own: only entries for any mode match
+    link_.position.y = 0.25f;
+    // The entry's data record gives the driver its two values and five option bytes.
+    TypedObjectRecord record{};
+    record.key = kDriverRecord;
+    record.firstOption = 7;
+    record.values[0] = 2.5f;
+    record.values[1] = -1.0f;
+    for (uint8_t i = 0; i < 4; ++i) record.options[i] = static_cast<uint8_t>(2 + i);
+    const uint64_t keys[1] = {kDriverRecord};
+    void* const records[1] = {&record};
+    const DataRecordTable table{1, keys, records};
+    DataRecordRegistry registry{nullptr};
+    registry.recordTable = &table;
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
     CharacterVariantA::UpdateLinkedTarget(a_, destination_);
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, nullptr);
 
     auto* driver = TypedObjectEntity::Cast(coordinator_->linkDriver.Resolve());
     ASSERT_NE(driver, nullptr);
@@ -1535,6 +1637,12 @@ TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForI
     EXPECT_EQ(driver->description.linkOwner, door_->GetHandle());
     EXPECT_EQ(driver->description.linkDriver, 1);
     EXPECT_NEAR(driver->description.point.z, -1.0f, 1e-6f) << "the use point in the link's frame";
+    EXPECT_NEAR(driver->description.point.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(driver->description.point.y, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(driver->description.values[0], 2.5f);
+    EXPECT_FLOAT_EQ(driver->description.values[1], -1.0f);
+    const uint8_t options[5] = {7, 2, 3, 4, 5};
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(driver->description.options[i], options[i]) << i;
     EXPECT_EQ(driver->description.transform.position, link_.position);
     EXPECT_EQ(CharacterVariantA::GetCounts().linkDrivers.load(), 1u);
 
@@ -1551,6 +1659,54 @@ TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForI
     a_->Update();
     EXPECT_FALSE(coordinator_->linkDriver.IsLive());
     EXPECT_FALSE(coordinator_->linkOwner.IsLive());
+}
+
+// A variant-A character the engine gave no movement object.
+class BodilessVariantA : public CharacterVariantA {
+public:
+    const void* GetMovementBody() const override { return nullptr; }
+};
+
+TEST_F(VariantALinkTest, ACharacterWithoutAMovementBodySetsUpNothingAndSaysNothing) {
+    ScopedAssertThrow assertThrow;
+    SpawnResult result;
+    auto* bodiless = SpawnOne<BodilessVariantA>(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+    bodiless->clock = &clock_;
+    Character::JoinCoordinator(bodiless);
+    ActorCoordinator* coordinator = Character::GetCoordinator(bodiless);
+    ASSERT_NE(coordinator, nullptr);
+    bodiless->boundCharacter = bound_->GetHandle();
+    ScopedLogCapture capture;
+    const uint32_t profiledBefore = CharacterVariantA::LinkedTargetProfile()->count;
+    CharacterVariantA::UpdateLinkedTarget(bodiless, destination_);
+
+    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_EQ(CharacterVariantA::LinkedTargetProfile()->count, profiledBefore) << "no path asked";
+    EXPECT_FALSE(coordinator->linkDriver.IsLive());
+    EXPECT_EQ(bodiless->linkedTargetUntil, kNeverTime);
+
+    // A character of the class with its body sets the driver up where the rest is ready.
+    CharacterVariantA::UpdateLinkedTarget(a_, destination_);
+    EXPECT_TRUE(coordinator_->linkDriver.IsLive());
+}
+
+// Without a bound character the mover is the first linked character not of the class.
+TEST_F(VariantALinkTest, ALinkedCharacterIsTheMoverWithoutABoundOne) {
+    ScopedAssertThrow assertThrow;
+    a_->boundCharacter = EntityHandle{};
+    a_->linkedHandle = bound_->GetHandle();
+    a_->partner = bound_->GetHandle();
+    CharacterVariantA::UpdateLinkedTarget(a_, destination_);
+    EXPECT_NE(TypedObjectEntity::Cast(coordinator_->linkDriver.Resolve()), nullptr);
+    EXPECT_EQ(coordinator_->linkOwner.Resolve(), a_);
+    WorldEntity* linked[4] = {};
+    EXPECT_EQ(CharacterVariantA::CollectLinkedEntities(a_, 4, linked), 1) << "each entity once";
+    EXPECT_EQ(linked[0], bound_);
+    a_->partner = door_->GetHandle();
+    EXPECT_EQ(CharacterVariantA::CollectLinkedEntities(a_, 4, linked), 2);
+    EXPECT_EQ(linked[1], door_);
+    EXPECT_EQ(CharacterVariantA::CollectLinkedEntities(a_, 1, linked), 1) << "no more than asked";
 }
 
 TEST_F(VariantALinkTest, TheUpdateTakesTheCoordinatorsKeyOnceItHasRoom) {
@@ -1588,6 +1744,10 @@ TEST(VariantALinkRules, ModeMasksDirectionCodesAndTheAllowedLength) {
     for (const Case& c : cases)
         EXPECT_EQ(CharacterVariantA::DirectionCode(link, c.usePoint, host, c.reversed), c.code)
             << c.usePoint.x << " " << c.usePoint.z << " " << c.reversed;
+    // The use point counts from the link's own position.
+    link.position = Vec4{5.0f, 0.0f, 5.0f, 1.0f};
+    EXPECT_EQ(CharacterVariantA::DirectionCode(link, Vec4{4.0f, 0.0f, 5.0f, 1.0f}, host, false), 1);
+    EXPECT_EQ(CharacterVariantA::DirectionCode(link, Vec4{5.0f, 0.0f, 6.0f, 1.0f}, host, false), 2);
 
     EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(1.0f), 4.0f);
     EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(2.0f), 4.0f);
@@ -1601,6 +1761,8 @@ TEST(VariantALinkRules, ModeMasksDirectionCodesAndTheAllowedLength) {
 struct ProbeTaskCounts {
     int32_t updates = 0;
     int32_t ends = 0;
+    std::vector<uint64_t> messages;  // what the character's base handling handed its task
+    bool endedOnVariant = false;     // whether the task's end still met its owner as a variant A
 };
 ProbeTaskCounts g_probeTask;
 constexpr uint64_t kProbeTaskType = 0x7a51000000000001;
@@ -1610,9 +1772,12 @@ public:
     explicit ProbeTask(const void* /*record*/) { TaskNode::Construct(this, kProbeTaskType); }
     ~ProbeTask() override { TaskNode::Destroy(this); }
     void Update() override { ++g_probeTask.updates; }
+    void OnMessage(NamedMessage* message) override { g_probeTask.messages.push_back(message->id); }
     void OnEnd() override {
         TaskNode::OnEnd();
         ++g_probeTask.ends;
+        g_probeTask.endedOnVariant =
+            dynamic_cast<CharacterVariantA*>(TaskNode::ResolveOwner(this)) != nullptr;
     }
 };
 struct ProbeTaskParams {
@@ -1674,6 +1839,54 @@ TEST_F(VariantATest, TheOwnedObjectsStepLetsAnEndedCueGoEndsTheStatusModeAndAFin
     a_->UpdateOwnedObjects(0, 0, 0);
     EXPECT_EQ(TaskControllerBase::GetCurrentState(a_->taskController), nullptr);
     EXPECT_EQ(g_probeTask.ends, 1);
+}
+
+// A task's end may treat its owner as a variant A: a variant A that goes ends its tasks while it
+// is still one.
+TEST_F(VariantATest, ACharacterThatGoesEndsItsTasksWhileStillOfTheClass) {
+    ScopedAssertThrow assertThrow;
+    auto going = std::make_unique<CharacterVariantA>();
+    Entity::CreateAnimationComponent(going.get());
+    Entity::CreateEngineStateRecord(going.get());
+    going->GetAnimationDriver()->skeleton = rig_.Get();
+    SpawnResult result;
+    going->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    g_probeTask = {};
+    ProbeTaskParams params;
+    ASSERT_TRUE(TaskControllerBase::Push(going->taskController, 1, kProbeTaskType, &params, sizeof(params)));
+    going.reset();
+    EXPECT_EQ(g_probeTask.ends, 1);
+    EXPECT_TRUE(g_probeTask.endedOnVariant);
+}
+
+// The base handles every message but the two that only the cue player answers, with or
+// without a cue player.
+TEST_F(VariantATest, EveryMessageButTheCuePlayersTwoReachesTheBase) {
+    ScopedAssertThrow assertThrow;
+    ProbeTaskParams params;
+    ASSERT_TRUE(TaskControllerBase::Push(a_->taskController, 1, kProbeTaskType, &params, sizeof(params)));
+    const std::pair<uint64_t, bool> messages[] = {
+        {CharacterVariantA::kRemapTableMessage, false},
+        {CharacterVariantA::kCueActiveMessage, false},
+        {CharacterVariantA::kBoundReportMessage, true},
+        {CharacterVariantA::kComponentTriggerMessage, true},
+        {CharacterVariantA::kCueSubjectMessage, true},
+        {CharacterVariantA::kAnimationCountdownMessage, true},
+        {0x7e57000000000001, true},
+    };
+    CuePlayer* player = a_->cuePlayer;
+    for (const bool withPlayer : {true, false}) {
+        a_->cuePlayer = withPlayer ? player : nullptr;
+        for (const auto& [id, reaches] : messages) {
+            SCOPED_TRACE(testing::Message() << std::hex << id << " with a cue player: " << withPlayer);
+            g_probeTask.messages.clear();
+            Send(id, TypedValue::MakeBool(true));
+            EXPECT_EQ(std::count(g_probeTask.messages.begin(), g_probeTask.messages.end(), id),
+                      reaches ? 1 : 0);
+        }
+    }
+    a_->cuePlayer = player;
 }
 
 // A table component that keeps what it was told.
@@ -2073,6 +2286,20 @@ TEST_F(VariantAEngineTest, TheStateHandlersStampThePresenceRecordOnEntryLeavingA
     EXPECT_EQ(plain->stateSteps, 0u);
     EXPECT_EQ(Entity::GetStateObject(plain)->holderSteps, 1u);
     EXPECT_EQ(plain->stateEntries, 1u);
+
+    // Without a presence record the handlers run and stamp nothing.
+    SpawnResult spawned;
+    CharacterVariantA* bare = SpawnOne(&spawned, rig_.Get());
+    bare->clock = &clock_;
+    PresencePool::Give(bare->ownPresence);  // as when the pool had none to give
+    bare->ownPresence = nullptr;
+    bare->presenceRecord = nullptr;
+    const uint64_t stamps = CharacterVariantA::GetCounts().presenceStamps.load();
+    const uint32_t entries = bare->stateEntries;
+    Entity::SetStateHandlers(bare, bare->GetStateHandlers());
+    Entity::SwitchEngineState(bare, 5, -1.0f);
+    EXPECT_EQ(bare->stateEntries, entries + 2);
+    EXPECT_EQ(CharacterVariantA::GetCounts().presenceStamps.load(), stamps);
 }
 
 TEST_F(VariantAEngineTest, TheStanceProfileIsCopiedFromTheSourcesSelectionWordByWord) {

@@ -283,12 +283,20 @@ TEST_F(VariantCTest, GroupStateMessagesFollowThePairGroup) {
     CharacterGroupRegistry::JoinGroup(registry, c, 0x99, CharacterGroup::kPairKind, 1, 0);
     CharacterGroup* group = nullptr;
     ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, c, CharacterGroup::kPairKind, &group));
+    // Each message writes its own byte only.
+    constexpr uint8_t kUntouched = 0x7f;
     for (const uint8_t groupState : {uint8_t{0x01}, uint8_t{0x03}}) {
+        SCOPED_TRACE(int{groupState});
         group->state = groupState;
+        link.stateA = kUntouched;
+        link.stateB = kUntouched;
         c->HandleMessage(&held);
+        EXPECT_EQ(link.stateB, (groupState & 0x02) == 0 ? 1 : 0);
+        EXPECT_EQ(link.stateA, kUntouched);
+        link.stateB = kUntouched;
         c->HandleMessage(&state);
-        EXPECT_EQ(link.stateB, (groupState & 0x02) == 0 ? 1 : 0) << int{groupState};
         EXPECT_EQ(link.stateA, groupState);
+        EXPECT_EQ(link.stateB, kUntouched);
     }
 }
 

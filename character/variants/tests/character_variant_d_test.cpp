@@ -24,6 +24,8 @@
 #include "engine/effects/emitter_service.h"
 #include "engine/interaction/approach_requests.h"
 #include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/interaction/point_table_query.h"
 #include "engine/memory/memory.h"
 #include "engine/motion/projectile.h"
@@ -41,6 +43,7 @@
 #include "gameplay/named_point_sampler.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/throw_target_pair.h"
+#include "navigation/inventory.h"
 #include "tasks/task51fa.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
@@ -498,6 +501,11 @@ TEST_F(VariantDArcTest, TheIncomingScanChoosesTheNearestQualifyingObject) {
     EXPECT_EQ(CharacterVariantD::ChooseIncoming(d_, slowOnly, 1).index, -1);
     const MovingObjectEntry away[] = {{Vec4{0, 1, 2, 1}, Vec4{0, 0, 10, 0}, first.GetHandle(), 0}};
     EXPECT_EQ(CharacterVariantD::ChooseIncoming(d_, away, 1).index, -1) << "moving away";
+    // A slow object counts high up and close by; far off it must be as fast as the limit.
+    const MovingObjectEntry slowNear[] = {{Vec4{0, 3.5f, 0.5f, 1}, Vec4{0, 0, -1, 0}, slow.GetHandle(), 0}};
+    EXPECT_EQ(CharacterVariantD::ChooseIncoming(d_, slowNear, 1).index, 0);
+    const MovingObjectEntry slowFar[] = {{Vec4{8, 3.5f, 0.5f, 1}, Vec4{0, 0, -1, 0}, slow.GetHandle(), 0}};
+    EXPECT_EQ(CharacterVariantD::ChooseIncoming(d_, slowFar, 1).index, -1);
 
     const MovingObjectEntry twins[] = {{Vec4{0, 2.5f, 4, 1}, Vec4{0, 0, -10, 0}, first.GetHandle(), 0},
                                        {Vec4{0, 2.5f, -4, 1}, Vec4{0, 0, 10, 0}, second.GetHandle(), 0}};
@@ -587,6 +595,7 @@ TEST_F(VariantDTest, WorldEntryTakesTheNearbySpawnPoint) {
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(d->physicsActive, 1);
     EXPECT_EQ(CharacterVariantD::GetCounts().spawnPoints.load(), 1u);
+    EXPECT_EQ(d->interaction.pointId, 8) << "the chosen point is the character's";
     EXPECT_FLOAT_EQ(d->transform.position.x, 2.0f) << "placed on the point";
     EXPECT_FLOAT_EQ(d->transform.position.z, 1.0f);
 
@@ -599,6 +608,49 @@ TEST_F(VariantDTest, WorldEntryTakesTheNearbySpawnPoint) {
     d->OnEnterWorld(&result, nullptr, nullptr);
     EXPECT_FLOAT_EQ(d->transform.position.x, 0.0f);
     EXPECT_EQ(CharacterVariantD::GetCounts().spawnPoints.load(), 1u);
+    InteractionPoints::Reset();
+}
+
+// A free point of the nearby kind takes the thrower when asked strongly enough; a weaker ask,
+// or no fresh list of free points, leaves it where it stands.
+TEST_F(VariantDTest, ANearbyFreePointTakesTheThrowerAboveTheThreshold) {
+    ScopedAssertThrow assertThrow;
+    InteractionPoints::Reset();
+    const int32_t kind = CharacterVariantD::kNearbyPointKind;
+    InteractionKindDef definition;
+    definition.kind = kind;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    CharacterVariantD* d = Spawned();
+    Transform at{};
+    at.position = Vec4{3, 0, 4, 1};
+    InteractionPoints::PlaceOnObject(9, at, static_cast<uint8_t>(kind), 0);
+    const struct {
+        const char* name;
+        bool listed;
+        float x;
+        bool moves;
+    } cases[] = {
+        {"a free point, asked strongly", true, 0.9f, true},
+        {"asked at the threshold", true, 0.5f, false},
+        {"asked weakly", true, 0.3f, false},
+        {"no list of free points", false, 0.9f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d->transform.position = Vec4{0, 0, 0, 1};
+        Character::ResetInteractionList(d, kind);
+        if (c.listed) {
+            InteractionCandidateList list;
+            list.entries[list.count].pointId = 9;
+            list.entries[list.count++].type = 1;
+            Character::StoreInteractionList(d, list, kind);
+        }
+        Transform out{};
+        EXPECT_EQ(d->RelocateToInteractionPoint(c.x, &out), c.moves);
+        EXPECT_FLOAT_EQ(d->transform.position.x, c.moves ? 3.0f : 0.0f);
+        if (c.moves) EXPECT_FLOAT_EQ(out.position.z, 4.0f) << "out is the new transform";
+    }
+    InteractionKindTable::Reset(GetInteractionKindTable());
     InteractionPoints::Reset();
 }
 
@@ -640,6 +692,10 @@ TEST_F(VariantDTest, TheSpawnSetsTheScalarSourceAndProbeBLooksAhead) {
     CharacterVariantD::UpdateProbeB(d);
     EXPECT_FLOAT_EQ(d->probeB.lastPoint.z, 5.0f);
     EXPECT_FLOAT_EQ(d->probeB.lastPoint.y, 0.5f);
+    d->upVector = Vec4{1, 0, 0, 0};
+    CharacterVariantD::UpdateProbeB(d);
+    EXPECT_FLOAT_EQ(d->probeB.lastPoint.x, 0.5f) << "above the character along its own up";
+    EXPECT_FLOAT_EQ(d->probeB.lastPoint.y, 0.0f);
     d->scalarSource = nullptr;
 }
 
@@ -835,8 +891,18 @@ TEST_F(VariantDTest, WorldEntryCopiesTheStoredProfileAndApproachesAnUnsnappedPoi
     InteractionPoints::PlaceOnObject(8, near, 19, 0x601);
     PlacementFlag::Set(1);
     d->transform.position = Vec4{0, 0, 0, 1};
+    if (d->inventory == nullptr) d->inventory = new Inventory;
+    Inventory::SetOwner(d->inventory, d->GetHandle());
+    ASSERT_TRUE(Inventory::AddNewItem(d->inventory, 0x1717, false));
+    ItemEntity* carried =
+        Item::GetEntity(Inventory::GetItem(d->inventory, Inventory::GetItemCount(d->inventory) - 1));
+    ASSERT_NE(carried, nullptr);
     PhaseResult result;
     d->OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_EQ(carried->physicsActive, 1) << "what it carries takes part in physics";
+    EXPECT_NE(carried->physicsProxy.filterFlags & CharacterVariantD::kProxyThrowerFlag, 0u);
+    EXPECT_EQ(carried->physicsProxy.ownerId, static_cast<uint64_t>(static_cast<uint32_t>(d->id)));
+    EXPECT_NE(d->physicsActive, 0);
     EXPECT_EQ(d->eventTracker->profileBlock[0], 9);
     EXPECT_EQ(d->eventTracker->profileBlock[671], 4);
     EXPECT_EQ(PlacementFlag::Get(), 0);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "character/class/character_component_table.h"
@@ -10,6 +11,7 @@
 #include "engine/actors/component_table.h"
 #include "engine/core/assert.h"
 #include "engine/core/event_log.h"
+#include "engine/core/log.h"
 #include "engine/data/asset_lookup.h"
 #include "engine/data/asset_resolve_record.h"
 #include "engine/world/engine_markers.h"
@@ -115,13 +117,21 @@ TEST_F(VariantETest, SpawnOutcomes) {
         std::vector<EntitySettings> others(c.settingsRoom ? 0 : SettingsValidation::kCapacity);
         for (EntitySettings& settings : others) ASSERT_TRUE(SettingsValidation::Submit(&settings));
         SpawnResult result;
+        ScopedLogCapture capture;
         CharacterVariantE* e = SpawnOne(&result);
         EXPECT_EQ(result.code, c.code);
+        if (c.code == CharacterVariantE::kSettingsRefused) {
+            EXPECT_TRUE(capture.Contains(std::string(e->GetDisplayName()) + " (name 0x"))
+                << "the warning names the character";
+        }
         if (c.code == Character::kNoBehaviourRoot || c.code == CharacterVariantE::kMissingEntry) {
             ExpectAsConstructed(e);
         }
         if (c.code == CharacterVariantE::kMissingEntry) {
-            EXPECT_NE(std::strstr(GetLastSpawnErrorText(), "5eed0e0e0e0e0e01"), nullptr) << "names the key";
+            const char* text = GetLastSpawnErrorText();
+            EXPECT_NE(std::strstr(text, "5eed0e0e0e0e0e01"), nullptr) << "names the key";
+            ASSERT_NE(e->GetDisplayName()[0], '\0');
+            EXPECT_NE(std::strstr(text, e->GetDisplayName()), nullptr) << "names the character";
         }
         EXPECT_EQ(CharacterVariantE::GetCounts().spawned.load(), c.code == 0 ? 1u : 0u);
         if (c.code != 0) continue;
