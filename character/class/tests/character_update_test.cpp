@@ -190,8 +190,8 @@ TEST_F(UpdateTest, ATimedControlHoldEndsOnceItsWholeDurationHasPassed) {
         GameTime elapsed;
         bool ends;
     };
-    for (const Case& k :
-         {Case{100, 99, false}, Case{100, 100, true}, Case{100, 101, true}, Case{0, 1000, false}}) {
+    for (const Case& k : {Case{100, 99, false}, Case{100, 100, true}, Case{100, 101, true}, Case{1, 1, true},
+                          Case{0, 1000, false}}) {
         SCOPED_TRACE(k.elapsed);
         c_.holdFlags = Character::kTimedControlHold;
         c_.holdCounter = 3;
@@ -216,8 +216,10 @@ TEST_F(UpdateTest, APointQueryAnswerArrivesAFrameLaterAndNotForAGoneCharacter) {
     c_.queryFlags |= Character::kPointQueryEnabled;
     c_.Update();
     EXPECT_EQ(c_.pointQueryResult.answered, 0) << "nothing before the delivery";
+    c_.touched.store(0);
     EXPECT_EQ(PointQueryService::Deliver(), 1);
     EXPECT_EQ(c_.pointQueryResult.answered, 1);
+    EXPECT_EQ(c_.touched.load(), 1) << "the delivery marks the character touched";
     EXPECT_EQ(c_.pointQueryResult.areaId, 7u) << "the point ahead of the character lies in the volume";
 
     auto* gone = new UpdateCharacter;
