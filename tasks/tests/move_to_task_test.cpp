@@ -9,6 +9,7 @@
 #include "components/character_component0.h"
 #include "components/character_component17.h"
 #include "components/slot_components.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_ref.h"
 #include "engine/navigation/locomotion.h"
@@ -493,6 +494,44 @@ TEST_F(MoveToTaskTest, AReadyTriggerStartsTheItemActionOnEachTickThatIsNotHoldin
     Tick();
     EXPECT_EQ(holder->modes, std::vector<int32_t>{0}) << "a trigger no longer ready";
     holder->handleRecord = nullptr;
+}
+
+// The action starts while the character's item action is off: not running, or running with no
+// action object in hand.
+TEST_F(MoveToTaskTest, AReadyTriggerStartsTheItemActionOnlyWhileTheItemActionIsOff) {
+    const struct {
+        const char* what;
+        bool running;
+        bool object;
+        bool starts;
+    } cases[] = {
+        {"no action running", false, false, true},
+        {"running without an action object", true, false, true},
+        {"running with its action object", true, true, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto* holder = new ItemCharacter;
+        holder->clock = &clock;
+        delete character;
+        character = holder;
+        HandleRecord trigger{};
+        trigger.hold = 1;
+        holder->handleRecord = &trigger;
+        ItemActionComponent action;
+        int32_t inHand = 0;
+        action.active = k.running ? 1 : 0;
+        action.actionObject = k.object ? &inHand : nullptr;
+        CharacterComponentTable* table = CharacterComponentTable::Create();
+        table->itemAction = &action;
+        holder->componentTable = table;
+        Start();
+        Tick();
+        EXPECT_EQ(!holder->modes.empty(), k.starts);
+        TaskControllerBase::Clear(character->taskController);
+        table->itemAction = nullptr;
+        holder->handleRecord = nullptr;
+    }
 }
 
 TEST_F(MoveToTaskTest, WhileTheRequestStandsTheDistanceRunsAlongThePathToItsEnd) {
