@@ -420,12 +420,15 @@ TEST_F(MoveToTaskTest, NearThePlayerOrFarFromItTheDestinationSetsItsHints) {
         Vec4 player;
         Vec4 destination;
         uint8_t hints;
+        Vec4 walker = Vec4{0, 0, 0, 1};
     } cases[] = {
         {"the player near the destination", 3.0f, Vec4{10, 0, 2, 1}, Vec4{10, 0, 0, 1},
          kHintNotInside | kHintHold},
         {"nobody near the destination", 3.0f, Vec4{30, 0, 0, 1}, Vec4{10, 0, 0, 1}, 0},
         {"the walker exactly at the distance", 10.0f, Vec4{30, 0, 0, 1}, Vec4{10, 0, 0, 1}, 0},
         {"the player exactly at the distance", 3.0f, Vec4{10, 0, 3, 1}, Vec4{10, 0, 0, 1}, 0},
+        {"the walker near the destination", 3.0f, Vec4{30, 0, 0, 1}, Vec4{10, 0, 0, 1},
+         kHintNotInside | kHintHold, Vec4{10, 0, 1, 1}},
         {"far from the player and above it", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 5, 45, 1}, kHintNotInside},
         {"28 away and above it", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 5, 38, 1}, 0},
         {"far but level", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 1, 45, 1}, 0},
@@ -433,6 +436,7 @@ TEST_F(MoveToTaskTest, NearThePlayerOrFarFromItTheDestinationSetsItsHints) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         player.transform.position = k.player;
+        character->transform.position = k.walker;
         params.nearPlayerDistance = k.nearPlayer;
         params.destination = LocationRef::At(k.destination);
         Start();
