@@ -916,3 +916,19 @@ TEST_F(MoveToTaskTest, TheMovementValueIsTheMotionsDistanceLeftOnceTheMoveIsUnde
         Locomotion::Forget(character);
     }
 }
+
+TEST_F(MoveToTaskTest, ABlockedWaitHoldsForItsHoldTimeAndNotATickLonger) {
+    Start();
+    const GameTime span = SecondsToClockTicks(BlockedHoldTime);
+    Task()->blocked = 1;
+    const struct {
+        GameTime shortBy;  // how many ticks short of the hold time the wait has run
+        bool holding;
+    } cases[] = {{1, true}, {0, false}, {-1, false}};
+    for (const auto& k : cases) {
+        Task()->blockedSince = clock.now - span + k.shortBy;
+        EXPECT_EQ(Task()->IsHolding(), k.holding) << k.shortBy;
+    }
+    Task()->blocked = 0;
+    EXPECT_FALSE(Task()->IsHolding()) << "no blocked wait";
+}
