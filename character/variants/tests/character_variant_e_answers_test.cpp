@@ -48,8 +48,8 @@ TEST_F(VariantEAnswersTest, TheStanceProfileIsCopiedAsVariantAsButWord25IsKept) 
     EXPECT_EQ(result.code, 0);
     // Block word -> what it holds (7: left as it was, word 25 included).
     const uint64_t expected[Character::kStanceProfileWords] = {
-        109, 110, 7,   7,   7,   107, 108, 7, 7, 105, 106, 7, 7, 101, 102,
-        7,   115, 116, 117, 118, 119, 7,   0x55, 7, 103, 7, 7, 7, 112};
+        109, 110, 7,   7,   7,   107, 108, 7,    7, 105, 106, 7, 7, 101, 102,
+        7,   115, 116, 117, 118, 119, 7,   0x55, 7, 103, 7,   7, 7, 112};
     for (int32_t i = 0; i < Character::kStanceProfileWords; ++i)
         EXPECT_EQ(character_.stanceProfile[i], expected[i]) << "block word " << i;
 }
@@ -72,8 +72,8 @@ TEST_F(VariantEAnswersTest, BindingSetsTheNineParametersAndTheFlagsReadAndClearT
     const struct {
         const char* name;
         float value;
-    } bound[] = {{"guard_cue_ready", 0}, {"guard_cue_alert", 1}, {"guard_state_alert", 0},
-                 {"guard_cue_turn", 0},  {"guard_cue_hold", 0},  {"guard_cue_idle", 1},
+    } bound[] = {{"guard_cue_ready", 0}, {"guard_cue_alert", 1},    {"guard_state_alert", 0},
+                 {"guard_cue_turn", 0},  {"guard_cue_hold", 0},     {"guard_cue_idle", 1},
                  {"guard_cue_move", 1},  {"guard_flag_visible", 1}, {"guard_cue_default", 1}};
     for (const auto& k : bound) EXPECT_FLOAT_EQ(ValueOf(node, k.name), k.value) << k.name;
     EXPECT_EQ(ValueOf(node, "guard_cue_alternate"), -1.0f) << "only one of the two last texts";
@@ -81,7 +81,8 @@ TEST_F(VariantEAnswersTest, BindingSetsTheNineParametersAndTheFlagsReadAndClearT
     EXPECT_TRUE(character_.HasAnimationFlag("visible"));
     character_.ClearAnimationFlag("visible");
     EXPECT_FALSE(character_.HasAnimationFlag("visible"));
-    AnimParameter::SetFloat(AnimationComponent::FindParameter(node, HashName64("guard_state_alert")), 1.0f, 0.0f, 0);
+    AnimParameter::SetFloat(AnimationComponent::FindParameter(node, HashName64("guard_state_alert")), 1.0f,
+                            0.0f, 0);
     EXPECT_FALSE(character_.HasAnimationFlag("alert")) << "a state is not a flag";
     character_.ClearAnimationFlagB("alert");
     EXPECT_FLOAT_EQ(ValueOf(node, "guard_state_alert"), 0.0f);
@@ -95,7 +96,8 @@ TEST_F(VariantEAnswersTest, TheTuningFlagNeedsTheSwitchAndFeatureBit10) {
     GlobalSwitch on{1};
     constexpr uint64_t kBit10 = uint64_t{1} << 10;
     for (const auto& [filed, feature, expected] :
-         {std::tuple{true, kBit10, true}, std::tuple{false, kBit10, false}, std::tuple{true, uint64_t{0}, false}}) {
+         {std::tuple{true, kBit10, true}, std::tuple{false, kBit10, false},
+          std::tuple{true, uint64_t{0}, false}}) {
         if (filed) NameRegistry::Register(CharacterVariantE::kTuningSwitch, &on);
         character_.featureWord = feature;
         EXPECT_EQ(character_.IsTuningFlagActive(0, 0, 0), expected) << filed << " " << feature;
