@@ -22,6 +22,7 @@
 #include "character/core/character_group_registry.h"
 #include "character/core/character_state_handlers.h"
 #include "character/variants/character_variants.h"
+#include "character/variants/tests/variant_fixture.h"
 #include "character/variants/variant_a_components.h"
 #include "components/character_component2.h"
 #include "components/character_component5.h"
@@ -79,57 +80,34 @@
 
 namespace {
 
-// A skeleton with every bone both rigs name and the reference bone; `missing` (when given) is
-// left out.
-class RigSkeleton {
-public:
-    explicit RigSkeleton(uint64_t missing = 0) {
-        for (const auto& list : CharacterVariantA::kRigBones)
-            for (uint64_t name : list)
-                if (name != missing) names_.push_back(name);
-        if (missing != CharacterVariantA::kReferenceBone) names_.push_back(CharacterVariantA::kReferenceBone);
-        skeleton_.boneCount = static_cast<int32_t>(names_.size());
-        skeleton_.boneNames = names_.data();
-        skeleton_.boneTransforms = nullptr;
-    }
-    const Skeleton* Get() const { return &skeleton_; }
-
-private:
-    std::vector<uint64_t> names_;
-    Skeleton skeleton_{};
-};
-
 int32_t CountLines(const ScopedLogCapture& capture, const char* text) {
     int32_t count = 0;
     for (const LogLine& line : capture.Lines()) count += line.text.find(text) != std::string::npos ? 1 : 0;
     return count;
 }
 
-class VariantASpawnTest : public PopulationFixture {
+class VariantASpawnTest : public VariantFixture {
 public:
     void SetUp() override {
-        PopulationFixture::SetUp();
+        VariantFixture::SetUp();
         TickProfiles::Add(kDefaultTickProfileKey, EventFlagDefinition{{1, 0, 1, 0, 1}});
         LimbRigRegistry::Reset();
         CharacterVariantA::ResetCounts();
         CharacterVariantA::ResetLinkTableRef();
         ResetFeatures();
         ResetGameplayEvents();
-        params_ = SpawnParams{};
         SpawnDataFixture::Describe(&params_, CharacterVariantA::kTypeHash, 0);
     }
     void TearDown() override {
         owned_.clear();
         ResetFeatures();
-        PopulationFixture::TearDown();
+        VariantFixture::TearDown();
     }
 
     // Spawns a fresh character of the class over the skeleton, as the engine does.
     template <typename T = CharacterVariantA>
     T* SpawnOne(SpawnResult* result, const Skeleton* skeleton) {
-        auto owned = std::make_unique<T>();
-        T* character = owned.get();
-        owned_.push_back(std::move(owned));
+        T* character = Own<T>();
         character->transform = params_.transform;
         if (params_.parameters.animationComponent != 0) Entity::CreateAnimationComponent(character);
         Entity::CreateEngineStateRecord(character);
@@ -138,10 +116,7 @@ public:
         return character;
     }
 
-    SpawnDataFixture data_;
-    SpawnParams params_;
     RigSkeleton rig_;
-    std::vector<std::unique_ptr<CharacterVariantA>> owned_;
 };
 
 TEST_F(VariantASpawnTest, OutcomesOfTheBaseAndBothRigRegistrations) {

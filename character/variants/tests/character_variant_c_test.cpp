@@ -12,6 +12,7 @@
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "character/variants/tests/variant_fixture.h"
 #include "components/character_component15.h"
 #include "components/character_component27.h"
 #include "engine/actors/character_request_queue.h"
@@ -43,12 +44,6 @@ int32_t CountLines(const ScopedLogCapture& capture, const char* text) {
     return count;
 }
 
-// A skeleton of one bone: enough for the rig checks.
-struct OneBoneSkeleton {
-    uint64_t name = 0x1;
-    Skeleton skeleton{1, &name, nullptr};
-};
-
 // A variant C that walks at 4 m/s.
 struct Moving : CharacterVariantC {
     Vec4* GetVelocity(Vec4* out) const override {
@@ -57,33 +52,22 @@ struct Moving : CharacterVariantC {
     }
 };
 
-class VariantCTest : public PopulationFixture {
+class VariantCTest : public VariantFixture {
 public:
     void SetUp() override {
-        PopulationFixture::SetUp();
+        VariantFixture::SetUp();
         CharacterVariantC::ResetCounts();
-        params_ = SpawnParams{};
         SpawnDataFixture::Describe(&params_, CharacterVariantC::kTypeHash, 0);
-        clock_ = EntityClock{0, Units(1000), 0};
     }
     void TearDown() override {
         ControllerLinks::Reset();
         SetPlayerCharacter(nullptr);
-        owned_.clear();
-        PopulationFixture::TearDown();
+        VariantFixture::TearDown();
     }
 
     template <typename T = CharacterVariantC>
     T* SpawnOne(SpawnResult* result, const Skeleton* skeleton) {
-        auto owned = std::make_unique<T>();
-        T* character = owned.get();
-        owned_.push_back(std::move(owned));
-        character->clock = &clock_;
-        if (params_.parameters.animationComponent != 0) Entity::CreateAnimationComponent(character);
-        Entity::CreateEngineStateRecord(character);
-        character->GetAnimationDriver()->skeleton = skeleton;
-        character->SpawnInit(result, &params_.parameters);
-        return character;
+        return VariantFixture::SpawnOne<T>(result, skeleton);
     }
     CharacterVariantC* SpawnBoarding(uint64_t carrierId, bool secondSlot = false) {
         SpawnParameterSet::Set(&params_.parameters, CharacterVariantC::kCarrierIdKey,
@@ -97,11 +81,7 @@ public:
         return c;
     }
 
-    SpawnDataFixture data_;
-    SpawnParams params_;
     OneBoneSkeleton bones_;
-    EntityClock clock_{};
-    std::vector<std::unique_ptr<Character>> owned_;
 };
 
 TEST_F(VariantCTest, SpawnOutcomes) {

@@ -11,6 +11,7 @@
 #include "character/class/scalar_source.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variants.h"
+#include "character/variants/tests/variant_fixture.h"
 #include "engine/actors/carrier_objects.h"
 #include "engine/actors/stored_target_profiles.h"
 #include "engine/animation/anim_clip.h"
@@ -50,11 +51,6 @@
 
 namespace {
 
-struct OneBoneSkeleton {
-    uint64_t name = 0x1;
-    Skeleton skeleton{1, &name, nullptr};
-};
-
 // A heap that has no room for an event memory and takes everything else.
 class NoTrackerHeap : public Allocator {
 public:
@@ -67,34 +63,27 @@ public:
     }
 };
 
-class VariantDTest : public PopulationFixture {
+class VariantDTest : public VariantFixture {
 public:
     void SetUp() override {
-        PopulationFixture::SetUp();
+        VariantFixture::SetUp();
         CharacterVariantD::ResetCounts();
         EmitterService::ResetForTests();
-        params_ = SpawnParams{};
         SpawnDataFixture::Describe(&params_, CharacterVariantD::kTypeHash, 0);
-        clock_ = EntityClock{0, Units(1000), 0};
     }
     void TearDown() override {
         owned_.clear();
         EmitterService::ResetForTests();
-        PopulationFixture::TearDown();
+        VariantFixture::TearDown();
     }
     // `seatedIn`: the carrier the character sits in and asks to leave at spawn.
     CharacterVariantD* SpawnOne(SpawnResult* result, CharacterVariantB* seatedIn = nullptr) {
-        auto owned = std::make_unique<CharacterVariantD>();
-        CharacterVariantD* character = owned.get();
-        owned_.push_back(std::move(owned));
+        CharacterVariantD* character = Own<CharacterVariantD>();
         if (seatedIn != nullptr) {
             character->carrierHandle = seatedIn->GetHandle();
             character->seatedFlag = 1;
         }
-        character->clock = &clock_;
-        Entity::CreateAnimationComponent(character);
-        Entity::CreateEngineStateRecord(character);
-        character->GetAnimationDriver()->skeleton = &bones_.skeleton;
+        PrepareForSpawn(character, &clock_, &bones_.skeleton);
         character->SpawnInit(result, &params_.parameters);
         return character;
     }
@@ -105,11 +94,7 @@ public:
         return d;
     }
 
-    SpawnDataFixture data_;
-    SpawnParams params_;
     OneBoneSkeleton bones_;
-    EntityClock clock_{};
-    std::vector<std::unique_ptr<Character>> owned_;
 };
 
 TEST_F(VariantDTest, SpawnOutcomes) {
@@ -674,14 +659,9 @@ TEST_F(VariantDTest, TheKeyedFlagIsReadFromTheStore) {
 TEST_F(VariantDTest, TheSpawnSetsTheScalarSourceAndProbeBLooksAhead) {
     ScopedAssertThrow assertThrow;
     ScalarSource source;
-    auto owned = std::make_unique<CharacterVariantD>();
-    CharacterVariantD* d = owned.get();
-    owned_.push_back(std::move(owned));
+    CharacterVariantD* d = Own<CharacterVariantD>();
     d->scalarSource = &source;
-    d->clock = &clock_;
-    Entity::CreateAnimationComponent(d);
-    Entity::CreateEngineStateRecord(d);
-    d->GetAnimationDriver()->skeleton = &bones_.skeleton;
+    PrepareForSpawn(d, &clock_, &bones_.skeleton);
     SpawnResult result;
     d->SpawnInit(&result, &params_.parameters);
     ASSERT_EQ(result.code, 0);
@@ -720,13 +700,8 @@ struct Counting : CharacterVariantD {
 
 TEST_F(VariantDTest, TheFrameRunsThePreStepTheTuningBitAndTheKindNotice) {
     ScopedAssertThrow assertThrow;
-    auto owned = std::make_unique<Counting>();
-    Counting* d = owned.get();
-    owned_.push_back(std::move(owned));
-    d->clock = &clock_;
-    Entity::CreateAnimationComponent(d);
-    Entity::CreateEngineStateRecord(d);
-    d->GetAnimationDriver()->skeleton = &bones_.skeleton;
+    Counting* d = Own<Counting>();
+    PrepareForSpawn(d, &clock_, &bones_.skeleton);
     SpawnResult result;
     d->SpawnInit(&result, &params_.parameters);
     ASSERT_EQ(result.code, 0);
@@ -792,16 +767,11 @@ TEST_F(VariantDTest, TheFrameRunsThePreStepTheTuningBitAndTheKindNotice) {
 
 TEST_F(VariantDTest, TheSessionMarkAndTheAssociatedObject) {
     ScopedAssertThrow assertThrow;
-    auto owned = std::make_unique<CharacterVariantD>();
-    CharacterVariantD* d = owned.get();
-    owned_.push_back(std::move(owned));
+    CharacterVariantD* d = Own<CharacterVariantD>();
     Character other;
     d->SetAssociatedObject(&other);
     EXPECT_TRUE(d->associatedObject.IsSet());
-    d->clock = &clock_;
-    Entity::CreateAnimationComponent(d);
-    Entity::CreateEngineStateRecord(d);
-    d->GetAnimationDriver()->skeleton = &bones_.skeleton;
+    PrepareForSpawn(d, &clock_, &bones_.skeleton);
     SpawnResult result;
     d->SpawnInit(&result, &params_.parameters);
     EXPECT_FALSE(d->associatedObject.IsSet()) << "the spawn lets it go";

@@ -8,6 +8,7 @@
 #include "character/class/character_component_table.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variants.h"
+#include "character/variants/tests/variant_fixture.h"
 #include "engine/actors/component_table.h"
 #include "engine/core/assert.h"
 #include "engine/core/event_log.h"
@@ -27,10 +28,10 @@ namespace {
 
 constexpr uint64_t kEntryKey = 0x5eed0e0e0e0e0e01;
 
-class VariantETest : public PopulationFixture {
+class VariantETest : public VariantFixture {
 public:
     void SetUp() override {
-        PopulationFixture::SetUp();
+        VariantFixture::SetUp();
         CharacterVariantE::ResetCounts();
         SettingsValidation::Reset();
         entry_ = VariantEEntry{};
@@ -41,27 +42,18 @@ public:
         reaction_.pool = 0.75f;
         reaction_.windowSeconds = 4.0f;
         NameRegistry::Register(kEntryKey, &entry_);
-        params_ = SpawnParams{};
         SpawnDataFixture::Describe(&params_, CharacterVariantE::kTypeHash, 0);
         SpawnParameterSet::Set(&params_.parameters, CharacterVariantE::kEntryKeyParameter,
                                TypedValue::MakeKey(kEntryKey));
-        clock_ = EntityClock{0, Units(1000), 0};
     }
     void TearDown() override {
         owned_.clear();
         NameRegistry::Unregister(kEntryKey);
         SettingsValidation::Reset();
-        PopulationFixture::TearDown();
+        VariantFixture::TearDown();
     }
     CharacterVariantE* SpawnOne(SpawnResult* result) {
-        auto owned = std::make_unique<CharacterVariantE>();
-        CharacterVariantE* character = owned.get();
-        owned_.push_back(std::move(owned));
-        character->clock = &clock_;
-        Entity::CreateAnimationComponent(character);
-        Entity::CreateEngineStateRecord(character);
-        character->SpawnInit(result, &params_.parameters);
-        return character;
+        return VariantFixture::SpawnOne<CharacterVariantE>(result, nullptr);
     }
     CharacterVariantE* Spawned() {
         SpawnResult result;
@@ -73,12 +65,8 @@ public:
         SpawnParameterSet::Set(&params_.parameters, key, TypedValue::MakeBool(value));
     }
 
-    SpawnDataFixture data_;
     VariantEEntry entry_;
     VariantEReactionRecord reaction_;
-    SpawnParams params_;
-    EntityClock clock_{};
-    std::vector<std::unique_ptr<Character>> owned_;
 };
 
 // Fields the class's own spawn sets, compared with what the constructor left.

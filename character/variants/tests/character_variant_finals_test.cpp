@@ -11,6 +11,7 @@
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variant_finals.h"
 #include "character/variants/character_variant_finals_ca.h"
+#include "character/variants/tests/variant_fixture.h"
 #include "engine/actors/carrier_objects.h"
 #include "engine/actors/presence_pool.h"
 #include "engine/core/assert.h"
@@ -29,43 +30,22 @@
 
 namespace {
 
-// Every bone variant A's rigs name, and the reference bone.
-struct RigSkeleton {
-    RigSkeleton() {
-        for (const auto& list : CharacterVariantA::kRigBones)
-            for (uint64_t name : list) names.push_back(name);
-        names.push_back(CharacterVariantA::kReferenceBone);
-        skeleton.boneCount = static_cast<int32_t>(names.size());
-        skeleton.boneNames = names.data();
-        skeleton.boneTransforms = nullptr;
-    }
-    std::vector<uint64_t> names;
-    Skeleton skeleton{};
-};
-
-class FinalClassTest : public PopulationFixture {
+class FinalClassTest : public VariantFixture {
 public:
     void SetUp() override {
-        PopulationFixture::SetUp();
-        params_ = SpawnParams{};
-        clock_ = EntityClock{0, Units(1000), 0};
+        VariantFixture::SetUp();
         AreaRegistry::Reset(AreaRegistry::Get());
     }
     void TearDown() override {
         owned_.clear();
         AreaRegistry::Reset(AreaRegistry::Get());
-        PopulationFixture::TearDown();
+        VariantFixture::TearDown();
     }
     template <typename T>
     T* SpawnOne(SpawnResult* result, bool describe = true) {
         if (describe) SpawnDataFixture::Describe(&params_, T::kTypeHash, 0);
-        auto owned = std::make_unique<T>();
-        T* character = owned.get();
-        owned_.push_back(std::move(owned));
-        character->clock = &clock_;
-        Entity::CreateAnimationComponent(character);
-        Entity::CreateEngineStateRecord(character);
-        character->GetAnimationDriver()->skeleton = &bones_.skeleton;
+        T* character = Own<T>();
+        PrepareForSpawn(character, &clock_, bones_.Get());
         character->SpawnInit(result, &params_.parameters);
         return character;
     }
@@ -77,11 +57,7 @@ public:
         return character;
     }
 
-    SpawnDataFixture data_;
-    SpawnParams params_;
     RigSkeleton bones_;
-    EntityClock clock_{};
-    std::vector<std::unique_ptr<Character>> owned_;
 };
 
 // Each final class answers its own keys and tuning and fills its stance profile's key words.
@@ -334,9 +310,7 @@ TEST_F(FinalClassTest, C1OutcomeKeys) {
         EXPECT_EQ(out.flags, 256) << "flag byte 0: no selected record, able to act";
     }
     SessionKind::Set(0);
-    auto owned = std::make_unique<OutOfActionC1>();
-    OutOfActionC1* out = owned.get();
-    owned_.push_back(std::move(owned));
+    OutOfActionC1* out = Own<OutOfActionC1>();
     OutcomeKey key;
     out->SelectOutcomeKey(&key, 3, 0);
     EXPECT_EQ(key.flags, 257) << "a character out of action sets the flag byte";
@@ -449,13 +423,8 @@ TEST_F(FinalClassTest, C1ReportsEachChangeOfItsGateOnce) {
     record.typeCode = 16;
     CharacterTypeRecords::Add(HashName64(SpawnDataFixture::kTypeText), record);
     SpawnDataFixture::Describe(&params_, CharacterVariantC1::kTypeHash, 0);
-    auto owned = std::make_unique<TogglingC1>();
-    TogglingC1* toggling = owned.get();
-    owned_.push_back(std::move(owned));
-    toggling->clock = &clock_;
-    Entity::CreateAnimationComponent(toggling);
-    Entity::CreateEngineStateRecord(toggling);
-    toggling->GetAnimationDriver()->skeleton = &bones_.skeleton;
+    TogglingC1* toggling = Own<TogglingC1>();
+    PrepareForSpawn(toggling, &clock_, bones_.Get());
     SpawnResult result;
     toggling->SpawnInit(&result, &params_.parameters);
     ASSERT_EQ(result.code, 0);
@@ -634,13 +603,8 @@ public:
 TEST_F(FinalClassTest, C1WithItsGateOpenIsNotReadyInTheGlobalMode) {
     ScopedAssertThrow assertThrow;
     SpawnDataFixture::Describe(&params_, CharacterVariantC1::kTypeHash, 0);
-    auto owned = std::make_unique<GatedC1>();
-    GatedC1* c1 = owned.get();
-    owned_.push_back(std::move(owned));
-    c1->clock = &clock_;
-    Entity::CreateAnimationComponent(c1);
-    Entity::CreateEngineStateRecord(c1);
-    c1->GetAnimationDriver()->skeleton = &bones_.skeleton;
+    GatedC1* c1 = Own<GatedC1>();
+    PrepareForSpawn(c1, &clock_, bones_.Get());
     SpawnResult result;
     c1->SpawnInit(&result, &params_.parameters);
     ASSERT_EQ(result.code, 0);
