@@ -204,6 +204,11 @@ struct CharacterTypeRecord {
     CarrierSettings carrierSettings{};
     // The type's profile entry: a behaviour level some final classes start at (null: none).
     const int8_t* profileEntry = nullptr;
+    // Group engagement of variant-E characters: the seconds after a contact before it is
+    // checked, how near the target the character must be, and how near it an engaged member.
+    float contactWait = 0.0f;
+    float engageRadius = 0.0f;
+    float joinRadius = 0.0f;
 };
 
 // A value the character holds as a member; copying it copies every field.
