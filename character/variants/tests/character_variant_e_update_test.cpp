@@ -134,6 +134,7 @@ public:
         snapshots_.back()->flags = snapshotFlags;
         snapshots_.back()->transform.position = other->transform.position;
         if (snapshot) other->attachedState = snapshots_.back().get();
+        Settle();
         return other;
     }
     void OpenWindow() { e_->timedWindowEnd = NowOf(e_) + Units(10); }
