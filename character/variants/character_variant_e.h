@@ -447,10 +447,6 @@ public:
     void UpdateFacing(int32_t flag);
     // Sets bit 3 of variantFlagsB on the group's other E characters that list module slot 1.
     void AlertGroupMembers();
-    // Operations of the class's other Parts that the update calls (defined in their files).
-    virtual void TickReadiness();
-    void UpdateReaction();
-    bool SpawnEntryObject(bool replicated);
 
     static constexpr int32_t kDriveChannel = 3;
     static constexpr int32_t kDriveChannelMode = 1;

@@ -46,8 +46,7 @@ constexpr float kEpsilon = 1.0e-6f;
 constexpr uint64_t kWideScanModules[] = {0x0121762d484253e7, 0x02b6691a035a1dca, 0x24a22acdf6e5ff46,
                                          0x2f6ddcd4385416b0};
 constexpr uint16_t kSnapshotLeftOut = 0x600;
-constexpr uint8_t kAnnouncedFlag = 0x02;          // worldFlags bit 1
-constexpr uint8_t kEntryObjectSpawnedBit = 0x10;  // variantFlagsB bit 4
+constexpr uint8_t kAnnouncedFlag = 0x02;  // worldFlags bit 1
 constexpr uint8_t kNotedFlags = TrackedRecordB::kHeard | TrackedRecordB::kSeen;
 constexpr int32_t kNotedKind = 2;
 constexpr int32_t kReportedKind = 4;
@@ -176,6 +175,12 @@ void ForOtherGroupMembers(CharacterVariantE* character, Visit visit) {
     }
 }
 
+// The readiness countdown run down by the frame's step.
+void RunReadinessDown(CharacterVariantE* character) {
+    const float seconds = static_cast<float>(TimeToSeconds(ClockOf(character)->elapsed));
+    character->readinessCountdown = std::max(0.0f, character->readinessCountdown - seconds);
+}
+
 // Whether a deadline fell within the frame that just passed.
 bool RanOutThisFrame(const CharacterVariantE* character, GameTime deadline) {
     const EntityClock* clock = ClockOf(character);
@@ -201,20 +206,11 @@ void CharacterVariantE::Update() {
         const ProbeRegion* region = FindRegionAt(PositionOf(this));
         navHelper->Update(region);
     }
-    const VariantEEntry* entry = requiredEntry;
-    if (entry != nullptr && ActionGate() && (variantFlagsB & kEntryObjectSpawnedBit) == 0 &&
-        entry->entryObjectRespawnSeconds >= 0.0f) {
-        // How long the character has been out of its normal state.
-        const GameTime outOfNormal = NowOf(this) - normalStateStamp;
-        if (outOfNormal > SecondsToClockTicks(entry->entryObjectRespawnSeconds) && IsActionBlocked())
-            SpawnEntryObject(false);
-    }
     const bool wasReady = readinessCountdown <= 0.0f;
-    TickReadiness();
+    RunReadinessDown(this);
     if (!wasReady && readinessCountdown <= 0.0f) Count(g_updateCounts.readinessRunOut);
     if (RanOutThisFrame(this, randomDelayDeadline)) Count(g_updateCounts.randomDelaysRunOut);
     if (!ActionGate() && (variantFlagsB & kEventSourceNoted) != 0) ReportEventSource();
-    UpdateReaction();
     if (AnimationDriver* driver = GetAnimationDriver())
         driver->SetDrivingParameter(kReactionDriveParameter, selectedEntry == 1 ? 1.0f : 0.0f,
                                     kReactionDriveFlags);
