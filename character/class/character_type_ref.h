@@ -179,6 +179,10 @@ struct CharacterTypeRecord {
     float exposureDelaySeconds = 0.0f;
     float exposureRange = 0.0f;
     float retreatCloseDistance = 0.0f;
+    // Group engagement: how near its target a variant-E character must be to look for an
+    // engaged member of its group, and how near the target that member must stand.
+    float engageRadius = 0.0f;
+    float joinRadius = 0.0f;
     // Engaging the tracked target: the alert level its response must reach by view angle and
     // by time since the notice, and whether an engage test passing ends its approach at once.
     const Curve* engageViewCurve = nullptr;
@@ -204,6 +208,12 @@ struct CharacterTypeRecord {
     CarrierSettings carrierSettings{};
     // The type's profile entry: a behaviour level some final classes start at (null: none).
     const int8_t* profileEntry = nullptr;
+    // What a variant-E character takes from its allies' reports: how long (seconds) it waits
+    // after a contact before another report alerts it, and how near the shared target or the
+    // ally must be.
+    float contactWait = 0.0f;
+    float allyTargetRadius = 0.0f;
+    float allyRadius = 0.0f;
 };
 
 // A value the character holds as a member; copying it copies every field.

@@ -17,6 +17,7 @@
 #include "engine/world/sensor_set.h"
 
 class NavigationHelper;
+struct InteractionPointQuery;
 
 // An entry of a variant's turn table: the turn clip and the progress from which it may be
 // interrupted.
@@ -505,6 +506,68 @@ public:
     static bool UseEntryItemByKey(CharacterVariantE* character, uint64_t key);
     uint32_t launches = 0;
     uint64_t lastUsedItemKey = 0;
+
+    // ---- the per-frame update ----
+    // The base's update, then the alert scan, the channel drive, the paired-point scan, group
+    // engagement, team events, navigation, the entry-object re-spawn, readiness, the event
+    // source, the reaction, the body's focus and the reaction's driving parameter.
+    void Update() override;
+    // Notes other-team entities strictly inside the alert radius (under the world lock) and the
+    // local player, which the running timed window notes at any distance.
+    void ScanForAlerts();
+    // A tracked record about the entity, kind 2, seen and heard; false unless it has a state
+    // object of a character.
+    bool NoteEntity(const EntityHandle& handle);
+    // While the channel-3 drive is on: lowers channelLevel after channelDelay and sends its
+    // whole part on channel 3, 0 included.
+    void UpdateChannelDrive();
+    // In paired mode: the table's points ahead and within range that the engine sees, handed to
+    // its paired-point consumer.
+    void ScanPairedPoints();
+    static bool PointInFacingRange(const InteractionPointQuery& query, uint16_t pointId);
+    // A kind-6 character near its target opens the timed window for 300 units when a member of
+    // its group stands engaged (module 5) within joinRadius of that target.
+    void CheckGroupEngagement();
+    // Tells the world of the stored event source and forgets it.
+    void ReportEventSource();
+    void UpdatePresenceRecord() override;
+    // The base's facing update, then the applied facing: the current forward in control mode 1,
+    // else the desired direction (mirrored ahead when behind), levelled, and with the turn
+    // limit on turned back toward the forward the more it points up or down.
+    void UpdateFacing(int32_t flag);
+    // Sets bit 3 of variantFlagsB on the group's other E characters that list module slot 1.
+    void AlertGroupMembers();
+
+    static constexpr int32_t kDriveChannel = 3;
+    static constexpr int32_t kDriveChannelMode = 1;
+    static constexpr uint32_t kReactionDriveParameter = 0x5e1ec7e1;
+    static constexpr uint32_t kReactionDriveFlags = 0x10000;
+    static constexpr uint8_t kPairedModeBits = 0x06;
+    static constexpr uint8_t kGroupAlerted = 0x08;
+    static constexpr uint8_t kWindowForcedOpen = 0x20;
+    static constexpr GameTime kEngagedWindow = 0x12c00000000;
+    // Process-wide switches: the facing's turn limit, and the group alert held back.
+    static uint8_t turnLimitSwitch;
+    static uint8_t alertSwitch;
+    Transform appliedFacing{};
+
+    // What the per-frame update did since start-up (or ResetUpdateCounts).
+    struct UpdateCounts {
+        std::atomic<uint64_t> updates{0};
+        std::atomic<uint64_t> alertScans{0};
+        std::atomic<uint64_t> noted{0};
+        std::atomic<uint64_t> channelSends{0};
+        std::atomic<uint64_t> pairedScans{0};
+        std::atomic<uint64_t> windowsOpened{0};
+        std::atomic<uint64_t> sourcesReported{0};
+        std::atomic<uint64_t> facingTurns{0};
+        std::atomic<uint64_t> groupAlerts{0};
+        std::atomic<uint64_t> readinessRunOut{0};
+        std::atomic<uint64_t> randomDelaysRunOut{0};
+    };
+    static UpdateCounts& GetUpdateCounts();
+    static void ResetUpdateCounts();
+
     // ==== h84d: the approach point, spatial tests and decisions ====
     // The keyed value whose first byte turns the approach on, and the two script variables
     // that name the zone the character guards: its radius and the id of its anchor entity.

@@ -63,6 +63,18 @@ int32_t TakenCount() {
     return taken;
 }
 
+bool Refresh(const uint64_t* words, float level, const Vec4& vector, uint8_t team) {
+    const std::lock_guard<std::mutex> hold(g_lock);
+    for (PresencePoolRecord& record : g_records) {
+        if (record.words != words || (record.words[0] & PresencePoolRecord::kTakenBit) == 0) continue;
+        record.level = level;
+        record.vector = vector;
+        record.team = team;
+        return true;
+    }
+    return false;
+}
+
 void Reset() {
     const std::lock_guard<std::mutex> hold(g_lock);
     for (PresencePoolRecord& record : g_records) record = PresencePoolRecord{};

@@ -28,6 +28,9 @@ PresencePoolRecord* Take();
 // The record back to the pool, cleared; null does nothing.
 void Give(PresencePoolRecord* record);
 int32_t TakenCount();
+// The taken record whose words are `words` gets the level, the vector and the team; false,
+// changing nothing, when no taken record has them.
+bool Refresh(const uint64_t* words, float level, const Vec4& vector, uint8_t team);
 void Reset();
 
 }  // namespace PresencePool

@@ -19,6 +19,10 @@ struct InteractionPointQuery {
     Vec4 centre;  // w: the radius filters may test against
     uint32_t flags = 0;
     InteractionPointFilter filter = nullptr;
+    // The facing a filter may test against (unit; zero when the query has none), and the
+    // squared range it keeps points within.
+    Vec4 direction{};
+    float rangeSquared = 0.0f;
 };
 
 struct InteractionPointAnswer {
