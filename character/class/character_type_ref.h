@@ -204,6 +204,12 @@ struct CharacterTypeRecord {
     CarrierSettings carrierSettings{};
     // The type's profile entry: a behaviour level some final classes start at (null: none).
     const int8_t* profileEntry = nullptr;
+    // What a variant-E character takes from its allies' reports: how long (seconds) it waits
+    // after a contact before another report alerts it, and how near the shared target or the
+    // ally must be.
+    float contactWait = 0.0f;
+    float allyTargetRadius = 0.0f;
+    float allyRadius = 0.0f;
 };
 
 // A value the character holds as a member; copying it copies every field.

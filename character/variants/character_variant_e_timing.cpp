@@ -30,10 +30,6 @@ float CharacterVariantE::ComputeTimeFactor(const CharacterVariantE* character) {
     return static_cast<float>(std::clamp(ratio, 0.0, 1.0));
 }
 
-void PostCharacterValueEvent(uint64_t event, const Character* character, uint64_t value) {
-    PostEntityEvent(event, character->GetHandle(), TypedValue::MakeKey(value));
-}
-
 namespace {
 
 CharacterComponent22* ActionComponent(const CharacterVariantE* character) {
