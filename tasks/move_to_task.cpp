@@ -7,6 +7,7 @@
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component0.h"
 #include "components/character_component17.h"
 #include "engine/bodies/probe_offset.h"
 #include "engine/core/value_source.h"
@@ -577,9 +578,16 @@ float MoveToTask::DistanceToDestination(const Character* character) const {
     return Length3(delta);
 }
 
-float MoveToTask::QueryMovementValue(uint8_t* /*outFlag*/) const {
-    // No character's table has a motion component yet.
-    return FarDistance;
+float MoveToTask::QueryMovementValue(uint8_t* outFlag) const {
+    const Character* character = OwnerCharacter();
+    if (character == nullptr) return FarDistance;
+    const CharacterComponent0* motion =
+        CharacterComponentTable::GetMotionComponent(character->GetComponentTable());
+    // While the request is still being prepared the motion has no distance worth reading.
+    if (motion == nullptr || Locomotion::GetMoveState(character) == Locomotion::kPreparing)
+        return FarDistance;
+    if (outFlag != nullptr) *outFlag = Character::IsSequenceAtEnd(character) ? 1 : 0;
+    return CharacterComponent0::DistanceOrFar(motion);
 }
 
 // ---- setters ----

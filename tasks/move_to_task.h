@@ -139,6 +139,8 @@ public:
     // The path the owner's movement walks for the task: null without an owner or before the
     // path service produced one.
     const PathObject* GetPathRecord() const;
+    // How far the motion component still has to go, with whether the character's sequence is
+    // at its end in outFlag; FarDistance without a motion component or while the move prepares.
     float QueryMovementValue(uint8_t* outFlag) const;
     float DistanceToDestination(const Character* character) const;
     int32_t EffectiveMoveMode() const;

@@ -199,9 +199,11 @@ void AnnounceTarget(Character* c) {
     }
     if (announced == c->lastTargetScriptId) return;
     c->lastTargetScriptId = announced;
-    EventQueue::PostNamed(GetGlobalMessageQueue(), kTargetAnnouncedEvent,
-                          TypedValue::MakeKey(static_cast<uint64_t>(announced), kScriptIdTag),
-                          TypedValue::MakeKey(c->scriptId));
+    // Addressed to the script's own object of this character; without one, to the listeners.
+    const WorldEntity* scriptObject = World::FindEntityById(c->scriptId);
+    PostNamedMessage(c->GetHandle(), GetGlobalMessageQueue(), kTargetAnnouncedEvent,
+                     EntityHandle::FromEntity(scriptObject),
+                     TypedValue::MakeKey(static_cast<uint64_t>(announced), kScriptIdTag));
 }
 
 // A character that wants the default request gets it whenever its request holder is empty or

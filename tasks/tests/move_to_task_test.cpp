@@ -6,6 +6,7 @@
 #include "character/class/character_component_table.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component0.h"
 #include "components/character_component17.h"
 #include "components/slot_components.h"
 #include "engine/core/assert.h"
@@ -775,3 +776,51 @@ TEST_F(MoveToTaskTest, TheGroupStateHashMarksAChangeOnlyWhenItDiffers) {
 }
 
 }  // namespace
+
+TEST_F(MoveToTaskTest, TheMovementValueIsTheMotionsDistanceLeftOnceTheMoveIsUnderWay) {
+    struct Sequenced : Character {
+        bool IsSequenceOverridden() const override { return atEnd; }
+        bool atEnd = false;
+    };
+    constexpr uint8_t kUntouched = 7;
+    const struct {
+        const char* name;
+        bool table, motion;
+        int32_t state;
+        float remaining;
+        bool atEnd;
+        float value;
+        uint8_t flag;
+    } cases[] = {
+        {"no component table", false, false, Locomotion::kMoving, 3.5f, false, MoveToTask::FarDistance,
+         kUntouched},
+        {"no motion component", true, false, Locomotion::kMoving, 3.5f, false, MoveToTask::FarDistance,
+         kUntouched},
+        {"the move still prepares", true, true, Locomotion::kPreparing, 3.5f, true, MoveToTask::FarDistance,
+         kUntouched},
+        {"moving", true, true, Locomotion::kMoving, 3.5f, false, 3.5f, 0},
+        {"idle at the sequence's end", true, true, Locomotion::kIdle, 0.25f, true, 0.25f, 1},
+        {"no distance known", true, true, Locomotion::kStopped, -1.0f, false, Movement::kFarDistance, 0},
+    };
+    for (const auto& k : cases) {
+        delete character;
+        auto* sequenced = new Sequenced;
+        sequenced->atEnd = k.atEnd;
+        character = sequenced;
+        character->clock = &clock;
+        if (k.table) character->componentTable = CharacterComponentTable::Create();
+        if (k.motion) {
+            CharacterComponent0* motion = CharacterComponent0::Create(character);
+            motion->remainingDistance = k.remaining;
+            ComponentTable::Set(character->componentTable, 0, motion);
+        }
+        Start();
+        Locomotion::SetMoveState(character, k.state, false);
+        uint8_t flag = kUntouched;
+        EXPECT_FLOAT_EQ(Task()->QueryMovementValue(&flag), k.value) << k.name;
+        EXPECT_EQ(flag, k.flag) << k.name;
+        EXPECT_FLOAT_EQ(Task()->QueryMovementValue(nullptr), k.value) << k.name << ": no flag asked";
+        TaskControllerBase::Clear(character->taskController);
+        Locomotion::Forget(character);
+    }
+}

@@ -6,7 +6,9 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_debug_variables.h"
+#include "character/class/item_records.h"
 #include "character/core/interactive_entity.h"
+#include "engine/actors/carrier_seating.h"
 #include "engine/actors/sight_world.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
@@ -840,4 +842,148 @@ TEST_F(UpdateTest, AnActiveHelperIsTouchedInEveryUpdate) {
     c_.Update();
     EXPECT_EQ(helper.touched.load(), 1);
     c_.attachedHelper.Clear();
+}
+
+namespace {
+
+// A primary record whose three state tests the case sets, about a subject the case names.
+class PrimaryRecord : public KnowledgeEntryBase {
+public:
+    bool StateTestA() const override { return a; }
+    bool StateTestB() const override { return b; }
+    bool StateTestC() const override { return c; }
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool a = false, b = false, c = false;
+    EntityHandle subject;
+};
+
+class PrimaryKnowledge : public ActorKnowledge {
+public:
+    explicit PrimaryKnowledge(KnowledgeEntryBase* entry) : ActorKnowledge(0), entry_(entry) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return entry_; }
+
+private:
+    KnowledgeEntryBase* entry_;
+};
+
+// A character whose veto, special state, blocking and item record the case sets.
+class StampedCharacter : public UpdateCharacter {
+public:
+    bool IsVetoedByLink() const override { return vetoed; }
+    bool IsInSpecialState() const override { return special; }
+    bool IsActionBlocked() const override { return blocked; }
+    const ItemRecord* GetItemRecord() const override { return hasItem ? &item : nullptr; }
+    bool vetoed = false, special = false, blocked = false, hasItem = true;
+    ItemRecord item{2.5f, nullptr, nullptr, 0};
+};
+
+}  // namespace
+
+TEST_F(UpdateTest, EachStampPairMovesTheSideItsTestAnswers) {
+    const struct { bool vetoed, special; } cases[] = {{true, false}, {false, true}};
+    for (const auto& k : cases) {
+        StampedCharacter c;
+        c.clock = &clock_;
+        c.vetoed = k.vetoed;
+        c.special = k.special;
+        c.Update();
+        EXPECT_EQ(c.linkVetoStamp, k.vetoed ? clock_.now : kNeverTime);
+        EXPECT_EQ(c.linkClearStamp, k.vetoed ? kNeverTime : clock_.now);
+        EXPECT_EQ(c.specialStateStamp, k.special ? clock_.now : kNeverTime);
+        EXPECT_EQ(c.normalStateStamp, k.special ? kNeverTime : clock_.now);
+    }
+}
+
+// The record is lost while it is missing or fails its third test; the item value is read while
+// it is missing or either of its first two tests holds.
+TEST_F(UpdateTest, ThePrimaryRecordDecidesTheLostStampAndWhenTheItemValueIsRead) {
+    constexpr float kUnread = -7.0f;
+    const struct {
+        const char* name;
+        bool record, a, b, c, hasItem;
+        bool lost;
+        float value;
+    } cases[] = {
+        {"no record", false, false, false, false, true, true, 2.5f},
+        {"no record and no item", false, false, false, false, false, true, 0.0f},
+        {"a current record that tests nothing", true, false, false, true, true, false, kUnread},
+        {"a record failing its third test", true, false, false, false, true, true, kUnread},
+        {"a record whose first test holds", true, true, false, true, true, false, 2.5f},
+        {"a record whose second test holds", true, false, true, true, false, false, 0.0f},
+    };
+    for (const auto& k : cases) {
+        StampedCharacter c;
+        c.clock = &clock_;
+        c.hasItem = k.hasItem;
+        c.recordItemValue = kUnread;
+        auto* record = new PrimaryRecord;
+        record->a = k.a;
+        record->b = k.b;
+        record->c = k.c;
+        if (k.record) c.knowledge = new PrimaryKnowledge(record);
+        c.Update();
+        EXPECT_EQ(c.primaryRecordLostStamp == clock_.now, k.lost) << k.name;
+        EXPECT_FLOAT_EQ(c.recordItemValue, k.value) << k.name;
+        delete c.knowledge;
+        c.knowledge = nullptr;
+        delete record;
+    }
+}
+
+// The script object of the character is the character itself here: the announcement reaches its
+// message handler, which keeps the announced id.
+TEST_F(UpdateTest, ABlockedCharacterInANetworkedSessionAnnouncesEachNewTargetToItsScriptObject) {
+    GetGlobalMessageQueue()->Clear();
+    Character subject;
+    subject.scriptId = 0x5eed;
+    PrimaryRecord record;
+    record.subject = subject.GetHandle();
+    StampedCharacter c;
+    c.clock = &clock_;
+    c.scriptId = 0x7001;
+    c.knowledge = new PrimaryKnowledge(&record);
+    const struct {
+        const char* name;
+        bool blocked, networked, subjectLive;
+        int64_t announced;  // the id stored and delivered; 0 with nothing posted is "no change"
+        int32_t posted;
+    } steps[] = {
+        {"not blocked: nothing", false, true, true, 0, 0},
+        {"not networked: nothing", true, false, true, 0, 0},
+        {"the subject is announced", true, true, true, 0x5eed, 1},
+        {"the same subject again: no post", true, true, true, 0x5eed, 0},
+        {"the subject gone: 0 is announced", true, true, false, 0, 1},
+    };
+    for (const auto& step : steps) {
+        c.blocked = step.blocked;
+        NetworkSessionFlag = step.networked ? 1 : 0;
+        record.subject = step.subjectLive ? subject.GetHandle() : EntityHandle{};
+        c.Update();
+        NetworkSessionFlag = 0;
+        EXPECT_EQ(c.lastTargetScriptId, step.announced) << step.name;
+        EXPECT_EQ(GetGlobalMessageQueue()->Pump(), step.posted) << step.name;
+        if (step.posted != 0) {
+            EXPECT_EQ(c.worldId, static_cast<uint64_t>(step.announced))
+                << step.name << ": delivered to itself";
+        }
+    }
+    delete c.knowledge;
+    c.knowledge = nullptr;
+}
+
+TEST_F(UpdateTest, TheLinkedClassFlagIsRaisedOnlyByALiveLinkOfTheLinkedClass) {
+    SeatAnchorEntity anchor;
+    WorldEntity plain;
+    c_.linkedHandle = plain.GetHandle();
+    c_.Update();
+    EXPECT_EQ(c_.linkedClassFlag, 0) << "a link of another class";
+    c_.linkedHandle = anchor.GetHandle();
+    c_.Update();
+    EXPECT_EQ(c_.linkedClassFlag, 1);
+    c_.linkedHandle.Clear();
+    c_.Update();
+    EXPECT_EQ(c_.linkedClassFlag, 0);
 }
