@@ -86,9 +86,11 @@ struct BenchHeaps {
     LinearHeap linear{"bench linear"};
     LinearArena arena{"bench arena"};
 
+    // Four threads' batches of 8 KB requests hold 40,000 blocks of the 16 KB class at once, 640 MB:
+    // a block heap smaller than that would time its failed requests, not its blocks.
     BenchHeaps() {
-        block.Init(AllocateRegionBlock(512 * kMb, 250), 512 * kMb);
-        blockEx.Init(AllocateRegionBlock(512 * kMb, 250), 512 * kMb);
+        block.Init(AllocateRegionBlock(1024 * kMb, 250), 1024 * kMb);
+        blockEx.Init(AllocateRegionBlock(1024 * kMb, 250), 1024 * kMb);
         generalA.Init(AllocateRegionBlock(512 * kMb, 250), 512 * kMb);
         generalB.Init(AllocateRegionBlock(512 * kMb, 250), 512 * kMb);
         paged.Init(GetMainPageManager(), GetSecondPageManager(), 0, nullptr, "bench paged", 4, 4, 1);

@@ -274,7 +274,7 @@ void TaskFBC9::Update() {
     if (UseApproachPoint != 0) {
         Transform approach;
         if (CharacterVariantE* e = CharacterVariantE::CastAny(c);
-            e != nullptr && CharacterVariantE::ComputeApproachPoint(e, &approach))
+            e != nullptr && e->ComputeApproachPoint(&approach))
             v.destination = Character::ResolveLocation(c, approach.position);
     }
     v.combatPosition = LocationRef::GetPosition(v.destination);

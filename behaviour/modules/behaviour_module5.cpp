@@ -510,7 +510,7 @@ bool BehaviourModule5::ComputeApproach(Transform* out, InteractionRecord* outRec
         return true;
     }
     const bool approachSwitch = GlobalSwitches::IsOn(kApproachSwitch);
-    if (approachSwitch && CharacterVariantE::ComputeApproachPoint(e, out)) return true;
+    if (approachSwitch && e->ComputeApproachPoint(out)) return true;
     const Character::StoredDestination& stored = e->storedDestination;
     if (stored.set != 0 && stored.navId != -1 && Character::NavTestPoint(e, stored.location, 0)) {
         out->position = stored.location;

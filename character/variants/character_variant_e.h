@@ -10,6 +10,7 @@
 
 #include "character/class/character.h"
 #include "engine/core/name_hash.h"
+#include "engine/navigation/nav_candidates.h"
 #include "engine/world/entity_settings.h"
 #include "engine/world/named_points.h"
 #include "engine/world/sensor_set.h"
@@ -399,9 +400,6 @@ public:
     // False without the approach bit, a primary record or its subject; else whether the
     // subject stands within the entry's close distance.
     static bool IsCloseApproach(const CharacterVariantE* character, int32_t flag);
-    // A navigable point toward the primary record's subject, no farther from the character than
-    // the farthest act distance; false without a record or out of range.
-    static bool ComputeApproachPoint(CharacterVariantE* character, Transform* out);
     // The launch point in the character's frame and the launch speed of its entry item.
     Vec4 launchOffset{};
     float launchSpeed = 0.0f;
@@ -517,4 +515,84 @@ public:
     };
     static MessageCounts& GetMessageCounts();
     static void ResetMessageCounts();
+
+    // ==== h84d: the approach point, spatial tests and decisions ====
+    // The keyed value whose first byte turns the approach on, and the two script variables
+    // that name the zone the character guards: its radius and the id of its anchor entity.
+    static constexpr uint64_t kApproachEnabledKey = 0xae3028b4736a6a08;
+    static constexpr uint64_t kZoneRadiusVariable = 0xc530ccd9b51c2639;
+    static constexpr uint64_t kZoneAnchorVariable = 0xfb7a6890414e12d0;
+    static constexpr float kZoneMargin = 1.0f;
+    // Where to go while the primary record's target stands outside the guarded zone: the
+    // navigation's way toward it cut where it leaves the zone, or, without a way, as far as
+    // a volume query gets toward it; false while the target is inside the zone.
+    bool ComputeApproachPoint(Transform* out);
+    // The approach's last resort: a volume query from the probe position toward the target,
+    // its way no longer than `limit`; false outside every region or without a snapshot.
+    bool ApproachByVolumeQuery(const Vec4& target, float limit, Transform* out);
+    // Up to `count` candidates of kind `value` around the point into `candidates` (the search
+    // reaching extraRadius beyond the point's projection); while the navigation is early in
+    // its way, a candidate whose placement for this body is off the navigation is replaced by
+    // the last one. Answers the count kept.
+    static inline float candidateProgressThreshold = 0.5f;
+    int32_t FilterNavigationCandidates(const Vec4& point, float extraRadius, int32_t count,
+                                       NavCandidate** candidates, int32_t value);
+    NavCandidateBody candidateBody;
+    // The half-angle of the facing cone (radians), one setting for every character.
+    static inline float facingConeHalfAngle = 1.0471976f;
+    // True when the point lay outside the facing cone and was turned about the vertical axis
+    // onto its edge, at the same distance; a point inside it (or null) is left alone.
+    bool ClampPointToFacingCone(Vec4* point) const;
+    // Where to aim at the tracked target: a lead on its motion while the record is fresh, the
+    // record's position raised by kTrackedPointOffset once it is older than 300 units; zero
+    // without a record and subject, or when the lead lies beyond attackRangeMax.
+    static constexpr float kTrackedPointOffset = 1.0f;
+    virtual Vec4* GetTrackedTargetPoint(Vec4* out) const;
+    // The navigation value at the primary record's position, kNavPointDefault without one.
+    static constexpr float kNavPointDefault = 0.0f;
+    float GetNavPointValue() const;
+    // What behaviour modules ask before noticing an entity or approaching the target.
+    virtual bool CanNoticeEntity(const WorldEntity* entity);
+    virtual bool CanApproachTarget(bool ignoreMinimum);
+    bool CheckReadiness() override;
+    static constexpr uint64_t kReadinessTag = 0xd049237343c44e47;
+    static constexpr uint64_t kHoldKeyedValue = 0x967b7203c5ea2d53;
+    // The navigation helper's query in the character's frame (the extra point too); with retry
+    // a miss resets the helper and asks once more.
+    void ResetNavigationHelper();
+    bool QueryNavigationHelper(const Vec4& point, float a, float b, Transform* out, const Vec4* extra,
+                               float c, bool retry);
+    bool NavHelperContains(const LocationRef* point) const;
+
+    // The reaction response: {id, 1.0, whether a selected record or the engine holds it, 1}.
+    OutcomeKey* SelectOutcomeKey(OutcomeKey* out, int32_t kind, int32_t b) override;
+    OutcomeKey* ChooseReactionResponse(OutcomeKey* out, int32_t kind) {
+        return SelectOutcomeKey(out, kind, 0);
+    }
+    // A restraint the character is under; no restraint is kept yet, so none holds.
+    virtual bool IsRestrained() const { return false; }
+    // After the base: the primary record's candidate replaces a dearer choice.
+    bool SelectCandidate(int32_t kind, const CandidateRecord* candidates, const float* costs, int32_t count,
+                         int32_t* outIndex) override;
+    // The may-act check: the base, then this class's own reason while it may not act.
+    static constexpr uint64_t kMayNotActReason = 0x9a7c08fc918b72d9;
+    uint64_t FillStateKey(StateKeyRecord* record, int32_t a, int32_t b) override;
+    uint64_t CheckMayAct(StateKeyRecord* record, int32_t a, int32_t b) { return FillStateKey(record, a, b); }
+    // Whether an action the base refused is permitted after all, by controlMode.
+    bool IsActionPermitted(bool basePermits);
+    void FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) override;
+    // Entries per second of the entry's rate; 0 unless both parts are above 0.
+    float GetEntryRate() const;
+    float GetLevelRangeA() const;
+    float GetLevelRangeB() const;
+    // The effective level setting GetLevelRange* read (3, 4 and 5 take the high ranges).
+    static inline int32_t levelSetting = 0;
+    float GetKindScalar() const;
+    bool IsSelectedOrMode4() const;
+    void SetSpawnOptionA(bool on);
+    void SetSpawnOptionB(bool on);
+    bool IsSpawnOptionA() const { return (variantFlagsA & kOptionA) != 0; }
+    bool IsSpawnOptionB() const { return (variantFlagsA & kOptionB) != 0; }
+    void SetFlagB0(bool on);
+    static constexpr uint64_t kKindTag = 0x4796e7e7f101f4a3;
 };

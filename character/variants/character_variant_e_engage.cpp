@@ -2,8 +2,6 @@
 
 #include "character/variants/character_variants.h"
 #include "knowledge/entries/knowledge_entry_base.h"
-#include "navigation/nav_agent.h"
-#include "world/handle_and_transform.h"
 
 namespace {
 
@@ -42,22 +40,6 @@ bool CharacterVariantE::IsCloseApproach(const CharacterVariantE* character, int3
     if (subject == nullptr || character->requiredEntry == nullptr) return false;
     const float close = character->requiredEntry->closeDistance;
     return DistanceSquared3(PositionOf(subject), PositionOf(character)) <= close * close;
-}
-
-bool CharacterVariantE::ComputeApproachPoint(CharacterVariantE* character, Transform* out) {
-    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
-    if (primary == nullptr || !primary->HasPosition() || character->requiredEntry == nullptr) return false;
-    HandleAndTransform known;
-    HandleAndTransform::Init(&known);
-    const Vec4 target = primary->GetPosition(&known)->transform.position;
-    const float range = character->requiredEntry->distanceRange[1];
-    if (DistanceSquared3(target, PositionOf(character)) > range * range) return false;
-    if (!NavigationService::TestPoint(&character->navAgent, target, 0)) return false;
-    if (out != nullptr) {
-        Transform::InitIdentity(out);
-        out->position = target;
-    }
-    return true;
 }
 
 bool CharacterVariantE::TurnPointToLocal(CharacterVariantE* character, const Vec4& worldPoint) {

@@ -176,7 +176,8 @@ void HandleLaunchRequest(CharacterVariantE* character, const NamedMessage* messa
         ParameterSet::GetVector(character->socketSet, index, aim);
     Transform world;
     Transform::GetWorld(&character->transform, &world);
-    const Vec4 origin = world.position + Transform::Rotate(&world, character->launchPointLocal);
+    Vec4 origin = world.position + Transform::Rotate(&world, character->launchPointLocal);
+    character->ClampPointToFacingCone(&origin);
     CharacterVariantE::LaunchProfile profile;
     character->GetLaunchProfile(&profile);
     const Vec4 motion = Trajectory::Solve(origin, aim[0], profile.speed).velocity;

@@ -251,6 +251,17 @@ bool LockedKeyVector::TryGetValue(LockedKeyVector* vector, const uint64_t* key, 
     return present;
 }
 
+TypedValue* LockedKeyVector::FindOrDefault(LockedKeyVector* vector, TypedValue* out, uint64_t key,
+                                           const TypedValue& fallback) {
+    vector->lock.LockShared();
+    KeyedValue* found = nullptr;
+    SortedKeyVector::Find(&vector->vector, &found, &key);
+    const bool present = found != vector->vector.items + vector->vector.count;
+    *out = present ? found->value : fallback;
+    vector->lock.UnlockShared();
+    return out;
+}
+
 void LockedKeyVector::CopyFrom(LockedKeyVector* destination, const LockedKeyVector* source) {
     if (destination == source) return;
     destination->lock.LockExclusive();

@@ -85,6 +85,10 @@ struct LockedKeyVector {
     static uint64_t GetCapacity(LockedKeyVector* vector);
     // True and out = the value when the key is present; false and out = the empty value.
     static bool TryGetValue(LockedKeyVector* vector, const uint64_t* key, TypedValue* out);
+    // out := the key's value, or a copy of the default when the key is absent; both the look-up
+    // and the copy run under the lock taken shared, so no writer changes the value mid-copy.
+    static TypedValue* FindOrDefault(LockedKeyVector* vector, TypedValue* out, uint64_t key,
+                                     const TypedValue& fallback);
     // The first min(source count, destination capacity) records of the source replace the
     // destination's; copying a vector onto itself does nothing.
     static void CopyFrom(LockedKeyVector* destination, const LockedKeyVector* source);

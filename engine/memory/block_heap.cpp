@@ -17,6 +17,9 @@ namespace {
 // Bytes of one class a thread may keep, and the part of the heap they may come to at most.
 constexpr size_t kCacheBytesPerClass = size_t{128} << 10;
 constexpr uint32_t kMaxCachedBlocks = 128;
+// The largest classes still keep this many: a thread's batch of 4 KB or 8 KB requests would
+// otherwise drain and refill a chain every few blocks.
+constexpr size_t kMinCachedBlocks = 32;
 constexpr uint64_t kCapacityPerCachedByte = 64;
 constexpr uintptr_t kLineBytes = 64;
 
@@ -99,7 +102,7 @@ void BlockHeap::Init(void* base, size_t size) {
     cachePlace_ = PlaceFromThread(caches && takenInline ? cacheIndex_ : kCacheTableSize);
     if (caches && keepsSites_) cachePlace_ |= block_cache::kSitesMark;
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
-        const size_t byBytes = kCacheBytesPerClass / ClassBytes(cls);
+        const size_t byBytes = std::max<size_t>(kCacheBytesPerClass / ClassBytes(cls), kMinCachedBlocks);
         const size_t byCapacity = capacity_ / (kCapacityPerCachedByte * ClassBytes(cls));
         const size_t limit = std::min<size_t>({kMaxCachedBlocks, byBytes, byCapacity});
         // A cache of one block would refill and drain on every other call.

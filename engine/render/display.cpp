@@ -85,15 +85,17 @@ void Reset() {
 
 }  // namespace Display
 
-// Four independent lanes of 64-bit words, so that a whole loading slide is read at memory speed:
-// each lane's multiply waits only on its own last one. What is left over, and short inputs, go
-// byte by byte after the lanes are folded in.
+// Eight independent lanes of 64-bit words, so that a whole loading slide is read at memory speed:
+// each lane's multiply waits only on its own last one, and eight keep the multiplier busy where
+// four left it waiting. What is left over, and short inputs, go byte by byte after the lanes are
+// folded in.
 uint64_t ChecksumBytes(const void* data, size_t size, uint64_t seed) {
     constexpr uint64_t kPrime = 0x100000001b3ull;
     constexpr uint64_t kSpread = 0x9e3779b97f4a7c15ull;
-    constexpr size_t kLanes = 4;
+    constexpr size_t kLanes = 8;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    uint64_t lanes[kLanes] = {seed, seed ^ kSpread, seed + kSpread, seed - kSpread};
+    uint64_t lanes[kLanes];
+    for (size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = seed ^ (kSpread * (lane + 1));
     size_t at = 0;
     for (; size - at >= kLanes * sizeof(uint64_t); at += kLanes * sizeof(uint64_t)) {
         for (size_t lane = 0; lane < kLanes; ++lane) {

@@ -12,6 +12,8 @@ struct SelectedRecordDefinition {
 
     uint64_t id = 0;
     uint32_t flags = 0;
+    // The definition's sub-record, whose first byte names its kind; null without one.
+    const uint8_t* subRecord = nullptr;
 };
 
 struct SelectedRecord {

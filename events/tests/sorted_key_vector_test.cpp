@@ -140,6 +140,32 @@ TEST(LockedKeyVector, LookUpsRemovalAndCopies) {
     SortedKeyVector::Free(&source.vector);
 }
 
+TEST(LockedKeyVector, FindOrDefaultGivesTheValueOrTheDefault) {
+    LockedKeyVector empty;
+    const TypedValue fallback = TypedValue::MakeInt(1);
+    TypedValue out = TypedValue::MakeInt(5);
+    EXPECT_EQ(LockedKeyVector::FindOrDefault(&empty, &out, 3, fallback), &out);
+    EXPECT_EQ(out.GetInt(), 1);
+
+    LockedKeyVector filled;
+    KeyedValue records[2] = {};
+    filled.vector = {records, 2, 0};
+    for (uint64_t key : {4u, 8u}) {
+        SortedKeyInsertResult result;
+        const TypedValue value = TypedValue::MakeInt(static_cast<int32_t>(key * 10));
+        LockedKeyVector::Insert(&filled, &result, &key, &value);
+    }
+    LockedKeyVector::FindOrDefault(&filled, &out, 8, fallback);
+    EXPECT_EQ(out.GetInt(), 80);
+    // A key between two present ones is absent, not its neighbour's.
+    LockedKeyVector::FindOrDefault(&filled, &out, 6, fallback);
+    EXPECT_EQ(out.GetInt(), 1);
+    // The lock is given back: a writer gets in afterwards.
+    filled.lock.LockExclusive();
+    filled.lock.UnlockExclusive();
+    SortedKeyVector::Free(&filled.vector);
+}
+
 // A byte copy of an owned value would leave two owners of one record; each copy owns its own.
 TEST(LockedKeyVector, CopiesOfOwnedValuesOwnTheirOwnRecord) {
     {

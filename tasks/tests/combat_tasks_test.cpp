@@ -21,6 +21,7 @@
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/render/debug_draw.h"
+#include "engine/script/entity_variables.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
@@ -415,8 +416,8 @@ TEST_F(PositioningTest, AHoldStrafesTowardItsAnchorAtTheOrdersRate) {
     EXPECT_EQ(static_cast<const MoveToTask*>(Sub(task))->params.arrivalRadius, 1.5f);
 }
 
-// With the approach switch on, a variant-E character walks to the point its own engagement
-// gives (the tracked position, within its range and reachable) instead of the order's place.
+// With the approach switch on, a variant-E character guarding a zone walks to where its way
+// toward the tracked position leaves the zone, instead of the order's place.
 class ApproachPointTest : public CombatFixture<CharacterVariantE> {
 protected:
     void SetUp() override {
@@ -426,8 +427,15 @@ protected:
         character.combat.combatRecord = &combatRecord;
         character.combat.order.active = 1;
         character.combat.order.location = LocationRef::At(Vec4{0.0f, 0.0f, 3.0f, 1.0f});
-        entry.distanceRange[1] = 10.0f;
         character.requiredEntry = &entry;
+        character.scriptId = 0x5e01;
+        anchor.scriptId = 0xa11;
+        EntityVariables::Set(character.scriptId, CharacterVariantE::kZoneAnchorVariable,
+                             TypedValue::MakeKey(0xa11));
+        SortedKeyInsertResult inserted;
+        const uint64_t approachKey = CharacterVariantE::kApproachEnabledKey;
+        LockedKeyVector::InsertOrAssign(character.GetKeyedStore(), &inserted, &approachKey,
+                                        TypedValue::MakeBool(true));
         positioned.subject = subject.GetHandle();
         knowledge.record = &positioned;
         NavigationService::Reset();
@@ -435,6 +443,7 @@ protected:
     }
     void TearDown() override {
         TaskFBC9::UseApproachPoint = 0;
+        EntityVariables::Reset();
         NavigationService::Reset();
         NavMesh::Reset();
         CombatFixture::TearDown();
@@ -447,18 +456,21 @@ protected:
     CombatRecord combatRecord;
     VariantRequiredEntry entry;
     PositionedRecord positioned;
+    WorldEntity anchor;  // at the character's own place
 };
 
 TEST_F(ApproachPointTest, TheSwitchSendsAVariantEToItsApproachPoint) {
+    // The zone's edge lies its radius plus 1 from the anchor; the target stands 6 away.
     const struct Case {
         uint8_t useApproach;
-        float range;
+        float zoneRadius;
         float walkZ;
-    } cases[] = {{0, 10.0f, 3.0f}, {1, 10.0f, 6.0f}, {1, 5.0f, 3.0f}};
+    } cases[] = {{0, 3.0f, 3.0f}, {1, 3.0f, 4.0f}, {1, 6.0f, 3.0f}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << int(k.useApproach) << " " << k.range);
+        SCOPED_TRACE(testing::Message() << int(k.useApproach) << " " << k.zoneRadius);
         TaskFBC9::UseApproachPoint = k.useApproach;
-        entry.distanceRange[1] = k.range;
+        EntityVariables::Set(character.scriptId, CharacterVariantE::kZoneRadiusVariable,
+                             TypedValue::MakeFloat(k.zoneRadius));
         TaskFBC9Params params;
         TaskFBC9Params::Init(&params);
         TaskFBC9* task = Start<TaskFBC9>(params);
@@ -466,9 +478,9 @@ TEST_F(ApproachPointTest, TheSwitchSendsAVariantEToItsApproachPoint) {
         Step(task);
         ASSERT_NE(task->subTask, nullptr);
         ASSERT_TRUE(TaskNode::IsOfType(task->subTask, MoveToTask::StaticType()));
-        EXPECT_EQ(
+        EXPECT_NEAR(
             LocationRef::GetPosition(static_cast<const MoveToTask*>(task->subTask)->params.destination).z,
-            k.walkZ);
+            k.walkZ, 1e-4f);
         TaskControllerBase::Clear(character.taskController);
     }
 }

@@ -15,6 +15,7 @@
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/platform/session.h"
+#include "engine/render/camera.h"
 #include "engine/script/script_id_values.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/point_query_service.h"
@@ -190,8 +191,8 @@ TEST_F(UpdateTest, ATimedControlHoldEndsOnceItsWholeDurationHasPassed) {
         GameTime elapsed;
         bool ends;
     };
-    for (const Case& k :
-         {Case{100, 99, false}, Case{100, 100, true}, Case{100, 101, true}, Case{0, 1000, false}}) {
+    for (const Case& k : {Case{100, 99, false}, Case{100, 100, true}, Case{100, 101, true}, Case{1, 1, true},
+                          Case{0, 1000, false}}) {
         SCOPED_TRACE(k.elapsed);
         c_.holdFlags = Character::kTimedControlHold;
         c_.holdCounter = 3;
@@ -216,8 +217,10 @@ TEST_F(UpdateTest, APointQueryAnswerArrivesAFrameLaterAndNotForAGoneCharacter) {
     c_.queryFlags |= Character::kPointQueryEnabled;
     c_.Update();
     EXPECT_EQ(c_.pointQueryResult.answered, 0) << "nothing before the delivery";
+    c_.touched.store(0);
     EXPECT_EQ(PointQueryService::Deliver(), 1);
     EXPECT_EQ(c_.pointQueryResult.answered, 1);
+    EXPECT_EQ(c_.touched.load(), 1) << "the delivery marks the character touched";
     EXPECT_EQ(c_.pointQueryResult.areaId, 7u) << "the point ahead of the character lies in the volume";
 
     auto* gone = new UpdateCharacter;
@@ -986,4 +989,51 @@ TEST_F(UpdateTest, TheLinkedClassFlagIsRaisedOnlyByALiveLinkOfTheLinkedClass) {
     c_.linkedHandle.Clear();
     c_.Update();
     EXPECT_EQ(c_.linkedClassFlag, 0);
+}
+
+// The screen-size stamp needs the local player's status bit 0 and a character large enough in
+// the view (at 5 units it is; at 2 it is too near).
+TEST_F(UpdateTest, TheScreenSizeStampMovesOnlyWithTheStatusBitAndACharacterOfSizeInView) {
+    *Camera::Get(0) = Camera{1, Vec4{0, 0, 0, 1}, Vec4{0, 0, 1, 0}, 0.70710678f, 100.0f};
+    const struct {
+        const char* name;
+        bool record;
+        uint32_t status;
+        float depth;
+        bool stamped;
+    } cases[] = {
+        {"the bit set, of size", true, 0x01, 5.0f, true},
+        {"the bit clear", true, 0x02, 5.0f, false},
+        {"too near to pass", true, 0x01, 2.0f, false},
+        {"no local player record", false, 0x01, 5.0f, false},
+    };
+    for (const auto& k : cases) {
+        LocalPlayerRecord local{};
+        local.flags = k.status;
+        SetLocalPlayerRecord(k.record ? &local : nullptr);
+        UpdateCharacter c;
+        c.clock = &clock_;
+        c.transform.position = Vec4{0.0f, 0.0f, k.depth, 1.0f};
+        c.probe = c.transform.position;
+        c.Update();
+        EXPECT_EQ(c.screenSizeStamp == clock_.now, k.stamped) << k.name;
+    }
+    SetLocalPlayerRecord(nullptr);
+    *Camera::Get(0) = Camera{};
+}
+
+TEST_F(UpdateTest, ThePlayerLookupStampNeedsBothThePlayerAndAnEntryForThisCharacter) {
+    Character player;
+    const struct {
+        bool player, entry, stamped;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto& k : cases) {
+        SetPlayerCharacter(k.player ? &player : nullptr);
+        c_.lookupEntry = k.entry ? 1 : 0;
+        c_.playerLookupStamp = kNeverTime;
+        c_.Update();
+        EXPECT_EQ(c_.playerLookupStamp == clock_.now, k.stamped) << k.player << " " << k.entry;
+    }
+    SetPlayerCharacter(nullptr);
+    c_.lookupEntry = 0;
 }

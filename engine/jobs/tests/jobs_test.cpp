@@ -1065,22 +1065,30 @@ void PairJob(uint64_t) {
 
 }  // namespace
 
-// More rounds than there are counters: a counter whose waiter ran one of its jobs and then waited
-// for the other comes back to the pool too.
+// A counter whose waiter ran one of its jobs and then waited for the other comes back to the pool:
+// later kicks are handed the same few counters again, where a counter kept back would make each
+// round's counter a fresh one (and, once the pool ran dry, the kick would wait for good).
 TEST_F(JobsTest, AThreadThatRunsPartOfItsWaitsJobsGivesTheCounterBack) {
     JobSystem::Start(1);
-    FinishesWithin(60s, [] {
+    constexpr int kRounds = 2000;
+    std::vector<JobCounter*> handed;
+    handed.reserve(kRounds);
+    FinishesWithin(60s, [&] {
         JobDescriptor descriptors[2] = {};
         for (JobDescriptor& descriptor : descriptors) PrepareJob(&descriptor, &PairJob, 0);
-        for (int round = 0; round < 20000; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             Pair pair;
             g_pair = &pair;
             JobCounter* counter = nullptr;
             KickJob(descriptors, 2, &counter, 0, ~0ull);
+            handed.push_back(counter);
             WaitAndReleaseCounter(&counter);
         }
     });
     g_pair = nullptr;
+    std::sort(handed.begin(), handed.end());
+    const auto distinct = std::unique(handed.begin(), handed.end()) - handed.begin();
+    EXPECT_LT(distinct, kRounds / 4);
 }
 
 namespace {

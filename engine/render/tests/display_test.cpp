@@ -54,9 +54,10 @@ TEST(ChecksumBytes, AnyChangedByteOrLengthOrSeedChangesTheChecksum) {
     std::vector<uint8_t> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     const uint64_t base = ChecksumBytes(bytes.data(), bytes.size());
-    // Each word of the four lanes, a block boundary, the middle, the bytes left over at the end.
+    // Each word of the eight lanes, a block boundary, the middle, the bytes left over at the end.
     for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{16}, size_t{24}, size_t{31}, size_t{32},
-                      size_t{500}, size_t{991}, size_t{992}, size_t{999}}) {
+                      size_t{40}, size_t{48}, size_t{56}, size_t{63}, size_t{64}, size_t{500}, size_t{959},
+                      size_t{960}, size_t{999}}) {
         SCOPED_TRACE(at);
         std::vector<uint8_t> changed = bytes;
         changed[at] ^= 0x10;
@@ -67,10 +68,10 @@ TEST(ChecksumBytes, AnyChangedByteOrLengthOrSeedChangesTheChecksum) {
     std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + 8);
     EXPECT_NE(ChecksumBytes(swapped.data(), swapped.size()), base);
     swapped = bytes;
-    std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + 32);
+    std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + 64);
     EXPECT_NE(ChecksumBytes(swapped.data(), swapped.size()), base);
     EXPECT_NE(ChecksumBytes(bytes.data(), 999), base);
-    EXPECT_NE(ChecksumBytes(bytes.data(), 960), ChecksumBytes(bytes.data(), 992));
+    EXPECT_NE(ChecksumBytes(bytes.data(), 896), ChecksumBytes(bytes.data(), 960));
     EXPECT_NE(ChecksumBytes(bytes.data(), bytes.size(), 1), base);
     EXPECT_EQ(ChecksumBytes(bytes.data(), bytes.size()), base) << "the same bytes, the same checksum";
 }

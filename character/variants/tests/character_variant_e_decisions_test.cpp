@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "behaviour/behaviour_module.h"
+#include "character/class/character_records.h"
+#include "character/class/character_type_ref.h"
+#include "character/core/candidate_choice.h"
+#include "character/variants/tests/variant_e_test_scene.h"
+#include "engine/world/messages.h"
+
+namespace {
+
+// A module that answers true to the messages it lists.
+class AnsweringModule : public BehaviourModule {
+public:
+    AnsweringModule() : BehaviourModule("answering") {}
+    void OnMessage(Character* /*character*/, NamedMessage* message) override {
+        for (uint64_t id : answers)
+            if (id == message->id) message->result = TypedValue::MakeBool(true);
+    }
+    std::vector<uint64_t> answers;
+};
+
+class VariantEDecisionTest : public variant_e_test::VariantEScene {
+protected:
+    void SetUp() override {
+        VariantEScene::SetUp();
+        character_.typeRef.typeRecord = &type_;
+        playerRecord_.subject = player_.GetHandle();
+        playerRecord_.noticed = true;
+    }
+    void TearDown() override {
+        character_.typeRef.typeRecord = nullptr;
+        VariantEScene::TearDown();
+    }
+
+    CharacterTypeRecord type_{};
+    AnsweringModule module_;
+    WorldEntity player_;
+    variant_e_test::SceneRecord playerRecord_;
+    variant_e_test::SceneRecord secondary_;
+};
+
+enum class Primary { None, Plain, Active };
+
+struct ResponseCase {
+    const char* what;
+    int32_t typeCode;
+    int32_t kind;
+    std::initializer_list<uint64_t> moduleAnswers;
+    Primary primary;
+    bool secondary;
+    bool playerSeen;
+    uint64_t expected;
+};
+
+TEST_F(VariantEDecisionTest, TheReactionResponseFollowsKindRecordsModuleAndWhetherThePlayerIsSeen) {
+    const ResponseCase cases[] = {
+        {"kind 6, a secondary record, player unseen",
+         6,
+         0,
+         {},
+         Primary::None,
+         true,
+         false,
+         0x0cb7b44dd45273a6},
+        {"kind 6, a secondary record, player seen", 6, 0, {}, Primary::None, true, true, 0x8d23c796753da027},
+        {"the module's own response first",
+         3,
+         0,
+         {0x64bbedfd07357aea},
+         Primary::Active,
+         true,
+         true,
+         0x3d5dd56be3296048},
+        {"kind 6, the module's kind-6 answer",
+         6,
+         0,
+         {0x4f77b3fd6a2aebbd},
+         Primary::None,
+         true,
+         true,
+         0xd5e5f2790881ba81},
+        {"kind 6, d and e, active",
+         6,
+         0,
+         {0x065c987f035e9991},
+         Primary::Active,
+         false,
+         false,
+         0x900f8687dd9e43fe},
+        {"kind 6, d and e, seen", 6, 0, {0x065c987f035e9991}, Primary::None, false, true, 0xca97d16c44f58e66},
+        {"kind 6, d and e, unseen",
+         6,
+         0,
+         {0x065c987f035e9991},
+         Primary::None,
+         false,
+         false,
+         0x6cf38af2211a75fb},
+        {"kind 6, d without e, active",
+         6,
+         0,
+         {0x065c987f035e9991, 0x5e7c25796e79284f},
+         Primary::Active,
+         false,
+         false,
+         0xb6a118f150e8d9b9},
+        {"kind 6, d without e, unseen",
+         6,
+         0,
+         {0x065c987f035e9991, 0x5e7c25796e79284f},
+         Primary::None,
+         false,
+         false,
+         0xb16175a39c69d292},
+        {"kind 6, no d, a primary record", 6, 0, {}, Primary::Plain, false, true, 0xa72f7b764c09639d},
+        {"kind 6, no d, no record, seen", 6, 0, {}, Primary::None, false, true, 0x23d7afc3d48a14d1},
+        {"kind 3, an active primary", 3, 0, {}, Primary::Active, false, false, 0xa72f7b764c09639d},
+        {"kind 3, asked for kind 3", 3, 3, {}, Primary::Plain, false, false, 0xa72f7b764c09639d},
+        {"kind 3, asked for kind 4, a secondary", 3, 4, {}, Primary::Plain, true, false, 0x0a1033c5e8cc2860},
+        {"kind 3, seen, alone", 3, 0, {}, Primary::None, false, true, 0xffd458fe07e92abe},
+        {"kind 3, calm, a secondary", 3, 0, {}, Primary::None, true, false, 0x7e67a9a37fd2bfef},
+        {"kind 3, calm, alone", 3, 0, {}, Primary::None, false, false, 0x11c81ee5f97fb973},
+    };
+    SetPlayerCharacter(&player_);
+    for (const ResponseCase& k : cases) {
+        type_.typeCode = k.typeCode;
+        module_.answers.assign(k.moduleAnswers.begin(), k.moduleAnswers.end());
+        character_.activeModule = &module_;
+        record_.testD = k.primary == Primary::Active;
+        knowledge_.primary = k.primary == Primary::None ? nullptr : &record_;
+        knowledge_.secondary = k.secondary ? &secondary_ : nullptr;
+        knowledge_.listed = k.playerSeen ? &playerRecord_ : nullptr;
+        OutcomeKey out;
+        EXPECT_EQ(character_.ChooseReactionResponse(&out, k.kind), &out);
+        EXPECT_EQ(out.key, k.expected) << k.what;
+        EXPECT_FLOAT_EQ(out.weight, 1.0f) << k.what;
+        EXPECT_EQ(out.flags, 0x100) << k.what << ": no selected record, and the last byte 1";
+    }
+}
+
+TEST_F(VariantEDecisionTest, AKind7CharacterInModule2IsHeldInPlace) {
+    type_.typeCode = 7;
+    character_.activeModuleIndex = 2;
+    OutcomeKey out;
+    character_.ChooseReactionResponse(&out, 0);
+    EXPECT_EQ(out.key, 0x26c6cf03380bb6b1u);
+    character_.activeModuleIndex = 1;
+    character_.ChooseReactionResponse(&out, 0);
+    EXPECT_NE(out.key, 0x26c6cf03380bb6b1u);
+}
+
+struct PermissionCase {
+    bool basePermits;
+    int32_t controlMode;
+    uint8_t flagsB;
+    bool moduleAnswers;
+    bool expected;
+};
+
+TEST_F(VariantEDecisionTest, AnActionTheBaseRefusesIsPermittedByControlMode) {
+    const PermissionCase cases[] = {
+        {true, 1, 0x06, false, true},  {false, 0, 0x06, false, true}, {false, 1, 0x06, false, false},
+        {false, 1, 0x02, false, true}, {false, 1, 0x04, false, true}, {false, 2, 0x00, false, false},
+        {false, 2, 0x00, true, true},
+    };
+    character_.activeModule = &module_;
+    for (const PermissionCase& k : cases) {
+        entry_.controlMode = k.controlMode;
+        character_.variantFlagsB = k.flagsB;
+        module_.answers.clear();
+        if (k.moduleAnswers) module_.answers.push_back(0x593d57fc7676d468);
+        EXPECT_EQ(character_.IsActionPermitted(k.basePermits), k.expected)
+            << k.basePermits << " mode " << k.controlMode << " flags " << int{k.flagsB};
+    }
+}
+
+// Candidates 0 to 2 name the entities of the table.
+class HandleTable : public IndexedHandleOwner {
+public:
+    const EntityHandle* LookUp(uint16_t index, uint16_t /*generation*/) const override {
+        return index < 3 ? &handles[index] : nullptr;
+    }
+    EntityHandle handles[3];
+};
+
+class PrimaryKeyRecord : public variant_e_test::SceneRecord {
+public:
+    IndexedHandle GetIndexKey() const override { return key; }
+    IndexedHandle key;
+};
+
+TEST_F(VariantEDecisionTest, ThePrimaryRecordsCandidateNeverDisplacesACheaperOrEqualChoice) {
+    WorldEntity entities[3];
+    HandleTable table;
+    CandidateRecord candidates[3];
+    for (uint16_t i = 0; i < 3; ++i) {
+        table.handles[i] = entities[i].GetHandle();
+        candidates[i].handle = IndexedHandle{&table, i, 1};
+    }
+    PrimaryKeyRecord primary;
+    primary.key = candidates[1].handle;
+    knowledge_.primary = &primary;
+
+    const float equal[3] = {2.0f, 2.0f, 3.0f};
+    int32_t chosen = -1;
+    EXPECT_TRUE(character_.SelectCandidate(0, candidates, equal, 3, &chosen));
+    EXPECT_EQ(chosen, 0) << "the base's first of equal costs stands";
+    const float dearer[3] = {1.0f, 2.0f, 3.0f};
+    EXPECT_TRUE(character_.SelectCandidate(0, candidates, dearer, 3, &chosen));
+    EXPECT_EQ(chosen, 0);
+    const float cheapest[3] = {3.0f, 1.0f, 2.0f};
+    EXPECT_TRUE(character_.SelectCandidate(0, candidates, cheapest, 3, &chosen));
+    EXPECT_EQ(chosen, 1) << "the record's own candidate";
+
+    table.handles[0] = table.handles[1] = table.handles[2] = EntityHandle{};
+    EXPECT_FALSE(character_.SelectCandidate(0, candidates, equal, 3, &chosen)) << "none is live";
+    EXPECT_EQ(chosen, -1);
+}
+
+TEST_F(VariantEDecisionTest, MayNotActGivesTheClassReasonAndTheRecordSourceIsOfKind2) {
+    StateKeyRecord record;
+    record.key = 0x1234;
+    EXPECT_EQ(character_.CheckMayAct(&record, 0, 0), CharacterVariantE::kMayNotActReason);
+    EXPECT_EQ(record.key, CharacterVariantE::kMayNotActReason);
+
+    RecordSource source;
+    character_.FillRecordSource(&source, 0, 0);
+    EXPECT_EQ(source.kind, 2);
+    character_.FillRecordSource(nullptr, 0, 0);
+}
+
+struct RateCase {
+    uint32_t count;
+    float period;
+    float expected;
+};
+
+TEST_F(VariantEDecisionTest, SmallAnswersReadTheEntryAndFlags) {
+    const RateCase rates[] = {{6, 2.0f, 3.0f}, {6, 0.0f, 0.0f}, {0, 2.0f, 0.0f}, {6, -1.0f, 0.0f}};
+    for (const RateCase& k : rates) {
+        entry_.rateCount = k.count;
+        entry_.ratePeriod = k.period;
+        EXPECT_FLOAT_EQ(character_.GetEntryRate(), k.expected) << k.count << "/" << k.period;
+    }
+
+    entry_.rangeLowA = 1.0f;
+    entry_.rangeHighA = 2.0f;
+    entry_.rangeLowB = 3.0f;
+    entry_.rangeHighB = 4.0f;
+    for (int32_t level : {0, 2, 3, 5, 6}) {
+        CharacterVariantE::levelSetting = level;
+        const bool high = level >= 3 && level <= 5;
+        EXPECT_FLOAT_EQ(character_.GetLevelRangeA(), high ? 2.0f : 1.0f) << level;
+        EXPECT_FLOAT_EQ(character_.GetLevelRangeB(), high ? 4.0f : 3.0f) << level;
+    }
+    CharacterVariantE::levelSetting = 0;
+
+    character_.variantFlagsA = 0;
+    character_.SetSpawnOptionB(true);
+    EXPECT_TRUE(character_.IsSpawnOptionB());
+    EXPECT_FALSE(character_.IsSpawnOptionA());
+    character_.SetSpawnOptionA(true);
+    character_.SetSpawnOptionB(false);
+    EXPECT_EQ(character_.variantFlagsA, CharacterVariantE::kOptionA);
+    character_.variantFlagsB = 0x40;
+    character_.SetFlagB0(true);
+    EXPECT_EQ(character_.variantFlagsB, 0x41);
+
+    character_.selectedEntry = 0;
+    character_.movementMode = 4;
+    EXPECT_TRUE(character_.IsSelectedOrMode4());
+    character_.movementMode = 0;
+    EXPECT_FALSE(character_.IsSelectedOrMode4());
+}
+
+}  // namespace
