@@ -75,11 +75,9 @@ constexpr uint8_t kApproachBit = 0x02;
 constexpr uint8_t kAnimationValueBit = 0x04;
 // Bits of the character's status word that keep its value events from being raised.
 constexpr uint64_t kSilentStatusBits = 0x05;
-// Bits of an event record's first extra flag byte.
-constexpr uint8_t kRecordFirstExtra = 0x01;
+// The event record's second extra flag, in its first flag byte.
 constexpr uint8_t kRecordSecondExtra = 0x02;
-constexpr uint8_t kRecordChildBit = 0x40;
-constexpr uint64_t kAttachedChildKey = 0x24b477ada208116c;
+// The scalar source's state while it holds: event messages pass straight to the base then.
 constexpr int32_t kHeldSourceState = 4;
 
 CharacterVariantE::MessageCounts g_messageCounts;
