@@ -20,6 +20,7 @@
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/data/global_switch.h"
+#include "engine/motion/projectile.h"
 #include "engine/navigation/nav_ray_query.h"
 #include "engine/spatial/line_tests.h"
 #include "engine/tasks/task_controller_base.h"
@@ -387,7 +388,8 @@ void BehaviourModule5::OnMessage(Character* character, NamedMessage* message) {
                 Transform::GetWorld(&e->transform, &world);
                 const Vec4 origin = world.position + Transform::Rotate(&world, e->launchOffset);
                 CharacterVariantE::TurnPointToLocal(e, origin);
-                CharacterVariantE::LaunchEntryItem(e, aim[0], origin, e->launchSpeed, key != kDefaultItemKey);
+                const Vec4 motion = Trajectory::Solve(origin, aim[0], e->launchSpeed).velocity;
+                CharacterVariantE::LaunchEntryItem(e, aim[0], origin, motion, key != kDefaultItemKey);
             }
             break;
         case kUseItemMessage:

@@ -18,6 +18,7 @@
 
 class NavigationHelper;
 struct InteractionPointQuery;
+struct SpawnDefinition;
 
 // An entry of a variant's turn table: the turn clip and the progress from which it may be
 // interrupted.
@@ -152,8 +153,8 @@ struct VariantEEntry {
     float actionDelayMin = 0.0f;
     float actionDelayMax = 0.0f;
     uint64_t entryValue = 0;
-    const void* secondaryObjectDefinition = nullptr;
-    const void* entryObjectDefinition = nullptr;
+    const SpawnDefinition* secondaryObjectDefinition = nullptr;
+    const SpawnDefinition* entryObjectDefinition = nullptr;
     float entryObjectRespawnSeconds = -1.0f;
     float entryObjectCooldownSeconds = 0.0f;
     float lifecycleEngineValue = 0.0f;
@@ -499,12 +500,7 @@ public:
     // character's own position.
     static bool TurnPointToLocal(CharacterVariantE* character, const Vec4& worldPoint);
     Vec4 launchPointLocal{};
-    // Launches the entry's item from origin toward target with speed; false without an item.
-    // The slot-22 component is told of each launch.
-    static bool LaunchEntryItem(CharacterVariantE* character, const Vec4& target, const Vec4& origin,
-                                float speed, bool keyGiven);
     static bool UseEntryItemByKey(CharacterVariantE* character, uint64_t key);
-    uint32_t launches = 0;
     uint64_t lastUsedItemKey = 0;
 
     // ---- the per-frame update ----
@@ -567,6 +563,112 @@ public:
     };
     static UpdateCounts& GetUpdateCounts();
     static void ResetUpdateCounts();
+
+    // ---- entry object, secondary object, entry item and linked entities ----
+    // What a spawn of the entry or secondary object gives: the object, and status 1 when
+    // nothing was spawned (the empty result) or 0.
+    struct EntrySpawnResult {
+        EntityHandle handle;
+        int32_t status = 1;
+    };
+    // What the class answers the character's launch-profile query with.
+    struct LaunchProfile {
+        Transform transform{};
+        uint8_t first = 0;
+        uint64_t key = 0;
+        float reach = 0.0f;
+        const void* launcher = nullptr;
+        float spread = 0.0f;
+        float speed = 0.0f;
+        uint8_t last = 0;
+    };
+    static constexpr uint64_t kEntryOriginBone = 0xe58d5bbaa07431f2;
+    // Without the bone and linked entities the origin lies this far from where it stands.
+    static constexpr Vec4 kEntryOriginOffset{0.0f, 1.0f, 0.0f, 0.0f};
+    static constexpr uint64_t kEntryCarrierType = 0xf9e2d36ef032b1f0;
+    static constexpr uint64_t kEntryObjectSpawnedEvent = 0xa6026df4514d3e16;
+    static constexpr uint64_t kSpawnSecondaryObjectMessage = 0x058d625242fb954e;
+    static constexpr uint64_t kSpawnEntryObjectMessage = 0x8ed6eccd2ecde950;
+    static constexpr uint64_t kEntryItemRequestKind = 0xa354fd1ff0c467c5;
+    static constexpr uint64_t kEntryItemLaunchType = 0x113001ce0fb65256;
+    static constexpr uint64_t kEntryItemLaunchPoint = 0x48372f989dc9d75a;
+    static constexpr uint64_t kLaunchProfileKey = 0x1ef2d34570fda3fc;
+    static constexpr float kDefaultLaunchSpeed = 10.0f;
+    static constexpr uint8_t kReplicatedSpawnFlag = 0x40;
+    // The 16-byte value an entry item is made and launched with.
+    static const uint8_t kEntryItemValue[16];
+    static constexpr int32_t kLinkedCapacity = 4;
+    // Bit 4 of variantFlagsB: the entry object was spawned on this life.
+    static constexpr uint8_t kEntryObjectSpawned = 0x10;
+    // The bone's position; else the mean of the linked entities' positions over all of them,
+    // stale ones adding nothing; else its position plus kEntryOriginOffset.
+    static Vec4* ComputeEntryOrigin(const CharacterVariantE* character, Vec4* out);
+    // The entry object in a new carrier at the origin; a success marks it spawned (bit 4).
+    static EntrySpawnResult* SpawnEntryObject(CharacterVariantE* character, EntrySpawnResult* out,
+                                              bool replicated);
+    // The secondary object at the origin plus the offset turned by its rotation; never bit 4.
+    static EntrySpawnResult* SpawnSecondaryObject(CharacterVariantE* character, EntrySpawnResult* out,
+                                                  const Vec4& offset, bool replicated);
+    // Spawns the definition's object at the position for this character, into the carrier.
+    static void SpawnFromEntryDefinition(CharacterVariantE* character, const Vec4& position,
+                                         const SpawnDefinition* definition, bool replicated,
+                                         EntrySpawnResult* out, const EntityHandle& carrier);
+    // Makes the entry's item (the one it held is released first); false without an item id
+    // or when the factory makes none.
+    static bool CreateEntryItem(CharacterVariantE* character, uint64_t value);
+    // Launches the entry's item toward aim from origin with the motion and lets the item go;
+    // false without an item id or its definition.
+    static bool LaunchEntryItem(CharacterVariantE* character, const Vec4& aim, const Vec4& origin,
+                                const Vec4& motion, bool keyGiven);
+    static void ReleaseEntryItem(CharacterVariantE* character);
+    static bool HasEntryItem(const CharacterVariantE* character);
+    virtual bool CanSpawnEntryObject() const;
+    virtual void GetLaunchProfile(LaunchProfile* out) const;
+    // Four slots: a fifth entity is refused (false) rather than written past them.
+    virtual bool AddLinked(const EntityHandle& handle);
+    // The first equal entry is taken out and the last moves into its place.
+    virtual void RemoveLinked(const EntityHandle& handle);
+    // What the entry operations did since start-up (or ResetEntryCounts), for the run's summary.
+    struct EntryCounts {
+        std::atomic<uint64_t> entryObjects{0};
+        std::atomic<uint64_t> secondaryObjects{0};
+        std::atomic<uint64_t> failedSpawns{0};
+        std::atomic<uint64_t> itemsCreated{0};
+        std::atomic<uint64_t> itemsLaunched{0};
+        std::atomic<uint64_t> linkedRefused{0};
+    };
+    static EntryCounts& GetEntryCounts();
+    static void ResetEntryCounts();
+
+    // ---- messages, module events, life's end and removal ----
+    // The class's message cases, then Character::HandleMessage (not after a handled event
+    // message).
+    void HandleMessage(NamedMessage* message) override;
+    // The event message's own steps; true when the message was handled and ends there.
+    bool HandleEventMessage(NamedMessage* message);
+    bool HandleModuleEvent(const NamedEventSource* event) override;
+    void OnLifecycleEvent() override;
+    int32_t OnRemoveFromWorld(int32_t a, int32_t b, int32_t c) override;
+    // The record that brought the scalar source's value down across the entry's threshold
+    // raises the threshold event for its source.
+    void ApplyEventHit(const EventMessage* event, HitResult* result, bool report, bool evaluation) override;
+    virtual void EnterPairedMode();
+    virtual void LeavePairedMode();
+    static bool AskActiveModuleItemState(CharacterVariantE* character);
+    void SetAlerted(bool on);
+    bool IsAlertState() const override { return alerted != 0; }
+    uint8_t alerted = 0;
+    // When the last event point was kept (TurnPointToLocal); a launch request older than its
+    // life lets the entry item go instead.
+    GameTime eventPointStamp = kNeverTime;
+    struct MessageCounts {
+        std::atomic<uint64_t> messages{0};
+        std::atomic<uint64_t> eventSources{0};
+        std::atomic<uint64_t> valueEvents{0};
+        std::atomic<uint64_t> thresholdEvents{0};
+    };
+    static MessageCounts& GetMessageCounts();
+    static void ResetMessageCounts();
 
     // ==== h84d: the approach point, spatial tests and decisions ====
     // The keyed value whose first byte turns the approach on, and the two script variables

@@ -1,20 +1,12 @@
 #include <cmath>
 
 #include "character/variants/character_variants.h"
-#include "components/character_component22.h"
-#include "engine/actors/component_table.h"
-#include "engine/motion/projectile.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 
 namespace {
 
 constexpr uint64_t kActiveModuleQuery = 0x64bbedfd07357aea;
 constexpr float kSamePointSquared = 1.0e-6f;
-
-CharacterComponent22* ActionComponent(const CharacterVariantE* character) {
-    if (character->componentTable == nullptr) return nullptr;
-    return static_cast<CharacterComponent22*>(ComponentTable::Get(character->componentTable, 22));
-}
 
 Vec4 PositionOf(const WorldEntity* entity) {
     Transform world;
@@ -56,21 +48,7 @@ bool CharacterVariantE::TurnPointToLocal(CharacterVariantE* character, const Vec
     const Vec4 offset = worldPoint - world.position;
     if (Dot3(offset, offset) <= kSamePointSquared) return false;
     character->launchPointLocal = Transform::InverseRotate(&world, offset);
-    return true;
-}
-
-bool CharacterVariantE::LaunchEntryItem(CharacterVariantE* character, const Vec4& target, const Vec4& origin,
-                                        float speed, bool /*keyGiven*/) {
-    const VariantRequiredEntry* entry = character->requiredEntry;
-    if (entry == nullptr || entry->entryItem == 0) return false;
-    ProjectileLaunch launch{};
-    launch.thrower = character->GetHandle();
-    launch.origin = origin;
-    launch.target = target;
-    launch.speed = speed;
-    if (!Projectile::Launch(launch)) return false;
-    if (CharacterComponent22* actions = ActionComponent(character)) actions->Notify();
-    ++character->launches;
+    character->eventPointStamp = NowOfCharacter(character);
     return true;
 }
 

@@ -7,10 +7,6 @@
 #include "navigation/nav_agent.h"
 #include "world/entity_events.h"
 
-void PostCharacterValueEvent(uint64_t event, const Character* character, uint64_t value) {
-    PostEntityEvent(event, character->GetHandle(), TypedValue::MakeKey(value));
-}
-
 int32_t CharacterVariantE::GatherNearbyEntities(const CharacterVariantE* /*character*/, const Vec4& centre,
                                                 float radius, int32_t kind, InteractiveEntity** out,
                                                 int32_t capacity) {

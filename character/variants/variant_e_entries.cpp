@@ -7,6 +7,8 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
 #include "engine/world/world.h"
+#include "engine/world/world_build.h"
+#include "entities/events/spawn_from_definition.h"
 
 namespace {
 
@@ -14,6 +16,9 @@ struct Stored {
     uint64_t key = 0;
     VariantEEntry entry;
     VariantEReactionRecord reaction;
+    // The objects the entry spawns, by the entity type the data names.
+    SpawnDefinition entryObject{};
+    SpawnDefinition secondaryObject{};
 };
 
 std::mutex g_lock;
@@ -21,6 +26,10 @@ std::deque<Stored> g_entries;
 
 float Float(const PropertyTree* record, const char* name, float fallback) {
     return static_cast<float>(record->GetFloat(HashName64(name), fallback));
+}
+
+uint64_t Key(const PropertyTree* record, const char* name) {
+    return WorldBuild::ReadKeyText(record, name);
 }
 
 }  // namespace
@@ -44,6 +53,12 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
         *whyRefused = "a delay range ends below its start";
         return false;
     }
+    entry.entryItem = Key(record, "entryItem");
+    entry.entryObjectCarrierData = Key(record, "entryObjectCarrierData");
+    entry.entryObjectRespawnSeconds = Float(record, "entryObjectRespawnSeconds", -1.0f);
+    entry.entryObjectCooldownSeconds = Float(record, "entryObjectCooldownSeconds", 0.0f);
+    stored.entryObject.typeHash = Key(record, "entryObjectType");
+    stored.secondaryObject.typeHash = Key(record, "secondaryObjectType");
     const bool hasReaction = record->Find(HashName64("reactionPool")) != nullptr;
     stored.reaction.pool = Float(record, "reactionPool", 0.0f);
     stored.reaction.windowSeconds = Float(record, "reactionSeconds", 0.0f);
@@ -52,6 +67,8 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
     g_entries.push_back(stored);
     Stored& kept = g_entries.back();
     if (hasReaction) kept.entry.reactionRecord = &kept.reaction;
+    if (kept.entryObject.typeHash != 0) kept.entry.entryObjectDefinition = &kept.entryObject;
+    if (kept.secondaryObject.typeHash != 0) kept.entry.secondaryObjectDefinition = &kept.secondaryObject;
     NameRegistry::Register(key, &kept.entry);
     return true;
 }

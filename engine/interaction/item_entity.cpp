@@ -102,6 +102,7 @@ ItemEntity* ObjectRequest::Make(const ObjectRequest* request) {
     if (item == nullptr) return nullptr;
     item->requestType = request->type;
     item->requestOwner = request->owner;
+    item->requestValue = request->value;
     g_made.fetch_add(1, std::memory_order_relaxed);
     return item;
 }

@@ -94,6 +94,7 @@ public:
     uint32_t uses = 0;
     uint64_t requestType = 0;
     EntityHandle requestOwner;
+    uint64_t requestValue = 0;
     void* ownerLink = nullptr;
     ItemLinkedObject* linkedObject = nullptr;  // not owned
     ItemObject object;

@@ -16,6 +16,12 @@ EntityHandle* Finish(EntityHandle* out, int32_t* status, int32_t code, const Wor
 EntityHandle* SpawnFromDefinition(EntityHandle* out, const SpawnFromDefinitionRequest* request,
                                   int32_t* status, const uint8_t*) {
     const auto* definition = static_cast<const SpawnDefinition*>(NameRegistry::Get(request->definitionId));
+    return SpawnFromHeldDefinition(out, definition, request, status, EntityHandle{});
+}
+
+EntityHandle* SpawnFromHeldDefinition(EntityHandle* out, const SpawnDefinition* definition,
+                                      const SpawnFromDefinitionRequest* request, int32_t* status,
+                                      const EntityHandle& carrier) {
     if (definition == nullptr) return Finish(out, status, kNoSuchDefinition, nullptr);
     SpawnParams params;
     SpawnParams::ConstructAt(&params, definition->typeHash, request->world, request->transform);
@@ -23,6 +29,8 @@ EntityHandle* SpawnFromDefinition(EntityHandle* out, const SpawnFromDefinitionRe
     params.spawnVariant = static_cast<uint32_t>(request->mode);
     params.creationRecord = request;
     SpawnParams::Init(&params, 0);
+    if (carrier.IsSet())
+        SpawnParameterSet::Set(&params.parameters, kSpawnCarrierKey, TypedValue::MakeHandle(carrier));
     WorldEntity* entity = SpawnEntity(&params, nullptr);
     return Finish(out, status, entity != nullptr ? kSpawnedFromDefinition : kDefinitionSpawnFailed, entity);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/name_hash.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 #include "entities/events/event_message.h"
@@ -26,7 +27,9 @@ struct SpawnFromDefinitionRequest {
     InstigatorSnapshot instigatorSnapshot;
     EntityHandle entries[4];  // empty
     void* world;              // the world word of service 19
+    uint8_t flags = 0;        // kSpawnReplicated: the peers spawn their own copy
 };
+constexpr uint8_t kSpawnReplicated = 0x40;
 
 // Status codes of SpawnFromDefinition.
 constexpr int32_t kSpawnedFromDefinition = 0;
@@ -37,3 +40,9 @@ constexpr int32_t kDefinitionSpawnFailed = 2;
 // spawn fails; `status` (may be null) says which.
 EntityHandle* SpawnFromDefinition(EntityHandle* out, const SpawnFromDefinitionRequest* request,
                                   int32_t* status, const uint8_t* value16);
+// The same for a definition the caller holds (null: kNoSuchDefinition); the new entity learns
+// the carrier it is placed in (empty: none) from its spawn parameter kSpawnCarrierKey.
+constexpr uint64_t kSpawnCarrierKey = HashName64("spawn.carrier");
+EntityHandle* SpawnFromHeldDefinition(EntityHandle* out, const SpawnDefinition* definition,
+                                      const SpawnFromDefinitionRequest* request, int32_t* status,
+                                      const EntityHandle& carrier);

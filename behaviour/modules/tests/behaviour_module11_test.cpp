@@ -15,6 +15,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
+#include "events/service/deferred_queue_store.h"
 #include "knowledge/character_knowledge.h"
 #include "navigation/inventory.h"
 #include "world/tests/population_fixture.h"
@@ -168,9 +169,12 @@ TEST_F(Module11Test, TheAlarmLastsAtLeast900SecondsAndCalmsWhenNobodyIsRated) {
 
     rating_.value = 0.5f;
     GetGlobalMessageQueue()->Clear();
+    ResetDeferredQueueStoreForTests();
     EXPECT_TRUE(Tick());
     ASSERT_TRUE(In(Module::kAlarmState));
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "the alarm's value event and its named message";
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "the alarm's named message";
+    EXPECT_EQ(GetDeferredQueueStore()->count, 1) << "the alarm's value event";
+    ResetDeferredQueueStoreForTests();
     EXPECT_EQ(actions_->lastReaction, Module::kAlarmEvent)
         << "no reaction played yet, so the alarm starts one";
 

@@ -21,6 +21,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/item_launch.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/event_service.h"
@@ -574,6 +575,7 @@ TEST_F(Module5Test, ItAnswersItsMessages) {
     EXPECT_TRUE(state.result.GetBool());
 
     entry_.entryItem = 0x77;
+    ASSERT_TRUE(ItemLaunches::FileDefinition({0x77, 0, 0.0f}));
     const int64_t launches = Projectile::GetLaunchCount();
     NamedMessage launch;
     launch.id = Module::kLaunchMessage;
@@ -597,6 +599,7 @@ TEST_F(Module5Test, ItAnswersItsMessages) {
     module_->OnMessage(&engager_, &use);
     EXPECT_EQ(engager_.lastUsedItemKey, 0x55u);
     Projectile::ResetForTests();
+    ItemLaunches::Reset();
 }
 
 }  // namespace

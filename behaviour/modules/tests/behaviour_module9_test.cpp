@@ -28,6 +28,7 @@
 #include "engine/world/world.h"
 #include "events/family_b_entity.h"
 #include "events/participant_lookup.h"
+#include "events/service/deferred_queue_store.h"
 #include "navigation/nav_agent.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
@@ -186,11 +187,12 @@ TEST_F(Module9Test, ItFollowsATargetWithANavigationNodeAndRestartsWhenTheTargetC
     EXPECT_NE(idler_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0u);
     EXPECT_EQ(idler_.controllerSlots->bankA[1].type, Module::kControllerType);
 
-    GetGlobalMessageQueue()->Clear();
+    ResetDeferredQueueStoreForTests();
     EXPECT_TRUE(Pass());
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "the periodic event, due at the follow's start";
+    EXPECT_EQ(GetDeferredQueueStore()->count, 1) << "the periodic event, due at the follow's start";
     EXPECT_TRUE(Pass());
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "not again before its period";
+    EXPECT_EQ(GetDeferredQueueStore()->count, 1) << "not again before its period";
+    ResetDeferredQueueStoreForTests();
     EXPECT_EQ(module_->follows, 1u);
     Target(&second_.entity);
     EXPECT_TRUE(Pass());
@@ -353,20 +355,21 @@ TEST_F(Module9Test, ThePeriodicEventWaitsForAnIdleRequestHandlerAndMovesOnlyWhil
     Target(&first_.entity);
     Activate();
     ASSERT_TRUE(In(Module::kFollowTargetState));
-    GetGlobalMessageQueue()->Clear();
+    ResetDeferredQueueStoreForTests();
     handler.rest = true;
     EXPECT_TRUE(Pass());
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u) << "a busy handler holds the event back";
+    EXPECT_EQ(GetDeferredQueueStore()->count, 0) << "a busy handler holds the event back";
     handler.answers = {false, true};
     EXPECT_TRUE(Pass());
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "idle: posted";
+    EXPECT_EQ(GetDeferredQueueStore()->count, 1) << "idle: posted";
     handler.rest = false;
     EXPECT_TRUE(Pass());
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u)
+    EXPECT_EQ(GetDeferredQueueStore()->count, 2)
         << "busy once it was posted, so the time stayed and it is due again";
     EXPECT_TRUE(Pass());
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "idle throughout: the next one waits its period";
+    EXPECT_EQ(GetDeferredQueueStore()->count, 2) << "idle throughout: the next one waits its period";
     idler_.handler = nullptr;
+    ResetDeferredQueueStoreForTests();
 }
 
 TEST_F(Module9Test, TheFollowSetsTheCharactersNavigationFilterAndItsLeaveClearsItUnlessKept) {

@@ -16,6 +16,7 @@
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "events/service/deferred_queue_store.h"
 #include "knowledge/character_knowledge.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task934b.h"
@@ -223,25 +224,25 @@ TEST_F(SmallModulesTest, Module8StartsOnlyForARecord300SecondsNewerThanTheLastAc
     EXPECT_EQ(tour->params.moveMode, 0);
     EXPECT_NE(stateRecord_.flags & BehaviourStateRecord::kModuleRan, 0u);
     EXPECT_EQ(walker_.resets, 1) << "the second reset query with 0";
-    GetGlobalMessageQueue()->Clear();
+    ResetDeferredQueueStoreForTests();
     EXPECT_TRUE(Tick());
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
+    EXPECT_EQ(GetDeferredQueueStore()->count, 0);
     walker_.status.excluded = 1;
     EXPECT_TRUE(Tick());
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "its status test fails: the excluded event";
+    EXPECT_EQ(GetDeferredQueueStore()->count, 1) << "its status test fails: the excluded event";
     walker_.status.excluded = 0;
     TaskNode::Complete(tour);
     EXPECT_FALSE(Tick()) << "one tour";
     EXPECT_EQ(CharacterVariantE::GetLastActionStamp(&walker_), clock_.now);
 
     // The end tells of it while a primary record is known; selected entry 1 keeps the mode.
-    GetGlobalMessageQueue()->Clear();
+    ResetDeferredQueueStoreForTests();
     module->End(&walker_);
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u);
+    EXPECT_EQ(GetDeferredQueueStore()->count, 1);
     knowledge_->primary = nullptr;
     module->End(&walker_);
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "no record, no word";
-    GetGlobalMessageQueue()->Clear();
+    EXPECT_EQ(GetDeferredQueueStore()->count, 1) << "no record, no word";
+    ResetDeferredQueueStoreForTests();
     walker_.selectedEntry = 1;
     walker_.modeCode = 2;
     module->Activate(&walker_, 0, 0);

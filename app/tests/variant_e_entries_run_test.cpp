@@ -1,0 +1,42 @@
+// The keeper's entry objects in a bounded run of the program with the default data: its clip
+// asks for one each second, and each stands in a carrier of its own.
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "app/tests/program_reset.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+
+namespace {
+
+TEST(VariantEEntriesRun, TheKeeperSpawnsItsEntryObjectIntoCarriers) {
+    ResetProgramForTests();
+    ScopedAssertThrow assertThrow;
+    CharacterVariantE::ResetEntryCounts();
+    CharacterVariantE::ResetMessageCounts();
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=90"}), 0);
+
+    uint64_t objects = 0;
+    uint64_t secondary = 0;
+    uint64_t failed = 0;
+    bool found = false;
+    for (const LogLine& line : capture.Lines()) {
+        found = std::sscanf(line.text.c_str(),
+                            "variant-E entries: %" SCNu64 " entry objects, %" SCNu64
+                            " secondary objects (%" SCNu64 " failed)",
+                            &objects, &secondary, &failed) == 3;
+        if (found) break;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_GE(objects, 1u) << "the clip's event reached the keeper";
+    EXPECT_EQ(secondary, 0u);
+    EXPECT_EQ(failed, 0u) << "the entry names a type the engine makes";
+}
+
+}  // namespace
