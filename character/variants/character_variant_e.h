@@ -777,6 +777,9 @@ public:
     }
     uint64_t* GetKindTag(uint64_t* out) const { return &(*out = kKindTag); }
     Vec4* GetDefaultVector4(Vec4* out) const { return &(*out = Vec4{0.5f, 0.5f, 0.5f, 1.0f}); }
+    // The slot records of the class's default reference, then the engine's own binding; the
+    // result of the first that fails, or success.
+    void BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag) override;
 };
 
 // ---- reaction records, points and volumes ----

@@ -102,6 +102,14 @@ void CharacterVariantE::BindAnimationParameters(SpawnResult* out, AnimationCompo
     SetBound(node, ParameterName(this, kPlainFormat, last), 1.0f);
 }
 
+void CharacterVariantE::BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag) {
+    BindSlotRecords(out, this, kBehaviourReferenceDefault, kBehaviourReferenceDefault);
+    if (out->code > 0) return;
+    Character::BindSlotRecordsOrFallback(out, flag);
+    if (out->code > 0) return;
+    *out = SpawnResult{};
+}
+
 bool CharacterVariantE::IsTuningFlagActive(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const {
     return GlobalSwitches::IsOn(kTuningSwitch) && !ActionGate() && (featureWord & kTuningFeatureBit) != 0;
 }

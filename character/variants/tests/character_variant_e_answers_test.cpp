@@ -7,6 +7,8 @@
 #include "engine/animation/stance_profiles.h"
 #include "engine/data/global_switch.h"
 #include "engine/world/entity_state.h"
+#include "navigation/tick_profiles.h"
+#include "navigation/tuning_record.h"
 
 namespace {
 
@@ -90,6 +92,26 @@ TEST_F(VariantEAnswersTest, BindingSetsTheNineParametersAndTheFlagsReadAndClearT
     character_.kindId = CharacterVariantE::kAlternateKind;
     character_.BindAnimationParameters(&result, node, 0);
     EXPECT_FLOAT_EQ(ValueOf(node, "guard_cue_alternate"), 1.0f);
+}
+
+TEST_F(VariantEAnswersTest, SlotRecordsBindTheDefaultReferenceThenTheEnginesOwn) {
+    TickProfiles::Reset();
+    SpawnResult result;
+    character_.BindSlotRecordsOrFallback(&result, 1);
+    EXPECT_EQ(result.code, Character::kNoSlotRecords) << "nothing filed for the default reference";
+    EXPECT_EQ(character_.slotRecordKey, 0u) << "and the engine's binding is not tried";
+
+    TickProfiles::Add(CharacterVariantE::kBehaviourReferenceDefault, EventFlagDefinition{{1, 2, 3, 4, 5}});
+    character_.BindSlotRecordsOrFallback(&result, 1);
+    EXPECT_EQ(result.code, Character::kNoSlotRecords) << "the engine's own profile is missing";
+    EXPECT_EQ(character_.slotRecordKey, CharacterVariantE::kBehaviourReferenceDefault);
+
+    TickProfiles::Add(kDefaultTickProfileKey, EventFlagDefinition{{9, 8, 7, 6, 5}});
+    character_.BindSlotRecordsOrFallback(&result, 1);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(character_.slotRecordKey, kDefaultTickProfileKey) << "the engine's binding comes last";
+    EXPECT_EQ(character_.slotRecordFlag, 1);
+    TickProfiles::Reset();
 }
 
 TEST_F(VariantEAnswersTest, TheTuningFlagNeedsTheSwitchAndFeatureBit10) {
