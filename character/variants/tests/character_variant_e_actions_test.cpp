@@ -138,6 +138,14 @@ TEST_F(VariantEActionsTest, EachDelayElapsesAtItsDeadlineUnlessItsEntryTurnsItOf
     EXPECT_EQ(character_.randomDelayDeadline, clock_.now + Seconds(1) + Seconds(1) / 2);
     clock_.now += Seconds(2);
     EXPECT_TRUE(character_.IsRandomDelayElapsed());
+    // A range draws once, min + r x (max - min).
+    entry_.randomDelayMin = 2.0f;
+    entry_.randomDelayMax = 6.0f;
+    SeedRandom(5);
+    const float r = RandomFloat01();
+    SeedRandom(5);
+    character_.ScheduleRandomDelay();
+    EXPECT_EQ(character_.randomDelayDeadline, clock_.now + SecondsToClockTicks(2.0f + r * 4.0f));
     entry_.randomDelayMin = -1.0f;
     character_.ScheduleRandomDelay();
     EXPECT_NE(character_.randomDelayDeadline, kNeverTime) << "a deadline is still set";
@@ -170,6 +178,22 @@ TEST_F(VariantEActionsTest, AForcedOpenWindowIsWithinAndNeverElapsedUntilItIsClo
     character_.SetFlaggedState(false);
     EXPECT_TRUE(CharacterVariantE::IsWithinTimedWindow(&character_)) << "turning it off keeps the window";
     EXPECT_EQ(character_.latchFlags & CharacterVariantE::kFlaggedStateBit, 0);
+}
+
+TEST_F(VariantEActionsTest, AnAlertInSightCountsAsRecentForSixHundredUnitsUnlessAlertsAreHeldBack) {
+    const Vec4 point{5.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        int64_t alertAgo;
+        uint8_t heldBack;
+        int32_t answer;
+    } cases[] = {{600, 0, 2}, {599, 0, 7}, {5000, 0, 2}, {600, 1, 0}};
+    for (const auto& k : cases) {
+        g_globalAlertSwitch = k.heldBack;
+        character_.lastAlertStamp = clock_.now - Seconds(k.alertAgo);
+        EXPECT_EQ(character_.CheckAlertRecency(7, point), k.answer)
+            << k.alertAgo << " s, held " << int(k.heldBack);
+    }
+    g_globalAlertSwitch = 0;
 }
 
 TEST_F(VariantEActionsTest, TheProximityHoldLastsExactly300Units) {
