@@ -32,6 +32,7 @@ constexpr uint64_t kAllyReportMessage = 0x641069a1d26e0a0d;
 constexpr uint64_t kForbidApproachMessage = 0x9582e1785a6411d7;
 constexpr uint64_t kLaunchRequestMessage = 0x978cd48c8a8a8674;
 constexpr uint64_t kNoticeTestMessage = 0x99be141b61596a91;
+constexpr uint64_t kReactionChildKey = 0x24b477ada208116c;
 constexpr uint64_t kAlertMessage = 0x9e17f31e69713a16;
 constexpr uint64_t kHoldWindowMessage = 0xbb434af286349ed0;
 constexpr uint64_t kSuppressMessages[] = {0xbe475971cbc5efdb, 0xd697861b930efb4c, 0xe6773ecabe1fdd41};
@@ -327,7 +328,14 @@ bool CharacterVariantE::HandleEventMessage(NamedMessage* message) {
     const EventMessage* record = GetFirstListItem(message);
     if (record == nullptr) return false;
     NoteEventSource(this, record);
-    return false;
+    bool handled = false;
+    ReactToEventMessage(message, &handled);
+    if (!handled) return false;
+    // A reaction that took the message ends its handling here, with the attached child for
+    // records that ask for one.
+    if ((record->flagsA & 0x40) != 0)
+        Character::SpawnOrUpdateAttachedChild(this, kReactionChildKey, record->hit.amount);
+    return true;
 }
 
 bool CharacterVariantE::HandleModuleEvent(const NamedEventSource* event) {
@@ -376,6 +384,7 @@ void CharacterVariantE::OnLifecycleEvent() {
     const VariantEEntry* entry = GetRequiredEntry(this);
     const double since = TimeToSeconds(NowOf(this) - lastEntryObjectStamp);
     if (since < entry->entryObjectCooldownSeconds) variantFlagsB |= kEntryObjectSpawned;
+    if (selectedEntry == 1) ReleaseReactionOwner(scriptId);
 }
 
 int32_t CharacterVariantE::OnRemoveFromWorld(int32_t a, int32_t b, int32_t c) {
@@ -385,6 +394,7 @@ int32_t CharacterVariantE::OnRemoveFromWorld(int32_t a, int32_t b, int32_t c) {
         EntrySpawnResult spawned;
         SpawnEntryObject(this, &spawned, false);
     }
+    if (selectedEntry == 1) ReleaseReactionOwner(scriptId);
     return Character::OnRemoveFromWorld(a, b, c);
 }
 

@@ -368,3 +368,25 @@ TEST_F(VariantEReactionsTest, OnlyAVariantESnapshotGetsTheTourFields) {
 }
 
 }  // namespace
+
+// The event message reaches the reaction through the class's message handling, and a character
+// that ends its life or leaves the world while selected gives the owner back.
+TEST_F(VariantEReactionsTest, TheEventMessageReactsAndLifesEndOrRemovalGivesTheOwnerBack) {
+    for (const bool removal : {false, true}) {
+        SCOPED_TRACE(removal ? "removal" : "life's end");
+        Reactor first(&clock_, 0xa1);
+        NamedMessage message = *EventCarrier(kEventKindBlast, 10.0f, {kSideAArgument}).Message();
+        first.character.HandleMessage(&message);
+        EXPECT_EQ(first.component.starts, 1u);
+        ASSERT_EQ(CharacterVariantE::GetReactionOwner(), 0xa1u);
+
+        first.character.selectedEntry = 0;
+        removal ? static_cast<void>(first.character.OnRemoveFromWorld(0, 0, 0))
+                : first.character.OnLifecycleEvent();
+        EXPECT_EQ(CharacterVariantE::GetReactionOwner(), 0xa1u) << "kept while not selected";
+        first.character.selectedEntry = 1;
+        removal ? static_cast<void>(first.character.OnRemoveFromWorld(0, 0, 0))
+                : first.character.OnLifecycleEvent();
+        EXPECT_EQ(CharacterVariantE::GetReactionOwner(), 0u);
+    }
+}
