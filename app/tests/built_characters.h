@@ -22,6 +22,14 @@ inline int64_t BuiltCharacterCount() {
     return static_cast<int64_t>(BuiltCharacters().size());
 }
 
+// How many of them their placement holds: a held character takes no action of its own, so
+// its per-frame steps do not run.
+inline int64_t HeldCharacterCount() {
+    int64_t count = 0;
+    for (const Character* character : BuiltCharacters()) count += character->IsActionBlocked() ? 1 : 0;
+    return count;
+}
+
 // How many of them are bound to the data's type record of that key text.
 inline int64_t BuiltCharactersOfType(const char* key) {
     const uint64_t wanted = WorldBuild::ParseKeyText(key);

@@ -101,7 +101,8 @@ TEST(CharacterGroupsRun, TheDataPairIsBoundAtSpawnAndUpdatedInEveryFrame) {
     ASSERT_TRUE(slotLine);
     EXPECT_EQ(used, 0u) << "a character is stored once it stops acting";
     EXPECT_EQ(capacity, 32u);
-    EXPECT_EQ(spheres, 0u);
+    EXPECT_EQ(spheres, static_cast<uint64_t>(HeldCharacterCount()))
+        << "one for each character held from acting";
     EXPECT_EQ(updates, kFrames);
     EXPECT_EQ(restored, 0u) << "no stored character's entity went";
     EXPECT_EQ(unmarked, 0u);

@@ -61,12 +61,14 @@ TEST_F(CharacterStateRunTest, EveryCharacterWritesItsSnapshotCarriesItsLoadoutAn
     EXPECT_EQ(n[3], characters);
     EXPECT_EQ(n[4], kFrames * characters) << "one agent update a frame each";
     // Probes armed in a frame are cast once the batches flip: every frame but the last is read.
-    // A rider seated in a carrier stands on no ground and casts none once seated.
+    // A rider seated in a carrier stands on no ground and casts none once seated; a character its
+    // placement holds takes no step and casts none.
     long long riders = 0;
     for (const Character* c : BuiltCharacters()) riders += c->carrierHandle.IsLive() ? 1 : 0;
-    EXPECT_GE(n[5], (kFrames - 1) * (characters - riders));
+    const long long grounded = characters - riders - HeldCharacterCount();
+    EXPECT_GE(n[5], (kFrames - 1) * grounded);
     EXPECT_LE(n[5], kFrames * characters);
-    EXPECT_EQ(n[6], characters - riders);
+    EXPECT_EQ(n[6], grounded);
     EXPECT_EQ(n[7], characters) << "each keeps its reference on the walkable area";
     EXPECT_EQ(n[8], 0) << "no one is defeated";
 

@@ -205,7 +205,7 @@ TEST_F(ComponentRunTest, TheScriptedWalkRunsThroughTheMovementAndItsLink) {
 }
 
 // Every character's ambient layer asks for the default ambient clip once, snapping to it, and
-// keeps it playing on the layer node its data gives it.
+// keeps it playing on the layer node its data gives it; a held character's layer asks nothing.
 TEST_F(ComponentRunTest, EveryCharactersAmbientLayerPlaysTheDefaultClipFromItsFirstRequest) {
     ScopedLogCapture capture;
     ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
@@ -215,12 +215,16 @@ TEST_F(ComponentRunTest, EveryCharactersAmbientLayerPlaysTheDefaultClipFromItsFi
         const AnimLayerNode* node =
             AnimLayers::Find(Entity::GetAnimationComponent(character), CharacterComponent14::kLayerNode);
         ASSERT_NE(node, nullptr) << character->id;
+        if (character->IsActionBlocked()) {
+            EXPECT_EQ(node->requests, 0u);
+            continue;
+        }
         EXPECT_EQ(node->currentClip, CharacterComponent14::kDefaultClip);
         EXPECT_EQ(node->requests, 1u) << "asked once, then kept";
         EXPECT_EQ(node->lastRequest.blend, 0.0f);
         EXPECT_EQ(node->weight, 1.0f);
     }
-    const std::string n = std::to_string(built.size());
+    const std::string n = std::to_string(static_cast<int64_t>(built.size()) - HeldCharacterCount());
     const std::string line = "ambient layer: " + std::to_string(kFrames * built.size()) + " updates, " + n +
                              " clip requests (" + n + " at blend 0), " + n +
                              " layer nodes playing the default clip";

@@ -72,24 +72,31 @@ TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryAc
     const uint64_t posted = watch_.posted.size();
     ASSERT_GT(posted, 0u);
     ASSERT_EQ(posted, static_cast<uint64_t>(BuiltCharacterCount()));
+    // A character its placement holds chooses no module, so it never takes the request.
+    const uint64_t taken = posted - static_cast<uint64_t>(HeldCharacterCount());
     for (const EntityHandle& handle : watch_.posted) {
         const Character* c = Character::Cast(handle.Resolve());
         ASSERT_NE(c, nullptr);
+        if (c->IsActionBlocked()) {
+            EXPECT_EQ(c->activeModuleIndex, -1);
+            continue;
+        }
         EXPECT_EQ(c->activeModuleIndex, 0);
         EXPECT_NE(dynamic_cast<const BehaviourModule0*>(c->activeModule), nullptr);
     }
     // Active from the late pass of the posting frame on: one update when it starts, then one
     // in each later frame. A guard that was running module 31's engage role (its group gave it
     // a target before the request) takes the request a frame later.
-    EXPECT_LE(watch_.activeFrames, (kFrames - kPostFrame) * posted);
-    EXPECT_GE(watch_.activeFrames, (kFrames - kPostFrame - 1) * posted);
+    EXPECT_LE(watch_.activeFrames, (kFrames - kPostFrame) * taken);
+    EXPECT_GE(watch_.activeFrames, (kFrames - kPostFrame - 1) * taken);
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
-    EXPECT_EQ(counts.moduleUpdates[0], watch_.activeFrames + posted);
+    EXPECT_EQ(counts.moduleUpdates[0], watch_.activeFrames + taken);
     EXPECT_EQ(counts.selections, kFrames * posted) << "selection ran in every frame for each";
     EXPECT_LE(counts.moduleUpdates[31], kPostFrame * static_cast<uint64_t>(BuiltCharactersOfType("guard")))
         << "only the guards, only before the request";
+    const std::string idle = taken < posted ? ", none: " + std::to_string(posted - taken) : "";
     const std::string line = "modules: " + std::to_string(counts.selections) +
-                             " selections run; active: module 0: " + std::to_string(posted) +
+                             " selections run; active: module 0: " + std::to_string(taken) + idle +
                              "; updates: module 0: " + std::to_string(counts.moduleUpdates[0]);
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
@@ -104,7 +111,7 @@ TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryAc
                std::sscanf(l.text.c_str() + at, "MoveToTask %u started, %u ended", &started, &ended) == 2;
     });
     ASSERT_TRUE(read);
-    EXPECT_EQ(started - ended, posted);
+    EXPECT_EQ(started - ended, taken);
     EXPECT_LE(ended, 1u);
 }
 

@@ -36,26 +36,31 @@ TEST_F(SituationRunTest, EveryCharacterOwnsItsRecordAndRunsItsOptionStepEachFram
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     int32_t characters = 0;
+    int32_t held = 0;  // a character its placement holds runs no situation step
     for (const EntityHandle& handle : WorldBuild::LastReport().entities) {
         const Character* c = Character::Cast(handle.Resolve());
         if (c == nullptr) continue;
         ++characters;
+        held += c->IsActionBlocked() ? 1 : 0;
         ASSERT_NE(c->situationRecord, nullptr);
         EXPECT_EQ(c->situationRecord->owner, handle);
         for (int32_t i = 0; i < SituationRecord::kConditionCount; ++i) {
             EXPECT_GE(c->situationRecord->timers[i], 0.0f);
             EXPECT_LE(c->situationRecord->timers[i], ConditionTables::GetCap(i));
         }
-        EXPECT_EQ(c->optionStatus, OptionStep::kNoOptionList);
+        EXPECT_EQ(c->optionStatus, c->IsActionBlocked() ? 0 : OptionStep::kNoOptionList);
     }
     ASSERT_GT(characters, 0);
     // The first frame has no game step; every later one updates each record once.
     const uint64_t updates = SituationCounts::Updates();
-    EXPECT_EQ(updates, static_cast<uint64_t>(kFrames - 1) * characters);
-    EXPECT_EQ(SituationCounts::OptionSteps(), updates);
+    EXPECT_EQ(updates, static_cast<uint64_t>(kFrames - 1) * (characters - held));
+    const uint64_t steps = SituationCounts::OptionSteps();
+    EXPECT_EQ(steps, static_cast<uint64_t>(kFrames - 1) * characters);
+    const std::string statuses =
+        held > 0 ? "status 0: " + std::to_string(held) + ", status 15: " : "status 15: ";
     const std::string line = "situations: " + std::to_string(characters) + " records; " +
-                             std::to_string(updates) + " updates, " + std::to_string(updates) +
-                             " option steps; status 15: " + std::to_string(characters);
+                             std::to_string(updates) + " updates, " + std::to_string(steps) +
+                             " option steps; " + statuses + std::to_string(characters - held);
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
         << line;

@@ -1,7 +1,7 @@
 // Variant E and the final classes in a bounded run of the program with the default data: the
 // keeper spawns with its registry entry and hands its points every frame, the thrower (a D1)
-// feeds its two probes every frame and hands its class's one table, and the marker character
-// (an A2) keeps its marker with it.
+// feeds its two probes and scans incoming objects every frame and hands its class's one table,
+// and the marker character (an A2) keeps its marker with it.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +69,13 @@ TEST(VariantFinalsRun, TheKeeperTheThrowerAndTheMarkerCharacterActEveryFrame) {
                          4, probes));
     EXPECT_EQ(probes[0], 1u);
     EXPECT_EQ(probes[3], 2u * kFrames) << "both probes fed once a frame";
+    uint64_t scans[5] = {};
+    ASSERT_TRUE(ReadLine(capture,
+                         "variant-D characters: %*u spawned (%*u without event memory), %*u emitters "
+                         "started; %*u probe submits, %*u arc checks (%*u clear), %*u launches; %" SCNu64
+                         " incoming scans",
+                         1, scans));
+    EXPECT_EQ(scans[0], kFrames) << "the thrower, held and watching, scans incoming objects once a frame";
 
     uint64_t a2[5] = {};
     ASSERT_TRUE(ReadLine(capture,

@@ -22,6 +22,7 @@
 #include "character/class/cue_binding.h"
 #include "character/class/item_records.h"
 #include "character/class/pose_values.h"
+#include "character/class/query_components.h"
 #include "character/class/scalar_source.h"
 #include "character/class/tier_override_table.h"
 #include "character/core/character_group_registry.h"
@@ -249,6 +250,16 @@ void ReadIdentity(Character* character, const SpawnParameterSet* description, co
     character->scriptId = scriptId;
     std::snprintf(character->displayName, sizeof(character->displayName), "character %016llx",
                   static_cast<unsigned long long>(name));
+}
+
+// A character its placement starts held keeps this blocker until something sets another.
+ActionBlocker g_placementBlocker;
+
+// The world-entity flag bytes the placement gives, added to what the character has.
+void ApplyPlacementFlags(Character* character, const SpawnParameterSet* description) {
+    if (description == nullptr) return;
+    character->auxFlags |= description->auxFlags;
+    if (description->actionBlocked != 0) character->SetActionBlocker(&g_placementBlocker);
 }
 
 // What every life starts without: no override, empty override sets, the approach not yet
@@ -853,6 +864,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     ResetOverrides(this);
     coordinatorIndex = -1;
     ReadIdentity(this, params, tuning);
+    ApplyPlacementFlags(this, params);
 
     const CharacterTypeRecord* type = TuningRecord::FindTypeDefinition(&tuning);
     if (type == nullptr) {

@@ -16,6 +16,7 @@
 #include "engine/data/asset_resolve_record.h"
 #include "engine/events/named_event_params.h"
 #include "engine/memory/memory.h"
+#include "engine/motion/drive_setups.h"
 #include "engine/world/engine_markers.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/named_value_target.h"
@@ -101,6 +102,7 @@ CharacterVariantE::~CharacterVariantE() {
     // A task's exit may cast its character to its variant: the tasks end while it is whole.
     if (taskController != nullptr) TaskControllerBase::Clear(taskController);
     SettingsValidation::Withdraw(&engineSettings);
+    DriveSetups::Release(this);
     delete navHelper;
     navHelper = nullptr;
 }
@@ -174,7 +176,10 @@ void CharacterVariantE::InitialiseFromSpawn(SpawnResult* out, const SpawnParamet
     const uint64_t reference =
         SpawnParameterSet::GetU64(params, kBehaviourReferenceParameter, kBehaviourReferenceDefault);
     Character::SetBehaviourReference(this, nullptr, reference, -1);
-    if ((variantFlagsA & kChannelDriveOn) != 0) SetUpChannelDrive(params);
+    if ((variantFlagsA & kChannelDriveOn) != 0) {
+        SetUpChannelDrive(params);
+        DriveSetups::SetUp(this, params);
+    }
     if (controllerSlots != nullptr) ControllerSlots::SetApplyFlag(controllerSlots, true);
     updateFlagsA |= kUpdateFlagBit1;
     if (behaviourState != nullptr)
@@ -201,6 +206,7 @@ void CharacterVariantE::InitialiseFromSpawn(SpawnResult* out, const SpawnParamet
 
     if (ownedBlockA != nullptr) ownedBlockA->reduced = 0;
     if (LogicComponent* second = ComponentTable::Get(componentTable, 2)) second->Restart(0, 0, 0);
+    if (LogicComponent* first = ComponentTable::Get(componentTable, 0)) first->Enable(false);
     engineCharacterMode = kEngineCharacterMode;
 
     moduleScalar = -1.0f;

@@ -555,4 +555,32 @@ public:
     bool IsSpawnOptionB() const { return (variantFlagsA & kOptionB) != 0; }
     void SetFlagB0(bool on);
     static constexpr uint64_t kKindTag = 0x4796e7e7f101f4a3;
+    // The stance profile of kProfileSet for the current item, copied into the stance block as
+    // variant A's is, except block word 25, which this class keeps.
+    static constexpr uint64_t kProfileSet = 0xebada5168620c5fe;
+    static constexpr int32_t kNoProfileSource = 0xcf10003;
+    void RefreshStanceProfile(SpawnResult* out, bool useItemStance) override;
+    // Boolean animation parameters named from the parameter-name stem and a text: the flags
+    // (format A) and the states (format B); without a parameter table none is set.
+    bool HasAnimationFlag(const char* name) const;
+    void ClearAnimationFlag(const char* name);
+    void ClearAnimationFlagB(const char* name);
+    // The stem's name bound for the script id, then the nine parameters the class starts with.
+    static constexpr int32_t kNoParameterTable = 0xcf60004;
+    static constexpr uint64_t kAlternateKind = 0x6d6676111873b518;
+    void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) override;
+    static constexpr uint64_t kTuningSwitch = 0x35dcc07ecb61c66e;
+    bool IsTuningFlagActive(int32_t a, int32_t b, int32_t c) const override;
+    bool IsFlagB0WithFeature() const;
+    // The entity's feature bits these answers read (bit 10: tuning, bit 32: the flag's feature).
+    uint64_t featureWord = 0;
+    GameTime* GetLastContactStamp(GameTime* out) const { return &(*out = lastContactStamp); }
+    void SetLastContactStamp(GameTime stamp) { lastContactStamp = stamp; }
+    GameTime* GetReportStamp(GameTime* out) const { return &(*out = reportStamp); }
+    void SetReportStamp(GameTime stamp) { reportStamp = stamp; }
+    uint64_t* GetEntryValue(uint64_t* out) const {
+        return &(*out = requiredEntry != nullptr ? requiredEntry->entryValue : 0);
+    }
+    uint64_t* GetKindTag(uint64_t* out) const { return &(*out = kKindTag); }
+    Vec4* GetDefaultVector4(Vec4* out) const { return &(*out = Vec4{0.5f, 0.5f, 0.5f, 1.0f}); }
 };

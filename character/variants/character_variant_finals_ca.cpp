@@ -13,7 +13,9 @@
 #include "character/variants/character_variant_e.h"
 #include "character/variants/character_variant_finals.h"
 #include "components/character_component5.h"
+#include "engine/actors/presence_areas.h"
 #include "engine/core/global_mode.h"
+#include "engine/core/log.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/services.h"
 #include "engine/core/session_kind.h"
@@ -24,6 +26,7 @@
 #include "engine/data/keyed_vector.h"
 #include "engine/data/named_ref.h"
 #include "engine/platform/stats_service.h"
+#include "engine/world/animation_set.h"
 #include "engine/world/engine_markers.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_now.h"
@@ -205,6 +208,20 @@ void CharacterVariantC1::ResolveDefinitionRef(SpawnResult* out) {
     if (scriptId == kBoundScriptId) BindDefinitionNamedRecord(this, out);
 }
 
+void CharacterVariantC1::BindAnimationSet(SpawnResult* out) {
+    CharacterVariantC::BindAnimationSet(out);
+    if (out->code >= 1) return;
+    const AnimationSet* set = Entity::GetAnimationSet(this);
+    if (set == nullptr) {
+        LogError("%s (id %d): the engine made no animation set for it; none is bound", GetDisplayName(), id);
+        *out = SpawnResult{};
+        out->code = kNoAnimationSet;
+        return;
+    }
+    if (set->subRecord != nullptr) Entity::ApplyAnimationSubRecord(this, set->subRecord);
+    *out = SpawnResult{};
+}
+
 void CharacterVariantC1::UpdateNamedPoints() {
     CharacterVariantC::UpdateNamedPoints();
     NamedPointTable::Update(NamedPointTable::GetRegistry(), this, 0, 17, points, 0, 0, 0, 0, kPointMode,
@@ -381,10 +398,10 @@ void CharacterVariantA2::UpdatePresenceRecord() {
     }
     const Vec4 forward = Transform::Rotate(&transform, Vec4{0.0f, 0.0f, marker->extents[1], 0.0f});
     const Vec4 side = Transform::Rotate(&transform, Vec4{marker->extents[0], 0.0f, 0.0f, 0.0f});
-    markerArea[0] = transform.position + forward + side;
-    markerArea[1] = transform.position + forward - side;
-    markerArea[2] = transform.position - forward - side;
-    markerArea[3] = transform.position - forward + side;
+    const Vec4 corners[PresenceAreas::kCorners] = {
+        transform.position + forward + side, transform.position + forward - side,
+        transform.position - forward - side, transform.position - forward + side};
+    PresenceAreas::Update(ownPresence, corners);
     ownPresence->vector = transform.position;
     ownPresence->team = team;
     Count(g_a2Counts.areaUpdates);

@@ -65,6 +65,11 @@ public:
     void ResolveAssetRecord(AssetResolveRecord* out, uint64_t request) override;
     void ResolveDefinitionRef(SpawnResult* out) override;
     void UpdateNamedPoints() override;
+    // Variant C's binding, then the sub-record of the entity's animation set applied to its
+    // animation. A character the engine made no set for is named in an error line and binds
+    // nothing more, rather than stopping the program.
+    static constexpr int32_t kNoAnimationSet = 0xcf60002;
+    void BindAnimationSet(SpawnResult* out) override;
 
     // ---- small answers ----
     static constexpr float kTypedTuning = 1.25f;
@@ -191,6 +196,4 @@ public:
     static void ResetCounts();
 
     EngineMarker* markerObject = nullptr;
-    // The four corners of the marker's area last handed with the presence record.
-    Vec4 markerArea[4] = {};
 };

@@ -274,6 +274,12 @@ public:
     // The engine's restart of a component, with its three words; the result is a code where 0
     // or below is success. The root keeps nothing to restart.
     virtual int32_t Restart(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) { return 0; }
+    // The engine's switch of a component: a disabled component is kept as it is; the owner
+    // decides when to switch it back on.
+    void Enable(bool on) { enabled = on ? 1 : 0; }
+    static bool IsEnabled(const LogicComponent* component) {
+        return component != nullptr && component->enabled != 0;
+    }
 
     // Components live in the current heap (MemAlloc / MemFree with their size).
     static void* operator new(size_t size);
@@ -284,6 +290,7 @@ public:
     WorldEntity* entity = nullptr;
     void* argument = nullptr;
     uint8_t tableStarted = 0;  // the table ran Start
+    uint8_t enabled = 1;
 };
 
 // The root of the objects through which an entity takes event requests; the game's event

@@ -21,6 +21,7 @@
 #include "engine/animation/anim_surfaces.h"
 #include "engine/animation/animation.h"
 #include "engine/motion/entity_attachment.h"
+#include "engine/world/animation_set.h"
 
 #include <memory>
 #include <mutex>
@@ -45,6 +46,9 @@ struct HeldState {
     BindingComponent* binding = nullptr;
     AnimationComponent* animation = nullptr;
     std::unique_ptr<AnimationComponent> ownedAnimation;
+    uint8_t hasAnimationSet = 0;
+    AnimationSet animationSet{};
+    const AnimationSubRecord* appliedSubRecord = nullptr;
     void* mover = nullptr;
     UseData* use = nullptr;
     int32_t motionMode = 0;
@@ -169,7 +173,33 @@ AnimationComponent* CreateAnimationComponent(const WorldEntity* entity) {
         if (held.ownedAnimation == nullptr) return nullptr;
     }
     held.animation = held.ownedAnimation.get();
+    if (held.hasAnimationSet == 0) held.animationSet = AnimationSet{entity->definitionName, nullptr};
+    held.hasAnimationSet = 1;
     return held.animation;
+}
+
+const AnimationSet* GetAnimationSet(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) -> const AnimationSet* {
+        return s != nullptr && s->hasAnimationSet != 0 ? &s->animationSet : nullptr;
+    });
+}
+
+bool SetAnimationSubRecord(const WorldEntity* entity, const AnimationSubRecord* subRecord) {
+    return ReadHeld(entity, [subRecord](HeldState* s) {
+        if (s == nullptr || s->hasAnimationSet == 0) return false;
+        s->animationSet.subRecord = subRecord;
+        return true;
+    });
+}
+
+void ApplyAnimationSubRecord(const WorldEntity* entity, const AnimationSubRecord* subRecord) {
+    if (subRecord == nullptr) return;
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).appliedSubRecord = subRecord;
+}
+
+const AnimationSubRecord* GetAppliedAnimationSubRecord(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->appliedSubRecord : nullptr; });
 }
 
 void AdvanceAnimations(float step) {

@@ -46,6 +46,10 @@ struct SpawnParameterSet {
     int32_t sessionSlot = 0;
     uint64_t behaviourRoot = 0;      // what the behaviour-root query answers; 0 for none
     uint8_t animationComponent = 0;  // 1: the engine gives the entity an animation component
+    // The world-entity flag bytes the placement gives the entity: its auxFlags byte, and 1 in
+    // actionBlocked when the entity starts held so that it takes no action of its own.
+    uint8_t auxFlags = 0;
+    uint8_t actionBlocked = 0;
     // The request's creation record (SpawnParams::creationRecord), which SpawnEntity hands on.
     const void* creationRecord = nullptr;
 

@@ -263,6 +263,13 @@ bool ReadObject(const PropertyTree* object, size_t index, ObjectBuild* build, st
     description->spawnTransform = &params->transform;
     description->behaviourRoot = WorldBuild::ParseKeyText(object->GetText(Key("behaviourRoot"), ""));
     description->animationComponent = object->GetBool(Key("animation"), false) ? 1 : 0;
+    const int64_t auxFlags = object->GetInt(Key("auxFlags"), 0);
+    if (auxFlags < 0 || auxFlags > 0xff) {
+        *why = "its auxFlags is not a byte";
+        return false;
+    }
+    description->auxFlags = static_cast<uint8_t>(auxFlags);
+    description->actionBlocked = object->GetBool(Key("actionBlocked"), false) ? 1 : 0;
     params->definitionId = WorldBuild::ReadKeyText(object, "definition");
 
     SpawnRecord* record = &build->spawnRecord;

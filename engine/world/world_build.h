@@ -15,6 +15,7 @@
 //   "objects": [{"name": "...", "id": 7, "type": "0x...", "position": [x, y, z],
 //                "rotation": [x, y, z, w], "behaviourRoot": "...", "animation": true,
 //                "animationState": "...", "clipParameters": ["...", ...],
+//                "auxFlags": 32, "actionBlocked": true,
 //                "properties": [{"key": "0x...", "text": "..." | "value": 3 | "flag": true}]}]
 
 #include <cstddef>

@@ -363,6 +363,13 @@ TEST_F(MoveToTaskTest, TheRequestFacesFromTheDestinationToTheFacingPointAndKeeps
     params.facingPoint = Vec4{7, 0, 0, 1};
     Start();
     EXPECT_FLOAT_EQ(Locomotion::GetRequest(character)->settings.direction.x, -1.0f);
+    // Off both axes: (3, -4) from the destination, so (0.6, -0.8).
+    params.destination = LocationRef::At(Vec4{0, 0, 6, 1});
+    params.facingPoint = Vec4{3, 0, 2, 1};
+    Start();
+    EXPECT_FLOAT_EQ(Locomotion::GetRequest(character)->settings.direction.x, 0.6f);
+    EXPECT_FLOAT_EQ(Locomotion::GetRequest(character)->settings.direction.z, -0.8f);
+    params.destination = LocationRef::At(Vec4{10, 0, 0, 1});
 
     params.hasFacingPoint = 0;
     params.useArrivalRadius = 1;
@@ -416,6 +423,8 @@ TEST_F(MoveToTaskTest, NearThePlayerOrFarFromItTheDestinationSetsItsHints) {
         {"the player near the destination", 3.0f, Vec4{10, 0, 2, 1}, Vec4{10, 0, 0, 1},
          kHintNotInside | kHintHold},
         {"nobody near the destination", 3.0f, Vec4{30, 0, 0, 1}, Vec4{10, 0, 0, 1}, 0},
+        {"the walker exactly at the distance", 10.0f, Vec4{30, 0, 0, 1}, Vec4{10, 0, 0, 1}, 0},
+        {"the player exactly at the distance", 3.0f, Vec4{10, 0, 3, 1}, Vec4{10, 0, 0, 1}, 0},
         {"far from the player and above it", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 5, 45, 1}, kHintNotInside},
         {"28 away and above it", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 5, 38, 1}, 0},
         {"far but level", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 1, 45, 1}, 0},
@@ -754,6 +763,46 @@ TEST_F(MoveToScanTest, AReactionNeedsTheDefinitionNoReactionUnderWayNoVetoAndIts
     ComponentTable::Set(character->componentTable, 20, nullptr);
     mover_ = nullptr;
     EXPECT_FALSE(Character::ReactToSubject(character, point, direction)) << "no slot-20 component";
+}
+
+TEST_F(MoveToTaskTest, AHoldOfSomeUnitsIssuesNothingUntilItHasRunOut) {
+    params.holdDuration = 5 * kUnit;
+    Start();
+    const uint32_t before = Requests();
+    Tick();
+    Tick();
+    EXPECT_EQ(Requests(), before) << "inside the hold";
+    Tick(3 * kUnit);
+    EXPECT_EQ(Requests(), before + 1) << "issued once the hold has run out";
+}
+
+// Without a containing object in its usable state, or without the character inside its outline
+// (here there is no local player, so it never is), the task asks to be let inside.
+TEST_F(MoveToTaskTest, ATaskThatMustBeInsideItsContainerHintsSoUntilItIs) {
+    WorldEntity container;
+    const struct {
+        const char* what;
+        bool require;
+        bool contained;
+        uint32_t state;
+        bool hinted;
+    } cases[] = {
+        {"not asked for", false, false, 0, false},
+        {"no containing object", true, false, 0, true},
+        {"a container in another state", true, true, 1, true},
+        {"a usable container, but not inside its outline", true, true, 0, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        params.requireInsideContainer = k.require ? 1 : 0;
+        container.stateFlags = k.state;
+        Locomotion::SetContainingObject(character, k.contained ? &container : nullptr, 0x848f51275bcbfdc2);
+        Start();
+        character->locomotionHints = 0;
+        Tick();
+        EXPECT_EQ((character->locomotionHints & kHintNotInside) != 0, k.hinted);
+    }
+    Locomotion::SetContainingObject(character, nullptr, 0);
 }
 
 TEST_F(MoveToTaskTest, AHoldOfOneTickStillHoldsTheFirstRequestBack) {

@@ -177,7 +177,9 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinat
     EXPECT_LE(number(2), number(3));
     EXPECT_EQ(number(3), kFrames * characters);
     const int64_t actors = characters - carriers;
-    EXPECT_EQ(number(4), actors) << "carriers leave their coordinator at spawn";
+    // The default data's thrower is placed held: it keeps its coordinator entry but may not act.
+    constexpr int64_t kHeldInData = 1;
+    EXPECT_EQ(number(4), actors - kHeldInData) << "carriers leave their coordinator at spawn";
     EXPECT_EQ(number(5), characters);
     // One group for each team, every character of it but the carriers its member.
     EXPECT_NE(output.find("coordinators: " + std::to_string(RunTeamsListed(output)) + " of 4 given out, " +

@@ -490,6 +490,33 @@ TEST_F(CharacterSpawnTest, DescriptionFlagsAndOptionsReachTheirBits) {
     }
 }
 
+// The placement's flag bytes join what the character already has, and a placement that starts
+// the character held leaves it blocked from acting; without either the character is as before.
+TEST_F(CharacterSpawnTest, APlacementsFlagBytesAndHoldReachTheCharacter) {
+    SpawnResult plain;
+    const SpawnedCharacter* unheld = SpawnOne(&plain);
+    ASSERT_EQ(plain.code, 0);
+    EXPECT_EQ(unheld->auxFlags, 0);
+    EXPECT_FALSE(unheld->IsActionBlocked());
+
+    TearDown();
+    SetUp();
+    params_.parameters.auxFlags = 0x20;
+    params_.parameters.actionBlocked = 1;
+    owned_.push_back(std::make_unique<SpawnedCharacter>());
+    SpawnedCharacter* held = owned_.back().get();
+    held->auxFlags = 0x10;  // set before the spawn, as a class may
+    Entity::CreateAnimationComponent(held);
+    Entity::CreateEngineStateRecord(held);
+    SceneNode::Create(held);
+    SpawnResult result;
+    held->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(held->auxFlags, 0x30);
+    EXPECT_TRUE(held->IsActionBlocked());
+    EXPECT_FALSE(held->PassesSessionActionGate()) << "the hold permits no action the session asks for";
+}
+
 TEST_F(CharacterSpawnTest, TheSpawnMakesItsSmallRecordsAndBindsThemToTheCharacter) {
     SpawnResult result;
     SpawnedCharacter* character = SpawnOne(&result);

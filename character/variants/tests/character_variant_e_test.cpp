@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/data/asset_lookup.h"
 #include "engine/data/asset_resolve_record.h"
+#include "engine/motion/drive_setups.h"
 #include "engine/world/engine_markers.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_settings.h"
@@ -160,9 +161,14 @@ TEST_F(VariantETest, SpawnParametersSetTheFlagBytes) {
             SetBool(CharacterVariantE::kReactionOptionParameter, c.reactionOption != 0);
         if (c.optionA) SetBool(CharacterVariantE::kOptionAParameter, true);
         entry_.channelDriveOnSpawn = c.channelDriveEntry ? 1 : 0;
+        params_.parameters.name = 0x5eed;
         CharacterVariantE* e = Spawned();
         EXPECT_EQ(e->variantFlagsA, c.flagsA);
         EXPECT_EQ(e->channelDriveSetUp, c.channelDriveEntry ? 1 : 0);
+        const DriveSetup drive = DriveSetups::Find(e);
+        EXPECT_EQ(drive.setUpCount, c.channelDriveEntry ? 1 : 0)
+            << "the engine's drive follows the character's";
+        EXPECT_EQ(drive.descriptionName, c.channelDriveEntry ? 0x5eedu : 0u);
         EXPECT_EQ(e->variantFlagsB, 0x41) << "bits 0 and 6";
         EXPECT_EQ(e->variantFlagsC, CharacterVariantE::kApproachAllowed);
     }
@@ -210,6 +216,9 @@ TEST_F(VariantETest, ComponentSlotsFollowTheTypeKind) {
         CharacterVariantE* e = Spawned();
         const ComponentTable* table = e->componentTable;
         ASSERT_NE(table, nullptr);
+        ASSERT_NE(ComponentTable::Get(table, 0), nullptr);
+        EXPECT_FALSE(LogicComponent::IsEnabled(ComponentTable::Get(table, 0))) << "switched off at spawn";
+        EXPECT_TRUE(LogicComponent::IsEnabled(ComponentTable::Get(table, 3)));
         EXPECT_EQ(ComponentTable::Get(table, 2) != nullptr, kind == 6);
         EXPECT_EQ(ComponentTable::Get(table, 20), nullptr);
         EXPECT_NE(ComponentTable::Get(table, 22), nullptr);

@@ -13,14 +13,17 @@
 #include "character/variants/character_variant_finals_ca.h"
 #include "character/variants/tests/variant_fixture.h"
 #include "engine/actors/carrier_objects.h"
+#include "engine/actors/presence_areas.h"
 #include "engine/actors/presence_pool.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/core/session_kind.h"
 #include "engine/data/asset_lookup.h"
 #include "engine/data/asset_resolve_record.h"
 #include "engine/data/data_ref.h"
 #include "engine/data/global_switch.h"
 #include "engine/navigation/nav_mesh.h"
+#include "engine/world/animation_set.h"
 #include "engine/world/engine_markers.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_class_names.h"
@@ -366,6 +369,37 @@ TEST_F(FinalClassTest, C1OfTypeCode16TakesItsLevelAndZeroCounters) {
     }
 }
 
+// The animation set's sub-record, when it has one, reaches the animation; a character the engine
+// made no set for is named and binds nothing, and the program goes on.
+TEST_F(FinalClassTest, C1AppliesItsAnimationSetsSubRecord) {
+    ScopedAssertThrow assertThrow;
+    const AnimationSubRecord subRecord{0x5ab};
+    struct Case {
+        const char* name;
+        bool animated;
+        const AnimationSubRecord* subRecord;
+        int32_t code;
+        const AnimationSubRecord* applied;
+    };
+    const Case cases[] = {{"a set with a sub-record", true, &subRecord, 0, &subRecord},
+                          {"a set without", true, nullptr, 0, nullptr},
+                          {"no set", false, nullptr, CharacterVariantC1::kNoAnimationSet, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterVariantC1* c1 = c.animated ? Spawned<CharacterVariantC1>() : Own<CharacterVariantC1>();
+        if (c.subRecord != nullptr) {
+            ASSERT_TRUE(Entity::SetAnimationSubRecord(c1, c.subRecord));
+        }
+        ScopedLogCapture capture;
+        SpawnResult result;
+        c1->BindAnimationSet(&result);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(Entity::GetAppliedAnimationSubRecord(c1), c.applied);
+        EXPECT_EQ(capture.Contains("the engine made no animation set for it"), !c.animated);
+        EXPECT_EQ(c1->profileKey, c1->typeRef.key) << "variant C's binding ran first";
+    }
+}
+
 TEST_F(FinalClassTest, C1AreaTest) {
     ScopedAssertThrow assertThrow;
     CharacterVariantC1* c1 = Spawned<CharacterVariantC1>();
@@ -620,9 +654,10 @@ TEST_F(FinalClassTest, A2HandsItsMarkerAreaWithItsPresence) {
     ScopedAssertThrow assertThrow;
     CharacterVariantA2* a2 = Spawned<CharacterVariantA2>();
     ASSERT_NE(a2->markerObject, nullptr);
-    PresencePoolRecord record{};
     PresencePoolRecord* own = a2->ownPresence;
-    a2->ownPresence = &record;
+    PresencePoolRecord* record = PresencePool::Take();
+    ASSERT_NE(record, nullptr);
+    a2->ownPresence = record;
     a2->transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
     a2->markerObject->recordOn = 1;
     a2->markerObject->extents[0] = 1.0f;
@@ -632,13 +667,17 @@ TEST_F(FinalClassTest, A2HandsItsMarkerAreaWithItsPresence) {
                              {2.0f, 0.0f, 6.0f, 1.0f},
                              {2.0f, 0.0f, 2.0f, 1.0f},
                              {4.0f, 0.0f, 2.0f, 1.0f}};
+    Vec4 area[PresenceAreas::kCorners];
+    ASSERT_TRUE(PresenceAreas::Find(record, area)) << "the engine keeps the area with the record";
     for (int32_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(a2->markerArea[i].x, corners[i].x, 1.0e-5f);
-        EXPECT_NEAR(a2->markerArea[i].z, corners[i].z, 1.0e-5f);
+        EXPECT_NEAR(area[i].x, corners[i].x, 1.0e-5f);
+        EXPECT_NEAR(area[i].z, corners[i].z, 1.0e-5f);
     }
-    EXPECT_FLOAT_EQ(record.vector.x, 3.0f);
-    EXPECT_EQ(record.team, a2->team);
+    EXPECT_TRUE(PresenceAreas::Contains(record, Vec4{3.5f, 0.0f, 5.5f, 1.0f}));
+    EXPECT_FALSE(PresenceAreas::Contains(record, Vec4{3.0f, 0.0f, 6.5f, 1.0f}));
+    EXPECT_FLOAT_EQ(record->vector.x, 3.0f);
+    EXPECT_EQ(record->team, a2->team);
     // Without its marker, variant A's presence: no marker area is handed.
     const uint64_t areas = CharacterVariantA2::GetCounts().areaUpdates.load();
     a2->OnRemoveFromWorld(0, 0, 0);
@@ -648,6 +687,7 @@ TEST_F(FinalClassTest, A2HandsItsMarkerAreaWithItsPresence) {
     a2->UpdateMarker(0, 0, 0);
     EXPECT_EQ(CharacterVariantA2::GetCounts().markerUpdates.load(), markerUpdates) << "no marker to move";
     a2->ownPresence = own;
+    PresencePool::Give(record);
 }
 
 TEST_F(FinalClassTest, A2KeepsItsMarkerAndGivesItBackOnce) {

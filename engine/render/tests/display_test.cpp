@@ -76,6 +76,22 @@ TEST(ChecksumBytes, AnyChangedByteOrLengthOrSeedChangesTheChecksum) {
     EXPECT_EQ(ChecksumBytes(bytes.data(), bytes.size()), base) << "the same bytes, the same checksum";
 }
 
+// A range inside a larger buffer is checked from its own bytes alone: what lies before or after
+// it changes nothing, whatever lanes the range spans.
+TEST(ChecksumBytes, BytesOutsideTheRangeChangeNothing) {
+    std::vector<uint8_t> bytes(1200);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 17 + 3);
+    constexpr size_t kFrom = 100;
+    for (size_t length : {size_t{5}, size_t{64}, size_t{200}, size_t{1000}}) {
+        SCOPED_TRACE(length);
+        const uint64_t inside = ChecksumBytes(bytes.data() + kFrom, length);
+        std::vector<uint8_t> around = bytes;
+        for (size_t i = 0; i < kFrom; ++i) around[i] ^= 0x5a;
+        for (size_t i = kFrom + length; i < around.size(); ++i) around[i] ^= 0x5a;
+        EXPECT_EQ(ChecksumBytes(around.data() + kFrom, length), inside);
+    }
+}
+
 TEST_F(DisplayTest, RecordingIntoAFullOrClosedRecordIsAFailedCheck) {
     CommandRecord record;
     const uint32_t params[9] = {};

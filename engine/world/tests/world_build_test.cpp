@@ -49,12 +49,16 @@ public:
         label = SpawnParameterSet::GetU64(params, 0x1abe1, 0);
         scriptId = params->scriptId;
         behaviourRoot = params->behaviourRoot;
+        placementFlags = params->auxFlags;
+        startsHeld = params->actionBlocked;
         if (!SpawnParameterSet::GetBool(params, kRefuseKey, false)) return;
         Entity::SetSpawnError(this, "told to refuse");
         out->code = 0xcf10000;
     }
     uint64_t label = 0;
     uint64_t behaviourRoot = 0;
+    uint8_t placementFlags = 0;
+    uint8_t startsHeld = 0;
 };
 [[maybe_unused]] ClassDescriptor* const kBuiltEntityRegistered = BuiltEntity::Descriptor();
 
@@ -294,6 +298,26 @@ TEST_F(WorldBuildTest, BadObjectsAreNamedOnceEachAndTheRestStillSpawn) {
     };
     for (const char* line : expected) EXPECT_TRUE(capture.Contains(line)) << line;
     EXPECT_EQ(g_afterSpawns, 1);
+}
+
+// An object's flag bytes reach its description; a flag byte outside 0 to 255 refuses the object.
+TEST_F(WorldBuildTest, AnObjectsFlagBytesReachItsDescription) {
+    ScopedLogCapture capture;
+    const WorldBuildReport& report = Build(R"({"objects": [
+          {"name": "held", "id": 1, "type": "0x5e17ed00000000b1", "auxFlags": 32, "actionBlocked": true},
+          {"name": "plain", "id": 2, "type": "0x5e17ed00000000b1"},
+          {"name": "wide", "id": 3, "type": "0x5e17ed00000000b1", "auxFlags": 256}
+        ]})");
+    ASSERT_EQ(report.spawned, 2);
+    const auto* held = static_cast<const BuiltEntity*>(report.entities[0].Resolve());
+    const auto* plain = static_cast<const BuiltEntity*>(report.entities[1].Resolve());
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(held->placementFlags, 0x20);
+    EXPECT_EQ(held->startsHeld, 1);
+    EXPECT_EQ(plain->placementFlags, 0);
+    EXPECT_EQ(plain->startsHeld, 0);
+    EXPECT_TRUE(capture.Contains("world build: object 2 not spawned: its auxFlags is not a byte"));
 }
 
 // An id that is no whole number is named and read as 0; the object still spawns.
