@@ -114,3 +114,20 @@ uint64_t CharacterComponent22::BlockMask(const CharacterComponent22* c) {
     }
     return (c->runFlags & kMainRunning) != 0 ? 0x400000000 : 0;
 }
+
+bool CharacterComponent22::BeginAction(uint64_t id, uint64_t record) {
+    if (id == 0) return false;
+    StartAction(id);
+    runningAction = id;
+    runningRecord = record;
+    ++actionsBegun;
+    return true;
+}
+
+bool CharacterComponent22::EndAction(uint64_t id) {
+    if (runningAction == 0 || runningAction != id) return false;
+    runningAction = 0;
+    runningRecord = 0;
+    Reset();
+    return true;
+}

@@ -74,6 +74,13 @@ public:
         aimHanded = 1;
     }
     bool IsActionPending() const { return aimHanded != 0 && !IsBusy(); }
+    // The action handler of its variant-E owner: an action with a non-zero id starts (the
+    // aim handed for it used up) and runs until EndAction with that id ends it.
+    bool BeginAction(uint64_t id, uint64_t record);
+    bool EndAction(uint64_t id);
+    uint64_t runningAction = 0;
+    uint64_t runningRecord = 0;
+    uint32_t actionsBegun = 0;
 
     AnimActionPlayer mainPlayer;
     AnimActionPlayer layerPlayer;

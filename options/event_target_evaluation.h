@@ -29,3 +29,13 @@ void UnregisterEventTargetEvaluator();
 EventTargetEvaluation* EvaluateTargets(EventTargetEvaluation* out, const void* event, WorldEntity* character,
                                        int32_t characterMode);
 int32_t EventTargetEvaluationCount();
+
+// The evaluation of a request kind for the character (mode 1 or 2) with the class's settings,
+// as reactions ask it. The rules run as for the event form; every request is noted, so the
+// kinds asked for can be read back in order.
+void EvaluateTargets(uint64_t requestKind, WorldEntity* character, int32_t mode, const void* settings,
+                     const void* none, int32_t one, const void* event, int32_t alsoOne);
+// The request kinds asked for since the last reset, oldest first (at most capacity).
+constexpr int32_t kEvaluationRequestLog = 16;
+int32_t CopyEvaluationRequests(uint64_t* out, int32_t capacity);
+void ResetEvaluationRequests();

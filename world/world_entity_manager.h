@@ -604,6 +604,8 @@ public:
     int64_t lastSightingTime = kNeverTime;
 
     static void StampLastSighting(WorldEntityManager* manager);
+    // When the last spaced variant-E reaction started; the never stamp until one did.
+    GameTime lastSpacedReactionTime = kNeverTime;
 
     // Entities a job outside the world's safe points asks it to destroy; the phase-7 step
     // destroys them with its pending actions. False when the queue is full.

@@ -256,7 +256,7 @@ bool BehaviourModule3::Update(Character* character) {
                                VariantESteps::RecordDistanceSquared(known, e) < range * range;
             e->knowledge->Lock.UnlockShared();
             if (close) {
-                CharacterVariantE::StartTimedWindow(e, kTimedWindowSeconds);
+                CharacterVariantE::SetTimedWindow(e, kTimedWindowSeconds);
                 return true;
             }
         }
@@ -264,7 +264,7 @@ bool BehaviourModule3::Update(Character* character) {
 
     const PlacementRecord* placed = Character::GetIndexedRecord(e);
     if (placed != nullptr && PlacementRecord::ListsEntry(placed, kLinkEntry) && e->PassesLinkQuery()) {
-        CharacterVariantE::StartTimedWindow(e, kTimedWindowSeconds);
+        CharacterVariantE::SetTimedWindow(e, kTimedWindowSeconds);
         return true;
     }
 
@@ -549,7 +549,7 @@ void BehaviourModule3::HoldPointTick() {
         const float close =
             e->typeRef.typeRecord != nullptr ? e->typeRef.typeRecord->retreatCloseDistance : 0.0f;
         if (VariantESteps::RecordDistanceSquared(tracked, e) <= close * close) {
-            CharacterVariantE::StartTimedWindow(e, kTimedWindowSeconds);
+            CharacterVariantE::SetTimedWindow(e, kTimedWindowSeconds);
             return;
         }
     }

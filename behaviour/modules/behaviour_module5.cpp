@@ -468,7 +468,7 @@ bool BehaviourModule5::ApproachTick() {
             return true;
         }
     }
-    if (GoToApproachPoint() && CharacterVariantE::IsPendingActionDue(e))
+    if (GoToApproachPoint() && CharacterVariantE::IsReadyForPendingAction(e))
         CharacterVariantE::StartPendingAction(e, kMoveParamsType, kMoveParamsType);
     const MoveToTask* move = RunningMove(e);
     if (e->selectedEntry == 1 && move != nullptr && (move->status & kTaskStatusMask) == kTaskCompleted)

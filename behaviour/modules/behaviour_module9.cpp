@@ -250,7 +250,7 @@ void BehaviourModule9::FollowTargetTick(GameTime* eventTime) {
         SwitchToFollowTarget();
         return;
     }
-    if (CharacterVariantE::IsPendingActionDue(e))
+    if (CharacterVariantE::IsReadyForPendingAction(e))
         CharacterVariantE::StartPendingAction(e, kActionId, kActionId);
     ClearNavFilterUnlessKept();
     TryPickInteractiveEntity();
@@ -297,7 +297,7 @@ void BehaviourModule9::WanderTick(GameTime* eventTime) {
         SwitchToPause();
         return;
     }
-    if (CharacterVariantE::IsPendingActionDue(e))
+    if (CharacterVariantE::IsReadyForPendingAction(e))
         CharacterVariantE::StartPendingAction(e, kActionId, kActionId);
     TryPickInteractiveEntity();
 }

@@ -1625,3 +1625,26 @@ TEST_F(DefaultModuleTest, TakingAPointSearchesNearTheRequestWithoutATableEntry) 
 }
 
 }  // namespace
+
+TEST_F(DefaultModuleTest, ActivationClearsTheSwitchHoldAndRedispatchBitsAndTheModuleRunsUntilItsEnd) {
+    module_->moduleFlags = 0xff;
+    module_->Activate(&c_, 0, 0);
+    constexpr uint8_t kCleared =
+        Module::kSwitchRequested | Module::kSwitchWord | Module::kMessageHold | Module::kRedispatch;
+    EXPECT_EQ(module_->moduleFlags, static_cast<uint8_t>(0xff & ~kCleared))
+        << "bits 2 to 5 cleared, the rest kept";
+    EXPECT_NE(c_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0);
+    module_->End(&c_);
+    EXPECT_EQ(c_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0);
+}
+
+TEST_F(DefaultModuleTest, TheSwitchWordFollowsBitZeroOfEachRequestsWord) {
+    const struct {
+        uint64_t word;
+        bool set;
+    } requests[] = {{1, true}, {2, false}, {3, true}, {0, false}};
+    for (const auto& k : requests) {
+        Module::RequestSwitch(module_, &c_, k.word);
+        EXPECT_EQ((module_->moduleFlags & Module::kSwitchWord) != 0, k.set) << k.word;
+    }
+}

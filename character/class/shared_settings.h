@@ -115,6 +115,11 @@ struct SharedSettingsRecord {
     // Set: the feature gate asks the group (at least two after the same subject, none watched
     // near); clear: a coordinator's team-6 members must have an entry about the team.
     uint8_t groupRule = 1;
+    // Variant-E reactions: the least time (seconds) between two spaced reactions world-wide,
+    // and the chances of kind-0 and kind-2 events where a reaction record gives none.
+    float reactionSpacing = 10.0f;
+    float reactionChanceKindZero = 0.5f;
+    float reactionChanceKindTwo = 0.5f;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

@@ -239,19 +239,6 @@ void CharacterVariantE::SetUpChannelDrive(const SpawnParameterSet* /*params*/) {
     channelDriveSetUp = 1;
 }
 
-bool CharacterVariantE::TriggerEvaluatedReaction(CharacterVariantE* character, bool, bool, bool, bool, bool,
-                                                 bool, const void*) {
-    const VariantEEntry* entry = character->requiredEntry;
-    if (entry == nullptr || entry->reactionRecord == nullptr) return false;
-    const GameTime now = NowOf(character);
-    character->reactionPool = 0.0f;
-    character->reactionStamp = now;
-    character->suppressUntil = SecondsFrom(now, entry->reactionRecord->windowSeconds);
-    Character::SetSelectedEntry(character, 1);
-    character->reactionAccumulator = 0.0f;
-    return true;
-}
-
 void CharacterVariantE::RegisterNamedValues(NamedValueTarget* target) {
     Character::RegisterNamedValues(target);
     if (target == nullptr) return;

@@ -5,6 +5,7 @@
 // object and item; behaviour modules drive it through the operations below.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 
@@ -40,14 +41,28 @@ struct VariantTourOptions {
     int32_t pointKind = 74;
 };
 
-// The reaction record a variant-E entry names: whether the reaction checks its stop reasons,
-// the pool a fresh character starts with, the reaction window (seconds) and the movement scale.
+// The reaction record a variant-E entry names, laid out as the data record is (by byte offset).
 struct VariantEReactionRecord {
-    uint8_t stopChecks = 0;
+    uint8_t enabled = 0;
+    // The pool a fresh character starts with.
     float pool = 0.0f;
     float windowSeconds = 0.0f;
-    float movementScale = 0.0f;
+    // The movement tuning value while the reaction runs.
+    float movementValue = 0.0f;
+    // The chances for kind-0 and kind-2 events; below 0: the shared settings' values.
+    float kindZeroChance = -1.0f;
+    float kindTwoChance = -1.0f;
+    // Kind-2 reactions keep the world-wide minimum spacing.
+    uint8_t useSpacing = 0;
+    uint8_t stopChecks = 0;
+    uint8_t reserved[134] = {};
+    // Handed to the reaction component when the window ends.
+    uint64_t completionValue = 0;
 };
+static_assert(offsetof(VariantEReactionRecord, kindTwoChance) == 20 &&
+                  offsetof(VariantEReactionRecord, stopChecks) == 25 &&
+                  offsetof(VariantEReactionRecord, completionValue) == 160,
+              "the reaction record is read by byte offset");
 
 // The registry entry a variant E needs, filed in the name registry under the character's
 // variantEntryKey; its flag byte keeps it out of world messages.
@@ -67,7 +82,7 @@ struct VariantEEntry {
     float randomDelayMin = -1.0f;
     float randomDelayMax = -1.0f;
     // The span the time factor measures the tracked record's age against, in seconds.
-    float timeFactorSeconds = 0.0f;
+    float timeFactorScale = 0.0f;
     // The idle life: the interval between the entities it picks to use (seconds), whether it
     // uses any, and the hold time and record of its pending actions.
     float minPickSeconds = 0.0f;
@@ -111,7 +126,7 @@ struct VariantEEntry {
     // The reaction to the player character: 1 walks on to where the player was.
     int32_t reactionMode = 0;
 
-    // The rest the class reads (timeFactorSeconds above is the time factor's scale).
+    // The rest the class reads.
     float timeFactorBlend = 0.0f;
     float rangeLowB = 0.0f;
     float rangeLowA = 0.0f;
@@ -149,6 +164,9 @@ struct VariantEEntry {
 using VariantRequiredEntry = VariantEEntry;
 
 struct InteractiveEntity;
+
+// While set, no variant-E character answers an alert check (CheckAlertRecency gives 0).
+extern uint8_t g_globalAlertSwitch;
 
 // Posts the character event `event` about the character with one value.
 void PostCharacterValueEvent(uint64_t event, const Character* character, uint64_t value);
@@ -193,11 +211,6 @@ public:
     void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
     // The drive set-up the spawn runs while the channel-3 drive is on.
     void SetUpChannelDrive(const SpawnParameterSet* params);
-    // The least form of the evaluated reaction: without the entry's reaction record nothing
-    // starts (false); else the reaction window opens from now and the character takes its
-    // selected entry.
-    static bool TriggerEvaluatedReaction(CharacterVariantE* character, bool a, bool b, bool c, bool d, bool e,
-                                         bool f, const void* event);
     // Three named values, the first two only for a character of spawn flag bit 1.
     static constexpr uint64_t kNamedValueA = 0x9e8d6dbe17769b1d;
     static constexpr uint64_t kNamedValueB = 0x8fabf5b6cb18c718;
@@ -301,15 +314,6 @@ public:
     // Adds the variant's slot-22 action component to the table every character has.
     void OnComponentsRegistered() override;
 
-    // The delays and the readiness countdown on the character's clock. Without a required
-    // entry the delays are off: scheduling leaves them and their tests answer false.
-    void ScheduleFixedDelay();
-    bool IsFixedDelayElapsed() const;
-    // Answers the span added, in clock units, before its fraction is dropped.
-    float ScheduleRandomDelay();
-    bool IsRandomDelayElapsed() const;
-    bool IsReady() const { return readinessCountdown <= 0.0f; }
-
     // With bit 5 set, a primary record and its subject: whether the subject (`flag` 0) or
     // where the record places it (otherwise) lies within the entry's close distance.
     static bool IsCloseApproach(CharacterVariantE* character, int32_t flag);
@@ -317,13 +321,6 @@ public:
     // end point, and how many times its aim leads a moving target (asked with 1).
     virtual float GetAimOriginScale(const Vec4& /*end*/, int32_t /*extra*/) const { return 1.0f; }
     virtual int32_t GetLaunchRefinements(int32_t mode) const { return mode; }
-
-    // The timed window: open while it is forced, else until its deadline.
-    static bool IsWithinTimedWindow(const CharacterVariantE* character);
-    static void StartTimedWindow(CharacterVariantE* character, float seconds);
-    // 1 without a valid tracked record; else the record's age over the entry's time-factor
-    // span, held within [0, 1] (1 also when the entry gives no span).
-    static float ComputeTimeFactor(const CharacterVariantE* character);
 
     // When it last finished an action of its own (a point tour).
     static GameTime GetLastActionStamp(const CharacterVariantE* character) {
@@ -348,8 +345,6 @@ public:
     GameTime lastTourStamp = kNeverTime;
     Vec4 excludedLocations[kExcludedCapacity] = {};
     int32_t excludedCount = 0;
-    uint8_t forcedWindow = 0;
-    GameTime windowDeadline = 0;
     // The alert mode's animation tags (the last text given, and how many were set), its
     // control value, the control query the value is restored from at its end, and whether a
     // reaction already plays (then the alarm starts none).
@@ -362,17 +357,114 @@ public:
     float controlValue = 0.0f;
     float controlQueryValue = 0.0f;
     uint8_t reactionPlaying = 0;
-    // The pending action: started unless one is pending (the slot-22 component is asked to
-    // start it, and the pending bit takes its answer), ended with the earliest next start
-    // drawn from [a, b] seconds, and due when none is pending and that time has passed.
-    static void StartPendingAction(CharacterVariantE* character, uint64_t id, uint64_t record);
-    static void EndPendingAction(CharacterVariantE* character, float a, float b);
-    static bool IsPendingActionDue(const CharacterVariantE* character);
-    uint8_t pendingAction = 0;
+    // ---- actions and timers ----
+    // One pending action at a time, carried out by the slot-22 component. Bits 0 and 1 of
+    // variantFlagsA: neither idle, bit 0 running, both an interrupting action running over a
+    // remembered one (kept in the queued pair).
+    static constexpr uint8_t kActionRunning = 0x01;
+    static constexpr uint8_t kActionQueued = 0x02;
+    static constexpr uint64_t kInterruptActionId = 0x45d3fdb33c18e2af;
+    // False while one runs or is queued. Only a non-zero id with a non-zero record replaces the
+    // stored pair.
+    static bool StartPendingAction(CharacterVariantE* character, uint64_t id, uint64_t record);
+    // False when none runs or is queued. The next may start no earlier than a time drawn from
+    // [minSeconds, maxSeconds] after now; both bits are clear afterwards, the remembered pair
+    // pending again.
+    static bool EndPendingAction(CharacterVariantE* character, float minSeconds, float maxSeconds);
+    static bool IsReadyForPendingAction(const CharacterVariantE* character);
+    // Starts kInterruptActionId with the record over the running action; false when one already
+    // interrupts or the start fails (the running one is then pending again, not running).
+    virtual bool StartInterruptAction(uint64_t record);
     uint64_t pendingActionId = 0;
     uint64_t pendingActionRecord = 0;
     GameTime pendingActionStamp = 0;
-    uint32_t pendingActionsStarted = 0;
+
+    // The delays on the character's clock; a negative entry value (or guard) turns a test off.
+    void ScheduleFixedDelay();
+    bool IsFixedDelayElapsed() const;
+    // Answers the span added, in clock units, before its fraction is dropped.
+    float ScheduleRandomDelay();
+    bool IsRandomDelayElapsed() const;
+
+    // The timed window: open while forced (bit 5 of variantFlagsB), else until timedWindowEnd.
+    static constexpr uint8_t kWindowForcedOpen = 0x20;
+    static void SetTimedWindow(CharacterVariantE* character, float seconds);
+    static void CloseTimedWindow(CharacterVariantE* character);
+    virtual void ForceTimedWindowOpen();
+    static bool IsWithinTimedWindow(const CharacterVariantE* character);
+    virtual bool IsTimedWindowElapsed() const;
+    // Bit 7 of latchFlags, each change stamped in flaggedStateStamp; turning it on closes the
+    // window first.
+    static constexpr uint8_t kFlaggedStateBit = 0x80;
+    void SetFlaggedState(bool on);
+    GameTime flaggedStateStamp = kNeverTime;
+
+    // The proximity hold: over 300 clock units after its start.
+    static constexpr GameTime kProximityHold = 0x12c00000000;
+    static void StartProximityHold(CharacterVariantE* character);
+    static bool IsProximityHoldOver(const CharacterVariantE* character);
+
+    // The readiness countdown: drawn from the entry's range, run down by the frame time, more
+    // slowly while the fallback tracked character holds an item linked to a live entity.
+    static constexpr float kMinReadinessDivisor = 1.0f;
+    void ResetReadiness();
+    virtual void RerollReadiness();
+    virtual void TickReadiness();
+    bool IsReady() const { return readinessCountdown <= 0.0f; }
+    // Countdowns that reached 0 in TickReadiness since start-up, for the run's summary.
+    static uint64_t ReadinessRunOutCount();
+
+    // The base condition test, counted only once it held for the entry's holdSeconds; never
+    // while the active module is kWatchModuleId.
+    static constexpr uint64_t kWatchModuleId = 0xddf00bd82e332ab6;
+    bool IsConditionHeld();
+    // 1 without a tracked record in state D; else the record's age over timeFactorScale,
+    // blended from timeFactorBlend toward 1 and held within [0, 1].
+    static constexpr float kMinTimeFactorScale = 0.001f;
+    static float ComputeTimeFactor(const CharacterVariantE* character);
+    // 0 while alerts are held back; else 2 when the point is known or in sight and the last
+    // alert is at least 600 units old, and `value` otherwise.
+    static constexpr GameTime kAlertRecency = 0x25800000000;
+    int32_t CheckAlertRecency(int32_t value, const Vec4& point);
+    virtual bool IsNoticedWithin(GameTime duration) const;
+    // ---- end of actions and timers ----
+
+    // ---- reactions ----
+    // The reaction owner: the script id of the one variant-E character reacting to an event
+    // message (0: free), shared by the class and touched only under its reaction lock, held
+    // exclusively.
+    static void SetReactionOwner(uint64_t scriptId);
+    static void ReleaseReactionOwner(uint64_t scriptId);
+    static uint64_t GetReactionOwner();
+    static void ResetReactionOwner();
+    static void SetReactionOption(CharacterVariantE* character, bool on);
+    bool CanStartReaction() const;
+    // Starts a reaction to the event record the message carries when it qualifies and the owner
+    // is free; the character then owns the reaction and handled is true. While a reaction runs,
+    // a further event only asks it to stop (bit 0 of variantFlagsC).
+    static constexpr uint8_t kReactionStopRequest = 0x01;
+    void ReactToEventMessage(const NamedMessage* message, bool* handled);
+    // Evaluates its targets for the sides a and b (weights c and d), tells the reaction
+    // component the side chosen and opens the reaction window; false without a reaction record.
+    static bool TriggerEvaluatedReaction(CharacterVariantE* character, bool a, bool b, uint8_t c, uint8_t d,
+                                         bool e, bool f, const void* event);
+    // Whether the running reaction should stop; ended is set when its window is over, and
+    // reason names why for diagnostics.
+    bool GetReactionStopReason(bool* ended, const char** reason);
+    bool IsInSelectedMode() const;
+    // Each frame: the motion accumulator, then the reaction's end once a stop reason holds.
+    void UpdateReaction();
+    void WriteSnapshot(AttachedState* snapshot) const override;
+    // What the reactions did since start-up (or ResetReactionCounts), for the run's summary.
+    struct ReactionCounts {
+        std::atomic<uint64_t> started{0};
+        std::atomic<uint64_t> ownerRefusals{0};
+        std::atomic<uint64_t> completed{0};
+        std::atomic<uint64_t> interrupted{0};
+    };
+    static ReactionCounts& GetReactionCounts();
+    static void ResetReactionCounts();
+    // ---- end of reactions ----
     // What its behaviour modules keep on it: the readiness margin of the watch (-1 outside
     // it), and the source of an event it noted, which holds the watch (bit 7) and whose report
     // stamp marks a fresh disturbance.
@@ -584,3 +676,41 @@ public:
     uint64_t* GetKindTag(uint64_t* out) const { return &(*out = kKindTag); }
     Vec4* GetDefaultVector4(Vec4* out) const { return &(*out = Vec4{0.5f, 0.5f, 0.5f, 1.0f}); }
 };
+
+// ---- reaction records, points and volumes ----
+// The definition record an event names (by its definition id) as reactions read it: whether
+// its events may start a reaction, and the side weight a kind-0 event takes from byte 137.
+struct EventReactionDefinition {
+    uint8_t reacts = 0;
+    uint8_t reserved[136] = {};
+    uint8_t sideWeight = 0;
+};
+static_assert(offsetof(EventReactionDefinition, sideWeight) == 137, "the weight is read at byte 137");
+// The registry record of a reaction key; a key whose record has its enable byte clear never
+// starts a reaction.
+struct ReactionKeyRecord {
+    uint8_t reserved[33] = {};
+    uint8_t enabled = 0;
+};
+
+// The points scripts register for variant-E reactions: at most kRegisteredPointCapacity, kept
+// for the process and changed only by script natives on the game thread.
+constexpr int32_t kRegisteredPointCapacity = 16;
+struct RegisteredPoint {
+    uint64_t key[4];  // the first word is the owner value
+    Transform transform;
+    int32_t values[2];
+};
+// False when the table is full.
+bool AddRegisteredPoint(uint64_t value, const Vec4& position);
+// The last record moves into the removed one's place; a value not stored changes nothing.
+void RemoveRegisteredPoint(uint64_t value);
+bool IsNearRegisteredPoint(const Character* character);
+uint32_t GetRegisteredPointCount();
+const RegisteredPoint* GetRegisteredPoint(uint32_t index);
+void ResetRegisteredPoints();
+// Whether the character stands in a volume whose properties forbid reactions.
+constexpr uint64_t kNoReactionProperty = 0x3ae93501f35c969e;
+bool IsInNoReactionVolume(const Character* character);
+// The attached state object of a live entity, when it is valid; else null.
+AttachedState* GetSnapshotRecordOfHandle(const EntityHandle& handle);

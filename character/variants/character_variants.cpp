@@ -3,7 +3,6 @@
 #include "engine/actors/pair_notice.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
-#include "engine/core/random.h"
 #include "engine/players/player_entities.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
@@ -52,33 +51,6 @@ void CharacterVariantE::RefreshApproach(CharacterVariantE* character) {
     HandleAndTransform::Init(&known);
     primary->GetPosition(&known);
     character->approach = Character::ResolveLocation(character, known.transform.position);
-}
-
-void CharacterVariantE::ScheduleFixedDelay() {
-    if (requiredEntry == nullptr) return;
-    fixedDelayDeadline = NowOfCharacter(this) + SecondsToClockTicks(requiredEntry->fixedDelaySeconds);
-}
-
-bool CharacterVariantE::IsFixedDelayElapsed() const {
-    if (requiredEntry == nullptr || requiredEntry->fixedDelaySeconds < 0.0f ||
-        requiredEntry->fixedDelayGuard < 0.0f)
-        return false;
-    return NowOfCharacter(this) >= fixedDelayDeadline;
-}
-
-float CharacterVariantE::ScheduleRandomDelay() {
-    if (requiredEntry == nullptr) return 0.0f;
-    const float low = requiredEntry->randomDelayMin;
-    const float seconds = low + RandomFloat01() * (requiredEntry->randomDelayMax - low);
-    randomDelayDeadline = NowOfCharacter(this) + SecondsToClockTicks(seconds);
-    return static_cast<float>(static_cast<double>(seconds) * ClockSpanFactor);
-}
-
-bool CharacterVariantE::IsRandomDelayElapsed() const {
-    if (requiredEntry == nullptr || requiredEntry->randomDelayMin < 0.0f ||
-        requiredEntry->randomDelayMax < 0.0f)
-        return false;
-    return NowOfCharacter(this) >= randomDelayDeadline;
 }
 
 void CharacterVariantA::SetPairFlag(CharacterVariantA* character, uint8_t flag) {

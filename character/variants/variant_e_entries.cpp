@@ -47,6 +47,7 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
     const bool hasReaction = record->Find(HashName64("reactionPool")) != nullptr;
     stored.reaction.pool = Float(record, "reactionPool", 0.0f);
     stored.reaction.windowSeconds = Float(record, "reactionSeconds", 0.0f);
+    stored.reaction.enabled = record->GetBool(HashName64("reactionEnabled"), true) ? 1 : 0;
     std::lock_guard<std::mutex> guard(g_lock);
     g_entries.push_back(stored);
     Stored& kept = g_entries.back();

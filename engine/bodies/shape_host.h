@@ -2,15 +2,18 @@
 
 // The object that hosts an entity's collision shape: its two extents (a carrier's motion reads
 // their sum as the shape's height) and the shape's parts by kind, each with an end operation
-// the owner's end calls. The stand-in counts the ends a part took.
+// the owner's end calls and a trigger. The stand-in counts the ends and triggers a part took.
 
 #include <cstdint>
 
 struct ShapePart {
     int32_t kind = 0;
     uint32_t ends = 0;
+    uint32_t triggers = 0;
 
     static void End(ShapePart* part) { ++part->ends; }
+    // The part's channel trigger; the stand-in counts them.
+    static void Trigger(ShapePart* part) { ++part->triggers; }
 };
 
 struct ShapeHost {

@@ -21,6 +21,8 @@ struct EntityComponent {
     int32_t messageCount = 0;
     int32_t lastTrigger = 0;
     uint32_t triggers = 0;
+    // The count its completion query answers (a reaction's end reads it).
+    int32_t completionCount = 0;
 
     static int32_t GetStatusValue(const EntityComponent* component) { return component->statusValue; }
     // Entering: the component takes state `state` with the option.

@@ -9,6 +9,7 @@
 #include "components/character_component0.h"
 #include "components/character_component17.h"
 #include "components/slot_components.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_ref.h"
 #include "engine/navigation/locomotion.h"
@@ -419,12 +420,15 @@ TEST_F(MoveToTaskTest, NearThePlayerOrFarFromItTheDestinationSetsItsHints) {
         Vec4 player;
         Vec4 destination;
         uint8_t hints;
+        Vec4 walker = Vec4{0, 0, 0, 1};
     } cases[] = {
         {"the player near the destination", 3.0f, Vec4{10, 0, 2, 1}, Vec4{10, 0, 0, 1},
          kHintNotInside | kHintHold},
         {"nobody near the destination", 3.0f, Vec4{30, 0, 0, 1}, Vec4{10, 0, 0, 1}, 0},
         {"the walker exactly at the distance", 10.0f, Vec4{30, 0, 0, 1}, Vec4{10, 0, 0, 1}, 0},
         {"the player exactly at the distance", 3.0f, Vec4{10, 0, 3, 1}, Vec4{10, 0, 0, 1}, 0},
+        {"the walker near the destination", 3.0f, Vec4{30, 0, 0, 1}, Vec4{10, 0, 0, 1},
+         kHintNotInside | kHintHold, Vec4{10, 0, 1, 1}},
         {"far from the player and above it", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 5, 45, 1}, kHintNotInside},
         {"28 away and above it", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 5, 38, 1}, 0},
         {"far but level", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 1, 45, 1}, 0},
@@ -432,6 +436,7 @@ TEST_F(MoveToTaskTest, NearThePlayerOrFarFromItTheDestinationSetsItsHints) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         player.transform.position = k.player;
+        character->transform.position = k.walker;
         params.nearPlayerDistance = k.nearPlayer;
         params.destination = LocationRef::At(k.destination);
         Start();
@@ -493,6 +498,44 @@ TEST_F(MoveToTaskTest, AReadyTriggerStartsTheItemActionOnEachTickThatIsNotHoldin
     Tick();
     EXPECT_EQ(holder->modes, std::vector<int32_t>{0}) << "a trigger no longer ready";
     holder->handleRecord = nullptr;
+}
+
+// The action starts while the character's item action is off: not running, or running with no
+// action object in hand.
+TEST_F(MoveToTaskTest, AReadyTriggerStartsTheItemActionOnlyWhileTheItemActionIsOff) {
+    const struct {
+        const char* what;
+        bool running;
+        bool object;
+        bool starts;
+    } cases[] = {
+        {"no action running", false, false, true},
+        {"running without an action object", true, false, true},
+        {"running with its action object", true, true, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto* holder = new ItemCharacter;
+        holder->clock = &clock;
+        delete character;
+        character = holder;
+        HandleRecord trigger{};
+        trigger.hold = 1;
+        holder->handleRecord = &trigger;
+        ItemActionComponent action;
+        int32_t inHand = 0;
+        action.active = k.running ? 1 : 0;
+        action.actionObject = k.object ? &inHand : nullptr;
+        CharacterComponentTable* table = CharacterComponentTable::Create();
+        table->itemAction = &action;
+        holder->componentTable = table;
+        Start();
+        Tick();
+        EXPECT_EQ(!holder->modes.empty(), k.starts);
+        TaskControllerBase::Clear(character->taskController);
+        table->itemAction = nullptr;
+        holder->handleRecord = nullptr;
+    }
 }
 
 TEST_F(MoveToTaskTest, WhileTheRequestStandsTheDistanceRunsAlongThePathToItsEnd) {
@@ -872,4 +915,20 @@ TEST_F(MoveToTaskTest, TheMovementValueIsTheMotionsDistanceLeftOnceTheMoveIsUnde
         TaskControllerBase::Clear(character->taskController);
         Locomotion::Forget(character);
     }
+}
+
+TEST_F(MoveToTaskTest, ABlockedWaitHoldsForItsHoldTimeAndNotATickLonger) {
+    Start();
+    const GameTime span = SecondsToClockTicks(BlockedHoldTime);
+    Task()->blocked = 1;
+    const struct {
+        GameTime shortBy;  // how many ticks short of the hold time the wait has run
+        bool holding;
+    } cases[] = {{1, true}, {0, false}, {-1, false}};
+    for (const auto& k : cases) {
+        Task()->blockedSince = clock.now - span + k.shortBy;
+        EXPECT_EQ(Task()->IsHolding(), k.holding) << k.shortBy;
+    }
+    Task()->blocked = 0;
+    EXPECT_FALSE(Task()->IsHolding()) << "no blocked wait";
 }

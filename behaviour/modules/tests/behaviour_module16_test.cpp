@@ -200,7 +200,7 @@ TEST_F(Module16Test, AVariantEWaitsOutItsTimedWindow) {
     variant->knowledge = &knowledge_;
     uint64_t value = 0;
     EXPECT_TRUE(module_->CanActivate(variant, &value));
-    CharacterVariantE::StartTimedWindow(variant, 5.0f);
+    CharacterVariantE::SetTimedWindow(variant, 5.0f);
     EXPECT_FALSE(module_->CanActivate(variant, &value));
     Advance(5.0);
     EXPECT_TRUE(module_->CanActivate(variant, &value));

@@ -72,6 +72,8 @@ public:
         return out;
     }
     bool IsSeen() const override { return seen; }
+    // A tracked record in state D, as a variant-E time factor needs.
+    bool StateTestD() const override { return true; }
     bool IsSeenRecently() const override { return recent; }
     bool HasSighting() const override { return sighted; }
     GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
@@ -217,13 +219,13 @@ TEST_F(Module3Test, ActivationIsRefusedInTheTimedWindowOnAlertAndForSelectedEntr
         SCOPED_TRACE(k.what);
         watcher_.alert = k.alert;
         watcher_.selectedEntry = k.selectedEntry;
-        watcher_.windowDeadline = k.windowOpen ? clock_.now + 1 : clock_.now;
+        watcher_.timedWindowEnd = k.windowOpen ? clock_.now + 1 : clock_.now;
         uint64_t value = 7;
         EXPECT_EQ(module_->CanActivate(&watcher_, &value), k.activates);
         EXPECT_EQ(value, 7u) << "no value is written";
     }
-    watcher_.windowDeadline = 0;
-    watcher_.forcedWindow = 1;
+    watcher_.timedWindowEnd = 0;
+    watcher_.ForceTimedWindowOpen();
     watcher_.selectedEntry = 0;
     uint64_t value = 0;
     EXPECT_FALSE(module_->CanActivate(&watcher_, &value)) << "a forced window is open whatever its deadline";
@@ -519,7 +521,7 @@ TEST_F(Module3Test, AnActiveRecordTakesTheFirstWatchCurveAndTheDescriptionSaysIn
     EXPECT_STREQ(module_->Describe(text, sizeof text), "watch seen");
 
     VariantRequiredEntry required;
-    required.timeFactorSeconds = 100.0f;
+    required.timeFactorScale = 100.0f;
     watcher_.requiredEntry = &required;
     entry_.age = Seconds(25);
     EXPECT_FLOAT_EQ(module_->GetTimeFactor(), 0.25f) << "the variant's factor for the tracked record";
@@ -553,9 +555,9 @@ TEST_F(Module3Test, AnExposedWatcherCountsTheObservedTimeAndOpensTheWindowWhenTh
     entry_.position = At(1.5f);
     EXPECT_TRUE(Continue());
     EXPECT_TRUE(CharacterVariantE::IsWithinTimedWindow(&watcher_));
-    EXPECT_EQ(watcher_.windowDeadline, clock_.now + Seconds(1));
+    EXPECT_EQ(watcher_.timedWindowEnd, clock_.now + Seconds(1));
 
-    watcher_.windowDeadline = 0;
+    watcher_.timedWindowEnd = 0;
     player_.knowledge = nullptr;
     EXPECT_TRUE(Continue());
     EXPECT_EQ(module_->moduleFlags & Module::kExposed, 0) << "an unaware target does not expose it";

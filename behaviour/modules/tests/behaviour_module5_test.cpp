@@ -240,7 +240,7 @@ TEST_F(Module5Test, ItStartsOnATrackedTargetWithFreeHandsOutsideTheWindowAsItsCu
         SCOPED_TRACE(k.what);
         knowledge_->primary = k.tracked ? &tracked_ : nullptr;
         tracked_.sighted = k.sighted;
-        engager_.windowDeadline = k.window ? clock_.now + Seconds(5) : 0;
+        engager_.timedWindowEnd = k.window ? clock_.now + Seconds(5) : 0;
         tool.kind = k.itemKind;
         engager_.item = k.itemKind >= 0 ? &tool : nullptr;
         type_.engageViewCurve = k.view;
@@ -255,7 +255,7 @@ TEST_F(Module5Test, ItStartsOnATrackedTargetWithFreeHandsOutsideTheWindowAsItsCu
     const Curve risingCurve{rising, 2};
     knowledge_->primary = &tracked_;
     tracked_.sighted = true;
-    engager_.windowDeadline = 0;
+    engager_.timedWindowEnd = 0;
     engager_.item = nullptr;
     engager_.variantFlagsB = 0;
     type_.engageViewCurve = &lowCurve;
@@ -517,9 +517,9 @@ TEST_F(Module5Test, WithTheEventSourceNotedItGoesOnOnlyWhileHolding) {
     Activate();
     engager_.variantFlagsB |= CharacterVariantE::kEventSourceNoted;
     EXPECT_FALSE(Continue()) << "approaching";
-    engager_.windowDeadline = clock_.now + Seconds(5);
+    engager_.timedWindowEnd = clock_.now + Seconds(5);
     EXPECT_TRUE(Continue()) << "within its timed window";
-    engager_.windowDeadline = 0;
+    engager_.timedWindowEnd = 0;
     module_->EnterHoldState();
     StateRunner::Sync(&module_->runner);
     EXPECT_TRUE(Continue());

@@ -240,24 +240,24 @@ TEST_F(Module9Test, EachMoveStartsAndEndsThePendingActionAndTheTickStartsTheNext
     for (const bool follow : {true, false}) {
         SCOPED_TRACE(follow ? "following" : "wandering");
         Target(follow ? &first_.entity : nullptr);
-        const uint32_t started = idler_.pendingActionsStarted;
+        const uint32_t started = actions->actionsBegun;
         Activate();
         ASSERT_TRUE(In(follow ? Module::kFollowTargetState : Module::kWanderState));
-        EXPECT_EQ(idler_.pendingActionsStarted, started + 1);
+        EXPECT_EQ(actions->actionsBegun, started + 1);
         EXPECT_EQ(idler_.pendingActionId, Module::kStartAction);
         EXPECT_EQ(idler_.pendingActionRecord, 0x77u);
-        EXPECT_EQ(idler_.pendingAction, 0) << "ended at once";
+        EXPECT_EQ(idler_.variantFlagsA & CharacterVariantE::kActionRunning, 0) << "ended at once";
         EXPECT_EQ(idler_.pendingActionStamp, clock_.now + Seconds(4)) << "the hold time bounds the next";
-        clock_.now += Seconds(4) - 1;
+        clock_.now += Seconds(4);
         EXPECT_TRUE(Pass());
-        EXPECT_EQ(idler_.pendingActionsStarted, started + 1);
+        EXPECT_EQ(actions->actionsBegun, started + 1);
         clock_.now += 1;
         EXPECT_TRUE(Pass());
-        EXPECT_EQ(idler_.pendingActionsStarted, started + 2) << "due: the tick starts the module's own";
+        EXPECT_EQ(actions->actionsBegun, started + 2) << "due: the tick starts the module's own";
         EXPECT_EQ(idler_.pendingActionId, Module::kActionId);
         EXPECT_EQ(actions->lastAction, Module::kActionId);
         StateRunner::Stop(&module_->runner);
-        EXPECT_EQ(idler_.pendingAction, 0) << "the leave ends it";
+        EXPECT_EQ(idler_.variantFlagsA & CharacterVariantE::kActionRunning, 0) << "the leave ends it";
     }
 }
 

@@ -48,6 +48,8 @@ public:
     bool HasSighting() const override { return sighted; }
     GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
     bool HasPosition() const override { return true; }
+    // A tracked record in state D, as a variant-E time factor needs.
+    bool StateTestD() const override { return true; }
     HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
         HandleAndTransform::Init(out);
         out->transform.position = position;
@@ -180,7 +182,7 @@ TEST_F(SmallModulesTest, Module1WaitsWithEmptyHandsWhileItsFlagIsSetAndItsEndCle
 
     knowledge_->primary = &primary_;
     primary_.age = Seconds(25);
-    entry_.timeFactorSeconds = 100.0f;
+    entry_.timeFactorScale = 100.0f;
     EXPECT_FLOAT_EQ(module->GetTimeFactor(), 0.25f) << "the variant's factor for the tracked record";
 }
 

@@ -9,6 +9,7 @@
 #include "character/core/candidate_choice.h"
 #include "character/variants/tests/variant_e_test_scene.h"
 #include "engine/world/messages.h"
+#include "engine/world/selected_record.h"
 
 namespace {
 
@@ -140,6 +141,69 @@ TEST_F(VariantEDecisionTest, TheReactionResponseFollowsKindRecordsModuleAndWheth
         EXPECT_FLOAT_EQ(out.weight, 1.0f) << k.what;
         EXPECT_EQ(out.flags, 0x100) << k.what << ": no selected record, and the last byte 1";
     }
+}
+
+// A selected record of the engine's, for the held-in-place cases.
+class SelectedVariantE : public CharacterVariantE {
+public:
+    SelectedRecord* GetSelectedRecord() const override { return selected; }
+    bool IsRestrained() const override { return restrained; }
+    SelectedRecord* selected = nullptr;
+    bool restrained = false;
+};
+
+struct HeldCase {
+    const char* what;
+    int32_t typeCode;
+    uint8_t subRecordKind;  // 0: no sub-record
+    uint64_t definitionId;
+    bool restrained;
+    uint64_t expected;
+};
+
+TEST_F(VariantEDecisionTest, ASelectedRecordOrARestraintKeepsTheCharacterInPlace) {
+    constexpr uint64_t kHeld = 0x26c6cf03380bb6b1;
+    constexpr uint64_t kEngaged = 0xa72f7b764c09639d;
+    constexpr uint64_t kCalmAlone = 0x11c81ee5f97fb973;
+    const HeldCase cases[] = {
+        {"a sub-record of kind 20", 3, 20, 0, false, kHeld},
+        {"a sub-record of another kind", 3, 21, 0, false, kCalmAlone},
+        {"kind 7, its own definition", 7, 0, 0x57efdfcea64c04af, false, kHeld},
+        {"kind 5, the first definition", 5, 0, 0x4e2b50daef0372d9, false, kHeld},
+        {"kind 5, the second definition", 5, 0, 0xe2f9bdb73254ffbe, false, kHeld},
+        {"kind 3, a kind-5 definition", 3, 0, 0x4e2b50daef0372d9, false, kCalmAlone},
+        {"restrained, kind 4", 4, 0, 0, true, kHeld},
+        {"restrained, kind 3", 3, 0, 0, true, kEngaged},
+        {"restrained, kind 8 goes on", 8, 0, 0, true, kCalmAlone},
+    };
+    SelectedVariantE held;
+    held.clock = &clock_;
+    held.typeRef.typeRecord = &type_;
+    SelectedRecordDefinition definition;
+    SelectedRecord selected;
+    selected.definition = &definition;
+    held.selected = &selected;
+    for (const HeldCase& k : cases) {
+        type_.typeCode = k.typeCode;
+        const uint8_t subRecord[1] = {k.subRecordKind};
+        definition.subRecord = k.subRecordKind != 0 ? subRecord : nullptr;
+        definition.id = k.definitionId;
+        held.restrained = k.restrained;
+        OutcomeKey out;
+        held.ChooseReactionResponse(&out, 0);
+        EXPECT_EQ(out.key, k.expected) << k.what;
+        EXPECT_EQ(out.flags, 0x101) << k.what << ": a selected record";
+    }
+    held.typeRef.typeRecord = nullptr;
+}
+
+TEST_F(VariantEDecisionTest, WithoutAPlayerCharacterNoneIsSeen) {
+    type_.typeCode = 3;
+    knowledge_.primary = nullptr;
+    knowledge_.listed = &playerRecord_;
+    OutcomeKey out;
+    character_.ChooseReactionResponse(&out, 0);
+    EXPECT_EQ(out.key, 0x11c81ee5f97fb973u);
 }
 
 TEST_F(VariantEDecisionTest, AKind7CharacterInModule2IsHeldInPlace) {

@@ -11,6 +11,7 @@
 #include "engine/spatial/static_level.h"
 #include "engine/spatial/swept_probe.h"
 #include "engine/spatial/volume_query.h"
+#include "navigation/navigation_helper.h"
 
 namespace {
 
@@ -106,7 +107,9 @@ TEST_F(VariantEApproachTest, TheVolumeQueryClampsItsWayToLAndNeedsARegionAndASna
 
     Character::CreateOwnedSnapshot(&character_);
     ASSERT_NE(character_.ownedSnapshot, nullptr);
-    ASSERT_TRUE(character_.ApproachByVolumeQuery(target, 5.0f, &out));
+    character_.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};  // the query starts at the probe
+    ASSERT_TRUE(character_.ApproachByVolumeQuery(Vec4{1.0f, 0.0f, 20.0f, 1.0f}, 5.0f, &out));
+    EXPECT_NEAR(out.position.x, 1.0f, 1e-4f);
     EXPECT_NEAR(out.position.z, 5.0f, 1e-4f);
     const SceneVolumeQuery last = SceneVolumeQueries::Last();
     EXPECT_EQ(last.flags, 0x10000u);
@@ -166,8 +169,8 @@ TEST_F(VariantEApproachTest, TheTrackedPointLeadsAFreshRecordAndRaisesAnOldOne) 
     record_.motion = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
     Vec4 out;
     character_.GetTrackedTargetPoint(&out);
-    EXPECT_GT(out.x, 2.0f) << "the lead is the motion scaled by aimLeadScale over the flight";
-    EXPECT_LT(out.x, 2.1f);
+    // The motion scaled by aimLeadScale over the flight, refined twice: 2 * sqrt(104) / 10.
+    EXPECT_NEAR(out.x, 2.0396f, 5e-4f);
     EXPECT_NEAR(out.z, 10.0f, 1e-4f);
 
     entry_.attackRangeMax = 9.0f;
@@ -195,6 +198,64 @@ TEST_F(VariantEApproachTest, ReadinessIsRefusedOnlyWhileTheKeyedHoldIsOne) {
         LockedKeyVector::InsertOrAssign(character_.GetKeyedStore(), &result, &key, value);
         EXPECT_EQ(character_.CheckReadiness(), ready) << value.GetInt();
     }
+}
+
+TEST_F(VariantEApproachTest, TheNavigationHelperIsAskedInTheCharactersFrameAndRetriedAfterAReset) {
+    Transform out;
+    EXPECT_FALSE(character_.QueryNavigationHelper(Vec4{}, 0, 0, &out, nullptr, 0, true)) << "no helper";
+    NavigationHelper helper(&character_);
+    character_.navHelper = &helper;
+    EXPECT_FALSE(character_.QueryNavigationHelper(Vec4{}, 0, 0, nullptr, nullptr, 0, true)) << "no out";
+
+    const int area = 0;
+    helper.Update(&area);
+    character_.transform.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    character_.transform.rotation = FacingPlusX();
+    const Vec4 point{10.0f, 0.0f, 5.0f, 1.0f};
+    ASSERT_TRUE(character_.QueryNavigationHelper(point, 0, 0, &out, nullptr, 0, false));
+    EXPECT_NEAR(out.position.x, 10.0f, 1e-4f) << "the helper's local answer is put back in the world";
+    EXPECT_NEAR(out.position.z, 5.0f, 1e-4f);
+    EXPECT_NEAR(helper.lastAnswer.x, -5.0f, 1e-4f) << "asked in the character's frame";
+    const Vec4 extra{14.0f, 0.0f, 5.0f, 1.0f};
+    ASSERT_TRUE(character_.QueryNavigationHelper(point, 0, 0, &out, &extra, 0, false));
+    EXPECT_NEAR(out.position.x, 12.0f, 1e-4f) << "the extra point pulls it half-way";
+
+    // Without an area the helper finds nothing: a retry resets it (its keys go) and asks again.
+    helper.Update(nullptr);
+    ASSERT_TRUE(helper.AddKey(0x77));
+    LocationRef keyed;
+    keyed.polygonRef = 0x77;
+    EXPECT_TRUE(character_.NavHelperContains(&keyed));
+    EXPECT_FALSE(character_.QueryNavigationHelper(point, 0, 0, &out, nullptr, 0, false));
+    EXPECT_TRUE(helper.HasKey(0x77)) << "no retry, no reset";
+    EXPECT_FALSE(character_.QueryNavigationHelper(point, 0, 0, &out, nullptr, 0, true));
+    EXPECT_FALSE(character_.NavHelperContains(&keyed));
+    EXPECT_FALSE(character_.NavHelperContains(nullptr));
+    character_.navHelper = nullptr;
+}
+
+TEST_F(VariantEApproachTest, AnEntityIsNoticedOnlyWhileTheKnowledgeHoldsARecordOfIt) {
+    EXPECT_FALSE(character_.CanNoticeEntity(nullptr));
+    EXPECT_FALSE(character_.CanNoticeEntity(&target_)) << "the primary record is not listed";
+    knowledge_.listed = &record_;
+    EXPECT_TRUE(character_.CanNoticeEntity(&target_));
+    WorldEntity stranger;
+    EXPECT_FALSE(character_.CanNoticeEntity(&stranger));
+    character_.activeModuleIndex = 0;
+    EXPECT_FALSE(character_.CanNoticeEntity(&target_)) << "module 0 runs";
+    character_.activeModuleIndex = -1;
+    character_.knowledge = nullptr;
+    EXPECT_FALSE(character_.CanNoticeEntity(&target_)) << "no knowledge";
+}
+
+TEST_F(VariantEApproachTest, TheNavigationValueIsTheAreaHoldingTheRecordsPosition) {
+    EXPECT_EQ(character_.GetNavPointValue(), CharacterVariantE::kNavPointDefault) << "no area holds both";
+    NavigationService::AddWalkableArea(Vec4{50, -1, 50, 1}, Vec4{60, 1, 60, 1});
+    NavigationService::AddWalkableArea(Vec4{-30, -1, -30, 1}, Vec4{30, 1, 30, 1});
+    character_.navAgent.position = character_.transform.position;
+    EXPECT_EQ(character_.GetNavPointValue(), 1.0f);
+    knowledge_.primary = nullptr;
+    EXPECT_EQ(character_.GetNavPointValue(), CharacterVariantE::kNavPointDefault);
 }
 
 struct ApproachTargetCase {
@@ -281,6 +342,8 @@ TEST_F(VariantECandidateTest, AFailedCandidateIsReplacedByTheLastAndAllFailingLe
         << "far along its way the candidates are not checked";
     EXPECT_EQ(character_.FilterNavigationCandidates(Vec4{0, 0, 0, 1}, 10.0f, 2, found, 5), 2)
         << "at most count";
+    EXPECT_EQ(character_.FilterNavigationCandidates(Vec4{0, 0, 0, 1}, 10.0f, 1, found, 5), 1);
+    EXPECT_EQ(character_.FilterNavigationCandidates(Vec4{0, 0, 0, 1}, 10.0f, 0, found, 5), 0);
     EXPECT_EQ(character_.FilterNavigationCandidates(Vec4{0, 0, 0, 1}, 10.0f, 4, found, 6), 0)
         << "another kind";
 }

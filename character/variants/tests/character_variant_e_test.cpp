@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variants.h"
@@ -23,6 +24,7 @@
 #include "engine/world/named_value_target.h"
 #include "engine/world/world.h"
 #include "navigation/navigation_helper.h"
+#include "tasks/controller_slots.h"
 #include "world/tests/population_fixture.h"
 
 namespace {
@@ -172,6 +174,22 @@ TEST_F(VariantETest, SpawnParametersSetTheFlagBytes) {
         EXPECT_EQ(e->variantFlagsB, 0x41) << "bits 0 and 6";
         EXPECT_EQ(e->variantFlagsC, CharacterVariantE::kApproachAllowed);
     }
+}
+
+// Without the motion-mode parameter the engine settings open channel 0 at 7 and keep channel 1
+// shut; the controller slots apply their requests and the behaviour state takes bit 3.
+TEST_F(VariantETest, TheSpawnOpensChannelZeroAndSetsTheControllerAndStateFlags) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantE* e = Spawned();
+    EXPECT_EQ(e->engineSettings.mode, 0);
+    EXPECT_EQ(e->engineSettings.channels[0].enabled, 1);
+    EXPECT_EQ(e->engineSettings.channels[0].value, 7);
+    EXPECT_EQ(e->engineSettings.channels[1].enabled, 0);
+    EXPECT_EQ(e->engineSettings.channels[1].value, 0);
+    ASSERT_NE(e->controllerSlots, nullptr);
+    EXPECT_TRUE(ControllerSlots::GetApplyFlag(e->controllerSlots));
+    ASSERT_NE(e->behaviourState, nullptr);
+    EXPECT_EQ(e->behaviourState->flags & 0x0c, 0x08u) << "bit 2 clear, bit 3 set";
 }
 
 TEST_F(VariantETest, MotionModeAndPointByteComeFromTheDescription) {

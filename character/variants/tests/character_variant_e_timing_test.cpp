@@ -32,34 +32,6 @@ protected:
     CharacterComponent22* actions_ = nullptr;
 };
 
-TEST_F(VariantETimingTest, APendingActionRunsUntilItsEndAndIsDueAgainExactlyAtTheDrawnTime) {
-    EXPECT_TRUE(CharacterVariantE::IsPendingActionDue(&character_)) << "none ever ran";
-    CharacterVariantE::StartPendingAction(&character_, 0x51, 0x52);
-    EXPECT_EQ(character_.pendingAction, 1);
-    EXPECT_EQ(actions_->lastAction, 0x51u) << "the component is asked to start it";
-    EXPECT_EQ(character_.pendingActionStamp, clock_.now);
-    EXPECT_FALSE(CharacterVariantE::IsPendingActionDue(&character_)) << "it runs";
-    CharacterVariantE::StartPendingAction(&character_, 0x61, 0x62);
-    EXPECT_EQ(character_.pendingActionId, 0x51u) << "one at a time";
-
-    const uint32_t resetsBefore = actions_->resets;
-    CharacterVariantE::EndPendingAction(&character_, 10.0f, 10.0f);
-    EXPECT_EQ(character_.pendingAction, 0);
-    EXPECT_EQ(actions_->resets, resetsBefore + 1) << "the component is told of the end";
-    EXPECT_EQ(character_.pendingActionStamp, clock_.now + Seconds(10));
-    clock_.now += Seconds(10) - 1;
-    EXPECT_FALSE(CharacterVariantE::IsPendingActionDue(&character_));
-    clock_.now += 1;
-    EXPECT_TRUE(CharacterVariantE::IsPendingActionDue(&character_));
-}
-
-TEST_F(VariantETimingTest, WithoutAnActionComponentNothingIsPending) {
-    ComponentTable::Set(character_.componentTable, 22, nullptr);  // the table deletes it
-    CharacterVariantE::StartPendingAction(&character_, 0x51, 0x52);
-    EXPECT_EQ(character_.pendingAction, 0);
-    EXPECT_TRUE(CharacterVariantE::IsPendingActionDue(&character_));
-}
-
 TEST_F(VariantETimingTest, GatheringTakesKinds0To31AndNoneBeyond) {
     InteractiveEntity near31;
     near31.kind = 31;

@@ -37,7 +37,26 @@ TEST(PresenceAreas, TheHeldAreaAnswersWhetherAPointLiesInIt) {
     Vec4 kept[PresenceAreas::kCorners];
     ASSERT_TRUE(PresenceAreas::Find(record, kept));
     EXPECT_FLOAT_EQ(kept[2].z, 2.0f);
+
+    // The same area handed the other way round answers the same.
+    const Vec4 reversed[PresenceAreas::kCorners] = {kCorners[3], kCorners[2], kCorners[1], kCorners[0]};
+    ASSERT_TRUE(PresenceAreas::Update(record, reversed));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PresenceAreas::Contains(record, c.point), c.inside);
+    }
     PresencePool::Give(record);
+}
+
+TEST(PresenceAreas, AFullTableRefusesAnotherRecordButStillTakesANewAreaOfOneItHolds) {
+    PresencePool::Reset();
+    PresencePoolRecord records[PresencePool::kCapacity + 1] = {};
+    for (int32_t i = 0; i < PresencePool::kCapacity; ++i)
+        ASSERT_TRUE(PresenceAreas::Update(&records[i], kCorners));
+    EXPECT_FALSE(PresenceAreas::Update(&records[PresencePool::kCapacity], kCorners));
+    EXPECT_TRUE(PresenceAreas::Update(&records[0], kCorners));
+    PresencePool::Reset();
+    EXPECT_EQ(PresenceAreas::Count(), 0);
 }
 
 TEST(PresenceAreas, ANewAreaReplacesTheOldAndTheRecordsReturnTakesItAway) {
