@@ -544,7 +544,6 @@ public:
     static constexpr uint32_t kReactionDriveFlags = 0x10000;
     static constexpr uint8_t kPairedModeBits = 0x06;
     static constexpr uint8_t kGroupAlerted = 0x08;
-    static constexpr uint8_t kWindowForcedOpen = 0x20;
     static constexpr GameTime kEngagedWindow = 0x12c00000000;
     // Process-wide switches: the facing's turn limit, and the group alert held back.
     static uint8_t turnLimitSwitch;
