@@ -1,5 +1,6 @@
 // The keeper's per-frame update in a bounded run of the program with the default data: it runs
-// once a frame, and its readiness countdown and random delay run out within the run.
+// once a frame, its readiness countdown and random delay run out within the run, and no
+// character holds the reaction owner at the end.
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,22 @@ bool ReadUpdateLine(const ScopedLogCapture& capture, UpdateLine* out) {
     return false;
 }
 
+// The reactions' line: whether the owner is free, and how many countdowns ran out.
+bool ReadReactionLine(const ScopedLogCapture& capture, bool* ownerFree, uint64_t* runOut) {
+    for (const LogLine& line : capture.Lines()) {
+        if (line.text.rfind("variant-E reactions: ", 0) != 0) continue;
+        *ownerFree = line.text.find("; owner free; ") != std::string::npos;
+        const size_t at = line.text.rfind("; ");
+        return at != std::string::npos && std::sscanf(line.text.c_str() + at, "; %" SCNu64, runOut) == 1;
+    }
+    return false;
+}
+
 TEST(VariantEUpdateRun, TheKeeperUpdatesEveryFrameAndItsCountdownAndDelayRunOut) {
     ResetProgramForTests();
     ScopedAssertThrow assertThrow;
     CharacterVariantE::ResetUpdateCounts();
+    CharacterVariantE::ResetReactionCounts();
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames), "-framestep=0.0333"}), 0);
 
@@ -49,6 +62,11 @@ TEST(VariantEUpdateRun, TheKeeperUpdatesEveryFrameAndItsCountdownAndDelayRunOut)
     EXPECT_EQ(e.updates, kFrames) << "the keeper's update runs once a frame";
     EXPECT_EQ(e.readiness, 1u) << "its readiness countdown reached 0 once";
     EXPECT_EQ(e.delays, 1u) << "its random delay ran out once";
+    bool ownerFree = false;
+    uint64_t runOut = 0;
+    ASSERT_TRUE(ReadReactionLine(capture, &ownerFree, &runOut));
+    EXPECT_TRUE(ownerFree) << "no character holds the reaction owner at shutdown";
+    EXPECT_GE(runOut, 1u) << "the timers count the same countdown running out";
 }
 
 }  // namespace

@@ -175,12 +175,6 @@ void ForOtherGroupMembers(CharacterVariantE* character, Visit visit) {
     }
 }
 
-// The readiness countdown run down by the frame's step.
-void RunReadinessDown(CharacterVariantE* character) {
-    const float seconds = static_cast<float>(TimeToSeconds(ClockOf(character)->elapsed));
-    character->readinessCountdown = std::max(0.0f, character->readinessCountdown - seconds);
-}
-
 // Whether a deadline fell within the frame that just passed.
 bool RanOutThisFrame(const CharacterVariantE* character, GameTime deadline) {
     const EntityClock* clock = ClockOf(character);
@@ -207,10 +201,11 @@ void CharacterVariantE::Update() {
         navHelper->Update(region);
     }
     const bool wasReady = readinessCountdown <= 0.0f;
-    RunReadinessDown(this);
+    TickReadiness();
     if (!wasReady && readinessCountdown <= 0.0f) Count(g_updateCounts.readinessRunOut);
     if (RanOutThisFrame(this, randomDelayDeadline)) Count(g_updateCounts.randomDelaysRunOut);
     if (!ActionGate() && (variantFlagsB & kEventSourceNoted) != 0) ReportEventSource();
+    UpdateReaction();
     if (AnimationDriver* driver = GetAnimationDriver())
         driver->SetDrivingParameter(kReactionDriveParameter, selectedEntry == 1 ? 1.0f : 0.0f,
                                     kReactionDriveFlags);
