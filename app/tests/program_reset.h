@@ -19,6 +19,7 @@
 #include "app/platform/platform_texts.h"
 #include "app/program_main.h"
 #include "app/startup_config.h"
+#include "app/world_from_data.h"
 #include "character/core/character_group_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/named_callback.h"
@@ -32,10 +33,15 @@
 #include "engine/platform/window.h"
 #include "engine/render/frame.h"
 #include "engine/startup/engine_main.h"
+#include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
 
 inline void ResetProgramForTests() {
+    // A run leaves its world's characters built; they go before anything they still point
+    // into is reset for the next run.
+    ReleaseWorldFromStartupData();
+    Entity::DestroyRemaining();
     SetLogQuiet(true);
     ResetQuit();
     ServiceLocator::Reset();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/tests/program_reset.h"
+#include "app/world_from_data.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -37,6 +38,7 @@ TEST(VariantEEntriesRun, TheKeeperSpawnsItsEntryObjectIntoCarriers) {
     EXPECT_GE(objects, 1u) << "the clip's event reached the keeper";
     EXPECT_EQ(secondary, 0u);
     EXPECT_EQ(failed, 0u) << "the entry names a type the engine makes";
+    ReleaseWorldFromStartupData();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/tests/program_reset.h"
+#include "app/world_from_data.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -67,6 +68,7 @@ TEST(VariantEUpdateRun, TheKeeperUpdatesEveryFrameAndItsCountdownAndDelayRunOut)
     ASSERT_TRUE(ReadReactionLine(capture, &ownerFree, &runOut));
     EXPECT_TRUE(ownerFree) << "no character holds the reaction owner at shutdown";
     EXPECT_GE(runOut, 1u) << "the timers count the same countdown running out";
+    ReleaseWorldFromStartupData();
 }
 
 }  // namespace
