@@ -633,7 +633,9 @@ TEST_F(VariantDTest, ANearbyFreePointTakesTheThrowerAboveTheThreshold) {
         Transform out{};
         EXPECT_EQ(d->RelocateToInteractionPoint(c.x, &out), c.moves);
         EXPECT_FLOAT_EQ(d->transform.position.x, c.moves ? 3.0f : 0.0f);
-        if (c.moves) EXPECT_FLOAT_EQ(out.position.z, 4.0f) << "out is the new transform";
+        if (c.moves) {
+            EXPECT_FLOAT_EQ(out.position.z, 4.0f) << "out is the new transform";
+        }
     }
     InteractionKindTable::Reset(GetInteractionKindTable());
     InteractionPoints::Reset();
