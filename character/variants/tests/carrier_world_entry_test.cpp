@@ -8,6 +8,7 @@
 
 #include "character/class/item_records.h"
 #include "character/variants/tests/carrier_fixture.h"
+#include "character/variants/tests/variant_fixture.h"
 #include "engine/actors/entity_attachment.h"
 #include "engine/animation/stance_profiles.h"
 #include "engine/data/data_loader.h"
@@ -194,17 +195,12 @@ TEST(CarrierMovementRecord, InStanceOneTheHeldItemsClassChoosesTheRecord) {
     ScopedAssertThrow assertThrow;
     StancedCarrier carrier;
     ASSERT_NE(Entity::CreateProfileSource(&carrier), nullptr);
-    StartupDataService service{};
-    StartupDataService::Construct(&service);
-    StartupDataService::SetKeyHash(&service,
-                                   [](const char* text, size_t length) { return HashName64(text, length); });
-    const char* json = R"({"itemId": "0x5ca7000000000e01", "type": 3})";
-    const StartupDataLoadParams params = {nullptr, "item.json", json, std::strlen(json), 8192, 64, {}, false};
-    StartupData* data = StartupDataService::Load(&service, params);
-    ASSERT_NE(data, nullptr);
-    const char* why = nullptr;
-    ASSERT_TRUE(ItemRecords::AddDefinitionFromData(0x5ca7000000000e02, &data->root, &why));
-    StartupDataService::Release(data);
+    {
+        const JsonData item("item.json", R"({"itemId": "0x5ca7000000000e01", "type": 3})");
+        ASSERT_NE(item.Root(), nullptr);
+        const char* why = nullptr;
+        ASSERT_TRUE(ItemRecords::AddDefinitionFromData(0x5ca7000000000e02, item.Root(), &why));
+    }
 
     StanceProfile plain{};
     plain.flags = 10;

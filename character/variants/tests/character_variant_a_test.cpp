@@ -2334,18 +2334,11 @@ TEST(StanceProfileSource, SelectsTheItemClassThenClassZeroAndReadsTheDataForm) {
                           Case{R"({"flags": 1.5})", false},
                           Case{R"({"words": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})", false},
                           Case{R"({"words": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,9]})", true}}) {
-        StartupDataService service{};
-        StartupDataService::Construct(&service);
-        StartupDataService::SetKeyHash(
-            &service, [](const char* text, size_t length) { return HashName64(text, length); });
-        const StartupDataLoadParams params = {
-            nullptr, "profiles.json", c.json, std::strlen(c.json), 8192, 64, {}, false};
-        StartupData* data = StartupDataService::Load(&service, params);
-        ASSERT_NE(data, nullptr) << c.json;
+        const JsonData profile("profiles.json", c.json);
+        ASSERT_NE(profile.Root(), nullptr) << c.json;
         const char* why = nullptr;
-        EXPECT_EQ(StanceProfiles::AddFromData(0xc3, &data->root, &why), c.taken) << c.json;
+        EXPECT_EQ(StanceProfiles::AddFromData(0xc3, profile.Root(), &why), c.taken) << c.json;
         EXPECT_EQ(why == nullptr, c.taken) << c.json;
-        StartupDataService::Release(data);
     }
     const StanceProfile* read = ProfileSource::Select(&source, 0xc3, StanceProfiles::kDefaultSet, 2);
     ASSERT_NE(read, nullptr) << "a record without a set is of the default set";
@@ -2503,17 +2496,12 @@ TEST_F(VariantASpawnTest, InStanceOneTheHeldItemsTypeChoosesTheProfile) {
     auto* c = SpawnOne<StancedVariantA>(&result, rig_.Get());
     ASSERT_EQ(result.code, 0);
     ASSERT_NE(Entity::CreateProfileSource(c), nullptr);
-    StartupDataService service{};
-    StartupDataService::Construct(&service);
-    StartupDataService::SetKeyHash(&service,
-                                   [](const char* text, size_t length) { return HashName64(text, length); });
-    const char* json = R"({"itemId": "0x5ca7000000000d01", "type": 3})";
-    const StartupDataLoadParams params = {nullptr, "item.json", json, std::strlen(json), 8192, 64, {}, false};
-    StartupData* data = StartupDataService::Load(&service, params);
-    ASSERT_NE(data, nullptr);
-    const char* why = nullptr;
-    ASSERT_TRUE(ItemRecords::AddDefinitionFromData(0x5ca7000000000d02, &data->root, &why));
-    StartupDataService::Release(data);
+    {
+        const JsonData item("item.json", R"({"itemId": "0x5ca7000000000d01", "type": 3})");
+        ASSERT_NE(item.Root(), nullptr);
+        const char* why = nullptr;
+        ASSERT_TRUE(ItemRecords::AddDefinitionFromData(0x5ca7000000000d02, item.Root(), &why));
+    }
 
     c->profileKey = 0x5ca7000000000d03;
     StanceProfile plain{};
