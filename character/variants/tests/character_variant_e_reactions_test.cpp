@@ -301,8 +301,11 @@ TEST_F(VariantEReactionsTest, AnEndedWindowCompletesTheReactionAndAStopRequestIn
         EXPECT_FALSE(reactor.component.IsPlaying());
         EXPECT_EQ(reactor.component.completions, windowOver ? 1u : 0u);
         EXPECT_EQ(reactor.component.interruptions, windowOver ? 0u : 1u);
-        if (windowOver) EXPECT_EQ(reactor.component.completionValue, 0xc0u);
-        if (!windowOver) EXPECT_EQ(reactor.component.lastInterruption.count, 10) << "the primary count";
+        if (windowOver) {
+            EXPECT_EQ(reactor.component.completionValue, 0xc0u);
+        } else {
+            EXPECT_EQ(reactor.component.lastInterruption.count, 10) << "the primary count";
+        }
         CharacterVariantE::ReleaseReactionOwner(0xf1);
     }
 }
