@@ -412,8 +412,10 @@ public:
     virtual void RerollReadiness();
     virtual void TickReadiness();
     bool IsReady() const { return readinessCountdown <= 0.0f; }
-    // Countdowns that reached 0 in TickReadiness since start-up, for the run's summary.
+    // Countdowns that reached 0 in TickReadiness since start-up (or the reset), for the run's
+    // summary.
     static uint64_t ReadinessRunOutCount();
+    static void ResetReadinessRunOutCount();
 
     // The base condition test, counted only once it held for the entry's holdSeconds; never
     // while the active module is kWatchModuleId.
@@ -557,7 +559,6 @@ public:
         std::atomic<uint64_t> sourcesReported{0};
         std::atomic<uint64_t> facingTurns{0};
         std::atomic<uint64_t> groupAlerts{0};
-        std::atomic<uint64_t> readinessRunOut{0};
         std::atomic<uint64_t> randomDelaysRunOut{0};
     };
     static UpdateCounts& GetUpdateCounts();

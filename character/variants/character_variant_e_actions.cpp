@@ -182,6 +182,10 @@ uint64_t CharacterVariantE::ReadinessRunOutCount() {
     return g_readinessRunOuts.load(std::memory_order_relaxed);
 }
 
+void CharacterVariantE::ResetReadinessRunOutCount() {
+    g_readinessRunOuts.store(0, std::memory_order_relaxed);
+}
+
 bool CharacterVariantE::IsConditionHeld() {
     uint64_t module = 0;
     if (*Character::GetActiveModuleId(this, &module) == kWatchModuleId) return false;

@@ -200,9 +200,7 @@ void CharacterVariantE::Update() {
         const ProbeRegion* region = FindRegionAt(PositionOf(this));
         navHelper->Update(region);
     }
-    const bool wasReady = readinessCountdown <= 0.0f;
     TickReadiness();
-    if (!wasReady && readinessCountdown <= 0.0f) Count(g_updateCounts.readinessRunOut);
     if (RanOutThisFrame(this, randomDelayDeadline)) Count(g_updateCounts.randomDelaysRunOut);
     if (!ActionGate() && (variantFlagsB & kEventSourceNoted) != 0) ReportEventSource();
     UpdateReaction();
@@ -461,8 +459,9 @@ void CharacterVariantE::ResetUpdateCounts() {
          {&g_updateCounts.updates, &g_updateCounts.alertScans, &g_updateCounts.noted,
           &g_updateCounts.channelSends, &g_updateCounts.pairedScans, &g_updateCounts.windowsOpened,
           &g_updateCounts.sourcesReported, &g_updateCounts.facingTurns, &g_updateCounts.groupAlerts,
-          &g_updateCounts.readinessRunOut, &g_updateCounts.randomDelaysRunOut})
+          &g_updateCounts.randomDelaysRunOut})
         count->store(0, std::memory_order_relaxed);
+    ResetReadinessRunOutCount();
 }
 
 // ---- the run's summary ----
@@ -481,7 +480,8 @@ std::string DescribeVariantEUpdates() {
            " noted, " + Counted(c.channelSends) + " channel sends, " + Counted(c.pairedScans) +
            " paired scans, " + Counted(c.windowsOpened) + " windows opened, " + Counted(c.sourcesReported) +
            " sources reported, " + Counted(c.facingTurns) + " facing turns; readiness ran out " +
-           Counted(c.readinessRunOut) + ", random delays " + Counted(c.randomDelaysRunOut);
+           std::to_string(CharacterVariantE::ReadinessRunOutCount()) + ", random delays " +
+           Counted(c.randomDelaysRunOut);
 }
 
 const RunSummary::Registration kVariantEUpdateSummary{"variant-E updates", &DescribeVariantEUpdates};
