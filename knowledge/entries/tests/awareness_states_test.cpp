@@ -6,6 +6,7 @@
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/entries/history_log.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
@@ -698,6 +699,10 @@ TEST_F(StateTest, AModeThreePursuerFollowsItsSubjectAndLosesItOnAFarMove) {
         PursuingEntry entry;
         entry.mode = c.mode;
         Start(&entry, 2);
+        HistoryRecord records[4];
+        HistoryLog history;
+        HistoryLog::Init(&history, records, 4);
+        entry.History = &history;
         entry.Perception.subjectHandle = c.subject->GetHandle();
         AlertAndSee(&entry);
         entry.Perception.lastPosition.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -707,6 +712,8 @@ TEST_F(StateTest, AModeThreePursuerFollowsItsSubjectAndLosesItOnAFarMove) {
         ASSERT_NE(state, nullptr);
         state->Update();
         EXPECT_EQ(entry.Perception.lastPositionStamp == Now(), c.followed);
+        EXPECT_EQ(history.Count == 1 && records[0].Kind == HistoryRecord::kPosition, c.followed)
+            << "the position history hook runs before the position is taken";
         if (c.followed) {
             EXPECT_FLOAT_EQ(entry.Perception.lastPosition.transform.position.x, c.x);
         }
@@ -754,6 +761,52 @@ TEST_F(StateTest, KindsTwoAndThreeNeedASoundAndAPartialSightAFreshPursuit) {
         EXPECT_EQ(AwarenessStates::LevelOfRunner(&entry.Runner), c.level);
     }
     SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+}
+
+// An owner whose fallback tracked entity is the one a test names.
+class TrackingOwner : public Character {
+public:
+    EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override {
+        *out = tracked;
+        return out;
+    }
+    EntityHandle tracked;
+};
+
+TEST_F(StateTest, AFullSearchIsAlertedAgainOnlyWhileTheOwnerTracksAFallbackEntity) {
+    TrackingOwner owner;
+    owner.clock = &clock_;
+    owner.registryEntry = owner_.registryEntry;
+    for (const bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking);
+        owner.tracked = tracking ? subject_.GetHandle() : EntityHandle{};
+        KnowledgeEntryA entry;
+        entry.Initialise(owner.GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = subject_.GetHandle();
+        entry.SwitchToLevel(3);
+        entry.SyncRunner();
+        entry.Awareness.LastEvent.value = 0x5151;
+        entry.Awareness.LastEvent.Stamp(Now());
+        entry.Awareness.SetForcedLevel(AwarenessMeter::kFullLevel, &entry);
+        entry.CurrentState()->Update();
+        EXPECT_EQ(AwarenessStates::LevelOfRunner(&entry.Runner), tracking ? 2 : 3);
+        EXPECT_EQ(entry.Perception.descriptorValue == 0x5151u, tracking) << "the stored event's value";
+    }
+}
+
+TEST_F(StateTest, ASearchLowForMoreThan150UnitsReturnsToWatchingWithinItsOwnUpdate) {
+    for (const auto& [lowFor, level] : {std::pair{150, 3}, std::pair{151, 0}}) {
+        SCOPED_TRACE(lowFor);
+        KnowledgeEntryA entry;
+        Start(&entry, 3);
+        entry.CurrentState()->Update();  // the low window opens
+        Advance(lowFor);
+        entry.CurrentState()->Update();
+        EXPECT_EQ(entry.Level, level) << "the runner is synchronised at once";
+        if (level == 0) {
+            EXPECT_EQ(entry.LevelSince, Now());
+        }
+    }
 }
 
 }  // namespace
