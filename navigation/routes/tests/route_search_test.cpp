@@ -214,6 +214,30 @@ TEST_F(RouteSearchTest, TheBestPathRanksBiasCostAndSteps) {
         << "no route starts within reach";
 }
 
+TEST_F(RouteSearchTest, EachStepOfABestPathRanksTwoOverItsCost) {
+    // Two ways from the origin to T = (0, 0, 30): along route 0 to its end and onto route 1,
+    // which bends back to T (two steps, cost 94.5), or along the longer route 2, which ends at T
+    // (one step, cost 95.5). Route 1 lies too far from the origin to start on.
+    const RouteCarrier* out = routes_.Add({P(-1, 0, 0), P(30, 0, 0)});
+    const RouteCarrier* back = routes_.Add({P(30.5f, 0, 0), P(31.5f, 0, 0), P(31.5f, 0, 30), P(0, 0, 30)});
+    const RouteCarrier* around =
+        routes_.Add({P(0, 0, -1.5f), P(0, 0, -13), P(-20, 0, -13), P(-20, 0, 30), P(0, 0, 30)});
+    const auto graph = Build({{out}, {back}, {around}});
+    const Vec4 target = P(0, 0, 30);
+
+    RoutePath twoSteps;
+    ASSERT_TRUE(graph->FindPathToPoint(graph->routes[0], 1.0f / 31.0f, target, kAgent, &twoSteps, 0));
+    ASSERT_EQ(twoSteps.count, 2);
+    EXPECT_NEAR(twoSteps.totalCost, 30.0f + 1.0f + 62.5f + 1.0f, 1e-3f);
+
+    // Ranks 94.5 + 4 against 95.5 + 2: the path with fewer steps wins although it costs more.
+    RoutePath path;
+    ASSERT_TRUE(graph->FindBestPath(P(0, 0, 0), target, kAgent, &path, RouteHandle::Null()));
+    ASSERT_EQ(path.count, 1);
+    ExpectStep(path, 0, 4, 0.0f, 1.0f);
+    EXPECT_NEAR(path.totalCost, 94.5f + 1.0f, 1e-3f);
+}
+
 TEST_F(RouteSearchTest, TheBestPathStartsOnlyFromARouteNearTheAgent) {
     // The only route lies far from the origin; the agent stands near the origin.
     const RouteCarrier* far = routes_.Add({P(100, 0, 0), P(110, 0, 0)});
