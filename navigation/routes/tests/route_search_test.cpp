@@ -133,10 +133,9 @@ TEST_F(RouteSearchTest, TheSearchTotalsCountEachSearchRunAndEachThatReachedItsGo
         {"a start past the graph's routes",
          [&] { return graph->FindPathToExit(0.5f, kAgent, &path, beyond); }, false, 0, 0},
         {"a point search from past the graph's routes",
-         [&] { return graph->FindPathToPoint(beyond, 0.5f, P(5, 0, 0), kAgent, &path, 0); }, false, 0,
-         0},
-        {"an empty graph", [&] { return empty.FindPathToExit(0.5f, kAgent, &path, RouteHandle::Null()); }, false,
-         0, 0},
+         [&] { return graph->FindPathToPoint(beyond, 0.5f, P(5, 0, 0), kAgent, &path, 0); }, false, 0, 0},
+        {"an empty graph", [&] { return empty.FindPathToExit(0.5f, kAgent, &path, RouteHandle::Null()); },
+         false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,6 +255,17 @@ TEST_F(PointSearchTest, AnExitRouteIsNeverTheGoalOfAPointSearch) {
     ASSERT_TRUE(graph_->FindPathToPoint(graph_->routes[0], 0.95f, P(5.75f, 0, 2), kAgent, &path, 0));
     ASSERT_EQ(path.count, 1);
     ExpectStep(path, 0, 0, 0.95f, 0.95f);
+}
+
+TEST_F(RouteSearchTest, OfTwoGoalRoutesAsNearTheTargetThePointSearchTakesTheFirstReached) {
+    // The target lies halfway across the gap between route 0's end and route 2's start.
+    const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* next = routes_.Add({P(10.5f, 0, 0), P(20, 0, 0)});
+    const auto graph = Build({{road}, {next}});
+    RoutePath path;
+    ASSERT_TRUE(graph->FindPathToPoint(graph->routes[0], 1.0f, P(10.25f, 0, 0), kAgent, &path, 0));
+    ASSERT_EQ(path.count, 1);
+    ExpectStep(path, 0, 0, 1.0f, 1.0f);
 }
 
 TEST_F(RouteSearchTest, TheBestPathRanksBiasCostAndSteps) {
