@@ -164,7 +164,7 @@ public:
     // Registers the runner in TravelInactive and clears requests and paths; false when the
     // runner could not get its memory.
     static bool OnAttach(CharacterComponent18* component, Character* owner);
-    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
 
     // ---- requests ----
     static void RequestPathTravel(CharacterComponent18* component, const TravelTarget& target);

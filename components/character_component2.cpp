@@ -408,7 +408,9 @@ void CharacterComponent2::FrameWork() {
     UpdateRig(this, GetFrameDeltaTime());
 }
 
-void CharacterComponent2::Relocate(intptr_t delta, uintptr_t lo, uintptr_t hi) {
+void CharacterComponent2::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    const auto lo = reinterpret_cast<uintptr_t>(oldBegin);
+    const auto hi = reinterpret_cast<uintptr_t>(oldEnd);
     auto move = [&](auto*& pointer) {
         const auto address = reinterpret_cast<uintptr_t>(pointer);
         if (pointer != nullptr && address >= lo && address < hi)
