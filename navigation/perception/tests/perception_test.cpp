@@ -6,7 +6,9 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "character/variants/character_variant_d.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/sight_world.h"
 #include "engine/core/assert.h"
 #include "engine/core/fixed_string.h"
 #include "engine/core/services.h"
@@ -167,6 +169,8 @@ TEST_F(PerceptionTest, TheDecisionWeighsRangeClassDampeningAndLight) {
     EXPECT_FALSE(Perceives(At(kNoise, 5.0f), -1));
     EXPECT_TRUE(Perceives(At(kNoise, 1.5f), -1));
     EXPECT_TRUE(Perceives(At(kNoise, 5.0f), 0)) << "a clear view needs no light";
+    EffectVisibility::SetSceneLevels(0.5f, 0.5f);
+    EXPECT_TRUE(Perceives(At(kNoise, 5.0f), -1)) << "just as far as the light reaches";
 
     StimulusRecord weak = At(kNoise, 6.0f);
     weak.hasExtraFactor = 1;
@@ -224,6 +228,126 @@ TEST_F(PerceptionTest, AlliesAreHeardOnlyForTheirTypesAndSeenTypesNeedAClearView
     EXPECT_TRUE(Perception::IsIrrelevant(&owner_.perception, &unknown)) << "no descriptor";
     EXPECT_EQ(Perception::KindGroup(13), 5);
     EXPECT_EQ(Perception::KindGroup(11), 0);
+}
+
+TEST_F(PerceptionTest, TheSourceSettlesSomeClassesBeforeAnyProbe) {
+    owner_.perception.skipProbes = 0;
+    Character vehicle;
+    vehicle.team = kOtherTeam;
+    vehicle.scriptId = 77;
+    ActorSightObjects carries;
+    carries.mountedVehicle = 1;
+    ActorSightObjects riding;
+    riding.linked = vehicle.GetHandle();
+    const auto classOf = [&](PerceptionState* state, const StimulusRecord& record) {
+        StimulusRing::Clear(GetStimulusRing());
+        Post(record);
+        Perception::ProbePass(state, queue_);
+        return state->entries[0].visibilityClass;
+    };
+    EXPECT_EQ(classOf(&owner_.perception, At(kNoise, 5.0f, &vehicle)), StimulusProbe::kPending);
+    vehicle.sight.sightFlags |= 0x04;
+    EXPECT_EQ(classOf(&owner_.perception, At(kNoise, 5.0f, &vehicle)), StimulusProbe::kIgnore)
+        << "a source no one perceives";
+    vehicle.sight.sightFlags &= static_cast<uint8_t>(~0x04);
+    vehicle.sight.actorObjects = &carries;
+    owner_.sight.actorObjects = &riding;
+    EXPECT_EQ(classOf(&owner_.perception, At(kNoise, 5.0f, &vehicle)), StimulusProbe::kClear)
+        << "the owner rides it: in the clear, unprobed";
+    EXPECT_EQ(queue_->used, 2u) << "only the first stimulus was probed";
+    owner_.sight.actorObjects = nullptr;
+    vehicle.sight.actorObjects = nullptr;
+
+    // A variant-A owner ignores the signals of the entity its linked id names.
+    StimulusDescriptor signal = Descriptor(Perception::kSignalType);
+    StimulusTypes::Register(&signal);
+    CharacterVariantA variant;
+    variant.team = kOwnTeam;
+    PerceptionState state;
+    PerceptionState::Init(&state, variant.GetHandle());
+    state.skipProbes = 0;
+    StimulusRecord call = At(Perception::kSignalType, 5.0f, &vehicle);
+    EXPECT_EQ(classOf(&state, call), StimulusProbe::kPending);
+    variant.linkedId = vehicle.scriptId;
+    EXPECT_EQ(classOf(&state, call), StimulusProbe::kIgnore);
+    EXPECT_EQ(classOf(&state, At(kNoise, 5.0f, &vehicle)), StimulusProbe::kPending) << "other types";
+}
+
+TEST_F(PerceptionTest, TheTwoProbesRiseFromTheStimulusPointToTwoHeights) {
+    owner_.perception.skipProbes = 0;
+    Post(At(kNoise, 5.0f));
+    ASSERT_EQ(Perception::ProbePass(&owner_.perception, queue_), 2);
+    const StimulusProbe& entry = owner_.perception.entries[0];
+    const ProbeQueue::Probe& low = queue_->probes[entry.probeIds[0]];
+    const ProbeQueue::Probe& high = queue_->probes[entry.probeIds[1]];
+    Vec4 origin;
+    Character::GetPerceptionOrigin(&owner_, &origin);
+    EXPECT_EQ(low.from, origin);
+    EXPECT_FLOAT_EQ(low.to.x, 5.0f);
+    EXPECT_GT(low.to.y, 1.6f);
+    EXPECT_GT(high.to.y, low.to.y);
+}
+
+TEST_F(PerceptionTest, AKindThatMarksAPlaceKeepsThePostedPointElseTheSourceIsWhereItIs) {
+    source_.transform.position = {1.0f, 0.0f, 0.0f, 1.0f};
+    for (const auto& [kind, x] :
+         {std::pair{0, 5.0f}, std::pair{1, 5.0f}, std::pair{5, 5.0f}, std::pair{7, 5.0f}, std::pair{11, 5.0f},
+          std::pair{14, 5.0f}, std::pair{3, 1.0f}, std::pair{15, 1.0f}}) {
+        noise_.kind = kind;
+        StimulusRing::Clear(GetStimulusRing());
+        knowledge_->perceivedCount = 0;
+        Post(At(kNoise, 5.0f));
+        Perception::ProbePass(&owner_.perception, queue_);
+        Perception::ConsumePass(&owner_.perception, queue_);
+        ASSERT_EQ(knowledge_->perceivedCount, 1u) << kind;
+        EXPECT_EQ(knowledge_->perceived[0].point.x, x) << kind;
+    }
+}
+
+TEST_F(PerceptionTest, AVariantDSourceIsHeardFarOnlyByOneSureOfThePlayer) {
+    noise_.baseRange = 40.0f;
+    CharacterVariantD variant;
+    variant.team = kOtherTeam;
+    Character player;
+    SetPlayerCharacter(&player);
+    const StimulusRecord near = At(kNoise, 10.0f, &variant);
+    const StimulusRecord far = At(kNoise, 20.0f, &variant);
+    EXPECT_TRUE(Perceives(near, 0));
+    EXPECT_FALSE(Perceives(far, 0)) << "nothing known of the player";
+    SubjectEntry aboutPlayer;
+    aboutPlayer.subject = player.GetHandle();
+    knowledge_->AppendEntry(&aboutPlayer);
+    EXPECT_FALSE(Perceives(far, 0)) << "the player unconfirmed";
+    aboutPlayer.confirmed = true;
+    EXPECT_TRUE(Perceives(far, 0));
+    knowledge_->UnlinkEntry(&aboutPlayer);
+    ActorKnowledge* knowledge = owner_.knowledge;
+    owner_.knowledge = nullptr;
+    EXPECT_FALSE(Perceives(far, 0)) << "an owner without knowledge";
+    EXPECT_TRUE(Perceives(near, 0));
+    owner_.knowledge = knowledge;
+    SetPlayerCharacter(nullptr);
+}
+
+TEST_F(PerceptionTest, APresenceWithoutAnActorIsNotPerceivedRightAtTheOwner) {
+    StimulusDescriptor presence = Descriptor(Perception::kPresenceType);
+    StimulusTypes::Register(&presence);
+    WorldEntity thing;
+    Vec4 origin;
+    Character::GetPerceptionOrigin(&owner_, &origin);
+    struct Case {
+        float across;
+        float below;
+        bool perceived;
+    };
+    for (const Case c : {Case{0.5f, 1.0f, false}, Case{0.5f, 2.0f, true}, Case{1.0f, 1.0f, true}}) {
+        StimulusRecord record = At(Perception::kPresenceType, 0.0f);
+        record.source = record.instigator = thing.GetHandle();
+        record.point = {origin.x + c.across, origin.y - c.below, origin.z, 1.0f};
+        EXPECT_EQ(Perceives(record, 0), c.perceived) << c.across << " " << c.below;
+    }
+    StimulusRecord fromActor = At(Perception::kPresenceType, 0.5f);
+    EXPECT_TRUE(Perceives(fromActor, 0)) << "an actor's presence";
 }
 
 TEST_F(PerceptionTest, TheProbePassClassifiesAndProbesOnlyWhatCouldBePerceived) {
