@@ -20,12 +20,17 @@
 #include "engine/spatial/probe_queue.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/event_service.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/perception/dampening_volume_list.h"
 #include "navigation/perception/perception.h"
+#include "navigation/perception/perception_run_counts.h"
 #include "navigation/perception/source_classes.h"
 #include "navigation/perception/stimulus_places.h"
 #include "options/frame_state.h"
@@ -171,6 +176,9 @@ TEST_F(PerceptionTest, TheDecisionWeighsRangeClassDampeningAndLight) {
     EXPECT_TRUE(Perceives(At(kNoise, 5.0f), 0)) << "a clear view needs no light";
     EffectVisibility::SetSceneLevels(0.5f, 0.5f);
     EXPECT_TRUE(Perceives(At(kNoise, 5.0f), -1)) << "just as far as the light reaches";
+    float lit = -1.0f;
+    EXPECT_TRUE(Perceives(At(kNoise, 2.0f), -1, &lit));
+    EXPECT_FLOAT_EQ(lit, 5.0f) << "the range the light leaves";
 
     StimulusRecord weak = At(kNoise, 6.0f);
     weak.hasExtraFactor = 1;
@@ -348,6 +356,56 @@ TEST_F(PerceptionTest, APresenceWithoutAnActorIsNotPerceivedRightAtTheOwner) {
     }
     StimulusRecord fromActor = At(Perception::kPresenceType, 0.5f);
     EXPECT_TRUE(Perceives(fromActor, 0)) << "an actor's presence";
+}
+
+TEST_F(PerceptionTest, AnAlarmOrACallFromACharacterIsRaisedForTheOwnerWithWhoAndHowFar) {
+    StimulusDescriptor call = Descriptor(Perception::kCallType);
+    StimulusTypes::Register(&call);
+    EventService service;
+    ServiceLocator::Register(kEventServiceId, &service, sizeof(EventService));
+    source_.transform.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    source_.scriptId = 0x5150;
+    owner_.scriptId = 0x4242;
+    uint64_t name = 0;
+    Character::GetEffectiveNameHash(&source_, &name);
+    for (const auto& [type, event] :
+         {std::pair{kNoise, uint64_t{0}}, std::pair{Perception::kAlarmType, Perception::kAlarmEvent},
+          std::pair{Perception::kCallType, Perception::kCallEvent}}) {
+        ResetDeferredQueueStoreForTests();
+        StimulusRing::Clear(GetStimulusRing());
+        Post(At(type, 5.0f));
+        Perception::ProbePass(&owner_.perception, queue_);
+        Perception::ConsumePass(&owner_.perception, queue_);
+        DeferredQueueStore* store = GetDeferredQueueStore();
+        if (event == 0) {
+            EXPECT_EQ(store->count, 0) << "a plain noise raises nothing";
+            continue;
+        }
+        ASSERT_EQ(store->count, 1) << std::hex << type;
+        auto* raised = static_cast<PendingRaise*>(store->items[0]);
+        EXPECT_EQ(raised->eventKey, event);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, kEventRoleKeys[0]).GetKey(), owner_.scriptId);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, Perception::kSourceNameKey).GetKey(), name);
+        EXPECT_FLOAT_EQ(ResponseRules::FindValue(raised->values, Perception::kSourceDistanceKey).GetFloat(),
+                        5.0f);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, Perception::kSourceIdKey).GetKey(), 0x5150u);
+    }
+    ResetDeferredQueueStoreForTests();
+    ServiceLocator::Register(kEventServiceId, nullptr, 0);
+}
+
+TEST_F(PerceptionTest, TheRunCountsTheProbesSentAndADisabledConsumeLeavesNoEntries) {
+    ResetPerceptionRunTotals();
+    owner_.perception.skipProbes = 0;
+    Post(At(kNoise, 5.0f));
+    Post(At(kNoise, 6.0f));
+    ASSERT_EQ(Perception::ProbePass(&owner_.perception, queue_), 4);
+    EXPECT_EQ(GetPerceptionRunTotals().probeRays, 4u);
+    owner_.perception.disabled = 1;
+    Perception::ConsumePass(&owner_.perception, queue_);
+    EXPECT_EQ(owner_.perception.entryCount, 0u);
+    EXPECT_EQ(owner_.perception.entries, nullptr);
+    EXPECT_EQ(GetPerceptionRunTotals().perceived, 0u);
 }
 
 TEST_F(PerceptionTest, TheProbePassClassifiesAndProbesOnlyWhatCouldBePerceived) {
