@@ -188,6 +188,7 @@ TEST_F(PerceptionTest, TheDecisionWeighsRangeClassDampeningAndLight) {
     FixedStringOf<256> text;
     EXPECT_FALSE(Perception::CanPerceive(&owner_.perception, &weak, 0, &text, nullptr));
     EXPECT_NE(std::string(text.Text()).find("out of range"), std::string::npos) << text.Text();
+    EXPECT_NE(std::string(text.Text()).find("extra 0.50"), std::string::npos) << text.Text();
 }
 
 TEST_F(PerceptionTest, CapsVerticalLimitsAndFullDampening) {
