@@ -296,7 +296,8 @@ uint64_t Read(const std::atomic<uint64_t>& count) {
 }
 
 // "variant-E entries: 1 entry objects, 0 secondary objects (0 failed), 0 items made, 0 launched,
-// 0 linked refused; 12 messages, 0 event sources"
+// 0 linked refused, 0 bindings sent; 12 messages, 0 event sources, 0 source events, 0 lookup
+// updates, 0 replies, 0 lifecycle calls"
 std::string DescribeEntries() {
     const CharacterVariantE::EntryCounts& e = g_entryCounts;
     const CharacterVariantE::MessageCounts& m = CharacterVariantE::GetMessageCounts();
@@ -304,8 +305,12 @@ std::string DescribeEntries() {
            std::to_string(Read(e.secondaryObjects)) + " secondary objects (" +
            std::to_string(Read(e.failedSpawns)) + " failed), " + std::to_string(Read(e.itemsCreated)) +
            " items made, " + std::to_string(Read(e.itemsLaunched)) + " launched, " +
-           std::to_string(Read(e.linkedRefused)) + " linked refused; " + std::to_string(Read(m.messages)) +
-           " messages, " + std::to_string(Read(m.eventSources)) + " event sources";
+           std::to_string(Read(e.linkedRefused)) + " linked refused, " +
+           std::to_string(Read(e.bindingsSent)) + " bindings sent; " + std::to_string(Read(m.messages)) +
+           " messages, " + std::to_string(Read(m.eventSources)) + " event sources, " +
+           std::to_string(Read(m.sourceEvents)) + " source events, " + std::to_string(Read(m.lookupUpdates)) +
+           " lookup updates, " + std::to_string(Read(m.replies)) + " replies, " +
+           std::to_string(Read(m.lifecycleCalls)) + " lifecycle calls";
 }
 
 const RunSummary::Registration kEntriesSummary{"variant-E entries", &DescribeEntries};
