@@ -734,24 +734,30 @@ TEST_F(Module34Test, AFlaggedSightingActivatesWhenOldEnoughOrWhenThePlayerActedW
     entry.subject = player_;
     related->knowledge = &knowledge;
     knowledge.AppendEntry(&entry);
-    related->lastActionStamp = unaware->lastActionStamp = clock_.now - Units(100000);
+    constexpr GameTime kLongAgo = Units(100000);
     const struct {
         const char* what;
         GameTime age;
         GameTime sinceAction;
+        GameTime sinceRelatedActed;  // by the related character that acted last
         bool activates;
     } cases[] = {
-        {"a sighting of exactly 1170", Units(1170), Units(100000), false},
-        {"a sighting past 1170", Units(1170) + 1, Units(100000), true},
-        {"acted 45 ago, within the sighting", Units(200), Units(45), true},
-        {"acted 44 ago", Units(200), Units(44), false},
-        {"acted beyond the sighting's margin", Units(200), Units(351), false},
+        {"a sighting of exactly 1170", Units(1170), kLongAgo, kLongAgo, false},
+        {"a sighting past 1170", Units(1170) + 1, kLongAgo, kLongAgo, true},
+        {"acted 45 ago, within the sighting", Units(200), Units(45), kLongAgo, true},
+        {"acted 44 ago", Units(200), Units(44), kLongAgo, false},
+        {"acted at the end of the sighting's margin", Units(200), Units(350), kLongAgo, true},
+        {"acted beyond the sighting's margin", Units(200), Units(351), kLongAgo, false},
+        {"a related character acted within the sighting's margin", Units(200), kLongAgo, Units(350), true},
+        {"a related character acted beyond it", Units(200), kLongAgo, Units(351), false},
     };
     uint64_t value = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         entry.age = k.age;
         player_->lastActionStamp = clock_.now - k.sinceAction;
+        related->lastActionStamp = clock_.now - kLongAgo;
+        unaware->lastActionStamp = clock_.now - k.sinceRelatedActed;
         EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
     }
     related->knowledge = nullptr;
@@ -777,7 +783,43 @@ TEST_F(Module34Test, WithoutKnowledgeOfThePlayerItStartsForTheTargetSpecOrAWatch
     tracker_.targetSpecs[EventTracker::kFirstSpec].pointMode = 1;
     tracker_.targetSpecs[EventTracker::kFirstSpec].point = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
     EXPECT_TRUE(module_.CanActivate(owner_, &value));
+    BlockedPlayer blocked;
+    SetPlayerCharacter(&blocked);
+    EXPECT_FALSE(module_.CanActivate(owner_, &value)) << "an owner that is not eligible never starts";
+    SetPlayerCharacter(player_);
     tracker_.targetSpecs[EventTracker::kFirstSpec] = EventTracker::TargetSpec{};
+    knowledge.UnlinkEntry(&entry);
+}
+
+// A related character that knows the player, and a player who changed its item within 300:
+// the module starts, unless a first target spec holds a live entity while no flagged sighting
+// exists (the tracker watches that entity instead).
+TEST_F(Module34Test, APlayerWhoChangedItsItemWithin300ActivatesAnUnwatchedOwner) {
+    Character* related = AddRelated(30.0f);
+    CharacterKnowledge knowledge;
+    AlertedEntry entry;
+    entry.subject = player_;
+    entry.age = Units(200);
+    knowledge.AppendEntry(&entry);
+    related->knowledge = &knowledge;
+    related->lastActionStamp = clock_.now - Units(100000);
+    player_->lastActionStamp = kNeverTime;
+    const struct {
+        const char* what;
+        GameTime sinceItem;
+        bool activates;
+    } cases[] = {
+        {"changed 299 ago", Units(299), true},
+        {"changed exactly 300 ago", Units(300), false},
+        {"changed long ago", Units(100000), false},
+    };
+    uint64_t value = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        player_->itemStamp = clock_.now - k.sinceItem;
+        EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
+    }
+    related->knowledge = nullptr;
     knowledge.UnlinkEntry(&entry);
 }
 
