@@ -257,6 +257,8 @@ void ViewVolumeParams::Compute(const WorldEntity* observer, const WorldEntity* t
 
     params->distanceCap =
         !playerView && settings->sightDistanceCap >= 0.0f ? settings->sightDistanceCap : kSightNoLimit;
+    // No settings record carries a visibility-cap curve yet, nor answers the engine's visibility
+    // query: no curve caps the view.
     params->curveCap = kSightNoLimit;
     const float limit = std::min({params->curveCap, params->distanceCap, maxDistance});
     if (limit != kSightNoLimit) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,8 @@ TEST_F(SpotTest, OnlyANearSpotFacingTheTargetGivesStarts) {
     spot_.world.rotation = {0.0f, 1.0f, 0.0f, 0.0f};  // turned half round
     EXPECT_TRUE(Starts().empty()) << "the target behind the spot";
     spot_.world.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    target_->transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(Starts().empty()) << "the target exactly beside the spot";
     observer_->spot = nullptr;
     EXPECT_TRUE(Starts().empty()) << "no spot in use";
 }
@@ -137,6 +141,33 @@ TEST_F(RayTest, PicksAlternateBetweenTheListsFrameToFrame) {
     selector->lists[1].cursor = 0;
     EXPECT_EQ(VariantSelector::PickCandidates(selector, picked, 4), 1u);
     EXPECT_EQ(picked[0], hostile->GetHandle());
+}
+
+TEST_F(RayTest, AnOwnerOfTheAdvancingArchetypeStartsItsAlternateRaysAStepAhead) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Add(kHostileTeam, 0, 10);
+    constexpr uint64_t kAdvancing = 0x61053f0e3ebbd272;
+    for (const auto& [typeKey, code, advanced] :
+         {std::tuple{kAdvancing, 6, true}, std::tuple{kAdvancing, 7, false},
+          std::tuple{uint64_t{0x1}, 6, false}}) {
+        observer->typeKey = typeKey;
+        observer->variantCode = static_cast<uint8_t>(code);
+        FrameMemory::Reset();
+        ProbeQueue* batch = &manager_->probeQueue;
+        ProbeQueue::Reset(batch);
+        for (CandidateList& list : observer->variantSelector.lists) list.cursor = list.size;
+        ASSERT_GT(VariantSelector::IssueSightRays(&observer->variantSelector, batch), 0u);
+        const uint16_t ray = observer->variantSelector.queryRecords[0].group;
+        const ProbeQueue::Probe& main = batch->probes[ray];
+        const ProbeQueue::Probe& alternate = batch->probes[ray + 1];
+        const float step = std::sqrt(DistanceSquared3(main.from, alternate.from));
+        EXPECT_NEAR(step, advanced ? 0.5f : 0.0f, 1e-4f) << code;
+        if (advanced) {
+            EXPECT_LT(DistanceSquared3(alternate.from, alternate.to),
+                      DistanceSquared3(main.from, alternate.to))
+                << "toward its end";
+        }
+    }
 }
 
 TEST_F(RayTest, RayCountsFollowTheMode) {
