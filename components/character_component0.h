@@ -388,7 +388,7 @@ public:
     // The active mode's locomotion parameters, null while the mode has none.
     virtual const ModeParameters* GetModeParameters() const { return nullptr; }
 
-    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
 
     // ---- data, in the order the component keeps it ----
     StateRunner runner;

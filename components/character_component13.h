@@ -88,7 +88,7 @@ public:
     void FrameWork() override;
     // After the engine moved the component: its two sets and its runner follow (their
     // pointers into [oldBegin, oldEnd) move by delta).
-    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
     // Puts the owner definition's two override values into the sets and applies them to the
     // owner's animation.
     static void BindOverrideSets(CharacterComponent13* component);

@@ -191,7 +191,9 @@ void CharacterComponent15::OnDetach() {
     VariantChannel::Forget(entity);
 }
 
-void CharacterComponent15::Relocate(intptr_t delta, uintptr_t oldLow, uintptr_t oldHigh) {
+void CharacterComponent15::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    const auto oldLow = reinterpret_cast<uintptr_t>(oldBegin);
+    const auto oldHigh = reinterpret_cast<uintptr_t>(oldEnd);
     auto moved = [&](auto* pointer) {
         const auto at = reinterpret_cast<uintptr_t>(pointer);
         return at >= oldLow && at < oldHigh ? reinterpret_cast<decltype(pointer)>(at + delta) : pointer;

@@ -118,7 +118,7 @@ public:
     void Start(WorldEntity* owner, int32_t argument) override;
     // Detach: the hand-contact entities are let go.
     void OnDetach();
-    void Relocate(intptr_t delta, uintptr_t oldLow, uintptr_t oldHigh);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
 
     // ---- what the carrier tells its rider ----
     // The slot a carrier's message seated the rider in, and the carrier's events (the stuck

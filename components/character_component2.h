@@ -87,7 +87,7 @@ public:
     static void UpdateChannels(CharacterComponent2* component);
     static bool AbortIfBusy(CharacterComponent2* component);
     static void RefreshWhenIdle(CharacterComponent2* component);
-    void Relocate(intptr_t delta, uintptr_t lo, uintptr_t hi);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
 
     // ---- queries ----
     int32_t ClassifyOwnerState() const;

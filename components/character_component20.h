@@ -108,7 +108,7 @@ public:
     void Start(WorldEntity* owner, int32_t b) override;
     void FrameWork() override;
     // After the owner's memory moved: the runner's pointers into it move too.
-    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
     // Back to idle, dropping a switch not yet made.
     void ReturnToIdle();
     // The engine's restart, then back to idle as `ReturnToIdle` goes.

@@ -93,7 +93,7 @@ public:
     // A zero-filled component built for the character; null when memory ran out.
     static CharacterComponent7* Create(Character* character);
     // After the engine moved the component's block: the value set's storage moves with it.
-    void Relocate(ptrdiff_t delta, const void* oldLow, const void* oldHigh);
+    void Relocate(ptrdiff_t delta, const void* oldLow, const void* oldHigh) override;
     // The character's item set changed: the plain players stop, the set's item value is the
     // record's (none without one) and the transition clips follow the item again.
     struct ItemSetRecord {

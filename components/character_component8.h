@@ -71,7 +71,7 @@ public:
     void Start(WorldEntity* owner, int32_t b) override;
     // The start for an owner that is not a character: the same runner set-up.
     void StartForEntity(WorldEntity* owner, int32_t a);
-    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
     void FrameWork() override;
     void LateFrameWork() override;
     static void Update(CharacterComponent8* component);

@@ -65,6 +65,7 @@ public:
     bool BeginOperation(const WorldEntity* object, Transform* outTransform);
     // Takes the request, plays the operating action, links the owner to the operated entity
     // and puts its item away.
+    using TableComponent::Start;
     virtual void Start(const WorldEntity* object, const TargetParamsPair& operation);
     // Ends the operation: unlinked, the item mode restored unless the owner may act, and the
     // stop action (or the engine's end of operation when the graph refuses it).

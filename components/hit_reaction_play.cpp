@@ -61,7 +61,6 @@ constexpr uint64_t kSlotTargetKeyEntity = 0x16a962aeb1c17010;
 constexpr uint64_t kSlotTargetKeyPoint = 0x91dad8e488ad7ddd;
 constexpr uint64_t kPartialState = 0x361c2d5deb12aa3e;
 constexpr uint64_t kPartScoreKey = 0x8d768df506c3678b;
-constexpr uint64_t kAttachmentTag = 0xc28c062e5c4b9813;
 constexpr uint64_t kCarrierPhysicsProfile = 0xa068d91995d79b43;
 constexpr uint64_t kNamedActionOwnerA = 0xd47fe91ae7415fac;
 constexpr uint64_t kNamedActionA = 0xa026905a097dfb3c;

@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint64_t kHitReactionTableGroup = HashName64("HitReactionTable");
 constexpr uint64_t kHitReactionTableTag = HashName64("HitReactionTableRecord");
-constexpr uint64_t kGenericHitKey = 0x95506fd4ee19f2e4;
 
 constexpr uint64_t kSpineBone = 0x40f32982f879fcdc;
 constexpr uint64_t kHeadBone = 0xfaeac5795aca949a;

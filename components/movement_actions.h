@@ -8,7 +8,7 @@
 
 #include "engine/world/transform.h"
 
-struct PathObject;
+class PathObject;
 
 // What the route gate hands back with its yes.
 struct RouteGateRecord {

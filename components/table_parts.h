@@ -166,6 +166,7 @@ using EquipmentObject = EquipmentComponent;
 
 class ControlComponent : public TableComponent {
 public:
+    using TableComponent::Restart;
     void Restart() { ++restarts; }
     // The item action it drives: its kind (1 for an aimed item action) and whether it is ready,
     // and whether it keeps the movement's routes busy.

@@ -43,7 +43,6 @@ constexpr uint64_t kSupportTestKey = 0xd7b0aaecb7fb497;
 constexpr uint64_t kPathStartSignal = 0xa47f3c191720086d;
 constexpr uint64_t kDirectStartSignal = 0xaf1f52191db2bcc5;
 constexpr uint64_t kFinalTurnSignal = 0x869a8aef69c67efa;
-constexpr uint64_t kStartSubGraph = 0x9a7ce19baa54c278;
 constexpr uint64_t kAlignTrack = 0x5fed8d7a1d8cf89;
 constexpr uint64_t kDefaultClipKey = 0x3c5a1e2f80d4b697;  // the settings records' default clip
 constexpr uint64_t kStartClips[5] = {0xd9f7e08786993c95, 0xda19f18786b63fde, 0xda3bed8786d31f78,

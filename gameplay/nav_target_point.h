@@ -7,7 +7,7 @@
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
-struct WorldEntity;
+class WorldEntity;
 
 struct NavTargetProvider {
     EntityHandle entity;

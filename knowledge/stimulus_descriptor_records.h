@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct PropertyTree;
+class PropertyTree;
 
 namespace StimulusDescriptorRecords {
 

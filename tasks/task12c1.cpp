@@ -46,7 +46,6 @@ constexpr int32_t kSlot = 2;
 constexpr double kClockSecondsFactor = 1.0 / ClockSpanFactor;
 constexpr uint32_t kTargetLinkFlag = 0x04;  // bit 2 of the target's use flags
 constexpr uint32_t kTargetNoConeFlag = 0x10;
-constexpr int32_t kReadyItemState = 8;
 constexpr int32_t kCategoryLinked = 2;
 constexpr int32_t kCategoryEquip = 12;
 constexpr int32_t kCategoryNoPose = 11;

@@ -9,7 +9,7 @@
 
 struct EntityPoolRecord;
 struct InteractionRecord;
-struct WorldEntity;
+class WorldEntity;
 class WorldEntityManager;
 
 struct AllyRoster {

@@ -3,7 +3,7 @@
 // What the world's passes read of a character beyond its class's own operations.
 
 class Character;
-struct PointSequence;
+class PointSequence;
 
 // The character takes part in this frame's world steps: bit 5 of its first flag byte, while
 // it is active.

@@ -43,7 +43,6 @@ constexpr uint8_t kSlotStoredBit = 0x08;  // status byte 7
 constexpr int32_t kSlotStoredByte = 7;
 constexpr uint8_t kFlagABit = 0x04;  // status byte 4
 constexpr int32_t kFlagAByte = 4;
-constexpr uint8_t kEntryCountTopBit = 0x80;
 // The fourth lane of a stored position; a refresh keeps it.
 constexpr float kStoredPositionW = 1.0f;
 // The sphere of a character that may not act: around its position, of a character's reach.

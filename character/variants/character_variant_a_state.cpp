@@ -40,7 +40,6 @@ constexpr int32_t kTransitionCueLevel = 2;
 
 // The readiness: the reference bone must lie this far along the character's forward axis.
 constexpr float kReadyBoneLead = 0.0f;
-constexpr uint64_t kNotReadyKey = 0x967b7203c5ea2d53;
 // A gated character tagged for retirement is not ready once it has been this long in its state.
 constexpr uint64_t kRetiringTag = 0xd049237343c44e47;
 constexpr GameTime kRetiringSpan = GameTime{600} << 32;

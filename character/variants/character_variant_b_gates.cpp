@@ -42,7 +42,6 @@ constexpr float kBoardingClearance = 0.3f;
 // Requests a carrier's controller never takes.
 constexpr uint64_t kRefusedRequestA = 0xa1b073aa819d8bc9;
 constexpr uint64_t kRefusedRequestB = 0xc92e387fc4a96e1d;
-constexpr uint64_t kMovedBehaviourBit = 0x2000;  // bit 0x20 of the record's second byte
 // The unique name keys: a text from the counter, hashed on from the seed.
 constexpr uint64_t kUniqueNameSeed = 0x4b90ad7dc5a8ecb;
 constexpr float kSteerScale = 10.0f;

@@ -85,7 +85,7 @@ public:
     static constexpr float kClassTuning = 0.25f;
     static constexpr uint64_t kFlaggedKey = 0x570efcdd009cb8c9;
     // The final classes answer their own keys and tuning.
-    virtual uint64_t* GetClassKey(uint64_t* out) const {
+    uint64_t* GetClassKey(uint64_t* out) const override {
         *out = kClassKey;
         return out;
     }

@@ -22,9 +22,7 @@ namespace {
 
 using C0 = CharacterComponent0;
 
-constexpr uint64_t kWalkClip = 0x7001;
 constexpr uint64_t kJogClip = 0x7002;
-constexpr uint64_t kRunClip = 0x7003;
 
 Quat FacingAlong(float x, float z) {
     Quat q;

@@ -1418,3 +1418,25 @@ TEST_F(LinkComponent, TheApproachEasesTheSpeedAndOutlineChangesRetarget) {
 }
 
 }  // namespace
+
+// The engine relocates through the component base: a pointer into the moved block follows it,
+// one outside stays.
+TEST_F(LinkComponent, RelocationThroughTheBaseMovesPointersIntoTheBlock) {
+    alignas(16) static uint8_t from[256];
+    alignas(16) static uint8_t to[256];
+    TwoEffectorRig* const keptRig = component_->rig;
+    RigEffector* const keptA = component_->effectorA;
+    RigEffector* const keptB = component_->effectorB;
+    RigEffector outside;
+    component_->rig = reinterpret_cast<TwoEffectorRig*>(from + 16);
+    component_->effectorA = reinterpret_cast<RigEffector*>(from + 64);
+    component_->effectorB = &outside;
+    TableComponent* base = component_;
+    base->Relocate(to - from, from, from + sizeof(from));
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(component_->rig), to + 16);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(component_->effectorA), to + 64);
+    EXPECT_EQ(component_->effectorB, &outside);
+    component_->rig = keptRig;
+    component_->effectorA = keptA;
+    component_->effectorB = keptB;
+}

@@ -7,7 +7,7 @@
 
 #include "engine/world/world.h"
 
-class ClassDescriptor;
+struct ClassDescriptor;
 
 class SpawnedObject : public WorldEntity {
 public:

@@ -80,7 +80,6 @@ constexpr float kLeanExponentHigh = 3.0f;
 constexpr float kLeanPhaseSpan = 1.0f;
 constexpr float kLeanFadeRate = 0.25f;
 constexpr float kPoseSpringRate = 6.0f;
-constexpr float kInteractionSpringRate = 3.0f;
 // The carrier's motion value above which the fast flag is wanted.
 constexpr float kFastMotionValue = 4.0f;
 constexpr float kAnchorLoadFactor = 1.0f;

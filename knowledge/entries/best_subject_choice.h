@@ -10,7 +10,7 @@
 #include "engine/world/entity.h"
 
 class KnowledgeEntryBase;
-struct PropertyTree;
+class PropertyTree;
 
 struct BestSubjectChoice {
     // The score of an entry that may not be chosen; every chosen score lies above it.

@@ -29,7 +29,6 @@ namespace {
 constexpr GameTime kUnit = GameTime{1} << 32;
 // Graph-B states whose link category is 3 (at the object, no pose refresh) and 12 (equipping).
 constexpr uint64_t kCategory3State = 0x9fa0fb20cb78876d;
-constexpr uint64_t kCategory12State = 0xe70c7c0ff6b2159e;
 constexpr uint64_t kOtherResult = 0x1234;
 // Graph-B states of link categories 2, 7 (leaving the link), 8 and 11 (no pose at the object).
 constexpr uint64_t kCategory2State = 0x5b5c9f5e7d32ab2f;

@@ -206,7 +206,7 @@ TEST_F(ApproachTaskTest, ThePlannedRouteLivesInTheNodesBufferAndMovesWithIt) {
     std::vector<uint8_t> copy(sizeof(Task42A7) + 64);
     auto* moved =
         reinterpret_cast<Task42A7*>((reinterpret_cast<uintptr_t>(copy.data()) + 31) & ~uintptr_t{31});
-    std::memcpy(static_cast<void*>(moved), task, sizeof(Task42A7));
+    std::memcpy(static_cast<void*>(moved), static_cast<const void*>(task), sizeof(Task42A7));
     const ptrdiff_t delta = reinterpret_cast<uint8_t*>(moved) - reinterpret_cast<uint8_t*>(task);
     moved->Task42A7::Relocate(delta, task, reinterpret_cast<uint8_t*>(task) + sizeof(Task42A7));
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(moved->GetPlannedRoute()) - moved->routeBuffer,

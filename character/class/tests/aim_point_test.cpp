@@ -22,7 +22,6 @@ namespace {
 using namespace AimTuning;
 
 constexpr uint64_t kSeed = 0x5eed;
-constexpr Vec4 kUp{0, 1, 0, 0};
 // Lengths come from a refined reciprocal square root, good to about a part in a thousand.
 constexpr float kNear = 5e-3f;
 

@@ -31,7 +31,10 @@ TEST(StoreRecordThroughHandle, ALiveRequesterIsTouchedAndOnlyItsMemberIsWritten)
     Requester requester;
     requester.touched.store(0);
     const HandleResultRecord record{1, 2, 3, 4, Vec4{5, 6, 7, 8}, Vec4{9, 10, 11, 12}};
-    const MemberReference reference{requester.GetHandle(), offsetof(Requester, result)};
+    // The member's place in this object (the type is not standard-layout, so no offsetof).
+    const auto offset =
+        reinterpret_cast<const uint8_t*>(&requester.result) - reinterpret_cast<const uint8_t*>(&requester);
+    const MemberReference reference{requester.GetHandle(), static_cast<uint32_t>(offset)};
     StoreRecordThroughHandle(record, reference);
     EXPECT_EQ(requester.touched.load(), 1);
     EXPECT_EQ(requester.result.second, 2u);
