@@ -475,7 +475,8 @@ TEST_F(HitEvaluationTest, AResultIsDirectionalOnlyWhenEveryCandidateIs) {
 TEST_F(HitEvaluationTest, TheFirstRuleValueOfEqualSeveritiesStandsAndALaterOneFillsOnlyAnEmptyOne) {
     DamageRule second = woundRule_;
     for (const auto& [firstTag, secondTag, kept] :
-         {std::tuple{0x11u, 0x22u, 0x11u}, std::tuple{0u, 0x22u, 0x22u}, std::tuple{0x11u, 0u, 0x11u}}) {
+         {std::tuple{0x11u, 0x22u, 0x11u}, std::tuple{0u, 0x22u, 0x22u}, std::tuple{0x11u, 0u, 0x11u},
+          std::tuple{0u, 1u, 1u}}) {
         SCOPED_TRACE(kept);
         woundRule_.resultTag = firstTag;
         second.resultTag = secondTag;
@@ -511,6 +512,10 @@ TEST_F(HitEvaluationTest, ACandidateThatCutsAZoneAgainOrTakesItDropsTheItemsOfTh
         {"a wounded zone taken", ZoneState::Missing, ZoneState::Wounded, ZoneState::None, ZoneState::None,
          &regions1_[0], true},
         {"a fresh cut beside a zone taken from nothing", ZoneState::Severed, ZoneState::None,
+         ZoneState::Missing, ZoneState::None, &regions1_[0], false},
+        {"a wound beside a zone taken from nothing", ZoneState::Wounded, ZoneState::Severed,
+         ZoneState::Missing, ZoneState::None, &regions1_[0], false},
+        {"a cut of a wound beside a zone taken from nothing", ZoneState::Severed, ZoneState::Wounded,
          ZoneState::Missing, ZoneState::None, &regions1_[0], false},
         {"a special region marks no zone changed", ZoneState::Missing, ZoneState::Severed, ZoneState::None,
          ZoneState::None, &special, false},
