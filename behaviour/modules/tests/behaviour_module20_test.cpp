@@ -1239,6 +1239,44 @@ TEST_F(InvestigationStatesTest, TheInvestigateStateDecidesOnlyAfterItsCountdownA
     EXPECT_FALSE(Tick()) << "an unresolved record ends the investigation";
 }
 
+// An investigator holding role B hands the matter on at its countdown's third step: the
+// successor tracks it and is told the record, and becomes its contact, the old contact its
+// partner.
+TEST_F(InvestigationStatesTest, AnInvestigatorHoldingRoleBHandsTheMatterToItsSuccessor) {
+    class PerceivedRecord : public PlainRecord {
+    public:
+        PerceivedRecord() { PerceptionRecord::Init(&perception); }
+        const PerceptionRecord* GetPerception() const override { return &perception; }
+        PerceptionRecord perception{};
+    };
+    PerceivedRecord seen;
+    seen.Kind = record_.Kind;
+    Character subject;
+    seen.perception.subjectHandle = subject.GetHandle();
+    knowledge_[0]->secondary = knowledge_[1]->secondary = &seen;  // the same matter
+    JoinCoordinator();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleB, 0));
+    ASSERT_EQ(Module::FindRoleSuccessor(module()), &characters_[1]);
+    Character former;
+    module()->contact = former.GetHandle();
+    seen.x = 45.0f;
+    Enter(Module::kInvestigateState);
+    EXPECT_TRUE(Tick());
+    CancelTask();
+    EXPECT_EQ(characters_[1].trackedHandle, characters_[0].GetHandle());
+    ASSERT_EQ(knowledge_[1]->told.size(), 1u);
+    EXPECT_EQ(knowledge_[1]->told[0].kind, record_.Kind);
+    EXPECT_EQ(knowledge_[1]->told[0].subject, subject.GetHandle()) << "what the record perceived";
+    EXPECT_EQ(module()->contact, characters_[1].GetHandle());
+    EXPECT_EQ(module()->partnerHandle, former.GetHandle());
+    EXPECT_TRUE(Tick());
+    CancelTask();
+    EXPECT_EQ(knowledge_[1]->told.size(), 1u) << "handed on once";
+    ActorCoordinator::DropRole(&coordinator_, &characters_[0], Module::kRoleB);
+    knowledge_[0]->secondary = &record_;
+    knowledge_[1]->secondary = nullptr;
+}
+
 TEST_F(InvestigationStatesTest, TheHoldMessageEndsTheInvestigateStateOnlyBeforeItLooked) {
     record_.x = 45.0f;
     for (const bool looked : {false, true}) {
