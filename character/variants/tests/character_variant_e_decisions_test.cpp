@@ -8,6 +8,8 @@
 #include "character/class/character_type_ref.h"
 #include "character/core/candidate_choice.h"
 #include "character/variants/tests/variant_e_test_scene.h"
+#include "engine/actors/presence_pool.h"
+#include "engine/world/kind_counts.h"
 #include "engine/world/messages.h"
 #include "engine/world/selected_record.h"
 
@@ -339,6 +341,99 @@ TEST_F(VariantEDecisionTest, SmallAnswersReadTheEntryAndFlags) {
     EXPECT_TRUE(character_.IsSelectedOrMode4());
     character_.movementMode = 0;
     EXPECT_FALSE(character_.IsSelectedOrMode4());
+}
+
+}  // namespace
+
+namespace {
+
+struct BlockSizeCase {
+    int32_t typeCode;
+    bool listed;
+    int32_t expected;
+};
+
+TEST_F(VariantEDecisionTest, TheBlockSizeIsFourBytesAWordOfTheKindsCountOrTheTypeKindsDefault) {
+    const BlockSizeCase cases[] = {{6, true, 20},  {3, true, 20},  {4, false, 68}, {6, false, 68},
+                                   {8, false, 68}, {7, false, 64}, {3, false, 52}, {5, false, 52}};
+    character_.kindId = 0x6b1d;
+    for (const BlockSizeCase& c : cases) {
+        EntityKindCounts::Reset();
+        if (c.listed) {
+            ASSERT_TRUE(EntityKindCounts::Set(0x6b1d, 5));
+        }
+        EntityKindCounts::Set(0x7777, 9);  // another kind's count is never read
+        type_.typeCode = c.typeCode;
+        EXPECT_EQ(character_.GetBlockSize(), c.expected) << c.typeCode << (c.listed ? " listed" : "");
+    }
+    EntityKindCounts::Reset();
+    EXPECT_EQ(CharacterVariantE::StaticType(), character_.typeRecord);
+    int32_t value = 0;
+    EXPECT_EQ(character_.Self(&value), &value);
+}
+
+TEST_F(VariantEDecisionTest, ThePresenceRecordIsTakenOnceMarkedAndGoesBackWithTheCharacter) {
+    PresencePool::Reset();
+    {
+        CharacterVariantE e;
+        e.scriptId = 0xabc;
+        e.team = 6;
+        SpawnResult result;
+        result.code = 9;
+        e.AcquirePresenceRecord(&result);
+        EXPECT_EQ(result.code, 0);
+        ASSERT_NE(e.ownPresence, nullptr);
+        EXPECT_EQ(e.presenceRecord, e.ownPresence->words);
+        EXPECT_EQ(e.ownPresence->words[0], PresencePoolRecord::kTakenBit | CharacterVariantE::kPresenceFlag);
+        EXPECT_EQ(e.ownPresence->words[1], 0xabcu);
+        EXPECT_EQ(e.ownPresence->team, 6);
+        EXPECT_FLOAT_EQ(e.ownPresence->level, CharacterVariantE::kPresenceLevel);
+        PresencePoolRecord* first = e.ownPresence;
+        e.AcquirePresenceRecord(&result);
+        EXPECT_EQ(e.ownPresence, first) << "a second entry keeps the record it has";
+        EXPECT_EQ(PresencePool::TakenCount(), 1);
+    }
+    EXPECT_EQ(PresencePool::TakenCount(), 0);
+}
+
+// Records what it re-bound to; its engine entry step may be refused.
+class RebindingVariantE : public CharacterVariantE {
+public:
+    int32_t RunEngineEnterStep(const void* /*placement*/) override { return refusal; }
+    void RebindFromName(void* record) override {
+        rebound = record;
+        ++rebinds;
+    }
+    int32_t refusal = 0;
+    void* rebound = nullptr;
+    int32_t rebinds = 0;
+};
+
+TEST_F(VariantEDecisionTest, EnteringTheWorldRebindsToTheRecordFiledUnderTheScriptIdUnlessRefused) {
+    RebindingVariantE e;
+    e.clock = &clock_;
+    e.scriptId = 0x5e0a;
+    int32_t filed = 0;
+    PhaseResult result;
+
+    e.OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(e.rebinds, 0) << "nothing filed under the id";
+
+    NameRegistry::Register(0x5e0a, &filed);
+    e.refusal = 7;
+    e.OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_EQ(result.code, 7) << "the base's refusal is answered unchanged";
+    EXPECT_EQ(e.rebinds, 0);
+
+    e.refusal = 0;
+    result.detail = &filed;
+    e.OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.detail, nullptr);
+    EXPECT_EQ(e.rebinds, 1);
+    EXPECT_EQ(e.rebound, &filed);
+    NameRegistry::Unregister(0x5e0a);
 }
 
 }  // namespace
