@@ -23,11 +23,11 @@
 #include "engine/bodies/probe_offset.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
 #include "engine/data/named_entity_record.h"
 #include "engine/data/named_place.h"
 #include "engine/data/named_records.h"
 #include "engine/data/service_records.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/data/value_channel.h"
 #include "engine/interaction/use_data.h"
 #include "engine/interaction/use_point_claim.h"
@@ -363,12 +363,6 @@ TEST_F(DefaultModuleTest, ActivationMarksTheCharacterOnlyWhenTheModuleWasRequest
 }
 
 // Reads "0x..." member names as the number they write, as the start-up data's keys are.
-uint64_t HexOrNameKey(const char* text, size_t length) {
-    const std::string name(text, length);
-    if (name.rfind("0x", 0) == 0) return std::strtoull(name.c_str(), nullptr, 16);
-    return HashName64(text, length);
-}
-
 // A bench filed in the data service under a name, with the properties that mark it (or not)
 // as an interactive entity.
 class NamedBench {
@@ -376,27 +370,19 @@ public:
     static constexpr uint64_t kName = 0x5eed;
 
     explicit NamedBench(const char* properties, uint64_t firstWord = NamedEntityRecord::kFirstWord) {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &HexOrNameKey);
         const std::string text = properties;
-        const StartupDataLoadParams params = {nullptr, "bench.json", text.data(), text.size(), 8192,
-                                              8,       {},           false};
-        data_ = StartupDataService::Load(&service_, params);
+        json_.Load(text, "bench.json", 8192, 8);
         entity.id = 31;
-        record_ = NamedEntityRecord{data_ != nullptr ? &data_->root : nullptr, entity.GetHandle()};
+        record_ = NamedEntityRecord{json_.Root(), entity.GetHandle()};
         filed_ = ServiceRecord{firstWord, &record_};
         ServiceRecords::Register(kName, &filed_);
     }
-    ~NamedBench() {
-        ServiceRecords::Unregister(kName);
-        StartupDataService::Release(data_);
-    }
+    ~NamedBench() { ServiceRecords::Unregister(kName); }
 
     WorldEntity entity;
 
 private:
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_{&JsonData::HexOrNameKey};
     NamedEntityRecord record_;
     ServiceRecord filed_{};
 };

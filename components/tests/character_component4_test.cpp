@@ -8,6 +8,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
+#include "character/class/tests/item_definition_text.h"
 #include "components/character_component4.h"
 #include "components/character_component7.h"
 #include "engine/animation/animation.h"
@@ -432,21 +433,9 @@ TEST_F(SequenceTest, WithoutASetOrACandidateNothingIsChosen) {
 
 // Files the item definitions the JSON texts give, under keys "def0", "def1", ...
 bool FileItemDefinitions(std::initializer_list<const char*> texts, const char** why) {
-    static StartupDataService service{};
-    StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
-        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
-    });
     int32_t n = 0;
-    for (const char* json : texts) {
-        const StartupDataLoadParams params = {nullptr, "items.json", json, std::strlen(json), 256,
-                                              8,       {},           false};
-        StartupData* data = StartupDataService::Load(&service, params);
-        if (data == nullptr) return false;
-        const std::string key = "def" + std::to_string(n++);
-        const bool filed = ItemRecords::AddDefinitionFromData(HashName64(key), &data->root, why);
-        StartupDataService::Release(data);
-        if (!filed) return false;
-    }
+    for (const char* json : texts)
+        if (!FileItemDefinition(HashName64("def" + std::to_string(n++)), json, why)) return false;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "character/class/character_component_table.h"
 #include "character/class/character_records.h"
 #include "character/class/item_records.h"
+#include "character/class/tests/item_definition_text.h"
 #include "character/variants/character_variants.h"
 #include "components/table_parts.h"
 #include "engine/actors/aux_controller.h"
@@ -851,18 +852,8 @@ TEST_F(ItemModeTest, AFiledModeLayerCarriesTheTransitionWithoutClips) {
 
 // Files the item definition the JSON text gives under the key "def" + n.
 void FileDefinition(int32_t n, const char* json) {
-    static StartupDataService service{};
-    StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
-        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
-    });
-    const StartupDataLoadParams params = {nullptr, "items.json", json, std::strlen(json), 256, 8, {}, false};
-    StartupData* data = StartupDataService::Load(&service, params);
-    ASSERT_NE(data, nullptr);
     const char* why = "";
-    EXPECT_TRUE(ItemRecords::AddDefinitionFromData(HashName64(("def" + std::to_string(n)).c_str()),
-                                                   &data->root, &why))
-        << why;
-    StartupDataService::Release(data);
+    EXPECT_TRUE(FileItemDefinition(HashName64("def" + std::to_string(n)), json, &why)) << why;
 }
 
 int g_inHandNotices = 0;

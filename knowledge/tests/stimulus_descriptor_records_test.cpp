@@ -5,38 +5,26 @@
 #include <string>
 
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "knowledge/stimulus_ring.h"
 
 namespace {
 
 constexpr uint64_t kStepType = 0x8b00800e662a0942;
 
-uint64_t NameKey(const char* text, size_t length) {
-    return HashName64(text, length);
-}
-
 class StimulusDescriptorRecordsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &NameKey);
-    }
+    void SetUp() override {}
     void TearDown() override {
         StimulusDescriptorRecords::Reset();
         StimulusTypes::Reset();
-        StartupDataService::Release(data_);
     }
     const PropertyTree* Load(const std::string& text) {
-        StartupDataService::Release(data_);
-        const StartupDataLoadParams params = {nullptr, "stimuli.json", text.data(), text.size(), 8192, 64,
-                                              {},      false};
-        data_ = StartupDataService::Load(&service_, params);
-        return data_ != nullptr ? &data_->root : nullptr;
+        json_.Load(text, "stimuli.json");
+        return json_.Root();
     }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_;
 };
 
 // A record becomes its type's default descriptor, which a posted stimulus of the type takes;

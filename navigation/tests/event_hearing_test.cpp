@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/world/entity.h"
 #include "knowledge/entries/tracked_record.h"
 #include "navigation/event_curve_records.h"
@@ -16,39 +16,26 @@ namespace {
 
 constexpr uint64_t kStep = 0x8b00800e662a0942;
 
-uint64_t NameKey(const char* text, size_t length) {
-    return HashName64(text, length);
-}
-
 class EventHearingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &NameKey);
         source_.transform.position = Vec4{6.0f, 0.0f, 8.0f, 1.0f};
         event_.eventEntity = source_.GetHandle();
         event_.eventName = kStep;
         event_.firstFloat = 2.0f;
     }
-    void TearDown() override {
-        EventCurveRecords::Reset();
-        StartupDataService::Release(data_);
-    }
+    void TearDown() override { EventCurveRecords::Reset(); }
     // Files `record` under the step's name; the reason when it is refused, else "".
     std::string File(const std::string& record) {
-        StartupDataService::Release(data_);
-        const StartupDataLoadParams params = {nullptr, "curves.json", record.data(), record.size(), 4096, 64,
-                                              {},      false};
-        data_ = StartupDataService::Load(&service_, params);
-        if (data_ == nullptr) return "no data";
+        json_.Load(record, "curves.json", 4096, 64);
+        if (json_.Root() == nullptr) return "no data";
         const char* why = "";
-        return EventCurveRecords::AddFromData(kStep, &data_->root, &why) ? "" : why;
+        return EventCurveRecords::AddFromData(kStep, json_.Root(), &why) ? "" : why;
     }
     // The listener stands at the origin, 10 m from the source.
     float RiseTime(bool aware) const { return EventRiseTimeAt(Vec4{0, 0, 0, 1}, &event_, aware); }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_;
     WorldEntity source_;
     TrackedRecordA event_;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "character/class/item_records.h"
+#include "character/class/tests/item_definition_text.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
 #include "engine/interaction/item_entity.h"
@@ -48,16 +49,7 @@ TEST(ItemPresetByType, TheDefinitionsOwnPresetElseItsTypesElseNone) {
 
 // Files the item definition the JSON text gives under "item"; false, with the reason, when refused.
 bool FileItem(const char* json, const char** why) {
-    static StartupDataService service{};
-    StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
-        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
-    });
-    const StartupDataLoadParams params = {nullptr, "items.json", json, std::strlen(json), 256, 8, {}, false};
-    StartupData* data = StartupDataService::Load(&service, params);
-    if (data == nullptr) return false;
-    const bool filed = ItemRecords::AddDefinitionFromData(HashName64("item"), &data->root, why);
-    StartupDataService::Release(data);
-    return filed;
+    return FileItemDefinition(HashName64("item"), json, why);
 }
 
 TEST(ItemDefinitionData, TypePresetModeKeyAndNamesAreReadAndBadOnesRefused) {

@@ -7,38 +7,23 @@
 
 #include "camera/follow/follow_camera_settings.h"
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/world/world.h"
 
 namespace {
 
 constexpr uint64_t kProfile = 0x5e77195e77195e01;
 
-uint64_t HexKey(const char* text, size_t length) {
-    const std::string s(text, length);
-    return s.rfind("0x", 0) == 0 ? std::strtoull(s.c_str(), nullptr, 16) : HashName64(text, length);
-}
-
 class FollowCameraRecordsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &HexKey);
-    }
-    void TearDown() override {
-        FollowCameraSettingsRecords::Reset();
-        StartupDataService::Release(data_);
-    }
+    void SetUp() override {}
+    void TearDown() override { FollowCameraSettingsRecords::Reset(); }
     const PropertyTree* Load(const std::string& text) {
-        StartupDataService::Release(data_);
-        const StartupDataLoadParams params = {nullptr, "camera.json", text.data(), text.size(), 8192, 64,
-                                              {},      false};
-        data_ = StartupDataService::Load(&service_, params);
-        return data_ != nullptr ? &data_->root : nullptr;
+        json_.Load(text, "camera.json");
+        return json_.Root();
     }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_{&JsonData::HexOrNameKey};
 };
 
 // A record is the tuned one with the data's values over it, filed under its key; a second

@@ -14,6 +14,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
 #include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -849,14 +850,9 @@ TEST_F(FollowCameraTest, AHostileThreatCloseByOrAheadUnsettlesTheView) {
 
 // ---- settings and profile ----
 
-uint64_t HexKey(const char* text, size_t length) {
-    const std::string s(text, length);
-    return s.rfind("0x", 0) == 0 ? std::strtoull(s.c_str(), nullptr, 16) : HashName64(text, length);
-}
-
 StartupData* LoadTree(StartupDataService* service, const std::string& text) {
     StartupDataService::Construct(service);
-    StartupDataService::SetKeyHash(service, &HexKey);
+    StartupDataService::SetKeyHash(service, &JsonData::HexOrNameKey);
     const StartupDataLoadParams params = {nullptr, "camera.json", text.data(), text.size(), 8192, 64,
                                           {},      false};
     return StartupDataService::Load(service, params);

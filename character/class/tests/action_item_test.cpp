@@ -9,6 +9,7 @@
 
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "character/class/tests/item_definition_text.h"
 #include "character/core/action_record.h"
 #include "character/core/item_data.h"
 #include "engine/core/assert.h"
@@ -30,19 +31,8 @@ protected:
 
     // Files the "items" entry under `key`; the reason is empty when it was filed.
     std::string File(uint64_t key, const char* json) {
-        static StartupDataService service{};
-        StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
-            return WorldBuild::ParseKeyText(std::string(text, length).c_str());
-        });
-        const StartupDataLoadParams params = {nullptr, "items.json", json, std::strlen(json), 256,
-                                              8,       {},           false};
-        StartupData* data = StartupDataService::Load(&service, params);
-        EXPECT_NE(data, nullptr) << json;
-        if (data == nullptr) return "unreadable";
         const char* why = "";
-        const bool filed = ItemRecords::AddDefinitionFromData(key, &data->root, &why);
-        StartupDataService::Release(data);
-        return filed ? "" : why;
+        return FileItemDefinition(key, json, &why) ? "" : why;
     }
 
     ScopedAssertThrow assertThrow_;

@@ -8,6 +8,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
+#include "character/class/tests/item_definition_text.h"
 #include "character/core/look_ahead_validator.h"
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
@@ -136,17 +137,9 @@ TEST_F(CharacterInventory, ABundleAddsTheItemItsTableNamesAndReturnsNull) {
 }
 
 TEST_F(CharacterInventory, ARestrictedItemIsKeptOnlyWithAnActionRecordOrWhenAsked) {
-    static StartupDataService service{};
-    StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
-        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
-    });
-    const char* json = R"({"itemId": "guarded", "restricted": true})";
-    const StartupDataLoadParams params = {nullptr, "items.json", json, std::strlen(json), 256, 8, {}, false};
-    StartupData* data = StartupDataService::Load(&service, params);
-    ASSERT_NE(data, nullptr);
     const char* why = "";
-    ASSERT_TRUE(ItemRecords::AddDefinitionFromData(HashName64("def"), &data->root, &why)) << why;
-    StartupDataService::Release(data);
+    ASSERT_TRUE(FileItemDefinition(HashName64("def"), R"({"itemId": "guarded", "restricted": true})", &why))
+        << why;
     const uint64_t guarded = WorldBuild::ParseKeyText("guarded");
     Character::GiveItemOptions options;
     options.mode = 2;

@@ -9,6 +9,7 @@
 
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "character/class/tests/item_definition_text.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/held_item_records.h"
 #include "engine/core/assert.h"
@@ -51,16 +52,8 @@ int32_t SlotsNaming(const WorldEntity* entity) {
 }
 
 void FileItem(const char* json) {
-    static StartupDataService service{};
-    StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
-        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
-    });
-    const StartupDataLoadParams params = {nullptr, "items.json", json, std::strlen(json), 256, 8, {}, false};
-    StartupData* data = StartupDataService::Load(&service, params);
-    ASSERT_NE(data, nullptr);
     const char* why = "";
-    EXPECT_TRUE(ItemRecords::AddDefinitionFromData(HashName64("item.used"), &data->root, &why)) << why;
-    StartupDataService::Release(data);
+    EXPECT_TRUE(FileItemDefinition(HashName64("item.used"), json, &why)) << why;
 }
 
 class PrimaryItemTest : public ::testing::Test {

@@ -12,7 +12,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/animation/animation.h"
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/world/engine_state_record.h"
 #include "world/tests/population_fixture.h"
 
@@ -39,29 +39,6 @@ public:
 private:
     std::vector<uint64_t> names_;
     Skeleton skeleton_{};
-};
-
-// A record read from JSON text as the start-up data loader reads a file of that name; it is
-// released with this object. Root() is null when the text does not load.
-class JsonData {
-public:
-    JsonData(const char* name, const char* json) {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(
-            &service_, [](const char* text, size_t length) { return HashName64(text, length); });
-        const StartupDataLoadParams params = {nullptr, name, json, std::strlen(json), 8192, 64, {}, false};
-        data_ = StartupDataService::Load(&service_, params);
-    }
-    ~JsonData() {
-        if (data_ != nullptr) StartupDataService::Release(data_);
-    }
-    JsonData(const JsonData&) = delete;
-    JsonData& operator=(const JsonData&) = delete;
-    const PropertyTree* Root() const { return data_ != nullptr ? &data_->root : nullptr; }
-
-private:
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
 };
 
 // What the engine gives a character before its spawn: its clock, its animation component (when

@@ -4,34 +4,19 @@
 
 #include "engine/animation/anim_clip.h"
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 
 namespace {
 
-uint64_t NameKey(const char* text, size_t length) {
-    return HashName64(text, length);
-}
-
 class AnimClipDataTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &NameKey);
-    }
-    void TearDown() override {
-        AnimClips::Reset();
-        StartupDataService::Release(data_);
-    }
+    void TearDown() override { AnimClips::Reset(); }
     bool Add(uint64_t key, const std::string& text, const char** why) {
-        StartupDataService::Release(data_);
-        const StartupDataLoadParams params = {nullptr, "clip.json", text.data(), text.size(),
-                                              8192,    64,          {},          false};
-        data_ = StartupDataService::Load(&service_, params);
-        return data_ != nullptr && AnimClips::AddFromData(key, &data_->root, why);
+        const PropertyTree* root = json_.Load(text, "clip.json");
+        return root != nullptr && AnimClips::AddFromData(key, root, why);
     }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_;
 };
 
 // A clip from data is filed with its duration and alignment window, the whole clip when the

@@ -8,7 +8,7 @@
 
 #include "engine/bodies/entity_parts.h"
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world_build.h"
 
@@ -16,34 +16,20 @@ namespace {
 
 constexpr uint64_t kSetup = 0x5e1e7017;
 
-uint64_t NameKey(const char* text, size_t length) {
-    return HashName64(text, length);
-}
-
 class CharacterPoseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &NameKey);
-    }
-    void TearDown() override {
-        SkeletonSetups::Reset();
-        StartupDataService::Release(data_);
-    }
+    void SetUp() override {}
+    void TearDown() override { SkeletonSetups::Reset(); }
     const PropertyTree* Load(const std::string& text) {
-        StartupDataService::Release(data_);
-        const StartupDataLoadParams params = {
-            nullptr, "skeleton.json", text.data(), text.size(), 8192, 64, {}, false};
-        data_ = StartupDataService::Load(&service_, params);
-        return data_ != nullptr ? &data_->root : nullptr;
+        json_.Load(text, "skeleton.json");
+        return json_.Root();
     }
     bool Add(const std::string& text) {
         const char* why = nullptr;
         return SkeletonSetups::AddFromData(kSetup, Load(text), &why);
     }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_;
 };
 
 // A root half a metre above the character, a spine a metre above it and a hand forward of the

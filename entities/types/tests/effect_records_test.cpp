@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/effects/impact_sources.h"
 #include "engine/spatial/volume_service.h"
 #include "engine/world/world.h"
@@ -14,10 +14,6 @@
 
 namespace {
 
-uint64_t NameKey(const char* text, size_t length) {
-    return HashName64(text, length);
-}
-
 uint64_t Hash(const char* text) {
     return HashName64(text, std::char_traits<char>::length(text));
 }
@@ -25,27 +21,20 @@ uint64_t Hash(const char* text) {
 class EffectRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &NameKey);
         SetEffectSlotRecord(nullptr);
         VolumeService::Clear(VolumeService::Get());
     }
     void TearDown() override {
         EffectRecords::Reset();
         VolumeService::Clear(VolumeService::Get());
-        StartupDataService::Release(data_);
     }
     const PropertyTree* Load(const std::string& text) {
-        StartupDataService::Release(data_);
-        const StartupDataLoadParams params = {nullptr, "effects.json", text.data(), text.size(), 8192, 64,
-                                              {},      false};
-        data_ = StartupDataService::Load(&service_, params);
-        EXPECT_NE(data_, nullptr) << text;
-        return data_ != nullptr ? &data_->root : nullptr;
+        const PropertyTree* root = json_.Load(text, "effects.json");
+        EXPECT_NE(root, nullptr) << text;
+        return root;
     }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_;
 };
 
 // The table filed under the slot table's name is the one characters' slot lists are made

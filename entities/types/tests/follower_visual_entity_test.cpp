@@ -12,7 +12,7 @@
 #include "engine/animation/pose_bones.h"
 #include "engine/core/game_time.h"
 #include "engine/core/time.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/render/camera.h"
 #include "engine/render/frame_view.h"
 #include "engine/spatial/body_part_physics.h"
@@ -21,10 +21,6 @@
 #include "engine/world/world_groups.h"
 
 namespace {
-
-uint64_t NameKey(const char* text, size_t length) {
-    return HashName64(text, length);
-}
 
 // The character's skeleton has a root, a spine and a head; the copy's has a tail besides,
 // which the character lacks.
@@ -45,17 +41,13 @@ protected:
         ResetWorldState();
         ResetFollowerCounts();
         ResetFollowerSettings();
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &NameKey);
         const std::string json = kData;
-        const StartupDataLoadParams params = {
-            nullptr, "follower.json", json.data(), json.size(), 16384, 64, {}, false};
-        data_ = StartupDataService::Load(&service_, params);
-        ASSERT_NE(data_, nullptr);
+        json_.Load(json, "follower.json", 16384, 64);
+        ASSERT_NE(json_.Root(), nullptr);
         const char* why = nullptr;
         for (const char* name : {"character", "with_tail"})
             ASSERT_TRUE(
-                SkeletonSetups::AddFromData(HashName64(name), data_->root.GetTree(HashName64(name)), &why))
+                SkeletonSetups::AddFromData(HashName64(name), json_.Root()->GetTree(HashName64(name)), &why))
                 << why;
         actor_ = SpawnActor("character", Vec4{2, 0, 3, 1}, 4001);
         ASSERT_NE(actor_, nullptr);
@@ -77,7 +69,6 @@ protected:
         *Camera::Get(0) = Camera{};
         SetPlayerCharacter(nullptr);
         SkeletonSetups::Reset();
-        StartupDataService::Release(data_);
         ResetFollowerSettings();
         ResetWorldState();
     }
@@ -114,8 +105,7 @@ protected:
         return FollowerVisualEntity::Spawn(RecordFor(actor_), Transform{at, Quat{}});
     }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_;
     std::vector<std::unique_ptr<ActorEntity>> actors_;
     WorldEntity* actor_ = nullptr;
     WorldEntity player_;

@@ -10,17 +10,13 @@
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/time.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "entities/events/event_message.h"
 
 namespace {
-
-uint64_t NameKey(const char* text, size_t length) {
-    return HashName64(text, length);
-}
 
 // A plate of four corners a metre under its four rope ends, and two carriers whose hooks sit
 // where the rope ends are when the plate stands at (0, 1, 0).
@@ -57,15 +53,12 @@ protected:
     void SetUp() override {
         ResetWorldState();
         ResetPlateCounts();
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &NameKey);
         SetFrameDeltaTime(1.0f / 30.0f);
     }
     void TearDown() override {
         for (WorldEntity* entity : made_) Entity::Destroy(entity);
         SuspendedPlateEntity::ResetSetUps();
         SkeletonSetups::Reset();
-        StartupDataService::Release(data_);
         SetFrameDeltaTime(0.0f);
         ResetWorldState();
     }
@@ -74,16 +67,14 @@ protected:
         char text[4096];
         std::snprintf(text, sizeof(text), kData, lengths);
         const std::string json = text;
-        const StartupDataLoadParams params = {nullptr, "plate.json", json.data(), json.size(),
-                                              16384,   64,           {},          false};
-        data_ = StartupDataService::Load(&service_, params);
-        ASSERT_NE(data_, nullptr);
+        json_.Load(json, "plate.json", 16384, 64);
+        ASSERT_NE(json_.Root(), nullptr);
         const char* why = nullptr;
         for (const char* name : {"plate", "one", "two"})
             ASSERT_TRUE(
-                SkeletonSetups::AddFromData(HashName64(name), data_->root.GetTree(HashName64(name)), &why));
+                SkeletonSetups::AddFromData(HashName64(name), json_.Root()->GetTree(HashName64(name)), &why));
         ASSERT_TRUE(
-            SuspendedPlateEntity::AddFromData(kDefinition, data_->root.GetTree(HashName64("setup")), &why))
+            SuspendedPlateEntity::AddFromData(kDefinition, json_.Root()->GetTree(HashName64("setup")), &why))
             << why;
     }
 
@@ -112,8 +103,7 @@ protected:
         for (int32_t i = 0; i < n; ++i) plate->logicComponent->Tick();
     }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_;
     std::vector<WorldEntity*> made_;
     ScopedAssertThrow assertThrow_;
 };
@@ -176,7 +166,7 @@ TEST_F(SuspendedPlateTest, ASpinningPlateTurnsByItsSpeedEachStepAndBadSetUpsAreR
     EXPECT_NEAR(plate->transform.rotation.y, std::sin(dt), 1e-5f);
 
     const char* why = nullptr;
-    EXPECT_FALSE(SuspendedPlateEntity::AddFromData(0x5, data_->root.GetTree(HashName64("plate")), &why))
+    EXPECT_FALSE(SuspendedPlateEntity::AddFromData(0x5, json_.Root()->GetTree(HashName64("plate")), &why))
         << "a tree without rope names";
     EXPECT_NE(why, nullptr);
 }
@@ -213,8 +203,7 @@ TEST_F(SuspendedPlateTest, RopeLengthsDecideWhetherTheRopesPull) {
         made_.clear();
         SuspendedPlateEntity::ResetSetUps();
         SkeletonSetups::Reset();
-        StartupDataService::Release(data_);
-        data_ = nullptr;
+        json_.Clear();
     }
 }
 

@@ -9,15 +9,11 @@
 
 #include "engine/animation/character_pose.h"
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 
 namespace {
-
-uint64_t NameKey(const char* text, size_t length) {
-    return HashName64(text, length);
-}
 
 // 0x1f5962a2ce9803c8 is the bone the class hangs its parts on. Two parts hanging half a metre
 // under the anchor, which hangs from the root; and a skeleton
@@ -44,23 +40,18 @@ protected:
     void SetUp() override {
         ResetWorldState();
         ResetTetheredCounts();
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &NameKey);
         const std::string json = kData;
-        const StartupDataLoadParams params = {
-            nullptr, "tethered.json", json.data(), json.size(), 16384, 64, {}, false};
-        data_ = StartupDataService::Load(&service_, params);
-        ASSERT_NE(data_, nullptr);
+        json_.Load(json, "tethered.json", 16384, 64);
+        ASSERT_NE(json_.Root(), nullptr);
         const char* why = nullptr;
         for (const char* name : {"hanging", "anchor_first", "no_anchor"})
             ASSERT_TRUE(
-                SkeletonSetups::AddFromData(HashName64(name), data_->root.GetTree(HashName64(name)), &why))
+                SkeletonSetups::AddFromData(HashName64(name), json_.Root()->GetTree(HashName64(name)), &why))
                 << why;
     }
     void TearDown() override {
         for (WorldEntity* entity : made_) Entity::Destroy(entity);
         SkeletonSetups::Reset();
-        StartupDataService::Release(data_);
         ResetWorldState();
     }
 
@@ -79,8 +70,7 @@ protected:
         return TetheredPartsProp::Cast(made);
     }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_;
     std::vector<WorldEntity*> made_;
 };
 

@@ -106,8 +106,10 @@ class ScriptedEntry : public KnowledgeEntry {
 public:
     int32_t GetMode() const override { return mode >= 0 ? mode : KnowledgeEntry::GetMode(); }
     bool IsAlarmed() const override { return alarmed; }
+    bool StateTestH() const override { return pressing; }
     int32_t mode = -1;
     bool alarmed = false;
+    bool pressing = false;
 };
 
 // Alerted, with the subject seen just now so that sight is not lost on its own.
@@ -158,6 +160,53 @@ TEST_F(StateTest, AnAlertedEntryLosesSightByItsRulesInOrder) {
         EXPECT_EQ(entry.CurrentState()->GetLevel(), c.level);
     }
     owner_.registryEntry = nullptr;
+}
+
+TEST_F(StateTest, ARecentReactionOrAPursuitRoleKeepsAnAlertedOwnersSight) {
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    GetSharedSettingsRecord()->retreatTime = 20.0f;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+    Character::JoinCoordinator(&owner_);
+    struct Case {
+        const char* what;
+        int64_t reactionAgo;  // units; -1 for never
+        bool pressing;
+        float retreatTime;
+        uint64_t role;  // held by the owner; 0 for none
+        int32_t level;
+    } cases[] = {
+        {"neither: sight is lost", -1, false, 20.0f, 0, 3},
+        {"a reaction 599 units ago", 599, false, 20.0f, 0, 2},
+        {"a reaction 600 units ago", 600, false, 20.0f, 0, 3},
+        {"pressing with no role", -1, true, 20.0f, 0, 3},
+        {"pressing within its own retreat wait", -1, true, 40.0f, 0, 2},
+        {"pressing in the first pursuit role", -1, true, 20.0f, 0xbeba0bd0cbfa9676, 2},
+        {"pressing in the second pursuit role", -1, true, 20.0f, 0x21b06238fc4153dd, 2},
+        {"a role alone keeps no one who is not pressing", -1, false, 20.0f, 0xbeba0bd0cbfa9676, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActorCoordinator* group = Character::GetCoordinator(&owner_);
+        ASSERT_NE(group, nullptr);
+        if (c.role != 0) ASSERT_TRUE(ActorCoordinator::TakeRole(group, &owner_, c.role, 0));
+        GetSharedSettingsRecord()->retreatTime = c.retreatTime;
+        owner_.lastReactionStamp = c.reactionAgo < 0 ? kNeverTime : Now() - Units(c.reactionAgo);
+        ScriptedEntry entry;
+        Start(&entry, 2);
+        AlertAndSee(&entry);
+        entry.mode = 0;
+        entry.pressing = c.pressing;
+        entry.LastAccepted = Now() - Units(30);
+        entry.Perception.lastPositionStamp = Now() - Units(30);
+        entry.Update();
+        EXPECT_EQ(entry.CurrentState()->GetLevel(), c.level);
+        if (c.role != 0) ActorCoordinator::DropRole(group, &owner_, c.role);
+    }
+    owner_.lastReactionStamp = kNeverTime;
+    Character::LeaveCoordinator(&owner_);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
 }
 
 TEST_F(StateTest, TheAlertKindIsTwoInModeOneElseTwelve) {
@@ -212,6 +261,20 @@ TEST_F(StateTest, ASuspicionChecksItsRadiusOnceAndCountsDownOnlyForPlainOwners) 
         entry.Update();
         EXPECT_EQ(entry.CurrentState()->GetLevel(), level) << "mode " << mode << " kind " << kind;
     }
+
+    // Nor does the suspicion of an owner its group keeps suspecting.
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+    Character::JoinCoordinator(&owner_);
+    ASSERT_TRUE(
+        ActorCoordinator::TakeRole(Character::GetCoordinator(&owner_), &owner_, 0xcefe7301d3f21707, 0));
+    KnowledgeEntryA held;
+    Start(&held, 1);
+    held.Update();
+    held.Update();
+    EXPECT_EQ(held.CurrentState()->GetLevel(), 1);
+    Character::LeaveCoordinator(&owner_);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
     clock_.elapsed = 0;
 }
 

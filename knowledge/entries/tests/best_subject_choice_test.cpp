@@ -5,17 +5,13 @@
 #include <string>
 
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/knowledge_run_counts.h"
 
 namespace {
-
-uint64_t NameKey(const char* text, size_t length) {
-    return HashName64(text, length);
-}
 
 // An entry whose relation, engagement and recent stimulus a test sets.
 class ScriptedEntry : public KnowledgeEntry {
@@ -33,8 +29,6 @@ class BestSubjectChoiceTest : public KnowledgeFixture {
 protected:
     void SetUp() override {
         KnowledgeFixture::SetUp();
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &NameKey);
         knowledge_.Attach(owner_.GetHandle());
         owner_.knowledge = &knowledge_;
         BestSubjectChoice::Reset(&choice_);
@@ -44,16 +38,12 @@ protected:
         owner_.knowledge = nullptr;
         owner_.bestSubject = nullptr;
         BestSubjectChoice::ResetSettings();
-        StartupDataService::Release(data_);
         KnowledgeFixture::TearDown();
     }
     bool File(const std::string& record, const char** why) {
-        StartupDataService::Release(data_);
         const std::string text = "{\"record\": " + record + "}";
-        const StartupDataLoadParams params = {nullptr, "scoring.json", text.data(), text.size(), 8192, 64,
-                                              {},      false};
-        data_ = StartupDataService::Load(&service_, params);
-        const PropertyValue* value = data_->root.Find(HashName64("record"));
+        json_.Load(text, "scoring.json");
+        const PropertyValue* value = json_.Root()->Find(HashName64("record"));
         return BestSubjectChoice::AddSettingsFromData(BestSubjectChoice::kSettingsName, value->tree, why);
     }
     void FileStandard() {
@@ -61,8 +51,7 @@ protected:
         ASSERT_TRUE(File("{\"weights\": [0, 5, 40, 1, 0, 0, 2, 3, 1, 1, 0.5]}", &why)) << why;
     }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_;
     CharacterKnowledge knowledge_;
     BestSubjectChoice choice_;
 };

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
 #include "engine/data/named_records.h"
+#include "engine/data/tests/json_data.h"
 #include "navigation/sight/sight_profile.h"
 #include "tasks/data_record_registry.h"
 
@@ -14,30 +14,16 @@ namespace {
 
 constexpr uint64_t kOtherKey = 0x51647751647751;
 
-uint64_t NameKey(const char* text, size_t length) {
-    return HashName64(text, length);
-}
-
 class SightGridRecordsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &NameKey);
-    }
-    void TearDown() override {
-        SightGridRecords::Reset();
-        StartupDataService::Release(data_);
-    }
+    void SetUp() override {}
+    void TearDown() override { SightGridRecords::Reset(); }
     const PropertyTree* Load(const std::string& text) {
-        StartupDataService::Release(data_);
-        const StartupDataLoadParams params = {nullptr, "sight.json", text.data(), text.size(),
-                                              8192,    64,           {},          false};
-        data_ = StartupDataService::Load(&service_, params);
-        return data_ != nullptr ? &data_->root : nullptr;
+        json_.Load(text, "sight.json");
+        return json_.Root();
     }
 
-    StartupDataService service_{};
-    StartupData* data_ = nullptr;
+    JsonData json_;
 };
 
 // A grid from the data is found by its key through the registry, every cell one profile with
