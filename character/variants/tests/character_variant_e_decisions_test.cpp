@@ -421,9 +421,9 @@ TEST_F(VariantEDecisionTest, EnteringTheWorldRebindsToTheRecordFiledUnderTheScri
     EXPECT_EQ(e.rebinds, 0) << "nothing filed under the id";
 
     NameRegistry::Register(0x5e0a, &filed);
-    e.refusal = 7;
+    e.refusal = 1;  // the smallest refusal
     e.OnEnterWorld(&result, nullptr, nullptr);
-    EXPECT_EQ(result.code, 7) << "the base's refusal is answered unchanged";
+    EXPECT_EQ(result.code, 1) << "the base's refusal is answered unchanged";
     EXPECT_EQ(e.rebinds, 0);
 
     e.refusal = 0;

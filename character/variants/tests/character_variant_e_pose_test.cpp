@@ -22,11 +22,11 @@ protected:
         SkeletonSetup setup{};
         const uint64_t(&left)[3] = CharacterVariantE::kPoseBoneNames[0];
         const uint64_t(&right)[3] = CharacterVariantE::kPoseBoneNames[1];
-        const uint64_t names[] = {0x1, left[0], left[1], left[2], right[0], right[2]};
-        const int8_t parents[] = {-1, 0, 1, 2, 0, 4};
-        const Vec4 offsets[] = {{0, 1, 0, 0}, {1, 0, 0, 0},  {1, 0, 0, 0},
-                                {1, 0, 0, 0}, {-1, 0, 0, 0}, {-1, 0, 0, 0}};
-        setup.boneCount = 6;
+        // The left shoulder is the first bone: a limb may start at index 0.
+        const uint64_t names[] = {left[0], left[1], left[2], right[0], right[2]};
+        const int8_t parents[] = {-1, 0, 1, -1, 3};
+        const Vec4 offsets[] = {{1, 1, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {-1, 1, 0, 0}, {-1, 0, 0, 0}};
+        setup.boneCount = 5;
         for (int32_t i = 0; i < setup.boneCount; ++i) {
             setup.names[i] = names[i];
             setup.parents[i] = parents[i];
@@ -43,7 +43,7 @@ protected:
         character_.pose = nullptr;
         LimbIkRequests::Reset();
     }
-    Vec4 Hand() const { return character_.pose->bones[3].position; }
+    Vec4 Hand() const { return character_.pose->bones[2].position; }
 
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{0, kNow, 0};
@@ -99,6 +99,17 @@ TEST_F(VariantEPoseTest, TheSensorSetGetsTheFacingAxesAndTheLimbEndsBeforeTheyMo
     EXPECT_FLOAT_EQ(character_.sensorSet.limbs[1].end.position.x, -2.0f)
         << "the right hand, though unaligned";
     EXPECT_FLOAT_EQ(character_.sensorSet.limbs[2].end.position.x, 0.0f) << "no leg: an identity end";
+
+    // Turned to face +x and moved, without the frame's pose step: the alignment places the
+    // pose itself and reads the new axes.
+    character_.transform.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    character_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    character_.sensorSet.limbs[0].activity = 0.0f;
+    character_.UpdateReactionPose();
+    EXPECT_NEAR(character_.sensorSet.forward.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(character_.sensorSet.side.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(character_.sensorSet.limbs[0].end.position.z, 7.0f, 1e-4f)
+        << "the hand three along the turned x axis";
 }
 
 TEST(LimbIkRequests, ApplyingOnePoseLeavesTheOthersRequestsPendingAndAFullQueueRefuses) {
