@@ -1,7 +1,7 @@
 #pragma once
 
 // The engine's per-kind counts: for an entity kind id, how many words a record of that kind
-// holds. Data fills the table; a kind it does not list has no count.
+// holds. A kind the table does not list has no count (the default data lists none).
 
 #include <cstdint>
 
