@@ -5,11 +5,107 @@
 #include <utility>
 #include <vector>
 
+#include "character/core/interactive_entity.h"
+#include "navigation/sight/character_reads.h"
 #include "navigation/sight/tests/sight_fixture.h"
 
 namespace {
 
 using RayTest = SightFixture;
+
+// An observer that uses the object it is given.
+class SpotUser : public Character {
+public:
+    void* GetCurrentTarget() const override { return spot; }
+    InteractiveEntity* spot = nullptr;
+};
+
+// An observer at the origin using a spot just ahead of it that faces +z, a hostile ahead.
+class SpotTest : public SightFixture {
+protected:
+    void SetUp() override {
+        SightFixture::SetUp();
+        observer_ = Add<SpotUser>(kObserverTeam, 0, 0);
+        target_ = Add(kHostileTeam, 0, 10);
+        spot_.location = LocationRef::At({0.0f, 0.0f, 1.0f, 1.0f});
+        spot_.pointA = {0.5f, 0.0f, 1.0f, 1.0f};
+        InteractiveEntity::Register(&spot_);
+        observer_->spot = &spot_;
+        Transform view;
+        observer_->GetQueryPosition(&view);
+        view_ = view.position;
+    }
+    void TearDown() override {
+        InteractiveEntity::Forget(&spot_);
+        SightFixture::TearDown();
+    }
+
+    // The starts the spot gives; none when it gives none.
+    std::vector<std::pair<uint8_t, Vec4>> Starts() {
+        Vec4 points[4];
+        uint8_t kinds[4] = {};
+        int32_t count = 4;
+        std::vector<std::pair<uint8_t, Vec4>> out;
+        if (!VariantSelector::GetSpotStartPoints(&observer_->variantSelector, target_, points, kinds, &count))
+            return out;
+        for (int32_t i = 0; i < count; ++i) out.emplace_back(kinds[i], points[i]);
+        return out;
+    }
+
+    SpotUser* observer_ = nullptr;
+    Character* target_ = nullptr;
+    InteractiveEntity spot_;
+    Vec4 view_;
+};
+
+TEST_F(SpotTest, TheSpotsSubKindSaysWhereTheRaysStart) {
+    const Vec4 peek = PeekPointFor(observer_, &spot_);
+    const Vec4 over = OverPointFor(observer_, &spot_);
+    EXPECT_EQ(peek.y, view_.y) << "peeking at eye height";
+    EXPECT_NE(peek, over);
+    using StartList = std::vector<std::pair<uint8_t, Vec4>>;
+    const struct {
+        int32_t subKind;
+        uint8_t flags;
+        StartList starts;
+    } cases[] = {
+        {0, 0, {{1, peek}}}, {1, 0x10, {{1, peek}}}, {2, 0, {{1, peek}}}, {3, 0x10, {{2, over}, {1, peek}}},
+        {4, 0, {{2, over}}}, {7, 0, {{2, view_}}},
+    };
+    for (const auto& c : cases) {
+        spot_.subKind = c.subKind;
+        spot_.flags = c.flags;
+        EXPECT_EQ(Starts(), c.starts) << c.subKind;
+    }
+}
+
+TEST_F(SpotTest, OnlyANearSpotFacingTheTargetGivesStarts) {
+    EXPECT_EQ(Starts().size(), 1u);
+    spot_.location = LocationRef::At({0.0f, 0.0f, 1.6f, 1.0f});
+    EXPECT_TRUE(Starts().empty()) << "beyond reach";
+    spot_.location = LocationRef::At({0.0f, 0.0f, 1.5f, 1.0f});
+    EXPECT_EQ(Starts().size(), 1u) << "just within reach";
+    spot_.world.rotation = {0.0f, 1.0f, 0.0f, 0.0f};  // turned half round
+    EXPECT_TRUE(Starts().empty()) << "the target behind the spot";
+    spot_.world.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    observer_->spot = nullptr;
+    EXPECT_TRUE(Starts().empty()) << "no spot in use";
+}
+
+TEST_F(SpotTest, AHostilesRaysStartAtTheSpotAndAnAllysDoNot) {
+    SightRaySet set{};
+    VariantSelector::BuildRaySet(&observer_->variantSelector, target_, &set);
+    ASSERT_GE(set.Count(), 1);
+    EXPECT_EQ(set.rays[0].start, PeekPointFor(observer_, &spot_));
+    EXPECT_EQ((set.rays[0].flags >> 2) & 7, 1) << "the start's kind";
+
+    target_->team = kAlliedTeam;
+    set = {};
+    VariantSelector::BuildRaySet(&observer_->variantSelector, target_, &set);
+    EXPECT_EQ(set.Mode(), 1);
+    ASSERT_EQ(set.Count(), 1);
+    EXPECT_EQ(set.rays[0].start, view_);
+}
 
 TEST_F(RayTest, ChecksPerFrameAreCappedAtFive) {
     const struct {

@@ -88,6 +88,16 @@ TEST_F(HitEvaluationTest, PreviewsRaiseZonesByLevelAndNeverReapplyAHeldKey) {
     const HitRegion nowhere{0x4242, 0, {}, 1, 0, {}};
     BodyZoneTable::Reset(&preview);
     EXPECT_FALSE(PreviewZoneChange(kCutRule, &current, &cutRule_, &nowhere, &preview, 0, 0));
+
+    // Without its rule or its region a preview passes and leaves the table as it was given.
+    for (const auto& [rule, region] :
+         {std::pair{static_cast<const DamageRule*>(nullptr), upper},
+          std::pair{static_cast<const DamageRule*>(&cutRule_), static_cast<const HitRegion*>(nullptr)}}) {
+        BodyZoneTable::Reset(&preview);
+        EXPECT_TRUE(PreviewZoneChange(kCutRule, &current, rule, region, &preview, 0, 0));
+        for (int32_t zone = 0; zone < BodyZoneTable::kZoneCount; ++zone)
+            EXPECT_EQ(preview.zones[zone].state, ZoneState::None) << "zone " << zone;
+    }
 }
 
 TEST_F(HitEvaluationTest, LocationsPreferKeysDropTheLowerArmAndStopAtSixteen) {
@@ -460,6 +470,26 @@ TEST_F(HitEvaluationTest, AResultIsDirectionalOnlyWhenEveryCandidateIs) {
     DamageResult none;
     ApplyDamageCandidates(&none, nullptr, 0, &target_, nullptr);
     EXPECT_EQ(none.allDirectional, 0) << "no candidates: nothing directional";
+}
+
+TEST_F(HitEvaluationTest, TheFirstRuleValueOfEqualSeveritiesStandsAndALaterOneFillsOnlyAnEmptyOne) {
+    DamageRule second = woundRule_;
+    for (const auto& [firstTag, secondTag, kept] :
+         {std::tuple{0x11u, 0x22u, 0x11u}, std::tuple{0u, 0x22u, 0x22u}, std::tuple{0x11u, 0u, 0x11u}}) {
+        SCOPED_TRACE(kept);
+        woundRule_.resultTag = firstTag;
+        second.resultTag = secondTag;
+        DamageCandidate candidates[2];
+        for (DamageCandidate& c : candidates) DamageCandidate::Reset(&c);
+        candidates[0].rule = &woundRule_;
+        candidates[1].rule = &second;
+        candidates[0].region = candidates[1].region = &regions1_[4];
+        DamageResult result;
+        ApplyDamageCandidates(&result, candidates, 2, &target_, nullptr);
+        EXPECT_EQ(result.severity, 0);
+        EXPECT_EQ(result.ruleValue, kept);
+    }
+    woundRule_.resultTag = 0;
 }
 
 TEST_F(HitEvaluationTest, ASecondSeverityPostsTheDamageEvent) {
