@@ -811,6 +811,21 @@ public:
     static const TypeRecord* StaticType();
     // Four bytes for each word the kind's count names; without a count, by type kind.
     virtual int32_t GetBlockSize() const;
+    // The distance value after the base's (which the caller asked with its flag on and passes
+    // as baseSucceeded, its value in *out): a kind-6 character takes its signal settings'
+    // range curve at the player's distance, unless useModule and the module says none.
+    static constexpr uint64_t kNoDistanceValueQuery = 0x7fdc2907245203ef;
+    static constexpr uint64_t kFallbackSignalSettings = 0x192254b8f50983bd;
+    bool EvaluateDistanceValue(float* out, bool useModule, bool baseSucceeded);
+    // After the base appended its ids (count is its new count): a character of the tag set
+    // kFourTagSet appends kFourTagIds, none past capacity. Answers the count.
+    static constexpr uint64_t kFourTagSet = 0xb189c44c2b28973c;
+    static const uint64_t kFourTagIds[4];
+    int32_t AppendTagIds(uint64_t* ids, int32_t count, int32_t capacity) const;
+    // The tag set the character belongs to; 0 while it belongs to none.
+    virtual uint64_t QueryTagSet() const { return 0; }
+    // A range the base's range query gave, scaled by the current tier's range scale.
+    float GetScaledRange(float baseRange) const;
 };
 
 // ---- reaction records, points and volumes ----

@@ -10,13 +10,16 @@
 #include "character/core/candidate_choice.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/presence_pool.h"
+#include "engine/actors/signal_board.h"
 #include "engine/core/run_summary.h"
+#include "engine/data/curve.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/kind_counts.h"
 #include "engine/world/selected_record.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "options/tier_record4.h"
 
 namespace {
 
@@ -272,4 +275,41 @@ int32_t CharacterVariantE::GetBlockSize() const {
         default:
             return 52;
     }
+}
+
+bool CharacterVariantE::EvaluateDistanceValue(float* out, bool useModule, bool baseSucceeded) {
+    if (!baseSucceeded) return false;
+    if (TypeKindOf(this) != 6) return true;
+    if (useModule && SendToActiveModule(this, kNoDistanceValueQuery)) {
+        *out = 0.0f;
+        return false;
+    }
+    const void* named = signalSettingsKey != 0 ? NameRegistry::Get(signalSettingsKey) : nullptr;
+    if (named == nullptr) named = NameRegistry::Get(kFallbackSignalSettings);
+    const auto* settings = static_cast<const SignalSettingsRecord*>(named);
+    if (settings == nullptr || settings->randomRangeCurve == nullptr) return true;
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr) {
+        *out = 0.0f;
+        return false;
+    }
+    *out = Curve::Evaluate(Distance3(player->transform.position, transform.position),
+                           settings->randomRangeCurve);
+    return true;
+}
+
+const uint64_t CharacterVariantE::kFourTagIds[4] = {0xdd9e15f5d4c84b4c, 0x64ca56ac5268c6ab,
+                                                    0x124ca5e2733ec461, 0x37c198f8547b6d75};
+
+int32_t CharacterVariantE::AppendTagIds(uint64_t* ids, int32_t count, int32_t capacity) const {
+    if (QueryTagSet() != kFourTagSet) return count;
+    for (uint64_t id : kFourTagIds) {
+        if (count >= capacity) break;
+        ids[count++] = id;
+    }
+    return count;
+}
+
+float CharacterVariantE::GetScaledRange(float baseRange) const {
+    return baseRange * GetTierRecord4()->reachScale;
 }
