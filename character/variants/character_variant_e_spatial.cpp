@@ -319,10 +319,10 @@ bool CharacterVariantE::CanApproachTarget(bool ignoreMinimum) {
     const float distance = Distance3(own, target);
     if (!ignoreMinimum && distance < requiredEntry->attackRangeMin) return false;
     if (distance > requiredEntry->attackRangeMax) return false;
-    // Something between the target and the character, a sight zone or a shape, keeps it from
-    // walking up.
+    // A target the character already sees, through its knowledge or along a clear line, is
+    // acted on from where it stands rather than walked up to.
     if (knowledge != nullptr && knowledge->QueryFromOwner(target)) return false;
-    if (!LineTests::ClearLine(target, own, this)) return false;
+    if (LineTests::ClearLine(target, own, this)) return false;
     NavTargetResult aimed;
     return ComputeNavTargetPoint(this, nullptr, &target, NavTargetParams{}, &aimed);
 }

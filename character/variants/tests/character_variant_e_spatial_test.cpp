@@ -282,6 +282,9 @@ struct ApproachTargetCase {
 };
 
 TEST_F(VariantEApproachTest, ApproachingTheTargetNeedsItWithinTheAttackRanges) {
+    // A shape between keeps every target out of plain view.
+    SpatialScene::Clear();
+    SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 1.0f, 1.0f}, 0.3f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
     entry_.attackRangeMin = 3.0f;
     entry_.attackRangeMax = 10.0f;
     character_.variantFlagsC = CharacterVariantE::kApproachAllowed;
@@ -304,6 +307,7 @@ TEST_F(VariantEApproachTest, ApproachingTheTargetNeedsItWithinTheAttackRanges) {
     character_.variantFlagsC = CharacterVariantE::kApproachAllowed;
     record_.subject = EntityHandle{};
     EXPECT_FALSE(character_.CanApproachTarget(false)) << "a record without its subject";
+    SpatialScene::Clear();
 }
 
 // A record that knows its subject but not where it is.
@@ -312,25 +316,23 @@ public:
     bool HasPosition() const override { return false; }
 };
 
-TEST_F(VariantEApproachTest, ApproachingNeedsAPoseFromTheRecordAndNoShapeBetweenTargetAndCharacter) {
+TEST_F(VariantEApproachTest, OnlyATargetOutOfPlainViewWithAPoseFromTheRecordIsApproached) {
     entry_.attackRangeMax = 10.0f;
     character_.variantFlagsC = CharacterVariantE::kApproachAllowed;
     PlaceTarget(Vec4{0.0f, 0.0f, 5.0f, 1.0f});
-    ASSERT_TRUE(character_.CanApproachTarget(false));
-
     SpatialScene::Clear();
-    SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 2.5f, 1.0f}, 0.5f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
-    EXPECT_FALSE(character_.CanApproachTarget(false)) << "a shape across the line";
-    SpatialScene::Clear();
+    EXPECT_FALSE(character_.CanApproachTarget(false)) << "nothing between: acted on from where it stands";
     SpatialScene::AddSphere(Vec4{3.0f, 0.0f, 2.5f, 1.0f}, 0.5f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
-    EXPECT_TRUE(character_.CanApproachTarget(false)) << "a shape beside it";
-    SpatialScene::Clear();
+    EXPECT_FALSE(character_.CanApproachTarget(false)) << "a shape beside the line";
+    SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 2.5f, 1.0f}, 0.5f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
+    ASSERT_TRUE(character_.CanApproachTarget(false)) << "a shape across the line";
 
     PlacelessRecord placeless;
     placeless.subject = target_.GetHandle();
     knowledge_.primary = &placeless;
     EXPECT_FALSE(character_.CanApproachTarget(false)) << "no pose from a record without a place";
     knowledge_.primary = &record_;
+    SpatialScene::Clear();
 }
 
 // Candidates whose placements are on or off the walkable box.
