@@ -370,6 +370,7 @@ TEST_F(FamilyACommandsTest, DisableStopsTheBodyHidesTheDisplayAndStartsAnIdlePla
     EXPECT_TRUE(entity_->Disable(0));
     EXPECT_EQ(entity_->player->starts, 1u);
     EXPECT_GT(entity_->player->continueTime, 0.0f);
+    EXPECT_EQ(entity_->player->continueValue, -1);
 }
 
 TEST_F(FamilyACommandsTest, RouteStopsAndAuxiliarySlots) {
@@ -508,7 +509,7 @@ TEST_F(FamilyACommandsTest, LeavingRelativeModeLetsGoOfTheOtherEntityAndItsLinkR
     Entity::Destroy(other);
 }
 
-TEST_F(FamilyACommandsTest, ANodeCommandWhoseNodeIsGoneKeepsTheRouteItIsOn) {
+TEST_F(FamilyACommandsTest, ANodeCommandWhoseNodeIsGoneWaitsAndKeepsTheRouteItIsOn) {
     RouteFollower::SetRoute(&follower_, &a_, 0);
     const Vec4 spring{1.0f, 2.0f, 3.0f, 0.0f};
     entity_->springVelocityA = spring;
@@ -517,6 +518,7 @@ TEST_F(FamilyACommandsTest, ANodeCommandWhoseNodeIsGoneKeepsTheRouteItIsOn) {
     entity_->commandStorage[0] = gone;
     entity_->commandQueue = FamilyACommandQueue{0, 1, 1, entity_->commandStorage, 8};
     entity_->RunCommands();
+    EXPECT_EQ(queue().count, 1) << "the head is not live";
     EXPECT_EQ(RouteFollower::CurrentNode(&follower_), &a_);
     EXPECT_EQ(entity_->springVelocityA, spring);
 }
