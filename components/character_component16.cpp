@@ -9,6 +9,7 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "components/component_frame_work.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/look.h"
 #include "engine/core/assert.h"
@@ -342,6 +343,7 @@ CharacterComponent16::DirectionOverride CharacterComponent16::GetDirectionOverri
 }
 
 void CharacterComponent16::Update(CharacterComponent16* c) {
+    ComponentFrameWork::Note(kSlot);
     c->startedThisFrame = 0;
     if (c->owner == nullptr || CharacterVariantB::IsPlayerSteeringTarget(c->owner) || !HasRider(c)) return;
     ++c->updates;

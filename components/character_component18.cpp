@@ -8,6 +8,7 @@
 #include <string>
 
 #include "character/class/character.h"
+#include "components/component_frame_work.h"
 #include "components/travel_states.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
@@ -278,6 +279,7 @@ int32_t CharacterComponent18::ClearPaths(CharacterComponent18* c) {
 
 void CharacterComponent18::Tick(CharacterComponent18* c) {
     ++g_ticks;
+    ComponentFrameWork::Note(kSlot);
     const bool suspended = IsSuspended(c);
     if (!suspended) RefreshVariantParameter(c);
     if (c->pendingRequest.status != 0) {

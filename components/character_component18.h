@@ -143,6 +143,7 @@ struct TravelSupportBlock {
 
 class CharacterComponent18 : public TableComponent {
 public:
+    static constexpr int32_t kSlot = 18;
     // Graph states the travel reads and plays.
     static constexpr uint64_t kStartAction = 0x1f48d62a7b746a20;
     static constexpr uint64_t kStopAction = 0xdc78d70700d2b9e3;

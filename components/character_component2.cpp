@@ -11,6 +11,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/core/interactive_entity.h"
+#include "components/component_frame_work.h"
 #include "components/link_state_filter.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
@@ -27,6 +28,8 @@
 #include "engine/players/player_registry.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/vector_math.h"
+#include "options/frame_state.h"
+#include "options/spring_damper.h"
 
 namespace {
 
@@ -179,12 +182,6 @@ Vec4 Forward(const Quat& rotation) {
 Vec4 XAxis(const Quat& q) {
     return Vec4{1.0f - 2.0f * (q.y * q.y + q.z * q.z), 2.0f * (q.x * q.y + q.z * q.w),
                 2.0f * (q.x * q.z - q.y * q.w), 0.0f};
-}
-
-float RemapClamped(float x0, float x1, float y0, float y1, float v) {
-    if (x1 == x0) return v < x0 ? y0 : y1;
-    const float t = std::clamp((v - x0) / (x1 - x0), 0.0f, 1.0f);
-    return y0 + (y1 - y0) * t;
 }
 
 void StopChannel(AnimRequest* channel, AnimationComponent* animation) {
@@ -403,6 +400,7 @@ void CharacterComponent2::Start(WorldEntity* owner, int32_t /*b*/) {
 }
 
 void CharacterComponent2::FrameWork() {
+    ComponentFrameWork::Note(2);
     Update(this);
     UpdateChannels(this);
     UpdateRig(this, GetFrameDeltaTime());
@@ -1672,10 +1670,7 @@ bool CharacterComponent2::RequestPathToLinked(CharacterComponent2* c, const void
 // ---- rig ----
 
 void CharacterComponent2::StepSpring(float* value, float* velocity, float target, float stiffness, float dt) {
-    const float decay = std::exp(-stiffness * dt);
-    const float f = ((*value - target) * stiffness + *velocity) * dt;
-    *velocity = (*velocity - f * stiffness) * decay;
-    *value = (*value - target + f) * decay + target;
+    *value = SpringDamperStep(velocity, value, &target, dt, stiffness);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "components/component_frame_work.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
@@ -268,6 +269,7 @@ void CharacterComponent21::Enter(int32_t next) {
 
 void CharacterComponent21::Update() {
     ++g_updates;
+    ComponentFrameWork::Note(kSlot);
     if (requestedState != state) {
         Enter(requestedState);
         state = requestedState;
@@ -416,6 +418,7 @@ void CharacterComponent21::ChooseClip(const DirectionalActionSet* set, float h, 
 }
 
 void CharacterComponent21::ApplyAlignment() {
+    ComponentFrameWork::NoteLate(kSlot);
     float weight = 0.0f;
     bool found = false;
     VisitNodes(entity, [&](const AnimState* node) {

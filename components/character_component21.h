@@ -86,6 +86,7 @@ uint64_t Performs();
 
 class CharacterComponent21 : public TableComponent {
 public:
+    static constexpr int32_t kSlot = 21;
     CharacterComponent21();
     ~CharacterComponent21() override;
 

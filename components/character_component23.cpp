@@ -9,6 +9,7 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "components/component_frame_work.h"
 #include "engine/actors/pair_check.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
@@ -457,6 +458,7 @@ bool CharacterComponent23::GetPartnerAlignment(const CharacterComponent23* c, ui
 
 void CharacterComponent23::Tick(CharacterComponent23* c) {
     ++g_ticks;
+    ComponentFrameWork::Note(kSlot);
     StateRunner::Sync(&c->runner);
     StateRunner::TickCurrent(&c->runner);
     if (c->runner.GetCurrentDescriptor() == &kS0) ++g_idleTicks;

@@ -80,6 +80,7 @@ uint64_t Begun();
 
 class CharacterComponent23 : public TableComponent {
 public:
+    static constexpr int32_t kSlot = 23;
     static constexpr int32_t kRecordCount = 3;
     static constexpr uint32_t kAllRecords = 0x7;
     // The same mask under the name the take-spot task uses.

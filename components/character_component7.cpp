@@ -24,6 +24,7 @@
 #include "engine/world/messages.h"
 #include "navigation/inventory.h"
 #include "options/frame_state.h"
+#include "options/spring_damper.h"
 
 const CharacterComponent7::ItemAssetEntry CharacterComponent7::kDefaultAssets = {
     0,
@@ -657,16 +658,8 @@ void CharacterComponent7::StepAlternateSpring(float dt) {
     if (pose == nullptr) return;
     const float target = alternateOn != 0 ? kUnit : 0.0f;
     const float rate = alternateOn != 0 ? kAlternateRateOn : kAlternateRateOff;
-    if (rate < 0.0f) {
-        pose->alternateWeight = target;
-        return;
-    }
     // The exact step of a critically damped spring, so no frame step can overshoot it.
-    const float e = std::exp(-(rate * dt));
-    const float d = pose->alternateWeight - target;
-    const float k = (d * rate + springVelocity) * dt;
-    springVelocity = (springVelocity - k * rate) * e;
-    pose->alternateWeight = (k + d) * e + target;
+    pose->alternateWeight = SpringDamperStep(&springVelocity, &pose->alternateWeight, &target, dt, rate);
 }
 
 // ---- the frame ----

@@ -19,6 +19,7 @@
 #include "engine/data/registry_entries.h"
 #include "engine/world/entity_state.h"
 #include "entities/base/class_registry.h"
+#include "options/spring_damper.h"
 
 float MoveLinkTuning::gBoostScale = 1.5f;
 float MoveLinkTuning::gTargetSpring = 8.0f;
@@ -221,12 +222,8 @@ void MoveLink::Update(MoveLink* link, const LinkSample& sample) {
     // A critically damped spring: the direction follows the wanted point without overshoot.
     const float k = MoveLinkTuning::gTargetSpring;
     const float dt = c != nullptr ? c->FrameStepSeconds() : 0.0f;
-    const float e = std::exp(-k * dt);
-    const Vec4 s = link->smoothedDirection;
-    const Vec4 w = link->wantedTarget;
-    const Vec4 a = ((s - w) * k + link->smoothedRate) * dt;
-    link->smoothedRate = (link->smoothedRate - a * k) * e;
-    link->smoothedDirection = NormalizeOr((a + (s - w)) * e + w, kForward);
+    link->smoothedDirection = NormalizeOr(
+        SpringDamperStep(&link->smoothedRate, link->smoothedDirection, link->wantedTarget, dt, k), kForward);
     const Vec4 side = Transform::Rotate(&owner->transform, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
     const float sine = std::clamp(Dot3(link->smoothedDirection, side), kLowUnit, kUnit);
     link->turnAmount = std::fabs(std::asin(sine)) * (link->targetMode == 2 ? kUnit : kTurnScale);

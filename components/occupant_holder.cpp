@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "character/character_fwd.h"
+#include "components/component_frame_work.h"
 #include "engine/actors/carrier_seating.h"
 #include "engine/actors/component_table.h"
 #include "engine/world/world.h"
@@ -50,6 +51,7 @@ void OccupantHolder::Start(WorldEntity* owner, int32_t /*b*/) {
 }
 
 void OccupantHolder::FrameWork() {
+    ComponentFrameWork::Note(kSlot);
     if (occupant == nullptr) return;
     if (!occupant->HasTarget() && targetScriptId != 0) {
         ScriptIdSearch search{targetScriptId, nullptr};

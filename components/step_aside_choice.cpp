@@ -27,6 +27,7 @@
 #include "engine/world/special_mark.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
+#include "options/frame_state.h"
 #include "targeting/look/target_request.h"
 #include "world/world_entity_manager.h"
 
@@ -191,12 +192,6 @@ Vec4 SlerpDirection(const Vec4& a, const Vec4& b, float t) {
 
 float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
-}
-
-// Maps v from [inLo, inHi] onto [outLo, outHi], clamped to the ends.
-float RemapClamped(float v, float inLo, float inHi, float outLo, float outHi) {
-    const float t = inHi > inLo ? Clamp01((v - inLo) / (inHi - inLo)) : 0.0f;
-    return outLo + (outHi - outLo) * t;
 }
 
 float LerpScalar(float a, float b, float t) {
@@ -570,11 +565,11 @@ bool CharacterComponent17::ChooseAndStartStep(WorldEntity* owner) {
         if (!steep && L > MinMotion) {
             const float r = HorizontalDistance(Pref, a);
             const float w = threat.kind == 0
-                                ? RemapClamped(r, 0.0f, WeightRangePlayer,
-                                               IsVectorSet(player->destination2) ? WeightNearPlayerDest
-                                                                                 : WeightNearPlayer,
-                                               WeightFar)
-                                : RemapClamped(r, 0.0f, WeightRangeOther, WeightNearOther, WeightFar);
+                                ? MapRangeClamped(r, 0.0f, WeightRangePlayer,
+                                                  IsVectorSet(player->destination2) ? WeightNearPlayerDest
+                                                                                    : WeightNearPlayer,
+                                                  WeightFar)
+                                : MapRangeClamped(r, 0.0f, WeightRangeOther, WeightNearOther, WeightFar);
             if (approach < (threat.kind == 2 ? ClosePassMover : ClosePass)) {
                 const float lo = threat.kind == 0 ? PlayerSideBandLo : SideBandLo;
                 const float hi = threat.kind == 0 ? PlayerSideBandHi : SideBandHi;
@@ -590,7 +585,7 @@ bool CharacterComponent17::ChooseAndStartStep(WorldEntity* owner) {
                     bent = SlerpDirection(toward, segDir * -1.0f, Clamp01(w * PlayerBendScale));
                 const float limit = threat.kind == 0
                                         ? PlayerAwayCos
-                                        : RemapClamped(approach, 0.0f, 1.0f, AwayCosNear, AwayCosFar);
+                                        : MapRangeClamped(approach, 0.0f, 1.0f, AwayCosNear, AwayCosFar);
                 clearWhere([&](const Vec4& dir) { return Dot3(dir, bent) > limit; });
                 sideA = sideB = away;
             } else {

@@ -72,8 +72,10 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     ASSERT_GT(characters, 0);
     const std::string each = std::to_string(kFrames * characters);
     // Each component with frame work ticks once a frame in every character that holds its slot
-    // (the watchers' type asks for slot 17's step-aside component); those of slots 0, 3, 7 and 8
-    // take their late step as well.
+    // (the watchers' type asks for slot 17's step-aside component); those of slots 0, 3, 7, 8
+    // and 21 take their late step as well. Slot 27's action node is ticked by the character's
+    // own step after the world's, a carrier's slot 16 by its carrier's frame (a rider's holds its occupant),
+    // the others by the table.
     const std::vector<Character*> built = BuiltCharacters();
     const auto holders = [&](int32_t slot) {
         int64_t count = 0;
@@ -91,8 +93,8 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
         segments.push_back(components->text.substr(from, end - from));
         from = end + 2;
     }
-    for (const int32_t slot : {0, 3, 4, 5, 6, 7, 8, 12, 13, 14, 17, 20}) {
-        const bool late = slot == 0 || slot == 3 || slot == 7 || slot == 8;
+    for (const int32_t slot : {0, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 16, 17, 18, 20, 21, 23, 27}) {
+        const bool late = slot == 0 || slot == 3 || slot == 7 || slot == 8 || slot == 21;
         const std::string ticks = std::to_string(kFrames * holders(slot));
         const std::string segment =
             "slot " + std::to_string(slot) + ": " + ticks + " ticked, " + (late ? ticks : "0") + " late";

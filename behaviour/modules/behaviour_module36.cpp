@@ -36,6 +36,7 @@
 #include "knowledge/path_measures.h"
 #include "knowledge/player_side.h"
 #include "options/frame_state.h"
+#include "options/spring_damper.h"
 #include "targeting/look/target_request.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
@@ -1025,14 +1026,8 @@ void BehaviourModule36::UpdatePace(Character* character, bool closeFlag) {
     currentZero = zero;
     const auto* clock = static_cast<const FrameState*>(ServiceLocator::Get(kFrameStateServiceId));
     const float dt = clock != nullptr ? clock->frameStepSeconds : 0.0f;
-    if (stiffness < 0.0f) {
-        paceValue = target;
-    } else {
-        const float e = std::exp(-stiffness * dt);
-        const float c = ((paceValue - target) * stiffness + paceVelocity) * dt;
-        paceVelocity = (paceVelocity - c * stiffness) * e;
-        paceValue = std::fmin(std::fmax((paceValue - target + c) * e + target, 0.0f), kUnit);
-    }
+    paceValue = std::fmin(
+        std::fmax(SpringDamperStep(&paceVelocity, &paceValue, &target, dt, stiffness), 0.0f), kUnit);
     const CharacterTypeRecord* type = character->typeRef.typeRecord;
     if (type != nullptr && type->fullPaceByte != 0) paceValue = 1.0f;
     if (character->forcedRun != 0) {

@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "character/core/movement_corrections.h"
 #include "character/variants/character_variant_d.h"
+#include "components/component_frame_work.h"
 #include "engine/actors/component_table.h"
 #include "engine/animation/character_pose.h"
 #include "engine/navigation/locomotion.h"
@@ -47,7 +48,10 @@ bool IsHeldByEngine(const Character* c) {
 
 void StepPairedComponents(Character* c) {
     for (int32_t slot = kFirstPairedSlot; slot < kPairedSlotEnd; ++slot) {
-        if (LogicComponent* component = Character::GetComponentOfOwner(c, slot)) component->Tick();
+        LogicComponent* component = Character::GetComponentOfOwner(c, slot);
+        if (component == nullptr) continue;
+        component->Tick();
+        ComponentFrameWork::Note(slot);
     }
 }
 

@@ -297,6 +297,11 @@ float AlertState::GetThreatValue() {
     return CommonThreatValue();
 }
 
+bool AlertState::ReactTest() const {
+    const KnowledgeEntry* entry = Entry();
+    return entry->GetMode() != 3 || !IsEntityClassP(entry->GetSubjectEntity()) || (flags & kEntered) == 0;
+}
+
 int32_t AlertState::GetModeKind() const {
     return Entry()->GetMode() == 1 ? 2 : 12;
 }
@@ -342,6 +347,10 @@ constexpr uint64_t kUnfollowedTag = 0xb763dedee31b4d0b;
 constexpr uint64_t kSuspectHoldRole = 0xcefe7301d3f21707;
 constexpr uint64_t kSearchHoldRole = 0x2a0c89412e1d5910;
 constexpr uint64_t kSearchKeepRole = 0x2e0cb1c10862e622;
+// Either role keeps a pressing pursuer on its subject once the retreat wait has passed.
+constexpr uint64_t kPursuitHoldRoles[] = {0xbeba0bd0cbfa9676, 0x21b06238fc4153dd};
+// A reaction this recent keeps an alerted owner's sight.
+constexpr GameTime kReactionWindow = Units(600);
 // Modules that hold the meter while searching, and the one that never does.
 constexpr uint64_t kHoldingModule = 0x917da9ed8f4c1811;
 constexpr uint64_t kNeverHoldingModule = 0xb222584edc014215;
@@ -378,6 +387,11 @@ float FrameSeconds(const KnowledgeEntry* entry) {
 
 GameTime SecondsToUnits(float seconds) {
     return static_cast<GameTime>(static_cast<double>(seconds) * kSecondsToClock);
+}
+
+// A hit started a reaction of the owner within the reaction window.
+bool ReactedRecently(const Character* owner, GameTime now) {
+    return owner->lastReactionStamp >= kEarliestValidTime && now - owner->lastReactionStamp < kReactionWindow;
 }
 
 // The owner's coordinator asks the role of the owner itself.
@@ -625,6 +639,7 @@ bool AlertState::LostSightRule(GameTime sinceContact) {
     if (entry->StateTestM()) return SwitchToSearch();
     Character* owner = entry->ResolveOwner();
     if (owner == nullptr || Character::GetRegistryEntry(owner) == nullptr) return false;
+    if (ReactedRecently(owner, now)) return false;
     const bool pursue =
         (entry->Flags2 & KnowledgeEntry::kF2PartialSight) == 0 ||
         CharacterVariantE::CastAny(owner) != nullptr ||
@@ -640,9 +655,10 @@ bool AlertState::LostSightRule(GameTime sinceContact) {
         now - *entry->GetLastPositionStamp(&positionStamp) < SecondsToUnits(w))
         return false;
     if (!entry->StateTestH()) return SwitchToSearch();
-    // A pressing pursuer retreats only when its coordinator's roles let it; coordinators keep no
-    // roles yet.
-    return false;
+    for (uint64_t role : kPursuitHoldRoles) {
+        if (OwnerHoldsRole(owner, role)) return false;
+    }
+    return SwitchToSearch();
 }
 
 void AlertState::FollowSubject(GameTime sinceContact) {

@@ -133,6 +133,9 @@ public:
     float GetThreatValue() override;
     // 2 when the entry's mode is 1, else 12.
     int32_t GetModeKind() const;
+    // A mode-3 owner just alerted by a live class-P subject holds its reaction until the
+    // state's first update.
+    bool ReactTest() const override;
 
     GameTime LostSince = 0;
     GameTime LastSeen = 0;

@@ -97,17 +97,19 @@ RayOutcome ReadRays(const ProbeQueue* batch, const SightQueryRecord& record, con
     uint16_t i = record.group;
     for (uint8_t r = 0; r < record.set.Count(); ++r) {
         Vec4 start;
+        Vec4 end;
         ProbeQueue::GetStartPoint(batch, &start, i);
+        ProbeQueue::GetEndPoint(batch, &end, i);
         bool visible = HitCounts(batch, i, reading);
         ++i;
         if (mode == 1 || mode == 2) {
+            // The alternate ray is measured against the target point the ray itself aimed at: a
+            // block that near the target is the target's own outline.
             if (ProbeQueue::IsBlocked(batch, i)) {
                 outcome.altBlocked = true;
-                Vec4 altEnd;
                 Vec4 hit;
-                ProbeQueue::GetEndPoint(batch, &altEnd, i);
                 ProbeQueue::GetHitPosition(batch, &hit, i);
-                if (DistanceSquared3(hit, altEnd) > tolerance * tolerance) visible = false;
+                if (DistanceSquared3(hit, end) > tolerance * tolerance) visible = false;
             }
             ++i;
         }
@@ -213,8 +215,8 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
         ownerIsPlayer};
 
     RayOutcome outcome = ReadRays(batch, record, reading);
-    if (actor != nullptr && GetSharedSettingsRecord()->sameRegionSwitch != 0 &&
-        InSameTypedRegion(owner, actor)) {
+    if (targetActor != nullptr && GetSharedSettingsRecord()->sameRegionSwitch != 0 &&
+        InSameTypedRegion(owner, targetActor)) {
         outcome.altBlocked = true;
     }
 

@@ -166,14 +166,24 @@ TEST_F(EntryClassTest, ALowSearchReturnsToWatchingButForgetsAClassPSubjectWhatev
         int32_t kind;
         int32_t level;  // the level after the low window
         bool posted;    // the subject went to the engine's subject queue
+        uint64_t role;  // the group role the owner holds; 0 for none
     } cases[] = {
-        {"a plain subject returns to watching", false, false, 0, 0, false},
-        {"a busy owner keeps searching a plain subject", false, true, 0, 3, false},
-        {"a class-P subject is forgotten even by a busy owner", true, true, 0, 0, false},
-        {"forgetting a kind-12 class-P subject posts it instead", true, false, 12, 3, true},
+        {"a plain subject returns to watching", false, false, 0, 0, false, 0},
+        {"a busy owner keeps searching a plain subject", false, true, 0, 3, false, 0},
+        {"a class-P subject is forgotten even by a busy owner", true, true, 0, 0, false, 0},
+        {"forgetting a kind-12 class-P subject posts it instead", true, false, 12, 3, true, 0},
+        {"the search-hold role keeps a class-P search", true, false, 0, 3, false, 0x2a0c89412e1d5910},
+        {"so does the search-keep role", true, false, 0, 3, false, 0x2e0cb1c10862e622},
+        {"a plain subject is left whatever the role", false, false, 0, 0, false, 0x2e0cb1c10862e622},
     };
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+    Character::JoinCoordinator(&owner_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ActorCoordinator* group = Character::GetCoordinator(&owner_);
+        ASSERT_NE(group, nullptr);
+        if (c.role != 0) ASSERT_TRUE(ActorCoordinator::TakeRole(group, &owner_, c.role, 0));
         Character::BusyFlags(&owner_) = c.busy ? Character::kBusy : 0;
         SubjectQueue::Clear();
         KnowledgeEntryA entry;
@@ -184,9 +194,38 @@ TEST_F(EntryClassTest, ALowSearchReturnsToWatchingButForgetsAClassPSubjectWhatev
         entry.Update();
         EXPECT_EQ(entry.CurrentState()->GetLevel(), c.level);
         EXPECT_EQ(SubjectQueue::Count() != 0, c.posted);
+        if (c.role != 0) ActorCoordinator::DropRole(group, &owner_, c.role);
     }
+    Character::LeaveCoordinator(&owner_);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
     Character::BusyFlags(&owner_) = 0;
     SubjectQueue::Clear();
+}
+
+TEST_F(EntryClassTest, AMode3AlertAboutAClassPSubjectHoldsItsReactionUntilItsFirstUpdate) {
+    SetScriptEntityClass(ScriptEntityClass::P, TestClassP());
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool classP;
+        bool updated;
+        bool reacts;
+    } cases[] = {
+        {"mode 3 about class P, just alerted", 3, true, false, false},
+        {"after the state's first update", 3, true, true, true},
+        {"mode 2 about class P", 2, true, false, true},
+        {"mode 3 about a plain subject", 3, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModeEntry entry;
+        entry.mode = c.mode;
+        StartAbout(&entry, c.classP ? &classP_ : &subject_);
+        auto* state = dynamic_cast<AlertState*>(entry.CurrentState());
+        ASSERT_NE(state, nullptr);
+        if (c.updated) state->Update();
+        EXPECT_EQ(state->ReactTest(), c.reacts);
+    }
 }
 
 TEST_F(EntryClassTest, StandingDownFromAClassPSubjectPostsTheOwnersId) {

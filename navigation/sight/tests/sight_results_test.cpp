@@ -12,6 +12,7 @@
 #include "engine/navigation/nav_region.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/sight_state.h"
+#include "engine/world/world.h"
 #include "navigation/sight/character_reads.h"
 #include "navigation/sight/sight_run_counts.h"
 #include "navigation/sight/tests/sight_fixture.h"
@@ -28,6 +29,12 @@ public:
     bool IsInactive() const override { return inactive; }
     Vec4 motion;
     bool inactive = false;
+};
+
+// A target that is a character to the world but offers sight no actor interface.
+class ActorlessCharacter : public MovingCharacter {
+public:
+    WorldEntity* GetActor() override { return nullptr; }
 };
 
 class ResultTest : public SightFixture {
@@ -403,6 +410,118 @@ TEST_F(ResultTest, AnAlliedTargetSeenInAViewIsAtLevelFour) {
     target_->team = kAlliedTeam;
     Issue(false);
     EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 4);
+}
+
+TEST_F(ResultTest, AnAlliedTargetsAlternateRayBlockedNearItsEndGradesItPartlyOccluded) {
+    target_->team = kAlliedTeam;
+    Issue(false);
+    ASSERT_EQ(record_->set.Mode(), 1);
+    ASSERT_EQ(batch_->used, 2u) << "one ray and its alternate";
+    Vec4 end;
+    ProbeQueue::GetEndPoint(batch_, &end, AltId(0));
+    ProbeQueue::ScriptAnswer(batch_, AltId(0), true, nullptr, end - Vec4{0, 0, 0.2f, 0});
+    const uint8_t bits = Read();
+    EXPECT_EQ(bits & TrackedRecordE::kModeMask, 4);
+    EXPECT_NE(bits & TrackedRecordE::kPartial, 0);
+    // No height rays in this mode: the lowest grade.
+    EXPECT_EQ(Occlusion(), 1);
+}
+
+TEST_F(ResultTest, AnAlternateRayBlockedJustAtTheToleranceStillSees) {
+    SharedSettingsRecord* settings = GetSharedSettingsRecord();
+    const float saved = settings->alternateRayTolerance;
+    settings->alternateRayTolerance = 0.5f;
+    // Both rays blocked on their alternates: one at the tolerance, then one just beyond it.
+    for (const auto& [offset, level] : {std::pair{0.5f, 4}, std::pair{0.75f, 1}}) {
+        for (int32_t r = 0; r < 2; ++r) {
+            Vec4 end;
+            ProbeQueue::GetEndPoint(batch_, &end, RayId(r));
+            ProbeQueue::ScriptAnswer(batch_, AltId(r), true, nullptr, end - Vec4{0, 0, offset, 0});
+        }
+        EXPECT_EQ(Read() & TrackedRecordE::kModeMask, level) << offset;
+        Issue();
+    }
+    settings->alternateRayTolerance = saved;
+}
+
+TEST_F(ResultTest, AnAlternateRayIsMeasuredFromThePointItsOwnRayAimedAt) {
+    // The player's alternate body point lies above the second body point the sideways ray
+    // aims at; a block at that second point is the target's own outline.
+    SetPlayerCharacter(target_);
+    Issue();
+    SharedSettingsRecord* settings = GetSharedSettingsRecord();
+    const float saved = settings->alternateRayTolerance;
+    settings->alternateRayTolerance = 0.5f;
+    Vec4 aimed;
+    Vec4 alternate;
+    ProbeQueue::GetEndPoint(batch_, &aimed, RayId(1));
+    ProbeQueue::GetEndPoint(batch_, &alternate, AltId(1));
+    ASSERT_GT(DistanceSquared3(aimed, alternate), 0.25f);
+    ProbeQueue::ScriptAnswer(batch_, RayId(0), true, Wall(), {0, 1.5f, 5, 1});
+    ProbeQueue::ScriptAnswer(batch_, AltId(1), true, nullptr, aimed);
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 4);
+    settings->alternateRayTolerance = saved;
+    SetPlayerCharacter(nullptr);
+}
+
+TEST_F(ResultTest, AHiddenSpecialTeamCharacterIsUnseenOnlyByThoseItIsHostileTo) {
+    target_->sightTeamFlags |= Character::kSpecialTeam;
+    for (const auto& [team, level] : {std::pair{kHostileTeam, 1}, std::pair{kAlliedTeam, 4}}) {
+        target_->team = team;
+        Issue(false);
+        EXPECT_EQ(Read() & TrackedRecordE::kModeMask, level) << int{team};
+    }
+    target_->sightTeamFlags = 0;
+}
+
+TEST_F(ResultTest, APlayerControlledOwnerSeesEveryActorAtLevelFourAndNothingMoreOfOthers) {
+    Character* wall = Wall();
+    // Outside both views and behind a wall: only the player rule can lift the level.
+    for (ViewProfilePoint& point : cone_) point.halfWidth = point.up = point.down = 0.0f;
+    ControlledDevice device{};
+    device.operatorHandle = observer_->GetHandle();
+    device.active = 1;
+    observer_->playerControllable = 1;
+    const auto blockAll = [&] {
+        for (uint16_t i = record_->group; i < batch_->used; ++i)
+            ProbeQueue::ScriptAnswer(batch_, i, true, wall, {0, 1, 5, 1});
+    };
+    SetPlayerDeviceObject(&device);
+    blockAll();
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 4) << "an actor, seen or not";
+
+    SightTargetList::Clear();
+    KnowledgeOf(observer_)->seen.clear();
+    target_ = Add<ActorlessCharacter>(kHostileTeam, 0, 8);
+    SetPlayerDeviceObject(nullptr);
+    Issue(false);
+    SetPlayerDeviceObject(&device);
+    ASSERT_EQ(record_->set.Mode(), 0) << "no actor interface";
+    blockAll();
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 1) << "without an actor the wall hides it";
+    SetPlayerDeviceObject(nullptr);
+    observer_->playerControllable = 0;
+}
+
+TEST_F(ResultTest, ATargetWhoseGridCellHoldsNoProfileIsInLineOfSightOnly) {
+    for (auto& row : grid_.profiles)
+        for (auto& cell : row) cell = nullptr;
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 2);
+}
+
+TEST_F(ResultTest, ARecordWithoutRaysOrAnOwnerWithoutKnowledgeReadsNothing) {
+    record_->group = 0xffff;
+    VariantSelector::ReadSightResults(&observer_->variantSelector, batch_);
+    EXPECT_TRUE(KnowledgeOf(observer_)->seen.empty()) << "a record that reserved no rays";
+    EXPECT_EQ(observer_->variantSelector.queryRecords, nullptr);
+
+    Issue();
+    ActorKnowledge* knowledge = observer_->knowledge;
+    observer_->knowledge = nullptr;
+    VariantSelector::ReadSightResults(&observer_->variantSelector, batch_);
+    observer_->knowledge = knowledge;
+    EXPECT_NE(observer_->variantSelector.queryRecords, nullptr) << "left for a later read";
+    EXPECT_TRUE(KnowledgeOf(observer_)->seen.empty());
 }
 
 }  // namespace
