@@ -3,6 +3,7 @@
 #include <tuple>
 #include <utility>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
 #include "knowledge/character_knowledge.h"
@@ -925,6 +926,44 @@ TEST_F(StateTest, AGuardedSearchOfAnOwnerWithAConfirmedPrimaryStampsItsStatusAnd
     }
     owner_.timedStatus = nullptr;
     owner_.knowledge = nullptr;
+}
+
+TEST_F(StateTest, ASearchHoldsItsHearingWhileAHoldingModuleOrTheSearchHoldRoleKeepsIt) {
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+    Character::JoinCoordinator(&owner_);
+    BehaviourModule module;
+    owner_.activeModule = &module;
+    clock_.elapsed = Units(1);
+    struct Case {
+        const char* what;
+        uint64_t moduleId;
+        bool role;
+        bool held;
+    } cases[] = {
+        {"the holding module", 0x917da9ed8f4c1811, false, true},
+        {"another module", 0x1234, false, false},
+        {"the search-hold role under another module", 0x1234, true, true},
+        {"the role under the module that never holds", 0xb222584edc014215, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        module.nameId = c.moduleId;
+        ActorCoordinator* group = Character::GetCoordinator(&owner_);
+        ASSERT_NE(group, nullptr);
+        if (c.role) ASSERT_TRUE(ActorCoordinator::TakeRole(group, &owner_, 0x2a0c89412e1d5910, 0));
+        KnowledgeEntryA entry;
+        Start(&entry, 3);
+        entry.Awareness.LastEvent.Stamp(Now() - Units(100));  // heard long ago
+        entry.Awareness.HearingValue = 0.5f;
+        entry.CurrentState()->Update();
+        EXPECT_EQ(entry.Awareness.HearingValue == 0.5f, c.held);
+        if (c.role) ActorCoordinator::DropRole(group, &owner_, 0x2a0c89412e1d5910);
+    }
+    clock_.elapsed = 0;
+    owner_.activeModule = nullptr;
+    Character::LeaveCoordinator(&owner_);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 }  // namespace
