@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component3.h"
 #include "engine/effects/debris_entity.h"
 #include "engine/effects/effect_entity.h"
 #include "options/options_services.h"
@@ -846,6 +848,11 @@ TEST_F(HitEvaluationTest, AnEffectForAnActiveHitSkipsACharacterTheHitLeavesUndec
     WorldEntity prop;
     DamageBody propBody = body_;
     ASSERT_TRUE(DamageBodies::Attach(&prop, &propBody));
+    // The character's hit-reaction component is asked and finds the amount not decisive.
+    target_.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(target_.componentTable, nullptr);
+    ComponentTable::Set(target_.componentTable, CharacterComponentTable::kHitReactionSlot,
+                        CharacterComponent3::Create(&target_));
     for (const auto& [target, spawns] : {std::pair<WorldEntity*, bool>{&target_, false}, {&prop, true}}) {
         SCOPED_TRACE(spawns);
         BodyZoneTable::Reset(&DamageBodies::Find(target)->zones);
@@ -859,6 +866,8 @@ TEST_F(HitEvaluationTest, AnEffectForAnActiveHitSkipsACharacterTheHitLeavesUndec
     }
     SetSpawnHook(nullptr, nullptr);
     cutRule_.effects = DamageEffectList{};
+    delete target_.componentTable;  // with the component it holds
+    target_.componentTable = nullptr;
 }
 
 // A character that may not act now.
