@@ -903,5 +903,25 @@ TEST_F(HitEvaluationTest, ALevelZeroRuleSkipsALimbOfACharacterThatMayNotActUnles
     DamagePage::ignoreActivity = 0;
 }
 
+TEST_F(HitEvaluationTest, AFlaggedRuleTakesAWoundedRegionOfKindZeroOnlyOnABodyOfType4) {
+    const DamageRuleCondition flagged[1] = {{kBlade, 0.0f, 0.0f, 1, {}}};
+    const DamageConditionList flaggedList{1, flagged};
+    for (DamageRuleMatchEntry& entry : entries_) entry.conditions = &flaggedList;
+    DamagePage::flaggedRules = 1;
+    for (const auto& [bodyType, taken] : {std::pair{4u, true}, std::pair{kBodyType, false}}) {
+        SCOPED_TRACE(bodyType);
+        body_.bodyType = bodyType;
+        BodyZoneTable::Reset(&body_.zones);
+        body_.zones.zones[0].state = ZoneState::Wounded;
+        HitEventMessage hit = HitOn({kTorso});
+        DamageResult result;
+        ProcessHitDamage(&result, &hit, &target_);
+        EXPECT_EQ(body_.zones.zones[0].state != ZoneState::Wounded, taken);
+    }
+    DamagePage::flaggedRules = 0;
+    body_.bodyType = kBodyType;
+    for (DamageRuleMatchEntry& entry : entries_) entry.conditions = nullptr;
+}
+
 }  // namespace
 }  // namespace damage_test
