@@ -354,4 +354,33 @@ TEST_F(VariantEEntryTest, ALaunchTakesThePointRecordTheEntryAsksForAndLetsTheIte
     }
 }
 
+TEST_F(VariantEEntryTest, LeavingTheWorldSpawnsTheEntryObjectOnlyWhenItsLifeHasNoneYet) {
+    struct Case {
+        const char* name;
+        bool gateOpen, blocked, spawnedBefore;
+        float respawnSeconds;
+        int32_t objects;
+    };
+    const Case cases[] = {
+        {"blocked with the gate open", true, true, false, 0.0f, 1},
+        {"the gate closed", false, true, false, 0.0f, 0},
+        {"not blocked", true, false, false, 0.0f, 0},
+        {"already spawned on this life", true, true, true, 0.0f, 0},
+        {"no respawn", true, true, false, -1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionBlocker blocker;
+        entry_.entryObjectRespawnSeconds = c.respawnSeconds;
+        GatedVariantE* e = SpawnE();
+        e->gateOpen = c.gateOpen;
+        if (c.blocked) e->SetActionBlocker(&blocker);
+        if (c.spawnedBefore) e->variantFlagsB |= CharacterVariantE::kEntryObjectSpawned;
+        const int32_t before = CountLive(EntryObjectProbe::kTypeHash);
+        e->OnRemoveFromWorld(0, 0, 0);
+        EXPECT_EQ(CountLive(EntryObjectProbe::kTypeHash) - before, c.objects);
+        e->SetActionBlocker(nullptr);
+    }
+}
+
 }  // namespace
