@@ -117,6 +117,8 @@ TEST_F(VariantEEntryTest, TheOriginIsTheBoneElseTheLinkedEntitiesMeanElseAnOffse
     EXPECT_FLOAT_EQ(origin.y, CharacterVariantE::kEntryOriginOffset.y);
 
     e->AddLinked(MakeEntity({4.0f, 0.0f, 8.0f, 1.0f})->GetHandle());
+    CharacterVariantE::ComputeEntryOrigin(e, &origin);
+    EXPECT_FLOAT_EQ(origin.x, 4.0f) << "one linked entity is the origin itself";
     e->AddLinked(MakeEntity({100.0f, 0.0f, 100.0f, 1.0f})->GetHandle());
     others_.pop_back();  // the second linked entity is gone: its handle no longer resolves
     CharacterVariantE::ComputeEntryOrigin(e, &origin);
@@ -205,7 +207,10 @@ TEST_F(VariantEEntryTest, AFailedObjectGivesTheEmptyResultAndTheCarrierGoes) {
     const SpawnDefinition unknownType{0xdeadbeef, 0.0f};
     for (const SpawnDefinition* definition : {static_cast<const SpawnDefinition*>(nullptr), &unknownType}) {
         entry_.entryObjectDefinition = definition;
+        entry_.secondaryObjectDefinition = definition;
         CharacterVariantE::EntrySpawnResult result;
+        CharacterVariantE::SpawnSecondaryObject(e, &result, Vec4{}, false);
+        EXPECT_EQ(result.status, 1);
         CharacterVariantE::SpawnEntryObject(e, &result, false);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.handle, EntityHandle{});
@@ -249,9 +254,12 @@ TEST_F(VariantEEntryTest, ANetworkedBlockedSpawnIsBroadcastOnceAndItsEchoIsNot) 
 
 TEST_F(VariantEEntryTest, CreatingTheItemAgainReleasesTheFirstBeforeTheSecondIsMade) {
     GatedVariantE* e = SpawnE();
+    EXPECT_FALSE(CharacterVariantE::HasEntryItem(e));
     EXPECT_FALSE(CharacterVariantE::CreateEntryItem(e, 1)) << "no item id in the entry";
+    EXPECT_FALSE(CharacterVariantE::LaunchEntryItem(e, {}, {}, {}, false));
     EXPECT_EQ(e->entryItemHandle, EntityHandle{});
     entry_.entryItem = kItemId;
+    EXPECT_TRUE(CharacterVariantE::HasEntryItem(e));
 
     ObjectRequest::defaultFlags = 0x24;
     ASSERT_TRUE(CharacterVariantE::CreateEntryItem(e, 7));
@@ -314,6 +322,7 @@ TEST_F(VariantEEntryTest, ALaunchTakesThePointRecordTheEntryAsksForAndLetsTheIte
     CharacterVariantE::LaunchProfile profile;
     e->GetLaunchProfile(&profile);
     EXPECT_FLOAT_EQ(profile.speed, 14.0f) << "the speed of the launch definition";
+    EXPECT_EQ(profile.launcher, ComponentTable::Get(e->componentTable, 22));
 
     for (const uint8_t fromPoint : {uint8_t{0}, uint8_t{1}}) {
         SCOPED_TRACE(fromPoint);
@@ -340,6 +349,7 @@ TEST_F(VariantEEntryTest, ALaunchTakesThePointRecordTheEntryAsksForAndLetsTheIte
         ASSERT_NE(last.launched, nullptr);
         const ItemLaunch& launch = last.launched->launch;
         EXPECT_EQ(launch.launchId, kLaunchDefinitionId);
+        EXPECT_EQ(launch.thrower, e->GetHandle());
         EXPECT_EQ(launch.itemId, kItemId);
         EXPECT_EQ(launch.keyGiven, 1);
         EXPECT_FLOAT_EQ(last.launched->velocity.z, 4.0f);

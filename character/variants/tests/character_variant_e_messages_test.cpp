@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "character/class/character_type_ref.h"
 #include "character/class/scalar_source.h"
 #include "character/core/hit_result.h"
 #include "character/variants/tests/variant_e_fixture.h"
@@ -362,6 +363,57 @@ TEST_F(VariantEMessagesTest, AnEventRecordFromALiveSourceRaisesTheSourceEventWhi
         ASSERT_NE(sourceEvents[0]->values, nullptr);
         EXPECT_EQ(sourceEvents[0]->values->vector.count, 1u);
     }
+}
+
+TEST_F(VariantEMessagesTest, AnAllyTrackingTheSameEntityAlertsTheCharacterWithinItsRadii) {
+    CharacterTypeRecord allyType;
+    allyType.contactWait = 5.0f;
+    allyType.allyTargetRadius = 10.0f;
+    allyType.allyRadius = 4.0f;
+    AttachedStateB targetState;
+    WorldEntity target;
+    WorldEntity other;
+    const GameTime now = Units(2000);
+    struct Case {
+        const char* name;
+        float targetDistance, allyDistance;
+        GameTime lastContact;
+        bool allyTracksTarget, targetHasState, allyHasType, allyIsE;
+        bool alerted;
+    };
+    const Case cases[] = {
+        {"the target inside the ally's target radius", 9.0f, 20.0f, 0, true, true, true, true, true},
+        {"the target on it, the ally inside its radius", 10.0f, 3.0f, 0, true, true, true, true, true},
+        {"both on their radii", 10.0f, 4.0f, 0, true, true, true, true, false},
+        {"a contact within the ally's wait", 9.0f, 20.0f, now - Units(2), true, true, true, true, false},
+        {"a contact before the ally's wait", 9.0f, 20.0f, now - Units(6), true, true, true, true, true},
+        {"the ally tracks another entity", 9.0f, 3.0f, 0, false, true, true, true, false},
+        {"the target has no state object", 9.0f, 3.0f, 0, true, false, true, true, false},
+        {"the ally has no type record", 9.0f, 3.0f, 0, true, true, false, true, false},
+        {"the sender is no variant-E character", 9.0f, 3.0f, 0, true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedVariantE* e = SpawnE();
+        GatedVariantE* ally = SpawnE();
+        clock_.now = now;
+        e->lastContactStamp = c.lastContact;
+        e->transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+        target.transform.position = {0.0f, 0.0f, c.targetDistance, 1.0f};
+        ally->transform.position = {c.allyDistance, 0.0f, 0.0f, 1.0f};
+        target.attachedState = c.targetHasState ? &targetState : nullptr;
+        e->overrideHandle = target.GetHandle();
+        e->overrideFlags[0] = 1;
+        ally->overrideHandle = c.allyTracksTarget ? target.GetHandle() : other.GetHandle();
+        ally->overrideFlags[0] = 1;
+        const CharacterTypeRecord* spawnedType = ally->typeRef.typeRecord;
+        ally->typeRef.typeRecord = c.allyHasType ? &allyType : nullptr;
+        Send(e, 0x641069a1d26e0a0d,
+             {TypedValue::MakeHandle(c.allyIsE ? ally->GetHandle() : other.GetHandle())});
+        EXPECT_EQ(e->IsAlertState(), c.alerted);
+        ally->typeRef.typeRecord = spawnedType;
+    }
+    target.attachedState = nullptr;
 }
 
 // A source whose value reads from a list, one entry per read: the value before and after a hit.
