@@ -1,6 +1,7 @@
 #include "knowledge/actor_coordinator.h"
 
 #include "character/class/character.h"
+#include "engine/world/entity_now.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 
 namespace {
@@ -22,10 +23,6 @@ bool IsCandidate(const WorldEntity* member, uint64_t key) {
 
 bool Holds(const CoordinatorRoles::Holding& holding, const EntityHandle& member, uint64_t key) {
     return holding.key == key && holding.member == member;
-}
-
-GameTime ClockOf(const WorldEntity* member) {
-    return member->clock != nullptr ? member->clock->now : GetEntityClock()->now;
 }
 
 int32_t LimitOf(const CoordinatorRoles& roles, uint64_t key) {
@@ -58,7 +55,7 @@ bool ActorCoordinator::TakeRole(ActorCoordinator* coordinator, const WorldEntity
     if (HasRole(coordinator, member, key)) return true;
     CoordinatorRoles& roles = coordinator->roles;
     if (IsRoleBlocked(coordinator, member, key) || roles.count >= CoordinatorRoles::kCapacity) return false;
-    roles.holdings[roles.count++] = CoordinatorRoles::Holding{key, member->GetHandle(), ClockOf(member)};
+    roles.holdings[roles.count++] = CoordinatorRoles::Holding{key, member->GetHandle(), NowOf(member)};
     return true;
 }
 
@@ -199,12 +196,12 @@ bool ActorCoordinator::SetMemberRoleTarget(ActorCoordinator* coordinator, const 
 
 GameTime* ActorCoordinator::GetRoleElapsed(const ActorCoordinator* coordinator, const WorldEntity* member,
                                            uint64_t key, GameTime* out) {
-    *out = member != nullptr ? ClockOf(member) - kNeverTime : 0;
+    *out = member != nullptr ? NowOf(member) - kNeverTime : 0;
     if (coordinator == nullptr || member == nullptr) return out;
     const EntityHandle handle = member->GetHandle();
     for (int32_t i = 0; i < coordinator->roles.count; ++i) {
         const CoordinatorRoles::Holding& holding = coordinator->roles.holdings[i];
-        if (Holds(holding, handle, key)) *out = ClockOf(member) - holding.since;
+        if (Holds(holding, handle, key)) *out = NowOf(member) - holding.since;
     }
     return out;
 }

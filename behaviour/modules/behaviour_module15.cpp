@@ -12,6 +12,7 @@
 #include "engine/interaction/interaction.h"
 #include "engine/spatial/volume_sources.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
@@ -25,10 +26,6 @@
 namespace {
 
 using Module = BehaviourModule15;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 EntityHandle SubjectOf(const KnowledgeEntryBase* record) {
     EntityHandle handle;

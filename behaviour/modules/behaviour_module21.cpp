@@ -8,6 +8,7 @@
 #include "engine/actors/entity_action_locks.h"
 #include "engine/interaction/interaction.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "events/sorted_key_vector.h"
@@ -19,10 +20,6 @@
 namespace {
 
 using Module = BehaviourModule21;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 Character* ActiveMember(const Character* character) {
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);

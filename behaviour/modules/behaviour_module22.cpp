@@ -7,6 +7,7 @@
 #include "character/core/character_definition.h"
 #include "engine/interaction/interaction.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
 #include "knowledge/actor_coordinator.h"
@@ -18,10 +19,6 @@
 namespace {
 
 using Module = BehaviourModule22;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 bool IsSuppressed(const Character* character) {
     return character->behaviourState != nullptr && character->behaviourState->suppressByte != 0;

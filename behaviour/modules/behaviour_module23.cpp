@@ -8,6 +8,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/interaction/interaction.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "entities/types/typed_object_entity.h"
@@ -20,10 +21,6 @@
 namespace {
 
 using Module = BehaviourModule23;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 // The data record stored under the key, or null.
 const void* LookupRecordByKey(const uint64_t* key) {

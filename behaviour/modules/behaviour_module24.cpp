@@ -9,6 +9,7 @@
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/request_value.h"
@@ -20,10 +21,6 @@
 namespace {
 
 using Module = BehaviourModule24;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 bool IsRunningOfType(const Character* c, const TaskTypeDescriptor* type) {
     const TaskNode* task = ModuleSteps::CurrentTask(c);

@@ -17,6 +17,7 @@
 #include "engine/core/random.h"
 #include "engine/spatial/obstacle_points.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/trace_log.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -41,10 +42,6 @@ constexpr Vec4 kBaseHeading{1.0f, 0.0f, 0.0f, 0.0f};
 constexpr Vec4 kDefaultHeading{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kTurnScale = 1.0f;
 constexpr GameTime kLowestStamp = kNeverTime + 1;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 // The five durations the module reads from the relation style record, in seconds.
 struct Timings {

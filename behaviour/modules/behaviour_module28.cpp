@@ -13,6 +13,7 @@
 #include "components/table_parts.h"
 #include "engine/interaction/interaction.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -29,10 +30,6 @@ using Module = BehaviourModule28;
 
 constexpr GameTime kSharedDuration = GameTime{1} << 32;
 constexpr int32_t kTargetKindFour = 4;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 AreaHandle AreaOf(const Character* character) {
     AreaHandle handle;

@@ -9,6 +9,7 @@
 #include "engine/navigation/nav_mesh.h"
 #include "engine/platform/session.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/area_pool.h"
@@ -22,10 +23,6 @@ using Module = BehaviourModule29;
 
 // Bit 1 of the entity's first flag byte: the character is sent to its destination entity.
 constexpr uint8_t kSentToDestination = 0x02;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 Vec4 RecordPosition(const KnowledgeEntryBase* record) {
     HandleAndTransform place;

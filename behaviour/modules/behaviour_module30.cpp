@@ -21,6 +21,7 @@
 #include "engine/platform/session.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "events/event_context.h"
@@ -48,10 +49,6 @@ constexpr uint8_t kSideFlag = 0x02;
 // Bit 1 of the point-holding flags: the character keeps its point past the module.
 constexpr uint8_t kKeepsPoint = 0x02;
 constexpr int32_t kScriptIdTag = 7;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 Vec4 PositionOf(const Character* character) {
     return ModuleSteps::WorldPosition(character);

@@ -17,6 +17,7 @@
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/nav_ray_query.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/transform.h"
@@ -48,10 +49,6 @@ constexpr double kSecondsPerTick = 1.0 / 4294967296.0;
 
 GameTime Now(const BehaviourModule* module) {
     return BehaviourModule::GetOwnerClock(module)->now;
-}
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
 }
 
 bool HasElapsed(GameTime now, GameTime stamp, GameTime span) {

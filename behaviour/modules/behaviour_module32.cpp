@@ -11,6 +11,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/random.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/controller_slots.h"
 #include "tasks/task69b1.h"
@@ -21,10 +22,6 @@ namespace {
 using Module = BehaviourModule32;
 
 constexpr double kTicksPerSecond = 4294967296.0;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 GameTime Ticks(float seconds) {
     return static_cast<GameTime>(static_cast<double>(seconds) * kTicksPerSecond);

@@ -17,6 +17,7 @@
 #include "engine/interaction/object_registry.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/tag_set.h"
@@ -86,10 +87,6 @@ constexpr const char* kSelectorBase = "variantD.spot";
 constexpr const char* kHoldingText = "holding";
 constexpr const char* kNotHoldingText = "empty";
 constexpr uint64_t kDefaultTagValue = 0;
-
-GameTime Now(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 Vec4 Sub(const Vec4& a, const Vec4& b) {
     return Vec4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
@@ -214,7 +211,7 @@ public:
         int32_t ratingValue = 0;
         const bool current = Character::FindFreeInteractionPoint(character, Module::kUsePointKind, &found,
                                                                  false, &ratingValue, false);
-        if (Now(character) - character->activityStamp < Module::kActivityPause) return true;
+        if (NowOf(character) - character->activityStamp < Module::kActivityPause) return true;
         if (character->IsStateLocked() || !current || !InteractionRecord::IsValid(&found)) return true;
         const InteractionRecord* held = Character::GetInteractionRecord(character);
         const float rating = InteractionRecord::IsValid(held) ? held->weight : 0.0f;
@@ -341,7 +338,7 @@ public:
         const TaskNode* task = CurrentOfType(character, UseInteractiveEntityTask::StaticType());
         if (task != nullptr && TaskNode::GetStatus(task) == kTaskCompleted) {
             Character::RequestFaceDefault(character, kSharedDuration);
-            module->spotUseEnd = Now(character);
+            module->spotUseEnd = NowOf(character);
             BackToUsePoint();
             return;
         }
@@ -414,7 +411,7 @@ public:
         Character* character = Owner();
         const TaskNode* task = CurrentOfType(character, Task51FA::StaticType());
         if (task != nullptr && ModuleSteps::IsRunning(task)) return true;
-        TheModule()->targetTaskEnd = Now(character);
+        TheModule()->targetTaskEnd = NowOf(character);
         BackToUsePoint();
         return true;
     }
@@ -644,7 +641,7 @@ int32_t BehaviourModule33::Evaluate(Character* character) {
     }
     // Without an event tracker nothing is known of the distinguished character: stop.
     if (character->eventTracker == nullptr) return 0;
-    const GameTime now = Now(character);
+    const GameTime now = NowOf(character);
     if (EventTracker::TimeSinceOrNever(character->eventTracker, now) > kTrackerLimit) return 0;
     if (inTaskState) return 2;
     if (now - spotUseEnd > kSpotUseGap && ShouldStartTargetTask()) {
@@ -676,7 +673,7 @@ void BehaviourModule33::PickPartner() {
         if (!IsCountedHostile(character, h) || !IsFree(h) || HoldsStandAsideKey(h)) return true;
         const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(h->GetComponentTable());
         const GameTime stamp = ready != nullptr ? CharacterComponent::GetStamp(ready) : kNeverTime;
-        if (Now(h) - stamp < kPartnerReadyAge || h->typeRef.key != kWatchedType) return true;
+        if (NowOf(h) - stamp < kPartnerReadyAge || h->typeRef.key != kWatchedType) return true;
         if (first == nullptr) first = h;
         if (count == partnerCursor) {
             chosen = h;
@@ -724,7 +721,7 @@ bool BehaviourModule33::ShouldStartTargetTask() const {
     if (!EventTracker::MayTrigger(tracker, character, nullptr)) return false;
     if (character->TestState(1) && character->IsInStateA()) return false;
     if (nearestHostile < kHostileClearance) return false;
-    const GameTime now = Now(character);
+    const GameTime now = NowOf(character);
     if (EventTracker::TimeSinceB(tracker, now) < kQuietSince) return false;
     Vec4 velocity{};
     player->GetVelocity(&velocity);

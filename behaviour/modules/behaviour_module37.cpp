@@ -11,6 +11,7 @@
 #include "engine/interaction/interaction.h"
 #include "engine/spatial/volume_sources.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_targets.h"
 #include "events/event_context.h"
@@ -27,10 +28,6 @@ namespace {
 using Module = BehaviourModule37;
 
 constexpr double kTicksPerSecond = 4294967296.0;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 // Seconds of data as clock units, the fraction dropped.
 GameTime Ticks(float seconds) {

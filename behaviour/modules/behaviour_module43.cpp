@@ -26,10 +26,6 @@ namespace {
 constexpr uint8_t kControlAimBit = 0x04;
 constexpr uint8_t kControlTargetBit = 0x08;
 
-GameTime Now(const Character* character) {
-    return NowOf(character);
-}
-
 bool AimsAtTarget(const Character* character) {
     return (character->controlFlags & kControlAimBit) != 0 &&
            (character->controlFlags & kControlTargetBit) != 0;
@@ -256,7 +252,7 @@ bool BehaviourModule43::FindStation(BehaviourModule43* module, Character* charac
         Station* linked = LinkedStation(character);
         if (linked == nullptr || !ObjectId::IsLive(&linked->object)) return false;
         module->stationId = static_cast<int32_t>(ObjectId::Make(&linked->object));
-        Station::SetUser(linked, character, Now(character));
+        Station::SetUser(linked, character, NowOf(character));
         return true;
     }
     const KnowledgeEntryBase* record = UsableRecord(character);
@@ -280,12 +276,12 @@ bool BehaviourModule43::FindStation(BehaviourModule43* module, Character* charac
     if (chosen == nullptr) return false;
     WorldEntity* user = chosen->user.ResolveAndTouch();
     // A station let go a short while ago is left to its last user.
-    if (user == nullptr && chosen->lastUse != kNeverTime && Now(character) - chosen->lastUse < kRecentUse) {
+    if (user == nullptr && chosen->lastUse != kNeverTime && NowOf(character) - chosen->lastUse < kRecentUse) {
         module->stationId = -1;
         return false;
     }
     if (user != nullptr && user != character) return false;
-    Station::SetUser(chosen, character, Now(character));
+    Station::SetUser(chosen, character, NowOf(character));
     return true;
 }
 
@@ -323,14 +319,14 @@ void BehaviourModule43::Activate(Character* character, uint64_t /*value*/, uint6
     SetPostureMode(character, 2, -1);
     if (Station* linked = LinkedStation(character)) {
         stationId = static_cast<int32_t>(ObjectId::Make(&linked->object));
-        Station::SetUser(linked, character, Now(character));
+        Station::SetUser(linked, character, NowOf(character));
     }
     EnterStationGoTo(this);
 }
 
 void BehaviourModule43::End(Character* character) {
     stationFlags &= static_cast<uint8_t>(~kStopRequested);
-    if (Station* linked = LinkedStation(character)) Station::SetUser(linked, nullptr, Now(character));
+    if (Station* linked = LinkedStation(character)) Station::SetUser(linked, nullptr, NowOf(character));
     LinkTo(character, nullptr);
     stationId = -1;
     AbortTasks(character);

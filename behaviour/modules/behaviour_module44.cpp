@@ -40,10 +40,6 @@ const RunSummary::Registration kCarrierSummary{"carrier module", &DescribeCarrie
 
 const CarrierSettings kNoSettings{};
 
-GameTime Now(const Character* character) {
-    return NowOf(character);
-}
-
 // Seconds as a clock span; negative and non-finite spans are none.
 GameTime SecondsToClock(float seconds) {
     const double span = static_cast<double>(seconds) * BehaviourModule44::kSecondsToClock;
@@ -183,7 +179,7 @@ public:
         Character* character = Owner();
         BehaviourModule44::ActivateCarrierController(module);
         module->nextEngageTime =
-            Now(character) +
+            NowOf(character) +
             SecondsToClock(RangeValue::Sample(BehaviourModule44::SettingsOf(character).aboardTime));
         // The component's pause takes no time of its own.
         if (CharacterComponent19* component = BehaviourModule44::ComponentOf(character))
@@ -199,7 +195,7 @@ void CarrierEngage::Enter(const void* /*argument*/) {
         BehaviourModule44::EnterCarrierIdle(module);
         return;
     }
-    engageUntil = Now(character) +
+    engageUntil = NowOf(character) +
                   SecondsToClock(RangeValue::Sample(BehaviourModule44::SettingsOf(character).engageTime));
     Character::RequestItem(character, 1, 0, nullptr);
     ControllerRequest request;
@@ -214,7 +210,7 @@ bool CarrierEngage::Tick() {
     BehaviourModule44* module = TheModule();
     Character* character = Owner();
     const CharacterComponent19* component = BehaviourModule44::ComponentOf(character);
-    if (engageUntil < Now(character) || !BehaviourModule44::IsSubjectInRange(module) ||
+    if (engageUntil < NowOf(character) || !BehaviourModule44::IsSubjectInRange(module) ||
         component == nullptr || component->IsEngageOver()) {
         BehaviourModule44::EnterCarrierIdle(module);
     } else if (BehaviourModule44::CanReachCarrier(module)) {
@@ -366,7 +362,7 @@ bool BehaviourModule44::IsSubjectInRange(BehaviourModule44* module) {
         return false;
     const float range = SettingsOf(character).engageRange;
     if (SquaredDistance(ModuleSteps::WorldPosition(character), subjectAt) > range * range) return false;
-    return Now(character) >= module->nextEngageTime;
+    return NowOf(character) >= module->nextEngageTime;
 }
 
 bool BehaviourModule44::CanBoardNow(BehaviourModule44* module) {

@@ -9,6 +9,7 @@
 #include "components/table_parts.h"
 #include "engine/players/play_mode.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/event_tracker.h"
@@ -22,10 +23,6 @@ using Module = BehaviourModule51;
 
 const TypedPayloadA9a0* PayloadOf(const Character* character) {
     return character->requestSlot != nullptr ? TypedPayloadA9a0::Cast(character->requestSlot) : nullptr;
-}
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
 }
 
 }  // namespace

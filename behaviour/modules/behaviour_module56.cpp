@@ -7,6 +7,7 @@
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_now.h"
 #include "entities/types/door/door_entity.h"
 #include "knowledge/actor_coordinator.h"
 #include "tasks/held_tasks.h"
@@ -15,10 +16,6 @@
 namespace {
 
 using Module = BehaviourModule56;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 const CharacterComponentTable* TableOf(const Character* character) {
     return static_cast<const CharacterComponentTable*>(character->componentTable);

@@ -22,6 +22,7 @@
 #include "engine/navigation/point_list.h"
 #include "engine/spatial/part_owners.h"
 #include "engine/world/attachment_requests.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
@@ -65,10 +66,6 @@ constexpr uint8_t kNamedActionExtraFlag = 1;
 
 Vec4 Plus(const Vec4& a, const Vec4& b) {
     return Vec4{a.x + b.x, a.y + b.y, a.z + b.z, a.w};
-}
-
-GameTime NowOf(const Character* character) {
-    return (character->clock != nullptr ? character->clock : GetEntityClock())->now;
 }
 
 bool HasLookAheadEntries(const PointList* points) {

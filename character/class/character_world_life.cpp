@@ -40,6 +40,7 @@
 #include "engine/script/script_hook.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_parent.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_type_hash.h"
@@ -110,10 +111,6 @@ void ForEachInterfaceComponent(const Character* character, Visit visit) {
 
 TypedValue Key(uint64_t value) {
     return TypedValue::MakeKey(value);
-}
-
-GameTime Now(const Character* character) {
-    return (character->clock != nullptr ? character->clock : GetEntityClock())->now;
 }
 
 void LeaveAgentRegistry(Character* character) {
@@ -588,7 +585,7 @@ PhaseResult* Character::OnEnterWorld(PhaseResult* out, const void* placement, co
 }
 
 void Character::OnLifecycleEvent() {
-    lifecycleEventTime = Now(this);
+    lifecycleEventTime = NowOf(this);
     CharacterRunCounts::NoteLifeEnded();
     TellCoordinatorOfEnd(this);
     if (KeyedValueSink* sink = GetKeyedValueSink())

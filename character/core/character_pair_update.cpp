@@ -15,6 +15,7 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/look.h"
 #include "engine/data/name_key_table.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_type_hash.h"
 #include "engine/world/world.h"
@@ -84,10 +85,6 @@ constexpr int32_t kMode5Word = 5;
 constexpr const char* kLookFormat = "{name}.{table}";
 constexpr const char* kLinkedLook = "paired";
 constexpr const char* kFreeLook = "free";
-
-GameTime Now(const Character* character) {
-    return Character::NowOfCharacter(character);
-}
 
 float Distance(const WorldEntity* a, const WorldEntity* b) {
     const Vec4 d = a->transform.position - b->transform.position;
@@ -431,7 +428,7 @@ bool CharacterGroupRegistry::ChooseTarget(CharacterGroupRegistry* registry, Char
         previousMember = mate;
     const bool near = IsPairNear(registry, mate, head, &group->activityStamp);
     if (near && group->activityStamp < kNeverThreshold)
-        group->activityStamp = head != nullptr ? Now(head) : kNeverTime;
+        group->activityStamp = head != nullptr ? NowOf(head) : kNeverTime;
     uint8_t linkState = group->state;
     uint8_t linkOk = group->state != 3 ? 1 : 0;
     if (const PairLinkObject* link =
@@ -452,7 +449,7 @@ bool CharacterGroupRegistry::ChooseTarget(CharacterGroupRegistry* registry, Char
                     e->GetProbeTransform(&probe);
                     group->targetLocation = LocationRef{};
                     group->targetLocation.position = probe.position;
-                    group->targetStamp = group->activityStamp = Now(e);
+                    group->targetStamp = group->activityStamp = NowOf(e);
                 }
                 const WorldEntity* player = GetPlayerCharacter();
                 if (head != nullptr && head->knowledge != nullptr && player != nullptr) {
@@ -492,7 +489,7 @@ bool CharacterGroupRegistry::ChooseTarget(CharacterGroupRegistry* registry, Char
             } else if (ke != nullptr && !ke->HasStateC() && (ke->HasStateB() || !TimedActive(e))) {
                 outcome = near ? Outcome::Abort : Outcome::Skip;
             } else if (eligible || TimedActive(e) || m == 57) {
-                if (asHead->pairStampA >= kNeverThreshold && Now(e) - asHead->pairStampA < Units(1200))
+                if (asHead->pairStampA >= kNeverThreshold && NowOf(e) - asHead->pairStampA < Units(1200))
                     outcome = Outcome::Abort;
                 else
                     score = kScoreEligible;
@@ -670,7 +667,7 @@ void CharacterGroupRegistry::UpdatePair(CharacterGroupRegistry* registry, Charac
                     if (group->targetScriptId != 0 &&
                         (mateAlert || engaged ||
                          (group->activityStamp >= kNeverThreshold &&
-                          Now(mate) - group->activityStamp > Units(3000))) &&
+                          NowOf(mate) - group->activityStamp > Units(3000))) &&
                         group->regionFlag == 1)
                         group->state = 1;
                     group->activityStamp = kNeverTime;
@@ -708,7 +705,7 @@ void CharacterGroupRegistry::UpdatePair(CharacterGroupRegistry* registry, Charac
         timed = TimedActive(head);
         const KnowledgeEntryBase* hk = Primary(head);
         if (link != nullptr && link->linkState == 2 && (hk == nullptr || hk->HasStateC()) &&
-            Now(head) - static_cast<GameTime>(head->timerStamps[0]) > kIdleLinkSpan)
+            NowOf(head) - static_cast<GameTime>(head->timerStamps[0]) > kIdleLinkSpan)
             link->linkState = 0;
     }
     const uint64_t hadTarget = group->targetScriptId;
@@ -717,7 +714,7 @@ void CharacterGroupRegistry::UpdatePair(CharacterGroupRegistry* registry, Charac
     ApplyTarget(registry, group, chosen);
     if (chosen != nullptr) ++GetCounts().targetChoices;
     if (hadTarget != 0 && chosen == nullptr && k != nullptr && head != nullptr) {
-        head->pairEventDue = Now(head) + Units(1800);
+        head->pairEventDue = NowOf(head) + Units(1800);
         RaisePairEvent(registry, mate, head, 0.0f);
         if (Character::GetRegistryEntry(head) != nullptr)
             if (ActorCoordinator* headGroup = Character::GetCoordinator(head))

@@ -10,6 +10,7 @@
 #include "engine/effects/effect_system.h"
 #include "engine/render/effect_component.h"
 #include "engine/spatial/volume_service.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "entities/events/event_kinds.h"
@@ -40,10 +41,6 @@ Counters g_counts;
 
 void Count(std::atomic<uint64_t>* counter) {
     counter->fetch_add(1, std::memory_order_relaxed);
-}
-
-GameTime Now(const WorldEntity* entity) {
-    return entity->clock != nullptr ? entity->clock->now : GetEntityClock()->now;
 }
 
 bool IsOfKind(const WorldEntity* entity, uint64_t typeHash) {
@@ -158,7 +155,7 @@ void StepBoneEffects(EffectSlotList* list, WorldEntity* character) {
         return;
     VolumeService* volumes = VolumeService::Get();
     const uint32_t filter = character->GetEffectFilterValue(0);
-    const GameTime now = Now(character);
+    const GameTime now = NowOf(character);
     EffectSystem* system = EffectSystem::Get();
     // The list was made for the table's count at spawn: never walk past either.
     const int32_t count = list->count < table->count ? list->count : table->count;

@@ -11,6 +11,7 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/render/debug_draw.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
@@ -109,10 +110,6 @@ constexpr float kPredictProgress = 0.5f;
 constexpr float kPlainProbeProgress = 0.5f;
 constexpr float kPredictPlayPosition = 0.5f;
 constexpr float kSegmentReach = 0.6f;
-
-GameTime Now(const WorldEntity* entity) {
-    return entity->clock != nullptr ? entity->clock->now : GetEntityClock()->now;
-}
 
 uint64_t FrameOf(const WorldEntity* entity) {
     return entity->clock != nullptr ? entity->clock->frame : GetEntityClock()->frame;
@@ -228,7 +225,7 @@ void SideReachController::Init(WorldEntity* entity, SideReachPolicy* ownerPolicy
     clipTime[0] = clipTime[1] = -1.0f;
     for (int32_t i = 0; i < 2; ++i) LimbChainSlot::Init(&slots[i], entity, i, 0, false);
     trackerActive = 0;
-    trackerStamp = altStamp = Now(entity);
+    trackerStamp = altStamp = NowOf(entity);
     forwardHit.valid = forwardNormal.valid = pullPoint.valid = pullNormal.valid = 0;
     pullRotationValid = 0;
     handVelocity = handWeight = 0.0f;
@@ -386,7 +383,7 @@ void SideReachController::ResetAnimation() {
 void SideReachController::ReadProbes(float x) {
     ProbeQuery::Poll(&rays);
     if ((rays.status & ProbeQuery::kSubmittedBit) == 0 || !ProbeQuery::IsReady(&rays)) return;
-    const GameTime now = Now(owner);
+    const GameTime now = NowOf(owner);
     const ProbeHit* above = rays.rayCount >= 6 ? FirstHit(&rays, 5) : nullptr;
     const bool low = above != nullptr && above->normal.y < kLowSurfaceNormalY;
     if (engaged[0] == 0 && engaged[1] == 0) alternateMode = low && policyChoice != 0 ? 1 : 0;
@@ -607,12 +604,12 @@ SideReachController::Score SideReachController::SideReachScore(int32_t side) {
     const float flat = std::sqrt(m * m + q * q);
     const float p = flat > 1e-6f ? q / flat : 0.0f;
     const bool alternate = side == 0 && alternateMode != 0;
-    const float sinceAlt = static_cast<float>(TimeToSeconds(Now(owner) - altStamp));
+    const float sinceAlt = static_cast<float>(TimeToSeconds(NowOf(owner) - altStamp));
     float clip = RemapClamped(kClipFrom, kClipTo, 0.0f, 1.0f, m);
     if (alternate) {
         const float byTime = RemapClamped(0.0f, kAltTimeSpan, 0.0f, 1.0f, sinceAlt);
         clip = std::min(clip, byTime);
-        if (clip > 0.0f && clip < 1.0f) altStamp = Now(owner);
+        if (clip > 0.0f && clip < 1.0f) altStamp = NowOf(owner);
     }
     const float speed = SpeedOf(owner);
     if (blocked[side] != 0 || speed < kScoreSpeed) return {false, 0.0f, clip};
@@ -727,7 +724,7 @@ bool SideReachController::ApplyContact(int32_t side, float dt, bool* keptSide0) 
     AnimParameter* a = Parameter(paramA);
     float c = spring[side];
     if (blocked[side] != 0 && a != nullptr) c = std::min(c, a->current);
-    const GameTime now = Now(owner);
+    const GameTime now = NowOf(owner);
     if (SpeedOf(owner) > kMovingSpeed) lastMotionStamp = now;
     const Transform* hand = LimbChainSlot::GetJointTransform(&slots[side], slots[side].endJoint);
     const Transform world = WorldOf(owner);

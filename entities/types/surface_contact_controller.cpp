@@ -10,6 +10,7 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/render/debug_draw.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
@@ -27,10 +28,6 @@ constexpr float kCorrectiveAngle = 0.2617994f;  // 15 degrees
 const Vec4 kCorrectiveAxisA{1.0f, 0.0f, 0.0f, 0.0f};
 const Vec4 kCorrectiveAxisB{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr uint64_t kProbeMode = 7;
-
-GameTime Now(const WorldEntity* entity) {
-    return entity->clock != nullptr ? entity->clock->now : GetEntityClock()->now;
-}
 
 Vec4 ThirdAxisOf(const Quat& rotation) {
     const Transform turn{{}, rotation};
@@ -126,7 +123,7 @@ void SurfaceContactController::Init(WorldEntity* entity) {
 
 void SurfaceContactController::Activate(float newScale, float blendInTime) {
     if (!IsActive()) {
-        lastMotionStamp = Now(owner);
+        lastMotionStamp = NowOf(owner);
         hitValid[0] = hitValid[1] = 0;
     }
     scale = newScale;
@@ -260,7 +257,7 @@ void SurfaceContactController::Solve() {
 }
 
 void SurfaceContactController::SolveSlot(int32_t i, bool swapped) {
-    const GameTime now = Now(owner);
+    const GameTime now = NowOf(owner);
     if (Length3(VelocityByHook(owner)) > 0.0f) lastMotionStamp = now;
     const Transform* joint = LimbChainSlot::GetJointTransform(&slots[i], slots[i].endJoint);
     if (joint == nullptr) return;

@@ -7,12 +7,14 @@
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/sight_world.h"
 #include "engine/core/fixed_string.h"
 #include "engine/data/curve.h"
 #include "engine/memory/frame_memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/render/effect_visibility.h"
 #include "engine/spatial/probe_queue.h"
+#include "engine/world/entity_queries.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
@@ -58,6 +60,8 @@ constexpr int32_t kFrameTag = 18;
 constexpr float kStrengthMinimumRange = 0.1f;
 // The two probes of a stimulus end this far above and beside its point.
 constexpr Vec4 kProbeOffsets[2] = {{0.0f, 0.3f, 0.0f, 0.0f}, {0.0f, 1.2f, 0.0f, 0.0f}};
+// Bit 2 of a source's sight flags: no character perceives its stimuli.
+constexpr uint8_t kUnperceivedSourceFlag = 0x04;
 // Descriptor kinds whose stimulus point stays where it was posted, whatever the source.
 constexpr int32_t kPointKinds[] = {0, 1, 5, 7, 11, 14};
 // Types an ally's stimulus is heeded for.
@@ -133,7 +137,7 @@ int32_t CheckSource(Character* owner, const StimulusRecord* stimulus, int32_t vi
         if (linkedType && a->IsInactive() && a->linkedHandle == owner->GetHandle()) return 1;
         return -1;
     }
-    const bool actor = Character::Cast(source) != nullptr;
+    const bool actor = Entity::AsActor(source) != nullptr;
     if (!actor && stimulus->type == kPresenceType) {
         if (v.x * v.x + v.z * v.z < kPresenceNearSq && std::fabs(v.y) < kPresenceNearHeight)
             return Fail(text, "a presence too near"), 0;
@@ -252,10 +256,34 @@ NearStimuli FindNearStimuli(const Character* owner, const StimulusSnapshot& snap
     return {positions, StimulusPlaces::QueryNear(snapshot, origin, positions)};
 }
 
+// The owner rides the source: the source carries others and the owner is linked to it.
+bool Rides(const Character* owner, const WorldEntity* source) {
+    if (Entity::AsMountedVehicle(const_cast<WorldEntity*>(source)) == nullptr) return false;
+    EntityHandle linked;
+    return *Entity::GetLinkedHandle(owner, &linked) == source->GetHandle();
+}
+
+// What the stimulus's source settles before any probe; kUndecided leaves it to the rest.
+constexpr int32_t kUndecided = -2;
+int32_t ClassBySource(Character* owner, const StimulusRecord* stimulus) {
+    WorldEntity* entity = stimulus->source.Resolve();
+    const WorldEntity* source = entity != nullptr ? Entity::GetVisibilityComponent(entity) : nullptr;
+    if (source == nullptr) return kUndecided;
+    if ((source->sight.sightFlags & kUnperceivedSourceFlag) != 0) return StimulusProbe::kIgnore;
+    if (Rides(owner, source)) return StimulusProbe::kClear;
+    // A variant's signal to the one it is linked to is for that one's behaviour, not its ears.
+    const CharacterVariantA* variant = CharacterVariantA::CastAny(owner);
+    if (stimulus->type == kSignalType && variant != nullptr && variant->linkedId == source->scriptId)
+        return StimulusProbe::kIgnore;
+    return kUndecided;
+}
+
 // The class of one stimulus, submitting its two probes when it needs them.
 int32_t Classify(PerceptionState* state, const StimulusRecord* stimulus, const Vec4& origin,
                  ProbeQueue* queue, const QueryFilter* filter, StimulusProbe* entry, int32_t* submitted) {
     if (state->skipProbes != 0 || ProbesOff != 0) return StimulusProbe::kClear;
+    const int32_t bySource = ClassBySource(Owner(state), stimulus);
+    if (bySource != kUndecided) return bySource;
     const StimulusDescriptor* d = StimulusRecord::ResolveSource(stimulus, Owner(state));
     if (d == nullptr) return StimulusProbe::kIgnore;
     if (OneOf(kUnprobedCategories, d->category)) return StimulusProbe::kClear;

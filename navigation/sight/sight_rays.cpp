@@ -6,7 +6,9 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component2.h"
 #include "components/slot_components.h"
 #include "engine/actors/sight_world.h"
 #include "engine/memory/frame_memory.h"
@@ -16,6 +18,7 @@
 #include "engine/world/entity_queries.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/sight/character_reads.h"
 #include "navigation/sight/variant_selector.h"
 #include "navigation/sight/view_volume.h"
@@ -47,6 +50,10 @@ constexpr float kAdvanceMinSq = 1.0e-4f;
 constexpr float kHeightRayA = 0.5f;
 constexpr float kHeightRayB = 1.2f;
 constexpr float kSpotReach = 1.5f;
+// Bit 4 of a spot's option flags: the spot offers an over point.
+constexpr uint8_t kSpotHasOverPoint = 0x10;
+constexpr int32_t kCrouchSlot = 2;
+constexpr int32_t kCrouchedState = 2;
 constexpr uint64_t kAdvanceArchetype = 0x61053f0e3ebbd272;
 constexpr Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
 
@@ -99,6 +106,22 @@ bool AdvancesAlternateStart(const Character* owner) {
         return true;
     }
     return owner->typeKey == kAdvanceArchetype && owner->variantCode == 6;
+}
+
+// The target lies in front of the spot's facing, both seen in the horizontal plane.
+bool FacesHorizontally(const Transform& spot, const Vec4& toTarget) {
+    const Vec4 facing = RotateByQuat(spot.rotation, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    const Vec4 a = Normalised(Vec4{facing.x, 0.0f, facing.z, 0.0f});
+    const Vec4 b = Normalised(Vec4{toTarget.x, 0.0f, toTarget.z, 0.0f});
+    return Dot3(a, b) > 0.0f;
+}
+
+// The owner crouches at its spot: its slot-2 component classifies its state as 2.
+bool IsCrouched(const Character* owner) {
+    if (owner->componentTable == nullptr) return false;
+    const auto* component =
+        static_cast<const CharacterComponent2*>(ComponentTable::Get(owner->componentTable, kCrouchSlot));
+    return component != nullptr && component->ClassifyOwnerState() == kCrouchedState;
 }
 
 // Adds the set's rays to the batch; the caller holds the batch lock and checked the room.
@@ -295,14 +318,50 @@ void VariantSelector::BuildRaySet(VariantSelector* selector, WorldEntity* target
 
 bool VariantSelector::GetSpotStartPoints(VariantSelector* selector, WorldEntity* targetActor, Vec4* points,
                                          uint8_t* kinds, int32_t* count) {
-    // No interactive spot of this build offers sight starts: characters use none.
-    (void)selector;
-    (void)targetActor;
-    (void)points;
-    (void)kinds;
-    (void)kSpotReach;
+    const int32_t room = *count;
     *count = 0;
-    return false;
+    Character* owner = OwnerOf(selector);
+    if (owner == nullptr) return false;
+    const InteractiveEntity* spot = InteractiveEntity::CastKind0Any(owner->GetCurrentTarget());
+    if (spot == nullptr) return false;
+    const Vec4 ownerPos = owner->transform.position;
+    if (!(DistanceSquared3(LocationRef::GetPosition(spot->location), ownerPos) <= kSpotReach * kSpotReach))
+        return false;
+    const Vec4 view = ViewPosition(owner);
+    if (!FacesHorizontally(spot->world, targetActor->transform.position - view)) return false;
+
+    const KnowledgeEntryBase* entry =
+        owner->knowledge != nullptr
+            ? ActorKnowledge::FindNewestByHandle(owner->knowledge, targetActor->GetHandle())
+            : nullptr;
+    const bool ownPoint = !IsCrouched(owner) || (entry != nullptr && entry->IsConfirmed());
+    const auto add = [&](uint8_t kind, const Vec4& point) {
+        if (*count == room) return;
+        points[*count] = point;
+        kinds[(*count)++] = kind;
+    };
+    const auto addPeek = [&] { add(1, ownPoint ? PeekPointFor(owner, spot) : SpotPeekPoint(spot)); };
+    switch (spot->subKind) {
+        case 0:
+        case 1:
+            addPeek();
+            break;
+        case 2:
+        case 3:
+            if ((spot->flags & kSpotHasOverPoint) != 0) add(2, OverPointFor(owner, spot));
+            addPeek();
+            break;
+        case 4:
+            add(2, OverPointFor(owner, spot));
+            break;
+        default: {
+            Vec4 raised = view;
+            raised.y = std::max(raised.y, ownerPos.y + kStartLift);
+            add(2, raised);
+            break;
+        }
+    }
+    return true;
 }
 
 namespace {

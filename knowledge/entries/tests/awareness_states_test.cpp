@@ -5,6 +5,8 @@
 
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/history_log.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
@@ -373,18 +375,25 @@ TEST_F(StateTest, EnteringALevelArmsTheMeterDirectOrNotAndClearsTheLevelsItStart
         int32_t level;
         bool direct;
         bool levelsCleared;
-    } cases[] = {{0, false, true}, {1, true, true}, {2, true, false}, {3, true, false}, {4, false, true}};
+        bool refreshed;  // the entry's refresh stamp becomes now
+    } cases[] = {{0, false, true, true},
+                 {1, true, true, false},
+                 {2, true, false, false},
+                 {3, true, false, false},
+                 {4, false, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         KnowledgeEntryA entry;
         Start(&entry);
         entry.SightLevel = 2;
         entry.HearLevel = 3;
+        entry.LastRefresh = kInvalidTime;
         entry.Awareness.Direct = c.direct ? 0 : 1;
         entry.SwitchToLevel(c.level);
         entry.SyncRunner();
         EXPECT_EQ(entry.Awareness.Direct != 0, c.direct);
         EXPECT_EQ(entry.SightLevel == 0 && entry.HearLevel == 0, c.levelsCleared);
+        EXPECT_EQ(entry.LastRefresh == Now(), c.refreshed);
     }
 }
 
@@ -463,6 +472,48 @@ TEST_F(StateTest, AFlaggedSubjectWhoseMemoryForbidsAnEncounterStandsTheAlertedOw
     subject.eventTracker = bound.eventTracker = nullptr;
 }
 
+TEST_F(StateTest, AnOwnerThatConfirmedThePlayerDoesNotStandDownFromAFlaggedSubject) {
+    Character subject;
+    EventTracker memory;
+    subject.flags = Character::kClassFlag;
+    subject.eventTracker = &memory;
+    memory.encounterAllowed = 0;
+    Character player;
+    SetPlayerCharacter(&player);
+    CharacterKnowledge knowledge;
+    knowledge.Attach(owner_.GetHandle());
+    owner_.knowledge = &knowledge;
+    KnowledgeEntryA aboutPlayer;
+    aboutPlayer.Initialise(owner_.GetHandle(), nullptr, 7);
+    aboutPlayer.Perception.subjectHandle = player.GetHandle();
+    knowledge.AppendEntry(&aboutPlayer);
+    for (const auto& [playerLevel, standsDown] : {std::pair{1, true}, std::pair{2, false}}) {
+        SCOPED_TRACE(playerLevel);
+        aboutPlayer.SwitchToLevel(playerLevel);
+        aboutPlayer.SyncRunner();
+        KnowledgeEntryA entry;
+        Start(&entry, 2);
+        entry.Perception.subjectHandle = subject.GetHandle();
+        entry.Perception.flags |=
+            PerceptionRecord::kPositionUpdated | PerceptionRecord::kReportedFromDescriptor;
+        Advance(1);
+        entry.Update();
+        entry.SyncRunner();
+        EXPECT_EQ(entry.Level == 4, standsDown);
+    }
+    // Without a player there is no one to have confirmed.
+    SetPlayerCharacter(nullptr);
+    KnowledgeEntryA entry;
+    Start(&entry, 2);
+    entry.Perception.subjectHandle = subject.GetHandle();
+    entry.Perception.flags |= PerceptionRecord::kPositionUpdated | PerceptionRecord::kReportedFromDescriptor;
+    entry.Update();
+    entry.SyncRunner();
+    EXPECT_EQ(entry.Level, 4);
+    knowledge.UnlinkEntry(&aboutPlayer);
+    owner_.knowledge = nullptr;
+}
+
 TEST_F(StateTest, LeavingTheAlertForgetsThePathPoint) {
     KnowledgeEntryA entry;
     Start(&entry, 2);
@@ -470,6 +521,309 @@ TEST_F(StateTest, LeavingTheAlertForgetsThePathPoint) {
     entry.SwitchToLevel(3);
     entry.SyncRunner();
     EXPECT_EQ(entry.PathPointFlag, 0);
+}
+
+// A character that may not act now.
+class DownedCharacter : public Character {
+public:
+    bool IsOutOfAction() const override { return true; }
+};
+
+// An entry that may pursue its subject, as the table tests of a pursuer answer.
+class PursuingEntry : public ScriptedEntry {
+public:
+    bool MayPursue() const override { return true; }
+    GameTime* StampC(GameTime* out) const override {
+        *out = contactAt;
+        return out;
+    }
+    GameTime contactAt = kInvalidTime;
+};
+
+TEST_F(StateTest, AModeOneWatcherAlertsOnADownedSubjectSeenOrHeardWithin300Units) {
+    struct Case {
+        const char* what;
+        int32_t stamp;  // the meter's stamp set: 2 seen, 5 heard; -1 none
+        int64_t ago;    // units
+        bool alerted;
+    } cases[] = {
+        {"seen just now", 2, 0, true},
+        {"heard 300 units ago", 5, 300, true},
+        {"seen 301 units ago", 2, 301, false},
+        {"heard 301 units ago", 5, 301, false},
+        {"neither", -1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownedCharacter downed;
+        downed.transform.position = Vec4{4.0f, 0.0f, 2.0f, 1.0f};
+        ScriptedEntry entry;
+        entry.mode = 1;
+        Start(&entry);
+        entry.Perception.subjectHandle = downed.GetHandle();
+        entry.Perception.sourceHandle = owner_.GetHandle();
+        if (c.stamp >= 0) entry.Awareness.Stamps[c.stamp] = Now() - Units(c.ago);
+        entry.Update();
+        EXPECT_EQ(entry.CurrentState()->GetLevel(), c.alerted ? 2 : 0);
+        EXPECT_EQ(entry.Perception.sourceHandle.IsSet(), !c.alerted) << "the source is dropped";
+        if (c.alerted) {
+            EXPECT_FLOAT_EQ(entry.Perception.lastPosition.transform.position.x, 4.0f);
+            EXPECT_EQ(entry.Perception.lastPositionStamp, Now());
+        }
+    }
+}
+
+TEST_F(StateTest, AModeOneWatcherHeardAtFullSearchesUnlessTheEventHadAnArgumentOrWasNear) {
+    struct Case {
+        const char* what;
+        int32_t argument;
+        uint8_t heardNear;
+        int32_t level;
+    } cases[] = {
+        {"heard at full without an argument: searching", 0, 0, 3},
+        {"an argument: alerted", 1, 0, 2},
+        {"heard near: the meter is full, alerted", 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedEntry entry;
+        entry.mode = 1;
+        Start(&entry);
+        AwarenessMeter& meter = entry.Awareness;
+        meter.LastEvent.value = 0x77;
+        meter.LastEvent.eventArg = c.argument;
+        meter.LastEvent.Stamp(Now());
+        meter.Stamps[5] = Now();
+        meter.HearingValue = AwarenessMeter::kFullLevel;
+        meter.MaxHearingClass = 2;
+        meter.HeardNear = c.heardNear;
+        entry.Update();
+        EXPECT_EQ(entry.CurrentState()->GetLevel(), c.level);
+        if (c.level == 2) {
+            EXPECT_EQ(entry.Perception.descriptorValue, 0x77u) << "an alert takes the stored event's value";
+        }
+    }
+}
+
+TEST_F(StateTest, ASuspicionCachesItsOwnersEventFlagOnItsFirstUpdate) {
+    KnowledgeEntryA entry;
+    Start(&entry, 1);
+    auto* state = dynamic_cast<SuspectState*>(entry.CurrentState());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->flags & SuspectState::kEventFlagCached, 0);
+    entry.Update();
+    ASSERT_EQ(entry.CurrentState(), state);
+    EXPECT_NE(state->flags & SuspectState::kEventFlagCached, 0)
+        << "a subject the post keeps nothing of is flagged";
+}
+
+TEST_F(StateTest, AnAlertSeesItsSubjectOnlyAtAPositionADescriptorReported) {
+    CharacterVariantD variantD;
+    constexpr uint8_t kBoth = PerceptionRecord::kPositionUpdated | PerceptionRecord::kReportedFromDescriptor;
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        bool variantDSubject;
+        bool seen;
+    } cases[] = {
+        {"a reported position", kBoth, false, true},
+        {"a position no descriptor reported", PerceptionRecord::kPositionUpdated, false, false},
+        {"a report without a position", PerceptionRecord::kReportedFromDescriptor, false, false},
+        {"a variant-D subject is not seen so", kBoth, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedEntry entry;
+        entry.mode = 0;
+        Start(&entry, 2);
+        if (c.variantDSubject) entry.Perception.subjectHandle = variantD.GetHandle();
+        entry.Perception.flags |= c.flags;
+        auto* state = dynamic_cast<AlertState*>(entry.CurrentState());
+        ASSERT_NE(state, nullptr);
+        Advance(1);
+        state->Update();
+        EXPECT_EQ(state->LastSeen == Now(), c.seen);
+    }
+}
+
+TEST_F(StateTest, AVariantDOwnerGivesADownedSubjectAReactDeadlineOnce) {
+    CharacterVariantD watcher;
+    watcher.clock = &clock_;
+    watcher.registryEntry = owner_.registryEntry;
+    DownedCharacter downed;
+    Character able;
+    struct Case {
+        const char* what;
+        Character* owner;
+        Character* subject;
+        bool deadline;
+    } cases[] = {
+        {"a variant-D owner and a downed subject", &watcher, &downed, true},
+        {"an able subject", &watcher, &able, false},
+        {"a plain owner", &owner_, &downed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedEntry entry;
+        entry.mode = 0;
+        entry.Initialise(c.owner->GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = c.subject->GetHandle();
+        entry.SwitchToLevel(2);
+        entry.SyncRunner();
+        AlertAndSee(&entry);  // sight is not lost, so the update goes on to the deadline
+        entry.LastAccepted = entry.Perception.lastPositionStamp = Now();
+        entry.ReactDeadline = kInvalidTime;
+        entry.CurrentState()->Update();
+        if (!c.deadline) {
+            EXPECT_EQ(entry.ReactDeadline, kInvalidTime);
+            continue;
+        }
+        EXPECT_GE(entry.ReactDeadline, Now() + Units(1) / 2);
+        EXPECT_LE(entry.ReactDeadline, Now() + Units(3) / 2);
+        const GameTime first = entry.ReactDeadline;
+        Advance(1);
+        entry.CurrentState()->Update();
+        EXPECT_EQ(entry.ReactDeadline, first) << "a deadline once set stands";
+    }
+}
+
+TEST_F(StateTest, AModeThreePursuerFollowsItsSubjectAndLosesItOnAFarMove) {
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    GetSharedSettingsRecord()->pursuitFlag = 1;
+    GetSharedSettingsRecord()->farDistance = 3.0f;
+    Character runner;
+    struct Case {
+        const char* what;
+        int32_t mode;
+        WorldEntity* subject;
+        float x;  // where the subject stands now; it was last known at the origin
+        bool followed;
+        bool lost;
+        int32_t pending;     // the level the runner is asked for; -1 for none
+        int64_t contactAgo;  // units; -1 for never
+    } cases[] = {
+        {"a short move is followed", 3, &runner, 2.0f, true, false, -1, -1},
+        {"a far move is followed and lost", 3, &runner, 5.0f, true, true, -1, -1},
+        {"mode 0 does not follow", 0, &runner, 5.0f, false, false, -1, -1},
+        {"a subject that is no character is searched for", 3, &subject_, 5.0f, false, false, 3, -1},
+        {"a contact 75 units ago holds the pursuit", 3, &runner, 2.0f, false, false, -1, 75},
+        {"a contact 76 units ago does not", 3, &runner, 2.0f, true, false, -1, 76},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.subject->transform.position = Vec4{c.x, 0.0f, 0.0f, 1.0f};
+        PursuingEntry entry;
+        entry.mode = c.mode;
+        entry.contactAt = c.contactAgo < 0 ? kInvalidTime : Now() - Units(c.contactAgo);
+        Start(&entry, 2);
+        HistoryRecord records[4];
+        HistoryLog history;
+        HistoryLog::Init(&history, records, 4);
+        entry.History = &history;
+        entry.Perception.subjectHandle = c.subject->GetHandle();
+        AlertAndSee(&entry);
+        entry.Perception.lastPosition.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        entry.Perception.lastPositionStamp = Now() - Units(5);
+        entry.LastAccepted = Now();
+        auto* state = dynamic_cast<AlertState*>(entry.CurrentState());
+        ASSERT_NE(state, nullptr);
+        state->Update();
+        EXPECT_EQ(entry.Perception.lastPositionStamp == Now(), c.followed);
+        EXPECT_EQ(history.Count == 1 && records[0].Kind == HistoryRecord::kPosition, c.followed)
+            << "the position history hook runs before the position is taken";
+        if (c.followed) {
+            EXPECT_FLOAT_EQ(entry.Perception.lastPosition.transform.position.x, c.x);
+        }
+        EXPECT_EQ(state->LostSince == Now(), c.lost);
+        EXPECT_EQ(
+            entry.Runner.GetPendingSwitch() != nullptr ? AwarenessStates::LevelOfRunner(&entry.Runner) : -1,
+            c.pending);
+    }
+    subject_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+}
+
+TEST_F(StateTest, KindsTwoAndThreeNeedASoundAndAPartialSightAFreshPursuit) {
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    GetSharedSettingsRecord()->pursuitTime = 20.0f;
+    struct Case {
+        const char* what;
+        int32_t kind;
+        bool heard;
+        bool partialSight;
+        int64_t enteredAgo;  // units
+        int32_t level;
+    } cases[] = {
+        {"kind 2 heard lately keeps sight", 2, true, false, 1, 2},
+        {"kind 3 heard lately keeps sight", 3, true, false, 1, 2},
+        {"kind 2 unheard searches", 2, false, false, 1, 3},
+        {"partial sight in a fresh pursuit keeps sight", 0, false, true, 1, 2},
+        {"partial sight past the pursuit time searches", 0, false, true, 21, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedEntry entry;
+        Start(&entry, 2);
+        entry.mode = 0;
+        AlertAndSee(&entry);
+        entry.Kind = c.kind;
+        entry.LastAccepted = Now();
+        entry.Perception.lastPositionStamp = Now();
+        if (c.heard) entry.Awareness.Stamps[5] = Now();
+        if (c.partialSight) entry.Flags2 |= KnowledgeEntry::kF2PartialSight;
+        auto* state = dynamic_cast<AlertState*>(entry.CurrentState());
+        ASSERT_NE(state, nullptr);
+        state->EnteredAt = Now() - Units(c.enteredAgo);
+        state->Update();
+        EXPECT_EQ(AwarenessStates::LevelOfRunner(&entry.Runner), c.level);
+    }
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+}
+
+// An owner whose fallback tracked entity is the one a test names.
+class TrackingOwner : public Character {
+public:
+    EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override {
+        *out = tracked;
+        return out;
+    }
+    EntityHandle tracked;
+};
+
+TEST_F(StateTest, AFullSearchIsAlertedAgainOnlyWhileTheOwnerTracksAFallbackEntity) {
+    TrackingOwner owner;
+    owner.clock = &clock_;
+    owner.registryEntry = owner_.registryEntry;
+    for (const bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking);
+        owner.tracked = tracking ? subject_.GetHandle() : EntityHandle{};
+        KnowledgeEntryA entry;
+        entry.Initialise(owner.GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = subject_.GetHandle();
+        entry.SwitchToLevel(3);
+        entry.SyncRunner();
+        entry.Awareness.LastEvent.value = 0x5151;
+        entry.Awareness.LastEvent.Stamp(Now());
+        entry.Awareness.SetForcedLevel(AwarenessMeter::kFullLevel, &entry);
+        entry.CurrentState()->Update();
+        EXPECT_EQ(AwarenessStates::LevelOfRunner(&entry.Runner), tracking ? 2 : 3);
+        EXPECT_EQ(entry.Perception.descriptorValue == 0x5151u, tracking) << "the stored event's value";
+    }
+}
+
+TEST_F(StateTest, ASearchLowForMoreThan150UnitsReturnsToWatchingWithinItsOwnUpdate) {
+    for (const auto& [lowFor, level] : {std::pair{150, 3}, std::pair{151, 0}}) {
+        SCOPED_TRACE(lowFor);
+        KnowledgeEntryA entry;
+        Start(&entry, 3);
+        entry.CurrentState()->Update();  // the low window opens
+        Advance(lowFor);
+        entry.CurrentState()->Update();
+        EXPECT_EQ(entry.Level, level) << "the runner is synchronised at once";
+        if (level == 0) {
+            EXPECT_EQ(entry.LevelSince, Now());
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "character/variants/character_variant_d.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/sight_world.h"
 #include "engine/core/assert.h"
 #include "engine/core/fixed_string.h"
 #include "engine/core/services.h"
@@ -18,12 +20,17 @@
 #include "engine/spatial/probe_queue.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/event_service.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/perception/dampening_volume_list.h"
 #include "navigation/perception/perception.h"
+#include "navigation/perception/perception_run_counts.h"
 #include "navigation/perception/source_classes.h"
 #include "navigation/perception/stimulus_places.h"
 #include "options/frame_state.h"
@@ -167,6 +174,11 @@ TEST_F(PerceptionTest, TheDecisionWeighsRangeClassDampeningAndLight) {
     EXPECT_FALSE(Perceives(At(kNoise, 5.0f), -1));
     EXPECT_TRUE(Perceives(At(kNoise, 1.5f), -1));
     EXPECT_TRUE(Perceives(At(kNoise, 5.0f), 0)) << "a clear view needs no light";
+    EffectVisibility::SetSceneLevels(0.5f, 0.5f);
+    EXPECT_TRUE(Perceives(At(kNoise, 5.0f), -1)) << "just as far as the light reaches";
+    float lit = -1.0f;
+    EXPECT_TRUE(Perceives(At(kNoise, 2.0f), -1, &lit));
+    EXPECT_FLOAT_EQ(lit, 5.0f) << "the range the light leaves";
 
     StimulusRecord weak = At(kNoise, 6.0f);
     weak.hasExtraFactor = 1;
@@ -176,6 +188,7 @@ TEST_F(PerceptionTest, TheDecisionWeighsRangeClassDampeningAndLight) {
     FixedStringOf<256> text;
     EXPECT_FALSE(Perception::CanPerceive(&owner_.perception, &weak, 0, &text, nullptr));
     EXPECT_NE(std::string(text.Text()).find("out of range"), std::string::npos) << text.Text();
+    EXPECT_NE(std::string(text.Text()).find("extra 0.50"), std::string::npos) << text.Text();
 }
 
 TEST_F(PerceptionTest, CapsVerticalLimitsAndFullDampening) {
@@ -224,6 +237,176 @@ TEST_F(PerceptionTest, AlliesAreHeardOnlyForTheirTypesAndSeenTypesNeedAClearView
     EXPECT_TRUE(Perception::IsIrrelevant(&owner_.perception, &unknown)) << "no descriptor";
     EXPECT_EQ(Perception::KindGroup(13), 5);
     EXPECT_EQ(Perception::KindGroup(11), 0);
+}
+
+TEST_F(PerceptionTest, TheSourceSettlesSomeClassesBeforeAnyProbe) {
+    owner_.perception.skipProbes = 0;
+    Character vehicle;
+    vehicle.team = kOtherTeam;
+    vehicle.scriptId = 77;
+    ActorSightObjects carries;
+    carries.mountedVehicle = 1;
+    ActorSightObjects riding;
+    riding.linked = vehicle.GetHandle();
+    const auto classOf = [&](PerceptionState* state, const StimulusRecord& record) {
+        StimulusRing::Clear(GetStimulusRing());
+        Post(record);
+        Perception::ProbePass(state, queue_);
+        return state->entries[0].visibilityClass;
+    };
+    EXPECT_EQ(classOf(&owner_.perception, At(kNoise, 5.0f, &vehicle)), StimulusProbe::kPending);
+    vehicle.sight.sightFlags |= 0x04;
+    EXPECT_EQ(classOf(&owner_.perception, At(kNoise, 5.0f, &vehicle)), StimulusProbe::kIgnore)
+        << "a source no one perceives";
+    vehicle.sight.sightFlags &= static_cast<uint8_t>(~0x04);
+    vehicle.sight.actorObjects = &carries;
+    owner_.sight.actorObjects = &riding;
+    EXPECT_EQ(classOf(&owner_.perception, At(kNoise, 5.0f, &vehicle)), StimulusProbe::kClear)
+        << "the owner rides it: in the clear, unprobed";
+    EXPECT_EQ(queue_->used, 2u) << "only the first stimulus was probed";
+    owner_.sight.actorObjects = nullptr;
+    vehicle.sight.actorObjects = nullptr;
+
+    // A variant-A owner ignores the signals of the entity its linked id names.
+    StimulusDescriptor signal = Descriptor(Perception::kSignalType);
+    StimulusTypes::Register(&signal);
+    CharacterVariantA variant;
+    variant.team = kOwnTeam;
+    PerceptionState state;
+    PerceptionState::Init(&state, variant.GetHandle());
+    state.skipProbes = 0;
+    StimulusRecord call = At(Perception::kSignalType, 5.0f, &vehicle);
+    EXPECT_EQ(classOf(&state, call), StimulusProbe::kPending);
+    variant.linkedId = vehicle.scriptId;
+    EXPECT_EQ(classOf(&state, call), StimulusProbe::kIgnore);
+    EXPECT_EQ(classOf(&state, At(kNoise, 5.0f, &vehicle)), StimulusProbe::kPending) << "other types";
+}
+
+TEST_F(PerceptionTest, TheTwoProbesRiseFromTheStimulusPointToTwoHeights) {
+    owner_.perception.skipProbes = 0;
+    Post(At(kNoise, 5.0f));
+    ASSERT_EQ(Perception::ProbePass(&owner_.perception, queue_), 2);
+    const StimulusProbe& entry = owner_.perception.entries[0];
+    const ProbeQueue::Probe& low = queue_->probes[entry.probeIds[0]];
+    const ProbeQueue::Probe& high = queue_->probes[entry.probeIds[1]];
+    Vec4 origin;
+    Character::GetPerceptionOrigin(&owner_, &origin);
+    EXPECT_EQ(low.from, origin);
+    EXPECT_FLOAT_EQ(low.to.x, 5.0f);
+    EXPECT_GT(low.to.y, 1.6f);
+    EXPECT_GT(high.to.y, low.to.y);
+}
+
+TEST_F(PerceptionTest, AKindThatMarksAPlaceKeepsThePostedPointElseTheSourceIsWhereItIs) {
+    source_.transform.position = {1.0f, 0.0f, 0.0f, 1.0f};
+    for (const auto& [kind, x] :
+         {std::pair{0, 5.0f}, std::pair{1, 5.0f}, std::pair{5, 5.0f}, std::pair{7, 5.0f}, std::pair{11, 5.0f},
+          std::pair{14, 5.0f}, std::pair{3, 1.0f}, std::pair{15, 1.0f}}) {
+        noise_.kind = kind;
+        StimulusRing::Clear(GetStimulusRing());
+        knowledge_->perceivedCount = 0;
+        Post(At(kNoise, 5.0f));
+        Perception::ProbePass(&owner_.perception, queue_);
+        Perception::ConsumePass(&owner_.perception, queue_);
+        ASSERT_EQ(knowledge_->perceivedCount, 1u) << kind;
+        EXPECT_EQ(knowledge_->perceived[0].point.x, x) << kind;
+    }
+}
+
+TEST_F(PerceptionTest, AVariantDSourceIsHeardFarOnlyByOneSureOfThePlayer) {
+    noise_.baseRange = 40.0f;
+    CharacterVariantD variant;
+    variant.team = kOtherTeam;
+    Character player;
+    SetPlayerCharacter(&player);
+    const StimulusRecord near = At(kNoise, 10.0f, &variant);
+    const StimulusRecord far = At(kNoise, 20.0f, &variant);
+    EXPECT_TRUE(Perceives(near, 0));
+    EXPECT_FALSE(Perceives(far, 0)) << "nothing known of the player";
+    SubjectEntry aboutPlayer;
+    aboutPlayer.subject = player.GetHandle();
+    knowledge_->AppendEntry(&aboutPlayer);
+    EXPECT_FALSE(Perceives(far, 0)) << "the player unconfirmed";
+    aboutPlayer.confirmed = true;
+    EXPECT_TRUE(Perceives(far, 0));
+    knowledge_->UnlinkEntry(&aboutPlayer);
+    ActorKnowledge* knowledge = owner_.knowledge;
+    owner_.knowledge = nullptr;
+    EXPECT_FALSE(Perceives(far, 0)) << "an owner without knowledge";
+    EXPECT_TRUE(Perceives(near, 0));
+    owner_.knowledge = knowledge;
+    SetPlayerCharacter(nullptr);
+}
+
+TEST_F(PerceptionTest, APresenceWithoutAnActorIsNotPerceivedRightAtTheOwner) {
+    StimulusDescriptor presence = Descriptor(Perception::kPresenceType);
+    StimulusTypes::Register(&presence);
+    WorldEntity thing;
+    Vec4 origin;
+    Character::GetPerceptionOrigin(&owner_, &origin);
+    struct Case {
+        float across;
+        float below;
+        bool perceived;
+    };
+    for (const Case c : {Case{0.5f, 1.0f, false}, Case{0.5f, 2.0f, true}, Case{1.0f, 1.0f, true}}) {
+        StimulusRecord record = At(Perception::kPresenceType, 0.0f);
+        record.source = record.instigator = thing.GetHandle();
+        record.point = {origin.x + c.across, origin.y - c.below, origin.z, 1.0f};
+        EXPECT_EQ(Perceives(record, 0), c.perceived) << c.across << " " << c.below;
+    }
+    StimulusRecord fromActor = At(Perception::kPresenceType, 0.5f);
+    EXPECT_TRUE(Perceives(fromActor, 0)) << "an actor's presence";
+}
+
+TEST_F(PerceptionTest, AnAlarmOrACallFromACharacterIsRaisedForTheOwnerWithWhoAndHowFar) {
+    StimulusDescriptor call = Descriptor(Perception::kCallType);
+    StimulusTypes::Register(&call);
+    EventService service;
+    ServiceLocator::Register(kEventServiceId, &service, sizeof(EventService));
+    source_.transform.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    source_.scriptId = 0x5150;
+    owner_.scriptId = 0x4242;
+    uint64_t name = 0;
+    Character::GetEffectiveNameHash(&source_, &name);
+    for (const auto& [type, event] :
+         {std::pair{kNoise, uint64_t{0}}, std::pair{Perception::kAlarmType, Perception::kAlarmEvent},
+          std::pair{Perception::kCallType, Perception::kCallEvent}}) {
+        ResetDeferredQueueStoreForTests();
+        StimulusRing::Clear(GetStimulusRing());
+        Post(At(type, 5.0f));
+        Perception::ProbePass(&owner_.perception, queue_);
+        Perception::ConsumePass(&owner_.perception, queue_);
+        DeferredQueueStore* store = GetDeferredQueueStore();
+        if (event == 0) {
+            EXPECT_EQ(store->count, 0) << "a plain noise raises nothing";
+            continue;
+        }
+        ASSERT_EQ(store->count, 1) << std::hex << type;
+        auto* raised = static_cast<PendingRaise*>(store->items[0]);
+        EXPECT_EQ(raised->eventKey, event);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, kEventRoleKeys[0]).GetKey(), owner_.scriptId);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, Perception::kSourceNameKey).GetKey(), name);
+        EXPECT_FLOAT_EQ(ResponseRules::FindValue(raised->values, Perception::kSourceDistanceKey).GetFloat(),
+                        5.0f);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, Perception::kSourceIdKey).GetKey(), 0x5150u);
+    }
+    ResetDeferredQueueStoreForTests();
+    ServiceLocator::Register(kEventServiceId, nullptr, 0);
+}
+
+TEST_F(PerceptionTest, TheRunCountsTheProbesSentAndADisabledConsumeLeavesNoEntries) {
+    ResetPerceptionRunTotals();
+    owner_.perception.skipProbes = 0;
+    Post(At(kNoise, 5.0f));
+    Post(At(kNoise, 6.0f));
+    ASSERT_EQ(Perception::ProbePass(&owner_.perception, queue_), 4);
+    EXPECT_EQ(GetPerceptionRunTotals().probeRays, 4u);
+    owner_.perception.disabled = 1;
+    Perception::ConsumePass(&owner_.perception, queue_);
+    EXPECT_EQ(owner_.perception.entryCount, 0u);
+    EXPECT_EQ(owner_.perception.entries, nullptr);
+    EXPECT_EQ(GetPerceptionRunTotals().perceived, 0u);
 }
 
 TEST_F(PerceptionTest, TheProbePassClassifiesAndProbesOnlyWhatCouldBePerceived) {

@@ -59,4 +59,15 @@ TEST_F(TrackedViewTest, OnlyTheTrackedViewReachesBeyondTheRange) {
     EXPECT_FALSE(Perceives()) << "the status bit keeps the owner from looking";
 }
 
+TEST_F(TrackedViewTest, TheTrackedViewIsChosenByTheTrackedEntitysState) {
+    observer_->tracked = source_;
+    SightProfile wide = profile_;
+    wide.primaryView.rangeOnly = 1;
+    for (auto& cell : grid_.profiles[0]) cell = nullptr;
+    grid_.profiles[3][0] = &wide;
+    EXPECT_FALSE(Perceives()) << "a calm target's row holds no view";
+    source_->sight.stateLevel = 3;
+    EXPECT_TRUE(Perceives());
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 
 #include "engine/core/assert.h"
 #include "navigation/routes/route_graph.h"
+#include "navigation/routes/route_system.h"
 #include "navigation/routes/tests/route_fixture.h"
 
 namespace {
@@ -94,6 +96,58 @@ TEST_F(RouteSearchTest, ABackwardJunctionCostsTheUnlinkedStep) {
     EXPECT_EQ(links.count, 1) << "a route is left at or after the fraction it is entered at";
 }
 
+TEST_F(RouteSearchTest, ARouteEnteredWhereItIsLeftIsAStepOfThePath) {
+    const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* exit = routes_.Add({P(10.5f, 0, 0), P(20.5f, 0, 0)});
+    const auto graph = Build({{road}, {exit, 0, 1}});
+    RoutePath path;
+
+    ASSERT_TRUE(graph->FindPathToExit(1.0f, kAgent, &path, graph->routes[0]));
+    ASSERT_EQ(path.count, 2);
+    ExpectStep(path, 0, 0, 1.0f, 1.0f);
+    ExpectStep(path, 1, 2, 0.0f, 1.0f);
+    EXPECT_NEAR(path.totalCost, 1.0f + 10.0f + 1.0f, 1e-4f);
+}
+
+TEST_F(RouteSearchTest, TheSearchTotalsCountEachSearchRunAndEachThatReachedItsGoal) {
+    // Route 0/1 is the exit; route 2/3 leads onto it.
+    const RouteCarrier* exit = routes_.Add({P(10.5f, 0, 0), P(20.5f, 0, 0)});
+    const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const auto graph = Build({{exit, 0, 1}, {road}});
+    const RouteGraph empty;
+    RouteHandle beyond = graph->routes[0];
+    beyond.index = graph->routeCount;
+    RoutePath path;
+    struct Case {
+        const char* what;
+        std::function<bool()> search;
+        bool found;
+        uint64_t searches;
+        uint64_t reached;
+    };
+    const Case cases[] = {
+        {"the goal is route 0", [&] { return graph->FindPathToExit(0.5f, kAgent, &path, graph->routes[2]); },
+         true, 1, 1},
+        {"no exit ahead", [&] { return graph->FindPathToExit(0.5f, kAgent, &path, graph->routes[3]); }, false,
+         1, 0},
+        {"a start past the graph's routes",
+         [&] { return graph->FindPathToExit(0.5f, kAgent, &path, beyond); }, false, 0, 0},
+        {"a point search from past the graph's routes",
+         [&] { return graph->FindPathToPoint(beyond, 0.5f, P(5, 0, 0), kAgent, &path, 0); }, false, 0, 0},
+        {"an empty graph", [&] { return empty.FindPathToExit(0.5f, kAgent, &path, RouteHandle::Null()); },
+         false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RouteSystem::ResetSearchTotals();
+        EXPECT_EQ(c.search(), c.found);
+        const RouteSystem::SearchTotals totals = RouteSystem::GetSearchTotals();
+        EXPECT_EQ(totals.searches, c.searches);
+        EXPECT_EQ(totals.reached, c.reached);
+    }
+    RouteSystem::ResetSearchTotals();
+}
+
 // Route 0/1 along x in two segments; route 2/3 branches off at x = 5, ahead and to +z; route
 // 4/5 continues from the end of route 0 and comes back above it at z = 5.
 class PointSearchTest : public RouteSearchTest {
@@ -160,6 +214,8 @@ TEST_F(PointSearchTest, ReservationsOfOtherAgentsAddToTheCost) {
     const Case second[] = {
         {"a reversed handle at 0.6 stands in the raw first segment", 1, 0.6f, 0.6f, RouteSearch::BlockedCost},
         {"a reversed handle at 0.4 stands in the raw second segment", 1, 0.4f, 0.4f, 0.0f},
+        {"a reversed handle going from 0.4 to 0.6 moves on to the raw first segment", 1, 0.4f, 0.6f,
+         RouteSearch::NextBlockedCost + RouteSearch::NextSegmentCost},
     };
     const Case third[] = {
         {"the next segment is taken", 0, 0.4f, 0.6f,
@@ -179,6 +235,37 @@ TEST_F(PointSearchTest, ReservationsOfOtherAgentsAddToTheCost) {
     run(0, 0, first, std::size(first));
     run(1, 0, second, std::size(second));
     run(0, 1, third, std::size(third));
+}
+
+TEST_F(PointSearchTest, AStepOntoAnotherRouteCostsTheTwinOfTheNextRouteBeingHeld) {
+    graph_->Reserve(3, 0, kOtherAgent);  // the branch's reversed twin
+    float factor = 1.0f;
+    EXPECT_EQ(graph_->ReservationPenalty(0, 2, 0.5f, 0.0f, kAgent, &factor),
+              RouteSearch::NextBlockedCost + RouteSearch::TwinCost);
+    EXPECT_EQ(factor, 1.0f - RouteSearch::RouteChangeDecay);
+}
+
+TEST_F(PointSearchTest, AnExitRouteIsNeverTheGoalOfAPointSearch) {
+    // The branch off route 0 at x = 5 is an exit and the target lies on it; the agent stands
+    // past it, and the route back may not be a goal.
+    graph_->routes[2].exit = 1;
+    graph_->routes[3].exit = 1;
+    graph_->routes[4].noGoal = 1;
+    RoutePath path;
+    ASSERT_TRUE(graph_->FindPathToPoint(graph_->routes[0], 0.95f, P(5.75f, 0, 2), kAgent, &path, 0));
+    ASSERT_EQ(path.count, 1);
+    ExpectStep(path, 0, 0, 0.95f, 0.95f);
+}
+
+TEST_F(RouteSearchTest, OfTwoGoalRoutesAsNearTheTargetThePointSearchTakesTheFirstReached) {
+    // The target lies halfway across the gap between route 0's end and route 2's start.
+    const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* next = routes_.Add({P(10.5f, 0, 0), P(20, 0, 0)});
+    const auto graph = Build({{road}, {next}});
+    RoutePath path;
+    ASSERT_TRUE(graph->FindPathToPoint(graph->routes[0], 1.0f, P(10.25f, 0, 0), kAgent, &path, 0));
+    ASSERT_EQ(path.count, 1);
+    ExpectStep(path, 0, 0, 1.0f, 1.0f);
 }
 
 TEST_F(RouteSearchTest, TheBestPathRanksBiasCostAndSteps) {
@@ -212,6 +299,46 @@ TEST_F(RouteSearchTest, TheBestPathRanksBiasCostAndSteps) {
     RoutePath path;
     EXPECT_FALSE(graph->FindBestPath(P(2, 0, 40), target, kAgent, &path, RouteHandle::Null()))
         << "no route starts within reach";
+}
+
+TEST_F(RouteSearchTest, EachStepOfABestPathRanksTwoOverItsCost) {
+    // Two ways from the origin to T = (0, 0, 30): along route 0 to its end and onto route 1,
+    // which bends back to T (two steps, cost 94.5), or along the longer route 2, which ends at T
+    // (one step, cost 95.5). Route 1 lies too far from the origin to start on.
+    const RouteCarrier* out = routes_.Add({P(-1, 0, 0), P(30, 0, 0)});
+    const RouteCarrier* back = routes_.Add({P(30.5f, 0, 0), P(31.5f, 0, 0), P(31.5f, 0, 30), P(0, 0, 30)});
+    const RouteCarrier* around =
+        routes_.Add({P(0, 0, -1.5f), P(0, 0, -13), P(-20, 0, -13), P(-20, 0, 30), P(0, 0, 30)});
+    const auto graph = Build({{out}, {back}, {around}});
+    const Vec4 target = P(0, 0, 30);
+
+    RoutePath twoSteps;
+    ASSERT_TRUE(graph->FindPathToPoint(graph->routes[0], 1.0f / 31.0f, target, kAgent, &twoSteps, 0));
+    ASSERT_EQ(twoSteps.count, 2);
+    EXPECT_NEAR(twoSteps.totalCost, 30.0f + 1.0f + 62.5f + 1.0f, 1e-3f);
+
+    // Ranks 94.5 + 4 against 95.5 + 2: the path with fewer steps wins although it costs more.
+    RoutePath path;
+    ASSERT_TRUE(graph->FindBestPath(P(0, 0, 0), target, kAgent, &path, RouteHandle::Null()));
+    ASSERT_EQ(path.count, 1);
+    ExpectStep(path, 0, 4, 0.0f, 1.0f);
+    EXPECT_NEAR(path.totalCost, 94.5f + 1.0f, 1e-3f);
+}
+
+TEST_F(RouteSearchTest, AFarStartRanksHigherAndOneWhoseBiasAloneLosesIsNotSearched) {
+    // Three parallel routes 0.5, 2.5 and 14.5 from the agent; every one leads to the target
+    // at the same cost.
+    const RouteCarrier* two = routes_.Add({P(0, 0, 3), P(10, 0, 3)});
+    const RouteCarrier* near = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* far = routes_.Add({P(0, 0, 15), P(10, 0, 15)});
+    const auto graph = Build({{two}, {near}, {far}});
+    RouteSystem::ResetSearchTotals();
+    RoutePath path;
+    ASSERT_TRUE(graph->FindBestPath(P(2, 0, 0.5f), P(8, 0, 0.5f), kAgent, &path, RouteHandle::Null()));
+    ASSERT_EQ(path.count, 1);
+    ExpectStep(path, 0, 2, 0.2f, 0.8f);
+    EXPECT_EQ(RouteSystem::GetSearchTotals().searches, 2u) << "the far route is not searched";
+    RouteSystem::ResetSearchTotals();
 }
 
 TEST_F(RouteSearchTest, TheBestPathStartsOnlyFromARouteNearTheAgent) {

@@ -2,14 +2,123 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "character/core/interactive_entity.h"
+#include "navigation/sight/character_reads.h"
 #include "navigation/sight/tests/sight_fixture.h"
 
 namespace {
 
 using RayTest = SightFixture;
+
+// An observer that uses the object it is given.
+class SpotUser : public Character {
+public:
+    void* GetCurrentTarget() const override { return spot; }
+    InteractiveEntity* spot = nullptr;
+};
+
+// An observer at the origin using a spot just ahead of it that faces +z, a hostile ahead.
+class SpotTest : public SightFixture {
+protected:
+    void SetUp() override {
+        SightFixture::SetUp();
+        observer_ = Add<SpotUser>(kObserverTeam, 0, 0);
+        target_ = Add(kHostileTeam, 0, 10);
+        spot_.location = LocationRef::At({0.0f, 0.0f, 1.0f, 1.0f});
+        spot_.pointA = {0.5f, 0.0f, 1.0f, 1.0f};
+        InteractiveEntity::Register(&spot_);
+        observer_->spot = &spot_;
+        Transform view;
+        observer_->GetQueryPosition(&view);
+        view_ = view.position;
+    }
+    void TearDown() override {
+        InteractiveEntity::Forget(&spot_);
+        SightFixture::TearDown();
+    }
+
+    // The starts the spot gives; nothing when it gives none.
+    std::optional<std::vector<std::pair<uint8_t, Vec4>>> Starts() {
+        Vec4 points[4];
+        uint8_t kinds[4] = {};
+        int32_t count = 4;
+        if (!VariantSelector::GetSpotStartPoints(&observer_->variantSelector, target_, points, kinds, &count))
+            return std::nullopt;
+        std::vector<std::pair<uint8_t, Vec4>> out;
+        for (int32_t i = 0; i < count; ++i) out.emplace_back(kinds[i], points[i]);
+        return out;
+    }
+
+    SpotUser* observer_ = nullptr;
+    Character* target_ = nullptr;
+    InteractiveEntity spot_;
+    Vec4 view_;
+};
+
+TEST_F(SpotTest, TheSpotsSubKindSaysWhereTheRaysStart) {
+    const Vec4 peek = PeekPointFor(observer_, &spot_);
+    const Vec4 over = OverPointFor(observer_, &spot_);
+    EXPECT_EQ(peek.y, view_.y) << "peeking at eye height";
+    EXPECT_NE(peek, over);
+    using StartList = std::vector<std::pair<uint8_t, Vec4>>;
+    const struct {
+        int32_t subKind;
+        uint8_t flags;
+        StartList starts;
+    } cases[] = {
+        {0, 0, {{1, peek}}}, {1, 0x10, {{1, peek}}}, {2, 0, {{1, peek}}}, {3, 0x10, {{2, over}, {1, peek}}},
+        {4, 0, {{2, over}}}, {7, 0, {{2, view_}}},
+    };
+    for (const auto& c : cases) {
+        spot_.subKind = c.subKind;
+        spot_.flags = c.flags;
+        EXPECT_EQ(Starts(), std::optional{c.starts}) << c.subKind;
+    }
+}
+
+TEST_F(SpotTest, OnlyANearSpotFacingTheTargetGivesStarts) {
+    EXPECT_TRUE(Starts().has_value());
+    spot_.location = LocationRef::At({0.0f, 0.0f, 1.6f, 1.0f});
+    EXPECT_FALSE(Starts().has_value()) << "beyond reach";
+    spot_.location = LocationRef::At({0.0f, 0.0f, 1.5f, 1.0f});
+    EXPECT_TRUE(Starts().has_value()) << "just within reach";
+    spot_.world.rotation = {0.0f, 1.0f, 0.0f, 0.0f};  // turned half round
+    EXPECT_FALSE(Starts().has_value()) << "the target behind the spot";
+    spot_.world.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    target_->transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(Starts().has_value()) << "the target exactly beside the spot";
+    // Far behind its target, the owner still sees it ahead: the direction runs from its eyes.
+    target_->transform.position = {0.0f, 0.0f, 10.0f, 1.0f};
+    observer_->transform.position.z = -20.0f;
+    spot_.location = LocationRef::At({0.0f, 0.0f, -19.0f, 1.0f});
+    EXPECT_TRUE(Starts().has_value());
+    observer_->spot = nullptr;
+    EXPECT_FALSE(Starts().has_value()) << "no spot in use";
+    observer_->spot = &spot_;
+    observer_->variantSelector.owner.Clear();
+    EXPECT_FALSE(Starts().has_value()) << "an owner gone";
+}
+
+TEST_F(SpotTest, AHostilesRaysStartAtTheSpotAndAnAllysDoNot) {
+    SightRaySet set{};
+    VariantSelector::BuildRaySet(&observer_->variantSelector, target_, &set);
+    ASSERT_GE(set.Count(), 1);
+    EXPECT_EQ(set.rays[0].start, PeekPointFor(observer_, &spot_));
+    EXPECT_EQ((set.rays[0].flags >> 2) & 7, 1) << "the start's kind";
+
+    target_->team = kAlliedTeam;
+    set = {};
+    VariantSelector::BuildRaySet(&observer_->variantSelector, target_, &set);
+    EXPECT_EQ(set.Mode(), 1);
+    ASSERT_EQ(set.Count(), 1);
+    EXPECT_EQ(set.rays[0].start, view_);
+}
 
 TEST_F(RayTest, ChecksPerFrameAreCappedAtFive) {
     const struct {
@@ -41,6 +150,33 @@ TEST_F(RayTest, PicksAlternateBetweenTheListsFrameToFrame) {
     selector->lists[1].cursor = 0;
     EXPECT_EQ(VariantSelector::PickCandidates(selector, picked, 4), 1u);
     EXPECT_EQ(picked[0], hostile->GetHandle());
+}
+
+TEST_F(RayTest, AnOwnerOfTheAdvancingArchetypeStartsItsAlternateRaysAStepAhead) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Add(kHostileTeam, 0, 10);
+    constexpr uint64_t kAdvancing = 0x61053f0e3ebbd272;
+    for (const auto& [typeKey, code, advanced] :
+         {std::tuple{kAdvancing, 6, true}, std::tuple{kAdvancing, 7, false},
+          std::tuple{uint64_t{0x1}, 6, false}}) {
+        observer->typeKey = typeKey;
+        observer->variantCode = static_cast<uint8_t>(code);
+        FrameMemory::Reset();
+        ProbeQueue* batch = &manager_->probeQueue;
+        ProbeQueue::Reset(batch);
+        for (CandidateList& list : observer->variantSelector.lists) list.cursor = list.size;
+        ASSERT_GT(VariantSelector::IssueSightRays(&observer->variantSelector, batch), 0u);
+        const uint16_t ray = observer->variantSelector.queryRecords[0].group;
+        const ProbeQueue::Probe& main = batch->probes[ray];
+        const ProbeQueue::Probe& alternate = batch->probes[ray + 1];
+        const float step = std::sqrt(DistanceSquared3(main.from, alternate.from));
+        EXPECT_NEAR(step, advanced ? 0.5f : 0.0f, 1e-4f) << code;
+        if (advanced) {
+            EXPECT_LT(DistanceSquared3(alternate.from, alternate.to),
+                      DistanceSquared3(main.from, alternate.to))
+                << "toward its end";
+        }
+    }
 }
 
 TEST_F(RayTest, RayCountsFollowTheMode) {
