@@ -355,6 +355,21 @@ TEST_F(UnlockStateTest, TheResetsClearTheirOptionBytesAndLeaveTheOthers) {
     WorldOptionFlag = 0;
 }
 
+TEST_F(UnlockStateTest, ResetAllDropsTheVisualSelectionAndTheOptions) {
+    static const VisualUnlockEntry visual = {};
+    State().appliedVisual = &visual;
+    State().selectedVisual = &visual;
+    State().previousEffect = 3;
+    State().effectLoading = 1;
+    app_->optionBytes[3] = 1;
+    State().ResetAll();
+    EXPECT_EQ(State().appliedVisual, nullptr);
+    EXPECT_EQ(State().selectedVisual, nullptr);
+    EXPECT_EQ(State().previousEffect, 0u);
+    EXPECT_EQ(State().effectLoading, 0u);
+    EXPECT_EQ(app_->optionBytes[3], 0);
+}
+
 TEST_F(UnlockStateTest, ListedFlagsAreTheOptionsOfKindOne) {
     options_[4].kind = 1;
     EXPECT_TRUE(State().SetOption(kOptionPairFirst, 1));
