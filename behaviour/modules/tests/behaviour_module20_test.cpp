@@ -1632,6 +1632,40 @@ namespace {
 
 // The search faces the default way on entry unless its target is of type 4; the lead wait
 // stays while a task runs, then stands.
+// Drawn from afar, the search only looks: at the point it would visit it turns to the record
+// instead, unless its target is of type 4, and it visits no further point.
+TEST_F(InvestigationStatesTest, ASearchDrawnFromAfarTurnsToTheRecordUnlessItsTargetIsOfType4) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 69;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(3, Transform{Vec4{4.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    record_.Kind = 1;
+    for (const bool type4 : {false, true}) {
+        SCOPED_TRACE(type4);
+        RefreshInteractionList(&characters_[0], 69);
+        module()->flagsA = type4 ? Module::kTargetOfType4 : 0;
+        module()->flagsB = Module::kDrawnFromFar;
+        module()->recordLocation.transform.position = Vec4{-10.0f, 0.0f, 5.0f, 1.0f};  // behind, aside
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        EXPECT_NE(module()->flagsB & Module::kLookOnly, 0);
+        const TaskNode* task = TaskControllerBase::GetCurrentState(characters_[0].taskController);
+        if (type4) {
+            EXPECT_EQ(task, nullptr);
+        } else {
+            ASSERT_NE(task, nullptr);
+            EXPECT_EQ(task->descriptor, Task5E3E::StaticType());
+        }
+        CancelTask();
+        EXPECT_EQ(module()->visitCount, 0u) << "it looks, it does not go";
+    }
+    module()->flagsA = module()->flagsB = 0;
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
 TEST_F(InvestigationStatesTest, TheSearchFacesUnlessItsTargetIsOfType4AndTheLeadWaitStaysWhileATaskRuns) {
     Character& c = characters_[0];
     for (const bool type4 : {false, true}) {
