@@ -1562,6 +1562,9 @@ TEST_F(InvestigationStatesTest, TheStandTakesTheRisenStageAndHoldsAfter300Units)
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
     record_.engaged = true;  // the leader's engaged record is stage 2
     Enter(Module::kStandState);
+    ASSERT_NE(characters_[0].controllerSlots, nullptr);
+    EXPECT_EQ(characters_[0].controllerSlots->bankA[1].type, 0xe6f6650598473e2bu)
+        << "a character whose definition does not announce looks about as it stands";
     EXPECT_TRUE(Tick());
     EXPECT_FALSE(module()->runner.HasPendingSwitch()) << "a lead point is looked for first";
     EXPECT_EQ(module()->leadStage, 0);
