@@ -1277,6 +1277,29 @@ TEST_F(InvestigationStatesTest, AnInvestigatorHoldingRoleBHandsTheMatterToItsSuc
     knowledge_[1]->secondary = nullptr;
 }
 
+// The investigation takes a handed-over record's key and place once, then its own record's.
+TEST_F(InvestigationStatesTest, TheInvestigationTakesAHandedOverPlaceOnceThenItsRecords) {
+    record_.x = 30.0f;
+    record_.Key = 0x51;
+    module()->altRecordKey = 0x77;
+    HandleAndTransform::Init(&module()->altLocation);
+    module()->altLocation.transform.position = Vec4{-5.0f, 0.0f, 0.0f, 1.0f};
+    module()->flagsA = Module::kUseAltLocation;
+    const struct {
+        const char* what;
+        uint64_t key;
+        float x;
+    } entries[] = {{"handed over", 0x77, -5.0f}, {"its own", 0x51, 30.0f}};
+    for (const auto& k : entries) {
+        SCOPED_TRACE(k.what);
+        Enter(Module::kInvestigateState);
+        EXPECT_EQ(module()->recordKey, k.key);
+        EXPECT_FLOAT_EQ(module()->recordLocation.transform.position.x, k.x);
+        EXPECT_EQ(module()->flagsA & Module::kUseAltLocation, 0);
+        CancelTask();
+    }
+}
+
 TEST_F(InvestigationStatesTest, TheHoldMessageEndsTheInvestigateStateOnlyBeforeItLooked) {
     record_.x = 45.0f;
     for (const bool looked : {false, true}) {
