@@ -117,6 +117,11 @@ bool SameKey(const IndexedHandle& a, const IndexedHandle& b) {
 
 }  // namespace
 
+void CharacterVariantE::ResetPresenceCounts() {
+    g_presenceRecords.store(0, std::memory_order_relaxed);
+    g_rebinds.store(0, std::memory_order_relaxed);
+}
+
 OutcomeKey* CharacterVariantE::SelectOutcomeKey(OutcomeKey* out, int32_t kind, int32_t /*b*/) {
     *out = OutcomeKey{};
     const bool held = GetSelectedRecord() != nullptr || Entity::IsHeldByEngine(this);
