@@ -520,7 +520,7 @@ public:
     bool NoteEntity(const EntityHandle& handle);
     // While the channel-3 drive is on: lowers channelLevel after channelDelay and sends its
     // whole part on channel 3, 0 included.
-    void UpdateChannelDrive();
+    virtual void UpdateChannelDrive();
     // In paired mode: the table's points ahead and within range that the engine sees, handed to
     // its paired-point consumer.
     void ScanPairedPoints();
@@ -529,14 +529,19 @@ public:
     // its group stands engaged (module 5) within joinRadius of that target.
     void CheckGroupEngagement();
     // Tells the world of the stored event source and forgets it.
-    void ReportEventSource();
+    virtual void ReportEventSource();
     void UpdatePresenceRecord() override;
     // The base's facing update, then the applied facing: the current forward in control mode 1,
     // else the desired direction (mirrored ahead when behind), levelled, and with the turn
     // limit on turned back toward the forward the more it points up or down.
-    void UpdateFacing(int32_t flag);
+    virtual void UpdateFacing(int32_t flag);
     // Sets bit 3 of variantFlagsB on the group's other E characters that list module slot 1.
-    void AlertGroupMembers();
+    virtual void AlertGroupMembers();
+    // While gated and blocked, with no entry object on this life: a new one once
+    // entryObjectRespawnSeconds have passed since the character's state last changed.
+    void RespawnEntryObject();
+    // The movement body keeps the player character in focus while status flag 3 is set.
+    void UpdateBodyFocus();
 
     static constexpr int32_t kDriveChannel = 3;
     static constexpr int32_t kDriveChannelMode = 1;

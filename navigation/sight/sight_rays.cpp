@@ -321,7 +321,7 @@ bool VariantSelector::GetSpotStartPoints(VariantSelector* selector, WorldEntity*
     const int32_t room = *count;
     *count = 0;
     Character* owner = OwnerOf(selector);
-    if (owner == nullptr || targetActor == nullptr || room <= 0) return false;
+    if (owner == nullptr) return false;
     const InteractiveEntity* spot = InteractiveEntity::CastKind0Any(owner->GetCurrentTarget());
     if (spot == nullptr) return false;
     const Vec4 ownerPos = owner->transform.position;

@@ -7,6 +7,7 @@
 #include "character/class/shared_settings.h"
 #include "engine/actors/sight_world.h"
 #include "engine/memory/memory.h"
+#include "engine/render/debug_draw_interface.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -33,6 +34,38 @@ const ViewProfilePoint* Samples(const ViewProfile* profile, int32_t* count) {
     if (profile == nullptr || profile->points == nullptr) return nullptr;
     *count = profile->points->count;
     return profile->points->points;
+}
+
+// The smallest marker a tested sphere is drawn with, so that a point test stays visible.
+constexpr float kMinMarkerSize = 0.05f;
+
+struct CrossSection {
+    float halfWidth;
+    float up;
+    float down;
+};
+
+// A developer's picture of one test: the sphere, red when outside and green when inside, and
+// the outline of the volume's cross-section at the sphere's distance along the eye's forward axis.
+void DrawTestedSphere(const Transform& eye, const Vec4& sphere, float distance, const CrossSection& section,
+                      bool inside) {
+    DebugDrawParams params;
+    DebugDraw::InitParams(&params);
+    params.colour[0] = inside ? 0 : 0xff;
+    params.colour[1] = inside ? 0xff : 0;
+    params.colour[2] = params.colour[3] = 0xff;
+    DebugDrawInterface* drawing = DebugDrawInterface::Get();
+    const Vec4 point{sphere.x, sphere.y, sphere.z, 1.0f};
+    drawing->DrawMarker(params, point, std::max(sphere.w, kMinMarkerSize));
+    const Vec4 forward = RotateByQuat(eye.rotation, {0.0f, 0.0f, 1.0f, 0.0f});
+    const Vec4 side = RotateByQuat(eye.rotation, {1.0f, 0.0f, 0.0f, 0.0f});
+    const Vec4 up = RotateByQuat(eye.rotation, {0.0f, 1.0f, 0.0f, 0.0f});
+    const Vec4 centre = eye.position + forward * distance;
+    const Vec4 corners[4] = {centre + side * section.halfWidth + up * section.up,
+                             centre - side * section.halfWidth + up * section.up,
+                             centre - side * section.halfWidth - up * section.down,
+                             centre + side * section.halfWidth - up * section.down};
+    for (int32_t i = 0; i < 4; ++i) drawing->DrawLine(params, corners[i], corners[(i + 1) % 4]);
 }
 
 float HalfWidthAt(const ViewProfilePoint& point, const ViewVolumeParams* params) {
@@ -154,7 +187,7 @@ Vec4 RotateByConjugate(const Quat& q, const Vec4& v) {
 }
 
 bool TestViewVolume(const Transform& eye, const Vec4& sphere, const ViewProfile* profile,
-                    const ViewVolumeParams* params, bool /*draw*/) {
+                    const ViewVolumeParams* params, bool draw) {
     const Vec4 local = RotateByConjugate(eye.rotation, sphere - eye.position);
     const float r = sphere.w;
     int32_t count = 0;
@@ -193,7 +226,9 @@ bool TestViewVolume(const Transform& eye, const Vec4& sphere, const ViewProfile*
         ClampedLerp(z0, z1, HalfWidthAt(s, params) * widthS, HalfWidthAt(e, params) * widthE, local.z);
     const float u = ClampedLerp(z0, z1, s.up * heightS, e.up * heightE, local.z);
     const float b = ClampedLerp(z0, z1, s.down * heightS, e.down * heightE, local.z);
-    return std::fabs(local.x) <= d + r && local.y <= u + r && -local.y <= b + r;
+    const bool inside = std::fabs(local.x) <= d + r && local.y <= u + r && -local.y <= b + r;
+    if (draw) DrawTestedSphere(eye, sphere, local.z, {d, u, b}, inside);
+    return inside;
 }
 
 void ViewVolumeParams::Compute(const WorldEntity* observer, const WorldEntity* target,
@@ -222,6 +257,8 @@ void ViewVolumeParams::Compute(const WorldEntity* observer, const WorldEntity* t
 
     params->distanceCap =
         !playerView && settings->sightDistanceCap >= 0.0f ? settings->sightDistanceCap : kSightNoLimit;
+    // No settings record carries a visibility-cap curve yet, nor answers the engine's visibility
+    // query: no curve caps the view.
     params->curveCap = kSightNoLimit;
     const float limit = std::min({params->curveCap, params->distanceCap, maxDistance});
     if (limit != kSightNoLimit) {

@@ -501,9 +501,17 @@ TEST_F(StateTest, AnOwnerThatConfirmedThePlayerDoesNotStandDownFromAFlaggedSubje
         entry.SyncRunner();
         EXPECT_EQ(entry.Level == 4, standsDown);
     }
+    // Without a player there is no one to have confirmed.
+    SetPlayerCharacter(nullptr);
+    KnowledgeEntryA entry;
+    Start(&entry, 2);
+    entry.Perception.subjectHandle = subject.GetHandle();
+    entry.Perception.flags |= PerceptionRecord::kPositionUpdated | PerceptionRecord::kReportedFromDescriptor;
+    entry.Update();
+    entry.SyncRunner();
+    EXPECT_EQ(entry.Level, 4);
     knowledge.UnlinkEntry(&aboutPlayer);
     owner_.knowledge = nullptr;
-    SetPlayerCharacter(nullptr);
 }
 
 TEST_F(StateTest, LeavingTheAlertForgetsThePathPoint) {
@@ -525,6 +533,11 @@ public:
 class PursuingEntry : public ScriptedEntry {
 public:
     bool MayPursue() const override { return true; }
+    GameTime* StampC(GameTime* out) const override {
+        *out = contactAt;
+        return out;
+    }
+    GameTime contactAt = kInvalidTime;
 };
 
 TEST_F(StateTest, AModeOneWatcherAlertsOnADownedSubjectSeenOrHeardWithin300Units) {
@@ -686,18 +699,22 @@ TEST_F(StateTest, AModeThreePursuerFollowsItsSubjectAndLosesItOnAFarMove) {
         float x;  // where the subject stands now; it was last known at the origin
         bool followed;
         bool lost;
-        int32_t pending;  // the level the runner is asked for; -1 for none
+        int32_t pending;     // the level the runner is asked for; -1 for none
+        int64_t contactAgo;  // units; -1 for never
     } cases[] = {
-        {"a short move is followed", 3, &runner, 2.0f, true, false, -1},
-        {"a far move is followed and lost", 3, &runner, 5.0f, true, true, -1},
-        {"mode 0 does not follow", 0, &runner, 5.0f, false, false, -1},
-        {"a subject that is no character is searched for", 3, &subject_, 5.0f, false, false, 3},
+        {"a short move is followed", 3, &runner, 2.0f, true, false, -1, -1},
+        {"a far move is followed and lost", 3, &runner, 5.0f, true, true, -1, -1},
+        {"mode 0 does not follow", 0, &runner, 5.0f, false, false, -1, -1},
+        {"a subject that is no character is searched for", 3, &subject_, 5.0f, false, false, 3, -1},
+        {"a contact 75 units ago holds the pursuit", 3, &runner, 2.0f, false, false, -1, 75},
+        {"a contact 76 units ago does not", 3, &runner, 2.0f, true, false, -1, 76},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.subject->transform.position = Vec4{c.x, 0.0f, 0.0f, 1.0f};
         PursuingEntry entry;
         entry.mode = c.mode;
+        entry.contactAt = c.contactAgo < 0 ? kInvalidTime : Now() - Units(c.contactAgo);
         Start(&entry, 2);
         HistoryRecord records[4];
         HistoryLog history;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -40,14 +43,14 @@ protected:
         SightFixture::TearDown();
     }
 
-    // The starts the spot gives; none when it gives none.
-    std::vector<std::pair<uint8_t, Vec4>> Starts() {
+    // The starts the spot gives; nothing when it gives none.
+    std::optional<std::vector<std::pair<uint8_t, Vec4>>> Starts() {
         Vec4 points[4];
         uint8_t kinds[4] = {};
         int32_t count = 4;
-        std::vector<std::pair<uint8_t, Vec4>> out;
         if (!VariantSelector::GetSpotStartPoints(&observer_->variantSelector, target_, points, kinds, &count))
-            return out;
+            return std::nullopt;
+        std::vector<std::pair<uint8_t, Vec4>> out;
         for (int32_t i = 0; i < count; ++i) out.emplace_back(kinds[i], points[i]);
         return out;
     }
@@ -75,21 +78,31 @@ TEST_F(SpotTest, TheSpotsSubKindSaysWhereTheRaysStart) {
     for (const auto& c : cases) {
         spot_.subKind = c.subKind;
         spot_.flags = c.flags;
-        EXPECT_EQ(Starts(), c.starts) << c.subKind;
+        EXPECT_EQ(Starts(), std::optional{c.starts}) << c.subKind;
     }
 }
 
 TEST_F(SpotTest, OnlyANearSpotFacingTheTargetGivesStarts) {
-    EXPECT_EQ(Starts().size(), 1u);
+    EXPECT_TRUE(Starts().has_value());
     spot_.location = LocationRef::At({0.0f, 0.0f, 1.6f, 1.0f});
-    EXPECT_TRUE(Starts().empty()) << "beyond reach";
+    EXPECT_FALSE(Starts().has_value()) << "beyond reach";
     spot_.location = LocationRef::At({0.0f, 0.0f, 1.5f, 1.0f});
-    EXPECT_EQ(Starts().size(), 1u) << "just within reach";
+    EXPECT_TRUE(Starts().has_value()) << "just within reach";
     spot_.world.rotation = {0.0f, 1.0f, 0.0f, 0.0f};  // turned half round
-    EXPECT_TRUE(Starts().empty()) << "the target behind the spot";
+    EXPECT_FALSE(Starts().has_value()) << "the target behind the spot";
     spot_.world.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    target_->transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(Starts().has_value()) << "the target exactly beside the spot";
+    // Far behind its target, the owner still sees it ahead: the direction runs from its eyes.
+    target_->transform.position = {0.0f, 0.0f, 10.0f, 1.0f};
+    observer_->transform.position.z = -20.0f;
+    spot_.location = LocationRef::At({0.0f, 0.0f, -19.0f, 1.0f});
+    EXPECT_TRUE(Starts().has_value());
     observer_->spot = nullptr;
-    EXPECT_TRUE(Starts().empty()) << "no spot in use";
+    EXPECT_FALSE(Starts().has_value()) << "no spot in use";
+    observer_->spot = &spot_;
+    observer_->variantSelector.owner.Clear();
+    EXPECT_FALSE(Starts().has_value()) << "an owner gone";
 }
 
 TEST_F(SpotTest, AHostilesRaysStartAtTheSpotAndAnAllysDoNot) {
@@ -137,6 +150,33 @@ TEST_F(RayTest, PicksAlternateBetweenTheListsFrameToFrame) {
     selector->lists[1].cursor = 0;
     EXPECT_EQ(VariantSelector::PickCandidates(selector, picked, 4), 1u);
     EXPECT_EQ(picked[0], hostile->GetHandle());
+}
+
+TEST_F(RayTest, AnOwnerOfTheAdvancingArchetypeStartsItsAlternateRaysAStepAhead) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Add(kHostileTeam, 0, 10);
+    constexpr uint64_t kAdvancing = 0x61053f0e3ebbd272;
+    for (const auto& [typeKey, code, advanced] :
+         {std::tuple{kAdvancing, 6, true}, std::tuple{kAdvancing, 7, false},
+          std::tuple{uint64_t{0x1}, 6, false}}) {
+        observer->typeKey = typeKey;
+        observer->variantCode = static_cast<uint8_t>(code);
+        FrameMemory::Reset();
+        ProbeQueue* batch = &manager_->probeQueue;
+        ProbeQueue::Reset(batch);
+        for (CandidateList& list : observer->variantSelector.lists) list.cursor = list.size;
+        ASSERT_GT(VariantSelector::IssueSightRays(&observer->variantSelector, batch), 0u);
+        const uint16_t ray = observer->variantSelector.queryRecords[0].group;
+        const ProbeQueue::Probe& main = batch->probes[ray];
+        const ProbeQueue::Probe& alternate = batch->probes[ray + 1];
+        const float step = std::sqrt(DistanceSquared3(main.from, alternate.from));
+        EXPECT_NEAR(step, advanced ? 0.5f : 0.0f, 1e-4f) << code;
+        if (advanced) {
+            EXPECT_LT(DistanceSquared3(alternate.from, alternate.to),
+                      DistanceSquared3(main.from, alternate.to))
+                << "toward its end";
+        }
+    }
 }
 
 TEST_F(RayTest, RayCountsFollowTheMode) {

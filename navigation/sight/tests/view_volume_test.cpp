@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "character/class/shared_settings.h"
 #include "engine/memory/block_alloc_scope.h"
+#include "engine/render/debug_draw.h"
+#include "engine/render/debug_draw_interface.h"
 #include "navigation/sight/sight_profile.h"
 
 namespace {
@@ -205,6 +208,36 @@ TEST(BuildPitchedProfile, LookingLevelWidensDownAndLookingUpWidensUp) {
     const ViewProfile* range = build(Eye());
     EXPECT_EQ(range->rangeOnly, 1);
     EXPECT_EQ(range->points->points[1].distance, 0.0f);  // not filled in
+}
+
+TEST(TestViewVolume, ADrawnTestShowsTheSphereAndTheCrossSectionItWasTestedAgainst) {
+    const ConeProfile cone;
+    DebugDraw::Reset();
+    EXPECT_TRUE(TestViewVolume(Eye(), {0, 0, 10, 0}, &cone.profile, nullptr, false));
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u) << "only when asked";
+
+    // At 10 the section is 2 each way: its four edges join the corners (+-2, +-2, 10).
+    for (const auto& [sphere, colour] :
+         {std::pair{Vec4{0, 0, 10, 0}, 0xffffff00u}, std::pair{Vec4{3, 0, 10, 0.5f}, 0xffff00ffu}}) {
+        DebugDraw::Reset();
+        TestViewVolume(Eye(), sphere, &cone.profile, nullptr, true);
+        ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+        const DebugSphere marker = DebugDraw::SphereAt(0);
+        EXPECT_EQ(marker.colour, colour) << "green inside, red outside";
+        EXPECT_EQ(marker.centre.x, sphere.x);
+        EXPECT_GT(marker.radius, 0.0f) << "a point still shows";
+        EXPECT_GE(marker.radius, sphere.w);
+        ASSERT_EQ(DebugDraw::LineCount(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            const DebugLine edge = DebugDraw::LineAt(i);
+            EXPECT_EQ(edge.colour, colour);
+            EXPECT_FLOAT_EQ(std::fabs(edge.from.x), 2.0f) << i;
+            EXPECT_FLOAT_EQ(std::fabs(edge.from.y), 2.0f) << i;
+            EXPECT_FLOAT_EQ(edge.from.z, 10.0f) << i;
+            EXPECT_EQ(edge.from, DebugDraw::LineAt((i + 3) % 4).to) << "a closed outline";
+        }
+    }
+    DebugDraw::Reset();
 }
 
 }  // namespace
