@@ -966,4 +966,26 @@ TEST_F(StateTest, ASearchHoldsItsHearingWhileAHoldingModuleOrTheSearchHoldRoleKe
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
+TEST_F(StateTest, EachLevelEnteredLogsTheStateLeftAndTheStateEntered) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    HistoryRecord records[4];
+    HistoryLog history;
+    HistoryLog::Init(&history, records, 4);
+    entry.History = &history;
+    for (int32_t level : {2, 3}) {
+        entry.SwitchToLevel(level);
+        entry.SyncRunner();
+    }
+    ASSERT_EQ(history.Count, 2);
+    const uint64_t watch = AwarenessStates::ForLevel(0)->nameHash;
+    const uint64_t alert = AwarenessStates::ForLevel(2)->nameHash;
+    const uint64_t search = AwarenessStates::ForLevel(3)->nameHash;
+    EXPECT_EQ(records[0].Kind, HistoryRecord::kTransition);
+    EXPECT_EQ(records[0].ValueA, watch);
+    EXPECT_EQ(records[0].ValueB, alert);
+    EXPECT_EQ(records[1].ValueA, alert);
+    EXPECT_EQ(records[1].ValueB, search);
+}
+
 }  // namespace
