@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "character/class/character_debug_variables.h"
 #include "character/core/interactive_entity.h"
+#include "engine/world/sight_state.h"
 #include "navigation/sight/character_reads.h"
 #include "navigation/sight/tests/sight_fixture.h"
 
@@ -152,15 +154,29 @@ TEST_F(RayTest, PicksAlternateBetweenTheListsFrameToFrame) {
     EXPECT_EQ(picked[0], hostile->GetHandle());
 }
 
-TEST_F(RayTest, AnOwnerOfTheAdvancingArchetypeStartsItsAlternateRaysAStepAhead) {
+// The alternate rays of an owner of the advancing archetype, or of one in states A and E that
+// passes the team rule, start a step toward their ends.
+TEST_F(RayTest, SomeOwnersStartTheirAlternateRaysAStepAhead) {
     Character* observer = Add(kObserverTeam, 0, 0);
     Add(kHostileTeam, 0, 10);
     constexpr uint64_t kAdvancing = 0x61053f0e3ebbd272;
-    for (const auto& [typeKey, code, advanced] :
-         {std::tuple{kAdvancing, 6, true}, std::tuple{kAdvancing, 7, false},
-          std::tuple{uint64_t{0x1}, 6, false}}) {
-        observer->typeKey = typeKey;
-        observer->variantCode = static_cast<uint8_t>(code);
+    constexpr uint8_t kAE = SightState::kStateA | SightState::kStateE;
+    const uint8_t savedRule = GetCharacterDebugVariables()->teamRuleDefault;
+    struct Case {
+        uint64_t typeKey;
+        uint8_t code;
+        uint8_t states;
+        uint8_t teamRule;
+        bool advanced;
+    };
+    for (const Case c :
+         {Case{kAdvancing, 6, 0, 0, true}, Case{kAdvancing, 7, 0, 0, false}, Case{0x1, 6, 0, 0, false},
+          Case{0x1, 0, kAE, 1, true}, Case{0x1, 0, SightState::kStateA, 1, false},
+          Case{0x1, 0, SightState::kStateE, 1, false}, Case{0x1, 0, kAE, 0, false}}) {
+        observer->typeKey = c.typeKey;
+        observer->variantCode = c.code;
+        observer->sight.stateTests = c.states;
+        GetCharacterDebugVariables()->teamRuleDefault = c.teamRule;
         FrameMemory::Reset();
         ProbeQueue* batch = &manager_->probeQueue;
         ProbeQueue::Reset(batch);
@@ -170,13 +186,15 @@ TEST_F(RayTest, AnOwnerOfTheAdvancingArchetypeStartsItsAlternateRaysAStepAhead) 
         const ProbeQueue::Probe& main = batch->probes[ray];
         const ProbeQueue::Probe& alternate = batch->probes[ray + 1];
         const float step = std::sqrt(DistanceSquared3(main.from, alternate.from));
-        EXPECT_NEAR(step, advanced ? 0.5f : 0.0f, 1e-4f) << code;
-        if (advanced) {
+        EXPECT_NEAR(step, c.advanced ? 0.5f : 0.0f, 1e-4f) << int{c.code} << " " << int{c.states};
+        if (c.advanced) {
             EXPECT_LT(DistanceSquared3(alternate.from, alternate.to),
                       DistanceSquared3(main.from, alternate.to))
                 << "toward its end";
         }
     }
+    observer->sight.stateTests = 0;
+    GetCharacterDebugVariables()->teamRuleDefault = savedRule;
 }
 
 TEST_F(RayTest, RayCountsFollowTheMode) {
