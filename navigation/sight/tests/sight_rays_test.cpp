@@ -22,7 +22,13 @@ using RayTest = SightFixture;
 class SpotUser : public Character {
 public:
     void* GetCurrentTarget() const override { return spot; }
+    Transform* GetQueryPosition(Transform* out) const override {
+        Character::GetQueryPosition(out);
+        if (lowView) out->position.y = transform.position.y + 0.5f;
+        return out;
+    }
     InteractiveEntity* spot = nullptr;
+    bool lowView = false;
 };
 
 // An observer at the origin using a spot just ahead of it that faces +z, a hostile ahead.
@@ -105,6 +111,26 @@ TEST_F(SpotTest, OnlyANearSpotFacingTheTargetGivesStarts) {
     observer_->spot = &spot_;
     observer_->variantSelector.owner.Clear();
     EXPECT_FALSE(Starts().has_value()) << "an owner gone";
+}
+
+TEST_F(SpotTest, StartsStayWithinTheRoomGivenAndALowViewIsLifted) {
+    spot_.subKind = 3;
+    spot_.flags = 0x10;
+    Vec4 points[1];
+    uint8_t kinds[1] = {};
+    int32_t count = 1;
+    ASSERT_TRUE(
+        VariantSelector::GetSpotStartPoints(&observer_->variantSelector, target_, points, kinds, &count));
+    EXPECT_EQ(count, 1) << "room for one: the over point alone";
+    EXPECT_EQ(kinds[0], 2);
+
+    // A spot of another sub-kind starts the ray above the owner's feet by at least the lift.
+    spot_.subKind = 9;
+    observer_->lowView = true;
+    const auto starts = Starts();
+    ASSERT_TRUE(starts.has_value());
+    ASSERT_EQ(starts->size(), 1u);
+    EXPECT_GT(starts->front().second.y, 0.5f);
 }
 
 TEST_F(SpotTest, AHostilesRaysStartAtTheSpotAndAnAllysDoNot) {
