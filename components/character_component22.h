@@ -78,6 +78,17 @@ public:
     // aim handed for it used up) and runs until EndAction with that id ends it.
     bool BeginAction(uint64_t id, uint64_t record);
     bool EndAction(uint64_t id);
+    // The launch binding: while it is on, an entry item made for the owner is told the binding
+    // value (a play record) when the component holds one.
+    bool AnswersLaunchBinding() const { return launchBinding != 0; }
+    // False without a binding value.
+    bool GetBindingValue(const void** out) const {
+        if (bindingValue == nullptr) return false;
+        *out = bindingValue;
+        return true;
+    }
+    uint8_t launchBinding = 0;
+    const void* bindingValue = nullptr;
     uint64_t runningAction = 0;
     uint64_t runningRecord = 0;
     uint32_t actionsBegun = 0;

@@ -1,5 +1,6 @@
-// The keeper's entry objects in a bounded run of the program with the default data: its clip
-// asks for one each second, and each stands in a carrier of its own.
+// The keeper's entry objects and items in a bounded run of the program with the default data:
+// its clip asks for one of each every second, each object stands in a carrier of its own and
+// each new item replaces the one before.
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,20 @@ TEST(VariantEEntriesRun, TheKeeperSpawnsItsEntryObjectIntoCarriers) {
     uint64_t objects = 0;
     uint64_t secondary = 0;
     uint64_t failed = 0;
+    uint64_t items = 0;
     bool found = false;
     for (const LogLine& line : capture.Lines()) {
         found = std::sscanf(line.text.c_str(),
                             "variant-E entries: %" SCNu64 " entry objects, %" SCNu64
-                            " secondary objects (%" SCNu64 " failed)",
-                            &objects, &secondary, &failed) == 3;
+                            " secondary objects (%" SCNu64 " failed), %" SCNu64 " items made",
+                            &objects, &secondary, &failed, &items) == 4;
         if (found) break;
     }
     ASSERT_TRUE(found);
     EXPECT_GE(objects, 1u) << "the clip's event reached the keeper";
     EXPECT_EQ(secondary, 0u);
     EXPECT_EQ(failed, 0u) << "the entry names a type the engine makes";
+    EXPECT_GE(items, 1u) << "the clip's item event reached the keeper";
     ReleaseWorldFromStartupData();
 }
 

@@ -224,10 +224,13 @@ public:
     uint8_t stateFlags = 0;
     uint8_t extraFlags = 0;
 
+    // How long, in seconds, nothing about the player must happen before the owner holds back;
+    // read from what the last assessment of the related characters found.
+    float CalmSeconds(const Character* player) const;
+
 private:
     void AssessRelated(Character* owner, const Character* player, const Vec4& goal);
     static Character* FindItemLinkedCharacter(const Character* player);
-    float CalmSeconds(const Character* player) const;
     // Sets the hold-back flag: nothing near, linked, active or recent about the player.
     void UpdateCalmFlag(const Character* owner, const Character* player);
     // Equips the item the tracker prefers, or hands it to the running item task of an owner

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class Character;
 class EventMessage;
 struct StatsService;
 
@@ -17,3 +18,8 @@ struct EventRecordServices {
 // Returns true so that a static initialiser can register.
 bool SetEventRecordServices(const EventRecordServices& services);
 const EventRecordServices& GetEventRecordServices();
+
+// The step a character class adds after the base's statistics of an event record; it runs for
+// every character and looks for its own class. One class registers it at start-up.
+using EventRecordClassStep = void (*)(Character* character, const EventMessage* record);
+bool SetEventRecordClassStep(EventRecordClassStep step);

@@ -37,6 +37,7 @@ constexpr uint8_t kUncountedTypeBit = 0x40;   // statusFlags byte 8
 constexpr uint8_t kFromDefinitionBit = 0x08;  // the record's flags
 
 EventRecordServices g_eventRecordServices;
+EventRecordClassStep g_eventRecordClassStep = nullptr;
 
 WorldEntity* ArgEntity(const NamedMessage* message, int32_t index) {
     EntityHandle handle;
@@ -101,7 +102,22 @@ void CountKindOneRecord(const Character* c, const EventMessage* record) {
         StatsService::Notify(stats, 1, kTypedRecordStat, 0);
 }
 
+// A record from a live source counts, unless the character's tuning keeps it out of the
+// statistics.
+void NoteBaseStatistics(Character* c, const EventMessage* record) {
+    if (record->source.Resolve() == nullptr) return;
+    if (c->tuningRecord != nullptr && (c->tuningRecord->statisticsFlags & kNoStatisticsBit) != 0) return;
+    if (record->kind == 1) CountKindOneRecord(c, record);
+    if (record->kind == 2) Stats::Record(kAreaRecordSample, 1, c->transform.position);
+    if (g_eventRecordServices.onEventRecord != nullptr) g_eventRecordServices.onEventRecord(record);
+}
+
 }  // namespace
+
+bool SetEventRecordClassStep(EventRecordClassStep step) {
+    g_eventRecordClassStep = step;
+    return true;
+}
 
 bool SetEventRecordServices(const EventRecordServices& services) {
     g_eventRecordServices = services;
@@ -113,11 +129,8 @@ const EventRecordServices& GetEventRecordServices() {
 }
 
 void Character::NoteEventRecord(Character* c, const EventMessage* record, uintptr_t, uintptr_t) {
-    if (record->source.Resolve() == nullptr) return;
-    if (c->tuningRecord != nullptr && (c->tuningRecord->statisticsFlags & kNoStatisticsBit) != 0) return;
-    if (record->kind == 1) CountKindOneRecord(c, record);
-    if (record->kind == 2) Stats::Record(kAreaRecordSample, 1, c->transform.position);
-    if (g_eventRecordServices.onEventRecord != nullptr) g_eventRecordServices.onEventRecord(record);
+    NoteBaseStatistics(c, record);
+    if (g_eventRecordClassStep != nullptr) g_eventRecordClassStep(c, record);
 }
 
 bool Character::HandleTrackingMessage(Character* character, NamedMessage* message) {

@@ -10,6 +10,7 @@
 #include <source_location>
 
 #include "character/class/character.h"
+#include "engine/actors/step_attachment.h"
 #include "engine/core/name_hash.h"
 #include "engine/navigation/nav_candidates.h"
 #include "engine/world/entity_settings.h"
@@ -636,6 +637,7 @@ public:
         std::atomic<uint64_t> itemsCreated{0};
         std::atomic<uint64_t> itemsLaunched{0};
         std::atomic<uint64_t> linkedRefused{0};
+        std::atomic<uint64_t> bindingsSent{0};
     };
     static EntryCounts& GetEntryCounts();
     static void ResetEntryCounts();
@@ -655,6 +657,12 @@ public:
     virtual void EnterPairedMode();
     virtual void LeavePairedMode();
     static bool AskActiveModuleItemState(CharacterVariantE* character);
+    // After the base's statistics of an event record: the source event for a live source
+    // while the entry asks for it.
+    void RecordEventStatistics(const EventMessage* record);
+    // What the attach message attaches the sender's object to; the character steps with it.
+    StepAttachment* GetStepAttachment() const override { return &stepAttachment; }
+    mutable StepAttachment stepAttachment;
     void SetAlerted(bool on);
     bool IsAlertState() const override { return alerted != 0; }
     uint8_t alerted = 0;
@@ -666,6 +674,10 @@ public:
         std::atomic<uint64_t> eventSources{0};
         std::atomic<uint64_t> valueEvents{0};
         std::atomic<uint64_t> thresholdEvents{0};
+        std::atomic<uint64_t> sourceEvents{0};
+        std::atomic<uint64_t> lookupUpdates{0};
+        std::atomic<uint64_t> replies{0};
+        std::atomic<uint64_t> lifecycleCalls{0};
     };
     static MessageCounts& GetMessageCounts();
     static void ResetMessageCounts();

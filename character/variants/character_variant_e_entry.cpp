@@ -23,6 +23,9 @@ const uint8_t CharacterVariantE::kEntryItemValue[16] = {0, 0, 0x80, 0x3f, 0, 0, 
 
 namespace {
 
+// Tells a new entry item the binding its maker's action component holds (a play record).
+constexpr uint64_t kLaunchBindingMessage = 0x55359e1822896248;
+
 CharacterVariantE::EntryCounts g_entryCounts;
 
 void Count(std::atomic<uint64_t>& counter) {
@@ -77,6 +80,18 @@ CharacterVariantE::EntrySpawnResult* SpawnPlacedObject(CharacterVariantE* charac
     }
     ObjectCarrier::Attach(ObjectCarrier::Cast(carrier), character->GetHandle(), out->handle);
     return out;
+}
+
+// A new item learns the launch binding while the action component answers for one and holds
+// its value.
+void SendLaunchBinding(const CharacterVariantE* character, const ItemEntity* item) {
+    const CharacterComponent22* actions = ActionComponent(character);
+    const void* binding = nullptr;
+    if (actions == nullptr || !actions->AnswersLaunchBinding() || !actions->GetBindingValue(&binding)) return;
+    TypedValue reply;
+    SendNamedMessage(&reply, item->GetHandle(), kLaunchBindingMessage, EntityHandle{},
+                     TypedValue::MakePointer(binding, ValueTag::MessageRecord));
+    Count(g_entryCounts.bindingsSent);
 }
 
 }  // namespace
@@ -174,6 +189,7 @@ bool CharacterVariantE::CreateEntryItem(CharacterVariantE* character, uint64_t v
     ReleaseEntryItem(character);
     ItemEntity* item = ObjectRequest::Make(&request);
     if (item == nullptr) return false;
+    SendLaunchBinding(character, item);
     character->entryItemHandle = item->GetHandle();
     Count(g_entryCounts.itemsCreated);
     return true;
@@ -204,6 +220,7 @@ bool CharacterVariantE::LaunchEntryItem(CharacterVariantE* character, const Vec4
     WorldEntity* object = ItemLaunches::Launch(launch);
     if (CharacterComponent22* actions = ActionComponent(character)) actions->Notify();
     if (object != nullptr) ItemLaunches::SetVelocity(object, motion);
+    Character::StampThrow(character);
     ReleaseEntryItem(character);
     character->entryItemHandle = EntityHandle{};
     Count(g_entryCounts.itemsLaunched);
@@ -265,7 +282,8 @@ CharacterVariantE::EntryCounts& CharacterVariantE::GetEntryCounts() {
 void CharacterVariantE::ResetEntryCounts() {
     for (std::atomic<uint64_t>* count :
          {&g_entryCounts.entryObjects, &g_entryCounts.secondaryObjects, &g_entryCounts.failedSpawns,
-          &g_entryCounts.itemsCreated, &g_entryCounts.itemsLaunched, &g_entryCounts.linkedRefused})
+          &g_entryCounts.itemsCreated, &g_entryCounts.itemsLaunched, &g_entryCounts.linkedRefused,
+          &g_entryCounts.bindingsSent})
         count->store(0, std::memory_order_relaxed);
 }
 
@@ -278,7 +296,8 @@ uint64_t Read(const std::atomic<uint64_t>& count) {
 }
 
 // "variant-E entries: 1 entry objects, 0 secondary objects (0 failed), 0 items made, 0 launched,
-// 0 linked refused; 12 messages, 0 event sources"
+// 0 linked refused, 0 bindings sent; 12 messages, 0 event sources, 0 source events, 0 lookup
+// updates, 0 replies, 0 lifecycle calls"
 std::string DescribeEntries() {
     const CharacterVariantE::EntryCounts& e = g_entryCounts;
     const CharacterVariantE::MessageCounts& m = CharacterVariantE::GetMessageCounts();
@@ -286,8 +305,12 @@ std::string DescribeEntries() {
            std::to_string(Read(e.secondaryObjects)) + " secondary objects (" +
            std::to_string(Read(e.failedSpawns)) + " failed), " + std::to_string(Read(e.itemsCreated)) +
            " items made, " + std::to_string(Read(e.itemsLaunched)) + " launched, " +
-           std::to_string(Read(e.linkedRefused)) + " linked refused; " + std::to_string(Read(m.messages)) +
-           " messages, " + std::to_string(Read(m.eventSources)) + " event sources";
+           std::to_string(Read(e.linkedRefused)) + " linked refused, " +
+           std::to_string(Read(e.bindingsSent)) + " bindings sent; " + std::to_string(Read(m.messages)) +
+           " messages, " + std::to_string(Read(m.eventSources)) + " event sources, " +
+           std::to_string(Read(m.sourceEvents)) + " source events, " + std::to_string(Read(m.lookupUpdates)) +
+           " lookup updates, " + std::to_string(Read(m.replies)) + " replies, " +
+           std::to_string(Read(m.lifecycleCalls)) + " lifecycle calls";
 }
 
 const RunSummary::Registration kEntriesSummary{"variant-E entries", &DescribeEntries};

@@ -3,18 +3,27 @@
 
 #include "character/class/character_type_ref.h"
 #include "character/class/scalar_source.h"
+#include "character/core/event_record_services.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/parameter_set.h"
+#include "engine/actors/presence_flags.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/data/keyed_vector.h"
 #include "engine/events/named_event_params.h"
 #include "engine/events/named_event_source.h"
 #include "engine/motion/projectile.h"
+#include "engine/players/player_lookup_table.h"
+#include "engine/world/entity_instigator.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/lifecycle_calls.h"
+#include "engine/world/message_replies.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "entities/events/event_message.h"
 #include "events/event_service.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/sight/sight_profile.h"
 #include "navigation/sight/variant_selector.h"
 #include "navigation/sight/view_volume.h"
@@ -39,6 +48,8 @@ constexpr uint64_t kSuppressMessages[] = {0xbe475971cbc5efdb, 0xd697861b930efb4c
 constexpr uint64_t kActionEndMessage = 0xe0322e213426a76d;
 constexpr uint64_t kCreateItemMessage = 0xeb782e281cd582e1;
 constexpr uint64_t kAlertStampMessage = 0xffcdd69be2f92475;
+constexpr uint64_t kAttachSenderMessage = 0xb52f77c35a4a261f;
+constexpr uint64_t kLinkedReplyMessage = 0xfe595498fdcf12b8;
 constexpr uint64_t kDefaultKey = 0x784a7089a57078e0;
 constexpr uint64_t kActiveModuleItemQuery = 0x21c26515bdd825f4;
 constexpr GameTime kSuppressSpan = 0x5dc00000000;     // whole part 1500
@@ -61,6 +72,7 @@ constexpr uint64_t kPairedBeginEvent = 0xa5afb639a27bb2ec;
 constexpr uint64_t kPairedEndEvent = 0x1270a77bb7b07235;
 constexpr uint64_t kLinkedLifeEndMessage = 0x775dfb799580a51e;
 constexpr uint64_t kThresholdEvent = 0xfdb1cc5391a22a72;
+constexpr uint64_t kSourceEvent = 0xac84a757da75708a;
 constexpr uint64_t kScriptIdKey = 0xfbf1ac4d96ebd022;
 constexpr uint64_t kValueKey = 0xdf8cbd67ba25b3e1;
 constexpr uint64_t kSourceKindKey = 0xda377a85daaafa84;
@@ -76,8 +88,11 @@ constexpr uint8_t kApproachBit = 0x02;
 constexpr uint8_t kAnimationValueBit = 0x04;
 // Bits of the character's status word that keep its value events from being raised.
 constexpr uint64_t kSilentStatusBits = 0x05;
-// The event record's second extra flag, in its first flag byte.
+// The event record's two extra flags, in its first flag byte.
+constexpr uint8_t kRecordFirstExtra = 0x01;
 constexpr uint8_t kRecordSecondExtra = 0x02;
+// Bit 1 of the presence record's flag word: the character is present on this life.
+constexpr uint64_t kPresenceLifeBit = 0x02;
 // The scalar source's state while it holds: event messages pass straight to the base then.
 constexpr int32_t kHeldSourceState = 4;
 
@@ -117,21 +132,61 @@ void PostFromCharacter(const CharacterVariantE* character, uint64_t event) {
     PostNamedMessage(character->GetHandle(), GetGlobalMessageQueue(), event, EntityHandle{});
 }
 
-// The event message's steps before the reaction: the instigator it came from may become the
-// stored event source.
+// The subject test: the character's primary knowledge is about the object.
+bool IsPrimarySubject(const CharacterVariantE* character, const WorldEntity* object) {
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    return primary != nullptr && primary->GetSubjectEntity() == object;
+}
+
+// A direct record from the player tells the player's character lookup about this character,
+// when the character knows the player and forwards to attackers, or when the record asks.
+void UpdatePlayerLookup(CharacterVariantE* character, const EventMessage* record, const WorldEntity* sender) {
+    if (sender == nullptr || sender != GetPlayerCharacter() || record->kind != kEventKindCharacter) return;
+    const Character* player = Character::Cast(const_cast<WorldEntity*>(sender));
+    if (player == nullptr) return;
+    const VariantEEntry* entry = character->requiredEntry;
+    const bool forwarded =
+        entry != nullptr && entry->forwardEventsToAttacker != 0 && IsPrimarySubject(character, sender);
+    if (!forwarded && (record->flagsA & kRecordFirstExtra) == 0) return;
+    PlayerLookupTable::NoteCharacter(player->characterLookup, character);
+    Count(g_messageCounts.lookupUpdates);
+}
+
+// Whether the tracked record already holds its subject firmly enough to keep a new source out.
+bool TrackedRecordHolds(const CharacterVariantE* character) {
+    const KnowledgeEntryBase* tracked = Character::GetTrackedKnowledgeRecord(character);
+    return tracked != nullptr && (tracked->StateTestD() || tracked->StateTestA());
+}
+
+// The event message's steps before the reaction: the player's lookup may hear of it, and the
+// instigator behind the sender may become the stored event source.
 void NoteEventSource(CharacterVariantE* character, const EventMessage* record) {
     const bool direct = record->kind == kEventKindCharacter;
     const WorldEntity* sender = record->source.ResolveAndTouch();
-    if (sender == nullptr) return;
+    UpdatePlayerLookup(character, record, sender);
+    const WorldEntity* instigator = EntityInstigator::Get(sender);
+    if (instigator == nullptr) return;
     const GameTime now = NowOf(character);
     const bool stale = character->lastEventSourceStamp == kNeverTime ||
                        now - character->lastEventSourceStamp > kEventSourceSpan;
     const bool forced = (direct && (record->flagsA & kRecordSecondExtra) != 0) ||
                         IsOneOf(record->typeHash, kForcedReason, std::size(kForcedReason));
-    if (!stale || !forced) return;
+    if (!stale || TrackedRecordHolds(character) || !forced) return;
     character->variantFlagsB |= kEventSourceBit;
-    character->eventSource = sender->GetHandle();
+    character->eventSource = instigator->GetHandle();
     Count(g_messageCounts.eventSources);
+}
+
+// The sender's object goes to the character's step attachment; a stale sender detaches.
+void AttachSender(CharacterVariantE* character, const NamedMessage* message) {
+    character->stepAttachment.Attach(message->sender.ResolveAndTouch());
+}
+
+// Every linked entity joins the message's replies in order, a stale one as null.
+void ReplyWithLinked(const CharacterVariantE* character, const NamedMessage* message) {
+    for (uint32_t i = 0; i < character->linkedCount; ++i)
+        if (AppendNamedMessageReply(message, character->linked[i].ResolveAndTouch()))
+            Count(g_messageCounts.replies);
 }
 
 // Ally report: an E character X tells this one that they track the same entity.
@@ -195,9 +250,22 @@ void HandleNoticeTest(CharacterVariantE* character, const NamedMessage* message)
         character->noticeStamp = NowOf(character);
 }
 
-void HandleActionEnd(CharacterVariantE* character) {
+// The length of the clip the argument names, as the character's animation files it; 0 when it
+// files no such clip.
+float NamedClipSeconds(CharacterVariantE* character, uint64_t clipKey) {
+    ClipHandle handle;
+    if (AnimationComponent::FindClip(Entity::GetAnimationComponent(character), &handle, clipKey) == nullptr)
+        return 0.0f;
+    const AnimClip* clip = ResourceHandle::Resolve(&handle);
+    return clip != nullptr ? AnimClip::GetDuration(clip) : 0.0f;
+}
+
+// The next action waits out the entry's delay, and the named clip's length beside it.
+void HandleActionEnd(CharacterVariantE* character, const NamedMessage* message) {
     const VariantEEntry* entry = CharacterVariantE::GetRequiredEntry(character);
-    CharacterVariantE::EndPendingAction(character, entry->actionDelayMin, entry->actionDelayMax);
+    const float clip = message->argCount > 0 ? NamedClipSeconds(character, message->Arg(0).GetKey()) : 0.0f;
+    CharacterVariantE::EndPendingAction(character, entry->actionDelayMin + clip,
+                                        entry->actionDelayMax + clip);
 }
 
 // Delivers a module event to the character's own handler as the message of the same id.
@@ -306,13 +374,19 @@ void CharacterVariantE::HandleMessage(NamedMessage* message) {
             variantFlagsB |= kWindowForcedBit;
             break;
         case kActionEndMessage:
-            HandleActionEnd(this);
+            HandleActionEnd(this, message);
             break;
         case kCreateItemMessage:
             CreateEntryItem(this, ArgOrDefault(message));
             break;
         case kAlertStampMessage:
             lastAlertStamp = now;
+            break;
+        case kAttachSenderMessage:
+            AttachSender(this, message);
+            break;
+        case kLinkedReplyMessage:
+            ReplyWithLinked(this, message);
             break;
         default:
             // Raising the reaction window never shortens one already open.
@@ -377,6 +451,8 @@ bool CharacterVariantE::HandleModuleEvent(const NamedEventSource* event) {
 
 void CharacterVariantE::OnLifecycleEvent() {
     Character::OnLifecycleEvent();
+    if (presenceRecord != nullptr && presenceRecord[1] != 0)
+        PresencePool::ClearFlagBits(presenceRecord, kPresenceLifeBit);
     for (uint32_t i = 0; i < linkedCount; ++i) {
         TypedValue reply;
         SendNamedMessage(&reply, linked[i], kLinkedLifeEndMessage, EntityHandle{});
@@ -384,6 +460,10 @@ void CharacterVariantE::OnLifecycleEvent() {
     const VariantEEntry* entry = GetRequiredEntry(this);
     const double since = TimeToSeconds(NowOf(this) - lastEntryObjectStamp);
     if (since < entry->entryObjectCooldownSeconds) variantFlagsB |= kEntryObjectSpawned;
+    if (entry->lifecycleEngineValue != 0.0f) {
+        EngineLifecycle::Notify(this, entry->lifecycleEngineValue, since);
+        Count(g_messageCounts.lifecycleCalls);
+    }
     if (selectedEntry == 1) ReleaseReactionOwner(scriptId);
 }
 
@@ -412,12 +492,32 @@ void CharacterVariantE::ApplyEventHit(const EventMessage* event, HitResult* resu
     Count(g_messageCounts.thresholdEvents);
 }
 
+void CharacterVariantE::RecordEventStatistics(const EventMessage* record) {
+    const WorldEntity* source = record != nullptr ? record->source.Resolve() : nullptr;
+    if (source == nullptr || requiredEntry == nullptr || requiredEntry->reportSourceEvents == 0) return;
+    RaiseForSource(kSourceEvent, source);
+    Count(g_messageCounts.sourceEvents);
+}
+
+namespace {
+
+// Variant E's part of every character's event-record statistics.
+void RecordVariantEStatistics(Character* character, const EventMessage* record) {
+    if (CharacterVariantE* e = CharacterVariantE::Cast(character)) e->RecordEventStatistics(record);
+}
+
+const bool kStatisticsStepRegistered = SetEventRecordClassStep(&RecordVariantEStatistics);
+
+}  // namespace
+
 CharacterVariantE::MessageCounts& CharacterVariantE::GetMessageCounts() {
     return g_messageCounts;
 }
 
 void CharacterVariantE::ResetMessageCounts() {
-    for (std::atomic<uint64_t>* count : {&g_messageCounts.messages, &g_messageCounts.eventSources,
-                                         &g_messageCounts.valueEvents, &g_messageCounts.thresholdEvents})
+    for (std::atomic<uint64_t>* count :
+         {&g_messageCounts.messages, &g_messageCounts.eventSources, &g_messageCounts.valueEvents,
+          &g_messageCounts.thresholdEvents, &g_messageCounts.sourceEvents, &g_messageCounts.lookupUpdates,
+          &g_messageCounts.replies, &g_messageCounts.lifecycleCalls})
         count->store(0, std::memory_order_relaxed);
 }

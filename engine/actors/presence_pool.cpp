@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/actors/presence_areas.h"
+#include "engine/actors/presence_flags.h"
 
 namespace {
 
@@ -70,6 +71,16 @@ bool Refresh(const uint64_t* words, float level, const Vec4& vector, uint8_t tea
         record.level = level;
         record.vector = vector;
         record.team = team;
+        return true;
+    }
+    return false;
+}
+
+bool ClearFlagBits(const uint64_t* words, uint64_t bits) {
+    const std::lock_guard<std::mutex> hold(g_lock);
+    for (PresencePoolRecord& record : g_records) {
+        if (record.words != words || (record.words[0] & PresencePoolRecord::kTakenBit) == 0) continue;
+        record.words[0] &= ~(bits & ~PresencePoolRecord::kTakenBit);
         return true;
     }
     return false;

@@ -21,4 +21,11 @@ uint8_t GetProminence(const WorldEntity* owner, uint64_t lookupId);
 void SetMark(const WorldEntity* owner, uint64_t lookupId, uint8_t flags, uint32_t value);
 bool GetMark(const WorldEntity* owner, uint64_t lookupId, uint8_t* flags, uint32_t* value);
 
+// The character-lookup update: a character tells the lookup its player's lookup value names
+// that it has taken part in an event of that player's; the stand-in counts the updates per
+// value and character.
+void NoteCharacter(uint64_t lookupValue, const WorldEntity* character);
+int32_t NotedCount(uint64_t lookupValue, const WorldEntity* character);
+void ResetNotes();
+
 }  // namespace PlayerLookupTable

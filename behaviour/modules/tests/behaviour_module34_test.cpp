@@ -685,6 +685,44 @@ TEST_F(Module34Test, TheCalmWaitIsLongUnlessARelatedCharacterSawThePlayerNearby)
     related->knowledge = nullptr;
 }
 
+// A player with a stance, near a sighting, among related characters that are not all idle, is
+// calm for only 5 s when one of them is alerted or a type-four character stands within 12;
+// otherwise the stale wait (30 s) holds, and a sighting farther than 30 gives the long one.
+TEST_F(Module34Test, TheShortCalmNeedsAStanceAndAnAlertedOrNearTypeFourCharacter) {
+    EquipmentComponent equipment;
+    TableOf(player_)->equipment = &equipment;
+    const struct {
+        const char* what;
+        int32_t stance;
+        int32_t alerted;
+        float typeFour;
+        uint8_t stateFlags;
+        float sightingSq;
+        float seconds;
+    } cases[] = {
+        {"one alerted", 1, 1, 100.0f, 0, 100.0f, 5.0f},
+        {"two alerted", 1, 2, 100.0f, 0, 100.0f, 5.0f},
+        {"a type-four character near", 1, 0, 11.0f, 0, 100.0f, 5.0f},
+        {"nobody alerted, type four far", 1, 0, 12.0f, 0, 100.0f, 30.0f},
+        {"no stance", 0, 1, 11.0f, 0, 100.0f, 30.0f},
+        {"the related characters idle", 1, 1, 11.0f, BehaviourModule34::kRelatedIdle, 100.0f, 30.0f},
+        {"the sighting far", 1, 1, 11.0f, 0, 901.0f, 60.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        equipment.equippedItem = k.stance;
+        module_.alertedRelatedCount = k.alerted;
+        module_.nearestTypeFourDistance = k.typeFour;
+        module_.stateFlags = k.stateFlags;
+        module_.relatedFlags = 0;
+        module_.nearestSightingDistanceSq = k.sightingSq;
+        module_.nearestReadyToPlayerDistance = FLT_MAX;
+        module_.playerSightingAge = kFarFuture;
+        EXPECT_FLOAT_EQ(module_.CalmSeconds(player_), k.seconds);
+    }
+    TableOf(player_)->equipment = nullptr;
+}
+
 TEST_F(Module34Test, ARelatedCharacterKnowingThePlayerActivatesWhenThePlayerActedWithinItsRecord) {
     Character* related = AddRelated(30.0f);
     CharacterKnowledge knowledge;
@@ -702,6 +740,7 @@ TEST_F(Module34Test, ARelatedCharacterKnowingThePlayerActivatesWhenThePlayerActe
     } cases[] = {
         {"acted long ago", Units(100000), false},
         {"acted within the record's age and the margin", Units(349), true},
+        {"acted at the end of the margin", Units(350), true},
         {"acted beyond the margin", Units(351), false},
         {"acted too lately to count", Units(44), false},
         {"acted just late enough", Units(45), true},
@@ -734,24 +773,30 @@ TEST_F(Module34Test, AFlaggedSightingActivatesWhenOldEnoughOrWhenThePlayerActedW
     entry.subject = player_;
     related->knowledge = &knowledge;
     knowledge.AppendEntry(&entry);
-    related->lastActionStamp = unaware->lastActionStamp = clock_.now - Units(100000);
+    constexpr GameTime kLongAgo = Units(100000);
     const struct {
         const char* what;
         GameTime age;
         GameTime sinceAction;
+        GameTime sinceRelatedActed;  // by the related character that acted last
         bool activates;
     } cases[] = {
-        {"a sighting of exactly 1170", Units(1170), Units(100000), false},
-        {"a sighting past 1170", Units(1170) + 1, Units(100000), true},
-        {"acted 45 ago, within the sighting", Units(200), Units(45), true},
-        {"acted 44 ago", Units(200), Units(44), false},
-        {"acted beyond the sighting's margin", Units(200), Units(351), false},
+        {"a sighting of exactly 1170", Units(1170), kLongAgo, kLongAgo, false},
+        {"a sighting past 1170", Units(1170) + 1, kLongAgo, kLongAgo, true},
+        {"acted 45 ago, within the sighting", Units(200), Units(45), kLongAgo, true},
+        {"acted 44 ago", Units(200), Units(44), kLongAgo, false},
+        {"acted at the end of the sighting's margin", Units(200), Units(350), kLongAgo, true},
+        {"acted beyond the sighting's margin", Units(200), Units(351), kLongAgo, false},
+        {"a related character acted within the sighting's margin", Units(200), kLongAgo, Units(350), true},
+        {"a related character acted beyond it", Units(200), kLongAgo, Units(351), false},
     };
     uint64_t value = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         entry.age = k.age;
         player_->lastActionStamp = clock_.now - k.sinceAction;
+        related->lastActionStamp = clock_.now - kLongAgo;
+        unaware->lastActionStamp = clock_.now - k.sinceRelatedActed;
         EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
     }
     related->knowledge = nullptr;
@@ -777,7 +822,43 @@ TEST_F(Module34Test, WithoutKnowledgeOfThePlayerItStartsForTheTargetSpecOrAWatch
     tracker_.targetSpecs[EventTracker::kFirstSpec].pointMode = 1;
     tracker_.targetSpecs[EventTracker::kFirstSpec].point = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
     EXPECT_TRUE(module_.CanActivate(owner_, &value));
+    BlockedPlayer blocked;
+    SetPlayerCharacter(&blocked);
+    EXPECT_FALSE(module_.CanActivate(owner_, &value)) << "an owner that is not eligible never starts";
+    SetPlayerCharacter(player_);
     tracker_.targetSpecs[EventTracker::kFirstSpec] = EventTracker::TargetSpec{};
+    knowledge.UnlinkEntry(&entry);
+}
+
+// A related character that knows the player, and a player who changed its item within 300:
+// the module starts, unless a first target spec holds a live entity while no flagged sighting
+// exists (the tracker watches that entity instead).
+TEST_F(Module34Test, APlayerWhoChangedItsItemWithin300ActivatesAnUnwatchedOwner) {
+    Character* related = AddRelated(30.0f);
+    CharacterKnowledge knowledge;
+    AlertedEntry entry;
+    entry.subject = player_;
+    entry.age = Units(200);
+    knowledge.AppendEntry(&entry);
+    related->knowledge = &knowledge;
+    related->lastActionStamp = clock_.now - Units(100000);
+    player_->lastActionStamp = kNeverTime;
+    const struct {
+        const char* what;
+        GameTime sinceItem;
+        bool activates;
+    } cases[] = {
+        {"changed 299 ago", Units(299), true},
+        {"changed exactly 300 ago", Units(300), false},
+        {"changed long ago", Units(100000), false},
+    };
+    uint64_t value = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        player_->itemStamp = clock_.now - k.sinceItem;
+        EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
+    }
+    related->knowledge = nullptr;
     knowledge.UnlinkEntry(&entry);
 }
 
@@ -2120,6 +2201,31 @@ TEST_F(Module34PointTest, APressingOwnerIsInReachOfANearKindZeroPoint) {
         EXPECT_EQ((module.stateFlags & BehaviourModule34::kPointInReach) != 0, k.inReach);
         EXPECT_EQ(owner_->modeCode, k.inReach ? 3 : 2);
     }
+}
+
+// With free related characters, an owner standing at its held point presses in the two
+// engaging modes (mode code 3), even with the reach skipped; calm, or away from it, it does not.
+TEST_F(Module34PointTest, AnOwnerAtItsHeldPointPressesInTheEngagingModes) {
+    HoldPoint(7);
+    const InteractionRecord held = *Character::GetInteractionRecord(owner_);
+    module.freeRelatedCount = 1;
+    const struct {
+        int32_t mode;
+        float x;
+        int32_t freeRelated;
+        int32_t code;
+    } cases[] = {
+        {1, 10.0f, 1, 3}, {2, 10.0f, 1, 3}, {0, 10.0f, 1, 2}, {1, 12.0f, 1, 2}, {2, 10.0f, 0, 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.mode << " " << k.x << " " << k.freeRelated);
+        owner_->transform.position.x = k.x;
+        module.mode = k.mode;
+        module.freeRelatedCount = k.freeRelated;
+        module.UpdateHoldMode(owner_, held, true);
+        EXPECT_EQ(owner_->modeCode, k.code);
+    }
+    owner_->transform.position.x = 10.0f;
 }
 
 // Once the refusal's block has passed, a move state that was refused takes the point for use:

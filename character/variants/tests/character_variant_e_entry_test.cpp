@@ -5,6 +5,8 @@
 
 #include "character/class/query_components.h"
 #include "character/variants/tests/variant_e_fixture.h"
+#include "components/character_component22.h"
+#include "engine/actors/component_table.h"
 #include "engine/interaction/item_entity.h"
 #include "engine/platform/session.h"
 #include "engine/players/command_broadcast.h"
@@ -212,6 +214,36 @@ TEST_F(VariantEEntryTest, CreatingTheItemAgainReleasesTheFirstBeforeTheSecondIsM
     EXPECT_EQ(CountLive(ItemEntity::kTypeHash), 1);
 }
 
+TEST_F(VariantEEntryTest, ANewItemLearnsTheLaunchBindingOnlyWhileTheComponentAnswersWithAValue) {
+    constexpr uint64_t kBindingMessage = 0x55359e1822896248;
+    entry_.entryItem = kItemId;
+    GatedVariantE* e = SpawnE();
+    auto* actions = static_cast<CharacterComponent22*>(ComponentTable::Get(e->componentTable, 22));
+    ASSERT_NE(actions, nullptr);
+    const int32_t playRecord = 0;
+    struct Case {
+        const char* name;
+        uint8_t answers;
+        const void* value;
+        bool told;
+    };
+    const Case cases[] = {
+        {"binding with a value", 1, &playRecord, true},
+        {"binding without a value", 1, nullptr, false},
+        {"a value without the binding", 0, &playRecord, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        actions->launchBinding = c.answers;
+        actions->bindingValue = c.value;
+        ASSERT_TRUE(CharacterVariantE::CreateEntryItem(e, 0));
+        const ItemEntity* item = ItemEntity::Cast(e->entryItemHandle.Resolve());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->messages, c.told ? 1 : 0);
+        EXPECT_EQ(item->lastMessage, c.told ? kBindingMessage : 0u);
+    }
+}
+
 TEST_F(VariantEEntryTest, ALaunchTakesThePointRecordTheEntryAsksForAndLetsTheItemGo) {
     ASSERT_TRUE(ItemLaunches::FileDefinition({kItemId, kLaunchDefinitionId, 0.0f}));
     ASSERT_TRUE(ItemLaunches::FileDefinition({kLaunchDefinitionId, 0, 14.0f}));
@@ -231,7 +263,9 @@ TEST_F(VariantEEntryTest, ALaunchTakesThePointRecordTheEntryAsksForAndLetsTheIte
         ASSERT_TRUE(CharacterVariantE::CreateEntryItem(e, 0));
         const EntityHandle item = e->entryItemHandle;
         const Vec4 motion{0.0f, 3.0f, 4.0f, 0.0f};
+        e->throwStamp = kNeverTime;
         ASSERT_TRUE(CharacterVariantE::LaunchEntryItem(e, {0, 0, 8, 1}, {0, 1, 0, 1}, motion, true));
+        EXPECT_EQ(e->throwStamp, clock_.now) << "the launch is the character's latest throw";
         EXPECT_EQ(e->entryItemHandle, EntityHandle{});
         EXPECT_EQ(item.Resolve(), nullptr);
 

@@ -4,13 +4,22 @@
 #include <vector>
 
 #include "character/variants/tests/variant_e_fixture.h"
+#include "character/variants/tests/variant_e_test_scene.h"
+#include "engine/actors/presence_flags.h"
+#include "engine/actors/presence_pool.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/events/named_event_params.h"
 #include "engine/events/named_event_source.h"
 #include "engine/interaction/item_entity.h"
+#include "engine/players/player_lookup_table.h"
+#include "engine/world/entity_instigator.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/item_launch.h"
+#include "engine/world/lifecycle_calls.h"
+#include "engine/world/message_replies.h"
 #include "engine/world/messages.h"
+#include "entities/events/event_message.h"
 #include "events/event_service.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
@@ -217,6 +226,243 @@ TEST_F(VariantEMessagesTest, AValueEventCarriesThreeValuesUnlessTheCharacterIsSi
     EXPECT_EQ(raised[0]->eventKey, 0xe1e2u);
     ASSERT_NE(raised[0]->values, nullptr);
     EXPECT_EQ(raised[0]->values->vector.count, 3u);
+}
+
+TEST_F(VariantEMessagesTest, TheAttachMessageHandsTheSendersObjectToTheStepAttachment) {
+    GatedVariantE* e = SpawnE();
+    GatedVariantE* sender = SpawnE();
+    NamedMessage message;
+    message.id = 0xb52f77c35a4a261f;
+    message.sender = sender->GetHandle();
+    e->HandleMessage(&message);
+    EXPECT_EQ(e->GetStepAttachment()->attached[0], sender);
+    EXPECT_EQ(e->stepAttachment.attachCalls, 1u);
+
+    // A sender that is gone detaches whatever was attached.
+    message.sender = EntityHandle{message.sender.slot, message.sender.id + 1};
+    e->HandleMessage(&message);
+    EXPECT_EQ(e->stepAttachment.attached[0], nullptr);
+    EXPECT_EQ(e->stepAttachment.attachCalls, 2u);
+}
+
+TEST_F(VariantEMessagesTest, TheLinkedReplyNamesEveryLinkedEntityInOrderAStaleOneAsNull) {
+    GatedVariantE* e = SpawnE();
+    GatedVariantE* first = SpawnE();
+    GatedVariantE* third = SpawnE();
+    const EntityHandle stale{first->GetHandle().slot, first->GetHandle().id + 1};
+    ASSERT_TRUE(e->AddLinked(first->GetHandle()));
+    ASSERT_TRUE(e->AddLinked(stale));
+    ASSERT_TRUE(e->AddLinked(third->GetHandle()));
+
+    NamedMessage message;
+    message.id = 0xfe595498fdcf12b8;
+    NamedMessageReplies replies;
+    {
+        NamedMessageReplyScope scope(&message, &replies);
+        e->HandleMessage(&message);
+    }
+    ASSERT_EQ(replies.count, 3);
+    EXPECT_EQ(replies.entities[0], first);
+    EXPECT_EQ(replies.entities[1], nullptr);
+    EXPECT_EQ(replies.entities[2], third);
+
+    // Nobody asked for the replies of this one: nothing is kept anywhere.
+    e->HandleMessage(&message);
+    EXPECT_EQ(replies.count, 3);
+}
+
+TEST_F(VariantEMessagesTest, TheActionEndWaitsTheNamedClipsLengthBesideTheEntryDelay) {
+    constexpr uint64_t kClip = 0xc11b;
+    AnimClip clip;
+    clip.key = kClip;
+    clip.duration = 2.0f;
+    AnimClips::File(&clip);
+    entry_.actionDelayMin = 1.0f;
+    entry_.actionDelayMax = 1.0f;
+    struct Case {
+        const char* name;
+        std::vector<TypedValue> args;
+        int64_t waitSeconds;
+    };
+    const Case cases[] = {
+        {"no clip named", {}, 1},
+        {"a filed clip", {TypedValue::MakeKey(kClip)}, 3},
+        {"a clip the animation does not file", {TypedValue::MakeKey(0xc11c)}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedVariantE* e = SpawnE();
+        ASSERT_NE(Entity::GetAnimationComponent(e), nullptr);
+        clock_.now = Units(2000);
+        e->variantFlagsA |= CharacterVariantE::kActionRunning;
+        Send(e, 0xe0322e213426a76d, c.args);
+        clock_.now = Units(2000) + Units(c.waitSeconds);
+        EXPECT_FALSE(CharacterVariantE::IsReadyForPendingAction(e));
+        clock_.now += 1;
+        EXPECT_TRUE(CharacterVariantE::IsReadyForPendingAction(e));
+    }
+    AnimClips::Remove(kClip);
+}
+
+TEST_F(VariantEMessagesTest, LifesEndClearsThePresenceMarkAndHandsTheEngineTheEntryValue) {
+    EngineLifecycle::Reset();
+    PresencePoolRecord* presence = PresencePool::Take();
+    ASSERT_NE(presence, nullptr);
+    presence->words[0] |= 0x02;
+    presence->words[1] = 0x51;
+    entry_.lifecycleEngineValue = 2.5f;
+    GatedVariantE* e = SpawnE();
+    e->presenceRecord = presence->words;
+    clock_.now = Units(2000);
+    e->lastEntryObjectStamp = Units(1996);
+
+    e->OnLifecycleEvent();
+    EXPECT_EQ(presence->words[0], PresencePoolRecord::kTakenBit) << "only the life bit goes";
+    ASSERT_EQ(EngineLifecycle::CallCount(), 1u);
+    const EngineLifecycle::Call call = EngineLifecycle::LastCall();
+    EXPECT_EQ(call.entity, e->GetHandle());
+    EXPECT_FLOAT_EQ(call.value, 2.5f);
+    EXPECT_DOUBLE_EQ(call.elapsedSeconds, 4.0);
+
+    // A record without its holder's id is no presence; an entry value of 0 calls nothing.
+    presence->words[0] |= 0x02;
+    presence->words[1] = 0;
+    entry_.lifecycleEngineValue = 0.0f;
+    e->OnLifecycleEvent();
+    EXPECT_NE(presence->words[0] & 0x02, 0u);
+    EXPECT_EQ(EngineLifecycle::CallCount(), 1u);
+    e->presenceRecord = nullptr;
+    PresencePool::Give(presence);
+}
+
+TEST_F(VariantEMessagesTest, AnEventRecordFromALiveSourceRaisesTheSourceEventWhileTheEntryAsks) {
+    GatedVariantE* source = SpawnE();
+    source->scriptId = 0x5c;
+    for (const uint8_t report : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(report));
+        ResetDeferredQueueStoreForTests();
+        entry_.reportSourceEvents = report;
+        GatedVariantE* e = SpawnE();
+        EventMessage record(kEventKindBlast);
+        record.source = source->GetHandle();
+        TypedValue value;
+        TypedValue::Assign(&value, &record);
+        NamedMessage message;
+        message.id = kEventMessageId;
+        message.AddArg(value);
+        e->HandleMessage(&message);
+
+        std::vector<PendingRaise*> sourceEvents;
+        for (PendingRaise* raised : Raised())
+            if (raised->eventKey == 0xac84a757da75708a) sourceEvents.push_back(raised);
+        ASSERT_EQ(sourceEvents.size(), report != 0 ? 1u : 0u);
+        if (report == 0) continue;
+        ASSERT_NE(sourceEvents[0]->values, nullptr);
+        EXPECT_EQ(sourceEvents[0]->values->vector.count, 1u);
+    }
+}
+
+// The event message's steps before the reaction, on a character whose knowledge the test sets.
+class VariantEEventSourceTest : public variant_e_test::VariantEScene {
+protected:
+    void SetUp() override {
+        VariantEScene::SetUp();
+        PlayerLookupTable::ResetNotes();
+        EntityInstigator::Reset();
+        player_.characterLookup = 0x77;
+        SetPlayerCharacter(&player_);
+        record_.subject = EntityHandle{};
+    }
+    void TearDown() override {
+        EntityInstigator::Reset();
+        PlayerLookupTable::ResetNotes();
+        VariantEScene::TearDown();
+    }
+    void Receive(const WorldEntity* sender, int32_t kind, uint8_t flagsA, uint64_t typeHash = 0) {
+        EventMessage record(kind);
+        record.source = EntityHandle::FromEntity(sender);
+        record.flagsA = flagsA;
+        record.typeHash = typeHash;
+        TypedValue value;
+        TypedValue::Assign(&value, &record);
+        NamedMessage message;
+        message.id = kEventMessageId;
+        message.AddArg(value);
+        EXPECT_FALSE(character_.HandleEventMessage(&message));
+    }
+
+    CharacterVariantE player_;
+    WorldEntity shot_;
+    WorldEntity shooter_;
+};
+
+TEST_F(VariantEEventSourceTest, ADirectRecordFromThePlayerUpdatesItsLookupWhenAskedOrWhenForwarded) {
+    struct Case {
+        const char* name;
+        bool fromPlayer;
+        int32_t kind;
+        uint8_t flagsA;
+        uint8_t forward;
+        bool knowsPlayer;
+        int32_t noted;
+    };
+    const Case cases[] = {
+        {"the record asks", true, kEventKindCharacter, 0x01, 0, false, 1},
+        {"forwarded to the known attacker", true, kEventKindCharacter, 0, 1, true, 1},
+        {"forwarding without knowing the player", true, kEventKindCharacter, 0, 1, false, 0},
+        {"knowing the player without forwarding", true, kEventKindCharacter, 0, 0, true, 0},
+        {"not direct", true, kEventKindBlast, 0x01, 1, true, 0},
+        {"not the player", false, kEventKindCharacter, 0x01, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerLookupTable::ResetNotes();
+        entry_.forwardEventsToAttacker = c.forward;
+        record_.subject = c.knowsPlayer ? player_.GetHandle() : shooter_.GetHandle();
+        Receive(c.fromPlayer ? static_cast<const WorldEntity*>(&player_) : &shooter_, c.kind, c.flagsA);
+        EXPECT_EQ(PlayerLookupTable::NotedCount(0x77, &character_), c.noted);
+    }
+}
+
+TEST_F(VariantEEventSourceTest, TheInstigatorBehindTheSenderBecomesTheSourceUnlessTheTrackedRecordHolds) {
+    constexpr uint64_t kForcedReason = 0xe11aca4625d26fa9;
+    const GameTime now = clock_.now;
+    struct Case {
+        const char* name;
+        bool instigated;
+        int32_t kind;
+        uint8_t flagsA;
+        uint64_t typeHash;
+        GameTime lastStamp;
+        bool testA, testD;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"direct and flagged", true, kEventKindCharacter, 0x02, 0, kNeverTime, false, false, true},
+        {"a sender nobody set off", false, kEventKindCharacter, 0x02, 0, kNeverTime, false, false, false},
+        {"flagged but not direct", true, kEventKindBlast, 0x02, 0, kNeverTime, false, false, false},
+        {"a forcing reason", true, kEventKindBlast, 0, kForcedReason, kNeverTime, false, false, true},
+        {"neither flag nor reason", true, kEventKindCharacter, 0, 0, kNeverTime, false, false, false},
+        {"the last source is recent", true, kEventKindCharacter, 0x02, 0, now - variant_e_test::Units(1500),
+         false, false, false},
+        {"the last source is old", true, kEventKindCharacter, 0x02, 0, now - variant_e_test::Units(1501),
+         false, false, true},
+        {"the tracked record is confirmed", true, kEventKindCharacter, 0x02, 0, kNeverTime, false, true,
+         false},
+        {"the tracked record is placed", true, kEventKindCharacter, 0x02, 0, kNeverTime, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        character_.eventSource = EntityHandle{};
+        character_.variantFlagsB = 0;
+        character_.lastEventSourceStamp = c.lastStamp;
+        record_.testA = c.testA;
+        record_.testD = c.testD;
+        EntityInstigator::Set(&shot_, c.instigated ? shooter_.GetHandle() : EntityHandle{});
+        Receive(&shot_, c.kind, c.flagsA, c.typeHash);
+        EXPECT_EQ(character_.eventSource, c.stored ? shooter_.GetHandle() : EntityHandle{});
+        EXPECT_EQ((character_.variantFlagsB & 0x80) != 0, c.stored);
+    }
 }
 
 }  // namespace
