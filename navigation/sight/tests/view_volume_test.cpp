@@ -216,6 +216,10 @@ TEST(BuildPitchedProfile, LookingLevelWidensDownAndLookingUpWidensUp) {
     for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(pitched->points->points[i].up, expectedUp[i], 1e-3f) << i;
     cone.list.count = 2;
     EXPECT_NEAR(build(up)->points->points[1].up, 8.5952f, 1e-3f) << "two samples are pitched too";
+    cone.list.count = 1;
+    const ViewProfile* single = build(up);
+    ASSERT_NE(single, nullptr) << "a single sample is copied, not pitched";
+    EXPECT_EQ(single->points->count, 1);
     cone.list.count = 3;
 
     cone.profile.rangeOnly = 1;
