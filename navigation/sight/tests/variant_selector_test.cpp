@@ -212,6 +212,21 @@ TEST_F(SelectorTest, HiddenTargetsStayHiddenFromAllButTheSpecialTeamUnlessConcea
 
 using CandidateTest = SightFixture;
 
+// A character to the world that offers sight no actor interface.
+class Actorless : public Character {
+public:
+    WorldEntity* GetActor() override { return nullptr; }
+};
+
+TEST_F(CandidateTest, AnAllyWithoutAnActorInterfaceIsNeverListed) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* ally = Add<Actorless>(kAlliedTeam, 0, 10);
+    Character* plainAlly = Add(kAlliedTeam, 1, 10);
+    VariantSelector::RefreshCandidates(&observer->variantSelector, VariantSelector::kAllied);
+    EXPECT_EQ(VariantSelector::FindCandidate(&observer->variantSelector, ally->GetHandle()), nullptr);
+    EXPECT_NE(VariantSelector::FindCandidate(&observer->variantSelector, plainAlly->GetHandle()), nullptr);
+}
+
 TEST_F(CandidateTest, TheRefreshChoosesTheProfileWithoutTheTargetsState) {
     Character* observer = Add(kObserverTeam, 0, 0);
     Character* target = Add(kHostileTeam, 0, 10);
