@@ -52,6 +52,7 @@
 #include "engine/memory/zone_scope.h"
 #include "engine/menu/menu.h"
 #include "engine/platform/identity.h"
+#include "engine/platform/session.h"
 #include "engine/platform/stats_service.h"
 #include "engine/platform/store.h"
 #include "engine/points/point_test_registry.h"
@@ -361,8 +362,26 @@ void ApplyWorldLimits(const PropertyTree& world) {
     }
 }
 
+// The session mode: the command line's, else the start-up data's, else 0. Set on every build,
+// so a run never keeps the mode of the run before it.
+void ApplySessionMode(const StartupData* data) {
+    int32_t mode = 0;
+    const PropertyValue* value = data != nullptr ? data->root.Find(HashName64("sessionMode")) : nullptr;
+    if (value != nullptr) {
+        if (value->kind == PropertyKind::kInt && value->intValue >= 0 &&
+            value->intValue <= EngineSettings::kLargestSessionMode) {
+            mode = static_cast<int32_t>(value->intValue);
+        } else {
+            ReportStartupValue("sessionMode", "a whole number from 0 to 6");
+        }
+    }
+    const int32_t commandLine = EngineSettings::Current().sessionMode;
+    SetSessionMode(commandLine >= 0 ? commandLine : mode);
+}
+
 void ApplyStartupData() {
     const StartupData* data = g_state.startupData;
+    ApplySessionMode(data);
     if (data == nullptr) return;
     if (const PropertyValue* entry = data->root.Find(HashName64("startEntry"))) {
         if (entry->kind != PropertyKind::kText) {

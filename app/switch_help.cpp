@@ -19,6 +19,7 @@ const std::vector<SwitchDescription> kSwitches = {
     {"-startentry=", Form::kValue, "NAME", "start the named start entry instead of the start-up data's"},
     {"-framestep=", Form::kValue, "S",
      "give every frame S seconds (above 0, at most 1) of game time, so a run repeats exactly"},
+    {"-sessionmode=", Form::kValue, "N", "run the session in mode N (0 to 6) instead of the start-up data's"},
     {"-rpcport=", Form::kValue, "PORT", "open the JSON-RPC endpoint on 127.0.0.1:PORT (0: a free port)"},
     {"-initonly", Form::kExact, nullptr, "start up, build nothing and stop"},
     {"-strictstart", Form::kExact, nullptr, "stop with a message when the engine cannot start"},

@@ -23,8 +23,8 @@ constexpr uint8_t kOtherTeam = 2;
 // inside a watcher's radius.
 struct Watchers {
     Watchers() {
-        savedSessionMode = SessionMode;
-        SessionMode = 3;
+        savedSessionMode = GetSessionMode();
+        SetSessionMode(3);
         clock.now = GameTime{1000} << 32;
         clock.elapsed = GameTime{1} << 27;
         entry.alertRadius = 12.0f;
@@ -61,7 +61,7 @@ struct Watchers {
         for (auto& c : others) c->attachedState = nullptr;
         for (auto& e : watchers) WorldEntityManager::RemoveEntity(world.manager(), e.get());
         for (auto& c : others) WorldEntityManager::RemoveEntity(world.manager(), c.get());
-        SessionMode = savedSessionMode;
+        SetSessionMode(savedSessionMode);
     }
     void Enter(Character* character) { WorldEntityManager::EnterEntity(world.manager(), character); }
 

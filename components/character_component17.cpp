@@ -194,7 +194,7 @@ bool CharacterComponent17::MayStep(WorldEntity* owner) const {
 }
 
 bool CharacterComponent17::MayStepInSession(WorldEntity* owner, const Character* character) const {
-    switch (SessionMode) {
+    switch (GetSessionMode()) {
         case 0:
         case 1:
         case 2:

@@ -21,13 +21,13 @@
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/knowledge_entry_base.h"
-#include "world/combat_settings.h"
 
 namespace {
 

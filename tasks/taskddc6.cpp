@@ -1,4 +1,5 @@
 #include "tasks/taskddc6.h"
+#include "engine/platform/session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@
 #include "tasks/task9bed.h"
 #include "tasks/taskaeaa.h"
 #include "tasks/taskfbc9.h"
-#include "world/combat_settings.h"
 #include "world/handle_and_transform.h"
 
 namespace {

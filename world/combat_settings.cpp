@@ -5,21 +5,12 @@
 namespace {
 
 CombatSettings g_service;
-int32_t g_sessionMode = 0;
 
 const CombatRecord* RecordOf(const Character* character) {
     return character != nullptr ? character->combat.combatRecord : nullptr;
 }
 
 }  // namespace
-
-int32_t GetSessionMode() {
-    return g_sessionMode;
-}
-
-void SetSessionMode(int32_t mode) {
-    g_sessionMode = mode;
-}
 
 CombatSettings* CombatSettings::Get() {
     return &g_service;

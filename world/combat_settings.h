@@ -24,10 +24,6 @@ struct CombatRecord {
     CombatRange rangeB;
 };
 
-// The session's mode (3: a fight the selector scans threats in); tests and the session set it.
-int32_t GetSessionMode();
-void SetSessionMode(int32_t mode);
-
 class CombatSettings {
 public:
     static constexpr float kFixedLow = 2.0f;

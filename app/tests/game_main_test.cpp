@@ -35,12 +35,14 @@
 #include "engine/data/engine_bus.h"
 #include "engine/data/file_storage.h"
 #include "engine/data/keyed_entries.h"
+#include "engine/data/settings.h"
 #include "engine/data/start_entries.h"
 #include "engine/data/start_groups.h"
 #include "engine/data/start_requests.h"
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
 #include "engine/platform/identity.h"
+#include "engine/platform/session.h"
 #include "engine/render/effect_service.h"
 #include "engine/spatial/stage_notify_service.h"
 #include "engine/spatial/stage_world_service.h"
@@ -861,6 +863,47 @@ TEST_F(GameMainTest, StartupDataSetsTheStartEntryAndTheWorldsFarLimits) {
         ResetStartRequestQueue();
     }
     WorldUpdate::ResetLimits();
+}
+
+// The session mode is the command line's, else the start-up data's, else 0; a build sets it
+// every time, so no run keeps the mode of the run before it.
+TEST_F(GameMainTest, TheSessionModeComesFromTheCommandLineElseTheStartupData) {
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* commandLine;  // null: none
+        int32_t mode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"from the data", R"({"sessionMode": 3})", nullptr, 3, nullptr},
+        {"absent", R"({})", nullptr, 0, nullptr},
+        {"the command line first", R"({"sessionMode": 3})", "-sessionmode=4", 4, nullptr},
+        {"out of range", R"({"sessionMode": 9})", nullptr, 0,
+         "\"sessionMode\" is not a whole number from 0 to 6"},
+        {"not a number", R"({"sessionMode": "three"})", nullptr, 0, "\"sessionMode\" is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSessionMode(5);  // what a run before this one left
+        std::vector<std::string> arguments{"game"};
+        if (c.commandLine != nullptr) arguments.emplace_back(c.commandLine);
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        EngineSettings::ParseCommandLine(static_cast<int32_t>(argv.size()), argv.data());
+        WriteData(c.data);
+        ScopedLogCapture log;
+        Build();
+        EXPECT_EQ(GetSessionMode(), c.mode);
+        if (c.message != nullptr) {
+            EXPECT_TRUE(log.Contains(c.message));
+        }
+        ReleaseGameBuild();
+    }
+    char name[] = "game";
+    char* plain[] = {name};
+    EngineSettings::ParseCommandLine(1, plain);
+    SetSessionMode(0);
 }
 
 // The start-up data's team relations reach the engine's table for as long as the build

@@ -103,7 +103,8 @@ TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryAc
         return l.text.rfind(line, 0) == 0;
     })) << line;
     // Each watcher's move state handed it one move-to task, still walking when the run ends;
-    // before the request the pair's head may have walked back to its mate, a walk that ended.
+    // before the request the pair's head may have walked back to its mate and the keeper
+    // wandered on its everyday round, walks that ended.
     unsigned started = 0, ended = 0;
     const bool read = std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         const size_t at = l.text.find("MoveToTask ");
@@ -112,7 +113,7 @@ TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryAc
     });
     ASSERT_TRUE(read);
     EXPECT_EQ(started - ended, taken);
-    EXPECT_LE(ended, 1u);
+    EXPECT_LE(ended, 2u);
 }
 
 }  // namespace

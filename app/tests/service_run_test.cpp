@@ -117,11 +117,12 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     EXPECT_GT(stimuli.perceived, characters * (frames - 1));
     EXPECT_TRUE(Logged(lines, "stimuli: " + DescribeStimuli())) << DescribeStimuli();
 
-    // The only events are the reactions of the carrier and of the head of the pair it mates to
-    // their first volume exposure message, raised around each; the first is handled by the
-    // next flush. The data builds no route graph.
+    // The only events are the reactions of the carrier, of the head of the pair it mates to and
+    // of the keeper, which wanders into the volume, to their first volume exposure message,
+    // raised around each; the first is handled by the next flush. The data builds no route
+    // graph.
     const EventRunTotals events = GetEventRunTotals();
-    EXPECT_EQ(events.raised, 2u + CharacterGroupRegistry::GetCounts().lostTargetEvents);
+    EXPECT_EQ(events.raised, 3u + CharacterGroupRegistry::GetCounts().lostTargetEvents);
     EXPECT_GE(events.handled, 1u);
     EXPECT_TRUE(Logged(lines, "events: " + DescribeEvents())) << DescribeEvents();
     EXPECT_EQ(RouteSystem::GetSearchTotals().searches, 0u);

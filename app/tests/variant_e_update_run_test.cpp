@@ -1,5 +1,6 @@
 // The keeper's per-frame update in a bounded run of the program with the default data: it runs
-// once a frame, its readiness countdown and random delay run out within the run, and no
+// once a frame, its readiness countdown and random delay run out within the run, its alert scan
+// (the data's session runs in mode 3) notes the characters of other teams near it, and no
 // character holds the reaction owner at the end.
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ bool ReadReactionLine(const ScopedLogCapture& capture, bool* ownerFree, uint64_t
     return false;
 }
 
-TEST(VariantEUpdateRun, TheKeeperUpdatesEveryFrameAndItsCountdownAndDelayRunOut) {
+TEST(VariantEUpdateRun, TheKeeperUpdatesEveryFrameNotesOtherTeamsAndItsCountdownAndDelayRunOut) {
     ResetProgramForTests();
     ScopedAssertThrow assertThrow;
     CharacterVariantE::ResetUpdateCounts();
@@ -63,6 +64,11 @@ TEST(VariantEUpdateRun, TheKeeperUpdatesEveryFrameAndItsCountdownAndDelayRunOut)
     EXPECT_EQ(e.updates, kFrames) << "the keeper's update runs once a frame";
     EXPECT_EQ(e.readiness, 1u) << "its readiness countdown reached 0 once";
     EXPECT_EQ(e.delays, 1u) << "its random delay ran out once";
+    // On its everyday round the keeper scans each frame but its first; a guard of team 4 stands
+    // within its 12 m from the start.
+    EXPECT_GE(e.scans, kFrames - 1);
+    EXPECT_LE(e.scans, kFrames);
+    EXPECT_GE(e.noted, 1u) << "the scan walks the world in session mode 3";
     bool ownerFree = false;
     uint64_t runOut = 0;
     ASSERT_TRUE(ReadReactionLine(capture, &ownerFree, &runOut));

@@ -84,9 +84,10 @@ WorldSignalRecord MakeSignal(const Vec4& position, int32_t kind, uint64_t type, 
 }
 
 float PulseRate(const SignalSettingsRecord* settings) {
-    if (SessionMode >= 0 && SessionMode <= 2) return settings->pulseRates[0];
-    if (SessionMode == 3) return settings->pulseRates[1];
-    if (SessionMode == 4) return settings->pulseRates[2];
+    const int32_t mode = GetSessionMode();
+    if (mode >= 0 && mode <= 2) return settings->pulseRates[0];
+    if (mode == 3) return settings->pulseRates[1];
+    if (mode == 4) return settings->pulseRates[2];
     return kDefaultPulseRate;
 }
 

@@ -300,7 +300,8 @@ void Character::Update() {
 void Character::FullUpdate(GameTime now) {
     CharacterRunCounts::NoteFullUpdate();
     SyncPresentationState(this);
-    sessionModeSink = SessionMode == 3 || SessionMode == 4 ? 1 : 0;
+    const int32_t mode = GetSessionMode();
+    sessionModeSink = mode == 3 || mode == 4 ? 1 : 0;
     UpdateActivityAccumulator(this);
     UpdateCoordinatorRole(this);
     UpdateTargetPosition(this);

@@ -13,6 +13,7 @@
 #include "engine/core/run_summary.h"
 #include "engine/interaction/paired_point_scan.h"
 #include "engine/memory/profile_scope.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/platform/session.h"
 #include "engine/spatial/swept_probe.h"
 #include "engine/world/entity_channels.h"
@@ -175,6 +176,14 @@ void ForOtherGroupMembers(CharacterVariantE* character, Visit visit) {
     }
 }
 
+// A facing turn: the applied heading points away from the current forward (across the ground)
+// by more than a degree.
+constexpr float kTurnedCosine = 0.99985f;
+
+void CountTurn(const Vec4& heading, const Vec4& forward) {
+    if (Dot3(Levelled(heading), Levelled(forward)) < kTurnedCosine) Count(g_updateCounts.facingTurns);
+}
+
 // Whether a deadline fell within the frame that just passed.
 bool RanOutThisFrame(const CharacterVariantE* character, GameTime deadline) {
     const EntityClock* clock = ClockOf(character);
@@ -197,16 +206,36 @@ void CharacterVariantE::Update() {
     Character::PostTeamRelationEvents(this, 1, 0);
     if (GetMovementBody() != nullptr && navHelper != nullptr) {
         const ScopedProfile profile(&g_navigationProfile);
-        const ProbeRegion* region = FindRegionAt(PositionOf(this));
-        navHelper->Update(region);
+        navHelper->Update(OuterRegion(FindRegionAt(PositionOf(this))));
     }
+    RespawnEntryObject();
     TickReadiness();
     if (RanOutThisFrame(this, randomDelayDeadline)) Count(g_updateCounts.randomDelaysRunOut);
-    if (!ActionGate() && (variantFlagsB & kEventSourceNoted) != 0) ReportEventSource();
+    ReportEventSource();  // gated and bit-7 bound itself
     UpdateReaction();
+    UpdateBodyFocus();
     if (AnimationDriver* driver = GetAnimationDriver())
         driver->SetDrivingParameter(kReactionDriveParameter, selectedEntry == 1 ? 1.0f : 0.0f,
                                     kReactionDriveFlags);
+}
+
+void CharacterVariantE::RespawnEntryObject() {
+    const VariantEEntry* entry = requiredEntry;
+    if (entry == nullptr || !ActionGate() || (variantFlagsB & kEntryObjectSpawned) != 0) return;
+    if (entry->entryObjectRespawnSeconds < 0.0f) return;
+    const GameTime wait = SecondsToClockTicks(entry->entryObjectRespawnSeconds);
+    if (!(NowOf(this) - stateStamp > wait) || !IsActionBlocked()) return;
+    EntrySpawnResult spawned{};
+    SpawnEntryObject(this, &spawned, false);
+}
+
+void CharacterVariantE::UpdateBodyFocus() {
+    if (GetMovementBody() == nullptr) return;
+    auto* body = static_cast<MovementBody*>(movementBody);
+    if (body == nullptr) return;
+    const WorldEntity* player = GetPlayerCharacter();
+    const bool focusPlayer = Character::IsStatusFlag3Set(this) && player != nullptr;
+    MovementBody::SetFocusHandle(body, focusPlayer ? player->GetHandle() : EntityHandle{});
 }
 
 void CharacterVariantE::ScanForAlerts() {
@@ -227,7 +256,7 @@ void CharacterVariantE::ScanForAlerts() {
     Count(g_updateCounts.alertScans);
     const Vec4 p = PositionOf(this);
     WorldEntityManager* manager = GetWorldEntityManager();
-    if (SessionMode == 3 && manager != nullptr) {
+    if (GetSessionMode() == 3 && manager != nullptr) {
         const ScopedSharedLock hold(&manager->worldLock);
         EntityPoolIterator it;
         for (EntityPoolIterator::Init(&it, manager, EntityFilter::Default); !it.AtEnd();
@@ -426,6 +455,7 @@ void CharacterVariantE::UpdateFacing(int32_t flag) {
     const Vec4 h = Levelled(d);
     if (!TurnLimitApplies(this)) {
         appliedFacing.rotation = FacingAlong(h);
+        CountTurn(h, f);
         return;
     }
     const float p =
@@ -436,8 +466,9 @@ void CharacterVariantE::UpdateFacing(int32_t flag) {
     const float s = std::sin(a);
     const Vec4 turned = Rotated(Quat{axis.x * s, axis.y * s, axis.z * s, std::cos(a)}, d);
     desired.rotation = FacingAlong(turned);
-    appliedFacing.rotation = FacingAlong(Levelled(turned));
-    if (a != 0.0f) Count(g_updateCounts.facingTurns);
+    const Vec4 heading = Levelled(turned);
+    appliedFacing.rotation = FacingAlong(heading);
+    CountTurn(heading, f);
 }
 
 void CharacterVariantE::AlertGroupMembers() {

@@ -47,8 +47,8 @@ protected:
             AnimClips::File(&clips_[i]);
         }
         SetLocalPlayerRecord(&localPlayer_);
-        savedMode_ = SessionMode;
-        SessionMode = 4;  // refuses unless forced or reacting
+        savedMode_ = GetSessionMode();
+        SetSessionMode(4);  // refuses unless forced or reacting
         owner_.behaviourState = &state_;
         state_.flags = 0x04;
         EntityStateAnswers answers;
@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override {
         owner_.behaviourState = nullptr;
-        SessionMode = savedMode_;
+        SetSessionMode(savedMode_);
         NetworkSessionFlag = 0;
         SetLocalPlayerRecord(nullptr);
         AnimClips::Reset();
@@ -193,12 +193,12 @@ TEST_F(StepAsideTest, TheSessionModeDecidesAnUnforcedStep) {
         bool allowed;
     } cases[] = {{4, false}, {5, true}, {-1, true}, {3, false}, {0, false}};
     for (const auto& k : cases) {
-        SessionMode = k.mode;
+        SetSessionMode(k.mode);
         component_->Update();
         EXPECT_EQ(component_->active, k.allowed ? 1 : 0) << k.mode;
     }
     // A playing clip is a reaction: it allows the step in any mode but the refusing checks.
-    SessionMode = 4;
+    SetSessionMode(4);
     component_->channel.status = AnimRequest::kPlaying;
     component_->Update();
     EXPECT_EQ(component_->active, 1);
@@ -287,7 +287,7 @@ public:
 TEST_F(StepAsideTest, OutsideAReactionOnlyModule52sWatchStateWithAnActiveSlotFourLetsItStep) {
     constexpr uint64_t kWatchState = 0x758f6ac3781f7043;
     Entity::SetStateAnswers(&owner_, EntityStateAnswers{});  // no state flag C
-    SessionMode = 5;                                         // allows once past the checks
+    SetSessionMode(5);                                       // allows once past the checks
     owner_.componentTable = CharacterComponentTable::Create();
     BehaviourModule module("watching");
     StateDescriptor descriptor{nullptr, "state", 0, 0};
@@ -318,7 +318,7 @@ TEST_F(StepAsideTest, OutsideAReactionOnlyModule52sWatchStateWithAnActiveSlotFou
 }
 
 TEST_F(StepAsideTest, ThePlainModesAskTheTypeOrTheOwnersFlagThenTheModuleAndTheRunningTask) {
-    SessionMode = 0;
+    SetSessionMode(0);
     CharacterTypeRecord type;
     BehaviourModule module("acting");
     const struct {
@@ -355,7 +355,7 @@ TEST_F(StepAsideTest, ThePlainModesAskTheTypeOrTheOwnersFlagThenTheModuleAndTheR
 }
 
 TEST_F(StepAsideTest, ARunningSessionStepsWhileItsModuleWalksAndTheLookupHoldsTheCharacter) {
-    SessionMode = 3;
+    SetSessionMode(3);
     BehaviourModule module("session");
     owner_.activeModule = &module;
     owner_.activeModuleIndex = 7;
@@ -383,7 +383,7 @@ TEST_F(StepAsideTest, ARunningSessionStepsWhileItsModuleWalksAndTheLookupHoldsTh
 }
 
 TEST_F(StepAsideTest, TheDefaultModuleRefusesAnUnforcedStepAndAPlainOwnerIsNoVariantA) {
-    SessionMode = 5;
+    SetSessionMode(5);
     component_->Update();
     EXPECT_EQ(component_->active, 1);
     owner_.activeModuleIndex = 0;

@@ -13,12 +13,12 @@
 #include "engine/animation/link_query.h"
 #include "engine/core/time.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/platform/session.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
-#include "world/combat_settings.h"
 
 namespace {
 

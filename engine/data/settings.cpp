@@ -23,6 +23,7 @@ struct CommandLineSettings {
     std::string dataPath;
     std::optional<int32_t> rpcPort;
     std::optional<float> frameSeconds;
+    std::optional<int32_t> sessionMode;
 };
 
 struct SettingsState {
@@ -45,6 +46,7 @@ constexpr const char* kFramesSwitch = "-engineframes=";
 constexpr const char* kDataPathSwitch = "-datapath=";
 constexpr const char* kRpcPortSwitch = "-rpcport=";
 constexpr const char* kFrameStepSwitch = "-framestep=";
+constexpr const char* kSessionModeSwitch = "-sessionmode=";
 constexpr int32_t kLargestPort = 65535;
 constexpr double kLongestFrameStep = 1.0;
 
@@ -99,6 +101,14 @@ void ParseArgument(const char* argument, CommandLineSettings* settings) {
             return;
         }
         settings->frameSeconds = seconds;
+    } else if (const char* mode = Switch::ValueAfter(argument, kSessionModeSwitch)) {
+        int32_t value = -1;
+        if (!Switch::ParseInt32(mode, &value) || value < 0 || value > EngineSettings::kLargestSessionMode) {
+            LogToChannel(1, "engine settings: ignoring '%s': the session mode must be a number from 0 to 6",
+                         argument);
+            return;
+        }
+        settings->sessionMode = value;
     } else if (Switch::Is(argument, "-initonly")) {
         settings->initialiseOnly = true;
     } else if (Switch::Is(argument, "-strictstart")) {
@@ -115,6 +125,7 @@ EngineSettingsRecord Overlay(EngineSettingsRecord record, const CommandLineSetti
     if (commandLine.noLoadingScreen) record.loadingScreen = false;
     if (commandLine.rpcPort) record.rpcPort = *commandLine.rpcPort;
     if (commandLine.frameSeconds) record.frameSeconds = *commandLine.frameSeconds;
+    if (commandLine.sessionMode) record.sessionMode = *commandLine.sessionMode;
     return record;
 }
 

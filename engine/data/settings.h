@@ -9,7 +9,8 @@
 // turns the loading screen off; -datapath=DIR runs from loose data under DIR instead of the
 // packaged data; -rpcport=N opens the developer tools' endpoint on 127.0.0.1:N (0: a free
 // port); -framestep=S gives every frame S seconds (0 to 1) of game time, whatever the wall clock
-// measured, so that a run is the same run each time.
+// measured, so that a run is the same run each time; -sessionmode=N starts the session in mode N
+// (0 to 6) whatever the start-up data says.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@ struct EngineSettingsRecord {
     bool loadingScreen = true;
     int32_t rpcPort = -1;       // -1: no developer endpoint; 0: a port the system picks
     float frameSeconds = 0.0f;  // 0: a frame lasts as long as the wall clock measured
+    int32_t sessionMode = -1;   // -1: the start-up data's mode (0 when it names none)
 };
 
 // The engine settings bytes that the application-create switches set. Bytes A to M are
@@ -61,6 +63,7 @@ namespace EngineSettings {
 
 constexpr size_t kNameOverrideCapacity = 32;
 constexpr size_t kDataPathCapacity = 1024;
+constexpr int32_t kLargestSessionMode = 6;
 
 EngineSwitchBytes& SwitchBytes();
 EngineDeveloperRecord& DeveloperRecord();

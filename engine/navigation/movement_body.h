@@ -12,9 +12,12 @@ struct MovementBody {
     EntityHandle owner;  // the entity it moves, as that entity last told it
     // The speed the body moves its entity at, as its entity last applied it.
     float speedParameter = 0.0f;
+    // The entity the body keeps its entity turned toward; empty: none.
+    EntityHandle focus;
 
     // The body's parameter := the entity's speed value scaled by the factor.
     static void ApplySpeed(MovementBody* body, float* parameter, float speedValue, float factor);
+    static void SetFocusHandle(MovementBody* body, const EntityHandle& focus) { body->focus = focus; }
 };
 
 // The movement lists the engine knows by key; a key it does not know resolves to 0.

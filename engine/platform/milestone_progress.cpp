@@ -99,7 +99,7 @@ void SetLocal(bool local) {
 }
 
 int32_t GetMode() {
-    return SessionMode;
+    return GetSessionMode();
 }
 
 }  // namespace Session

@@ -4,7 +4,6 @@
 
 uint8_t NetworkSessionFlag = 0;
 uint8_t SessionStartOverrideFlag = 0;
-int32_t SessionMode = 0;
 int32_t NetworkHoldCount = 0;
 uint8_t SessionPausedFlag = 0;
 
@@ -13,6 +12,7 @@ SessionPlayerTable g_players = {};
 void* g_record = nullptr;
 bool g_authority = true;
 int32_t g_phase = 0;
+int32_t g_sessionMode = 0;
 int32_t g_replicated = 0;
 LocalPlayerRecord* g_localPlayer = nullptr;
 }  // namespace
@@ -116,3 +116,11 @@ void ResetReplicated() {
 }
 
 }  // namespace Session
+
+int32_t GetSessionMode() {
+    return g_sessionMode;
+}
+
+void SetSessionMode(int32_t mode) {
+    g_sessionMode = mode;
+}

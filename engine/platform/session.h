@@ -18,7 +18,9 @@ inline bool IsNetworkedSession() {
     return NetworkSessionFlag != 0;
 }
 // The engine's session mode: 0 offline; 3 and 4 are the modes of a running networked session.
-extern int32_t SessionMode;
+// One value for the whole program; the start-up data and the command line set it.
+int32_t GetSessionMode();
+void SetSessionMode(int32_t mode);
 // Holds the engine keeps on the session while it must not be paused from here.
 extern int32_t NetworkHoldCount;
 // Set while the running session is paused.

@@ -58,6 +58,21 @@ bool Add(uint64_t id, const Vec4& minimum, const Vec4& maximum, const PhysicsSce
     return true;
 }
 
+bool MarkSubRegion(uint64_t id, uint64_t enclosingId) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    const int32_t count = g_count.load(std::memory_order_relaxed);
+    ProbeRegion* sub = nullptr;
+    const ProbeRegion* outer = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        if (g_regions[i].id == id && sub == nullptr) sub = &g_regions[i];
+        if (g_regions[i].id == enclosingId && outer == nullptr) outer = &g_regions[i];
+    }
+    if (sub == nullptr || sub == outer || (enclosingId != 0 && outer == nullptr)) return false;
+    sub->subRegion = 1;
+    sub->enclosing = outer;
+    return true;
+}
+
 const ProbeRegion* FindRegionAt(const Vec4& point) {
     const int32_t count = g_count.load(std::memory_order_acquire);
     for (int32_t i = 0; i < count; ++i)

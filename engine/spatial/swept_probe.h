@@ -18,6 +18,10 @@ struct ProbeRegion {
     Vec4 minimum;
     Vec4 maximum;
     const PhysicsScene* scene;
+    // A sub-region lies inside a larger region; what moves through it is handled by the
+    // enclosing one when that is known.
+    uint8_t subRegion = 0;
+    const ProbeRegion* enclosing = nullptr;
 };
 
 // 0 ignores the hit on the entity; the record is the probe's filter record.
@@ -47,12 +51,20 @@ constexpr int32_t kCapacity = 16;
 bool Add(uint64_t id, const Vec4& minimum, const Vec4& maximum, const PhysicsScene* scene);
 // The first region whose box holds the point; null outside every region.
 const ProbeRegion* FindRegionAt(const Vec4& point);
+// Marks a region as a sub-region of another (enclosing id 0: of none known). False when either
+// id is unknown or both are the same region. Made at set-up, before regions are looked up.
+bool MarkSubRegion(uint64_t id, uint64_t enclosingId);
 void Reset();
 
 }  // namespace ProbeRegions
 
 inline const ProbeRegion* FindRegionAt(const Vec4& point) {
     return ProbeRegions::FindRegionAt(point);
+}
+// The enclosing region of a marked sub-region, else the region itself (null stays null).
+inline const ProbeRegion* OuterRegion(const ProbeRegion* region) {
+    if (region == nullptr || region->subRegion == 0 || region->enclosing == nullptr) return region;
+    return region->enclosing;
 }
 inline const PhysicsScene* GetRegionScene(const ProbeRegion* region) {
     return region != nullptr ? region->scene : nullptr;

@@ -279,7 +279,7 @@ int32_t OccupantComponent::CollectMatchingSeats(const WorldEntity* seatTarget, u
 }
 
 const char* OccupantComponent::GetSeatLabel() const {
-    if (SessionMode == kNetworkedLabelKind) return kLabelA;
+    if (GetSessionMode() == kNetworkedLabelKind) return kLabelA;
     if (labelOverride[0] != '\0' && std::strncmp(labelOverride, kDefaultLabel, 8) != 0) return labelOverride;
     const WorldEntity* carrier = HandleToTaggedEntity(GetTargetHandle());
     if (!AnimRequestSlot::HasActive(&entrySlot) && entrySlot.requestCount != 1 && carrier != nullptr &&

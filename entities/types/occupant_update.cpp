@@ -223,7 +223,7 @@ void OccupantComponent::Update() {
         if (systemNow - reactionTime > kReactionHold && reactionPending != 0) {
             reactionPending = 0;
             // In a networked game of kind 3 the reaction's follow-up plays from the second table.
-            if (SessionMode == kNetworkedReplayKind)
+            if (GetSessionMode() == kNetworkedReplayKind)
                 PlayReaction(
                     SectorReaction(2, GetMode(), std::atan2(reactionDirection.x, reactionDirection.z)));
         }

@@ -20,6 +20,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/platform/session.h"
 #include "engine/render/debug_draw.h"
 #include "engine/script/entity_variables.h"
 #include "engine/tasks/task_controller_base.h"

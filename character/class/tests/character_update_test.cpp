@@ -478,19 +478,19 @@ TEST_F(UpdateTest, AFullUpdateTellsTheSessionModeRunsItsStepHookAndClearsAPendin
         int32_t steps = 0;
     } s;
     s.clock = &clock_;
-    const int32_t saved = SessionMode;
+    const int32_t saved = GetSessionMode();
     const struct {
         int32_t mode;
         uint8_t sink;
     } modes[] = {{2, 0}, {3, 1}, {4, 1}, {5, 0}};
     for (const auto& m : modes) {
-        SessionMode = m.mode;
+        SetSessionMode(m.mode);
         s.updateFlagsA |= Character::kPlacementPending;
         s.Update();
         EXPECT_EQ(s.sessionModeSink, m.sink) << m.mode;
         EXPECT_EQ(s.updateFlagsA & Character::kPlacementPending, 0);
     }
-    SessionMode = saved;
+    SetSessionMode(saved);
     EXPECT_EQ(s.steps, 4);
 }
 

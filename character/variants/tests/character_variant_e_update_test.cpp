@@ -5,21 +5,27 @@
 #include <vector>
 
 #include "character/class/character_type_ref.h"
+#include "character/class/query_components.h"
 #include "character/variants/character_variants.h"
+#include "character/variants/tests/variant_e_fixture.h"
 #include "character/variants/tests/variant_fixture.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/paired_point_scan.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/platform/session.h"
+#include "engine/spatial/swept_probe.h"
 #include "engine/world/entity_channels.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
+#include "entities/events/spawn_from_definition.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/navigation_helper.h"
 
 namespace {
 
@@ -97,7 +103,7 @@ public:
         CharacterVariantE::ResetUpdateCounts();
         PairedPointScan::Reset();
         InteractionPoints::Reset();
-        savedSessionMode_ = SessionMode;
+        savedSessionMode_ = GetSessionMode();
         clock_.elapsed = Units(1);  // one second a frame
         entry_ = VariantEEntry{};
         entry_.alertRadius = 5.0f;
@@ -118,7 +124,7 @@ public:
         TeamRelations::SetAllied(TeamRelations::GetTable(), e_->team, kAlliedTeam, false);
         SetLocalPlayerRecord(nullptr);
         SetPlayerCharacter(nullptr);
-        SessionMode = savedSessionMode_;
+        SetSessionMode(savedSessionMode_);
         PairedPointScan::Reset();
         InteractionPoints::Reset();
         owned_.clear();
@@ -154,7 +160,7 @@ public:
 // ---- the alert scan ----
 
 TEST_F(VariantEUpdateTest, AlertScanNotesOnlyOtherTeamsStrictlyInsideTheRadiusUnderTheWorldLock) {
-    SessionMode = 3;
+    SetSessionMode(3);
     OpenWindow();
     Character* hostile = Other(3.0f, kOtherTeam);
     Other(3.5f, kAlliedTeam);                                           // allied
@@ -195,7 +201,7 @@ TEST_F(VariantEUpdateTest, AlertScanGates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         knowledge_->perceived.clear();
-        SessionMode = c.sessionMode;
+        SetSessionMode(c.sessionMode);
         e_->timedWindowEnd = c.window ? NowOf(e_) + Units(10) : kNeverTime;
         knowledge_->Flags = c.knowledgeFlag ? ActorKnowledge::kFlagA : 0;
         e_->ScanForAlerts();
@@ -499,6 +505,165 @@ TEST_F(GroupedVariantE, GroupAlertMarksMembersThatListModuleSlotOne) {
     e_->AlertGroupMembers();
     EXPECT_NE(member_->variantFlagsB & CharacterVariantE::kGroupAlerted, 0);
     EXPECT_EQ(e_->variantFlagsB & CharacterVariantE::kGroupAlerted, 0) << "never itself";
+}
+
+// ---- the frame's navigation region, body focus and facing turns ----
+
+TEST_F(VariantEUpdateTest, TheNavigationHelperGetsTheEnclosingRegionOfAMarkedSubRegion) {
+    ProbeRegions::Reset();
+    // The small region is found first where both hold the character.
+    ASSERT_TRUE(ProbeRegions::Add(2, Vec4{-1, -1, -1, 0}, Vec4{1, 1, 1, 0}, nullptr));
+    ASSERT_TRUE(ProbeRegions::Add(1, Vec4{-50, -50, -50, 0}, Vec4{50, 50, 50, 0}, nullptr));
+    const ProbeRegion* inner = FindRegionAt(Vec4{});
+    ASSERT_NE(inner, nullptr);
+    NavigationHelper helper(e_);
+    NavigationHelper* saved = e_->navHelper;
+    e_->navHelper = &helper;
+
+    e_->Update();
+    EXPECT_EQ(helper.area, inner) << "an unmarked region is its own";
+    ASSERT_TRUE(ProbeRegions::MarkSubRegion(2, 0));
+    e_->Update();
+    EXPECT_EQ(helper.area, inner) << "a sub-region without a known enclosing region";
+    ASSERT_TRUE(ProbeRegions::MarkSubRegion(2, 1));
+    e_->Update();
+    ASSERT_NE(helper.area, nullptr);
+    EXPECT_EQ(static_cast<const ProbeRegion*>(helper.area)->id, 1u);
+
+    e_->navHelper = saved;
+    ProbeRegions::Reset();
+}
+
+TEST_F(VariantEUpdateTest, TheBodyKeepsThePlayerInFocusOnlyWhileStatusFlagThreeIsSet) {
+    Character* player = Other(20.0f, kOtherTeam);
+    MovementBody body;
+    body.focus = e_->GetHandle();  // anything but the empty handle
+    e_->movementBody = &body;
+    const struct {
+        const char* name;
+        bool flag3;
+        bool player;
+        bool focused;
+    } cases[] = {
+        {"flag set with a player", true, true, true},
+        {"flag clear", false, true, false},
+        {"no player", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPlayerCharacter(c.player ? player : nullptr);
+        e_->statusFlags[3] = c.flag3 ? 0x08 : 0x00;
+        e_->Update();
+        EXPECT_EQ(body.focus, c.focused ? player->GetHandle() : EntityHandle{});
+        body.focus = e_->GetHandle();
+    }
+    e_->movementBody = nullptr;
+}
+
+TEST_F(VariantEUpdateTest, AFacingTurnIsCountedOnlyWhenTheAppliedHeadingLeavesTheForward) {
+    FacingController controller;
+    controller.armed = 1;
+    e_->controller = &controller;
+    const struct {
+        const char* name;
+        int32_t controlMode;
+        Vec4 desired;
+        uint64_t turns;
+    } cases[] = {
+        {"straight ahead", 0, Vec4{0, 0, 1, 0}, 0},
+        {"to the side", 0, Unit(Vec4{1, 0, 1, 0}), 1},
+        {"up and ahead: levelled to the forward", 0, Unit(Vec4{0, 1, 1, 0}), 0},
+        {"control mode 1 keeps the forward", 1, Vec4{1, 0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterVariantE::ResetUpdateCounts();
+        entry_.controlMode = c.controlMode;
+        Quat::FromDirection(&controller.target.rotation, c.desired, Vec4{0, 1, 0, 0}, Quat::kLookAlong);
+        e_->UpdateFacing(0);
+        EXPECT_EQ(CharacterVariantE::GetUpdateCounts().facingTurns.load(), c.turns);
+    }
+    e_->controller = nullptr;
+}
+
+TEST_F(VariantEUpdateTest, AFrameTurnsByTheFacingRuleAndScansPairedPointsInPairedMode) {
+    FacingController controller;
+    controller.armed = 1;
+    e_->controller = &controller;
+    Quat::FromDirection(&controller.target.rotation, Unit(Vec4{1, 0, 1, 0}), Vec4{0, 1, 0, 0},
+                        Quat::kLookAlong);
+    e_->Update();
+    EXPECT_EQ(CharacterVariantE::GetUpdateCounts().facingTurns.load(), 1u);
+    EXPECT_EQ(CharacterVariantE::GetUpdateCounts().pairedScans.load(), 0u) << "not in paired mode";
+
+    e_->variantFlagsB |= CharacterVariantE::kPairedModeBits;
+    e_->Update();
+    EXPECT_EQ(CharacterVariantE::GetUpdateCounts().pairedScans.load(), 1u);
+    e_->variantFlagsB &= static_cast<uint8_t>(~CharacterVariantE::kPairedModeBits);
+    e_->controller = nullptr;
+}
+
+// ---- the entry object's re-spawn ----
+
+class VariantERespawnTest : public VariantEFixture {
+public:
+    void SetUp() override {
+        VariantEFixture::SetUp();
+        objectDefinition_ = SpawnDefinition{LaunchedItem::kTypeHash, 0.0f};
+        entry_.entryObjectDefinition = &objectDefinition_;
+        entry_.entryObjectRespawnSeconds = 3.0f;
+        e_ = SpawnE();
+        e_->gateOpen = true;
+        e_->SetActionBlocker(&blocker_);
+        clock_.now = Units(100);
+        e_->stateStamp = Units(90);
+    }
+    void TearDown() override {
+        e_->SetActionBlocker(nullptr);
+        VariantEFixture::TearDown();
+    }
+    bool Spawned() const { return (e_->variantFlagsB & CharacterVariantE::kEntryObjectSpawned) != 0; }
+
+    SpawnDefinition objectDefinition_{};
+    ActionBlocker blocker_;
+    GatedVariantE* e_ = nullptr;
+};
+
+TEST_F(VariantERespawnTest, AGatedBlockedCharacterRespawnsItsEntryObjectOnlyAfterTheWait) {
+    const struct {
+        const char* name;
+        bool gate;
+        bool blocked;
+        float seconds;
+        GameTime sinceState;
+        bool spawns;
+    } cases[] = {
+        {"past the wait", true, true, 3.0f, Units(3) + 1, true},
+        {"exactly the wait", true, true, 3.0f, Units(3), false},
+        {"gate closed", false, true, 3.0f, Units(10), false},
+        {"not blocked", true, false, 3.0f, Units(10), false},
+        {"never re-spawns", true, true, -1.0f, Units(10), false},
+        {"a zero wait, one unit on", true, true, 0.0f, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e_->variantFlagsB &= static_cast<uint8_t>(~CharacterVariantE::kEntryObjectSpawned);
+        e_->gateOpen = c.gate;
+        blocker_.blocking = c.blocked ? 1 : 0;
+        entry_.entryObjectRespawnSeconds = c.seconds;
+        e_->stateStamp = clock_.now - c.sinceState;
+        e_->RespawnEntryObject();
+        EXPECT_EQ(Spawned(), c.spawns);
+        DestroySpawned();
+    }
+}
+
+TEST_F(VariantERespawnTest, TheFrameRespawnsOnceAndNotWhileTheObjectOfThisLifeStands) {
+    e_->Update();
+    ASSERT_TRUE(Spawned());
+    const uint64_t before = CharacterVariantE::GetEntryCounts().entryObjects.load();
+    e_->Update();
+    EXPECT_EQ(CharacterVariantE::GetEntryCounts().entryObjects.load(), before) << "bit 4 holds it back";
 }
 
 }  // namespace

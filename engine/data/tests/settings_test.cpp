@@ -81,6 +81,25 @@ TEST_F(SettingsTest, FrameStepSwitchTakesSecondsAboveZeroUpToOne) {
     }
 }
 
+TEST_F(SettingsTest, SessionModeSwitchTakesAWholeNumberFromZeroToSix) {
+    struct Case {
+        const char* argument;
+        int32_t mode;  // -1: left to the start-up data
+    };
+    const Case cases[] = {
+        {"-sessionmode=3", 3},   {"-sessionmode=0", 0}, {"-sessionmode=6", 6},   {"-sessionmode=7", -1},
+        {"-sessionmode=-1", -1}, {"-sessionmode=", -1}, {"-sessionmode=3x", -1}, {"-sessionmode=2.5", -1},
+    };
+    for (const Case& c : cases) {
+        EngineSettings::ResetForTests();
+        Parse({"game", c.argument});
+        EXPECT_EQ(EngineSettings::Current().sessionMode, c.mode) << c.argument;
+    }
+    EngineSettings::ResetForTests();
+    Parse({"game"});
+    EXPECT_EQ(EngineSettings::Current().sessionMode, -1);
+}
+
 TEST_F(SettingsTest, MalformedValueIsReportedAndTheLastGoodOneKept) {
     ScopedLogCapture capture;
     Parse({"game", "-engineframes=10", "-engineframes=ten"});

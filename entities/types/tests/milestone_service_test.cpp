@@ -141,10 +141,10 @@ TEST_F(MilestoneTest, NothingHappensOutsideAReadyNetworkedSessionOrWhileBlocked)
     Session::SetReady(true);
     service->OnStatistic(kStat, 0, &player_, true);
     service->OnStatistic(kStat, 10, nullptr, true);
-    const int32_t mode = SessionMode;
-    SessionMode = 7;
+    const int32_t mode = GetSessionMode();
+    SetSessionMode(7);
     service->OnStatistic(kStat, 10, &player_, true);
-    SessionMode = mode;
+    SetSessionMode(mode);
     EXPECT_EQ(GetMilestoneCounts().reached, 0);
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
 }

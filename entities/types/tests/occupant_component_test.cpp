@@ -1380,11 +1380,11 @@ TEST_F(OccupantTest, TheEntryParameterAndANetworkedGameOpenABlockedCarrier) {
 // a directional reaction's hold ends with its follow-up from the second sector table; in any
 // other kind the hold ends with nothing played.
 TEST_F(OccupantTest, ANetworkedGameOfKind3TakesLabelAAndPlaysTheReactionsFollowUp) {
-    const int32_t savedMode = SessionMode;
+    const int32_t savedMode = GetSessionMode();
     Target(carrier_.get(), 2);
-    SessionMode = 3;
+    SetSessionMode(3);
     EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kLabelA);
-    SessionMode = savedMode;
+    SetSessionMode(savedMode);
     EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kDefaultLabel);
 
     Target(carrier_.get(), 1);
@@ -1397,9 +1397,9 @@ TEST_F(OccupantTest, ANetworkedGameOfKind3TakesLabelAAndPlaysTheReactionsFollowU
     EXPECT_EQ(component_->reactionPending, 0);
     EXPECT_EQ(policy_.state.reactionName, 0u) << "not a networked game of kind 3";
     component_->reactionPending = 1;
-    SessionMode = 3;
+    SetSessionMode(3);
     Frame();
-    SessionMode = savedMode;
+    SetSessionMode(savedMode);
     EXPECT_EQ(component_->reactionPending, 0);
     EXPECT_EQ(policy_.state.reactionName, 0x88855bcdbe44a885u);
     const struct {
@@ -1409,9 +1409,9 @@ TEST_F(OccupantTest, ANetworkedGameOfKind3TakesLabelAAndPlaysTheReactionsFollowU
     for (const auto& sector : sectors) {
         component_->reactionPending = 1;
         component_->reactionDirection = sector.direction;
-        SessionMode = 3;
+        SetSessionMode(3);
         Frame();
-        SessionMode = savedMode;
+        SetSessionMode(savedMode);
         EXPECT_EQ(policy_.state.reactionName, sector.reaction);
     }
 }

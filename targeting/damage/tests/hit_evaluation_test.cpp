@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component3.h"
 #include "engine/effects/debris_entity.h"
 #include "engine/effects/effect_entity.h"
 #include "options/options_services.h"
@@ -475,7 +477,8 @@ TEST_F(HitEvaluationTest, AResultIsDirectionalOnlyWhenEveryCandidateIs) {
 TEST_F(HitEvaluationTest, TheFirstRuleValueOfEqualSeveritiesStandsAndALaterOneFillsOnlyAnEmptyOne) {
     DamageRule second = woundRule_;
     for (const auto& [firstTag, secondTag, kept] :
-         {std::tuple{0x11u, 0x22u, 0x11u}, std::tuple{0u, 0x22u, 0x22u}, std::tuple{0x11u, 0u, 0x11u}}) {
+         {std::tuple{0x11u, 0x22u, 0x11u}, std::tuple{0u, 0x22u, 0x22u}, std::tuple{0x11u, 0u, 0x11u},
+          std::tuple{0u, 1u, 1u}}) {
         SCOPED_TRACE(kept);
         woundRule_.resultTag = firstTag;
         second.resultTag = secondTag;
@@ -490,6 +493,57 @@ TEST_F(HitEvaluationTest, TheFirstRuleValueOfEqualSeveritiesStandsAndALaterOneFi
         EXPECT_EQ(result.ruleValue, kept);
     }
     woundRule_.resultTag = 0;
+}
+
+TEST_F(HitEvaluationTest, ACandidateThatCutsAZoneAgainOrTakesItDropsTheItemsOfTheRulesHeldThere) {
+    constexpr uint64_t kItem = 0xaa;
+    cutRule_.pieceAttachKey = kItem;
+    HitRegion special = regions1_[0];
+    special.special = 1;
+    struct Case {
+        const char* what;
+        ZoneState upperNext, upperNow;  // zone 1: the candidate's state and the body's
+        ZoneState lowerNext, lowerNow;  // zone 2
+        const HitRegion* region;
+        bool dropped;
+    } cases[] = {
+        {"a cut zone taken", ZoneState::Missing, ZoneState::Severed, ZoneState::None, ZoneState::None,
+         &regions1_[0], true},
+        {"a cut zone cut again", ZoneState::Severed, ZoneState::Severed, ZoneState::None, ZoneState::None,
+         &regions1_[0], true},
+        {"a wounded zone taken", ZoneState::Missing, ZoneState::Wounded, ZoneState::None, ZoneState::None,
+         &regions1_[0], true},
+        {"a fresh cut beside a zone taken from nothing", ZoneState::Severed, ZoneState::None,
+         ZoneState::Missing, ZoneState::None, &regions1_[0], false},
+        {"a wound beside a zone taken from nothing", ZoneState::Wounded, ZoneState::Severed,
+         ZoneState::Missing, ZoneState::None, &regions1_[0], false},
+        {"a cut of a wound beside a zone taken from nothing", ZoneState::Severed, ZoneState::Wounded,
+         ZoneState::Missing, ZoneState::None, &regions1_[0], false},
+        {"a special region marks no zone changed", ZoneState::Missing, ZoneState::Severed, ZoneState::None,
+         ZoneState::None, &special, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The body holds the cut rule's item on both arm zones.
+        BodyZoneTable::Reset(&body_.zones);
+        body_.zones.ruleKeys[0] = kCutRule;
+        body_.zones.zones[1].state = c.upperNow;
+        body_.zones.zones[2].state = c.lowerNow;
+        body_.zones.zones[1].keyMask = body_.zones.zones[2].keyMask = 1u;
+        body_.items.count = 0;
+        ASSERT_TRUE(DamageBody::KeySet::Add(&body_.items, kItem));
+        DamageCandidate candidate;
+        DamageCandidate::Reset(&candidate);
+        candidate.rule = &woundRule_;
+        candidate.region = c.region;
+        candidate.zones.zones[1].state = c.upperNext;
+        candidate.zones.zones[2].state = c.lowerNext;
+        DamageResult result;
+        ApplyDamageCandidates(&result, &candidate, 1, &target_, nullptr);
+        EXPECT_EQ(!DamageBody::KeySet::Contains(&body_.items, kItem), c.dropped);
+    }
+    cutRule_.pieceAttachKey = 0;
+    BodyZoneTable::Reset(&body_.zones);
 }
 
 TEST_F(HitEvaluationTest, ASecondSeverityPostsTheDamageEvent) {
@@ -782,6 +836,91 @@ TEST_F(HitEvaluationTest, AFullHitSpawnsTheRulesDebrisButNoneForAMissingLeg) {
         }
         EXPECT_EQ(keys, c.keys) << "mode " << c.mode << " body type " << c.bodyType;
     }
+}
+
+TEST_F(HitEvaluationTest, AnEffectForAnActiveHitSkipsACharacterTheHitLeavesUndecided) {
+    spawnedEffects.clear();
+    SetSpawnHook(RecordEffect, nullptr);
+    const DamageEffectEntry effects[1] = {
+        {0xe4, 0, nullptr, nullptr, nullptr, nullptr, 1u << 0, {-1, -1, -1}, 0.0f, 0, 0}};
+    cutRule_.effects = DamageEffectList{1, effects};
+    // A body that is no character: every hit on it is active.
+    WorldEntity prop;
+    DamageBody propBody = body_;
+    ASSERT_TRUE(DamageBodies::Attach(&prop, &propBody));
+    // The character's hit-reaction component is asked and finds the amount not decisive.
+    target_.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(target_.componentTable, nullptr);
+    ComponentTable::Set(target_.componentTable, CharacterComponentTable::kHitReactionSlot,
+                        CharacterComponent3::Create(&target_));
+    for (const auto& [target, spawns] : {std::pair<WorldEntity*, bool>{&target_, false}, {&prop, true}}) {
+        SCOPED_TRACE(spawns);
+        BodyZoneTable::Reset(&DamageBodies::Find(target)->zones);
+        spawnedEffects.clear();
+        HitEventMessage hit = HitOn({kTorso});
+        DamageResult result;
+        ProcessHitDamage(&result, &hit, target);
+        EXPECT_NE(DamageBodies::Find(target)->zones.zones[0].state, ZoneState::None) << "the rule applied";
+        EXPECT_EQ(!spawnedEffects.empty(), spawns);
+        for (EffectEntity* spawned : spawnedEffects) Entity::Destroy(spawned);
+    }
+    SetSpawnHook(nullptr, nullptr);
+    cutRule_.effects = DamageEffectList{};
+    delete target_.componentTable;  // with the component it holds
+    target_.componentTable = nullptr;
+}
+
+// A character that may not act now.
+class FallenCharacter : public Character {
+public:
+    bool IsOutOfAction() const override { return true; }
+};
+
+TEST_F(HitEvaluationTest, ALevelZeroRuleSkipsALimbOfACharacterThatMayNotActUnlessActivityIsIgnored) {
+    FallenCharacter fallen;
+    DamageBody fallenBody = body_;
+    ASSERT_TRUE(DamageBodies::Attach(&fallen, &fallenBody));
+    struct Case {
+        const char* what;
+        Character* target;
+        uint8_t ignoreActivity;
+        bool damaged;
+    } cases[] = {
+        {"a character that may act", &target_, 0, true},
+        {"one that may not", &fallen, 0, false},
+        {"one that may not, activity ignored", &fallen, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DamagePage::ignoreActivity = c.ignoreActivity;
+        DamageBody* body = DamageBodies::Find(c.target);
+        BodyZoneTable::Reset(&body->zones);
+        HitEventMessage hit = HitOn({kUpperArm});
+        DamageResult result;
+        ProcessHitDamage(&result, &hit, c.target);
+        EXPECT_EQ(body->zones.zones[1].state != ZoneState::None, c.damaged);
+    }
+    DamagePage::ignoreActivity = 0;
+}
+
+TEST_F(HitEvaluationTest, AFlaggedRuleTakesAWoundedRegionOfKindZeroOnlyOnABodyOfType4) {
+    const DamageRuleCondition flagged[1] = {{kBlade, 0.0f, 0.0f, 1, {}}};
+    const DamageConditionList flaggedList{1, flagged};
+    for (DamageRuleMatchEntry& entry : entries_) entry.conditions = &flaggedList;
+    DamagePage::flaggedRules = 1;
+    for (const auto& [bodyType, taken] : {std::pair{4u, true}, std::pair{kBodyType, false}}) {
+        SCOPED_TRACE(bodyType);
+        body_.bodyType = bodyType;
+        BodyZoneTable::Reset(&body_.zones);
+        body_.zones.zones[0].state = ZoneState::Wounded;
+        HitEventMessage hit = HitOn({kTorso});
+        DamageResult result;
+        ProcessHitDamage(&result, &hit, &target_);
+        EXPECT_EQ(body_.zones.zones[0].state != ZoneState::Wounded, taken);
+    }
+    DamagePage::flaggedRules = 0;
+    body_.bodyType = kBodyType;
+    for (DamageRuleMatchEntry& entry : entries_) entry.conditions = nullptr;
 }
 
 }  // namespace
