@@ -337,6 +337,27 @@ TEST_F(HitReactTest, AHoldNeedsAReadyOwnerAndEndsAtItsTime) {
     EXPECT_EQ(component->interruptFlag, 1);
 }
 
+TEST_F(HitReactTest, OnlyAHitOfTheClipTypeKeepsItsClipAndTheNextReactionForgetsIt) {
+    FileOne(MakeDef(kClipA));
+    HitInfo hit = MakeHit();
+    hit.hitType = 0x200000;
+    React(hit);
+    EXPECT_EQ(component->typeXClip, kClipA);
+    CharacterComponent3::Reset(component);
+    hit.hitType = 16;
+    React(hit);
+    EXPECT_EQ(component->typeXClip, 0u);
+}
+
+TEST_F(HitReactTest, TheDefaultStartPlaysAndTheExtraStartDropsTheRequestLayers) {
+    CharacterComponent3::StartDefault(component);
+    EXPECT_EQ(component->main.status, AnimRequest::kPlaying);
+
+    const uint32_t clears = animation.graph.layerClears;
+    CharacterComponent3::PlayExtra(component);
+    EXPECT_EQ(animation.graph.layerClears, clears + 1);
+}
+
 TEST_F(HitReactTest, AKeyListHitWithoutACandidateAsksForTheDefaultPoseWhileReacting) {
     ASSERT_TRUE(AnimRequest::Play(&component->additiveB, &animation, kClipA, 0, 0.2f, 0.2f, 0, 1.0f, false));
     const HitInfo hit = MakeHit();

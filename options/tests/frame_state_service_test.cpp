@@ -31,8 +31,10 @@ class Listener : public WorldEntity {
 public:
     void HandleMessage(NamedMessage* message) override {
         if (message->id == kDoneMessage) ++received;
+        ++any;
     }
     int32_t received = 0;
+    int32_t any = 0;  // messages of every id
 };
 
 class FrameStateService : public ::testing::Test {
@@ -522,6 +524,48 @@ TEST_F(FrameStateService, TheFadePushesAtItsPriorityWithoutAFlagAndAFadeWithoutA
     EXPECT_FALSE(service_->fadeTarget.IsSet());
 }
 
+TEST_F(FrameStateService, AFadeWithoutAMessageSendsNothingWhenReplacedOrWhenItEnds) {
+    Listener listener;
+    const EntityHandle target = listener.GetHandle();
+    FrameAt(0.0);
+    FrameState::StartFade(service_, 0.0f, 2.0f, 1.0f, &target, 0);
+    FrameAt(0.5);
+    FrameState::StartFade(service_, 1.0f, 1.0f, 1.0f, &target, 0);
+    FrameAt(3.0);
+    FrameAt(4.0);
+    EXPECT_EQ(listener.any, 0);
+}
+
+TEST_F(FrameStateService, EitherOverlaySlotQuestionBlocksPadInputAndNeitherFreesIt) {
+    struct Case {
+        const char* what;
+        uint8_t answerA;
+        uint8_t answerB;
+        uint8_t blocked;
+    };
+    const Case cases[] = {{"question A", 1, 0, 1}, {"question B", 0, 1, 1}, {"neither", 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *SlotRegistry::Get() = SlotRegistry{};
+        SlotRegistry::Get()->answerA = c.answerA;
+        SlotRegistry::Get()->answerB = c.answerB;
+        FrameAt(1.0);
+        EXPECT_EQ(InputSystem::Get()->overlayBlock, c.blocked);
+    }
+    *SlotRegistry::Get() = SlotRegistry{};
+}
+
+TEST_F(FrameStateService, RandomInputClearsTheAnalogueValuesAndTriggers) {
+    RandomInputRecord record;
+    PadState pad{};
+    for (float& value : pad.analogue) value = 0.5f;
+    for (float& value : pad.triggers) value = 0.5f;
+    InputDevice device{};
+    RandomInputRecord::Step(&record, 0.01f, &pad, &device, 0);
+    for (const float value : pad.analogue) EXPECT_EQ(value, 0.0f);
+    for (const float value : pad.triggers) EXPECT_EQ(value, 0.0f);
+}
+
 TEST_F(FrameStateService, TheTransitionAppliesItsKeyInModeOneFlagOneLevelTwo) {
     Listener target;
     const EntityHandle handle = target.GetHandle();
@@ -591,9 +635,12 @@ TEST_F(FrameStateService, InitResetsTheSlowMotionAndAMissingClockReadsZero) {
     service_->slowActive = 1;
     service_->unscaled = 1;
     PhaseResult result;
+    Listener listener;
+    service_->fadeTarget = listener.GetHandle();
     FrameState::Init(service_, &result);
     EXPECT_EQ(service_->slowActive, 0);
     EXPECT_EQ(service_->unscaled, 0);
+    EXPECT_FALSE(service_->fadeTarget.IsSet());
     ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
     EXPECT_EQ(GetFrameTime(), 0);
     ServiceLocator::Register(kFrameStateServiceId, service_, sizeof(FrameState));

@@ -58,6 +58,15 @@ TEST_F(FrameStateTest, GameClockFollowsTheScaleAndStopsWhilePaused) {
     EXPECT_EQ(state->time, SecondsToTime(0.25));
 }
 
+TEST_F(FrameStateTest, OnlyRunningTimersAdvanceAndTheyRunOnRealTimeWhilePaused) {
+    state->timers[0].runningCount = 1;
+    state->timers[1].runningCount = 0;
+    state->SetPaused(true);
+    state->UpdateScaled(0.25f);
+    EXPECT_EQ(state->timers[0].currentTime, SecondsToTime(0.25));
+    EXPECT_EQ(state->timers[1].currentTime, 0);
+}
+
 // An entity that has no clock of its own reads the game clock, paused or not.
 TEST_F(FrameStateTest, TheEngineEntityClockKeepsTheGameClocksFrameTimeAndStep) {
     state->frameCounter = 41;
@@ -99,6 +108,7 @@ TEST_F(FrameStateTest, ResetClockTimersClearsOnlyTheStopwatches) {
 
 TEST(FrameValueSlotTest, SetReplacesAndRefusesWhenFull) {
     FrameValueSlot slot{};
+    EXPECT_EQ(slot.Get(0, 9), 9u) << "an empty slot holds no key, not even 0";
     EXPECT_TRUE(slot.Set(0xbc9cb3c066b09942ull, 1));
     EXPECT_TRUE(slot.Set(0xbc9cb3c066b09942ull, 2));
     EXPECT_EQ(slot.count, 1);

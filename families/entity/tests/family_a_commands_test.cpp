@@ -357,6 +357,7 @@ TEST_F(FamilyACommandsTest, DisableStopsTheBodyHidesTheDisplayAndStartsAnIdlePla
     EXPECT_EQ(display.hiddenFlags, 512u | 0x48000u);
     EXPECT_EQ(body.stops, 2u);
     EXPECT_EQ(parameter->value, 0.0f);
+    EXPECT_EQ(parameter->mode, 0);
     EXPECT_EQ(entity_->player->clipState, 1);
     EXPECT_EQ(entity_->player->stateWord, 3u);
     EXPECT_EQ(entity_->player->starts, 1u);
@@ -369,6 +370,7 @@ TEST_F(FamilyACommandsTest, DisableStopsTheBodyHidesTheDisplayAndStartsAnIdlePla
     EXPECT_TRUE(entity_->Disable(0));
     EXPECT_EQ(entity_->player->starts, 1u);
     EXPECT_GT(entity_->player->continueTime, 0.0f);
+    EXPECT_EQ(entity_->player->continueValue, -1);
 }
 
 TEST_F(FamilyACommandsTest, RouteStopsAndAuxiliarySlots) {
@@ -436,6 +438,14 @@ TEST_F(FamilyACommandsTest, ADirectionLeftToTheEntityFollowsItsFacing) {
     entity_->QueueCommand(NodeCommand(FamilyACommand::kNodeA, 0x62, 2));
     entity_->RunCommands();
     EXPECT_EQ(entity_->routeReverse, 0);
+
+    // Facing +z, across the route: not against it, so forward.
+    entity_->transform.rotation = Quat{};
+    entity_->routeReverse = 1;
+    entity_->QueueCommand(NodeCommand(FamilyACommand::kNodeA, 0x63, 2));
+    entity_->RunCommands();
+    ASSERT_EQ(RouteFollower::CurrentNode(&follower_), &c_);
+    EXPECT_EQ(entity_->routeReverse, 0);
 }
 
 TEST_F(FamilyACommandsTest, TheSameNodeInTheOtherDirectionIsANewRoute) {
@@ -451,6 +461,106 @@ TEST_F(FamilyACommandsTest, TheSameNodeInTheOtherDirectionIsANewRoute) {
     entity_->RunCommands();
     EXPECT_EQ(entity_->routeReverse, 1);
     EXPECT_EQ(entity_->springVelocityA, Vec4{}) << "reversing on the same node starts afresh";
+}
+
+TEST_F(FamilyACommandsTest, AStartedCommandBindsTheEnginesPlayerRecordOnlyToALivePlayer) {
+    FamilyAEntity* player = Make(false);
+    FamilyAEntity* earlier = Make(false);
+    struct Case {
+        const char* what;
+        bool bound;  // the record's state before the command
+        bool withPlayer;
+        int32_t index;  // after the command
+    };
+    const Case cases[] = {
+        {"an unbound record and no player: untouched", false, false, 3},
+        {"a bound record and no player: let go", true, false, -1},
+        {"an unbound record and a player: bound", false, true, 6},
+        {"a bound record and a player: bound to the new one", true, true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyABindingRecord& record = entity_->engineRecordA;
+        record.target = c.bound ? earlier->GetHandle() : EntityHandle{};
+        record.index = 3;
+        record.flags = c.bound ? FamilyABindingRecord::kBound : 0;
+        FamilyACommand command = Command(FamilyACommand::kHalt);
+        if (c.withPlayer) command.player = player->GetHandle();
+        command.playerIndex = 6;
+        entity_->QueueCommand(command);
+        entity_->RunCommands();
+        EXPECT_EQ(record.index, c.index);
+        EXPECT_EQ((record.flags & FamilyABindingRecord::kBound) != 0, c.withPlayer);
+        EXPECT_EQ(record.target.Resolve(), c.withPlayer ? player : nullptr);
+    }
+    Entity::Destroy(earlier);
+    Entity::Destroy(player);
+}
+
+TEST_F(FamilyACommandsTest, LeavingRelativeModeLetsGoOfTheOtherEntityAndItsLinkRecord) {
+    FamilyAEntity* other = Make(false);
+    entity_->motionMode = FamilyACommand::kRelative;
+    entity_->linkedEntity = other->GetHandle();
+    entity_->engineRecordB.target = other->GetHandle();
+    entity_->QueueCommand(Command(FamilyACommand::kHalt));
+    entity_->RunCommands();
+    EXPECT_EQ(entity_->linkedEntity.Resolve(), nullptr);
+    EXPECT_EQ(entity_->engineRecordB.target.Resolve(), nullptr);
+    Entity::Destroy(other);
+}
+
+TEST_F(FamilyACommandsTest, ANodeCommandWhoseNodeIsGoneWaitsAndKeepsTheRouteItIsOn) {
+    RouteFollower::SetRoute(&follower_, &a_, 0);
+    const Vec4 spring{1.0f, 2.0f, 3.0f, 0.0f};
+    entity_->springVelocityA = spring;
+    FamilyACommand gone = NodeCommand(FamilyACommand::kNodeA, 0x62, 0);
+    gone.node = NodeRef{};
+    entity_->commandStorage[0] = gone;
+    entity_->commandQueue = FamilyACommandQueue{0, 1, 1, entity_->commandStorage, 8};
+    entity_->RunCommands();
+    EXPECT_EQ(queue().count, 1) << "the head is not live";
+    EXPECT_EQ(RouteFollower::CurrentNode(&follower_), &a_);
+    EXPECT_EQ(entity_->springVelocityA, spring);
+}
+
+TEST_F(FamilyACommandsTest, AnEventFromATeamInTheDefinitionsMaskIsIgnored) {
+    FamilyADefinition definition{};
+    NameRegistry::Register(0xdef2, &definition);
+    NamedRef::Init(&entity_->dataRecord, 0xdef2, 0);
+    FamilyAEntity* causer = Make(false);
+    EventMessage event(5);
+    event.source = causer->GetHandle();
+    struct Case {
+        uint8_t team;
+        uint32_t mask;
+        bool handled;
+    };
+    // Teams from 32 up have no bit in the mask.
+    const Case cases[] = {
+        {5, 1u << 5, false}, {5, 1u << 4, true}, {31, 1u << 31, false}, {32, ~0u, true}, {40, ~0u, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.team));
+        causer->team = c.team;
+        definition.eventTeamMask = c.mask;
+        entity_->flagsB = 0;
+        entity_->reactions = 0;
+        entity_->HandleEvent(&event);
+        GetGlobalMessageQueue()->Pump();
+        EXPECT_EQ(entity_->reactions, c.handled ? 1 : 0);
+    }
+
+    // A character's event blocks when its first flag bit says so.
+    definition.eventTeamMask = 0;
+    EventMessage hit(kEventKindCharacter);
+    hit.source = causer->GetHandle();
+    for (const uint8_t flags : {uint8_t{0x01}, uint8_t{0x02}}) {
+        entity_->flagsB = 0;
+        hit.flags = flags;
+        entity_->HandleEvent(&hit);
+        EXPECT_EQ(entity_->reactionBlocking, flags == 0x01);
+    }
+    NameRegistry::Unregister(0xdef2);
+    Entity::Destroy(causer);
 }
 
 }  // namespace
