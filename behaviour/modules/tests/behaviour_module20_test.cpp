@@ -1598,6 +1598,38 @@ TEST_F(InvestigationStatesTest, TheStandTakesTheRisenStageAndHoldsAfter300Units)
 }
 
 // A character whose component holds it back does not look: its equipment stays down.
+// With the stage risen and a free lead point, the stand walks to it facing the record: the
+// point is held and the move names no object for a point that has none.
+TEST_F(InvestigationStatesTest, TheStandWalksToAFreeLeadPointOnceTheStageRose) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 71;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(5, Transform{Vec4{8.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 71, 0);
+    RefreshInteractionList(&characters_[0], 71);
+    JoinCoordinator();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
+    record_.engaged = true;  // stage 2
+    Enter(Module::kStandState);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module()->leadStage, 2);
+    const auto* move =
+        static_cast<const MoveToTask*>(TaskControllerBase::GetCurrentState(characters_[0].taskController));
+    ASSERT_NE(move, nullptr);
+    ASSERT_EQ(move->descriptor, MoveToTask::StaticType());
+    EXPECT_EQ(move->params.destinationObject, ObjectId::kNone);
+    EXPECT_FLOAT_EQ(move->params.destination.position.x, 8.0f) << "to the point";
+    EXPECT_EQ(move->params.settings.intSettingA, 0);
+    EXPECT_EQ(move->params.settings.intSettingB, 0);
+    EXPECT_EQ(move->params.hasFacingPoint, 1) << "facing the record on the way";
+    EXPECT_FLOAT_EQ(move->params.facingPoint.x, module()->recordLocation.transform.position.x);
+    EXPECT_EQ(move->params.settings.flagA, 0) << "a near point";
+    EXPECT_EQ(Character::GetInteractionRecord(&characters_[0])->pointId, 5);
+    CancelTask();
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
 TEST_F(InvestigationStatesTest, AHeldBackCharacterDoesNotLook) {
     Character& c = characters_[0];
     c.componentTable = CharacterComponentTable::Create();
