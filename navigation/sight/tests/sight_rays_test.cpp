@@ -175,6 +175,9 @@ TEST_F(SpotTest, ACrouchedOwnerPeeksFromTheSpotsOwnPointUnlessItIsSureOfTheTarge
     const StartList fromSpot{{1, SpotPeekPoint(&spot_)}};
     const StartList leaningOut{{1, PeekPointFor(observer_, &spot_)}};
     EXPECT_EQ(Starts(), std::optional{fromSpot}) << "not confirmed";
+    animation->graphB.activeState = nullptr;
+    EXPECT_EQ(Starts(), std::optional{leaningOut}) << "standing";
+    animation->graphB.activeState = &crouched;
     about.confirmed = true;
     EXPECT_EQ(Starts(), std::optional{leaningOut});
 
