@@ -6,6 +6,8 @@
 
 #include "engine/core/log.h"
 #include "engine/data/profile_registry.h"
+#include "engine/memory/memory.h"
+#include "engine/menu/menu.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/flow_system.h"
 #include "engine/world/world.h"
@@ -230,6 +232,75 @@ bool QueryGlobalStateFlag() {
 
 bool IsParameterValueAllowed(const void*, uint64_t key) {
     return !(key == kForbiddenParameter && ProfileRegistry::TestFlag(kForbiddingProfileFlag));
+}
+
+namespace {
+
+constexpr size_t kMenuLabelCapacity = 100;
+
+// A slot's option list: choosing a row selects that choice in the slot's table. The rows are
+// the item's own and leave with it.
+class ParameterChoiceItem : public MenuOptionList {
+public:
+    ParameterChoiceItem(const char* name, MenuOption* ownRows, int32_t rowCount, ParameterSlot* slot)
+        : MenuOptionList(name, &chosen, ownRows),
+          ownRows(ownRows),
+          rowBytes(rowCount * sizeof(MenuOption)),
+          slot(slot) {}
+    ~ParameterChoiceItem() override { MemFree(ownRows, rowBytes); }
+
+    void OnEvent(int32_t event) override {
+        MenuOptionList::OnEvent(event);
+        ParameterTable::OnDebugChoiceItem(slot, event, chosen);
+    }
+
+    int32_t chosen = 0;
+    MenuOption* ownRows;
+    size_t rowBytes;
+    ParameterSlot* slot;
+};
+
+int32_t ChoiceCountOf(const ParameterSlot* slot) {
+    const ParameterDefinition* definition = slot->definition;
+    if (definition == nullptr || definition->choices == nullptr) return 0;
+    return definition->choices->count;
+}
+
+}  // namespace
+
+MenuGroup* ParameterTable::BuildDebugMenu(const char* name, ParameterTable* table, MenuGroup* parent) {
+    auto* group = DebugMenu::MakeItem<MenuGroup>(name);
+    if (group == nullptr) return nullptr;
+    char label[kMenuLabelCapacity];
+    std::snprintf(label, sizeof(label), "%s", name);
+    for (int32_t i = 0; i < table->SlotCount(); ++i) AddDebugChoiceItem(table->slots.items[i], group, i);
+    if (auto* link = DebugMenu::MakeItem<MenuLink>(label, group)) {
+        MenuGroup::Append(parent, link);
+    }
+    return group;
+}
+
+MenuItem* ParameterTable::AddDebugChoiceItem(ParameterSlot* slot, MenuGroup* group, int32_t index) {
+    slot->menuIndex = index;
+    const int32_t choices = ChoiceCountOf(slot);
+    const int32_t rowCount = choices + 2;
+    auto* rows = static_cast<MenuOption*>(MemAlloc(rowCount * sizeof(MenuOption)));
+    if (rows == nullptr) return nullptr;
+    rows[0] = {"", 0};
+    for (int32_t i = 0; i < choices; ++i) {
+        const ChoiceDefinition* choice = ParameterSlot::GetChoiceAt(slot, i);
+        rows[i + 1] = {choice != nullptr && choice->name != nullptr ? choice->name : "", i + 1};
+    }
+    rows[choices + 1] = {nullptr, 0};
+    const char* label =
+        slot->definition != nullptr && slot->definition->name != nullptr ? slot->definition->name : "";
+    auto* item = DebugMenu::MakeItem<ParameterChoiceItem>(label, rows, rowCount, slot);
+    if (item == nullptr) {
+        MemFree(rows, rowCount * sizeof(MenuOption));
+        return nullptr;
+    }
+    MenuGroup::Append(group, item);
+    return item;
 }
 
 int32_t ParameterTable::OnDebugChoiceItem(ParameterSlot* slot, int32_t event, int32_t option) {

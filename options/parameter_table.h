@@ -14,6 +14,9 @@
 #include "engine/data/data_ref.h"
 #include "engine/data/named_ref.h"
 
+class MenuGroup;
+class MenuItem;
+
 class ParameterTable;
 class WorldEntity;
 
@@ -224,6 +227,12 @@ public:
     bool ResolveAnySlot(uint64_t* value) const;
     void SendSideVariantSignals(WorldEntity* character) const;
     void SendSideVariantSignalsB(WorldEntity* character) const;
+    // The table's developer page: a group titled `name` with one choice item per slot, reached
+    // through a link of the same label appended to `parent`. Null when the menu's memory is out.
+    static MenuGroup* BuildDebugMenu(const char* name, ParameterTable* table, MenuGroup* parent);
+    // The slot's choice item, appended to `group`: an empty row (no choice), then one row per
+    // choice; the slot remembers `index` as its menu index.
+    static MenuItem* AddDebugChoiceItem(ParameterSlot* slot, MenuGroup* group, int32_t index);
     // The developer menu item of a slot: events 5 and 7 select the option; the option index
     // comes back unchanged.
     static int32_t OnDebugChoiceItem(ParameterSlot* slot, int32_t event, int32_t option);

@@ -7,6 +7,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/data/data_ref.h"
+#include "engine/menu/menu.h"
 #include "engine/world/world.h"
 #include "options/parameter_table.h"
 
@@ -405,6 +406,40 @@ TEST_F(ParameterTables, TheDeveloperChoiceItemActsOnActivationOnly) {
     EXPECT_EQ(ParameterTableA.GetValue(kOther), kChoiceY);
     ParameterTable::OnDebugChoiceItem(slot, 7, 0);
     EXPECT_EQ(ParameterTableA.GetValue(kOther), 0u);
+}
+
+TEST_F(ParameterTables, TheDeveloperPageHasAChoiceItemPerSlotThatCyclesThroughTheChoices) {
+    DebugMenu::ResetForTests();
+    MenuGroup parent("parameters");
+    MenuGroup* pageA = ParameterTable::BuildDebugMenu("table A", &ParameterTableA, &parent);
+    MenuGroup* pageB = ParameterTable::BuildDebugMenu("table B", &ParameterTableB, &parent);
+    ASSERT_NE(pageA, nullptr);
+    ASSERT_NE(pageB, nullptr);
+    EXPECT_EQ(MenuGroup::Count(&parent), 2);
+    EXPECT_EQ(MenuGroup::Count(pageA), 3);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(ParameterTableA.SlotAt(i)->menuIndex, i);
+
+    MenuItem* other = DebugMenu::FindByPath(&parent, "table A/other");
+    ASSERT_NE(other, nullptr);
+    const char* const expectedRows[] = {"", "x", "y"};
+    const MenuOption* rows = static_cast<MenuOptionList*>(other)->rows;
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(rows[i].text, expectedRows[i]);
+        EXPECT_EQ(rows[i].value, i);
+    }
+    EXPECT_EQ(rows[3].text, nullptr);
+
+    // Each activation moves to the next row; the empty row clears the parameter.
+    for (uint64_t expected : {kChoiceX, kChoiceY, uint64_t{0}, kChoiceX}) {
+        DebugMenu::Activate(other);
+        EXPECT_EQ(ParameterTableA.GetRequestedValue(kOther), expected);
+    }
+    // Table B's choices are preset values.
+    DebugMenu::Activate(DebugMenu::FindByPath(&parent, "table B/preset"));
+    EXPECT_EQ(ParameterTableB.GetValue(kPresetParam), kChoiceX);
+
+    DebugMenu::FreeItemsOf(&parent);
+    DebugMenu::ResetForTests();
 }
 
 }  // namespace

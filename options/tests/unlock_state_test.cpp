@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -295,6 +296,78 @@ TEST_F(UnlockStateTest, OptionsWithTheirOwnNotificationSendTheirKey) {
         State().SetOption(c.id, 0);
     }
     GetGlobalMessageQueue()->Clear();
+}
+
+TEST_F(UnlockStateTest, EachOptionIdWritesItsOwnByte) {
+    struct Case {
+        uint64_t id;
+        int32_t byte;
+    };
+    const Case cases[] = {
+        {0x0de028e6eef09841, 0},
+        {0x88a75ffa5deb5872, 1},
+        {0xd2211b5aefb89fea, 2},
+        {0x5730ccd1ec676246, 3},
+        {0x375c91627b7a7030, 5},
+        {0x7da30c17096025bc, 6},
+        {0x8d55ea697aea6aad, 7},
+        {0xba1bc568fc1611ad, 8},
+        {0x8af98bf71a6f6cda, 9},
+        {0x96986d5eb1c0d31c, 10},
+        {0xfa745ca293e00e51, 12},
+        {0xd905a02ff3d82974, 13},
+        {0x4bd599e9a46dfdcd, kExtraOptionByte},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id);
+        g_zero = ServiceZero{};
+        options_[4].key = c.id;
+        State().optionUnlockMask = 0x1f;
+        EXPECT_TRUE(State().SetOption(c.id, 1));
+        for (int32_t byte = 0; byte < kOptionByteCount; ++byte)
+            EXPECT_EQ(g_zero.optionBytes[byte], byte == c.byte ? 1 : 0) << "byte " << byte;
+        EXPECT_EQ(GetNamedGameFlag(c.id), 1);
+    }
+}
+
+TEST_F(UnlockStateTest, TheResetsClearTheirOptionBytesAndLeaveTheOthers) {
+    struct Case {
+        const char* name;
+        void (*reset)();
+        std::vector<int32_t> kept;
+    };
+    const Case cases[] = {
+        {"all", &ResetAllOptions, {11}},
+        {"secondary", &ResetSecondaryOptions, {0, 1, 5, 6, 7, 8, 11}},
+        {"primary", &ResetPrimaryOptions, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, kExtraOptionByte}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint8_t& byte : g_zero.optionBytes) byte = 1;
+        WorldOptionFlag = 1;
+        c.reset();
+        for (int32_t byte = 0; byte < kOptionByteCount; ++byte) {
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), byte) != c.kept.end();
+            EXPECT_EQ(g_zero.optionBytes[byte], kept ? 1 : 0) << "byte " << byte;
+        }
+        EXPECT_EQ(WorldOptionFlag, c.reset == &ResetPrimaryOptions ? 1 : 0);
+    }
+    WorldOptionFlag = 0;
+}
+
+TEST_F(UnlockStateTest, ResetAllDropsTheVisualSelectionAndTheOptions) {
+    static const VisualUnlockEntry visual = {};
+    State().appliedVisual = &visual;
+    State().selectedVisual = &visual;
+    State().previousEffect = 3;
+    State().effectLoading = 1;
+    app_->optionBytes[3] = 1;
+    State().ResetAll();
+    EXPECT_EQ(State().appliedVisual, nullptr);
+    EXPECT_EQ(State().selectedVisual, nullptr);
+    EXPECT_EQ(State().previousEffect, 0u);
+    EXPECT_EQ(State().effectLoading, 0u);
+    EXPECT_EQ(app_->optionBytes[3], 0);
 }
 
 TEST_F(UnlockStateTest, ListedFlagsAreTheOptionsOfKindOne) {

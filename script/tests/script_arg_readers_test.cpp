@@ -47,6 +47,7 @@ protected:
         return reader;
     }
 
+public:
     Character* pooled_ = nullptr;
     std::unique_ptr<WorldEntity> plain_;
     std::unique_ptr<Character> unpooled_;
@@ -115,6 +116,92 @@ TEST_F(ScriptArgReaders, ATaggedEntityNeedsItsIdAndTheTaggedClass) {
     reader = Open({0x7004});
     EXPECT_EQ(ScriptArgs::ReadTaggedEntity(&reader, ScriptArgAdvance), unpooled_.get());
     SetScriptEntityClass(ScriptEntityClass::Tagged, nullptr);
+}
+
+// Each cursor reader of an entity: what it gives for a character, for a plain entity and for
+// nothing, and the 1-based position its reports carry.
+TEST_F(ScriptArgReaders, EntityReadersGiveTheirClassAndReportOthersAtTheirPosition) {
+    using Reader = WorldEntity* (*)(ScriptArgReader*);
+    struct Case {
+        const char* name;
+        ScriptEntityClass which;
+        Reader read;
+    };
+    const Case cases[] = {
+        {"class entity", ScriptEntityClass::ClassEntity,
+         [](ScriptArgReader* r) { return ScriptArgs::ReadClassEntity(r, ScriptArgAdvance); }},
+        {"entity P", ScriptEntityClass::P,
+         [](ScriptArgReader* r) { return ScriptArgs::ReadEntityP(r, ScriptArgAdvance, 0); }},
+        {"entity Q", ScriptEntityClass::Q,
+         [](ScriptArgReader* r) { return ScriptArgs::ReadEntityQ(r, ScriptArgAdvance); }},
+    };
+    unpooled_->scriptId = 0x7004;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetScriptEntityClass(c.which, Character::Descriptor());
+        ScriptArgReader reader = Open({0x7004, kPlainId, kNobody});
+        EXPECT_EQ(c.read(&reader), unpooled_.get());
+        EXPECT_TRUE(context_.reports.empty());
+        EXPECT_EQ(c.read(&reader), nullptr);
+        EXPECT_EQ(c.read(&reader), nullptr);
+        EXPECT_EQ(c.read(&reader), nullptr);
+        ASSERT_EQ(context_.reports.size(), 3u);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(context_.reports[i].values[0].integer, i + 2) << "report " << i;
+        EXPECT_TRUE(context_.reports[2].missing);
+        if (c.which != ScriptEntityClass::P) SetScriptEntityClass(c.which, nullptr);
+    }
+}
+
+TEST_F(ScriptArgReaders, AnEntityOfAnotherClassIsReportedForAnyValueButZero) {
+    plain_->scriptId = 1;
+    ScriptArgReader reader = Open({1});
+    EXPECT_EQ(ScriptArgs::ReadEntityP(&reader, ScriptArgAdvance, 0), nullptr);
+    ASSERT_EQ(context_.reports.size(), 1u);
+    EXPECT_NE(context_.reports[0].message.find("another class"), std::string::npos);
+}
+
+TEST_F(ScriptArgReaders, AdapterReadersFindWhatTheirCursorTwinsFindAndReportTheGivenPosition) {
+    unpooled_->scriptId = 0x7004;
+    SetScriptEntityClass(ScriptEntityClass::ClassEntity, Character::Descriptor());
+    SetScriptEntityClass(ScriptEntityClass::Q, Character::Descriptor());
+    SetScriptEntityClass(ScriptEntityClass::R, Character::Descriptor());
+    using Reader = WorldEntity* (*)(ScriptErrorContext*, int32_t, const uint64_t*);
+    struct Case {
+        const char* name;
+        Reader read;
+        uint64_t found;
+        WorldEntity* (*expected)(ScriptArgReaders*);
+    };
+    const Case cases[] = {
+        {"class entity", &ScriptArgs::ReadClassEntityAt, 0x7004,
+         [](ScriptArgReaders* t) -> WorldEntity* { return t->unpooled_.get(); }},
+        {"character by name", &ScriptArgs::ReadCharacterAt, kCharacterName,
+         [](ScriptArgReaders* t) -> WorldEntity* { return t->pooled_; }},
+        {"entity P", &ScriptArgs::ReadEntityPAt, 0x7004,
+         [](ScriptArgReaders* t) -> WorldEntity* { return t->unpooled_.get(); }},
+        {"entity Q", &ScriptArgs::ReadEntityQAt, 0x7004,
+         [](ScriptArgReaders* t) -> WorldEntity* { return t->unpooled_.get(); }},
+        {"entity R", &ScriptArgs::ReadEntityRAt, 0x7004,
+         [](ScriptArgReaders* t) -> WorldEntity* { return t->unpooled_.get(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptErrorContext context{0xb1, 0};
+        EXPECT_EQ(c.read(&context, 4, &c.found), c.expected(this));
+        EXPECT_EQ(context.failed, 0);
+        const uint64_t nobody = kNobody;
+        EXPECT_EQ(c.read(&context, 4, &nobody), nullptr);
+        EXPECT_EQ(context.failed, 1);
+        if (c.read == &ScriptArgs::ReadCharacterAt) continue;
+        context.failed = 0;
+        const uint64_t plain = kPlainId;
+        EXPECT_EQ(c.read(&context, 4, &plain), nullptr) << "an entity of another class";
+        EXPECT_EQ(context.failed, 1);
+    }
+    SetScriptEntityClass(ScriptEntityClass::ClassEntity, nullptr);
+    SetScriptEntityClass(ScriptEntityClass::Q, nullptr);
+    SetScriptEntityClass(ScriptEntityClass::R, nullptr);
 }
 
 TEST(ScriptArgAdapterReaders, ReportThroughTheErrorContext) {
