@@ -807,7 +807,8 @@ public:
 
     // ---- presence, entering the world, the pose alignment and small answers ----
     // A record from the engine's pool, marked (bit 1) and given the character's id, team and
-    // kPresenceLevel; it goes back to the pool with the character.
+    // kPresenceLevel; life's end clears the mark, and the record goes back to the pool with
+    // the character.
     static constexpr uint64_t kPresenceFlag = 0x2;
     static constexpr float kPresenceLevel = 1.0f;
     void AcquirePresenceRecord(SpawnResult* out) override;
