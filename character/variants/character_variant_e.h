@@ -845,6 +845,11 @@ public:
     virtual uint64_t QueryTagSet() const { return 0; }
     // A range the base's range query gave, scaled by the current tier's range scale.
     float GetScaledRange(float baseRange) const;
+    // Whether the knowledge's records hold any entity; never while one of the three
+    // kBlindModules is active. The three query words reach the knowledge's record query, which
+    // here lists every valid record of the active range.
+    static constexpr uint64_t kBlindModules[3] = {0x4c77b9211d318275, 0x6df62502d3eeb3a9, 0x737139b5e3541991};
+    virtual bool HasVisibleEntities(int32_t a, int32_t b, int32_t c) const;
 };
 
 // ---- reaction records, points and volumes ----
