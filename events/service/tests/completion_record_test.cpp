@@ -61,4 +61,29 @@ TEST(CompletionRecordTest, ARefusedRequestsArmedSlotReportsBackAndGoesIdleBefore
     EngineRequestSlot::ResetTotals();
 }
 
+TEST(CompletionRecordTest, ARefusalFinishesAsNotHandledWhateverTheRecordSaidAndIsCountedByItsCode) {
+    WorldEntity target;
+    ResetStartResultCounts();
+    EngineRequestSlot::ResetTotals();
+    g_told = 0;
+    EngineRequestSlot slot;
+    EngineRequestSlot::Arm(&slot, target.GetHandle(), 1);
+    CompletionRecord record;  // handled until told otherwise
+    record.completion = EventCompletion::Create();
+    ASSERT_NE(record.completion, nullptr);
+    record.completion->callback = &Hear;
+    record.slot = &slot;
+
+    EXPECT_FALSE(CompletionRecord::Refuse(&record, kStartStopped));
+    EXPECT_EQ(g_told, 1);
+    EXPECT_FALSE(g_handled);
+    EXPECT_EQ(EngineRequestSlot::GetTotals().refused, 1u);
+    EXPECT_EQ(StartResultCount(kStartStopped), 1u);
+    // Codes outside the table count nothing.
+    EXPECT_EQ(StartResultCount(-1), 0u);
+    EXPECT_EQ(StartResultCount(kStartResultCodeCount), 0u);
+    ResetStartResultCounts();
+    EngineRequestSlot::ResetTotals();
+}
+
 }  // namespace
