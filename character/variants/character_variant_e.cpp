@@ -8,6 +8,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/presence_pool.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -105,6 +106,8 @@ CharacterVariantE::~CharacterVariantE() {
     DriveSetups::Release(this);
     delete navHelper;
     navHelper = nullptr;
+    if (ownPresence != nullptr && presenceRecord == ownPresence->words) presenceRecord = nullptr;
+    PresencePool::Give(ownPresence);
 }
 
 void* CharacterVariantE::Create(void* /*context*/, void* memory) {

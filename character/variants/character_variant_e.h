@@ -18,6 +18,7 @@
 #include "engine/world/sensor_set.h"
 
 class NavigationHelper;
+struct PresencePoolRecord;
 struct InteractionPointQuery;
 struct SpawnDefinition;
 
@@ -725,6 +726,10 @@ public:
     // What behaviour modules ask before noticing an entity or approaching the target.
     virtual bool CanNoticeEntity(const WorldEntity* entity);
     virtual bool CanApproachTarget(bool ignoreMinimum);
+    // The approach pose from a record (its known transform; false while it knows no place),
+    // and the point the character walks up to (the primary record's position; zero without).
+    virtual bool QueryApproachPose(const KnowledgeEntryBase* record, Transform* pose) const;
+    virtual Vec4* GetApproachTargetPoint(Vec4* out) const;
     bool CheckReadiness() override;
     static constexpr uint64_t kReadinessTag = 0xd049237343c44e47;
     static constexpr uint64_t kHoldKeyedValue = 0x967b7203c5ea2d53;
@@ -797,6 +802,47 @@ public:
     // The slot records of the class's default reference, then the engine's own binding; the
     // result of the first that fails, or success.
     void BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag) override;
+
+    // ---- presence, entering the world, the pose alignment and small answers ----
+    // A record from the engine's pool, marked (bit 1) and given the character's id, team and
+    // kPresenceLevel; it goes back to the pool with the character.
+    static constexpr uint64_t kPresenceFlag = 0x2;
+    static constexpr float kPresenceLevel = 1.0f;
+    void AcquirePresenceRecord(SpawnResult* out) override;
+    PresencePoolRecord* ownPresence = nullptr;
+    // The base's entering first; then, when the name registry files a record under the
+    // character's script id, the character re-binds to it.
+    PhaseResult* OnEnterWorld(PhaseResult* out, const void* placement, const void* unused) override;
+    virtual void RebindFromName(void* record) { (void)record; }
+    // The four-limb alignment while a reaction runs: an IK request for each limb whose bones
+    // the skeleton has and whose sensor is active, blended in over the reaction's first
+    // kPoseBlendSeconds.
+    static constexpr int32_t kPoseLimbCount = 4;
+    static const uint64_t kPoseBoneNames[kPoseLimbCount][3];
+    static constexpr float kPoseBlendFull = 1.0f;
+    static constexpr float kPoseBlendSeconds = 0.5f;
+    static constexpr float kPoseSensorThreshold = 0.5f;
+    void UpdateReactionPose();
+    void PoseStep() override;
+    virtual const void* Self(const void* argument) const { return argument; }
+    static const TypeRecord* StaticType();
+    // Four bytes for each word the kind's count names; without a count, by type kind.
+    virtual int32_t GetBlockSize() const;
+    // The distance value after the base's (which the caller asked with its flag on and passes
+    // as baseSucceeded, its value in *out): a kind-6 character takes its signal settings'
+    // range curve at the player's distance, unless useModule and the module says none.
+    static constexpr uint64_t kNoDistanceValueQuery = 0x7fdc2907245203ef;
+    static constexpr uint64_t kFallbackSignalSettings = 0x192254b8f50983bd;
+    bool EvaluateDistanceValue(float* out, bool useModule, bool baseSucceeded);
+    // After the base appended its ids (count is its new count): a character of the tag set
+    // kFourTagSet appends kFourTagIds, none past capacity. Answers the count.
+    static constexpr uint64_t kFourTagSet = 0xb189c44c2b28973c;
+    static const uint64_t kFourTagIds[4];
+    int32_t AppendTagIds(uint64_t* ids, int32_t count, int32_t capacity) const;
+    // The tag set the character belongs to; 0 while it belongs to none.
+    virtual uint64_t QueryTagSet() const { return 0; }
+    // A range the base's range query gave, scaled by the current tier's range scale.
+    float GetScaledRange(float baseRange) const;
 };
 
 // ---- reaction records, points and volumes ----

@@ -1,15 +1,25 @@
 // Variant E's decisions: the reaction response it asks for, its candidate re-pick, its
-// may-act reason and action permission, and the small answers behaviour modules read.
+// may-act reason and action permission, its presence record and entering the world, and the
+// small answers behaviour modules read.
+
+#include <atomic>
+#include <string>
 
 #include "behaviour/behaviour_module.h"
 #include "character/class/character_records.h"
 #include "character/core/candidate_choice.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/presence_pool.h"
+#include "engine/actors/signal_board.h"
+#include "engine/core/run_summary.h"
+#include "engine/data/curve.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/kind_counts.h"
 #include "engine/world/selected_record.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "options/tier_record4.h"
 
 namespace {
 
@@ -88,6 +98,18 @@ uint64_t ChooseKind6(CharacterVariantE* character, bool seen, bool active, bool 
     if (e) return active ? kDEActive : (seen ? kDESeen : kDEUnseen);
     return active ? kDActive : (seen ? kSeenResponse : kUnseenResponse);
 }
+
+// What entering the world did, for the run's summary.
+std::atomic<uint64_t> g_presenceRecords{0};
+std::atomic<uint64_t> g_rebinds{0};
+
+// "variant-E presence: 1 records taken, 0 re-binds"
+std::string DescribePresence() {
+    return std::to_string(g_presenceRecords.load(std::memory_order_relaxed)) + " records taken, " +
+           std::to_string(g_rebinds.load(std::memory_order_relaxed)) + " re-binds";
+}
+
+const RunSummary::Registration kPresenceSummary{"variant-E presence", &DescribePresence};
 
 bool SameKey(const IndexedHandle& a, const IndexedHandle& b) {
     return a.pointer == b.pointer && a.index == b.index && a.generation == b.generation;
@@ -210,4 +232,84 @@ void CharacterVariantE::SetSpawnOptionB(bool on) {
 
 void CharacterVariantE::SetFlagB0(bool on) {
     variantFlagsB = static_cast<uint8_t>(on ? variantFlagsB | 0x01 : variantFlagsB & ~0x01);
+}
+
+void CharacterVariantE::AcquirePresenceRecord(SpawnResult* out) {
+    *out = SpawnResult{};
+    if (ownPresence != nullptr) return;
+    ownPresence = PresencePool::Take();
+    if (ownPresence == nullptr) return;
+    ownPresence->words[0] |= kPresenceFlag;
+    ownPresence->words[1] = scriptId;
+    ownPresence->team = team;
+    ownPresence->level = kPresenceLevel;
+    presenceRecord = ownPresence->words;
+    g_presenceRecords.fetch_add(1, std::memory_order_relaxed);
+}
+
+PhaseResult* CharacterVariantE::OnEnterWorld(PhaseResult* out, const void* placement, const void* unused) {
+    Character::OnEnterWorld(out, placement, unused);
+    if (out->code > 0) return out;
+    if (void* named = NameRegistry::Get(scriptId)) {
+        RebindFromName(named);
+        g_rebinds.fetch_add(1, std::memory_order_relaxed);
+    }
+    *out = PhaseResult{};
+    return out;
+}
+
+const TypeRecord* CharacterVariantE::StaticType() {
+    return TypeRegistry::RecordOf(Descriptor());
+}
+
+int32_t CharacterVariantE::GetBlockSize() const {
+    uint32_t count = 0;
+    if (EntityKindCounts::Find(kindId, &count)) return static_cast<int32_t>(4 * count);
+    switch (TypeKindOf(this)) {
+        case 4:
+        case 6:
+        case 8:
+            return 68;
+        case 7:
+            return 64;
+        default:
+            return 52;
+    }
+}
+
+bool CharacterVariantE::EvaluateDistanceValue(float* out, bool useModule, bool baseSucceeded) {
+    if (!baseSucceeded) return false;
+    if (TypeKindOf(this) != 6) return true;
+    if (useModule && SendToActiveModule(this, kNoDistanceValueQuery)) {
+        *out = 0.0f;
+        return false;
+    }
+    const void* named = signalSettingsKey != 0 ? NameRegistry::Get(signalSettingsKey) : nullptr;
+    if (named == nullptr) named = NameRegistry::Get(kFallbackSignalSettings);
+    const auto* settings = static_cast<const SignalSettingsRecord*>(named);
+    if (settings == nullptr || settings->randomRangeCurve == nullptr) return true;
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr) {
+        *out = 0.0f;
+        return false;
+    }
+    *out = Curve::Evaluate(Distance3(player->transform.position, transform.position),
+                           settings->randomRangeCurve);
+    return true;
+}
+
+const uint64_t CharacterVariantE::kFourTagIds[4] = {0xdd9e15f5d4c84b4c, 0x64ca56ac5268c6ab,
+                                                    0x124ca5e2733ec461, 0x37c198f8547b6d75};
+
+int32_t CharacterVariantE::AppendTagIds(uint64_t* ids, int32_t count, int32_t capacity) const {
+    if (QueryTagSet() != kFourTagSet) return count;
+    for (uint64_t id : kFourTagIds) {
+        if (count >= capacity) break;
+        ids[count++] = id;
+    }
+    return count;
+}
+
+float CharacterVariantE::GetScaledRange(float baseRange) const {
+    return baseRange * GetTierRecord4()->reachScale;
 }

@@ -158,6 +158,8 @@ void CharacterVariantE::SpawnFromEntryDefinition(CharacterVariantE* character, c
     if (definition == nullptr) return;
     const EntityHandle self = character->GetHandle();
     SpawnFromDefinitionRequest request{};
+    for (Transform& frame : request.partFrames) Transform::InitIdentity(&frame);
+    request.instanceCount = 1;
     request.mode = 1;
     Transform::InitIdentity(&request.transform);
     request.transform.position = position;
@@ -183,6 +185,7 @@ bool CharacterVariantE::CreateEntryItem(CharacterVariantE* character, uint64_t v
     for (Vec4& slot : request.defaults) std::memcpy(&slot, kEntryItemValue, sizeof(kEntryItemValue));
     request.count = 1;
     request.slot = -1;
+    request.flags = ObjectRequest::defaultFlags;
     Transform::InitIdentity(&request.transform);
     request.transform.position = WorldOf(character).position;
     // The item it held goes before the new one is made.

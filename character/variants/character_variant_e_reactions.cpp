@@ -13,12 +13,15 @@
 #include "components/event_reaction_component.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/reaction_starts.h"
+#include "engine/animation/character_pose.h"
+#include "engine/animation/limb_ik_requests.h"
 #include "engine/bodies/shape_host.h"
 #include "engine/core/app_state_base.h"
 #include "engine/core/event_log.h"
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/services.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/platform/stats_service.h"
 #include "engine/spatial/point_data.h"
 #include "engine/spatial/property_volumes.h"
@@ -449,6 +452,71 @@ void CharacterVariantE::UpdateReaction() {
     block.count = primary != nullptr ? EntityComponent::GetStatusValue(primary) : 0;
     if (component != nullptr) component->Interrupt(block);
     Count(g_reactionCounts.interrupted);
+}
+
+// ---- the pose alignment ----
+
+const uint64_t CharacterVariantE::kPoseBoneNames[kPoseLimbCount][3] = {
+    {HashName64("bone.shoulder_left"), HashName64("bone.elbow_left"), HashName64("bone.hand_left")},
+    {HashName64("bone.shoulder_right"), HashName64("bone.elbow_right"), HashName64("bone.hand_right")},
+    {HashName64("bone.hip_left"), HashName64("bone.knee_left"), HashName64("bone.foot_left")},
+    {HashName64("bone.hip_right"), HashName64("bone.knee_right"), HashName64("bone.foot_right")}};
+
+namespace {
+
+ZoneRecord g_poseZone{"CharacterVariantE::UpdateReactionPose", 0, 0};
+
+int32_t FindPoseBone(const CharacterPose* pose, uint64_t name) {
+    for (int32_t i = 0; i < pose->setup.boneCount; ++i)
+        if (pose->setup.names[i] == name) return i;
+    return -1;
+}
+
+bool HasAllBones(const int32_t (&bones)[3]) {
+    return bones[0] >= 0 && bones[1] >= 0 && bones[2] >= 0;
+}
+
+}  // namespace
+
+void CharacterVariantE::UpdateReactionPose() {
+    if (selectedEntry != 1 || pose == nullptr) return;
+    ZoneScope zone;
+    ZoneScope::Begin(&zone, 0, &g_poseZone);
+    CharacterPose::Place(pose, transform);
+    int32_t bones[kPoseLimbCount][3];
+    Transform ends[kPoseLimbCount];
+    for (int32_t limb = 0; limb < kPoseLimbCount; ++limb) {
+        for (int32_t i = 0; i < 3; ++i) bones[limb][i] = FindPoseBone(pose, kPoseBoneNames[limb][i]);
+        Transform::InitIdentity(&ends[limb]);
+        if (bones[limb][2] >= 0) ends[limb] = pose->bones[bones[limb][2]];
+    }
+    const float since = static_cast<float>(TimeToSeconds(NowOfCharacter(this) - reactionStamp));
+    const float blend = kPoseBlendFull - 2.0f * std::max(0.0f, kPoseBlendSeconds - since);
+    Transform world;
+    Transform::GetWorld(&transform, &world);
+    SensorSet::Begin(&sensorSet, Transform::Forward(&world),
+                     Transform::Rotate(&world, Vec4{-1.0f, 0.0f, 0.0f, 0.0f}));
+    bool submitted = false;
+    for (int32_t limb = 0; limb < kPoseLimbCount; ++limb) {
+        const SensorLimb& sensor = sensorSet.limbs[limb];
+        if (!HasAllBones(bones[limb]) || !(sensor.activity > kPoseSensorThreshold)) continue;
+        LimbIkRequest request;
+        request.pose = pose;
+        request.limb = limb;
+        std::copy(std::begin(bones[limb]), std::end(bones[limb]), request.bones);
+        request.target = sensor.target;
+        request.blend = blend;
+        submitted = LimbIkRequests::Submit(request) || submitted;
+    }
+    if (submitted) LimbIkRequests::MarkChanged(pose);
+    SensorSet::Finish(&sensorSet, ends);
+    LimbIkRequests::Apply(pose);
+    ZoneScope::End(&zone);
+}
+
+void CharacterVariantE::PoseStep() {
+    Character::PoseStep();
+    UpdateReactionPose();
 }
 
 // ---- the snapshot ----

@@ -16,8 +16,10 @@
 #include "engine/script/entity_variables.h"
 #include "engine/spatial/collision_object.h"
 #include "engine/spatial/intercept.h"
+#include "engine/spatial/line_tests.h"
 #include "engine/spatial/volume_query.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/entity_component.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "gameplay/nav_target_point.h"
@@ -297,6 +299,9 @@ bool CharacterVariantE::CanNoticeEntity(const WorldEntity* entity) {
     if (entity == nullptr || Entity::IsExcluded(entity)) return false;
     if (ActionGate() || IsInBlockingState(this) || PassesEngageTest(0)) return false;
     if (IsModuleZeroActive(this) || TestBlockingState()) return false;
+    if (const EntityComponent* main = Entity::GetMainComponent(this)) {
+        if (main->blocked != 0 || main->lastChange == NowOfCharacter(this)) return false;
+    }
     if (knowledge == nullptr) return false;
     return ActorKnowledge::FindNewestByHandle(knowledge, entity->GetHandle()) != nullptr;
 }
@@ -306,15 +311,38 @@ bool CharacterVariantE::CanApproachTarget(bool ignoreMinimum) {
     const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(this);
     if (record == nullptr || record->StateTestA() || record->StateTestB()) return false;
     if (record->GetSubjectEntity() == nullptr || PassesActionTest(0)) return false;
-    HandleAndTransform known;
-    HandleAndTransform::Init(&known);
-    const Vec4 target = record->GetPosition(&known)->transform.position;
-    const float distance = Distance3(WorldOf(this).position, target);
+    Transform pose;
+    if (!QueryApproachPose(record, &pose)) return false;
+    Vec4 target{};
+    GetApproachTargetPoint(&target);
+    const Vec4 own = WorldOf(this).position;
+    const float distance = Distance3(own, target);
     if (!ignoreMinimum && distance < requiredEntry->attackRangeMin) return false;
     if (distance > requiredEntry->attackRangeMax) return false;
+    // A target the character already sees, through its knowledge or along a clear line, is
+    // acted on from where it stands rather than walked up to.
     if (knowledge != nullptr && knowledge->QueryFromOwner(target)) return false;
+    if (LineTests::ClearLine(target, own, this)) return false;
     NavTargetResult aimed;
     return ComputeNavTargetPoint(this, nullptr, &target, NavTargetParams{}, &aimed);
+}
+
+bool CharacterVariantE::QueryApproachPose(const KnowledgeEntryBase* record, Transform* pose) const {
+    if (record == nullptr || !record->HasPosition()) return false;
+    HandleAndTransform known;
+    HandleAndTransform::Init(&known);
+    *pose = record->GetPosition(&known)->transform;
+    return true;
+}
+
+Vec4* CharacterVariantE::GetApproachTargetPoint(Vec4* out) const {
+    *out = Vec4{};
+    const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(this);
+    if (record == nullptr) return out;
+    HandleAndTransform known;
+    HandleAndTransform::Init(&known);
+    *out = record->GetPosition(&known)->transform.position;
+    return out;
 }
 
 bool CharacterVariantE::CheckReadiness() {

@@ -211,7 +211,7 @@ void CharacterVariantE::Update() {
     RespawnEntryObject();
     TickReadiness();
     if (RanOutThisFrame(this, randomDelayDeadline)) Count(g_updateCounts.randomDelaysRunOut);
-    if (!ActionGate() && (variantFlagsB & kEventSourceNoted) != 0) ReportEventSource();
+    ReportEventSource();  // gated and bit-7 bound itself
     UpdateReaction();
     UpdateBodyFocus();
     if (AnimationDriver* driver = GetAnimationDriver())

@@ -103,6 +103,7 @@ ItemEntity* ObjectRequest::Make(const ObjectRequest* request) {
     item->requestType = request->type;
     item->requestOwner = request->owner;
     item->requestValue = request->value;
+    item->requestFlags = request->flags;
     g_made.fetch_add(1, std::memory_order_relaxed);
     return item;
 }

@@ -39,8 +39,11 @@ struct ItemObject {
 };
 
 // What an item request says of the item to make: two default values, its preset, type, count,
-// slot, owner, id, attach key and value, and where it is made.
+// slot, owner, id, attach key and value, its flag byte, and where it is made.
 struct ObjectRequest {
+    // The flag byte a request takes when its maker copies the process's default.
+    static inline uint8_t defaultFlags = 0;
+
     Vec4 defaults[2];
     uint64_t preset = 0;
     uint64_t type = 0;
@@ -50,6 +53,7 @@ struct ObjectRequest {
     uint64_t itemId = 0;
     uint64_t attachKey = 0;
     uint64_t value = 0;
+    uint8_t flags = 0;
     Transform transform;
 
     // The item entity the request describes, or null when it could not be made.
@@ -95,6 +99,7 @@ public:
     uint64_t requestType = 0;
     EntityHandle requestOwner;
     uint64_t requestValue = 0;
+    uint8_t requestFlags = 0;
     void* ownerLink = nullptr;
     ItemLinkedObject* linkedObject = nullptr;  // not owned
     ItemObject object;

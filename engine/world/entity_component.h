@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
+
 class WorldEntity;
 
 struct EntityComponent {
@@ -23,6 +25,10 @@ struct EntityComponent {
     uint32_t triggers = 0;
     // The count its completion query answers (a reaction's end reads it).
     int32_t completionCount = 0;
+    // Whether the component holds its owner back now, and when its state last changed (the
+    // engine stamps both; a character asked to notice something the same frame declines).
+    uint8_t blocked = 0;
+    GameTime lastChange = kNeverTime;
 
     static int32_t GetStatusValue(const EntityComponent* component) { return component->statusValue; }
     // Entering: the component takes state `state` with the option.

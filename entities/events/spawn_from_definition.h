@@ -20,7 +20,13 @@ struct SpawnDefinition {
 // creation record.
 struct SpawnFromDefinitionRequest {
     uint64_t definitionId;
+    // The two frames the definition's parts are laid out in (identity: as the definition has
+    // them), and how many instances to make (the engine makes one per request).
+    Transform partFrames[2];
+    int32_t instanceCount = 0;
     int32_t mode;
+    // A value the definition's spawner may read; 0 unless a caller says.
+    float extraValue = 0.0f;
     Transform transform;
     EntityHandle source;
     EntityHandle instigator;

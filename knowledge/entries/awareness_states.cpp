@@ -739,6 +739,8 @@ void SearchState::Enter(const void* argument) {
     StartedUnengaged = entry->CanEngage() ? 0 : 1;
 }
 
+namespace {
+
 // A searcher holds its meter while a holding module is active, or while its group keeps it in
 // the search-hold role under any module but the one that never holds.
 bool HoldsSearchMeter(const Character* owner) {
@@ -748,6 +750,8 @@ bool HoldsSearchMeter(const Character* owner) {
     if (module == kHoldingModule) return true;
     return module != kNeverHoldingModule && OwnerHoldsRole(owner, kSearchHoldRole);
 }
+
+}  // namespace
 
 void SearchState::Update() {
     KnowledgeEntry* entry = Entry();

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "character/variants/character_variants.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
 #include "events/sorted_key_vector.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "knowledge/event_tracker.h"
+#include "navigation/timed_status.h"
 #include "world/tests/population_fixture.h"
 
 namespace {
@@ -152,6 +155,48 @@ TEST_F(AlertAlarmTest, AStandDownNearAnAllyIsReportedUnlessAFlaggedSubjectMayNot
         EXPECT_EQ(value.GetBool(), c.flagged);
     }
     subject->eventTracker = nullptr;
+}
+
+TEST_F(AlertAlarmTest, AStandDownReportNamesTheGroupsFirstActiveLeaderWhenItStandsForALiveCharacter) {
+    Character* subject = Spawn(45.0f);
+    auto* leader = Spawn<CharacterVariantA>(20.0f);
+    Character* bound = Spawn(30.0f);
+    Settle();
+    leader->scriptId = 0x1ead;
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    status.current.stamp = owner_->clock->now;  // newer than its floor: active
+    leader->timedStatus = &status;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+    Character::JoinCoordinator(owner_);
+    ActorCoordinator* group = Character::GetCoordinator(owner_);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(MemberHandleSet::Add(&group->members, leader->GetHandle()));
+    constexpr uint64_t kLeaderLinkedKey = 0x8f04d42893c60e84;
+    constexpr uint64_t kLeaderIdKey = 0xbf851f3120ce8d7b;
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked);
+        leader->boundCharacter = linked ? bound->GetHandle() : EntityHandle{};
+        ResetDeferredQueueStoreForTests();
+        ReportingEntry entry;
+        entry.Initialise(owner_->GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = subject->GetHandle();
+        entry.Perception.lastPosition.transform.position = {49.0f, 0.0f, 0.0f, 1.0f};
+        entry.SwitchToLevel(4);
+        entry.SyncRunner();
+        const PendingRaise* raise = RaisedOf(kStandDownReport);
+        ASSERT_NE(raise, nullptr);
+        TypedValue value;
+        EXPECT_EQ(LockedKeyVector::TryGetValue(raise->values, &kLeaderLinkedKey, &value), linked);
+        EXPECT_EQ(LockedKeyVector::TryGetValue(raise->values, &kLeaderIdKey, &value), linked);
+        if (linked) {
+            EXPECT_EQ(value.GetKey(), 0x1eadu);
+        }
+    }
+    leader->timedStatus = nullptr;
+    Character::LeaveCoordinator(owner_);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
 #include "character/class/interrupt_record.h"
+#include "character/class/shared_settings.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "components/ready_component.h"
@@ -230,6 +231,10 @@ TEST_F(GroupInvestigationTest, AnotherMemberInvestigatingBeyondItsStartKeepsTheC
     ActorCoordinator::DropRole(&coordinator_, &characters_[0], Module::kRoleB);
     module->flagsB |= Module::kRestartRequested;
     EXPECT_TRUE(Module::MayContinue(module, &characters_[0])) << "a restart is pending";
+    const int32_t index = characters_[0].coordinatorIndex;
+    characters_[0].coordinatorIndex = -1;
+    EXPECT_FALSE(Module::MayContinue(module, &characters_[0])) << "outside a coordinator nothing goes on";
+    characters_[0].coordinatorIndex = index;
     CharacterGroupRegistry::Shutdown(registry);
 }
 
@@ -268,6 +273,17 @@ TEST_F(GroupInvestigationTest, ActivationWantsALongEnoughRecordAndThenAFreshSubj
         record.x = k.recordX;
         EXPECT_EQ(modules_[0]->CanActivate(&characters_[0], &value), k.activates);
     }
+    // A record distance of 0 still takes a record where the character stands; a negative one
+    // turns the nearness to the record off.
+    SharedSettingsRecord* settings = GetSharedSettingsRecord();
+    const float recordDistance = settings->investigationRecordDistance;
+    settings->investigationRecordDistance = 0.0f;
+    record.x = 0.0f;
+    EXPECT_TRUE(modules_[0]->CanActivate(&characters_[0], &value)) << "the record where it stands";
+    settings->investigationRecordDistance = -10.0f;
+    record.x = 7.0f;
+    EXPECT_FALSE(modules_[0]->CanActivate(&characters_[0], &value)) << "an old subject near its record";
+    settings->investigationRecordDistance = recordDistance;
     ActorCoordinator::DropRole(&coordinator_, &characters_[1], Module::kRoleB);
     EXPECT_TRUE(modules_[0]->CanActivate(&characters_[0], &value)) << "a free role B starts it at once";
     TeamRelations::SetHostile(TeamRelations::GetTable(), 1, teamTwo, false);
@@ -1221,6 +1237,44 @@ TEST_F(InvestigationStatesTest, TheInvestigateStateDecidesOnlyAfterItsCountdownA
     for (int32_t tick = 1; tick < 4; ++tick) EXPECT_TRUE(Tick());
     CancelTask();
     EXPECT_FALSE(Tick()) << "an unresolved record ends the investigation";
+}
+
+// An investigator holding role B hands the matter on at its countdown's third step: the
+// successor tracks it and is told the record, and becomes its contact, the old contact its
+// partner.
+TEST_F(InvestigationStatesTest, AnInvestigatorHoldingRoleBHandsTheMatterToItsSuccessor) {
+    class PerceivedRecord : public PlainRecord {
+    public:
+        PerceivedRecord() { PerceptionRecord::Init(&perception); }
+        const PerceptionRecord* GetPerception() const override { return &perception; }
+        PerceptionRecord perception{};
+    };
+    PerceivedRecord seen;
+    seen.Kind = record_.Kind;
+    Character subject;
+    seen.perception.subjectHandle = subject.GetHandle();
+    knowledge_[0]->secondary = knowledge_[1]->secondary = &seen;  // the same matter
+    JoinCoordinator();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleB, 0));
+    ASSERT_EQ(Module::FindRoleSuccessor(module()), &characters_[1]);
+    Character former;
+    module()->contact = former.GetHandle();
+    seen.x = 45.0f;
+    Enter(Module::kInvestigateState);
+    EXPECT_TRUE(Tick());
+    CancelTask();
+    EXPECT_EQ(characters_[1].trackedHandle, characters_[0].GetHandle());
+    ASSERT_EQ(knowledge_[1]->told.size(), 1u);
+    EXPECT_EQ(knowledge_[1]->told[0].kind, record_.Kind);
+    EXPECT_EQ(knowledge_[1]->told[0].subject, subject.GetHandle()) << "what the record perceived";
+    EXPECT_EQ(module()->contact, characters_[1].GetHandle());
+    EXPECT_EQ(module()->partnerHandle, former.GetHandle());
+    EXPECT_TRUE(Tick());
+    CancelTask();
+    EXPECT_EQ(knowledge_[1]->told.size(), 1u) << "handed on once";
+    ActorCoordinator::DropRole(&coordinator_, &characters_[0], Module::kRoleB);
+    knowledge_[0]->secondary = &record_;
+    knowledge_[1]->secondary = nullptr;
 }
 
 TEST_F(InvestigationStatesTest, TheHoldMessageEndsTheInvestigateStateOnlyBeforeItLooked) {

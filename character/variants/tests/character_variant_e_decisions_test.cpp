@@ -8,8 +8,13 @@
 #include "character/class/character_type_ref.h"
 #include "character/core/candidate_choice.h"
 #include "character/variants/tests/variant_e_test_scene.h"
+#include "engine/actors/presence_pool.h"
+#include "engine/actors/signal_board.h"
+#include "engine/data/curve.h"
+#include "engine/world/kind_counts.h"
 #include "engine/world/messages.h"
 #include "engine/world/selected_record.h"
+#include "options/tier_record4.h"
 
 namespace {
 
@@ -339,6 +344,185 @@ TEST_F(VariantEDecisionTest, SmallAnswersReadTheEntryAndFlags) {
     EXPECT_TRUE(character_.IsSelectedOrMode4());
     character_.movementMode = 0;
     EXPECT_FALSE(character_.IsSelectedOrMode4());
+}
+
+}  // namespace
+
+namespace {
+
+struct BlockSizeCase {
+    int32_t typeCode;
+    bool listed;
+    int32_t expected;
+};
+
+TEST_F(VariantEDecisionTest, TheBlockSizeIsFourBytesAWordOfTheKindsCountOrTheTypeKindsDefault) {
+    const BlockSizeCase cases[] = {{6, true, 20},  {3, true, 20},  {4, false, 68}, {6, false, 68},
+                                   {8, false, 68}, {7, false, 64}, {3, false, 52}, {5, false, 52}};
+    character_.kindId = 0x6b1d;
+    for (const BlockSizeCase& c : cases) {
+        EntityKindCounts::Reset();
+        if (c.listed) {
+            ASSERT_TRUE(EntityKindCounts::Set(0x6b1d, 5));
+        }
+        EntityKindCounts::Set(0x7777, 9);  // another kind's count is never read
+        type_.typeCode = c.typeCode;
+        EXPECT_EQ(character_.GetBlockSize(), c.expected) << c.typeCode << (c.listed ? " listed" : "");
+    }
+    EntityKindCounts::Reset();
+    EXPECT_EQ(CharacterVariantE::StaticType(), character_.typeRecord);
+    int32_t value = 0;
+    EXPECT_EQ(character_.Self(&value), &value);
+}
+
+TEST_F(VariantEDecisionTest, ThePresenceRecordIsTakenOnceMarkedAndGoesBackWithTheCharacter) {
+    PresencePool::Reset();
+    {
+        CharacterVariantE e;
+        e.scriptId = 0xabc;
+        e.team = 6;
+        SpawnResult result;
+        result.code = 9;
+        e.AcquirePresenceRecord(&result);
+        EXPECT_EQ(result.code, 0);
+        ASSERT_NE(e.ownPresence, nullptr);
+        EXPECT_EQ(e.presenceRecord, e.ownPresence->words);
+        EXPECT_EQ(e.ownPresence->words[0], PresencePoolRecord::kTakenBit | CharacterVariantE::kPresenceFlag);
+        EXPECT_EQ(e.ownPresence->words[1], 0xabcu);
+        EXPECT_EQ(e.ownPresence->team, 6);
+        EXPECT_FLOAT_EQ(e.ownPresence->level, CharacterVariantE::kPresenceLevel);
+        PresencePoolRecord* first = e.ownPresence;
+        e.AcquirePresenceRecord(&result);
+        EXPECT_EQ(e.ownPresence, first) << "a second entry keeps the record it has";
+        EXPECT_EQ(PresencePool::TakenCount(), 1);
+    }
+    EXPECT_EQ(PresencePool::TakenCount(), 0);
+}
+
+// Records what it re-bound to; its engine entry step may be refused.
+class RebindingVariantE : public CharacterVariantE {
+public:
+    int32_t RunEngineEnterStep(const void* /*placement*/) override { return refusal; }
+    void RebindFromName(void* record) override {
+        rebound = record;
+        ++rebinds;
+    }
+    int32_t refusal = 0;
+    void* rebound = nullptr;
+    int32_t rebinds = 0;
+};
+
+TEST_F(VariantEDecisionTest, EnteringTheWorldRebindsToTheRecordFiledUnderTheScriptIdUnlessRefused) {
+    RebindingVariantE e;
+    e.clock = &clock_;
+    e.scriptId = 0x5e0a;
+    int32_t filed = 0;
+    PhaseResult result;
+
+    e.OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(e.rebinds, 0) << "nothing filed under the id";
+
+    NameRegistry::Register(0x5e0a, &filed);
+    e.refusal = 1;  // the smallest refusal
+    e.OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_EQ(result.code, 1) << "the base's refusal is answered unchanged";
+    EXPECT_EQ(e.rebinds, 0);
+
+    e.refusal = 0;
+    result.detail = &filed;
+    e.OnEnterWorld(&result, nullptr, nullptr);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.detail, nullptr);
+    EXPECT_EQ(e.rebinds, 1);
+    EXPECT_EQ(e.rebound, &filed);
+    NameRegistry::Unregister(0x5e0a);
+}
+
+}  // namespace
+
+namespace {
+
+struct DistanceCase {
+    const char* what;
+    int32_t typeCode;
+    bool baseSucceeded;
+    bool useModule;
+    bool moduleSaysNone;
+    bool ownSettings;  // settings filed under the character's own key, else the fallback's
+    bool curve;        // the settings have a range curve
+    bool player;       // a player character stands 6 away
+    bool expected;
+    float value;  // what *out holds after; the base left 7
+};
+
+TEST_F(VariantEDecisionTest, AKindSixCharactersDistanceValueIsItsRangeCurveAtThePlayersDistance) {
+    const CurvePoint points[] = {{0.0f, 0.0f}, {10.0f, 1.0f}};
+    const Curve curve{points, 2};
+    SignalSettingsRecord own{};
+    own.randomRangeCurve = &curve;
+    SignalSettingsRecord fallback{};
+    const CurvePoint doubled[] = {{0.0f, 0.0f}, {10.0f, 2.0f}};
+    const Curve fallbackCurve{doubled, 2};
+    const DistanceCase cases[] = {
+        {"the base failed", 6, false, false, false, true, true, true, false, 7.0f},
+        {"not kind 6: the base's value", 5, true, false, false, true, true, true, true, 7.0f},
+        {"the module says none", 6, true, true, true, true, true, true, false, 0.0f},
+        {"the module is not asked", 6, true, false, true, true, true, true, true, 0.6f},
+        {"the fallback settings", 6, true, false, false, false, true, true, true, 1.2f},
+        {"settings without a curve", 6, true, false, false, true, false, true, true, 7.0f},
+        {"no player character", 6, true, false, false, true, true, false, false, 0.0f},
+    };
+    character_.signalSettingsKey = 0x5e77;
+    player_.transform.position = Vec4{0.0f, 0.0f, 6.0f, 1.0f};
+    character_.activeModule = &module_;
+    module_.answers = {CharacterVariantE::kNoDistanceValueQuery};
+    for (const DistanceCase& c : cases) {
+        type_.typeCode = c.typeCode;
+        own.randomRangeCurve = c.curve ? &curve : nullptr;
+        fallback.randomRangeCurve = c.curve ? &fallbackCurve : nullptr;
+        NameRegistry::Register(0x5e77, c.ownSettings ? &own : nullptr);
+        NameRegistry::Register(CharacterVariantE::kFallbackSignalSettings, &fallback);
+        SetPlayerCharacter(c.player ? &player_ : nullptr);
+        float value = 7.0f;
+        EXPECT_EQ(character_.EvaluateDistanceValue(&value, c.useModule, c.baseSucceeded), c.expected)
+            << c.what;
+        EXPECT_FLOAT_EQ(value, c.value) << c.what;
+    }
+    NameRegistry::Unregister(0x5e77);
+    NameRegistry::Unregister(CharacterVariantE::kFallbackSignalSettings);
+}
+
+// A character of a tag set the test names.
+class TaggedVariantE : public CharacterVariantE {
+public:
+    uint64_t QueryTagSet() const override { return tagSet; }
+    uint64_t tagSet = 0;
+};
+
+TEST_F(VariantEDecisionTest, TheFourTagIdsFollowTheBasesOnlyForTheirTagSetAndNeverPastTheCapacity) {
+    TaggedVariantE e;
+    uint64_t ids[6] = {0x1, 0, 0, 0, 0, 0};
+    EXPECT_EQ(e.AppendTagIds(ids, 1, 6), 1) << "no tag set";
+    e.tagSet = CharacterVariantE::kFourTagSet + 1;
+    EXPECT_EQ(e.AppendTagIds(ids, 1, 6), 1) << "another tag set";
+    e.tagSet = CharacterVariantE::kFourTagSet;
+    ASSERT_EQ(e.AppendTagIds(ids, 1, 6), 5);
+    EXPECT_EQ(ids[0], 0x1u);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(ids[1 + i], CharacterVariantE::kFourTagIds[i]) << i;
+    ids[4] = 0;
+    EXPECT_EQ(e.AppendTagIds(ids, 1, 4), 4) << "three fit";
+    EXPECT_EQ(ids[4], 0u);
+    EXPECT_EQ(e.AppendTagIds(ids, 6, 6), 6) << "a full list stays full";
+}
+
+TEST_F(VariantEDecisionTest, AScaledRangeIsTheBasesRangeTimesTheTiersRangeScale) {
+    TierRecord4 tier{};
+    tier.reachScale = 1.5f;
+    SetTierRecord4(0, &tier);
+    EXPECT_FLOAT_EQ(character_.GetScaledRange(4.0f), 6.0f);
+    SetTierRecord4(0, nullptr);
+    EXPECT_FLOAT_EQ(character_.GetScaledRange(4.0f), 4.0f * GetTierRecord4()->reachScale);
 }
 
 }  // namespace

@@ -13,12 +13,35 @@
 #include "engine/world/item_launch.h"
 #include "engine/world/messages.h"
 #include "engine/world/object_carrier.h"
+#include "engine/world/registered_class.h"
 #include "entities/events/spawn_from_definition.h"
 
 namespace {
 
 constexpr uint64_t kItemId = 0x17e3;
 constexpr uint64_t kLaunchDefinitionId = 0x17e4;
+
+// The entry objects of these tests: each keeps the request it was spawned from.
+class EntryObjectProbe : public WorldEntity {
+public:
+    static constexpr uint64_t kTypeHash = HashTypeName("EntryObjectProbe");
+    EntryObjectProbe() { typeRecord = TypeRegistry::RecordOf(Descriptor()); }
+    static ClassDescriptor* Descriptor() {
+        return FiledDescriptor<EntryObjectProbe, WorldEntity>(
+            {kTypeHash, kWorldEntityTypeHash, &EntryObjectProbe::Create, sizeof(EntryObjectProbe)});
+    }
+    static EntryObjectProbe* Cast(WorldEntity* entity) {
+        return CastByClass<EntryObjectProbe>(entity, Descriptor());
+    }
+    static void* Create(void* /*context*/, void* memory) { return FactoryCreate<EntryObjectProbe>(memory); }
+    void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override {
+        WorldEntity::SpawnInit(out, params);
+        if (out->code >= 1 || params == nullptr || params->creationRecord == nullptr) return;
+        request = *static_cast<const SpawnFromDefinitionRequest*>(params->creationRecord);
+    }
+    SpawnFromDefinitionRequest request{};
+};
+const ClassDescriptor* const kProbeDescriptor = EntryObjectProbe::Descriptor();
 
 int32_t CountLive(uint64_t typeHash) {
     struct Tally {
@@ -42,12 +65,21 @@ public:
         ItemLaunches::Reset();
         CommandBroadcast::Reset();
         GetGlobalMessageQueue()->Clear();
-        objectDefinition_ = SpawnDefinition{LaunchedItem::kTypeHash, 0.0f};
+        objectDefinition_ = SpawnDefinition{EntryObjectProbe::kTypeHash, 0.0f};
         entry_.entryObjectDefinition = &objectDefinition_;
         entry_.secondaryObjectDefinition = &objectDefinition_;
         entry_.entryObjectCarrierData = 0x5a;
     }
     void TearDown() override {
+        std::vector<EntityHandle> probes;
+        ForEachEntity(
+            [](WorldEntity* entity, void* context) {
+                if (EntryObjectProbe::Cast(entity) != nullptr)
+                    static_cast<std::vector<EntityHandle>*>(context)->push_back(entity->GetHandle());
+                return true;
+            },
+            &probes);
+        for (const EntityHandle& probe : probes) Entity::Destroy(probe.Resolve());
         NetworkSessionFlag = 0;
         GetGlobalMessageQueue()->Clear();
         ItemLaunches::Reset();
@@ -85,6 +117,8 @@ TEST_F(VariantEEntryTest, TheOriginIsTheBoneElseTheLinkedEntitiesMeanElseAnOffse
     EXPECT_FLOAT_EQ(origin.y, CharacterVariantE::kEntryOriginOffset.y);
 
     e->AddLinked(MakeEntity({4.0f, 0.0f, 8.0f, 1.0f})->GetHandle());
+    CharacterVariantE::ComputeEntryOrigin(e, &origin);
+    EXPECT_FLOAT_EQ(origin.x, 4.0f) << "one linked entity is the origin itself";
     e->AddLinked(MakeEntity({100.0f, 0.0f, 100.0f, 1.0f})->GetHandle());
     others_.pop_back();  // the second linked entity is gone: its handle no longer resolves
     CharacterVariantE::ComputeEntryOrigin(e, &origin);
@@ -129,8 +163,21 @@ TEST_F(VariantEEntryTest, TheEntryObjectStandsInANewCarrierAndMarksTheLife) {
     EXPECT_FALSE(e->CanSpawnEntryObject());
     EXPECT_EQ(e->lastEntryObjectStamp, Units(1200));
 
-    WorldEntity* object = result.handle.Resolve();
+    const EntryObjectProbe* object = EntryObjectProbe::Cast(result.handle.Resolve());
     ASSERT_NE(object, nullptr);
+    // What the object was spawned from: one instance for the character, at the origin.
+    const SpawnFromDefinitionRequest& request = object->request;
+    EXPECT_EQ(request.instanceCount, 1);
+    for (const Transform& frame : request.partFrames) {
+        EXPECT_FLOAT_EQ(frame.position.w, 1.0f);
+        EXPECT_FLOAT_EQ(frame.rotation.w, 1.0f);
+    }
+    EXPECT_FLOAT_EQ(request.extraValue, 0.0f);
+    for (const EntityHandle* owner : {&request.source, &request.instigator, &request.entries[0]})
+        EXPECT_EQ(*owner, e->GetHandle());
+    EXPECT_EQ(request.flags & kSpawnReplicated, 0);
+    EXPECT_FLOAT_EQ(request.transform.position.y,
+                    e->transform.position.y + CharacterVariantE::kEntryOriginOffset.y);
     EXPECT_EQ(CountLive(ObjectCarrier::kTypeHash), 2);
     struct Found {
         EntityHandle object;
@@ -160,7 +207,10 @@ TEST_F(VariantEEntryTest, AFailedObjectGivesTheEmptyResultAndTheCarrierGoes) {
     const SpawnDefinition unknownType{0xdeadbeef, 0.0f};
     for (const SpawnDefinition* definition : {static_cast<const SpawnDefinition*>(nullptr), &unknownType}) {
         entry_.entryObjectDefinition = definition;
+        entry_.secondaryObjectDefinition = definition;
         CharacterVariantE::EntrySpawnResult result;
+        CharacterVariantE::SpawnSecondaryObject(e, &result, Vec4{}, false);
+        EXPECT_EQ(result.status, 1);
         CharacterVariantE::SpawnEntryObject(e, &result, false);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.handle, EntityHandle{});
@@ -188,23 +238,39 @@ TEST_F(VariantEEntryTest, ANetworkedBlockedSpawnIsBroadcastOnceAndItsEchoIsNot) 
     echo.id = CharacterVariantE::kSpawnEntryObjectMessage;
     e->HandleMessage(&echo);
     EXPECT_EQ(CommandBroadcast::Read().count, 1u);
+    int32_t replicated = 0;
+    ForEachEntity(
+        [](WorldEntity* entity, void* context) {
+            const EntryObjectProbe* probe = EntryObjectProbe::Cast(entity);
+            if (probe != nullptr && (probe->request.flags & kSpawnReplicated) != 0)
+                ++*static_cast<int32_t*>(context);
+            return true;
+        },
+        &replicated);
+    EXPECT_EQ(replicated, 1) << "only the echo's object is spawned as a replicated one";
     EXPECT_NE(e->variantFlagsB & CharacterVariantE::kEntryObjectSpawned, 0);
     e->SetActionBlocker(nullptr);
 }
 
 TEST_F(VariantEEntryTest, CreatingTheItemAgainReleasesTheFirstBeforeTheSecondIsMade) {
     GatedVariantE* e = SpawnE();
+    EXPECT_FALSE(CharacterVariantE::HasEntryItem(e));
     EXPECT_FALSE(CharacterVariantE::CreateEntryItem(e, 1)) << "no item id in the entry";
+    EXPECT_FALSE(CharacterVariantE::LaunchEntryItem(e, {}, {}, {}, false));
     EXPECT_EQ(e->entryItemHandle, EntityHandle{});
     entry_.entryItem = kItemId;
+    EXPECT_TRUE(CharacterVariantE::HasEntryItem(e));
 
+    ObjectRequest::defaultFlags = 0x24;
     ASSERT_TRUE(CharacterVariantE::CreateEntryItem(e, 7));
+    ObjectRequest::defaultFlags = 0;
     const EntityHandle first = e->entryItemHandle;
     const ItemEntity* item = ItemEntity::Cast(first.Resolve());
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->requestType, CharacterVariantE::kEntryItemRequestKind);
     EXPECT_EQ(item->requestOwner, e->GetHandle());
     EXPECT_EQ(item->requestValue, 7u);
+    EXPECT_EQ(item->requestFlags, 0x24) << "the process's default flag byte";
     EXPECT_EQ(item->component.itemId, kItemId);
 
     ASSERT_TRUE(CharacterVariantE::CreateEntryItem(e, 8));
@@ -256,6 +322,7 @@ TEST_F(VariantEEntryTest, ALaunchTakesThePointRecordTheEntryAsksForAndLetsTheIte
     CharacterVariantE::LaunchProfile profile;
     e->GetLaunchProfile(&profile);
     EXPECT_FLOAT_EQ(profile.speed, 14.0f) << "the speed of the launch definition";
+    EXPECT_EQ(profile.launcher, ComponentTable::Get(e->componentTable, 22));
 
     for (const uint8_t fromPoint : {uint8_t{0}, uint8_t{1}}) {
         SCOPED_TRACE(fromPoint);
@@ -282,6 +349,7 @@ TEST_F(VariantEEntryTest, ALaunchTakesThePointRecordTheEntryAsksForAndLetsTheIte
         ASSERT_NE(last.launched, nullptr);
         const ItemLaunch& launch = last.launched->launch;
         EXPECT_EQ(launch.launchId, kLaunchDefinitionId);
+        EXPECT_EQ(launch.thrower, e->GetHandle());
         EXPECT_EQ(launch.itemId, kItemId);
         EXPECT_EQ(launch.keyGiven, 1);
         EXPECT_FLOAT_EQ(last.launched->velocity.z, 4.0f);
@@ -293,6 +361,35 @@ TEST_F(VariantEEntryTest, ALaunchTakesThePointRecordTheEntryAsksForAndLetsTheIte
             EXPECT_EQ(launch.point.pointName, CharacterVariantE::kEntryItemLaunchPoint);
         }
         Entity::Destroy(const_cast<LaunchedItem*>(last.launched));
+    }
+}
+
+TEST_F(VariantEEntryTest, LeavingTheWorldSpawnsTheEntryObjectOnlyWhenItsLifeHasNoneYet) {
+    struct Case {
+        const char* name;
+        bool gateOpen, blocked, spawnedBefore;
+        float respawnSeconds;
+        int32_t objects;
+    };
+    const Case cases[] = {
+        {"blocked with the gate open", true, true, false, 0.0f, 1},
+        {"the gate closed", false, true, false, 0.0f, 0},
+        {"not blocked", true, false, false, 0.0f, 0},
+        {"already spawned on this life", true, true, true, 0.0f, 0},
+        {"no respawn", true, true, false, -1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionBlocker blocker;
+        entry_.entryObjectRespawnSeconds = c.respawnSeconds;
+        GatedVariantE* e = SpawnE();
+        e->gateOpen = c.gateOpen;
+        if (c.blocked) e->SetActionBlocker(&blocker);
+        if (c.spawnedBefore) e->variantFlagsB |= CharacterVariantE::kEntryObjectSpawned;
+        const int32_t before = CountLive(EntryObjectProbe::kTypeHash);
+        e->OnRemoveFromWorld(0, 0, 0);
+        EXPECT_EQ(CountLive(EntryObjectProbe::kTypeHash) - before, c.objects);
+        e->SetActionBlocker(nullptr);
     }
 }
 

@@ -3,6 +3,9 @@
 #include <functional>
 #include <vector>
 
+#include "character/class/character_type_ref.h"
+#include "character/class/scalar_source.h"
+#include "character/core/hit_result.h"
 #include "character/variants/tests/variant_e_fixture.h"
 #include "character/variants/tests/variant_e_test_scene.h"
 #include "engine/actors/presence_flags.h"
@@ -362,6 +365,156 @@ TEST_F(VariantEMessagesTest, AnEventRecordFromALiveSourceRaisesTheSourceEventWhi
     }
 }
 
+TEST_F(VariantEMessagesTest, AnAllyTrackingTheSameEntityAlertsTheCharacterWithinItsRadii) {
+    CharacterTypeRecord allyType;
+    allyType.contactWait = 5.0f;
+    allyType.allyTargetRadius = 10.0f;
+    allyType.allyRadius = 4.0f;
+    AttachedStateB targetState;
+    WorldEntity target;
+    WorldEntity other;
+    const GameTime now = Units(2000);
+    struct Case {
+        const char* name;
+        float targetDistance, allyDistance;
+        GameTime lastContact;
+        bool allyTracksTarget, targetHasState, allyHasType, allyIsE;
+        bool alerted;
+    };
+    const Case cases[] = {
+        {"the target inside the ally's target radius", 9.0f, 20.0f, 0, true, true, true, true, true},
+        {"the target on it, the ally inside its radius", 10.0f, 3.0f, 0, true, true, true, true, true},
+        {"both on their radii", 10.0f, 4.0f, 0, true, true, true, true, false},
+        {"a contact within the ally's wait", 9.0f, 20.0f, now - Units(2), true, true, true, true, false},
+        {"a contact before the ally's wait", 9.0f, 20.0f, now - Units(6), true, true, true, true, true},
+        {"the ally tracks another entity", 9.0f, 3.0f, 0, false, true, true, true, false},
+        {"the target has no state object", 9.0f, 3.0f, 0, true, false, true, true, false},
+        {"the ally has no type record", 9.0f, 3.0f, 0, true, true, false, true, false},
+        {"the sender is no variant-E character", 9.0f, 3.0f, 0, true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedVariantE* e = SpawnE();
+        GatedVariantE* ally = SpawnE();
+        clock_.now = now;
+        e->lastContactStamp = c.lastContact;
+        e->transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+        target.transform.position = {0.0f, 0.0f, c.targetDistance, 1.0f};
+        ally->transform.position = {c.allyDistance, 0.0f, 0.0f, 1.0f};
+        target.attachedState = c.targetHasState ? &targetState : nullptr;
+        e->overrideHandle = target.GetHandle();
+        e->overrideFlags[0] = 1;
+        ally->overrideHandle = c.allyTracksTarget ? target.GetHandle() : other.GetHandle();
+        ally->overrideFlags[0] = 1;
+        const CharacterTypeRecord* spawnedType = ally->typeRef.typeRecord;
+        ally->typeRef.typeRecord = c.allyHasType ? &allyType : nullptr;
+        Send(e, 0x641069a1d26e0a0d,
+             {TypedValue::MakeHandle(c.allyIsE ? ally->GetHandle() : other.GetHandle())});
+        EXPECT_EQ(e->IsAlertState(), c.alerted);
+        ally->typeRef.typeRecord = spawnedType;
+    }
+    target.attachedState = nullptr;
+}
+
+// A source whose value reads from a list, one entry per read: the value before and after a hit.
+class SteppedSource : public ScalarSource {
+public:
+    float GetValue() const override { return values[reads < 1 ? reads++ : 1]; }
+    float values[2] = {};
+    mutable int32_t reads = 0;
+};
+
+TEST_F(VariantEMessagesTest, ARecordThatBringsTheValueDownAcrossTheThresholdRaisesTheThresholdEvent) {
+    constexpr uint64_t kThresholdEvent = 0xfdb1cc5391a22a72;
+    GatedVariantE* character = SpawnE();
+    WorldEntity plain;
+    struct Case {
+        const char* name;
+        float threshold, before, after;
+        bool characterSource;
+        bool gateOpen;
+        size_t raised;
+    };
+    const Case cases[] = {
+        {"down across it", 5.0f, 6.0f, 5.0f, true, false, 1},
+        {"already at it", 5.0f, 5.0f, 4.0f, true, false, 0},
+        {"still above it", 5.0f, 6.0f, 5.5f, true, false, 0},
+        {"no threshold", 0.0f, 6.0f, -1.0f, true, false, 0},
+        {"a source that is no character", 5.0f, 6.0f, 5.0f, false, false, 0},
+        {"the action gate is open", 5.0f, 6.0f, 5.0f, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetDeferredQueueStoreForTests();
+        GatedVariantE* e = SpawnE();
+        entry_.valueThreshold = c.threshold;
+        e->gateOpen = c.gateOpen;
+        SteppedSource source;
+        source.values[0] = c.before;
+        source.values[1] = c.after;
+        e->scalarSource = &source;
+        EventMessage record(kEventKindBlast);
+        record.source = c.characterSource ? character->GetHandle() : plain.GetHandle();
+        HitResult result;
+        e->ApplyEventHit(&record, &result, false, false);
+        e->scalarSource = nullptr;
+        size_t raised = 0;
+        for (const PendingRaise* r : Raised()) raised += r->eventKey == kThresholdEvent ? 1 : 0;
+        EXPECT_EQ(raised, c.raised);
+    }
+}
+
+TEST_F(VariantEMessagesTest, AHeldSourcePassesTheEventMessageStraightToTheBase) {
+    constexpr uint64_t kSourceEvent = 0xac84a757da75708a;
+    EntityInstigator::Reset();
+    entry_.reportSourceEvents = 1;
+    GatedVariantE* e = SpawnE();
+    GatedVariantE* shot = SpawnE();
+    GatedVariantE* shooter = SpawnE();
+    EntityInstigator::Set(shot, shooter->GetHandle());
+    ScalarSource held;
+    held.state = 4;
+    e->scalarSource = &held;
+    EventMessage record(kEventKindCharacter);
+    record.source = shot->GetHandle();
+    record.flagsA = 0x02;
+    TypedValue value;
+    TypedValue::Assign(&value, &record);
+    NamedMessage message;
+    message.id = kEventMessageId;
+    message.AddArg(value);
+    e->HandleMessage(&message);
+    e->scalarSource = nullptr;
+    EntityInstigator::Reset();
+
+    EXPECT_EQ(e->eventSource, EntityHandle{}) << "the class's own steps are skipped";
+    size_t raised = 0;
+    for (const PendingRaise* r : Raised()) raised += r->eventKey == kSourceEvent ? 1 : 0;
+    EXPECT_EQ(raised, 1u) << "the base's statistics still ran";
+}
+
+TEST_F(VariantEMessagesTest, TheItemEventIsServedAsItsMessageWithTheEventsValue) {
+    entry_.entryItem = kItemId;
+    GatedVariantE* e = SpawnE();
+    struct Case {
+        bool withValue;
+        uint64_t value;
+    };
+    for (const Case& c : {Case{true, 0x44}, Case{false, kDefaultKey}}) {
+        SCOPED_TRACE(c.withValue);
+        NamedEventParams params{};
+        params.name = 0xeb782e281cd582e1;
+        if (c.withValue) {
+            params.parameters[0] = {0x55e078051b737e66, 0x44};
+            params.count = 1;
+        }
+        EXPECT_TRUE(ModuleEvent(e, &params));
+        const ItemEntity* item = ItemEntity::Cast(e->entryItemHandle.Resolve());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->requestValue, c.value);
+    }
+}
+
 // The event message's steps before the reaction, on a character whose knowledge the test sets.
 class VariantEEventSourceTest : public variant_e_test::VariantEScene {
 protected:
@@ -463,6 +616,54 @@ TEST_F(VariantEEventSourceTest, TheInstigatorBehindTheSenderBecomesTheSourceUnle
         EXPECT_EQ(character_.eventSource, c.stored ? shooter_.GetHandle() : EntityHandle{});
         EXPECT_EQ((character_.variantFlagsB & 0x80) != 0, c.stored);
     }
+}
+
+// The launch request, while the last event point is fresh and once it is not.
+TEST_F(VariantEEventSourceTest, TheLaunchRequestLaunchesWhileTheEventPointIsFreshElseLetsTheItemGo) {
+    constexpr uint64_t kItem = 0x37e3;
+    constexpr uint64_t kLaunchRequest = 0x978cd48c8a8a8674;
+    ItemLaunches::Reset();
+    ASSERT_TRUE(ItemLaunches::FileDefinition({kItem, 0, 12.0f}));
+    entry_.entryItem = kItem;
+    struct Case {
+        const char* name;
+        std::vector<TypedValue> args;
+        uint8_t keyGiven;
+    };
+    const Case cases[] = {{"a key given", {TypedValue::MakeKey(0x9)}, 1}, {"no key", {}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        character_.eventPointStamp = clock_.now;
+        ASSERT_TRUE(CharacterVariantE::CreateEntryItem(&character_, 0));
+        NamedMessage message;
+        message.id = kLaunchRequest;
+        for (const TypedValue& arg : c.args) message.AddArg(arg);
+        character_.HandleMessage(&message);
+        EXPECT_EQ(character_.entryItemHandle, EntityHandle{}) << "launched and let go";
+        struct Last {
+            LaunchedItem* launched = nullptr;
+        } last;
+        ForEachEntity(
+            [](WorldEntity* entity, void* context) {
+                if (LaunchedItem* l = LaunchedItem::Cast(entity)) static_cast<Last*>(context)->launched = l;
+                return true;
+            },
+            &last);
+        ASSERT_NE(last.launched, nullptr);
+        EXPECT_EQ(last.launched->launch.keyGiven, c.keyGiven);
+        Entity::Destroy(last.launched);
+    }
+
+    // An event point as old as its life: the item goes, its handle stays, nothing flies.
+    character_.eventPointStamp = clock_.now - variant_e_test::Units(3000);
+    ASSERT_TRUE(CharacterVariantE::CreateEntryItem(&character_, 0));
+    const EntityHandle item = character_.entryItemHandle;
+    NamedMessage message;
+    message.id = kLaunchRequest;
+    character_.HandleMessage(&message);
+    EXPECT_EQ(item.Resolve(), nullptr);
+    EXPECT_EQ(character_.entryItemHandle, item);
+    ItemLaunches::Reset();
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include "character/variants/tests/variant_e_test_scene.h"
 #include "engine/data/keyed_vector.h"
 #include "engine/navigation/nav_candidates.h"
+#include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/spatial/swept_probe.h"
 #include "engine/spatial/volume_query.h"
+#include "engine/world/entity_component.h"
 #include "navigation/navigation_helper.h"
 
 namespace {
@@ -248,6 +250,21 @@ TEST_F(VariantEApproachTest, AnEntityIsNoticedOnlyWhileTheKnowledgeHoldsARecordO
     EXPECT_FALSE(character_.CanNoticeEntity(&target_)) << "no knowledge";
 }
 
+TEST_F(VariantEApproachTest, AMainComponentThatHoldsItBackOrChangedThisFrameKeepsItFromNoticing) {
+    knowledge_.listed = &record_;
+    EntityComponent* main = Entity::CreateMainComponent(&character_);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(character_.CanNoticeEntity(&target_)) << "a fresh component never changed";
+    main->blocked = 1;
+    EXPECT_FALSE(character_.CanNoticeEntity(&target_)) << "blocked";
+    main->blocked = 0;
+    main->lastChange = clock_.now;
+    EXPECT_FALSE(character_.CanNoticeEntity(&target_)) << "changed this frame";
+    main->lastChange = clock_.now - 1;
+    EXPECT_TRUE(character_.CanNoticeEntity(&target_)) << "changed before now";
+    Entity::ReleaseMainComponent(&character_);
+}
+
 TEST_F(VariantEApproachTest, TheNavigationValueIsTheAreaHoldingTheRecordsPosition) {
     EXPECT_EQ(character_.GetNavPointValue(), CharacterVariantE::kNavPointDefault) << "no area holds both";
     NavigationService::AddWalkableArea(Vec4{50, -1, 50, 1}, Vec4{60, 1, 60, 1});
@@ -265,6 +282,9 @@ struct ApproachTargetCase {
 };
 
 TEST_F(VariantEApproachTest, ApproachingTheTargetNeedsItWithinTheAttackRanges) {
+    // A shape between keeps every target out of plain view.
+    SpatialScene::Clear();
+    SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 1.0f, 1.0f}, 0.3f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
     entry_.attackRangeMin = 3.0f;
     entry_.attackRangeMax = 10.0f;
     character_.variantFlagsC = CharacterVariantE::kApproachAllowed;
@@ -287,6 +307,32 @@ TEST_F(VariantEApproachTest, ApproachingTheTargetNeedsItWithinTheAttackRanges) {
     character_.variantFlagsC = CharacterVariantE::kApproachAllowed;
     record_.subject = EntityHandle{};
     EXPECT_FALSE(character_.CanApproachTarget(false)) << "a record without its subject";
+    SpatialScene::Clear();
+}
+
+// A record that knows its subject but not where it is.
+class PlacelessRecord : public variant_e_test::SceneRecord {
+public:
+    bool HasPosition() const override { return false; }
+};
+
+TEST_F(VariantEApproachTest, OnlyATargetOutOfPlainViewWithAPoseFromTheRecordIsApproached) {
+    entry_.attackRangeMax = 10.0f;
+    character_.variantFlagsC = CharacterVariantE::kApproachAllowed;
+    PlaceTarget(Vec4{0.0f, 0.0f, 5.0f, 1.0f});
+    SpatialScene::Clear();
+    EXPECT_FALSE(character_.CanApproachTarget(false)) << "nothing between: acted on from where it stands";
+    SpatialScene::AddSphere(Vec4{3.0f, 0.0f, 2.5f, 1.0f}, 0.5f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
+    EXPECT_FALSE(character_.CanApproachTarget(false)) << "a shape beside the line";
+    SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 2.5f, 1.0f}, 0.5f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
+    ASSERT_TRUE(character_.CanApproachTarget(false)) << "a shape across the line";
+
+    PlacelessRecord placeless;
+    placeless.subject = target_.GetHandle();
+    knowledge_.primary = &placeless;
+    EXPECT_FALSE(character_.CanApproachTarget(false)) << "no pose from a record without a place";
+    knowledge_.primary = &record_;
+    SpatialScene::Clear();
 }
 
 // Candidates whose placements are on or off the walkable box.

@@ -586,6 +586,23 @@ TEST_F(VariantEUpdateTest, AFacingTurnIsCountedOnlyWhenTheAppliedHeadingLeavesTh
     e_->controller = nullptr;
 }
 
+TEST_F(VariantEUpdateTest, AFrameTurnsByTheFacingRuleAndScansPairedPointsInPairedMode) {
+    FacingController controller;
+    controller.armed = 1;
+    e_->controller = &controller;
+    Quat::FromDirection(&controller.target.rotation, Unit(Vec4{1, 0, 1, 0}), Vec4{0, 1, 0, 0},
+                        Quat::kLookAlong);
+    e_->Update();
+    EXPECT_EQ(CharacterVariantE::GetUpdateCounts().facingTurns.load(), 1u);
+    EXPECT_EQ(CharacterVariantE::GetUpdateCounts().pairedScans.load(), 0u) << "not in paired mode";
+
+    e_->variantFlagsB |= CharacterVariantE::kPairedModeBits;
+    e_->Update();
+    EXPECT_EQ(CharacterVariantE::GetUpdateCounts().pairedScans.load(), 1u);
+    e_->variantFlagsB &= static_cast<uint8_t>(~CharacterVariantE::kPairedModeBits);
+    e_->controller = nullptr;
+}
+
 // ---- the entry object's re-spawn ----
 
 class VariantERespawnTest : public VariantEFixture {

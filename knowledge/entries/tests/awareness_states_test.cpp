@@ -3,6 +3,7 @@
 #include <tuple>
 #include <utility>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
 #include "knowledge/character_knowledge.h"
@@ -10,6 +11,7 @@
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
+#include "navigation/timed_status.h"
 
 namespace {
 
@@ -109,9 +111,16 @@ public:
     int32_t GetMode() const override { return mode >= 0 ? mode : KnowledgeEntry::GetMode(); }
     bool IsAlarmed() const override { return alarmed; }
     bool StateTestH() const override { return pressing; }
+    bool IsGuarded() const override { return guarded; }
+    GameTime* GetSharedStampA(GameTime* out) const override {
+        *out = sharedA;
+        return out;
+    }
     int32_t mode = -1;
     bool alarmed = false;
     bool pressing = false;
+    bool guarded = false;
+    GameTime sharedA = kInvalidTime;
 };
 
 // Alerted, with the subject seen just now so that sight is not lost on its own.
@@ -824,6 +833,137 @@ TEST_F(StateTest, ASearchLowForMoreThan150UnitsReturnsToWatchingWithinItsOwnUpda
             EXPECT_EQ(entry.LevelSince, Now());
         }
     }
+}
+
+TEST_F(StateTest, AGuardedSearchIsForgottenOnceItsOwnersActiveStatusCoversWhatItReported) {
+    struct Case {
+        const char* what;
+        int64_t floorAgo;   // units: the status's threshold
+        int64_t startAgo;   // units: the status's report; newer than the floor makes it active
+        int64_t reportAgo;  // units: the entry's status stamp
+        int32_t level;
+    } cases[] = {
+        {"active and covering the report", 10, 5, 20, 0},
+        {"active, the threshold on the report", 10, 5, 10, 0},
+        {"active, the report newer than the threshold", 10, 5, 8, 3},
+        {"an inactive status", 10, 20, 20, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimedStatus status;
+        TimedStatus::Init(&status);
+        status.floorStamp = Now() - Units(c.floorAgo);
+        status.current.stamp = Now() - Units(c.startAgo);
+        owner_.timedStatus = &status;
+        ScriptedEntry entry;
+        entry.mode = 0;
+        entry.guarded = true;
+        Start(&entry, 3);
+        entry.Perception.statusStamp = Now() - Units(c.reportAgo);
+        entry.CurrentState()->Update();
+        EXPECT_EQ(entry.Level, c.level);
+        owner_.timedStatus = nullptr;
+    }
+
+    // Without a timed status nothing is forgotten.
+    ScriptedEntry plain;
+    plain.mode = 0;
+    plain.guarded = true;
+    Start(&plain, 3);
+    plain.CurrentState()->Update();
+    EXPECT_EQ(plain.Level, 3);
+}
+
+// An entry whose engaged test a test sets.
+class EngagedEntry : public KnowledgeEntry {
+public:
+    bool StateTestB() const override { return engaged; }
+    bool engaged = false;
+};
+
+// A container whose primary entry is the one a test names.
+class PrimaryKnowledge : public ActorKnowledge {
+public:
+    PrimaryKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+TEST_F(StateTest, AGuardedSearchOfAnOwnerWithAConfirmedPrimaryStampsItsStatusAndIsForgotten) {
+    PrimaryKnowledge knowledge;
+    EngagedEntry primary;
+    primary.Initialise(owner_.GetHandle(), nullptr, 9);
+    primary.Perception.subjectHandle = subject_.GetHandle();
+    knowledge.primary = &primary;
+    owner_.knowledge = &knowledge;
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    owner_.timedStatus = &status;
+    struct Case {
+        const char* what;
+        int32_t primaryLevel;
+        bool engaged;
+        int32_t level;
+    } cases[] = {
+        {"a primary not confirmed", 1, false, 3},
+        {"an engaged primary is not yet confirmed", 1, true, 3},
+        {"a confirmed primary", 2, false, 0},
+    };
+    for (const auto& [what, primaryLevel, engaged, level] : cases) {
+        SCOPED_TRACE(what);
+        primary.engaged = engaged;
+        primary.SwitchToLevel(primaryLevel);
+        primary.SyncRunner();
+        status.floorStamp = Now() - Units(10);
+        ScriptedEntry entry;
+        entry.mode = 0;
+        entry.guarded = true;
+        entry.sharedA = Now() - Units(2);
+        Start(&entry, 3);
+        entry.CurrentState()->Update();
+        EXPECT_EQ(entry.Level, level);
+        EXPECT_EQ(status.floorStamp, level == 0 ? Now() - Units(2) : Now() - Units(10));
+    }
+    owner_.timedStatus = nullptr;
+    owner_.knowledge = nullptr;
+}
+
+TEST_F(StateTest, ASearchHoldsItsHearingWhileAHoldingModuleOrTheSearchHoldRoleKeepsIt) {
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+    Character::JoinCoordinator(&owner_);
+    BehaviourModule module;
+    owner_.activeModule = &module;
+    clock_.elapsed = Units(1);
+    struct Case {
+        const char* what;
+        uint64_t moduleId;
+        bool role;
+        bool held;
+    } cases[] = {
+        {"the holding module", 0x917da9ed8f4c1811, false, true},
+        {"another module", 0x1234, false, false},
+        {"the search-hold role under another module", 0x1234, true, true},
+        {"the role under the module that never holds", 0xb222584edc014215, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        module.nameId = c.moduleId;
+        ActorCoordinator* group = Character::GetCoordinator(&owner_);
+        ASSERT_NE(group, nullptr);
+        if (c.role) ASSERT_TRUE(ActorCoordinator::TakeRole(group, &owner_, 0x2a0c89412e1d5910, 0));
+        KnowledgeEntryA entry;
+        Start(&entry, 3);
+        entry.Awareness.LastEvent.Stamp(Now() - Units(100));  // heard long ago
+        entry.Awareness.HearingValue = 0.5f;
+        entry.CurrentState()->Update();
+        EXPECT_EQ(entry.Awareness.HearingValue == 0.5f, c.held);
+        if (c.role) ActorCoordinator::DropRole(group, &owner_, 0x2a0c89412e1d5910);
+    }
+    clock_.elapsed = 0;
+    owner_.activeModule = nullptr;
+    Character::LeaveCoordinator(&owner_);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 }  // namespace

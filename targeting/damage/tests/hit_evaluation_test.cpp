@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component3.h"
 #include "engine/effects/debris_entity.h"
 #include "engine/effects/effect_entity.h"
 #include "options/options_services.h"
@@ -846,6 +848,11 @@ TEST_F(HitEvaluationTest, AnEffectForAnActiveHitSkipsACharacterTheHitLeavesUndec
     WorldEntity prop;
     DamageBody propBody = body_;
     ASSERT_TRUE(DamageBodies::Attach(&prop, &propBody));
+    // The character's hit-reaction component is asked and finds the amount not decisive.
+    target_.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(target_.componentTable, nullptr);
+    ComponentTable::Set(target_.componentTable, CharacterComponentTable::kHitReactionSlot,
+                        CharacterComponent3::Create(&target_));
     for (const auto& [target, spawns] : {std::pair<WorldEntity*, bool>{&target_, false}, {&prop, true}}) {
         SCOPED_TRACE(spawns);
         BodyZoneTable::Reset(&DamageBodies::Find(target)->zones);
@@ -859,6 +866,8 @@ TEST_F(HitEvaluationTest, AnEffectForAnActiveHitSkipsACharacterTheHitLeavesUndec
     }
     SetSpawnHook(nullptr, nullptr);
     cutRule_.effects = DamageEffectList{};
+    delete target_.componentTable;  // with the component it holds
+    target_.componentTable = nullptr;
 }
 
 // A character that may not act now.
@@ -892,6 +901,26 @@ TEST_F(HitEvaluationTest, ALevelZeroRuleSkipsALimbOfACharacterThatMayNotActUnles
         EXPECT_EQ(body->zones.zones[1].state != ZoneState::None, c.damaged);
     }
     DamagePage::ignoreActivity = 0;
+}
+
+TEST_F(HitEvaluationTest, AFlaggedRuleTakesAWoundedRegionOfKindZeroOnlyOnABodyOfType4) {
+    const DamageRuleCondition flagged[1] = {{kBlade, 0.0f, 0.0f, 1, {}}};
+    const DamageConditionList flaggedList{1, flagged};
+    for (DamageRuleMatchEntry& entry : entries_) entry.conditions = &flaggedList;
+    DamagePage::flaggedRules = 1;
+    for (const auto& [bodyType, taken] : {std::pair{4u, true}, std::pair{kBodyType, false}}) {
+        SCOPED_TRACE(bodyType);
+        body_.bodyType = bodyType;
+        BodyZoneTable::Reset(&body_.zones);
+        body_.zones.zones[0].state = ZoneState::Wounded;
+        HitEventMessage hit = HitOn({kTorso});
+        DamageResult result;
+        ProcessHitDamage(&result, &hit, &target_);
+        EXPECT_EQ(body_.zones.zones[0].state != ZoneState::Wounded, taken);
+    }
+    DamagePage::flaggedRules = 0;
+    body_.bodyType = kBodyType;
+    for (DamageRuleMatchEntry& entry : entries_) entry.conditions = nullptr;
 }
 
 }  // namespace
