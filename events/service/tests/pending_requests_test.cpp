@@ -73,6 +73,8 @@ TEST_F(PendingRequestsTest, TheStoreHoldsNinetySixAndCountsMatchingRaises) {
     WorldEntity other;
     other.scriptId = 0x901;
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &other, 0), 0u);
+    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x12, PendingEventRequest::kRaise, &primary, 0), 0u)
+        << "a key nothing was queued under";
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, nullptr, 0), 0u);
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &primary, 1), 0u);
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kInstanceStep, &primary, 0),
