@@ -9,6 +9,7 @@
 
 #include "app/tests/program_reset.h"
 #include "app/world_from_data.h"
+#include "character/variants/character_variant_e.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 
@@ -25,6 +26,7 @@ TEST(VariantEPresenceRun, TheKeeperTakesOnePresenceRecordWhenItEntersTheWorld) {
     ResetProgramForTests();
     ScopedAssertThrow assertThrow;
     ScopedLogCapture capture;
+    CharacterVariantE::ResetPresenceCounts();
     ASSERT_EQ(RunProgram({"game", "-engineframes=30", "-framestep=0.0333"}), 0);
 
     uint64_t taken = 0;

@@ -250,6 +250,8 @@ public:
     };
     static Counts& GetCounts();
     static void ResetCounts();
+    // The presence records and re-binds entering the world counted.
+    static void ResetPresenceCounts();
 
     // Part of the class's own state (the spawn sets what it needs).
     // The held-condition test's hold start (the name holdStamp is the character's own ambient stamp).

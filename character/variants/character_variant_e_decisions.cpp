@@ -32,6 +32,7 @@ constexpr uint8_t kHeldSubRecordKind = 20;
 constexpr uint64_t kHeldDefinitionKind7 = 0x57efdfcea64c04af;
 constexpr uint64_t kHeldDefinitionsKind5[2] = {0x4e2b50daef0372d9, 0xe2f9bdb73254ffbe};
 constexpr int32_t kHeldModuleKind7 = 2;
+constexpr uint64_t kHeldEngineState = 0xd11937a57a005b15;
 
 // Kind 6: the module's own answer, then by the secondary record, then by the module's two
 // questions.
@@ -72,6 +73,8 @@ bool IsHeldInPlace(const CharacterVariantE* character, int32_t kind) {
     if (definition != nullptr && definition->subRecord != nullptr &&
         definition->subRecord[0] == kHeldSubRecordKind)
         return true;
+    const EngineStateRecord* engineState = Entity::GetEngineStateRecord(character);
+    if (engineState != nullptr && engineState->stateId == kHeldEngineState) return true;
     const uint64_t id = definition != nullptr ? definition->id : 0;
     if (kind == 7 &&
         (Character::GetActiveModuleIndex(character) == kHeldModuleKind7 || id == kHeldDefinitionKind7))
@@ -116,6 +119,11 @@ bool SameKey(const IndexedHandle& a, const IndexedHandle& b) {
 }
 
 }  // namespace
+
+void CharacterVariantE::ResetPresenceCounts() {
+    g_presenceRecords.store(0, std::memory_order_relaxed);
+    g_rebinds.store(0, std::memory_order_relaxed);
+}
 
 OutcomeKey* CharacterVariantE::SelectOutcomeKey(OutcomeKey* out, int32_t kind, int32_t /*b*/) {
     *out = OutcomeKey{};

@@ -91,7 +91,7 @@ constexpr uint64_t kSilentStatusBits = 0x05;
 // The event record's two extra flags, in its first flag byte.
 constexpr uint8_t kRecordFirstExtra = 0x01;
 constexpr uint8_t kRecordSecondExtra = 0x02;
-// Bit 1 of the presence record's flag word: the character is present on this life.
+// Bit 1 of the presence record's flag word, which the character clears when its life ends.
 constexpr uint64_t kPresenceLifeBit = 0x02;
 // The scalar source's state while it holds: event messages pass straight to the base then.
 constexpr int32_t kHeldSourceState = 4;

@@ -211,7 +211,7 @@ void CharacterVariantE::Update() {
     RespawnEntryObject();
     TickReadiness();
     if (RanOutThisFrame(this, randomDelayDeadline)) Count(g_updateCounts.randomDelaysRunOut);
-    ReportEventSource();  // gated and bit-7 bound itself
+    ReportEventSource();  // reports only while ungated with bit 7 set
     UpdateReaction();
     UpdateBodyFocus();
     if (AnimationDriver* driver = GetAnimationDriver())

@@ -21,6 +21,8 @@ struct EngineStateRecord {
     int32_t askedState = 0;
     int32_t state = 0;
     uint32_t stateSwitches = 0;
+    // The name the engine gives the state it holds the entity in (0: none named).
+    uint64_t stateId = 0;
     // The object whose handlers see the switches (none until the entity's class gives them).
     EntityStateObject stateObject;
     uint32_t poseChecks = 0;  // the pose checks a readiness test ran

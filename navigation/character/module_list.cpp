@@ -1,8 +1,13 @@
 #include "navigation/character/module_list.h"
 
 #include "character/class/character_component_table.h"
+#include "components/character_component27.h"
 
 namespace {
+
+// The table slots that hold module-like components, whose keys name them.
+constexpr uint32_t kFirstModuleSlot = 27;
+constexpr uint32_t kLastModuleSlot = 31;
 
 template <typename Test>
 uint32_t Collect(const ModuleList* list, uint64_t out[2], Test test) {
@@ -40,6 +45,14 @@ TableComponent* ModuleList::GetItem(const ModuleList* list, uint32_t slot) {
     if (slot >= list->count) return nullptr;
     // Every component a character's table holds is a TableComponent; null stays null.
     return static_cast<TableComponent*>(list->items[slot]);
+}
+
+TableComponent* ModuleList::FindByKey(const ModuleList* list, uint64_t key) {
+    for (uint32_t slot = kFirstModuleSlot; slot <= kLastModuleSlot; ++slot) {
+        TableComponent* item = GetItem(list, slot);
+        if (item != nullptr && ActionNodeComponent::FromTableInterface(item)->GetKey() == key) return item;
+    }
+    return nullptr;
 }
 
 uint32_t ModuleList::CollectFlags(const ModuleList* list, uint64_t out[2]) {

@@ -17,6 +17,8 @@ struct ModuleList {
     // The component of the slot, or null for an empty slot or one outside the list.
     static TableComponent* GetItem(const ModuleList* list, uint32_t slot);
     static TableComponent* GetItemAlt(const ModuleList* list, uint32_t slot) { return GetItem(list, slot); }
+    // The first of the module-like components (slots 27 to 31) whose key is `key`, or null.
+    static TableComponent* FindByKey(const ModuleList* list, uint64_t key);
     // Bit i of a 128-bit mask for each item that passes its flag test: out[0] holds bits 64 to
     // 127, out[1] bits 0 to 63. Returns the item count.
     static uint32_t CollectFlags(const ModuleList* list, uint64_t out[2]);

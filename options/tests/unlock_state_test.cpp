@@ -278,6 +278,34 @@ TEST_F(UnlockStateTest, TheWorldOptionRefreshesTheWorldAndPostsItsEvent) {
     GetGlobalMessageQueue()->Clear();
 }
 
+TEST_F(UnlockStateTest, OptionsWithTheirOwnNotificationSendTheirKey) {
+    struct Case {
+        uint64_t id;
+        uint64_t key;
+    };
+    for (const Case& c :
+         {Case{0x4bd599e9a46dfdcd, kOptionNotifyKeys[0]}, Case{kWorldOptionId, kOptionNotifyKeys[1]},
+          Case{0xfa745ca293e00e51, kOptionNotifyKeys[2]}, Case{kOption3, 0}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id);
+        OptionHookRecord::Reset();
+        options_[4].key = c.id;
+        EXPECT_TRUE(State().SetOption(c.id, 1));
+        EXPECT_EQ(OptionHookRecord::Notifications(),
+                  c.key != 0 ? std::vector<uint64_t>{c.key} : std::vector<uint64_t>{});
+        State().SetOption(c.id, 0);
+    }
+    GetGlobalMessageQueue()->Clear();
+}
+
+TEST_F(UnlockStateTest, ListedFlagsAreTheOptionsOfKindOne) {
+    options_[4].kind = 1;
+    EXPECT_TRUE(State().SetOption(kOptionPairFirst, 1));
+    EXPECT_TRUE(AnyOptionActive());
+    EXPECT_FALSE(AnyListedFlagSet()) << "an option of kind 0 is on";
+    EXPECT_TRUE(State().SetOption(kOption3, 1));
+    EXPECT_TRUE(AnyListedFlagSet());
+}
+
 TEST_F(UnlockStateTest, ResetIfUnchangedDoesNothingAfterAnUnlock) {
     UnlockableRecord record{0x55, 0, 0, 2, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
     State().UnlockRecord(&record);

@@ -1277,6 +1277,29 @@ TEST_F(InvestigationStatesTest, AnInvestigatorHoldingRoleBHandsTheMatterToItsSuc
     knowledge_[1]->secondary = nullptr;
 }
 
+// The investigation takes a handed-over record's key and place once, then its own record's.
+TEST_F(InvestigationStatesTest, TheInvestigationTakesAHandedOverPlaceOnceThenItsRecords) {
+    record_.x = 30.0f;
+    record_.Key = 0x51;
+    module()->altRecordKey = 0x77;
+    HandleAndTransform::Init(&module()->altLocation);
+    module()->altLocation.transform.position = Vec4{-5.0f, 0.0f, 0.0f, 1.0f};
+    module()->flagsA = Module::kUseAltLocation;
+    const struct {
+        const char* what;
+        uint64_t key;
+        float x;
+    } entries[] = {{"handed over", 0x77, -5.0f}, {"its own", 0x51, 30.0f}};
+    for (const auto& k : entries) {
+        SCOPED_TRACE(k.what);
+        Enter(Module::kInvestigateState);
+        EXPECT_EQ(module()->recordKey, k.key);
+        EXPECT_FLOAT_EQ(module()->recordLocation.transform.position.x, k.x);
+        EXPECT_EQ(module()->flagsA & Module::kUseAltLocation, 0);
+        CancelTask();
+    }
+}
+
 TEST_F(InvestigationStatesTest, TheHoldMessageEndsTheInvestigateStateOnlyBeforeItLooked) {
     record_.x = 45.0f;
     for (const bool looked : {false, true}) {
@@ -1562,6 +1585,9 @@ TEST_F(InvestigationStatesTest, TheStandTakesTheRisenStageAndHoldsAfter300Units)
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
     record_.engaged = true;  // the leader's engaged record is stage 2
     Enter(Module::kStandState);
+    ASSERT_NE(characters_[0].controllerSlots, nullptr);
+    EXPECT_EQ(characters_[0].controllerSlots->bankA[1].type, 0xe6f6650598473e2bu)
+        << "a character whose definition does not announce looks about as it stands";
     EXPECT_TRUE(Tick());
     EXPECT_FALSE(module()->runner.HasPendingSwitch()) << "a lead point is looked for first";
     EXPECT_EQ(module()->leadStage, 0);
@@ -1572,6 +1598,38 @@ TEST_F(InvestigationStatesTest, TheStandTakesTheRisenStageAndHoldsAfter300Units)
 }
 
 // A character whose component holds it back does not look: its equipment stays down.
+// With the stage risen and a free lead point, the stand walks to it facing the record: the
+// point is held and the move names no object for a point that has none.
+TEST_F(InvestigationStatesTest, TheStandWalksToAFreeLeadPointOnceTheStageRose) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 71;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(5, Transform{Vec4{8.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 71, 0);
+    RefreshInteractionList(&characters_[0], 71);
+    JoinCoordinator();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
+    record_.engaged = true;  // stage 2
+    Enter(Module::kStandState);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module()->leadStage, 2);
+    const auto* move =
+        static_cast<const MoveToTask*>(TaskControllerBase::GetCurrentState(characters_[0].taskController));
+    ASSERT_NE(move, nullptr);
+    ASSERT_EQ(move->descriptor, MoveToTask::StaticType());
+    EXPECT_EQ(move->params.destinationObject, ObjectId::kNone);
+    EXPECT_FLOAT_EQ(move->params.destination.position.x, 8.0f) << "to the point";
+    EXPECT_EQ(move->params.settings.intSettingA, 0);
+    EXPECT_EQ(move->params.settings.intSettingB, 0);
+    EXPECT_EQ(move->params.hasFacingPoint, 1) << "facing the record on the way";
+    EXPECT_FLOAT_EQ(move->params.facingPoint.x, module()->recordLocation.transform.position.x);
+    EXPECT_EQ(move->params.settings.flagA, 0) << "a near point";
+    EXPECT_EQ(Character::GetInteractionRecord(&characters_[0])->pointId, 5);
+    CancelTask();
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
 TEST_F(InvestigationStatesTest, AHeldBackCharacterDoesNotLook) {
     Character& c = characters_[0];
     c.componentTable = CharacterComponentTable::Create();
@@ -1632,6 +1690,40 @@ namespace {
 
 // The search faces the default way on entry unless its target is of type 4; the lead wait
 // stays while a task runs, then stands.
+// Drawn from afar, the search only looks: at the point it would visit it turns to the record
+// instead, unless its target is of type 4, and it visits no further point.
+TEST_F(InvestigationStatesTest, ASearchDrawnFromAfarTurnsToTheRecordUnlessItsTargetIsOfType4) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 69;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(3, Transform{Vec4{4.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    record_.Kind = 1;
+    for (const bool type4 : {false, true}) {
+        SCOPED_TRACE(type4);
+        RefreshInteractionList(&characters_[0], 69);
+        module()->flagsA = type4 ? Module::kTargetOfType4 : 0;
+        module()->flagsB = Module::kDrawnFromFar;
+        module()->recordLocation.transform.position = Vec4{-10.0f, 0.0f, 5.0f, 1.0f};  // behind, aside
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        EXPECT_NE(module()->flagsB & Module::kLookOnly, 0);
+        const TaskNode* task = TaskControllerBase::GetCurrentState(characters_[0].taskController);
+        if (type4) {
+            EXPECT_EQ(task, nullptr);
+        } else {
+            ASSERT_NE(task, nullptr);
+            EXPECT_EQ(task->descriptor, Task5E3E::StaticType());
+        }
+        CancelTask();
+        EXPECT_EQ(module()->visitCount, 0u) << "it looks, it does not go";
+    }
+    module()->flagsA = module()->flagsB = 0;
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
 TEST_F(InvestigationStatesTest, TheSearchFacesUnlessItsTargetIsOfType4AndTheLeadWaitStaysWhileATaskRuns) {
     Character& c = characters_[0];
     for (const bool type4 : {false, true}) {

@@ -11,6 +11,7 @@
 #include "engine/actors/presence_pool.h"
 #include "engine/actors/signal_board.h"
 #include "engine/data/curve.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/kind_counts.h"
 #include "engine/world/messages.h"
 #include "engine/world/selected_record.h"
@@ -209,6 +210,22 @@ TEST_F(VariantEDecisionTest, WithoutAPlayerCharacterNoneIsSeen) {
     OutcomeKey out;
     character_.ChooseReactionResponse(&out, 0);
     EXPECT_EQ(out.key, 0x11c81ee5f97fb973u);
+}
+
+TEST_F(VariantEDecisionTest, TheEnginesHoldingStateKeepsTheCharacterInPlace) {
+    type_.typeCode = 3;
+    OutcomeKey out;
+    character_.ChooseReactionResponse(&out, 0);
+    EXPECT_EQ(out.key, 0x11c81ee5f97fb973u) << "no engine state record";
+    EngineStateRecord* record = Entity::CreateEngineStateRecord(&character_);
+    ASSERT_NE(record, nullptr);
+    record->stateId = 0xd11937a57a005b14;
+    character_.ChooseReactionResponse(&out, 0);
+    EXPECT_EQ(out.key, 0x11c81ee5f97fb973u) << "another state";
+    record->stateId = 0xd11937a57a005b15;
+    character_.ChooseReactionResponse(&out, 0);
+    EXPECT_EQ(out.key, 0x26c6cf03380bb6b1u);
+    record->stateId = 0;
 }
 
 TEST_F(VariantEDecisionTest, AKind7CharacterInModule2IsHeldInPlace) {

@@ -26,6 +26,8 @@
 #include "events/event_service.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
+#include "navigation/sight/sight_profile.h"
+#include "navigation/sight/variant_selector.h"
 
 namespace {
 
@@ -414,6 +416,44 @@ TEST_F(VariantEMessagesTest, AnAllyTrackingTheSameEntityAlertsTheCharacterWithin
         ally->typeRef.typeRecord = spawnedType;
     }
     target.attachedState = nullptr;
+}
+
+TEST_F(VariantEMessagesTest, TheNoticeTestStampsASenderWithinTheReachOfTheSightProfile) {
+    SightProfile profile{};
+    profile.primaryView.rangeOnly = 1;
+    profile.primaryView.fixedRange = 10.0f;
+    VariantRecord grid{};
+    grid.profiles[0][0] = &profile;
+    struct Case {
+        const char* name;
+        float senderDistance;
+        bool senderLive, hasGrid;
+        bool noticed;
+    };
+    const Case cases[] = {
+        {"inside the reach", 9.0f, true, true, true},   {"on the reach", 10.0f, true, true, true},
+        {"beyond it", 10.5f, true, true, false},        {"a sender that is gone", 1.0f, false, true, false},
+        {"no sight profile", 1.0f, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedVariantE* e = SpawnE();
+        GatedVariantE* sender = SpawnE();
+        clock_.now = Units(2000);
+        e->noticeStamp = kNeverTime;
+        e->transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+        sender->transform.position = {0.0f, 0.0f, c.senderDistance, 1.0f};
+        e->variantSelector.owner = e->GetHandle();
+        e->variantSelector.keyRecord = c.hasGrid ? &grid : nullptr;
+        e->variantSelector.ownerRecord = nullptr;
+        e->variantSelector.defaultRecord = nullptr;
+        NamedMessage message;
+        message.id = 0x99be141b61596a91;
+        message.sender = c.senderLive ? sender->GetHandle() : EntityHandle{};
+        e->HandleMessage(&message);
+        EXPECT_EQ(e->noticeStamp, c.noticed ? Units(2000) : kNeverTime);
+        e->variantSelector.keyRecord = nullptr;
+    }
 }
 
 // A source whose value reads from a list, one entry per read: the value before and after a hit.

@@ -966,4 +966,71 @@ TEST_F(StateTest, ASearchHoldsItsHearingWhileAHoldingModuleOrTheSearchHoldRoleKe
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
+TEST_F(StateTest, EachLevelEnteredLogsTheStateLeftAndTheStateEntered) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    HistoryRecord records[4];
+    HistoryLog history;
+    HistoryLog::Init(&history, records, 4);
+    entry.History = &history;
+    for (int32_t level : {2, 3}) {
+        entry.SwitchToLevel(level);
+        entry.SyncRunner();
+    }
+    ASSERT_EQ(history.Count, 2);
+    const uint64_t watch = AwarenessStates::ForLevel(0)->nameHash;
+    const uint64_t alert = AwarenessStates::ForLevel(2)->nameHash;
+    const uint64_t search = AwarenessStates::ForLevel(3)->nameHash;
+    EXPECT_EQ(records[0].Kind, HistoryRecord::kTransition);
+    EXPECT_EQ(records[0].ValueA, watch);
+    EXPECT_EQ(records[0].ValueB, alert);
+    EXPECT_EQ(records[1].ValueA, alert);
+    EXPECT_EQ(records[1].ValueB, search);
+}
+
+TEST_F(StateTest, AWatcherTakesAStatusRecordOnlyWhenItIsNewerAndStampsItsStatusWithTheOldOne) {
+    const GameTime before = Now() - Units(20);
+    struct Case {
+        const char* what;
+        int64_t eventAgo;   // units
+        int64_t floorAgo;   // units; -1 for a status never stamped
+        int64_t newestAgo;  // units: the entry's newest stamp; -1 for none
+        bool guarded;
+        bool taken;       // the record's stamp becomes the entry's kind-D stamp
+        bool positioned;  // the record's position is applied
+        GameTime statusStamp;
+        GameTime floor;
+    } cases[] = {
+        {"a newer status", 5, -1, -1, false, true, true, Now() - Units(5), before},
+        {"the same status", 20, -1, -1, false, true, false, before, kNeverTime},
+        {"as old as the newest record", 5, -1, 5, false, true, false, Now() - Units(5), before},
+        {"as old as the newest record, guarded", 5, -1, 5, true, true, true, Now() - Units(5), before},
+        {"a status the owner's threshold covers", 5, 3, -1, false, false, false, before, Now() - Units(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimedStatus status;
+        TimedStatus::Init(&status);
+        if (c.floorAgo >= 0) status.floorStamp = Now() - Units(c.floorAgo);
+        owner_.timedStatus = &status;
+        ScriptedEntry entry;
+        entry.guarded = c.guarded;
+        Start(&entry);
+        entry.Perception.statusStamp = before;
+        entry.Perception.lastPositionStamp = kInvalidTime;
+        entry.LastAccepted = c.newestAgo < 0 ? kInvalidTime : Now() - Units(c.newestAgo);
+        entry.KindDStamp = kInvalidTime;
+        TrackedRecordD record;
+        record.secondTarget = subject_.GetHandle();  // a status record needs its live second target
+        record.eventStamp = Now() - Units(c.eventAgo);
+        record.Stamp(Now());
+        entry.CurrentState()->DescriptorArrived(&record);
+        EXPECT_EQ(entry.KindDStamp == Now(), c.taken);
+        EXPECT_EQ(entry.Perception.lastPositionStamp != kInvalidTime, c.positioned);
+        EXPECT_EQ(entry.Perception.statusStamp, c.statusStamp);
+        EXPECT_EQ(status.floorStamp, c.floor);
+        owner_.timedStatus = nullptr;
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 
 namespace {
@@ -44,6 +45,21 @@ TEST(ModuleList, MasksPlaceLowItemsInTheSecondWordAndHighItemsInTheFirst) {
     EXPECT_EQ(ModuleList::GetItem(&list, 3), owned[0].get());
     const ModuleList none{items.data(), 3};
     EXPECT_FALSE(ModuleList::AnyFlag(&none));
+}
+
+TEST(ModuleList, FindsAModuleLikeComponentByItsKey) {
+    Character c;
+    c.componentTable = CharacterComponentTable::Create();
+    const BodyRecord body{2};
+    c.bodyRecord = &body;
+    Character::RegisterActionNodePairs(&c);
+    const ModuleList list = ModuleList::FromTable(c.componentTable);
+    ASSERT_NE(ModuleList::GetItem(&list, 31), nullptr);
+    EXPECT_EQ(ModuleList::FindByKey(&list, 0xcfa271c0a6fb28ce), ModuleList::GetItem(&list, 31));
+    EXPECT_EQ(ModuleList::FindByKey(&list, 0x1234), nullptr);
+    const ModuleList shorter{list.items, 31};
+    EXPECT_EQ(ModuleList::FindByKey(&shorter, 0xcfa271c0a6fb28ce), nullptr) << "past the list's end";
+    c.bodyRecord = nullptr;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "character/class/character_debug_variables.h"
 #include "character/core/interactive_entity.h"
+#include "engine/world/sight_state.h"
 #include "navigation/sight/character_reads.h"
 #include "navigation/sight/tests/sight_fixture.h"
 
@@ -20,7 +22,13 @@ using RayTest = SightFixture;
 class SpotUser : public Character {
 public:
     void* GetCurrentTarget() const override { return spot; }
+    Transform* GetQueryPosition(Transform* out) const override {
+        Character::GetQueryPosition(out);
+        if (lowView) out->position.y = transform.position.y + 0.5f;
+        return out;
+    }
     InteractiveEntity* spot = nullptr;
+    bool lowView = false;
 };
 
 // An observer at the origin using a spot just ahead of it that faces +z, a hostile ahead.
@@ -105,6 +113,26 @@ TEST_F(SpotTest, OnlyANearSpotFacingTheTargetGivesStarts) {
     EXPECT_FALSE(Starts().has_value()) << "an owner gone";
 }
 
+TEST_F(SpotTest, StartsStayWithinTheRoomGivenAndALowViewIsLifted) {
+    spot_.subKind = 3;
+    spot_.flags = 0x10;
+    Vec4 points[1];
+    uint8_t kinds[1] = {};
+    int32_t count = 1;
+    ASSERT_TRUE(
+        VariantSelector::GetSpotStartPoints(&observer_->variantSelector, target_, points, kinds, &count));
+    EXPECT_EQ(count, 1) << "room for one: the over point alone";
+    EXPECT_EQ(kinds[0], 2);
+
+    // A spot of another sub-kind starts the ray above the owner's feet by at least the lift.
+    spot_.subKind = 9;
+    observer_->lowView = true;
+    const auto starts = Starts();
+    ASSERT_TRUE(starts.has_value());
+    ASSERT_EQ(starts->size(), 1u);
+    EXPECT_GT(starts->front().second.y, 0.5f);
+}
+
 TEST_F(SpotTest, AHostilesRaysStartAtTheSpotAndAnAllysDoNot) {
     SightRaySet set{};
     VariantSelector::BuildRaySet(&observer_->variantSelector, target_, &set);
@@ -152,15 +180,29 @@ TEST_F(RayTest, PicksAlternateBetweenTheListsFrameToFrame) {
     EXPECT_EQ(picked[0], hostile->GetHandle());
 }
 
-TEST_F(RayTest, AnOwnerOfTheAdvancingArchetypeStartsItsAlternateRaysAStepAhead) {
+// The alternate rays of an owner of the advancing archetype, or of one in states A and E that
+// passes the team rule, start a step toward their ends.
+TEST_F(RayTest, SomeOwnersStartTheirAlternateRaysAStepAhead) {
     Character* observer = Add(kObserverTeam, 0, 0);
     Add(kHostileTeam, 0, 10);
     constexpr uint64_t kAdvancing = 0x61053f0e3ebbd272;
-    for (const auto& [typeKey, code, advanced] :
-         {std::tuple{kAdvancing, 6, true}, std::tuple{kAdvancing, 7, false},
-          std::tuple{uint64_t{0x1}, 6, false}}) {
-        observer->typeKey = typeKey;
-        observer->variantCode = static_cast<uint8_t>(code);
+    constexpr uint8_t kAE = SightState::kStateA | SightState::kStateE;
+    const uint8_t savedRule = GetCharacterDebugVariables()->teamRuleDefault;
+    struct Case {
+        uint64_t typeKey;
+        uint8_t code;
+        uint8_t states;
+        uint8_t teamRule;
+        bool advanced;
+    };
+    for (const Case c :
+         {Case{kAdvancing, 6, 0, 0, true}, Case{kAdvancing, 7, 0, 0, false}, Case{0x1, 6, 0, 0, false},
+          Case{0x1, 0, kAE, 1, true}, Case{0x1, 0, SightState::kStateA, 1, false},
+          Case{0x1, 0, SightState::kStateE, 1, false}, Case{0x1, 0, kAE, 0, false}}) {
+        observer->typeKey = c.typeKey;
+        observer->variantCode = c.code;
+        observer->sight.stateTests = c.states;
+        GetCharacterDebugVariables()->teamRuleDefault = c.teamRule;
         FrameMemory::Reset();
         ProbeQueue* batch = &manager_->probeQueue;
         ProbeQueue::Reset(batch);
@@ -170,13 +212,15 @@ TEST_F(RayTest, AnOwnerOfTheAdvancingArchetypeStartsItsAlternateRaysAStepAhead) 
         const ProbeQueue::Probe& main = batch->probes[ray];
         const ProbeQueue::Probe& alternate = batch->probes[ray + 1];
         const float step = std::sqrt(DistanceSquared3(main.from, alternate.from));
-        EXPECT_NEAR(step, advanced ? 0.5f : 0.0f, 1e-4f) << code;
-        if (advanced) {
+        EXPECT_NEAR(step, c.advanced ? 0.5f : 0.0f, 1e-4f) << int{c.code} << " " << int{c.states};
+        if (c.advanced) {
             EXPECT_LT(DistanceSquared3(alternate.from, alternate.to),
                       DistanceSquared3(main.from, alternate.to))
                 << "toward its end";
         }
     }
+    observer->sight.stateTests = 0;
+    GetCharacterDebugVariables()->teamRuleDefault = savedRule;
 }
 
 TEST_F(RayTest, RayCountsFollowTheMode) {

@@ -7,12 +7,41 @@
 #include <memory>
 #include <vector>
 
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/sight/sight_rays.h"
 #include "navigation/sight/tests/sight_fixture.h"
 #include "navigation/sight/view_profile_cache.h"
 
 namespace {
 
 using SelectorTest = SightFixture;
+
+// An entry about one subject, confirmed while `confirmed` is set.
+class AboutEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool IsValid() const override { return true; }
+    bool IsConfirmed() const override { return confirmed; }
+    EntityHandle subject;
+    bool confirmed = false;
+};
+
+// Every cell of the fixture's grid its own profile, each a copy of the fixture's cone.
+struct DistinctCells {
+    SightProfile cells[4][8];
+    explicit DistinctCells(VariantRecord* grid, const SightProfile& like) {
+        for (int32_t r = 0; r < 4; ++r) {
+            for (int32_t c = 0; c < 8; ++c) {
+                cells[r][c] = like;
+                grid->profiles[r][c] = &cells[r][c];
+            }
+        }
+    }
+};
 
 TEST_F(SelectorTest, KeysAndGridCells) {
     Character* observer = Add(kObserverTeam, 0, 0);
@@ -91,7 +120,122 @@ TEST_F(SelectorTest, SpecialTeamObserversSeeBothViewsWithoutParameters) {
     EXPECT_EQ(manager_->viewProfileCache.params.inUse, 0u);
 }
 
+TEST_F(SelectorTest, AnAlertTargetIsReadFromRowTwoColumnTwoUnlessTheObserverIsSureOfIt) {
+    const DistinctCells grid(&grid_, profile_);
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* target = Add(kHostileTeam, 0, 10);
+    target->sight.stateLevel = 1;
+    target->sight.columnValue = 4;
+    AwarenessObject awareness;
+    awareness.activeCount = 1;
+    awareness.stateB = 1;
+    target->sight.awareness = &awareness;
+    CharacterKnowledge knowledge(0);
+    knowledge.Attach(observer->GetHandle());
+    ActorKnowledge* own = observer->knowledge;
+    observer->knowledge = &knowledge;
+    VariantSelector* selector = &observer->variantSelector;
+    EXPECT_EQ(VariantSelector::SelectForTarget(selector, target, true), &grid.cells[2][2])
+        << "knows nothing of it";
+    AboutEntry about;
+    about.subject = target->GetHandle();
+    knowledge.AppendEntry(&about);
+    EXPECT_EQ(VariantSelector::SelectForTarget(selector, target, true), &grid.cells[2][2]) << "not confirmed";
+    about.confirmed = true;
+    // Sure of it: the row is the highest of its state level and its awareness level.
+    EXPECT_EQ(VariantSelector::SelectForTarget(selector, target, true), &grid.cells[1][4]);
+    knowledge.UnlinkEntry(&about);
+    observer->knowledge = own;
+    target->sight.awareness = nullptr;
+}
+
+TEST_F(SelectorTest, TheSightZoneRuleReadsTheLineToTheMainBodyPoint) {
+    const DistinctCells grid(&grid_, profile_);
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* target = Add(kHostileTeam, 0, 10);
+    // The line from the eyes (1.6) to the main body point (1.5) passes 1.55 at z = 5; the line to
+    // the second body point (1.0) passes 1.3 there.
+    SightZoneQuery::Add({0, 1.55f, 5, 0.1f});
+    EXPECT_EQ(VariantSelector::SelectForTarget(&observer->variantSelector, target, true), &grid.cells[2][1]);
+    SightZoneQuery::Reset();
+    SightZoneQuery::Add({0, 1.3f, 5, 0.1f});
+    EXPECT_EQ(VariantSelector::SelectForTarget(&observer->variantSelector, target, true), &grid.cells[0][0]);
+}
+
+TEST_F(SelectorTest, TheDefaultGridServesAnEntityWithoutAnObserver) {
+    const DistinctCells grid(&grid_, profile_);
+    Character* target = Add(kHostileTeam, 0, 10);
+    target->sight.stateLevel = 2;
+    target->sight.columnValue = 3;
+    WorldEntity plain;
+    EXPECT_EQ(VariantSelector::SelectDefaultForEntity(&plain, true), &grid.cells[0][0])
+        << "no actor interface";
+    EXPECT_EQ(VariantSelector::SelectDefaultForEntity(target, true), &grid.cells[2][3]);
+    EXPECT_EQ(VariantSelector::SelectDefaultForEntity(target, false), &grid.cells[0][3]);
+}
+
+TEST_F(SelectorTest, ViewsAreTestedFromTheOwnersEyesAndAQueryRecordTestsItsFirstPoint) {
+    Character* observer = Add(kObserverTeam, 20, 0);
+    Character* target = Add(kHostileTeam, 20, 10);
+    VariantSelector::RefreshCandidates(&observer->variantSelector, VariantSelector::kHostile);
+    bool primary = false;
+    bool secondary = false;
+    VariantSelector::TestPoint(&observer->variantSelector, target, &profile_, {20, 1.5f, 10, 0.1f}, &primary,
+                               &secondary);
+    EXPECT_TRUE(primary) << "ahead of the owner, off to the side of the world's origin";
+
+    SightQueryRecord record;
+    SightQueryRecord::Construct(&record);
+    record.target = target->GetHandle();
+    record.set.points[0] = {20, 1.5f, 10, 1};
+    primary = secondary = false;
+    VariantSelector::TestQueryRecord(&observer->variantSelector, &record, &primary, &secondary);
+    EXPECT_TRUE(primary);
+    record.set.points[0] = {20, 1.5f, -10, 1};
+    VariantSelector::TestQueryRecord(&observer->variantSelector, &record, &primary, &secondary);
+    EXPECT_FALSE(primary) << "behind the owner";
+}
+
+TEST_F(SelectorTest, HiddenTargetsStayHiddenFromAllButTheSpecialTeamUnlessConcealed) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* special = Add(kObserverTeam, 1, 0);
+    special->sightTeamFlags |= Character::kSpecialTeam;
+    Character* target = Add(kHostileTeam, 0, 10);
+    EXPECT_FALSE(IsHiddenFromSight(observer, target));
+    target->sight.hiddenFlags |= SightState::kHidden;
+    EXPECT_TRUE(IsHiddenFromSight(observer, target));
+    EXPECT_FALSE(IsHiddenFromSight(special, target));
+    target->sight.concealed = 1;
+    EXPECT_TRUE(IsHiddenFromSight(special, target)) << "concealment hides from everyone";
+    EXPECT_FALSE(IsHiddenFromSight(nullptr, target));
+}
+
 using CandidateTest = SightFixture;
+
+// A character to the world that offers sight no actor interface.
+class Actorless : public Character {
+public:
+    WorldEntity* GetActor() override { return nullptr; }
+};
+
+TEST_F(CandidateTest, AnAllyWithoutAnActorInterfaceIsNeverListed) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* ally = Add<Actorless>(kAlliedTeam, 0, 10);
+    Character* plainAlly = Add(kAlliedTeam, 1, 10);
+    VariantSelector::RefreshCandidates(&observer->variantSelector, VariantSelector::kAllied);
+    EXPECT_EQ(VariantSelector::FindCandidate(&observer->variantSelector, ally->GetHandle()), nullptr);
+    EXPECT_NE(VariantSelector::FindCandidate(&observer->variantSelector, plainAlly->GetHandle()), nullptr);
+}
+
+TEST_F(CandidateTest, TheRefreshChoosesTheProfileWithoutTheTargetsState) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* target = Add(kHostileTeam, 0, 10);
+    target->sight.stateLevel = 3;
+    for (auto& cell : grid_.profiles[3]) cell = nullptr;
+    VariantSelector::RefreshCandidates(&observer->variantSelector, VariantSelector::kHostile);
+    EXPECT_NE(VariantSelector::FindCandidate(&observer->variantSelector, target->GetHandle()), nullptr)
+        << "listed from row 0 though its state's row holds nothing";
+}
 
 TEST_F(CandidateTest, ListsHoldThirtyFourAndAFullListIsEmptiedByItsNextRefresh) {
     Character* observer = Add(kObserverTeam, 0, 0);

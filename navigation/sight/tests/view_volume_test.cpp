@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <utility>
 
 #include "character/class/shared_settings.h"
 #include "engine/memory/block_alloc_scope.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/debug_draw_interface.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/sight/sight_profile.h"
+#include "navigation/sight/tests/sight_fixture.h"
+#include "options/tier_record4.h"
 
 namespace {
 
@@ -89,6 +94,8 @@ TEST(TestViewVolume, SpheresAgainstTheConeAndItsLimits) {
         {{0, 0, -1.0f, 0.5f}, false, "behind the near limit by more than the radius"},
         {{0, 2.5f, 15, 0}, true, "up extent widens between samples"},
         {{0, -3.5f, 15, 0}, false, "below the down extent"},
+        {{0, -2.2f, 10, 0.3f}, true, "the radius reaches up from below"},
+        {{1.5f, 0, 5, 0}, false, "the first segment is narrower than the second"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TestViewVolume(Eye(), c.sphere, &cone.profile, nullptr, false), c.inside) << c.what;
@@ -203,6 +210,17 @@ TEST(BuildPitchedProfile, LookingLevelWidensDownAndLookingUpWidensUp) {
     const ViewProfile* pitched = build(up);
     EXPECT_GT(pitched->points->points[1].up, cone.points[1].up);
     EXPECT_FLOAT_EQ(pitched->points->points[1].down, cone.points[1].down);
+    // Each sample's height is read on the segment that its horizontal reach falls in: the first
+    // segment for the first sample, the last for the last.
+    const float expectedUp[3] = {0.6321f, 8.7883f, 17.5766f};
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(pitched->points->points[i].up, expectedUp[i], 1e-3f) << i;
+    cone.list.count = 2;
+    EXPECT_NEAR(build(up)->points->points[1].up, 8.5952f, 1e-3f) << "two samples are pitched too";
+    cone.list.count = 1;
+    const ViewProfile* single = build(up);
+    ASSERT_NE(single, nullptr) << "a single sample is copied, not pitched";
+    EXPECT_EQ(single->points->count, 1);
+    cone.list.count = 3;
 
     cone.profile.rangeOnly = 1;
     const ViewProfile* range = build(Eye());
@@ -236,8 +254,83 @@ TEST(TestViewVolume, ADrawnTestShowsTheSphereAndTheCrossSectionItWasTestedAgains
             EXPECT_FLOAT_EQ(edge.from.z, 10.0f) << i;
             EXPECT_EQ(edge.from, DebugDraw::LineAt((i + 3) % 4).to) << "a closed outline";
         }
+        std::set<std::pair<bool, bool>> sides;
+        for (size_t i = 0; i < 4; ++i)
+            sides.insert({DebugDraw::LineAt(i).from.x > 0, DebugDraw::LineAt(i).from.y > 0});
+        EXPECT_EQ(sides.size(), 4u) << "one corner each way";
     }
     DebugDraw::Reset();
+}
+
+// An entry about one subject, confirmed while `confirmed` is set.
+class AboutEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool IsValid() const override { return true; }
+    bool IsConfirmed() const override { return confirmed; }
+    EntityHandle subject;
+    bool confirmed = false;
+};
+
+using ComputeTest = SightFixture;
+
+TEST_F(ComputeTest, AHostileIsScaledByTheTierAndAKnownOneTakesTheAlternateWidths) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* hostile = Add(kHostileTeam, 0, 10);
+    Character* ally = Add(kAlliedTeam, 0, 10);
+    CharacterKnowledge knowledge(0);
+    knowledge.Attach(observer->GetHandle());
+    ActorKnowledge* own = observer->knowledge;
+    observer->knowledge = &knowledge;
+    AboutEntry about;
+    about.subject = hostile->GetHandle();
+    knowledge.AppendEntry(&about);
+    TierRecord4 tier{};
+    tier.sightFactors[0] = 2.0f;
+    tier.sightFactors[1] = 3.0f;
+    SetTierRecord4(0, &tier);
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    ConeProfile cone;
+    SightProfile sight{};
+    sight.scale = 1.5f;
+    sight.heightScale = 2.0f;
+    sight.heightScaleFactor = 3.0f;
+    const uint8_t stateWithBit6 = 0x40;
+    struct Case {
+        const char* what;
+        const Character* target;
+        bool confirmed;
+        uint8_t switches;
+        const uint8_t* difficulty;
+        bool knownHostile;
+        float heightScale;
+        float scale;
+    };
+    for (const Case& c : {
+             Case{"an ally", ally, false, 0, nullptr, false, 6.0f, 1.5f},
+             Case{"a hostile not confirmed", hostile, false, 0, nullptr, false, 2.0f, 3.0f},
+             Case{"a confirmed hostile", hostile, true, 0, nullptr, true, 6.0f, 3.0f},
+             Case{"both difficulty switches", hostile, false, 1, nullptr, false, 2.0f, 9.0f},
+             Case{"both switches, the state's bit 6", hostile, false, 1, &stateWithBit6, false, 2.0f, 3.0f},
+         }) {
+        about.confirmed = c.confirmed;
+        SightDifficultySwitchA = SightDifficultySwitchB = c.switches;
+        SetDifficultyState(c.difficulty);
+        ViewVolumeParams params;
+        ViewVolumeParams::Init(&params, &cone.profile);
+        ViewVolumeParams::Compute(observer, c.target, &sight, &params, kSightNoLimit);
+        EXPECT_EQ((params.flags & ViewVolumeParams::kKnownHostile) != 0, c.knownHostile) << c.what;
+        EXPECT_FLOAT_EQ(params.heightScale, c.heightScale) << c.what;
+        EXPECT_FLOAT_EQ(params.scale, c.scale) << c.what;
+    }
+    SightDifficultySwitchA = SightDifficultySwitchB = 0;
+    SetDifficultyState(nullptr);
+    SetTierRecord4(0, nullptr);
+    knowledge.UnlinkEntry(&about);
+    observer->knowledge = own;
 }
 
 }  // namespace

@@ -208,6 +208,77 @@ TEST_F(LoadProgressTest, WantedMaskTakesEnabledGroupsResourcesAndTheLeftOverCate
     EXPECT_EQ(mask.Count(), 4u);
 }
 
+TEST_F(LoadProgressTest, LeftOverItemsAreThoseNoBaseCategoryNorCategoryFiveOrSixHolds) {
+    for (int32_t category : {0, 1, 2, 3, 5, 6}) {
+        SCOPED_TRACE(category);
+        SetUp();
+        SetItems(&data_->categories[7], 200, 2);
+        data_->categories[category].Set(200);
+        CompletionBits mask;
+        mask.Clear();
+        BuildWantedMask(&block_, &mask);
+        EXPECT_FALSE(mask.Test(200));
+        EXPECT_TRUE(mask.Test(201));
+    }
+}
+
+TEST_F(LoadProgressTest, AGroupItemWithoutANameIsPassedOver) {
+    LevelData* level = GetLevelData();
+    level->resources[0].nameHash = HashName64("town");
+    level->resources[0].items.Set(100);
+    level->resourceCount = 1;
+    level->groups[0] = {0, 1, 2, {nullptr, "town"}};
+    level->groupCount = 1;
+    CompletionBits mask;
+    mask.Clear();
+    BuildWantedMask(&block_, &mask);
+    EXPECT_TRUE(mask.Test(100));
+    EXPECT_EQ(mask.Count(), 1u);
+}
+
+TEST_F(LoadProgressTest, ALoadBeginsFromAClearedBlock) {
+    block_.loadWord = 7;
+    block_.maxProgress = 0.9f;
+    block_.unchangedCount = 9;
+    block_.updateCount = 40;
+    Want(0, 0, 4);
+    data_->totalBytes = 1000 * kMiB;
+    BeginLoadProgress(&block_, 0);
+    EXPECT_EQ(block_.loadWord, 0u);
+    EXPECT_EQ(block_.maxProgress, 0.0f);
+    EXPECT_EQ(block_.unchangedCount, 0);
+    EXPECT_EQ(block_.updateCount, 1u);
+}
+
+TEST_F(LoadProgressTest, StartRatiosKeepTheLowestRatiosSeen) {
+    Want(0, 0, 4);
+    Complete(0, 2);
+    data_->totalBytes = 200 * kMiB;
+    block_.startItemRatio = 1.0f;
+    block_.startByteRatio = 1.0f;
+    float itemRatio = 0.0f;
+    float byteRatio = 0.0f;
+    ComputeLoadProgress(&block_, &itemRatio, &byteRatio);
+    EXPECT_FLOAT_EQ(block_.startItemRatio, 0.5f);
+    EXPECT_FLOAT_EQ(block_.startByteRatio, 0.25f);
+
+    Complete(2, 1);  // a higher ratio leaves the start where it was
+    ComputeLoadProgress(&block_, &itemRatio, &byteRatio);
+    EXPECT_FLOAT_EQ(itemRatio, 0.75f);
+    EXPECT_FLOAT_EQ(block_.startItemRatio, 0.5f);
+}
+
+TEST_F(LoadProgressTest, AStartWithEverythingDoneShowsTheRawRatio) {
+    // With no room to grow from the start, scaling would divide by zero.
+    Want(0, 0, 2);
+    Complete(0, 2);
+    data_->totalBytes = 1000 * kMiB;
+    BeginLoadProgress(&block_, 0);
+    ASSERT_FLOAT_EQ(block_.startItemRatio, 1.0f);
+    UpdateLoadProgress(&block_, false);
+    EXPECT_FLOAT_EQ(GetLoadProgressGlobals()->progressItems, 1.0f);
+}
+
 TEST_F(LoadProgressTest, TimeComponentIsTheElapsedShareOfTheExpectedTime) {
     BeginLoadProgress(&block_, SecondsToTime(10.0));
     EXPECT_FLOAT_EQ(UpdateLoadTime(&block_, SecondsToTime(12.0), false), 2.0f / kExpectedLoadSeconds);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/render/screen_passes.h"
 #include "engine/sync/sync.h"
@@ -154,6 +155,10 @@ TEST_F(ScreenFadeTest, TheShownOverlayRunsItsScreenPassAndIdleFreesTheBufferOnly
     EXPECT_EQ(pass.groups[0], 240u);  // ceil(1920 / 8)
     EXPECT_EQ(pass.groups[1], 135u);  // ceil(1080 / 8)
     EXPECT_EQ(pass.groups[2], 1u);
+    float size[2];
+    std::memcpy(size, pass.constants, sizeof(size));
+    EXPECT_FLOAT_EQ(size[0], 1920.0f);
+    EXPECT_FLOAT_EQ(size[1], 1080.0f);
     float inverse[2];
     std::memcpy(inverse, pass.constants + 32, sizeof(inverse));
     EXPECT_FLOAT_EQ(inverse[0], 1.0f / 1920.0f);
@@ -227,6 +232,122 @@ TEST_F(ScreenFadeTest, FadeInIsDueOnceTheDelayHasPassedAndTheMarkIsRecentForTenS
     EXPECT_TRUE(ScreenFadeOverlay::IsMarkRecent(overlay_));
     At(30.1);
     EXPECT_FALSE(ScreenFadeOverlay::IsMarkRecent(overlay_));
+}
+
+// A companion that keeps what the overlay asked of it.
+struct CompanionLog {
+    WorldEntity entity;
+    uint64_t state = 0;
+    int32_t creations = 0;
+    int32_t removals = 0;
+    std::vector<uint64_t> messages;
+    std::vector<float> arguments;
+    std::vector<bool> ageMarks;
+};
+CompanionLog* g_log = nullptr;
+
+const ScreenFadeCompanion kLoggingCompanion = {
+    [](EntityHandle* out) {
+        ++g_log->creations;
+        *out = g_log->entity.GetHandle();
+        return true;
+    },
+    [](const EntityHandle&) { ++g_log->removals; },
+    [](const EntityHandle&) { return g_log->state; },
+    [](const EntityHandle&, uint64_t message, float argument) {
+        g_log->messages.push_back(message);
+        g_log->arguments.push_back(argument);
+    },
+    [](const EntityHandle&, bool markOld) { g_log->ageMarks.push_back(markOld); },
+};
+
+class ScreenFadeCompanionTest : public ScreenFadeTest {
+protected:
+    void SetUp() override {
+        ScreenFadeTest::SetUp();
+        g_log = &log_;
+        SetScreenFadeCompanion(&kLoggingCompanion);
+        RegisterSettings();
+    }
+    void TearDown() override {
+        ScreenFadeTest::TearDown();
+        g_log = nullptr;
+    }
+    CompanionLog log_;
+};
+
+TEST_F(ScreenFadeCompanionTest, SwitchingOnMakesTheCompanionOnceAndShowsIt) {
+    At(10.0);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    EXPECT_EQ(log_.creations, 1);
+    EXPECT_EQ(overlay_->entity, log_.entity.GetHandle());
+    EXPECT_EQ(log_.messages, (std::vector<uint64_t>{kCompanionShownMessage}));
+    EXPECT_EQ(log_.arguments, (std::vector<float>{1.0f}));
+
+    ScreenFadeOverlay::Update(overlay_);
+    ASSERT_EQ(overlay_->state, 1);
+    // Asking again for what is already on changes nothing.
+    At(11.0);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    EXPECT_EQ(overlay_->state, 1);
+    EXPECT_FLOAT_EQ(overlay_->start, 10.0f);
+    EXPECT_EQ(log_.creations, 1);
+
+    ScreenFadeOverlay::SetActiveLocked(overlay_, false);
+    EXPECT_EQ(log_.removals, 1);
+    EXPECT_FALSE(overlay_->entity.IsLive());
+}
+
+TEST_F(ScreenFadeCompanionTest, TheCompanionHearsItsAgeAndTheEndOfTheScreenTime) {
+    // Without a progress screen the companion's share of the time is five seconds.
+    At(10.0);
+    ScreenFadeOverlay::StampMark(overlay_);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    log_.messages.clear();
+    log_.state = kCompanionShownMessage;
+    struct Step {
+        double at;
+        bool markOld;
+        bool ending;
+    };
+    for (const Step& step : {Step{14.9, false, false}, Step{15.0, false, true}, Step{20.5, true, true}}) {
+        SCOPED_TRACE(step.at);
+        At(step.at);
+        log_.messages.clear();
+        ScreenFadeOverlay::Update(overlay_);
+        ASSERT_FALSE(log_.ageMarks.empty());
+        EXPECT_EQ(log_.ageMarks.back(), step.markOld);
+        EXPECT_EQ(log_.messages,
+                  step.ending ? std::vector<uint64_t>{kCompanionEndingMessage} : std::vector<uint64_t>{});
+    }
+}
+
+TEST_F(ScreenFadeCompanionTest, AnEndingCompanionIsShownAgainOnlyOnceTheEndHasPassed) {
+    At(1.0);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    ScreenFadeOverlay::Update(overlay_);
+    ScreenFadeOverlay::Update(overlay_);
+    ASSERT_EQ(overlay_->state, 2);
+    log_.state = kCompanionEndingMessage;
+    log_.messages.clear();
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_TRUE(log_.messages.empty()) << "no end set yet";
+
+    ScreenFadeOverlay::SetEndTime(overlay_);
+    At(1.1);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(log_.messages, (std::vector<uint64_t>{kCompanionShownMessage}));
+}
+
+TEST_F(ScreenFadeTest, WithoutATargetNothingIsDrawn) {
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    const int32_t before = ScreenQuads::Count();
+    ScreenFadeOverlay::Draw(overlay_, nullptr);
+    ScreenFadeOverlay::DrawOpacity(overlay_, 0.0f, nullptr);
+    EXPECT_EQ(ScreenQuads::Count(), before);
+    ScreenFadeOverlay::DrawOpacity(overlay_, 0.25f, &target_);
+    EXPECT_EQ(ScreenQuads::Count(), before + 1);
+    EXPECT_FLOAT_EQ(ScreenQuads::LastOpacity(), 0.75f);
 }
 
 }  // namespace

@@ -98,6 +98,19 @@ TEST(NativeFrame, ANativeWaitsOnlyWhenAskedAndTheCallerIsComplete) {
     EXPECT_FALSE(ScriptWaits::IsSuspended(0x9005));
 }
 
+TEST(RankingSort, TheComparatorAnswersMinusOneForALargerFirstKeyAndZeroForEqualKeys) {
+    struct Case {
+        float first;
+        float second;
+        int32_t answer;
+    };
+    for (const Case& c : {Case{3, 1, -1}, Case{1, 3, 1}, Case{2, 2, 0}}) {
+        const RankingRecord a = {{}, c.first};
+        const RankingRecord b = {{}, c.second};
+        EXPECT_EQ(CompareRecordKeyDescending(&a, &b), c.answer) << c.first << " against " << c.second;
+    }
+}
+
 TEST(RankingSort, PutsTheLargestKeyFirst) {
     EXPECT_EQ(Sorted({{{}, 3}, {{}, 1}, {{}, 2}}), (std::vector<float>{3, 2, 1}));
     EXPECT_EQ(Sorted({}), std::vector<float>{});
