@@ -807,7 +807,8 @@ public:
 
     // ---- presence, entering the world, the pose alignment and small answers ----
     // A record from the engine's pool, marked (bit 1) and given the character's id, team and
-    // kPresenceLevel; it goes back to the pool with the character.
+    // kPresenceLevel; life's end clears the mark, and the record goes back to the pool with
+    // the character.
     static constexpr uint64_t kPresenceFlag = 0x2;
     static constexpr float kPresenceLevel = 1.0f;
     void AcquirePresenceRecord(SpawnResult* out) override;
@@ -845,6 +846,11 @@ public:
     virtual uint64_t QueryTagSet() const { return 0; }
     // A range the base's range query gave, scaled by the current tier's range scale.
     float GetScaledRange(float baseRange) const;
+    // Whether the knowledge's records hold any entity; never while one of the three
+    // kBlindModules is active. The three query words reach the knowledge's record query, which
+    // here lists every valid record of the active range.
+    static constexpr uint64_t kBlindModules[3] = {0x4c77b9211d318275, 0x6df62502d3eeb3a9, 0x737139b5e3541991};
+    virtual bool HasVisibleEntities(int32_t a, int32_t b, int32_t c) const;
 };
 
 // ---- reaction records, points and volumes ----

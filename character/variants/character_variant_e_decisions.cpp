@@ -17,6 +17,7 @@
 #include "engine/world/kind_counts.h"
 #include "engine/world/selected_record.h"
 #include "engine/world/world.h"
+#include "gameplay/pointer_list64.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/tier_record4.h"
@@ -320,4 +321,15 @@ int32_t CharacterVariantE::AppendTagIds(uint64_t* ids, int32_t count, int32_t ca
 
 float CharacterVariantE::GetScaledRange(float baseRange) const {
     return baseRange * GetTierRecord4()->reachScale;
+}
+
+bool CharacterVariantE::HasVisibleEntities(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const {
+    uint64_t module = 0;
+    Character::GetActiveModuleId(this, &module);
+    for (uint64_t blind : kBlindModules)
+        if (module == blind) return false;
+    if (knowledge == nullptr) return false;
+    PointerList64 records;
+    knowledge->QueryRecords(&records);
+    return PointerList64::Count(&records) > 0;
 }

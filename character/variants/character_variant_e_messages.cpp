@@ -91,8 +91,6 @@ constexpr uint64_t kSilentStatusBits = 0x05;
 // The event record's two extra flags, in its first flag byte.
 constexpr uint8_t kRecordFirstExtra = 0x01;
 constexpr uint8_t kRecordSecondExtra = 0x02;
-// Bit 1 of the presence record's flag word, which the character clears when its life ends.
-constexpr uint64_t kPresenceLifeBit = 0x02;
 // The scalar source's state while it holds: event messages pass straight to the base then.
 constexpr int32_t kHeldSourceState = 4;
 
@@ -452,7 +450,7 @@ bool CharacterVariantE::HandleModuleEvent(const NamedEventSource* event) {
 void CharacterVariantE::OnLifecycleEvent() {
     Character::OnLifecycleEvent();
     if (presenceRecord != nullptr && presenceRecord[1] != 0)
-        PresencePool::ClearFlagBits(presenceRecord, kPresenceLifeBit);
+        PresencePool::ClearFlagBits(presenceRecord, kPresenceFlag);
     for (uint32_t i = 0; i < linkedCount; ++i) {
         TypedValue reply;
         SendNamedMessage(&reply, linked[i], kLinkedLifeEndMessage, EntityHandle{});

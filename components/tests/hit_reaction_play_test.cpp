@@ -14,6 +14,7 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "tasks/controller_slots.h"
 
 namespace {
 
@@ -347,6 +348,39 @@ TEST_F(HitReactTest, OnlyAHitOfTheClipTypeKeepsItsClipAndTheNextReactionForgetsI
     hit.hitType = 16;
     React(hit);
     EXPECT_EQ(component->typeXClip, 0u);
+}
+
+TEST_F(HitReactTest, AKeyListReactionAsksForTheSlotControllerInTheBanksItsDefinitionNames) {
+    ControllerSlots* slots = character->controllerSlots;
+    ASSERT_NE(slots, nullptr);
+    constexpr uint64_t kReactionController = 0xc92e387fc4a96e1d;
+    ControllerRequest before;
+    before.type = 0x16a962aeb1c17010;  // another registered controller, so a request shows
+    struct Case {
+        uint8_t requestA;
+        uint8_t requestB;
+        bool bankA;
+        bool bankB;
+    };
+    // Request A alone is bank B's slot, request B alone bank A's, both are both.
+    const Case cases[] = {{0, 0, false, false}, {1, 0, false, true}, {0, 1, true, false}, {1, 1, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.requestA) << int(c.requestB));
+        ControllerSlots::ActivateBankA(slots, 4, before, -1.0f);
+        ControllerSlots::ActivateBankB(slots, 4, before, -1.0f, false);
+        CharacterComponent3::Reset(component);
+        HitReactionDef def = MakeDef(kClipA);
+        def.slotRequestA = c.requestA;
+        def.slotRequestB = c.requestB;
+        FileOne(def);
+        HitReactionTable::Register(CharacterComponent3::kFallbackKeyListTable, &table_);
+        const HitInfo hit = MakeHit();
+        CharacterComponent3::ReactToKeyList(component, &hit, false);
+        EXPECT_EQ(slots->bankA[4].type == kReactionController, c.bankA);
+        EXPECT_EQ(slots->bankB[4].type == kReactionController, c.bankB);
+    }
+    HitReactionTable::Register(CharacterComponent3::kFallbackKeyListTable, nullptr);
+    ControllerSlots::ResetBothBanks(slots, 4);
 }
 
 TEST_F(HitReactTest, TheDefaultStartPlaysAndTheExtraStartDropsTheRequestLayers) {

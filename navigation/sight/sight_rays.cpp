@@ -118,7 +118,6 @@ bool FacesHorizontally(const Transform& spot, const Vec4& toTarget) {
 
 // The owner crouches at its spot: its slot-2 component classifies its state as 2.
 bool IsCrouched(const Character* owner) {
-    if (owner->componentTable == nullptr) return false;
     const auto* component =
         static_cast<const CharacterComponent2*>(ComponentTable::Get(owner->componentTable, kCrouchSlot));
     return component != nullptr && component->ClassifyOwnerState() == kCrouchedState;

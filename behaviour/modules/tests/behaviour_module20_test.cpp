@@ -1690,6 +1690,30 @@ namespace {
 
 // The search faces the default way on entry unless its target is of type 4; the lead wait
 // stays while a task runs, then stands.
+// While the walk to a visited point runs, the search waits for it, however long it takes.
+TEST_F(InvestigationStatesTest, TheSearchWaitsWhileItsWalkToAPointRuns) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 69;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(3, Transform{Vec4{4.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    record_.Kind = 1;
+    RefreshInteractionList(&characters_[0], 69);
+    Enter(Module::kSearchState);
+    clock_.now += 1;
+    EXPECT_TRUE(Tick());
+    const TaskNode* walk = TaskControllerBase::GetCurrentState(characters_[0].taskController);
+    ASSERT_NE(walk, nullptr);
+    clock_.now += GameTime{1000} << 32;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(characters_[0].taskController), walk);
+    EXPECT_FALSE(module()->runner.HasPendingSwitch());
+    EXPECT_EQ(module()->visitCount, 1u);
+    CancelTask();
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
 // Drawn from afar, the search only looks: at the point it would visit it turns to the record
 // instead, unless its target is of type 4, and it visits no further point.
 TEST_F(InvestigationStatesTest, ASearchDrawnFromAfarTurnsToTheRecordUnlessItsTargetIsOfType4) {

@@ -1306,8 +1306,10 @@ public:
     }
     bool IsIdleState() const override { return idle; }
     bool IsExcludedFromGroup() const override { return excluded; }
+    void* GetHeldItem() const override { return item; }
     float navigation = 0.0f;
     Character* fallback = nullptr;
+    HeldItem* item = nullptr;
     bool idle = false;
     bool excluded = false;
 };
@@ -1425,6 +1427,9 @@ TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
         {"the tracker's stamp 899 ago", false, 2,
          [](Fixture* f) { f->tracker_.playerStamp = f->clock_.now - Units(899); },
          [](Fixture* f) { f->tracker_.playerStamp = f->clock_.now - Units(1000); }},
+        {"the tracker's stamp 899 ago, the second kind", true, 2,
+         [](Fixture* f) { f->tracker_.playerStamp = f->clock_.now - Units(899); },
+         [](Fixture* f) { f->tracker_.playerStamp = f->clock_.now - Units(1000); }},
         {"a script trigger", false, 3, [](Fixture* f) { f->tracker_.triggerStamp = f->clock_.now; },
          [](Fixture* f) { f->tracker_.triggerStamp = kNeverTime; }},
         {"the owner engaged 299 ago", false, 7,
@@ -1517,6 +1522,22 @@ TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
         {"a ready target with nothing else is no reason", false, 34,
          [](Fixture* f) { f->target_->engagement.itemReady = 1; },
          [](Fixture* f) { f->target_->engagement.itemReady = 0; }},
+        // Mended with an item that may be aimed at, which the target keeps holding.
+        {"the target holds an item that may not be aimed at", false, 20,
+         [](Fixture* f) {
+             static HeldItemDefinition unaimable{};
+             static HeldItem held{};
+             unaimable.flags = 1u << 12;
+             held.definition = &unaimable;
+             f->target_->item = &held;
+         },
+         [](Fixture* f) {
+             static HeldItemDefinition plain{};
+             static HeldItem held{};
+             plain.flags = 1u << 11;
+             held.definition = &plain;
+             f->target_->item = &held;
+         }},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -1525,6 +1546,7 @@ TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
         k.mend(this);
         ASSERT_EQ(Failing(k.secondKind), 0);
     }
+    target_->item = nullptr;
 }
 
 // The player's tag is a reason even with a ready target; the nearest distance of 0 needs no

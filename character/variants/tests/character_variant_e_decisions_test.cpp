@@ -16,6 +16,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/selected_record.h"
 #include "options/tier_record4.h"
+#include "world/tests/sensed_knowledge.h"
 
 namespace {
 
@@ -540,6 +541,29 @@ TEST_F(VariantEDecisionTest, AScaledRangeIsTheBasesRangeTimesTheTiersRangeScale)
     EXPECT_FLOAT_EQ(character_.GetScaledRange(4.0f), 6.0f);
     SetTierRecord4(0, nullptr);
     EXPECT_FLOAT_EQ(character_.GetScaledRange(4.0f), 4.0f * GetTierRecord4()->reachScale);
+}
+
+}  // namespace
+
+namespace {
+
+// Entities are visible while the knowledge's records list any, never under a blind module.
+TEST_F(VariantEDecisionTest, VisibleEntitiesAreTheKnowledgesRecordsUnlessABlindModuleIsActive) {
+    ListedKnowledge listed;
+    SensedEntry entry;
+    character_.knowledge = &listed;
+    EXPECT_FALSE(character_.HasVisibleEntities(0, 0, 0)) << "no records";
+    listed.entries.push_back(&entry);
+    EXPECT_TRUE(character_.HasVisibleEntities(0, 0, 0));
+    character_.activeModule = &module_;
+    const uint64_t ownId = module_.nameId;
+    EXPECT_TRUE(character_.HasVisibleEntities(0, 0, 0)) << "another module";
+    for (uint64_t blind : CharacterVariantE::kBlindModules) {
+        module_.nameId = blind;
+        EXPECT_FALSE(character_.HasVisibleEntities(0, 0, 0)) << std::hex << blind;
+    }
+    module_.nameId = ownId;
+    character_.knowledge = &knowledge_;
 }
 
 }  // namespace

@@ -70,12 +70,56 @@ TEST_F(PendingRequestsTest, TheStoreHoldsNinetySixAndCountsMatchingRaises) {
     refused->Destroy();
 
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &primary, 0), 48u);
+    WorldEntity other;
+    other.scriptId = 0x901;
+    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &other, 0), 0u);
+    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x12, PendingEventRequest::kRaise, &primary, 0), 0u)
+        << "a key nothing was queued under";
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, nullptr, 0), 0u);
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &primary, 1), 0u);
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kInstanceStep, &primary, 0),
               0u);
     DeferredQueueEnabled = 0;
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &primary, 0), 0u);
+}
+
+TEST_F(PendingRequestsTest, StartsMatchByKeyPassAndAnOwnerThatStillResolvesToTheEntity) {
+    WorldEntity owner;
+    WorldEntity other;
+    DeferredQueueStore* store = GetDeferredQueueStore();
+    auto start = [&](uint64_t key, const EntityHandle& by) {
+        PendingStart* record = PendingStart::Create();
+        record->request.key = key;
+        record->stamp = 0;
+        record->owner = by;
+        ASSERT_TRUE(DeferredQueueStore::Push(store, record));
+    };
+    start(0x20, owner.GetHandle());
+    start(0x20, owner.GetHandle());
+    start(0x20, other.GetHandle());
+    start(0x20, EntityHandle{});  // an owner that is gone
+    start(0x21, owner.GetHandle());
+    struct Case {
+        const char* what;
+        uint64_t key;
+        WorldEntity* entity;
+        uint64_t pass;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {"the owner's", 0x20, &owner, 0, 2u},
+        {"another owner's", 0x20, &other, 0, 1u},
+        {"no entity matches no start, not even one whose owner is gone", 0x20, nullptr, 0, 0u},
+        {"another pass", 0x20, &owner, 1, 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(
+            DeferredQueueStore::CountMatching(store, c.key, PendingEventRequest::kStart, c.entity, c.pass),
+            c.count);
+    }
+    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x20, PendingEventRequest::kRaise, &owner, 0), 0u)
+        << "a start is no raise";
 }
 
 TEST_F(PendingRequestsTest, RememberWrapsAfterNinetySixNotes) {

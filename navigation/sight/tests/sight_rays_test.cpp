@@ -8,9 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "character/class/character_component_table.h"
 #include "character/class/character_debug_variables.h"
 #include "character/core/interactive_entity.h"
+#include "components/character_component2.h"
+#include "engine/animation/animation.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/sight_state.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/sight/character_reads.h"
 #include "navigation/sight/tests/sight_fixture.h"
 
@@ -131,6 +137,54 @@ TEST_F(SpotTest, StartsStayWithinTheRoomGivenAndALowViewIsLifted) {
     ASSERT_TRUE(starts.has_value());
     ASSERT_EQ(starts->size(), 1u);
     EXPECT_GT(starts->front().second.y, 0.5f);
+}
+
+// An entry about one subject, confirmed while `confirmed` is set.
+class AboutEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool IsValid() const override { return true; }
+    bool IsConfirmed() const override { return confirmed; }
+    EntityHandle subject;
+    bool confirmed = false;
+};
+
+TEST_F(SpotTest, ACrouchedOwnerPeeksFromTheSpotsOwnPointUnlessItIsSureOfTheTarget) {
+    // Its slot-2 component classifies the graph's state as crouched (category 2).
+    AnimationComponent* animation = Entity::CreateAnimationComponent(observer_);
+    animation->graphBPresent = 1;
+    AnimState crouched{0x5b5c9f5e7d32ab2f, 0.0f, 0, 0.0f};
+    animation->graphB.activeState = &crouched;
+    CharacterComponent2* component = CharacterComponent2::Create();
+    component->Start(observer_, 0);
+    ASSERT_EQ(component->ClassifyOwnerState(), 2);
+    if (observer_->componentTable == nullptr) observer_->componentTable = CharacterComponentTable::Create();
+    ComponentTable::Set(observer_->componentTable, 2, component);
+    CharacterKnowledge knowledge(0);
+    knowledge.Attach(observer_->GetHandle());
+    ActorKnowledge* own = observer_->knowledge;
+    observer_->knowledge = &knowledge;
+    AboutEntry about;
+    about.subject = target_->GetHandle();
+    knowledge.AppendEntry(&about);
+
+    using StartList = std::vector<std::pair<uint8_t, Vec4>>;
+    const StartList fromSpot{{1, SpotPeekPoint(&spot_)}};
+    const StartList leaningOut{{1, PeekPointFor(observer_, &spot_)}};
+    EXPECT_EQ(Starts(), std::optional{fromSpot}) << "not confirmed";
+    animation->graphB.activeState = nullptr;
+    EXPECT_EQ(Starts(), std::optional{leaningOut}) << "standing";
+    animation->graphB.activeState = &crouched;
+    about.confirmed = true;
+    EXPECT_EQ(Starts(), std::optional{leaningOut});
+
+    knowledge.UnlinkEntry(&about);
+    observer_->knowledge = own;
+    ComponentTable::Set(observer_->componentTable, 2, nullptr);  // frees the component
+    animation->graphB.activeState = nullptr;
 }
 
 TEST_F(SpotTest, AHostilesRaysStartAtTheSpotAndAnAllysDoNot) {
