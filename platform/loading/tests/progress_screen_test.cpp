@@ -442,4 +442,58 @@ TEST_F(ProgressScreenTest, TheCountHandsOverAtOnceWhenNothingIsLeftToWaitFor) {
     }
 }
 
+// An application state whose developer-start query (8, 1) answers as set.
+class DeveloperStartAppState : public AppState {
+public:
+    bool QueryOption(int32_t group, int32_t item) const override { return group == 8 && item == 1; }
+};
+
+TEST_F(ProgressScreenTest, ADeveloperStartOfTheSpecialTargetFinishesInPlaceWithTheSinglePulse) {
+    auto app = std::make_unique<DeveloperStartAppState>();
+    ServiceLocator::Register(AppState::kServiceId, app.get(), sizeof(AppState));
+    target_.id = kSpecialTarget;
+    ProgressScreen* screen = Spawn();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(RunUntil("LoadLoading"));
+    Complete(10);
+    Step(1.1);
+    Step(0.0);
+    EXPECT_EQ(State(), StateNamed("LoadLoading")) << "the special load stays in its loading state";
+    EXPECT_EQ(screen->loadFinished, 1);
+    EXPECT_EQ(pulseMode, 1);
+    Entity::Destroy(screen);
+    ServiceLocator::Register(AppState::kServiceId, app_, sizeof(AppState));
+}
+
+TEST_F(ProgressScreenTest, TheLoadingStateAnnouncesOnlyANamedUnfinishedTargetWithAValue) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        const char* targetName;
+        uint8_t done;
+        int32_t announced;
+    };
+    const Case cases[] = {
+        {"named, valued, not done", 0, "player", 0, 7},
+        {"done", 0, "player", 1, 0},
+        {"a kind without a value", 2, "player", 0, 0},
+        {"no name", 0, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadServices::Reset();
+        ResetProgressScreenGlobals();
+        target_.kind = c.kind;
+        target_.value = 7;
+        target_.name = c.targetName;
+        target_.done = c.done;
+        ProgressScreen* screen = Spawn();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(RunUntil("LoadLoading"));
+        EXPECT_GT(LoadServices::Get()->announcements, 0);
+        EXPECT_EQ(LoadServices::Get()->lastAnnouncedValue, c.announced);
+        Entity::Destroy(screen);
+    }
+}
+
 }  // namespace
