@@ -397,6 +397,140 @@ TEST_F(ParameterTables, SideVariantsFollowCompanionIntegerOne) {
     EXPECT_EQ(g_signals, (std::vector<uint64_t>{0x9522a5b3fcb7237c, 0xf783737dca2293df}));
 }
 
+TEST_F(ParameterTables, SideValuesRemapByTheValueOfTheirSide) {
+    struct Case {
+        uint64_t sideKey;
+        uint64_t sideValue;
+        uint64_t before;
+        uint64_t after;
+    };
+    const Case cases[] = {
+        {kSideParameter0, 0x13e9aa791c01074, 0x3bcd6bea85c51fba, 0xef94192c04c87870},
+        {kSideParameter0, 0xe0455f43ee630252, 0x3bcd6bea85c51fba, 0xef94192c04c87870},
+        {kSideParameter0, 0xd60eb2617962a329, 0x3bcd6bea85c51fba, 0x8ecf5078e957a65},
+        {kSideParameter0, 0x5d181f4446408756, 0x3bcd6bea85c51fba, 0x3bcd6bea85c51fba},
+        {kSideParameter1, 0x5d181f4446408756, 0x44d362b8344ddf8c, 0xe34a81dbceb53fbc},
+        {kSideParameter1, 0xce07144bfe4c2b7e, 0x44d362b8344ddf8c, 0xe34a81dbceb53fbc},
+        {kSideParameter1, 0x13e9aa791c01074, 0x44d362b8344ddf8c, 0x44d362b8344ddf8c},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.sideValue);
+        ParameterTableA.ClearAllValues();
+        ParameterTableA.SetValue(c.sideKey, c.sideValue, true);
+        uint64_t value = c.before;
+        EXPECT_EQ(ParameterTableA.RemapSideValue(&value), c.after != c.before);
+        EXPECT_EQ(value, c.after);
+    }
+    // The global mode's value stands in for the side's own.
+    GlobalModeFlag = 1;
+    GlobalModeValue = 0x13e9aa791c01074;
+    uint64_t value = 0x3bcd6bea85c51fba;
+    EXPECT_TRUE(ParameterTableA.RemapSideValue(&value));
+    EXPECT_EQ(value, 0xef94192c04c87870u);
+    GlobalModeFlag = 0;
+    GlobalModeValue = 0;
+}
+
+TEST_F(ParameterTables, SideVariantsPickByCompanionOneAndWaitWhileChangesAreHeld) {
+    struct Case {
+        int32_t side;
+        int32_t companion;
+        uint64_t before;
+        uint64_t after;
+    };
+    const Case cases[] = {
+        {0, 1, 0x86ae57d4be5e2519, 0xf0f58d84f3e6f942}, {0, 2, 0x86ae57d4be5e2519, 0xf0f58e84f3e6faf5},
+        {1, 1, 0x1cc1633a9746085e, 0x5ba0b18df3c0374b}, {1, 2, 0x1cc1633a9746085e, 0x5ba0b08df3c03598},
+        {0, 3, 0x86ae57d4be5e2519, 0x86ae57d4be5e2519}, {1, 1, 0x1234, 0x1234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << ", companion " << c.companion);
+        ParameterTableA.companionInt1[0] = ParameterTableA.companionInt1[1] = 0;
+        ParameterTableA.companionInt1[c.side] = c.companion;
+        uint64_t value = c.before;
+        EXPECT_EQ(ParameterTableA.RemapSideVariant(&value), c.after != c.before);
+        EXPECT_EQ(value, c.after);
+    }
+    ParameterTableA.companionInt1[0] = 1;
+    ParameterChangeBlockFlag = 1;
+    uint64_t value = 0x86ae57d4be5e2519;
+    EXPECT_FALSE(ParameterTableA.RemapSideVariant(&value));
+    EXPECT_EQ(value, 0x86ae57d4be5e2519u);
+    EXPECT_FALSE(ParameterTableA.ResolveAnySlot(&value));
+    ParameterChangeBlockFlag = 0;
+    EXPECT_FALSE(ParameterTableA.ResolveAnySlot(&value)) << "no slot holds an applied value";
+}
+
+TEST_F(ParameterTables, EachCompanionValueSendsItsSidesSignals) {
+    struct Case {
+        bool side1;
+        int32_t companion;
+        std::vector<uint64_t> signals;
+    };
+    const Case cases[] = {
+        {false, 0, {0x93e191dd7488a5d}},
+        {false, 1, {0xfbe5398e1a2df70a}},
+        {false, 2, {0x642fa9f9daac0fd1}},
+        {true, 0, {0x8cf54db4ff673d0a}},
+        {true, 1, {0x9a4e2d44bc81d05d, 0x9f763633cf1f72c0}},
+        {true, 3, {}},
+    };
+    static bool g_side1;
+    const ParameterCharacterHooks saved = GetParameterCharacterHooks();
+    SetParameterCharacterHooks({[](const WorldEntity*) { return !g_side1; },
+                                [](const WorldEntity*) { return g_side1; },
+                                [](WorldEntity*, uint64_t signal) { g_signals.push_back(signal); },
+                                [](WorldEntity*, uint64_t signal) { g_signals.push_back(~signal); }});
+    WorldEntity character;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side 1 " << c.side1 << ", companion " << c.companion);
+        g_side1 = c.side1;
+        ParameterTableA.companionInt1[c.side1 ? 1 : 0] = c.companion;
+        g_signals.clear();
+        ParameterTableA.SendSideVariantSignals(&character);
+        EXPECT_EQ(g_signals, c.signals);
+        // The second form sends the same signals through the second hook.
+        g_signals.clear();
+        ParameterTableA.SendSideVariantSignalsB(&character);
+        std::vector<uint64_t> second;
+        for (uint64_t signal : c.signals) second.push_back(~signal);
+        EXPECT_EQ(g_signals, second);
+    }
+    SetParameterCharacterHooks(saved);
+}
+
+TEST_F(ParameterTables, AValueIsListedOnlyForThePlayersOwnSide) {
+    WorldEntity player;
+    SetPlayerCharacter(&player);
+    static bool g_playerSide0;
+    const ParameterCharacterHooks saved = GetParameterCharacterHooks();
+    SetParameterCharacterHooks({[](const WorldEntity*) { return g_playerSide0; }, nullptr, nullptr, nullptr});
+    struct Case {
+        bool playerSide0;
+        uint64_t value;
+        bool askSide0;
+        bool listed;
+    };
+    const Case cases[] = {
+        {true, 0xd60eb2617962a329, true, true},
+        {true, 0xd60eb2617962a329, false, false},
+        {false, 0x8ecf5078e957a65, false, true},
+        {false, 0x8ecf5078e957a65, true, false},
+        {true, 0x8ecf5078e957a65, true, false},
+        {false, 0xd60eb2617962a329, false, false},
+        // A side's own value asked for the side the player is not on.
+        {true, 0x8ecf5078e957a65, false, false},
+        {false, 0xd60eb2617962a329, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.value << " asked for side 0: " << c.askSide0);
+        g_playerSide0 = c.playerSide0;
+        EXPECT_EQ(ParameterTableA.IsValueListedForPlayerSide(c.value, c.askSide0), c.listed);
+    }
+    SetParameterCharacterHooks(saved);
+    SetPlayerCharacter(nullptr);
+}
+
 TEST_F(ParameterTables, TheDeveloperChoiceItemActsOnActivationOnly) {
     auto* slot = const_cast<ParameterSlot*>(ParameterTableA.SlotAt(2));
     slot->menuIndex = 2;
