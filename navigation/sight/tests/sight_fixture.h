@@ -10,12 +10,26 @@
 #include "engine/data/named_records.h"
 #include "engine/memory/frame_memory.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/entries/tracked_record.h"
 #include "navigation/sight/sight_profile.h"
 #include "navigation/sight/sight_rays.h"
 #include "navigation/sight/variant_selector.h"
 #include "tasks/data_record_registry.h"
 #include "world/tests/population_fixture.h"
+
+// An entry about one subject, confirmed while `confirmed` is set.
+class AboutEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool IsValid() const override { return true; }
+    bool IsConfirmed() const override { return confirmed; }
+    EntityHandle subject;
+    bool confirmed = false;
+};
 
 struct SeenRecord {
     EntityHandle subject;

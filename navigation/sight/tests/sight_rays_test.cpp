@@ -139,19 +139,6 @@ TEST_F(SpotTest, StartsStayWithinTheRoomGivenAndALowViewIsLifted) {
     EXPECT_GT(starts->front().second.y, 0.5f);
 }
 
-// An entry about one subject, confirmed while `confirmed` is set.
-class AboutEntry : public KnowledgeEntryBase {
-public:
-    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
-        *out = subject;
-        return out;
-    }
-    bool IsValid() const override { return true; }
-    bool IsConfirmed() const override { return confirmed; }
-    EntityHandle subject;
-    bool confirmed = false;
-};
-
 TEST_F(SpotTest, ACrouchedOwnerPeeksFromTheSpotsOwnPointUnlessItIsSureOfTheTarget) {
     // Its slot-2 component classifies the graph's state as crouched (category 2).
     AnimationComponent* animation = Entity::CreateAnimationComponent(observer_);

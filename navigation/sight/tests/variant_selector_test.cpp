@@ -17,19 +17,6 @@ namespace {
 
 using SelectorTest = SightFixture;
 
-// An entry about one subject, confirmed while `confirmed` is set.
-class AboutEntry : public KnowledgeEntryBase {
-public:
-    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
-        *out = subject;
-        return out;
-    }
-    bool IsValid() const override { return true; }
-    bool IsConfirmed() const override { return confirmed; }
-    EntityHandle subject;
-    bool confirmed = false;
-};
-
 // Every cell of the fixture's grid its own profile, each a copy of the fixture's cone.
 struct DistinctCells {
     SightProfile cells[4][8];

@@ -262,19 +262,6 @@ TEST(TestViewVolume, ADrawnTestShowsTheSphereAndTheCrossSectionItWasTestedAgains
     DebugDraw::Reset();
 }
 
-// An entry about one subject, confirmed while `confirmed` is set.
-class AboutEntry : public KnowledgeEntryBase {
-public:
-    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
-        *out = subject;
-        return out;
-    }
-    bool IsValid() const override { return true; }
-    bool IsConfirmed() const override { return confirmed; }
-    EntityHandle subject;
-    bool confirmed = false;
-};
-
 using ComputeTest = SightFixture;
 
 TEST_F(ComputeTest, AHostileIsScaledByTheTierAndAKnownOneTakesTheAlternateWidths) {
