@@ -370,6 +370,25 @@ TEST_F(UnlockStateTest, ResetAllDropsTheVisualSelectionAndTheOptions) {
     EXPECT_EQ(app_->optionBytes[3], 0);
 }
 
+TEST(MatchAnyRecord, SetsTheBitOfEveryRegistryRecordWithABit) {
+    struct Case {
+        uint64_t kindKey;
+        int32_t bit;
+        uint64_t low;
+        uint64_t high;
+    };
+    for (const Case& c : {Case{kRegistryRecordKind, 5, 1u << 5, 0}, Case{kRegistryRecordKind, 70, 0, 1u << 6},
+                          Case{kRegistryRecordKind, -1, 0, 0}, Case{kRegistryRecordKind + 1, 5, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "bit " << c.bit);
+        UnlockableRecord record{};
+        record.bit = c.bit;
+        RecordFilter filter = kDefaultRecordFilter;
+        MatchAnyRecord(c.kindKey, &record, &filter);
+        EXPECT_EQ(filter.mask[0], c.low);
+        EXPECT_EQ(filter.mask[1], c.high);
+    }
+}
+
 TEST_F(UnlockStateTest, ListedFlagsAreTheOptionsOfKindOne) {
     options_[4].kind = 1;
     EXPECT_TRUE(State().SetOption(kOptionPairFirst, 1));
