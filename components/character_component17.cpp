@@ -221,9 +221,10 @@ bool CharacterComponent17::MayStepInSession(WorldEntity* owner, const Character*
 }
 
 bool CharacterComponent17::MayStepInPlainSession(const Character* character) const {
-    if (FindRunningTask(character, TaskD828::StaticType()) != nullptr) {
-        // The held task takes its target from the character's current request.
-        const WorldEntity* target = character->controlHandle.Resolve();
+    if (const auto* follow =
+            static_cast<const TaskD828*>(FindRunningTask(character, TaskD828::StaticType()))) {
+        // A character that follows steps aside only while what it follows is a live character.
+        const WorldEntity* target = follow->target.Resolve();
         if (target == nullptr || !IsEntityClassY(target)) return false;
     }
     const uint64_t module = ActiveModuleId(character);

@@ -20,6 +20,7 @@
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
+#include "tasks/taskd828.h"
 
 namespace {
 
@@ -352,6 +353,41 @@ TEST_F(StepAsideTest, ThePlainModesAskTheTypeOrTheOwnersFlagThenTheModuleAndTheR
     owner_.activeModuleIndex = -1;
     owner_.typeRef.typeRecord = nullptr;
     owner_.flags = 0;
+}
+
+TEST_F(StepAsideTest, AFollowTaskInTheRunningChainLetsAPlainModeStepOnlyTowardALiveCharacter) {
+    SetSessionMode(0);
+    CharacterTypeRecord type;
+    type.stepAside = true;
+    owner_.typeRef.typeRecord = &type;
+    Walk(true);  // the move-to task is the current one; the follow task runs under it
+    TaskNode* walking = TaskControllerBase::GetCurrentState(owner_.taskController);
+    ASSERT_NE(walking, nullptr);
+    TaskD828 follow(nullptr);
+    walking->subTask = &follow;
+    Character followed;
+    WorldEntity thing;
+    const struct {
+        const WorldEntity* target;
+        const WorldEntity* controlled;  // the character's own control target
+        bool allowed;
+    } cases[] = {
+        {nullptr, nullptr, false},
+        {&thing, nullptr, false},  // live, but not a character
+        {&followed, nullptr, true},
+        {nullptr, &followed, false},  // the owner's control target does not stand in
+    };
+    for (const auto& k : cases) {
+        follow.target = k.target != nullptr ? EntityHandle::FromEntity(k.target) : EntityHandle{};
+        owner_.controlHandle =
+            k.controlled != nullptr ? EntityHandle::FromEntity(k.controlled) : EntityHandle{};
+        component_->Update();
+        EXPECT_EQ(component_->active, k.allowed ? 1 : 0) << k.target << " " << k.controlled;
+    }
+    walking->subTask = nullptr;
+    owner_.controlHandle = EntityHandle{};
+    TaskControllerBase::Clear(owner_.taskController);
+    owner_.typeRef.typeRecord = nullptr;
 }
 
 TEST_F(StepAsideTest, ARunningSessionStepsWhileItsModuleWalksAndTheLookupHoldsTheCharacter) {
