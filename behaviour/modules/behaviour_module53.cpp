@@ -58,6 +58,10 @@ constexpr uint64_t kArrivalEvent = 0x92f1ef566a21c523;
 constexpr float kLastPointReach = 1.0f;
 // The idle at a point faces the followed entity this long.
 constexpr GameTime kFacingIdleTime = GameTime{1200} << 32;
+// Meanwhile the guide looks at the followed entity for (r + 1) times this many seconds.
+constexpr double kIdleLookSeconds = 2.0;
+constexpr int32_t kIdleLookPriority = 3;
+constexpr TargetLimits kIdleLookTarget{20.0f, 0.0f, 180.0f};
 // The wait at a point after which a stored id engages the guide without its flag.
 constexpr GameTime kEngageAfterWait = GameTime{600} << 32;
 constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
@@ -1494,6 +1498,9 @@ void BehaviourModule53::StartFacingIdle(BehaviourModule53* module) {
     if (module->followedEntity != nullptr)
         params.faceDirection =
             HorizontalUnit(module->followedEntity->transform.position - guide->transform.position);
+    const double lookSeconds = (RandomFloat01() + 1.0) * kIdleLookSeconds;
+    RequestTargetOnFollowed(module, guide, SecondsToTime(lookSeconds), kIdleLookPriority, &kIdleLookTarget,
+                            1);
     PushIdleTask(module, params);
 }
 

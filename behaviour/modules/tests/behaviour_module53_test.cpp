@@ -695,8 +695,18 @@ TEST_F(RouteGuideTest, TheIdleAtAPointStepsFromFacingToTheRouteLookAndBack) {
 
     std::vector<int32_t> steps;
     for (int32_t i = 0; i < 4; ++i) {
+        guide_.targetRequest.kind = TargetKind::Idle;
+        guide_.targetRequest.priority = 0;
         EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
         steps.push_back(module_->waitStep);
+        // The facing idle also has the guide look at the follower; the route look does not.
+        if (module_->waitStep == 2) {
+            EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Entity);
+            EXPECT_EQ(guide_.targetRequest.entity, follower_.GetHandle());
+            EXPECT_EQ(guide_.targetRequest.priority, 3);
+        } else {
+            EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Idle);
+        }
         Advance(1.0);
         EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
         EXPECT_EQ(module_->waitStep, steps.back()) << "the step waits for its time";
