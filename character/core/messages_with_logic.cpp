@@ -217,9 +217,11 @@ void ApplyRecord(Character* c, NamedMessage* m) {
         RecordRegistry::Find(&known, r->key, (r->flags & MessagePayloadRecord::kSpawnFlag) != 0) &&
         m0 != nullptr)
         BehaviourModule::SetActivationRequestB(m0, true);
-    const bool requested =
-        m0 != nullptr && (m0->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestB)) != 0;
-    const bool ask = m0 == nullptr || requested || Character::IsLiveTargetOfTrackedClass(c) ||
+    // The requests are read again after the answer: a refused record withdraws request B.
+    const auto requested = [m0] {
+        return m0 != nullptr && (m0->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestB)) != 0;
+    };
+    const bool ask = m0 == nullptr || requested() || Character::IsLiveTargetOfTrackedClass(c) ||
                      Character::GetActiveModule(c) == m0;
     bool answer = false;
     if (ask) {
@@ -228,11 +230,12 @@ void ApplyRecord(Character* c, NamedMessage* m) {
     }
     if (!answer && m0 != nullptr) BehaviourModule::SetActivationRequestB(m0, false);
     if (m0 == nullptr) return;
-    const bool ok = requested ? answer : MessageHookK(m, &h);
+    const bool ok = requested() ? answer : MessageHookK(m, &h);
     if (!ok) return;
+    Character::ResetControlRecord(c, 1, 0, 0, false);
     c->messageRecordByte = 0;
     c->messageAnswer = answer ? 1 : 0;
-    if (!requested) TakeMessageEntity(c, m);
+    if (!requested()) TakeMessageEntity(c, m);
     if (r != nullptr) c->messageRecordByte = r->recordByte;
     m->result = TypedValue::MakeBool(true);
     c->statusFlags[8] |= kReactionRecordBit;
@@ -657,14 +660,14 @@ bool Character::HandleMessageWithLogic(Character* c, NamedMessage* m) {
             DebugDraw::ShowDebugText(c, "debug mark", kDebugTextLifetime);
             c->statusFlags[12] |= kDebugMarkBit;
             return true;
-        // Consumed: the carrier, linked-object and event-post parts these steps hand over to
-        // do not exist in the engine yet.
+        // A carrier its controller marks becomes known, seen or heard.
         case 0x60b2bbcb92d4067e:
         case 0xefefe5890b9a6a9a:
             KnowMarkedCarrier(c, m, m->id == 0x60b2bbcb92d4067e);
             return true;
         case 0x60177a97ecad7acb:
-            // The record travels as a pointer in the first argument.
+            // The record travels as a pointer in the first argument. The engine applies no
+            // linked interactive object yet: the record handler takes the record instead.
             if (const auto* record =
                     m->args[0].tag == ValueTag::Record
                         ? static_cast<const Character::RecordMessage*>(m->args[0].GetPointer())

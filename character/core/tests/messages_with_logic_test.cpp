@@ -760,6 +760,70 @@ TEST_F(MessagesWithLogic, ARecordAsksHookAOnlyWhenModuleZeroOrATrackedCharacterC
     RecordRegistry::Reset();
 }
 
+// Module 0 takes a record when its requests let hook A's answer decide, else when hook K takes
+// it; a known record that hook A refuses withdraws its request, so hook K decides then. A taken
+// record starts a reason-1 control request, keeps the record's byte and answer, marks the
+// message answered and, only when hook K took it, makes the character hold the message.
+TEST_F(MessagesWithLogic, ModuleZeroTakesARecordByHookAsAnswerOrElseByHookK) {
+    c_.captureRecords = false;
+    c_.behaviourModules = new BehaviourModuleTable;
+    auto* module = new BehaviourModule;
+    BehaviourModuleTable::SetModule(c_.behaviourModules, &c_, 0, module);
+    RecordRegistry::Reset();
+    const uint64_t plain[2] = {0x5b01, 0};
+    RecordRegistry::Register(0x77, plain);
+    const TypeModuleEntry listed[1] = {TypeModuleEntry{0, {}, 1, 0}};
+    const TypeModuleList modules{listed, 1};
+    CharacterTypeRecord type{};
+    type.modules = &modules;
+    c_.typeRef.typeRecord = &type;
+    const struct {
+        const char* name;
+        uint8_t flags;
+        bool known;
+        bool hookASets;
+        bool hookAAnswer;
+        bool hookK;
+        bool taken;
+        bool holds;
+        uint8_t answer;
+    } cases[] = {
+        {"no request, hook K refuses", 0, false, false, false, false, false, false, 0},
+        {"no request, hook K takes", 0, false, false, false, true, true, true, 0},
+        {"request A, hook A agrees", BehaviourModule::kRequestA, false, true, true, false, true, false, 1},
+        {"request A, hook A refuses", BehaviourModule::kRequestA, false, true, false, true, false, false, 0},
+        {"known record refused by hook A", 0, true, true, false, true, true, true, 0},
+        {"known record, hook A agrees", 0, true, true, true, false, true, false, 1},
+    };
+    for (const auto& k : cases) {
+        module->flags = k.flags;
+        MessageHooks::Reset();
+        MessageHooks::SetHookAAnswer(k.hookASets, k.hookAAnswer);
+        MessageHooks::SetHookKAnswer(k.hookK);
+        c_.control = CharacterControlRecord{};
+        c_.controlFlags = 0;
+        c_.statusFlags[8] = 0;
+        c_.messageHolder = EntityHandle{};
+        c_.messageRecordByte = 0xee;
+        c_.messageAnswer = 0xee;
+        MessagePayloadRecord record{};
+        record.key = k.known ? 0x5b01 : 0x5b02;
+        record.recordByte = 0x5c;
+        NamedMessage m = Message(kApplyRecord, {TypedValue::MakePointer(&record, ValueTag::MessageRecord)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(m.result.tag == ValueTag::Bool && m.result.LowByte() != 0, k.taken) << k.name;
+        EXPECT_EQ(c_.control.reason, k.taken ? 1 : 0) << k.name;
+        EXPECT_EQ(c_.control.requestTime, k.taken ? clock_.now : 0) << k.name;
+        EXPECT_EQ((c_.statusFlags[8] & 0x10) != 0, k.taken) << k.name;
+        EXPECT_EQ(c_.messageRecordByte, k.taken ? 0x5c : 0xee) << k.name;
+        EXPECT_EQ(c_.messageAnswer, k.taken ? k.answer : 0xee) << k.name;
+        EXPECT_EQ(c_.messageHolder, k.holds ? c_.GetHandle() : EntityHandle{}) << k.name;
+    }
+    MessageHooks::Reset();
+    c_.typeRef.typeRecord = nullptr;
+    RecordRegistry::Reset();
+}
+
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
     c_.scriptId = 0x48ef01;  // an id nothing else keeps referenced
     struct {
