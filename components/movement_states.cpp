@@ -13,6 +13,7 @@
 #include "engine/animation/target_params.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/support_object.h"
+#include "engine/motion/motion_mode.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "tasks/action_tasks.h"
@@ -688,8 +689,15 @@ void CharacterComponent0::ResumeFromAnimation(CharacterComponent0* c, bool refre
     MotionRecord record;
     const bool haveRecord = Entity::GetTransitionRecord(c->entity, &record);
     const bool matches = haveRecord && Entity::IsTransitionValid(record, c->entity);
+    // The owner takes the mode its standing now calls for; the change is the owner's own, so it
+    // is not echoed back to the component.
     const int32_t chosen = ChooseMotionMode(c);
-    if (chosen != c->motionMode) c->motionMode = chosen;
+    if (chosen != Entity::GetMotionMode(c->entity)) {
+        c->suppressModeEcho = 1;
+        Entity::SetMotionMode(c->entity, chosen, -1.0f);
+        c->suppressModeEcho = 0;
+    }
+    c->motionMode = chosen;
     c->modeTimestamp = kNeverTime;
     const uint64_t graphState = GraphBState(c);
     const bool inStopState = IsOneOf(graphState, kStopStates);

@@ -142,6 +142,24 @@ TEST_F(MotionModesTest, AModeChangeSetsTheModeAndSignalsTheGraphUntilItEnds) {
     EXPECT_EQ(Entity::GetMotionMode(character), 2);
 }
 
+// Standing again, the owner takes the mode its settings name at once: no change is played
+// for it afterwards.
+TEST_F(MotionModesTest, StandingAgainGivesTheOwnerTheChosenModeWithoutAChangeToPlay) {
+    AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateA);
+    AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateB);
+    settings.kind = kModeNames[2];
+    Entity::SetMovementSettings(character, &settings);
+    ASSERT_EQ(Entity::GetMotionMode(character), 0);
+    C0::EnterStop(component);
+    StateRunner::Sync(&component->runner);
+    EXPECT_EQ(Entity::GetMotionMode(character), 2);
+    EXPECT_EQ(component->motionMode, 2);
+    C0::Tick(component);
+    StateRunner::Sync(&component->runner);
+    EXPECT_FALSE(component->IsInMotionModeChangeState());
+    EXPECT_EQ(Entity::GetMotionMode(character), 2);
+}
+
 TEST_F(MotionModesTest, AChangeToModeZeroWithOneChangeStateSignalsTheStateTheGraphHas) {
     AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateA);  // only the first
     Entity::SetMotionMode(character, 2, -1.0f);
