@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/knowledge_entry.h"
@@ -51,6 +52,11 @@ bool KnowledgeEntry::IsThreat() {
     if (CarriesClassFlag(actor)) return false;
     const AwarenessState* state = CurrentState();
     if (state == nullptr || state->GetLevel() == 0 || state->GetLevel() == 4) return false;
+    // A stand-in owner never takes the live subject it stands in for, while that link holds.
+    if (const CharacterVariantA* standIn = CharacterVariantA::CastAny(ResolveOwner());
+        standIn != nullptr && CharacterGroupRegistry::IsVariantALinkedAlive(
+                                  GetCharacterGroupRegistry(), Perception.subjectHandle, standIn))
+        return false;
     switch (GetMode()) {
         case 2:
         case 3:

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "character/core/character_group_registry.h"
+#include "character/variants/character_variants.h"
 #include "engine/actors/sight_world.h"
 #include "engine/core/log.h"
 #include "engine/render/debug_draw.h"
@@ -78,6 +80,36 @@ TEST_F(ThreatTest, WatchingAndStandingDownAreNeverAThreatWhateverTheMode) {
         entry.engaged = c.engaged;
         EXPECT_EQ(entry.IsThreat(), c.threat) << "level " << c.level << " mode " << c.mode;
     }
+}
+
+// A stand-in owner, in a group with a target, never finds the subject it is linked to a threat;
+// linked to another, or once its group has no target, the same entry is one.
+TEST_F(ThreatTest, AStandInOwnerIsNoThreatToTheSubjectItIsLinkedTo) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Init(registry);
+    CharacterVariantA standIn;
+    standIn.clock = &clock_;
+    standIn.team = kOwnerTeam;
+    standIn.registryEntry = &group_->post;
+    characterSubject_.scriptId = 9;
+    CharacterGroupRegistry::JoinGroupLocked(registry, &standIn, 1, 1, 1, 0);
+    const auto threat = [&](uint64_t linkedId) {
+        standIn.linkedId = linkedId;
+        ThreatEntry entry;
+        entry.Initialise(standIn.GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = characterSubject_.GetHandle();
+        entry.SwitchToLevel(2);
+        entry.SyncRunner();
+        entry.mode = 2;
+        entry.mayEngage = true;
+        return entry.IsThreat();
+    };
+    EXPECT_TRUE(threat(9)) << "the group has no target";
+    CharacterGroupRegistry::SetGroupTargetOf(registry, &standIn,
+                                             LocationRef::At(Vec4{1.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_FALSE(threat(9));
+    EXPECT_TRUE(threat(10)) << "linked to another";
+    CharacterGroupRegistry::Shutdown(registry);
 }
 
 TEST_F(ThreatTest, PriorityKindsAndTheSecondReactGate) {
