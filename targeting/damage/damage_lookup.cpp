@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/data/named_ref.h"
-#include "engine/effects/wound_effects.h"
 #include "engine/world/world.h"
 #include "targeting/damage/body_zone_table.h"
 #include "targeting/damage/damage_body.h"
@@ -234,11 +233,6 @@ float InterpolateClamped(float x0, float x1, float y0, float y1, float x) {
         if (x <= x1) return y1;
     }
     return y0 + (x - x0) / (x1 - x0) * (y1 - y0);
-}
-
-void ApplyWoundEffect(const WorldEntity* entity, uint64_t effectKey, uint32_t slot) {
-    if (entity == nullptr || effectKey == 0) return;
-    WoundEffects::Apply(WoundEffects::Registry(), entity, effectKey, slot);
 }
 
 bool ModelHasAttachment(const DamageBody* body, int32_t list, uint64_t sourceKey) {

@@ -66,9 +66,5 @@ float InterpolateClamped(float x0, float x1, float y0, float y1, float x);
 // with the source key.
 bool ModelHasAttachment(const DamageBody* body, int32_t list, uint64_t sourceKey);
 
-// The wound effect `effectKey` in the body's wound slot `slot`, in the game's wound registry;
-// nothing without a body or a key.
-void ApplyWoundEffect(const WorldEntity* entity, uint64_t effectKey, uint32_t slot);
-
 // The name `name` qualified by the key `base`.
 uint64_t CombineNameHash(uint64_t base, const char* name);

@@ -150,15 +150,5 @@ TEST_F(DamageLookupTest, MeshPartKeysTryEachFormOfANameAndStopAt32) {
     EXPECT_EQ(BuildMeshPartKeys(out, &body_, source, 2, names), 0);
 }
 
-TEST_F(DamageLookupTest, AWoundEffectReachesTheGameRegistryOnlyWithABodyAndAKey) {
-    WoundEntry entry;
-    ApplyWoundEffect(nullptr, 0x77, 3);
-    ApplyWoundEffect(&target_, 0, 3);
-    EXPECT_FALSE(WoundEffects::Find(WoundEffects::Registry(), &target_, &entry));
-    ApplyWoundEffect(&target_, 0x77, 3);
-    ASSERT_TRUE(WoundEffects::Find(WoundEffects::Registry(), &target_, &entry));
-    EXPECT_EQ(entry.effectKeys[3], 0x77u);
-}
-
 }  // namespace
 }  // namespace damage_test
