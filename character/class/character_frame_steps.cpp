@@ -8,6 +8,7 @@
 #include "character/variants/character_variant_d.h"
 #include "components/component_frame_work.h"
 #include "engine/actors/component_table.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/character_pose.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_now.h"
@@ -41,6 +42,8 @@ constexpr int32_t kPairedSlotEnd = 32;
 // The world groups of the world service a character may stand in.
 constexpr uint32_t kPrimaryWorldGroup = 0;
 constexpr uint32_t kSecondWorldGroup = 1;
+// The animation parameter that plays the character's attached effect.
+constexpr uint64_t kEffectParameter = 0xf9817fff570a64a4;
 
 bool IsHeldByEngine(const Character* c) {
     return c->engineState == WorldEntity::kEngineStateHeld;
@@ -176,7 +179,10 @@ void Character::PostWorldStep() {
     GetVelocity(&velocity);
     lastPoseSpeed = std::sqrt(Dot3(velocity, velocity));
     PostMovementStimuli(this);
-    if (effectEntity.IsLive() && Entity::GetAnimationComponent(this) == nullptr) effectEntity.Clear();
+    // The effect entity lasts as long as the animation parameter that plays the effect.
+    if (effectEntity.IsLive() &&
+        AnimationComponent::FindParameter(Entity::GetAnimationComponent(this), kEffectParameter) == nullptr)
+        effectEntity.Clear();
 }
 
 void Character::PhysicsStep() {

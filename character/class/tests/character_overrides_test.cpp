@@ -456,4 +456,24 @@ TEST_F(AnimatedTest, TheEffectIsBoundOnceThenUpdatedAndOffStopsOnlyARunningOne) 
     if (WorldEntity* spawned = c_.effectEntity.Resolve()) Entity::Destroy(spawned);
 }
 
+// The post-world step lets the effect entity go once the animation no longer holds the
+// effect's parameter, whether the component is still there or not.
+TEST_F(AnimatedTest, TheEffectEntityIsLetGoOnceItsParameterIsGone) {
+    Character::SetAttachedEffect(&c_, true, 0x51, 7, 0.5f);
+    const EntityHandle effect = c_.effectEntity;
+    WorldEntity* spawned = effect.Resolve();
+    ASSERT_NE(spawned, nullptr);
+    c_.PostWorldStep();
+    EXPECT_EQ(c_.effectEntity, effect) << "the parameter is there: the effect stays";
+
+    AnimationComponent bare{};
+    for (AnimationComponent* component : {&bare, static_cast<AnimationComponent*>(nullptr)}) {
+        c_.effectEntity = effect;
+        Entity::SetAnimationComponent(&c_, component);
+        c_.PostWorldStep();
+        EXPECT_FALSE(c_.effectEntity.IsSet()) << (component != nullptr ? "no parameter" : "no component");
+    }
+    Entity::Destroy(spawned);
+}
+
 }  // namespace
