@@ -2048,6 +2048,7 @@ bool HoldPointState::Tick() {
                                 InteractionRecord::GetKind(HeldPointOf(o)) == 6;
         const EventTracker* tracker = o->eventTracker;
         const bool recent = tracker != nullptr && EventTracker::TimeSinceOrNever(tracker, now) < Units(300);
+        TaskNode::SetOptionFlag(pointTask, !farKindSix);
         Character::SetModeCode(o, recent ? 3 : (farKindSix ? 3 : 2), -1);
     }
 

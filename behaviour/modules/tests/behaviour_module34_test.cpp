@@ -2087,6 +2087,26 @@ TEST_F(Module34PointTest, TheHoldStateActsAtItsPointAndMovesToAFreshOne) {
     EXPECT_EQ(Character::GetInteractionRecord(owner_)->pointId, 7);
 }
 
+// The hold state keeps its point task's option flag by the held point on every tick: clear
+// for a weak kind-6 point with every related character far off, set otherwise.
+TEST_F(Module34PointTest, TheHoldStateKeepsThePointTasksFlagByItsPoint) {
+    InteractionPoints::PlaceOnObject(12, Transform{Vec4{1.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 6, 0);
+    HoldPoint(12, 6);
+    module.mode = 0;
+    module.nearestRelatedDistance = 20.0f;
+    Enter(&BehaviourModule34::kHoldPointState);
+    TaskNode* task = Current();
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task, TaskF4A6::StaticType()));
+    TaskNode::SetOptionFlag(task, true);
+    module.runner.GetCurrent()->Tick();
+    EXPECT_EQ(Current(), task);
+    EXPECT_FALSE(TaskNode::GetOptionFlag(task)) << "a weak kind-6 point, everybody far off";
+    module.nearestRelatedDistance = 10.0f;
+    module.runner.GetCurrent()->Tick();
+    EXPECT_TRUE(TaskNode::GetOptionFlag(task)) << "a related character near";
+}
+
 // With only its ready kind-4 item the owner prefers that at once; settling or an incident
 // keeps the preference as it is.
 TEST_F(Module34PointTest, WithOneItemThePreferenceSwitchesStraightToIt) {
