@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "character/class/debug_drawing.h"
 #include "engine/render/debug_draw.h"
 #include "knowledge/entries/awareness_meter.h"
 #include "knowledge/entries/awareness_states.h"
@@ -66,6 +67,7 @@ void AwarenessState::DebugDraw(DebugText* /*cursor*/, const float colour[4], con
         DebugDraw::Sphere(entry->Perception.reportedPosition.transform.position, kMarkerRadius, marker);
         DebugDraw::Text(p + kLabelOffset, entry->GetDebugName("?"), PackColour(colour));
     }
+    DebugDrawIfNearCamera(p, DebugColour{colour[0], colour[1], colour[2], colour[3]}, kDefaultMarkerRadius);
     entry->Awareness.DrawBars(colour, p);
 }
 

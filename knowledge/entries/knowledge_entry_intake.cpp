@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/sight_world.h"
 #include "engine/memory/profile_scope.h"
@@ -292,8 +293,11 @@ bool KnowledgeEntry::Matches(const TrackedRecord* d) {
         return type == kTrackedRecordBTypeHash &&
                (static_cast<const TrackedRecordB*>(d)->flags & TrackedRecordB::kResync) != 0;
     }
-    // The guarded owner's special case is the stand-in variant's, whose class this build lacks.
-    return true;
+    // A guarding variant-A owner takes nothing but status records while the entry only suspects.
+    if (CharacterVariantA::CastAny(Owner.Resolve()) == nullptr || !IsGuarded() ||
+        type == kTrackedRecordDTypeHash || CurrentState() == nullptr)
+        return true;
+    return !IsAtLevel1();
 }
 
 bool KnowledgeEntry::AdmitsSubject(const TrackedRecord* d) const {

@@ -77,6 +77,9 @@ protected:
 class TrackedHandleRecord : public TrackedRecord {
 public:
     using TrackedRecord::TrackedRecord;
+    // Its own default, so that the source is the maker's line and not this class's.
+    explicit TrackedHandleRecord(std::source_location loc = std::source_location::current())
+        : TrackedRecord(loc) {}
 
     EntityHandle* GetSubjectHandle(EntityHandle* out) const override;
     // Only marks the record stamped.

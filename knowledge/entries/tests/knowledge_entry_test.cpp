@@ -415,6 +415,36 @@ TEST_F(DispatchTest, MatchingGatesByDistanceWithTheStatusRadiusForStatusRecords)
     EXPECT_FALSE(entry.Matches(&status));
 }
 
+// The answer an entry class that guards its owner gives.
+class GuardedEntry : public KnowledgeEntry {
+public:
+    bool IsGuarded() const override { return true; }
+};
+
+TEST_F(DispatchTest, AGuardingVariantAOwnersSuspectingEntryMatchesOnlyStatusRecords) {
+    CharacterVariantA variant;
+    variant.clock = &clock_;
+    GuardedEntry entry;
+    entry.Initialise(variant.GetHandle(), nullptr, 1);
+    entry.Perception.subjectHandle = subject_.GetHandle();
+    entry.SwitchToLevel(1);
+    entry.SyncRunner();
+    const TrackedRecordA event = Event(1);
+    TrackedRecordD status;
+    status.secondTarget = subject_.GetHandle();
+    EXPECT_FALSE(entry.Matches(&event));
+    EXPECT_TRUE(entry.Matches(&status));
+
+    // At another level, or for an owner of another class, every admitted record matches.
+    entry.SwitchToLevel(2);
+    entry.SyncRunner();
+    EXPECT_TRUE(entry.Matches(&event));
+    GuardedEntry otherOwner;
+    Start(&otherOwner, 1);
+    EXPECT_TRUE(otherOwner.Matches(&event));
+    variant.clock = GetEntityClock();
+}
+
 TEST_F(DispatchTest, SameAsWithoutPositionsComparesSubjectsAndLevels) {
     KnowledgeEntryA a;
     KnowledgeEntryA b;

@@ -469,6 +469,7 @@ TEST_F(ThreatTest, StatesDrawAMarkerTheMeterBarsAndTheirOwnLines) {
     entry.CurrentState()->DebugDraw(&cursor, colour, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     EXPECT_EQ(DebugDraw::SphereCount(), 1u);
     EXPECT_EQ(DebugDraw::TextCount(), 4u) << "the label and three bars";
+    EXPECT_EQ(DebugDraw::LineCount(), 4u) << "the camera-distance marker's strokes";
     EXPECT_GT(cursor.y, 0.0f) << "the countdown line";
 
     // Without a subject entity only the bars are drawn.
@@ -479,6 +480,7 @@ TEST_F(ThreatTest, StatesDrawAMarkerTheMeterBarsAndTheirOwnLines) {
     lost.CurrentState()->DebugDraw(nullptr, colour, Vec4{});
     EXPECT_EQ(DebugDraw::SphereCount(), 0u);
     EXPECT_EQ(DebugDraw::TextCount(), 3u);
+    EXPECT_EQ(DebugDraw::LineCount(), 4u) << "the camera-distance marker is drawn without a subject too";
     float other[4];
     lost.CurrentState()->GetColour(other);
     EXPECT_NE(other[1], colour[1]) << "each level draws in its own colour";

@@ -50,6 +50,25 @@ TEST(TrackedRecord, KindsStartWithTheirDefaultsAndCarryTheirSource) {
     EXPECT_EQ(TrackedHandleRecord().TypeHash(), kTrackedRecordTypeHash);
 }
 
+TEST(TrackedRecord, EveryKindMadeWithoutASourceNamesTheLineAndRoutineThatMadeIt) {
+    const TrackedRecordA a;
+    const TrackedRecordC c;
+    const TrackedRecordE e;
+    const TrackedHandleRecord handle;
+    const int32_t firstLine = __LINE__ - 4;
+    const struct {
+        const TrackedRecord* record;
+        int32_t line;
+    } cases[] = {{&a, firstLine}, {&c, firstLine + 1}, {&e, firstLine + 2}, {&handle, firstLine + 3}};
+    for (const auto& each : cases) {
+        EXPECT_EQ(each.record->SourceLine, each.line);
+        EXPECT_NE(std::strstr(each.record->SourceFile, "tracked_record_test.cpp"), nullptr)
+            << each.record->SourceFile;
+        EXPECT_NE(std::strstr(each.record->SourceFunction, "TestBody"), nullptr)
+            << each.record->SourceFunction;
+    }
+}
+
 TEST(TrackedRecord, CopiesKeepEveryFlagBit) {
     TrackedRecordB b;
     b.flags = 0xff;
