@@ -200,7 +200,9 @@ TEST_F(StateTest, ARecentReactionOrAPursuitRoleKeepsAnAlertedOwnersSight) {
         SCOPED_TRACE(c.what);
         ActorCoordinator* group = Character::GetCoordinator(&owner_);
         ASSERT_NE(group, nullptr);
-        if (c.role != 0) ASSERT_TRUE(ActorCoordinator::TakeRole(group, &owner_, c.role, 0));
+        if (c.role != 0) {
+            ASSERT_TRUE(ActorCoordinator::TakeRole(group, &owner_, c.role, 0));
+        }
         GetSharedSettingsRecord()->retreatTime = c.retreatTime;
         owner_.lastReactionStamp = c.reactionAgo < 0 ? kNeverTime : Now() - Units(c.reactionAgo);
         ScriptedEntry entry;
@@ -951,7 +953,9 @@ TEST_F(StateTest, ASearchHoldsItsHearingWhileAHoldingModuleOrTheSearchHoldRoleKe
         module.nameId = c.moduleId;
         ActorCoordinator* group = Character::GetCoordinator(&owner_);
         ASSERT_NE(group, nullptr);
-        if (c.role) ASSERT_TRUE(ActorCoordinator::TakeRole(group, &owner_, 0x2a0c89412e1d5910, 0));
+        if (c.role) {
+            ASSERT_TRUE(ActorCoordinator::TakeRole(group, &owner_, 0x2a0c89412e1d5910, 0));
+        }
         KnowledgeEntryA entry;
         Start(&entry, 3);
         entry.Awareness.LastEvent.Stamp(Now() - Units(100));  // heard long ago

@@ -183,7 +183,9 @@ TEST_F(EntryClassTest, ALowSearchReturnsToWatchingButForgetsAClassPSubjectWhatev
         SCOPED_TRACE(c.what);
         ActorCoordinator* group = Character::GetCoordinator(&owner_);
         ASSERT_NE(group, nullptr);
-        if (c.role != 0) ASSERT_TRUE(ActorCoordinator::TakeRole(group, &owner_, c.role, 0));
+        if (c.role != 0) {
+            ASSERT_TRUE(ActorCoordinator::TakeRole(group, &owner_, c.role, 0));
+        }
         Character::BusyFlags(&owner_) = c.busy ? Character::kBusy : 0;
         SubjectQueue::Clear();
         KnowledgeEntryA entry;
