@@ -22,10 +22,6 @@ AllSites& Registry() {
     return sites;
 }
 
-bool SameHandle(const EntityHandle& a, const EntityHandle& b) {
-    return a.slot == b.slot && a.id == b.id;
-}
-
 }  // namespace
 
 namespace ItemUseSites {
@@ -35,7 +31,7 @@ void AddUser(const WorldEntity* item, const EntityHandle& user) {
     const std::lock_guard guard(all.mutex);
     std::vector<EntityHandle>& users = all.byItem[item].users;
     for (const EntityHandle& known : users)
-        if (SameHandle(known, user)) return;
+        if (known == user) return;
     users.push_back(user);
 }
 
@@ -45,7 +41,7 @@ bool HasUser(const WorldEntity* item, const EntityHandle& user) {
     const auto it = all.byItem.find(item);
     if (it == all.byItem.end()) return false;
     for (const EntityHandle& known : it->second.users)
-        if (SameHandle(known, user)) return true;
+        if (known == user) return true;
     return false;
 }
 

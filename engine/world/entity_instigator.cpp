@@ -15,10 +15,6 @@ struct InstigatorRecord {
 std::mutex g_lock;
 std::unordered_map<const WorldEntity*, InstigatorRecord> g_records;
 
-bool SameHandle(const EntityHandle& a, const EntityHandle& b) {
-    return a.slot == b.slot && a.id == b.id;
-}
-
 }  // namespace
 
 namespace EntityInstigator {
@@ -39,7 +35,7 @@ WorldEntity* Get(const WorldEntity* entity) {
     {
         const std::lock_guard<std::mutex> hold(g_lock);
         const auto found = g_records.find(entity);
-        if (found == g_records.end() || !SameHandle(found->second.self, EntityHandle::FromEntity(entity)))
+        if (found == g_records.end() || found->second.self != EntityHandle::FromEntity(entity))
             return nullptr;
         instigator = found->second.instigator;
     }

@@ -29,10 +29,6 @@ constexpr float kTaggedEntityRadius = 2.0f;
 // The coordinator test a member's focus on the same subject must pass.
 constexpr uint64_t kFocusTestKey = 0x2a0c89412e1d5910;
 
-bool SameHandle(const EntityHandle& a, const EntityHandle& b) {
-    return a.slot == b.slot && a.id == b.id;
-}
-
 // Each live member of the owner's coordinator, resolved and touched.
 template <typename Visit>
 bool AnyMember(const Character* owner, Visit visit) {
@@ -62,7 +58,7 @@ bool KnowledgeEntry::CanEngage() {
     if (const CharacterVariantA* a = CharacterVariantA::CastAny(owner)) {
         const TimedStatus* status = a->timedStatus;
         if (status != nullptr && TimedStatus::IsActive(status) &&
-            SameHandle(status->linked, Perception.subjectHandle)) {
+            status->linked == Perception.subjectHandle) {
             const Character* partner = Character::Cast(a->partner.Resolve());
             if (partner != nullptr && Character::GetSecondaryKnowledgeRecord(partner) == nullptr)
                 return false;
@@ -165,8 +161,8 @@ bool KnowledgeEntry::IsLeaderLinkedToSubject(const Character* owner) const {
     const CharacterVariantA* leader = CharacterVariantA::CastAny(const_cast<Character*>(owner));
     if (leader == nullptr || leader->IsOutOfAction() || leader->timedStatus == nullptr) return false;
     const TimedStatus* status = leader->timedStatus;
-    return (status->flags & TimedStatus::kLinked) != 0 &&
-           SameHandle(status->linked, Perception.subjectHandle) && status->linked.IsLive();
+    return (status->flags & TimedStatus::kLinked) != 0 && status->linked == Perception.subjectHandle &&
+           status->linked.IsLive();
 }
 
 bool KnowledgeEntry::IsCrowdedOut(Character* owner, float crowdingDistance) const {
@@ -245,9 +241,8 @@ bool KnowledgeEntryA::ShouldRemove() {
 
 bool KnowledgeEntry::CanShareWith(const EntityHandle& h) {
     GameTime newest;
-    if (*GetNewestStamp(&newest) <= kEarliestValidTime || !HasPosition() ||
-        SameHandle(h, Perception.subjectHandle) || Runner.HasPendingSwitch() || StateTestJ(0) ||
-        !StateTestI())
+    if (*GetNewestStamp(&newest) <= kEarliestValidTime || !HasPosition() || h == Perception.subjectHandle ||
+        Runner.HasPendingSwitch() || StateTestJ(0) || !StateTestI())
         return false;
     CharacterVariantE* o = CharacterVariantE::CastAny(h.Resolve());
     if (o == nullptr) return false;
