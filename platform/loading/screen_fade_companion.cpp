@@ -1,7 +1,7 @@
 #include "platform/loading/screen_fade_companion.h"
 
+#include "engine/render/companion_entity.h"
 #include "engine/render/view_state.h"
-#include "engine/world/companion_entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/template_service.h"
 

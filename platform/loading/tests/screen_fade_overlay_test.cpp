@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/render/companion_entity.h"
 #include "engine/render/screen_passes.h"
 #include "engine/render/view_state.h"
 #include "engine/sync/sync.h"
-#include "engine/world/companion_entity.h"
 #include "engine/world/entity_parent.h"
 #include "engine/world/template_service.h"
 #include "engine/world/world.h"

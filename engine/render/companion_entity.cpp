@@ -1,4 +1,4 @@
-#include "engine/world/companion_entity.h"
+#include "engine/render/companion_entity.h"
 
 #include "engine/world/entity_parent.h"
 #include "engine/world/messages.h"
