@@ -1837,9 +1837,9 @@ TEST_F(SearchOnTheMeshTest, TheSearchVisitsItsLimitOnlyWhereTheRecordLiesInTheAl
         OwnAreaAt(k.areaX);
         InteractionPoints::Reset();
         for (const int32_t kind : {67, 68, 69}) {
-InteractionPoints::PlaceOnObject(static_cast<uint32_t>(kind),
-                                             Transform{Vec4{static_cast<float>(kind - 65), 0.0f, 0.0f, 1.0f}, Quat{}},
-                                             kind, 0);
+            InteractionPoints::PlaceOnObject(
+                static_cast<uint32_t>(kind),
+                Transform{Vec4{static_cast<float>(kind - 65), 0.0f, 0.0f, 1.0f}, Quat{}}, kind, 0);
             RefreshInteractionList(&characters_[0], kind);
         }
         Enter(Module::kSearchState);
