@@ -9,6 +9,7 @@
 #include "entities/base/class_registry.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "targeting/look/look_point_sources.h"
+#include "targeting/look/look_run_counts.h"
 
 ClassDescriptor SlotController3D73::descriptor{};
 ClassDescriptor SlotController9DBF::descriptor{};
@@ -42,17 +43,19 @@ constexpr float kGlanceLateralSpread = 4.0f;
 constexpr float kGlanceLateralOffset = 2.0f;
 constexpr float kGlanceHeightSpread = 0.6f;
 
-ControllerOutput* FromTarget(ControllerOutput* out, const TargetOutput& target) {
+ControllerOutput* FromTarget(ControllerOutput* out, const TargetOutput& target, LookSource source) {
     out->point0 = target.first;
     out->point1 = target.second;
     out->kind = target.status;
+    if (out->kind == kOutputValid) CountLookPoint(source);
     return out;
 }
 
-ControllerOutput* AtPoint(ControllerOutput* out, const Vec4& point) {
+ControllerOutput* AtPoint(ControllerOutput* out, const Vec4& point, LookSource source) {
     out->point0 = point;
     out->point1 = point;
     out->kind = kOutputValid;
+    CountLookPoint(source);
     return out;
 }
 
@@ -65,12 +68,13 @@ void CopyParam(T* field, const void* params) {
 
 void SlotController3D73::GetOutput(ControllerOutput* out) {
     TargetOutput target;
-    FromTarget(out, *LookAtDistinguishedEyes(&target, Character::Cast(owner.ResolveAndTouch())));
+    FromTarget(out, *LookAtDistinguishedEyes(&target, Character::Cast(owner.ResolveAndTouch())),
+               LookSource::PlayerEyes);
 }
 
 void SlotController6D0B::GetOutput(ControllerOutput* out) {
     TargetOutput target;
-    FromTarget(out, *LookAheadOfEyes(&target, owner.ResolveAndTouch()));
+    FromTarget(out, *LookAheadOfEyes(&target, owner.ResolveAndTouch()), LookSource::AheadOfEyes);
 }
 
 SlotController16A9::SlotController16A9(const void* params) {
@@ -85,7 +89,7 @@ void SlotController16A9::GetOutput(ControllerOutput* out) {
     // An entity without the named point is looked at where it stands.
     Vec4 point = target->transform.position;
     Entity::GetNamedPoint(target, Entity::IsOfPlayerClass(target) ? kPlayerPoint : kEntityPoint, &point);
-    AtPoint(out, point);
+    AtPoint(out, point, LookSource::EntityPoint);
 }
 
 SlotController91DA::SlotController91DA(const void* params) {
@@ -94,7 +98,7 @@ SlotController91DA::SlotController91DA(const void* params) {
 }
 
 void SlotController91DA::GetOutput(ControllerOutput* out) {
-    AtPoint(out, point);
+    AtPoint(out, point, LookSource::FixedPoint);
 }
 
 SlotControllerCAB5::SlotControllerCAB5(const void* params) {
@@ -137,13 +141,14 @@ void SlotControllerCAB5::GetOutput(ControllerOutput* out) {
     if ((character->flags & Character::kClassFlag) != 0 &&
         Entity::IsOfPlayerClass(entry->GetSubjectEntity())) {
         TargetOutput target;
-        FromTarget(out, *LookAtDistinguishedEyes(&target, character));
+        FromTarget(out, *LookAtDistinguishedEyes(&target, character), LookSource::Glance);
         return;
     }
     HandleAndTransform subject;
     out->point0 = entry->GetPosition(&subject)->transform.position;
     entry->GetLookPointC(&out->point1, 0, nullptr);
     out->kind = kOutputValid;
+    CountLookPoint(LookSource::Glance);
 }
 
 SlotControllerF510::SlotControllerF510(const void* params) {
@@ -174,7 +179,8 @@ void SlotControllerF510::GetOutput(ControllerOutput* out) {
     const WorldEntity* character = owner.ResolveAndTouch();
     if (character == nullptr) return;
     if (NowOf(character) - lastPick > static_cast<GameTime>(validityFactor) * interval) return;
-    AtPoint(out, character->transform.position + Transform::Rotate(&character->transform, localPoint));
+    AtPoint(out, character->transform.position + Transform::Rotate(&character->transform, localPoint),
+            LookSource::RandomGlance);
 }
 
 void SlotControllerA1B0::Attach(const EntityHandle& handle) {
@@ -183,6 +189,7 @@ void SlotControllerA1B0::Attach(const EntityHandle& handle) {
     if (character == nullptr) return;
     character->targetRequest.settingsKey = 0;
     TargetRequest::AddUser(&character->targetRequest, character);
+    CountRequestUser();
 }
 
 void SlotControllerA1B0::Exit() {
@@ -196,6 +203,7 @@ void SlotController9374::Attach(const EntityHandle& handle) {
     if (character == nullptr) return;
     character->targetRequest.settingsKey = kSettingsKey;
     TargetRequest::AddUser(&character->targetRequest, character);
+    CountRequestUser();
 }
 
 void SlotController9374::Exit() {
@@ -211,11 +219,12 @@ void SlotController9374::GetOutput(ControllerOutput* out) {
     if (character == nullptr) return;
     TargetOutput stored;
     if (TargetRequest::CopyStored(&character->targetRequest, &stored)->status != TargetOutput::kNothing) {
-        FromTarget(out, stored);
+        FromTarget(out, stored, LookSource::StoredRequest);
         return;
     }
     const Transform& frame = character->transform;
-    AtPoint(out, frame.position + Transform::Rotate(&frame, Vec4{0.0f, 0.0f, kLookDistance, 0.0f}));
+    AtPoint(out, frame.position + Transform::Rotate(&frame, Vec4{0.0f, 0.0f, kLookDistance, 0.0f}),
+            LookSource::StraightAhead);
 }
 
 void SlotController8871::GetOutput(ControllerOutput* out) {
