@@ -172,6 +172,12 @@ ClassDescriptor* PreferredClass() {
 
 static const int32_t kKindsRegistered = CameraKinds::RegisterAll();
 
+// The camera system asks these of every request before it applies one.
+static const bool kRequestHooksSet = [] {
+    CameraSystem::SetRequestHooks({&FilterCameraRequest, &MayReplaceActiveCamera});
+    return true;
+}();
+
 uint8_t CameraRedirectOption = 0;
 
 bool IsPreferredCameraKind(const CameraKindDescriptor* descriptor) {
