@@ -135,8 +135,10 @@ void DeliverTwoRecords(Character* c, const NamedMessage* m) {
     }
 }
 
+// The engine keeps the character referenced whatever the settings say, even without them.
 void ApplyNotifySettings(Character* c, const NamedMessage* m) {
     if (m->argCount != 1) return;
+    ReferenceList::Add(GetGlobalReferenceList(), c->scriptId);
     const auto* settings = static_cast<const NotifySettings*>(ObjectArg(m, 0));
     if (settings == nullptr) return;
     const uint16_t mode = settings->mode;
@@ -150,7 +152,6 @@ void ApplyNotifySettings(Character* c, const NamedMessage* m) {
         c->notifyDirection =
             length * length > kTinyLength ? d * (1.0f / length) : Vec4{0.0f, 0.0f, 1.0f, 0.0f};
     }
-    ReferenceList::Add(GetGlobalReferenceList(), c->scriptId);
 }
 
 void SetTimedEffect(Character* c, const NamedMessage* m) {
@@ -279,11 +280,12 @@ void CallNearestAlly(Character* c, const NamedMessage* m) {
     best->knowledge->Perceive(&record);
 }
 
-// Knows the sender: a record of the sender as subject and source.
+// Knows the sender: a record of the sender as subject and source, where it stands and how it
+// moves. An unconfirmed note is dropped while a hit report stands or an aux object is held.
 void KnowSender(Character* c, const NamedMessage* m, bool confirmed) {
     if (!confirmed) {
         EntityHandle report;
-        if (c->GetHitReportHandle(&report)->Resolve() != nullptr) return;
+        if (c->GetHitReportHandle(&report)->Resolve() != nullptr || c->GetAuxObject() != nullptr) return;
     }
     WorldEntity* e = m->sender.ResolveAndTouch();
     if (e == nullptr || c->knowledge == nullptr) return;
@@ -292,6 +294,11 @@ void KnowSender(Character* c, const NamedMessage* m, bool confirmed) {
     record.perception.sourceHandle = e->GetHandle();
     if (confirmed) record.flags = 0x03;
     record.perception.lastPosition.transform = e->transform;
+    if (const Character* sender = Character::CastAny(e)) {
+        Transform probe;
+        record.perception.lastPosition.transform.position = sender->GetProbeTransform(&probe)->position;
+        sender->GetMotionVector(&record.perception.facing);
+    }
     record.kind = 2;
     record.Stamp(NowOf(c));
     c->knowledge->Perceive(&record);
