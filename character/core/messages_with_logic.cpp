@@ -280,6 +280,15 @@ void CallNearestAlly(Character* c, const NamedMessage* m) {
     best->knowledge->Perceive(&record);
 }
 
+// The record a message links to the character travels as a pointer in its first argument; a
+// character that checks links takes none it linked itself.
+void ApplyLinkedRecord(Character* c, const NamedMessage* m) {
+    if (c->IsActionBlocked() || m->args[0].tag != ValueTag::Record) return;
+    const auto* record = static_cast<const Character::RecordMessage*>(m->args[0].GetPointer());
+    if (record == nullptr || (c->linkCheckByte != 0 && record->owner.Resolve() == c)) return;
+    Character::ApplyLinkedObject(c, *record);
+}
+
 // Knows the sender: a record of the sender as subject and source, where it stands and how it
 // moves. An unconfirmed note is dropped while a hit report stands or an aux object is held.
 void KnowSender(Character* c, const NamedMessage* m, bool confirmed) {
@@ -673,14 +682,7 @@ bool Character::HandleMessageWithLogic(Character* c, NamedMessage* m) {
             KnowMarkedCarrier(c, m, m->id == 0x60b2bbcb92d4067e);
             return true;
         case 0x60177a97ecad7acb:
-            // The record travels as a pointer in the first argument. The engine applies no
-            // linked interactive object yet: the record handler takes the record instead.
-            if (const auto* record =
-                    m->args[0].tag == ValueTag::Record
-                        ? static_cast<const Character::RecordMessage*>(m->args[0].GetPointer())
-                        : nullptr;
-                record != nullptr && !c->ActionGate())
-                Character::HandleRecordMessage(c, *record);
+            ApplyLinkedRecord(c, m);
             return true;
         case 0xffe9f6f46b42e6b7:
             PostPlayerEvent(c, m);
