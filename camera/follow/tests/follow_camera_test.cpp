@@ -537,6 +537,21 @@ TEST_F(FollowCameraTest, BoomSearchesStepTowardTheParameterThatMeetsTheirAim) {
         const Vec4 through = PointThroughLookOffset(wanted, kWorldUp, 0.0f);
         EXPECT_NEAR(c.FindBoomParameterWithOffset(through, 0.7f), wanted, 0.01f) << wanted;
     }
+
+    // The offset search says each step it takes; the plain one says nothing.
+    auto stepLines = [](const ScopedLogCapture& capture) {
+        int32_t lines = 0;
+        for (const LogLine& line : capture.Lines()) lines += line.text.rfind("boom search: ", 0) == 0 ? 1 : 0;
+        return lines;
+    };
+    {
+        ScopedLogCapture capture;
+        c.FindBoomParameter(LookDirection(0.2f, 0.2f));
+        EXPECT_EQ(stepLines(capture), 0);
+    }
+    ScopedLogCapture capture;
+    c.FindBoomParameterWithOffset(PointThroughLookOffset(0.2f, kWorldUp, 0.0f), 0.7f);
+    EXPECT_GT(stepLines(capture), 0);
 }
 
 TEST_F(FollowCameraTest, BoomStepsStayInsideTheCurve) {
