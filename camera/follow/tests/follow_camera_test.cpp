@@ -16,6 +16,7 @@
 #include "engine/core/services.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/tests/json_data.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -349,6 +350,34 @@ TEST_F(FollowCameraTest, UpdateBuildsTheFanAndSubmitsItAsOneBatch) {
     // Raised and lowered halves of the vertical group.
     EXPECT_GT((c.probes[5].start + c.probes[5].segment).y, (c.probes[1].start + c.probes[1].segment).y);
     EXPECT_LT((c.probes[10].start + c.probes[10].segment).y, (c.probes[6].start + c.probes[6].segment).y);
+}
+
+TEST_F(FollowCameraTest, TheCameraDebugViewDrawsThePivotTwiceAndTheTarget) {
+    Frame();
+    DebugDraw::Clear();
+    clock_->time += clock_->timeStep;
+    const CameraFrameContext context = Context();
+    camera_->Update(&context);
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u) << "the view's debug flag is off";
+
+    GetViewCameraContext(0)->debugDraw = 1;
+    clock_->time += clock_->timeStep;
+    camera_->Update(&context);
+    const FollowCamera& c = *camera_;
+    ASSERT_EQ(DebugDraw::SphereCount(), 3u);
+    struct Shape {
+        Vec4 centre;
+        uint32_t colour;
+    };
+    const Shape shapes[] = {
+        {c.probeSetUp[1], 0xff0000ff}, {c.probeSetUp[1], 0xff00ffff}, {c.probeSetUp[2], 0xffff0000}};
+    for (size_t i = 0; i < 3; ++i) {
+        const DebugSphere drawn = DebugDraw::SphereAt(i);
+        EXPECT_EQ(drawn.colour, shapes[i].colour) << i;
+        EXPECT_EQ(drawn.centre.z, shapes[i].centre.z) << i;
+        EXPECT_EQ(drawn.radius, c.probeRadius) << i;
+    }
+    DebugDraw::Clear();
 }
 
 TEST_F(FollowCameraTest, TheFilterMaskFollowsTheModeFlagAndTheCharactersTest) {
