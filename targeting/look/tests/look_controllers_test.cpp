@@ -121,6 +121,7 @@ TEST_F(LookControllersTest, EyeControllersLookAtThePlayersEyesOrAheadOfTheOwners
     EXPECT_EQ(GetLookRunTotals().points[static_cast<int32_t>(LookSource::PlayerEyes)], 2u);
 
     SlotController6D0B ahead;
+    EXPECT_EQ(OutputOf(&ahead).kind, kOutputNone) << "no owner";
     Enter(&ahead);
     owner_.GetEyeTransform(&eyes);
     const ControllerOutput out = OutputOf(&ahead);
@@ -147,10 +148,14 @@ TEST_F(LookControllersTest, TheDistinguishedCharacterIsGatheredFirstAndTheOthers
     EXPECT_EQ(GatherLookCandidates(&owner_, entries, weights, 4), 3)
         << "unflagged: the player is one of many";
     owner_.flags |= Character::kClassFlag;
+    for (int i = 0; i < 4; ++i) {
+        entries[i] = nullptr;
+        weights[i] = -1.0f;
+    }
     ASSERT_EQ(GatherLookCandidates(&owner_, entries, weights, 4), 4);
     EXPECT_EQ(entries[0], &aboutPlayer);
     EXPECT_FLOAT_EQ(weights[0], 1.0f);
-    EXPECT_FLOAT_EQ(weights[1], 1.0f / 3.0f);
+    for (int i = 1; i < 4; ++i) EXPECT_FLOAT_EQ(weights[i], 1.0f / 3.0f) << i;
     EXPECT_EQ(GatherLookCandidates(&owner_, entries, weights, 0), 0);
 }
 
