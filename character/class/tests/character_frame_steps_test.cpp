@@ -11,6 +11,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/event_run_counts.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "options/target_eval_record.h"
@@ -67,6 +68,8 @@ TEST_F(FrameStepsTest, PhaseTwoRunsTheBlockedStepsOrTheMovementStepOnlyForAnActi
         EXPECT_EQ(c_.steps, k.steps) << k.name;
         EXPECT_EQ(c_.HoldOffFrames, 0) << k.name << ": the countdown runs for every character";
         EXPECT_EQ(c_.frameFlags & Character::kFrameStepRan, Character::kFrameStepRan) << k.name;
+        Character::FrameStep(&c_);
+        EXPECT_EQ(c_.HoldOffFrames, 0) << k.name << ": the countdown stops at 0";
     }
 }
 
@@ -156,12 +159,13 @@ TEST_F(FrameStepsTest, AnIdleCharacterCompletesTheTrackedCharactersOpenRequestNa
         uint8_t allyTeam;
         bool moving;
         bool completed;
+        bool raised;
     } cases[] = {
-        {"open, naming an ally", true, false, 6, false, true},
-        {"already done", true, true, 6, false, true},
-        {"naming no one", false, false, 6, false, false},
-        {"naming another side", true, false, 7, false, false},
-        {"the character moves", true, false, 6, true, false},
+        {"open, naming an ally", true, false, 6, false, true, true},
+        {"already done", true, true, 6, false, true, false},
+        {"naming no one", false, false, 6, false, false, false},
+        {"naming another side", true, false, 7, false, false, false},
+        {"the character moves", true, false, 6, true, false, false},
     };
     for (const auto& k : cases) {
         TypedPayload3419 request;
@@ -170,8 +174,10 @@ TEST_F(FrameStepsTest, AnIdleCharacterCompletesTheTrackedCharactersOpenRequestNa
         *tracked.requestSlot->Done() = k.done ? 1 : 0;
         ally.team = k.allyTeam;
         Locomotion::SetMoveState(&c_, k.moving ? Locomotion::kMoving : Locomotion::kIdle);
+        const uint64_t raisedBefore = GetEventRunTotals().raised;
         c_.PostWorldStep();
         EXPECT_EQ(RequestHolder::IsDone(tracked.requestSlot), k.completed) << k.name;
+        EXPECT_EQ(GetEventRunTotals().raised - raisedBefore, k.raised ? 1u : 0u) << k.name;
     }
     RequestHolder::Clear(tracked.requestSlot);
     *tracked.requestSlot->Done() = 0;
