@@ -309,9 +309,15 @@ TEST_F(FrameStepsTest, TheEvaluationRecordDescribesTheCharacter) {
 
     c.typeRef.typeRecord = nullptr;
     CharacterBase::SetLinkedEntity(&c, nullptr);
+    const TypeRecord* classRecord = c.typeRecord;
+    c.typeRecord = nullptr;
     Character::FillTargetEvalRecord(&c, &record);
+    c.typeRecord = classRecord;
+    EXPECT_EQ(record.classWord, 0u);
     EXPECT_EQ(record.typeValue, 0u);
     EXPECT_EQ(record.linkedKey, 0u);
+    Character::FillTargetEvalRecord(&c_, &record);
+    EXPECT_EQ(record.selectable, 0) << "a plain character cannot be selected";
 }
 
 }  // namespace
