@@ -110,6 +110,7 @@ struct SelectedRecord;
 class CharacterComponentTable;
 struct PlayerSystems;
 class TaskController;
+struct CharacterRequest;
 class TaskNode;
 struct AnimPlayback;
 struct BlendStack;
@@ -5514,6 +5515,32 @@ public:
     virtual bool AnswersMarkerQueryA() const { return false; }
     virtual bool AnswersMarkerQueryB() const { return false; }
     // ---- end h83e ----
+    // ---- h84h: the bases variant E builds on ----
+    // The request acceptance: the character's own request test for the request's requester;
+    // a class may accept more.
+    virtual bool AcceptsRequest(const CharacterRequest& request) const;
+    // The object the engine keeps for the character, which holds a reaction back; the root
+    // keeps none.
+    virtual const void* GetEngineObject() const { return nullptr; }
+    // The range query (a, flag, b): the root's range is a as given.
+    virtual float QueryRange(float a, int32_t flag, float b) const {
+        (void)flag;
+        (void)b;
+        return a;
+    }
+    // The distance value into out: the root has no value of its own, leaves out as it is and
+    // answers whether the caller asked for one (flag).
+    virtual bool EvaluateDistanceValue(float* out, bool flag) {
+        (void)out;
+        return flag;
+    }
+    // The tag ids after the first count, never past capacity; the root appends none.
+    virtual int32_t AppendTagIds(uint64_t* ids, int32_t count, int32_t capacity) const {
+        (void)ids;
+        (void)capacity;
+        return count;
+    }
+    // ---- end h84h ----
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the

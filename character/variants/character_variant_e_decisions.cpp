@@ -286,8 +286,8 @@ int32_t CharacterVariantE::GetBlockSize() const {
     }
 }
 
-bool CharacterVariantE::EvaluateDistanceValue(float* out, bool useModule, bool baseSucceeded) {
-    if (!baseSucceeded) return false;
+bool CharacterVariantE::EvaluateDistanceValue(float* out, bool useModule) {
+    if (!Character::EvaluateDistanceValue(out, true)) return false;
     if (TypeKindOf(this) != 6) return true;
     if (useModule && SendToActiveModule(this, kNoDistanceValueQuery)) {
         *out = 0.0f;
@@ -311,6 +311,7 @@ const uint64_t CharacterVariantE::kFourTagIds[4] = {0xdd9e15f5d4c84b4c, 0x64ca56
                                                     0x124ca5e2733ec461, 0x37c198f8547b6d75};
 
 int32_t CharacterVariantE::AppendTagIds(uint64_t* ids, int32_t count, int32_t capacity) const {
+    count = Character::AppendTagIds(ids, count, capacity);
     if (QueryTagSet() != kFourTagSet) return count;
     for (uint64_t id : kFourTagIds) {
         if (count >= capacity) break;
@@ -319,8 +320,8 @@ int32_t CharacterVariantE::AppendTagIds(uint64_t* ids, int32_t count, int32_t ca
     return count;
 }
 
-float CharacterVariantE::GetScaledRange(float baseRange) const {
-    return baseRange * GetTierRecord4()->reachScale;
+float CharacterVariantE::GetScaledRange(float a, float b) const {
+    return Character::QueryRange(a, 0, b) * GetTierRecord4()->reachScale;
 }
 
 bool CharacterVariantE::HasVisibleEntities(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/data/record_registry.h"
 #include "engine/data/unlock_event_sink.h"
 #include "engine/platform/stats_service.h"
+#include "engine/world/typed_components.h"
 #include "engine/world/world.h"
 #include "options/game_options.h"
 #include "options/options_services.h"
@@ -277,6 +279,40 @@ TEST_F(UnlockStateTest, TheWorldOptionRefreshesTheWorldAndPostsItsEvent) {
     EXPECT_EQ(WorldOptionFlag, 0);
     EXPECT_EQ(OptionHookRecord::WorldOptionApplies(), 1);  // a reset stores it directly
     GetGlobalMessageQueue()->Clear();
+}
+
+TEST_F(UnlockStateTest, TheWorldOptionSignalsTheListenersComponentWithItsIdentity) {
+    constexpr uint64_t kListenerName = 0xb79548aa8a35c611;
+    constexpr uint64_t kListenerComponent = 0x7d043ba4b77c558b;
+    Entity::ResetTypedComponents();
+    options_[4].key = kWorldOptionId;
+    auto bystander = std::make_unique<WorldEntity>();
+    bystander->nameHash = 0x1234;
+    TypedComponent* unnamed = Entity::AddTypedComponent(bystander.get(), kListenerComponent);
+    auto listener = std::make_unique<WorldEntity>();
+    listener->nameHash = kListenerName;
+    Entity::AddTypedComponent(listener.get(), 0x99);
+    TypedComponent* component = Entity::AddTypedComponent(listener.get(), kListenerComponent);
+
+    EXPECT_TRUE(State().SetOption(kWorldOptionId, 1));
+    EXPECT_EQ(component->signals, 1u);
+    EXPECT_EQ(component->lastSignal, 0x6b2445c56757c8d7u);
+    EXPECT_EQ(component->lastArgument.GetKey(), component->id);
+    uint32_t index = 0;
+    std::memcpy(&index, component->lastArgument.payload + 8, sizeof(index));
+    EXPECT_EQ(index, component->index);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(unnamed->signals, 0u) << "only the named entity's component is told";
+
+    EXPECT_FALSE(State().SetOption(kWorldOptionId, 1)) << "no change, no signal";
+    EXPECT_EQ(component->signals, 1u);
+    // Without the component the option still changes and posts its event.
+    listener.reset();
+    const size_t queued = GetGlobalMessageQueue()->Size();
+    EXPECT_TRUE(State().SetOption(kWorldOptionId, 0));
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);
+    GetGlobalMessageQueue()->Clear();
+    Entity::ResetTypedComponents();
 }
 
 TEST_F(UnlockStateTest, OptionsWithTheirOwnNotificationSendTheirKey) {
