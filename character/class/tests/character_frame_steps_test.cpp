@@ -14,6 +14,7 @@
 #include "events/event_run_counts.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "knowledge/stimulus_ring.h"
 #include "options/target_eval_record.h"
 
 namespace {
@@ -187,6 +188,36 @@ TEST_F(FrameStepsTest, AnIdleCharacterCompletesTheTrackedCharactersOpenRequestNa
     TeamRelations::SetAllied(TeamRelations::GetTable(), 5, 6, false);
     DestroyRequestHolder(tracked.requestSlot);
     tracked.requestSlot = nullptr;
+}
+
+// Every post-world step sounds the character's presence; only a moving character adds the
+// stimulus of its gait (0 stepping, 1 and 2 striding, other gaits none). A character that
+// stopped is not moving.
+TEST_F(FrameStepsTest, ACharacterSoundsItsPresenceAndWhileItMovesItsGait) {
+    struct Walking : StepCharacter {
+        int32_t GetLocomotionMode() const override { return gait; }
+        int32_t gait = 0;
+    } c;
+    c.clock = &clock_;
+    const struct {
+        int32_t state;
+        int32_t gait;
+        int32_t posted;
+    } cases[] = {
+        {Locomotion::kIdle, 0, 1},   {Locomotion::kPreparing, 0, 1}, {Locomotion::kStopped, 0, 1},
+        {Locomotion::kFailed, 1, 1}, {Locomotion::kMoving, 0, 2},    {Locomotion::kMoving, 1, 2},
+        {Locomotion::kMoving, 2, 2}, {Locomotion::kMoving, 3, 1},
+    };
+    for (const auto& k : cases) {
+        Locomotion::SetMoveState(&c, k.state);
+        c.gait = k.gait;
+        const int32_t before = StimulusRing::PostedCount();
+        c.PostWorldStep();
+        EXPECT_EQ(StimulusRing::PostedCount() - before, k.posted)
+            << "state " << k.state << " gait " << k.gait;
+    }
+    Locomotion::Forget(&c);
+    StimulusRing::Clear(GetStimulusRing());
 }
 
 TEST_F(FrameStepsTest, ACharacterBelowTheFallLimitIsNamedAndLeavesTheWorld) {
