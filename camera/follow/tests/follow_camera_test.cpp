@@ -825,16 +825,25 @@ TEST_F(FollowCameraTest, TheSettingsPageShowsTheRecordUntilItIsOnThenReplacesIts
     EXPECT_EQ(page->values.turnScale, tuned_.turnScale) << "an idle page shows what was applied";
 
     page->enabled = 1;
-    page->values.turnScale = 7.0f;
-    page->values.probeRadiusFar = 0.75f;
+    float FollowCameraSettings::*const pageFloats[] = {
+        &FollowCameraSettings::boomRangeMin,   &FollowCameraSettings::boomStickRate,
+        &FollowCameraSettings::boomRangeMax,   &FollowCameraSettings::probeRadiusNear,
+        &FollowCameraSettings::probeRadiusFar, &FollowCameraSettings::turnScale,
+        &FollowCameraSettings::boomStepScale};
+    float value = 0.25f;
+    for (float FollowCameraSettings::*field : pageFloats) page->values.*field = (value += 1.0f);
+    page->values.noAutoTurn = 1;
     page->values.engine.fieldOfView = 40.0f;
     page->values.boomCurve.distance[0] = 9.0f;
+    page->values.boomCurve.key = 77;
     page->values.pivotHeight = 123.0f;  // not a page value
     c.ApplySettings();
-    EXPECT_EQ(c.settings.turnScale, 7.0f);
-    EXPECT_EQ(c.settings.probeRadiusFar, 0.75f);
+    value = 0.25f;
+    for (float FollowCameraSettings::*field : pageFloats) EXPECT_EQ(c.settings.*field, value += 1.0f);
+    EXPECT_EQ(c.settings.noAutoTurn, 1);
     EXPECT_EQ(c.settings.engine.fieldOfView, 40.0f);
     EXPECT_EQ(c.settings.boomCurve.distance[0], 9.0f);
+    EXPECT_EQ(c.settings.boomCurve.key, 77u);
     EXPECT_EQ(c.settings.pivotHeight, tuned_.pivotHeight);
 
     // A reset takes the record's values back onto the page first.
