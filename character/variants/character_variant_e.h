@@ -767,10 +767,9 @@ public:
     void FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) override;
     // Entries per second of the entry's rate; 0 unless both parts are above 0.
     virtual float GetEntryRate() const;
+    // The high ranges while the session's effective level setting is 3, 4 or 5.
     virtual float GetLevelRangeA() const;
     virtual float GetLevelRangeB() const;
-    // The effective level setting GetLevelRange* read (3, 4 and 5 take the high ranges).
-    static inline int32_t levelSetting = 0;
     virtual float GetKindScalar() const;
     virtual bool IsSelectedOrMode4() const;
     virtual void SetSpawnOptionA(bool on);

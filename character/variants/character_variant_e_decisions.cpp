@@ -20,6 +20,7 @@
 #include "gameplay/pointer_list64.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "options/level_settings.h"
 #include "options/tier_record4.h"
 
 namespace {
@@ -115,6 +116,12 @@ std::string DescribePresence() {
 
 const RunSummary::Registration kPresenceSummary{"variant-E presence", &DescribePresence};
 
+// The session's effective level setting is 3, 4 or 5.
+bool TakesHighRanges() {
+    const int32_t level = ResolveLevelSetting(LevelSettings::GetLevelSetting());
+    return level >= 3 && level <= 5;
+}
+
 bool SameKey(const IndexedHandle& a, const IndexedHandle& b) {
     return a.pointer == b.pointer && a.index == b.index && a.generation == b.generation;
 }
@@ -204,12 +211,12 @@ float CharacterVariantE::GetEntryRate() const {
 
 float CharacterVariantE::GetLevelRangeA() const {
     if (requiredEntry == nullptr) return 0.0f;
-    return levelSetting >= 3 && levelSetting <= 5 ? requiredEntry->rangeHighA : requiredEntry->rangeLowA;
+    return TakesHighRanges() ? requiredEntry->rangeHighA : requiredEntry->rangeLowA;
 }
 
 float CharacterVariantE::GetLevelRangeB() const {
     if (requiredEntry == nullptr) return 0.0f;
-    return levelSetting >= 3 && levelSetting <= 5 ? requiredEntry->rangeHighB : requiredEntry->rangeLowB;
+    return TakesHighRanges() ? requiredEntry->rangeHighB : requiredEntry->rangeLowB;
 }
 
 float CharacterVariantE::GetKindScalar() const {

@@ -9,6 +9,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/option_hooks.h"
 #include "engine/core/services.h"
+#include "engine/data/localization.h"
 #include "engine/data/profile_registry.h"
 #include "engine/data/profile_store.h"
 #include "engine/data/progress_lists.h"
@@ -104,6 +105,18 @@ protected:
     OptionUnlockList optionList_;
     ScopedAssertThrow assertThrow_;
 };
+
+TEST_F(UnlockStateTest, ExportedRowsWriteEachCostInTheLanguagesNumberFormat) {
+    Localization::Reset();
+    Localization::AddText("english", 0xdf10d34a297932cf, ",");
+    Localization::SetLanguage("english");
+    options_[0].cost = 12500;
+    OptionRow rows[5] = {};
+    ASSERT_EQ(ExportOptionRows(rows), 5);
+    EXPECT_STREQ(rows[0].costText, "12,500");
+    EXPECT_STREQ(rows[2].costText, "3");
+    Localization::Reset();
+}
 
 TEST_F(UnlockStateTest, TheBudgetSumsItsEightTerms) {
     EXPECT_EQ(State().ComputeBudget(false), 0);

@@ -35,13 +35,12 @@ bool DeviceOutput::PushFront(int32_t index) {
     return true;
 }
 
-bool DeviceOutput::PushBack(int32_t index) {
+void DeviceOutput::PushBack(int32_t index) {
     SpinHold lock(&queueLock);
-    if (count >= capacity) return false;
+    if (count >= capacity) return;
     items[tail] = index;
     tail = tail + 1 >= capacity ? 0 : tail + 1;
     ++count;
-    return true;
 }
 
 bool DeviceOutput::PopFront(int32_t* taken) {

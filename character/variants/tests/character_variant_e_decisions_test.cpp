@@ -15,6 +15,7 @@
 #include "engine/world/kind_counts.h"
 #include "engine/world/messages.h"
 #include "engine/world/selected_record.h"
+#include "options/level_settings.h"
 #include "options/tier_record4.h"
 #include "world/tests/sensed_knowledge.h"
 
@@ -338,13 +339,20 @@ TEST_F(VariantEDecisionTest, SmallAnswersReadTheEntryAndFlags) {
     entry_.rangeHighA = 2.0f;
     entry_.rangeLowB = 3.0f;
     entry_.rangeHighB = 4.0f;
-    for (int32_t level : {0, 2, 3, 5, 6}) {
-        CharacterVariantE::levelSetting = level;
-        const bool high = level >= 3 && level <= 5;
+    for (int32_t level : {0, 2, 3, 5}) {
+        LevelSettings::SetLevelSetting(level);
+        const bool high = level >= 3;
         EXPECT_FLOAT_EQ(character_.GetLevelRangeA(), high ? 2.0f : 1.0f) << level;
         EXPECT_FLOAT_EQ(character_.GetLevelRangeB(), high ? 4.0f : 3.0f) << level;
     }
-    CharacterVariantE::levelSetting = 0;
+    // Setting 6 stands for the smallest of the categories' levels.
+    LevelSettings::SetLevelSetting(LevelSettings::kPerCategory);
+    for (int32_t category = 0; category < LevelSettings::kCategoryCount; ++category)
+        LevelSettings::SetCategoryLevel(category, 4);
+    EXPECT_FLOAT_EQ(character_.GetLevelRangeA(), 2.0f);
+    LevelSettings::SetCategoryLevel(2, 1);
+    EXPECT_FLOAT_EQ(character_.GetLevelRangeB(), 3.0f);
+    LevelSettings::Reset();
 
     character_.variantFlagsA = 0;
     character_.SetSpawnOptionB(true);

@@ -304,6 +304,8 @@ TEST_F(VariantEApproachTest, AKindOneRequestIsTakenWhileTheLocalPlayersControlle
         controller.valid = c.valid;
         EXPECT_EQ(character_.AcceptsRequest(kindOne), c.expected) << c.what;
     }
+    controller.flags = 0x30;
+    controller.valid = 1;
     EXPECT_FALSE(character_.AcceptsRequest(kindTwo)) << "another kind is the base's to answer";
     PlayerEntityClass = savedPlayer;
     EXPECT_FALSE(character_.AcceptsRequest(kindOne)) << "the controlled entity is no player";

@@ -90,6 +90,18 @@ const RingCase kRingCases[] = {
      {{Step::kPlay, 2}, {Step::kPlay, 4}, {Step::kPlay, 6}, {Step::kRemove, 7}},
      {2, 4, 6},
      {"reset 2", "start 2"}},
+    // Twice round: the second putting back runs the tail past the end of the store.
+    {"RemovingAnIndexNotQueuedTwiceRestoresTheRing",
+     {{Step::kPlay, 1},
+      {Step::kPlay, 2},
+      {Step::kPlay, 3},
+      {Step::kPlay, 4},
+      {Step::kPlay, 5},
+      {Step::kPlay, 6},
+      {Step::kRemove, 7},
+      {Step::kRemove, 7}},
+     {6, 5, 4, 3, 2, 1},
+     {"reset 1", "start 1", "reset 6", "start 6"}},
     {"RemovingOnlyTheFirstOccurrence",
      {{Step::kPlay, 3}, {Step::kPlay, 1}, {Step::kPlay, 3}, {Step::kRemove, 3}},
      {1, 3},
@@ -175,8 +187,18 @@ TEST_F(LightingTest, ActivationReplaysTheFrontOrShowsIdleWithThePulseWhenAskedFo
     SetActivationPulsePredicate([] { return true; });
     output.Activate();
     EXPECT_EQ(Queue(&output), std::vector<int32_t>({1, 0}));
+    LightingEffect* const made = output.effects[0];
     output.Activate();
     EXPECT_EQ(journal.events.back(), "start 1");  // the front again
+    EXPECT_EQ(output.effects[0], made) << "a connected output keeps the effects it has";
+}
+
+TEST_F(LightingTest, StoppingAnOutputThatNeverStartedLeavesItAlone) {
+    Journal journal;
+    NotingOutput output(&journal);
+    output.Connect();
+    output.Stop();
+    EXPECT_EQ(output.connected.load(), 1);
 }
 
 TEST_F(LightingTest, StartBuildsEffectsOnlyWhenConnectedAndALateConnectionBuildsThem) {

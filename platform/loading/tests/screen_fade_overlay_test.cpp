@@ -14,6 +14,7 @@
 #include "engine/world/world.h"
 #include "platform/lighting/tests/lighting_fixture.h"
 #include "platform/loading/screen_fade_companion.h"
+#include "tables/render_state_table.h"
 
 namespace {
 
@@ -420,6 +421,26 @@ TEST_F(ScreenFadeTest, WithoutATargetNothingIsDrawn) {
     ScreenFadeOverlay::DrawOpacity(overlay_, 0.25f, &target_);
     EXPECT_EQ(ScreenQuads::Count(), before + 1);
     EXPECT_FLOAT_EQ(ScreenQuads::LastOpacity(), 0.75f);
+}
+
+TEST_F(ScreenFadeTest, TheCoverIsDrawnWithTheFirstSharedSubStates) {
+    const SharedRenderSubStates& shared = GetSharedRenderSubStates();
+    for (bool throughDraw : {true, false}) {
+        SCOPED_TRACE(throughDraw);
+        ScreenQuads::Reset();
+        if (throughDraw) {
+            ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+            ScreenFadeOverlay::Draw(overlay_, &target_);
+        } else {
+            ScreenFadeOverlay::DrawOpacity(overlay_, 0.5f, &target_);
+        }
+        ASSERT_EQ(ScreenQuads::Count(), 1);
+        const ScreenQuads::Quad quad = ScreenQuads::LastQuad();
+        EXPECT_EQ(quad.raster, &shared.rasters[0]);
+        EXPECT_EQ(quad.depthStencil, &shared.depthStencils[0]);
+        EXPECT_EQ(quad.target, &shared.targets[0]);
+        EXPECT_NE(quad.callback, nullptr);
+    }
 }
 
 }  // namespace
