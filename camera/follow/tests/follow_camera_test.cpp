@@ -8,6 +8,8 @@
 #include <string>
 
 #include "camera/follow/camera_math.h"
+#include "camera/follow/follow_camera_tuning.h"
+#include "camera/views/view_overrides.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/core/assert.h"
@@ -733,13 +735,69 @@ TEST_F(FollowCameraTest, TheDevelopersStickReplacesTheCameraStickAndTheSlowOptio
         c.ApplyLookInput(&v, &frame.input, Vec4{}, true, kWorldForward, 0.0f, &frame);
         return c.inputResponse;
     };
+    // Either value of the pair counts as input.
     FollowCameraGlobals::stickOverride[0] = 0.0f;
+    FollowCameraGlobals::stickOverride[1] = 0.6f;
+    EXPECT_TRUE(c.ApplyLookInput(&view, &idle.input, Vec4{}, true, kWorldForward, 0.0f, &idle));
+    FollowCameraGlobals::stickOverride[1] = 0.0f;
     const CameraFrameContext pushed = Context(0.0f, 0.6f);
     const float fast = response(pushed);
     const float still = response(idle);
     FollowCameraGlobals::slowInputResponse = 1;
     EXPECT_GT(fast, still);
     EXPECT_EQ(response(pushed), still);
+}
+
+// A locked view, or one with a blocker while the value is below the limit, takes no input at all.
+TEST_F(FollowCameraTest, ALockedOrBlockedViewIgnoresTheStick) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    WorldEntity lock;
+    lock.typeRecord = TypeRegistry::RecordOf(TypeRegistry::Find(kLookLockTypeHash));
+    WorldEntity blocker;
+    blocker.typeRecord = TypeRegistry::RecordOf(LookBlockerClasses::Blocker(0));
+    const CameraFrameContext pushed = Context(0.8f, 0.6f);
+    struct Case {
+        WorldEntity* entity;
+        float value;
+        bool takesInput;
+    };
+    for (const Case& k :
+         {Case{&lock, 1.0f, false}, Case{&blocker, FollowCameraTuning::kLookBlockerLimit - 0.01f, false},
+          Case{&blocker, FollowCameraTuning::kLookBlockerLimit, true}}) {
+        *GetViewCameraContext(0) = CameraContext{};
+        CameraContext::AddEntity(GetViewCameraContext(0), k.entity->GetHandle());
+        SetEntityActivity(k.entity, 1);
+        c.zoom = 0.5f;
+        Vec4 view = kWorldForward;
+        EXPECT_EQ(c.ApplyLookInput(&view, &pushed.input, Vec4{}, true, kWorldForward, k.value, &pushed),
+                  k.takesInput)
+            << k.value;
+        EXPECT_EQ(c.zoom != 0.5f, k.takesInput) << k.value;
+        SetEntityActivity(k.entity, 0);
+    }
+    *GetViewCameraContext(0) = CameraContext{};
+}
+
+// Recent input is stamped again by a sideways stick only; an old stamp is left.
+TEST_F(FollowCameraTest, ASidewaysStickRenewsOnlyARecentLookInputStamp) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    const GameTime now = clock_->time;
+    struct Case {
+        double ago;
+        float h;
+        bool renewed;
+    };
+    for (const Case& k :
+         {Case{0.1, 0.0f, false}, Case{0.1, 0.7f, true}, Case{0.5, 0.7f, false}, Case{0.6, 0.7f, false}}) {
+        c.lastLookInputTime = now - SecondsToTime(k.ago);
+        const GameTime before = c.lastLookInputTime;
+        const CameraFrameContext frame = Context(k.h, 0.0f);
+        Vec4 view = kWorldForward;
+        c.ApplyLookInput(&view, &frame.input, Vec4{}, true, kWorldForward, 0.0f, &frame);
+        EXPECT_EQ(c.lastLookInputTime, k.renewed ? now : before) << k.ago << " " << k.h;
+    }
 }
 
 TEST_F(FollowCameraTest, ALookRequestTellsTheActiveCamerasLookNotifyComponent) {
@@ -767,16 +825,25 @@ TEST_F(FollowCameraTest, TheSettingsPageShowsTheRecordUntilItIsOnThenReplacesIts
     EXPECT_EQ(page->values.turnScale, tuned_.turnScale) << "an idle page shows what was applied";
 
     page->enabled = 1;
-    page->values.turnScale = 7.0f;
-    page->values.probeRadiusFar = 0.75f;
+    float FollowCameraSettings::*const pageFloats[] = {
+        &FollowCameraSettings::boomRangeMin,   &FollowCameraSettings::boomStickRate,
+        &FollowCameraSettings::boomRangeMax,   &FollowCameraSettings::probeRadiusNear,
+        &FollowCameraSettings::probeRadiusFar, &FollowCameraSettings::turnScale,
+        &FollowCameraSettings::boomStepScale};
+    float value = 0.25f;
+    for (float FollowCameraSettings::*field : pageFloats) page->values.*field = (value += 1.0f);
+    page->values.noAutoTurn = 1;
     page->values.engine.fieldOfView = 40.0f;
     page->values.boomCurve.distance[0] = 9.0f;
+    page->values.boomCurve.key = 77;
     page->values.pivotHeight = 123.0f;  // not a page value
     c.ApplySettings();
-    EXPECT_EQ(c.settings.turnScale, 7.0f);
-    EXPECT_EQ(c.settings.probeRadiusFar, 0.75f);
+    value = 0.25f;
+    for (float FollowCameraSettings::*field : pageFloats) EXPECT_EQ(c.settings.*field, value += 1.0f);
+    EXPECT_EQ(c.settings.noAutoTurn, 1);
     EXPECT_EQ(c.settings.engine.fieldOfView, 40.0f);
     EXPECT_EQ(c.settings.boomCurve.distance[0], 9.0f);
+    EXPECT_EQ(c.settings.boomCurve.key, 77u);
     EXPECT_EQ(c.settings.pivotHeight, tuned_.pivotHeight);
 
     // A reset takes the record's values back onto the page first.
