@@ -16,6 +16,7 @@
 #include "engine/core/services.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/tests/json_data.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -351,6 +352,34 @@ TEST_F(FollowCameraTest, UpdateBuildsTheFanAndSubmitsItAsOneBatch) {
     EXPECT_LT((c.probes[10].start + c.probes[10].segment).y, (c.probes[6].start + c.probes[6].segment).y);
 }
 
+TEST_F(FollowCameraTest, TheCameraDebugViewDrawsThePivotTwiceAndTheTarget) {
+    Frame();
+    DebugDraw::Clear();
+    clock_->time += clock_->timeStep;
+    const CameraFrameContext context = Context();
+    camera_->Update(&context);
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u) << "the view's debug flag is off";
+
+    GetViewCameraContext(0)->debugDraw = 1;
+    clock_->time += clock_->timeStep;
+    camera_->Update(&context);
+    const FollowCamera& c = *camera_;
+    ASSERT_EQ(DebugDraw::SphereCount(), 3u);
+    struct Shape {
+        Vec4 centre;
+        uint32_t colour;
+    };
+    const Shape shapes[] = {
+        {c.probeSetUp[1], 0xff0000ff}, {c.probeSetUp[1], 0xff00ffff}, {c.probeSetUp[2], 0xffff0000}};
+    for (size_t i = 0; i < 3; ++i) {
+        const DebugSphere drawn = DebugDraw::SphereAt(i);
+        EXPECT_EQ(drawn.colour, shapes[i].colour) << i;
+        EXPECT_EQ(drawn.centre.z, shapes[i].centre.z) << i;
+        EXPECT_EQ(drawn.radius, c.probeRadius) << i;
+    }
+    DebugDraw::Clear();
+}
+
 TEST_F(FollowCameraTest, TheFilterMaskFollowsTheModeFlagAndTheCharactersTest) {
     struct Case {
         uint8_t modeFlag;
@@ -537,6 +566,21 @@ TEST_F(FollowCameraTest, BoomSearchesStepTowardTheParameterThatMeetsTheirAim) {
         const Vec4 through = PointThroughLookOffset(wanted, kWorldUp, 0.0f);
         EXPECT_NEAR(c.FindBoomParameterWithOffset(through, 0.7f), wanted, 0.01f) << wanted;
     }
+
+    // The offset search says each step it takes; the plain one says nothing.
+    auto stepLines = [](const ScopedLogCapture& capture) {
+        int32_t lines = 0;
+        for (const LogLine& line : capture.Lines()) lines += line.text.rfind("boom search: ", 0) == 0 ? 1 : 0;
+        return lines;
+    };
+    {
+        ScopedLogCapture capture;
+        c.FindBoomParameter(LookDirection(0.2f, 0.2f));
+        EXPECT_EQ(stepLines(capture), 0);
+    }
+    ScopedLogCapture capture;
+    c.FindBoomParameterWithOffset(PointThroughLookOffset(0.2f, kWorldUp, 0.0f), 0.7f);
+    EXPECT_GT(stepLines(capture), 0);
 }
 
 TEST_F(FollowCameraTest, BoomStepsStayInsideTheCurve) {
