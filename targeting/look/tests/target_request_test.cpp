@@ -260,6 +260,7 @@ TEST_F(TargetRequestTest, APassengerBesideThePlayersCharacterLooksOutOfTheCarrie
     EXPECT_LT(out.first.y, eye.position.y);
     EXPECT_EQ(out.second, out.first);
     const float oneSide = out.first.x - eye.position.x;
+    EXPECT_GT(oneSide, 0.0f) << "without the coin it turns toward the first axis";
     request_.flags |= TargetRequest::kSideCoin;
     TargetRequest::Resolve(&request_, &out, &character_);
     EXPECT_FLOAT_EQ(out.first.x - eye.position.x, -oneSide) << "the coin turns it to the other side";
