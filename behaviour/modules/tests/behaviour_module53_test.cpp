@@ -1146,17 +1146,18 @@ TEST_F(RouteGuideTest, TheArrivalDirectionBlendsTheRouteWithThePathsEnd) {
     module_->arrivedPointIndex = 2;
     Module::GetPointEntry(module_, 2)->optionFlags = 0;
     FixedPath path;
-    path.count = 2;
+    path.count = 3;
+    path.points[0] = Vec4{5.0f, 0.0f, -7.0f, 1.0f};  // far back: only the last step counts
     guide_.path = &path;
     const struct {
-        Vec4 end;  // the path's last step, from (0, 0, 0)
+        Vec4 end;  // the path's last step, from its second point (0, 0, 0)
         float degrees;
     } cases[] = {
         {Vec4{1.0f, 0.0f, 0.0f, 1.0f}, 45.0f},    // across the route (+x against +z): half way
         {Vec4{0.02f, 0.0f, 1.0f, 1.0f}, 89.43f},  // nearly along it: the straight blend
     };
     for (const auto& k : cases) {
-        path.points[1] = k.end;
+        path.points[2] = k.end;
         int32_t side = 0;
         const Vec4 direction = Module::ComputeMoveDirection(module_, &guide_, &side);
         EXPECT_NEAR(DegreesFromX(direction), k.degrees, 0.05f);
@@ -1209,4 +1210,35 @@ TEST_F(RouteGuideTest, TheWalkSetsThePaceFollowsTheTargetAndEngages) {
     UnregisterNamedMessageListener(0xed67409151e9d3df, count, &legs);
     guide_.eventTracker = nullptr;
     Entity::ForgetState(&guide_);
+}
+
+// Held at its gate the walk keeps its leg and stays; without a target it starts no leg and
+// does not engage.
+TEST_F(RouteGuideTest, AWalkHeldAtItsGateOrWithoutATargetWaits) {
+    EventTracker tracker;
+    guide_.eventTracker = &tracker;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(module_->runner.GetCurrentDescriptor(), Module::WalkState());
+    ASSERT_NE(Character::GetCurrentMoveToTask(&guide_), nullptr);
+    CharacterComponentG gate;
+    gate.open = 1;
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    table->componentG = &gate;
+    guide_.componentTable = table;
+    settings_.progressGate = 1;
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner)) << "held at the gate, still walking";
+    EXPECT_FALSE(module_->runner.HasPendingSwitch());
+    settings_.progressGate = 0;
+    table->componentG = nullptr;
+
+    EventTracker::StoreId(&tracker, 0x77, 1);
+    module_->targetPointIndex = -1;
+    TaskControllerBase::CancelCurrent(guide_.taskController);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "no leg, no engagement";
+    EXPECT_EQ(Character::GetCurrentMoveToTask(&guide_), nullptr);
+    guide_.eventTracker = nullptr;
 }
