@@ -1242,3 +1242,24 @@ TEST_F(RouteGuideTest, AWalkHeldAtItsGateOrWithoutATargetWaits) {
     EXPECT_EQ(Character::GetCurrentMoveToTask(&guide_), nullptr);
     guide_.eventTracker = nullptr;
 }
+
+// Going back for a lagging follower: even the wait point nearest the lead is gone back to only
+// once the follower has been away longer than its distance allows.
+TEST_F(RouteGuideTest, TheGuideGoesBackToAWaitPointOnlyForAFollowerAwayTooLong) {
+    settings_.waitAtWaitPoints = 1;
+    settings_.waitLeadMargin = 25.0f;
+    settings_.waitFollowerDistanceLimit = 100.0f;
+    settings_.waitPaceLimit = 1000.0f;
+    follower_.transform.position = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    guide_.transform.position = Vec4{0.0f, 0.0f, 35.0f, 1.0f};
+    guide_.activityStamp = g_now - SecondsToTime(20.0);
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));  // the table
+    for (const bool awayLong : {false, true}) {
+        SCOPED_TRACE(awayLong);
+        module_->targetPointIndex = 4;
+        module_->lastNearTime = awayLong ? g_now - SecondsToTime(900.0) : g_now;
+        ASSERT_TRUE(module_->Update(&guide_));
+        EXPECT_EQ(module_->targetPointIndex, awayLong ? 2 : 4);
+    }
+}
