@@ -8,6 +8,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/variants/character_variants.h"
@@ -16,13 +17,16 @@
 #include "engine/actors/step_driver.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/services.h"
+#include "engine/data/activity_postings.h"
 #include "engine/platform/down_report.h"
 #include "engine/platform/session.h"
 #include "engine/players/reference_list.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/view_grid.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
 #include "engine/world/vitals_component.h"
+#include "engine/world/world.h"
 #include "entities/base/owner_action.h"
 #include "entities/events/event_message.h"
 #include "events/service/deferred_queue_store.h"
@@ -250,6 +254,46 @@ TEST_F(EventEvaluation, TheDealerOfTheHitIsTold) {
 // In a session the victim's entry notes each hit by the peer that plays the source, and a
 // character that goes down is reported with its attacker's peer and the other peers of the
 // session; offline the list is left alone and nothing is reported.
+// A variant-C character the hit it takes leaves blocked.
+class BlockedByItsHit : public CharacterVariantC {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    void ApplyEventHit(const EventMessage*, HitResult*, bool, bool) override { blocked = true; }
+    bool blocked = false;
+};
+
+// A hit the award table takes and that leaves the character blocked is marked above it for
+// the developer, only while the switch is on.
+TEST_F(EventEvaluation, AnAwardedDownIsMarkedAboveTheCharacterOnlyWithTheSwitch) {
+    ActivityTable awards;
+    NameRegistry::Register(0xe9567600eca8e4b5, &awards);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        BlockedByItsHit c;
+        c.clock = &clock_;
+        c.vitals.points = 100;
+        c.transform.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+        HitDebugDrawSwitch = on ? 1 : 0;
+        DebugDraw::Clear();
+        EventMessage e(0);
+        e.source = source_.GetHandle();
+        e.hit.amount = 5.0f;
+        NamedMessage m;
+        m.id = kEventMessageId;
+        TypedValue::Assign(&m.args[0], &e);
+        m.argCount = 1;
+        Character::HandleEventMessage(&c, &m);
+        ASSERT_EQ(awards.postings, on ? 2u : 1u) << "the award table took the hit";
+        ASSERT_EQ(DebugDraw::SphereCount(), on ? 1u : 0u);
+        if (on) {
+            EXPECT_GT(DebugDraw::SphereAt(0).centre.y, 1.0f) << "above the character";
+        }
+    }
+    HitDebugDrawSwitch = 0;
+    NameRegistry::Register(0xe9567600eca8e4b5, nullptr);
+    DebugDraw::Clear();
+}
+
 class SessionEvents : public EventEvaluation {
 protected:
     void SetUp() override {
