@@ -113,6 +113,7 @@ class TaskController;
 struct FocusTransform;
 struct LayoutNameList;
 struct SettingsRecord;
+struct CharacterRequest;
 class TaskNode;
 struct AnimPlayback;
 struct BlendStack;
@@ -1096,8 +1097,9 @@ public:
     virtual void OnLeave() {}
     // The developer tools' action on the character, run from the world's debug actions.
     virtual void OnDebugAction() {}
-    // Fills the description a replacement is spawned from.
-    virtual void FillReplacementRecord(TargetEvalRecord* record) const;
+    // Fills the evaluation record that describes the character (a replacement is spawned from
+    // it): its kind, class word, type code, place, whether it can be selected, team and link.
+    static void FillTargetEvalRecord(const Character* character, TargetEvalRecord* record);
     // The record marked before the world replaces or destroys the character, or null.
     virtual CharacterReplacementRecord* GetReplacementRecord() const { return nullptr; }
 
@@ -4901,7 +4903,6 @@ public:
     uint8_t linkedClassFlag = 0;           // the class-flag record's word: the link names the class
     uint8_t presentationLevel = 0;         // the visibility level handed to the engine's presentation
     float externalLevel = 0.0f;
-    float lastPoseSpeed = 0.0f;  // the speed word of the animation's first pose record
     // The update.
     GameTime playerLookupStamp = kNeverTime;
     uint64_t characterLookup = static_cast<uint64_t>(kNeverTime);
@@ -5358,9 +5359,10 @@ public:
     // Sends the navigation toward the target the tuning names (an entity, else an object found
     // by its key), or clears its target; the navigation's route lock (navFlags bit 2) is cleared.
     static void ApplyPendingNavTarget(Character* character);
-    static constexpr uint8_t kLinkedStateNeedsHitGate = 0x10;      // updateFlagsB
-    static constexpr uint8_t kNavRouteLocked = 0x04;               // navFlags
-    static constexpr uint64_t kRouteStateBit = uint64_t{1} << 34;  // stateFlags
+    static constexpr uint8_t kLinkedStateNeedsHitGate = 0x10;                 // updateFlagsB
+    static constexpr uint8_t kNavRouteLocked = 0x04;                          // navFlags
+    static constexpr uint64_t kRouteStateBit = uint64_t{1} << 34;             // stateFlags
+    static constexpr uint64_t kSpawnCoordinatedStateBit = uint64_t{1} << 32;  // stateFlags, set at spawn
     NavigationFocus navigationFocus;
     NavigationTarget navigationTarget;
     // The ids of the entities whose route bit stands in for an unlinked character's own.
@@ -5534,6 +5536,32 @@ public:
     virtual bool AnswersMarkerQueryA() const { return false; }
     virtual bool AnswersMarkerQueryB() const { return false; }
     // ---- end h83e ----
+    // ---- h84h: the bases variant E builds on ----
+    // The request acceptance: the character's own request test for the request's requester;
+    // a class may accept more.
+    virtual bool AcceptsRequest(const CharacterRequest& request) const;
+    // The object the engine keeps for the character, which holds a reaction back; the root
+    // keeps none.
+    virtual const void* GetEngineObject() const { return nullptr; }
+    // The range query (a, flag, b): the root's range is a as given.
+    virtual float QueryRange(float a, int32_t flag, float b) const {
+        (void)flag;
+        (void)b;
+        return a;
+    }
+    // The distance value into out: the root has no value of its own, leaves out as it is and
+    // answers whether the caller asked for one (flag).
+    virtual bool EvaluateDistanceValue(float* out, bool flag) {
+        (void)out;
+        return flag;
+    }
+    // The tag ids after the first count, never past capacity; the root appends none.
+    virtual int32_t AppendTagIds(uint64_t* ids, int32_t count, int32_t capacity) const {
+        (void)ids;
+        (void)capacity;
+        return count;
+    }
+    // ---- end h84h ----
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the

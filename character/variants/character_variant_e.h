@@ -18,6 +18,7 @@
 #include "engine/world/sensor_set.h"
 
 class NavigationHelper;
+struct CharacterRequest;
 struct PresencePoolRecord;
 struct InteractionPointQuery;
 struct SpawnDefinition;
@@ -727,6 +728,11 @@ public:
     float GetNavPointValue() const;
     // What behaviour modules ask before noticing an entity or approaching the target.
     virtual bool CanNoticeEntity(const WorldEntity* entity);
+    // A kind-1 request is taken while the local player's controlled entity has a valid player
+    // controller with flag bit 4 or 5; any other goes to the base.
+    static constexpr int32_t kPlayerDrivenRequestKind = 1;
+    static constexpr uint32_t kPlayerDrivenFlags = 0x30;
+    bool AcceptsRequest(const CharacterRequest& request) const override;
     virtual bool CanApproachTarget(bool ignoreMinimum);
     // The approach pose from a record (its known transform; false while it knows no place),
     // and the point the character walks up to (the primary record's position; zero without).
@@ -760,18 +766,17 @@ public:
     bool IsActionPermitted(bool basePermits);
     void FillRecordSource(RecordSource* record, uint64_t a, uint64_t b) override;
     // Entries per second of the entry's rate; 0 unless both parts are above 0.
-    float GetEntryRate() const;
-    float GetLevelRangeA() const;
-    float GetLevelRangeB() const;
-    // The effective level setting GetLevelRange* read (3, 4 and 5 take the high ranges).
-    static inline int32_t levelSetting = 0;
-    float GetKindScalar() const;
-    bool IsSelectedOrMode4() const;
-    void SetSpawnOptionA(bool on);
-    void SetSpawnOptionB(bool on);
-    bool IsSpawnOptionA() const { return (variantFlagsA & kOptionA) != 0; }
-    bool IsSpawnOptionB() const { return (variantFlagsA & kOptionB) != 0; }
-    void SetFlagB0(bool on);
+    virtual float GetEntryRate() const;
+    // The high ranges while the session's effective level setting is 3, 4 or 5.
+    virtual float GetLevelRangeA() const;
+    virtual float GetLevelRangeB() const;
+    virtual float GetKindScalar() const;
+    virtual bool IsSelectedOrMode4() const;
+    virtual void SetSpawnOptionA(bool on);
+    virtual void SetSpawnOptionB(bool on);
+    virtual bool IsSpawnOptionA() const { return (variantFlagsA & kOptionA) != 0; }
+    virtual bool IsSpawnOptionB() const { return (variantFlagsA & kOptionB) != 0; }
+    virtual void SetFlagB0(bool on);
     static constexpr uint64_t kKindTag = 0x4796e7e7f101f4a3;
     // The stance profile of kProfileSet for the current item, copied into the stance block as
     // variant A's is, except block word 25, which this class keeps.
@@ -789,18 +794,28 @@ public:
     void BindAnimationParameters(SpawnResult* out, AnimationComponent* node, int32_t a) override;
     static constexpr uint64_t kTuningSwitch = 0x35dcc07ecb61c66e;
     bool IsTuningFlagActive(int32_t a, int32_t b, int32_t c) const override;
-    bool IsFlagB0WithFeature() const;
+    virtual bool IsFlagB0WithFeature() const;
     // The entity's feature bits these answers read (bit 10: tuning, bit 32: the flag's feature).
     uint64_t featureWord = 0;
-    GameTime* GetLastContactStamp(GameTime* out) const { return &(*out = lastContactStamp); }
-    void SetLastContactStamp(GameTime stamp) { lastContactStamp = stamp; }
-    GameTime* GetReportStamp(GameTime* out) const { return &(*out = reportStamp); }
-    void SetReportStamp(GameTime stamp) { reportStamp = stamp; }
-    uint64_t* GetEntryValue(uint64_t* out) const {
+    virtual GameTime* GetLastContactStamp(GameTime* out) const { return &(*out = lastContactStamp); }
+    virtual void SetLastContactStamp(GameTime stamp) { lastContactStamp = stamp; }
+    virtual GameTime* GetReportStamp(GameTime* out) const { return &(*out = reportStamp); }
+    virtual void SetReportStamp(GameTime stamp) { reportStamp = stamp; }
+    virtual uint64_t* GetEntryValue(uint64_t* out) const {
         return &(*out = requiredEntry != nullptr ? requiredEntry->entryValue : 0);
     }
-    uint64_t* GetKindTag(uint64_t* out) const { return &(*out = kKindTag); }
-    Vec4* GetDefaultVector4(Vec4* out) const { return &(*out = Vec4{0.5f, 0.5f, 0.5f, 1.0f}); }
+    virtual uint64_t* GetKindTag(uint64_t* out) const { return &(*out = kKindTag); }
+    virtual Vec4* GetDefaultVector4(Vec4* out) const { return &(*out = Vec4{0.5f, 0.5f, 0.5f, 1.0f}); }
+    // The class's fixed answers, named for the value each gives, and its empty operation.
+    virtual int32_t* GetFixedTwo(int32_t* out) const { return &(*out = 2); }
+    virtual int32_t* GetFixedZero(int32_t* out) const { return &(*out = 0); }
+    virtual int32_t GetFixedOne() const { return 1; }
+    virtual int32_t* GetSecondFixedTwo(int32_t* out) const { return &(*out = 2); }
+    virtual int32_t GetFixedTwoValue() const { return 2; }
+    virtual bool AnswersFalseA() const { return false; }
+    virtual bool AnswersFalseB() const { return false; }
+    virtual bool AnswersTrue() const { return true; }
+    virtual void DoNothing() {}
     // The slot records of the class's default reference, then the engine's own binding; the
     // result of the first that fails, or success.
     void BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag) override;
@@ -831,21 +846,21 @@ public:
     static const TypeRecord* StaticType();
     // Four bytes for each word the kind's count names; without a count, by type kind.
     virtual int32_t GetBlockSize() const;
-    // The distance value after the base's (which the caller asked with its flag on and passes
-    // as baseSucceeded, its value in *out): a kind-6 character takes its signal settings'
-    // range curve at the player's distance, unless useModule and the module says none.
+    // The distance value after the base's (asked with its flag on; false when it gives none):
+    // a kind-6 character takes its signal settings' range curve at the player's distance,
+    // unless useModule and the module says none.
     static constexpr uint64_t kNoDistanceValueQuery = 0x7fdc2907245203ef;
     static constexpr uint64_t kFallbackSignalSettings = 0x192254b8f50983bd;
-    bool EvaluateDistanceValue(float* out, bool useModule, bool baseSucceeded);
-    // After the base appended its ids (count is its new count): a character of the tag set
-    // kFourTagSet appends kFourTagIds, none past capacity. Answers the count.
+    bool EvaluateDistanceValue(float* out, bool useModule) override;
+    // After the base's ids: a character of the tag set kFourTagSet appends kFourTagIds, none
+    // past capacity. Answers the count.
     static constexpr uint64_t kFourTagSet = 0xb189c44c2b28973c;
     static const uint64_t kFourTagIds[4];
-    int32_t AppendTagIds(uint64_t* ids, int32_t count, int32_t capacity) const;
+    int32_t AppendTagIds(uint64_t* ids, int32_t count, int32_t capacity) const override;
     // The tag set the character belongs to; 0 while it belongs to none.
     virtual uint64_t QueryTagSet() const { return 0; }
-    // A range the base's range query gave, scaled by the current tier's range scale.
-    float GetScaledRange(float baseRange) const;
+    // The base's range query (a, 0, b), scaled by the current tier's range scale.
+    virtual float GetScaledRange(float a, float b) const;
     // Whether the knowledge's records hold any entity; never while one of the three
     // kBlindModules is active. The three query words reach the knowledge's record query, which
     // here lists every valid record of the active range.

@@ -20,6 +20,7 @@
 #include "gameplay/pointer_list64.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "options/level_settings.h"
 #include "options/tier_record4.h"
 
 namespace {
@@ -115,6 +116,12 @@ std::string DescribePresence() {
 
 const RunSummary::Registration kPresenceSummary{"variant-E presence", &DescribePresence};
 
+// The session's effective level setting is 3, 4 or 5.
+bool TakesHighRanges() {
+    const int32_t level = ResolveLevelSetting(LevelSettings::GetLevelSetting());
+    return level >= 3 && level <= 5;
+}
+
 bool SameKey(const IndexedHandle& a, const IndexedHandle& b) {
     return a.pointer == b.pointer && a.index == b.index && a.generation == b.generation;
 }
@@ -204,12 +211,12 @@ float CharacterVariantE::GetEntryRate() const {
 
 float CharacterVariantE::GetLevelRangeA() const {
     if (requiredEntry == nullptr) return 0.0f;
-    return levelSetting >= 3 && levelSetting <= 5 ? requiredEntry->rangeHighA : requiredEntry->rangeLowA;
+    return TakesHighRanges() ? requiredEntry->rangeHighA : requiredEntry->rangeLowA;
 }
 
 float CharacterVariantE::GetLevelRangeB() const {
     if (requiredEntry == nullptr) return 0.0f;
-    return levelSetting >= 3 && levelSetting <= 5 ? requiredEntry->rangeHighB : requiredEntry->rangeLowB;
+    return TakesHighRanges() ? requiredEntry->rangeHighB : requiredEntry->rangeLowB;
 }
 
 float CharacterVariantE::GetKindScalar() const {
@@ -286,8 +293,8 @@ int32_t CharacterVariantE::GetBlockSize() const {
     }
 }
 
-bool CharacterVariantE::EvaluateDistanceValue(float* out, bool useModule, bool baseSucceeded) {
-    if (!baseSucceeded) return false;
+bool CharacterVariantE::EvaluateDistanceValue(float* out, bool useModule) {
+    if (!Character::EvaluateDistanceValue(out, true)) return false;
     if (TypeKindOf(this) != 6) return true;
     if (useModule && SendToActiveModule(this, kNoDistanceValueQuery)) {
         *out = 0.0f;
@@ -311,6 +318,7 @@ const uint64_t CharacterVariantE::kFourTagIds[4] = {0xdd9e15f5d4c84b4c, 0x64ca56
                                                     0x124ca5e2733ec461, 0x37c198f8547b6d75};
 
 int32_t CharacterVariantE::AppendTagIds(uint64_t* ids, int32_t count, int32_t capacity) const {
+    count = Character::AppendTagIds(ids, count, capacity);
     if (QueryTagSet() != kFourTagSet) return count;
     for (uint64_t id : kFourTagIds) {
         if (count >= capacity) break;
@@ -319,8 +327,8 @@ int32_t CharacterVariantE::AppendTagIds(uint64_t* ids, int32_t count, int32_t ca
     return count;
 }
 
-float CharacterVariantE::GetScaledRange(float baseRange) const {
-    return baseRange * GetTierRecord4()->reachScale;
+float CharacterVariantE::GetScaledRange(float a, float b) const {
+    return Character::QueryRange(a, 0, b) * GetTierRecord4()->reachScale;
 }
 
 bool CharacterVariantE::HasVisibleEntities(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const {

@@ -253,7 +253,9 @@ void CharacterVariantE::ReactToEventMessage(const NamedMessage* message, bool* h
     if (record == nullptr) return;
     const auto* definition =
         static_cast<const EventReactionDefinition*>(NameRegistry::Get(record->definitionId));
-    if (definition == nullptr || definition->reacts == 0 || record->hit.partCount == 0) return;
+    if (definition == nullptr || definition->reacts == 0 || GetEngineObject() != nullptr ||
+        record->hit.partCount == 0)
+        return;
     if (SourceIsHeldOccupant(record) || HasIgnoredArgument(record)) return;
     EntityComponent* primary = Entity::GetMainComponent(this);
     if (primary == nullptr) return;

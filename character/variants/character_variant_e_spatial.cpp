@@ -7,12 +7,15 @@
 #include <cmath>
 #include <string>
 
+#include "character/class/character_request.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/entity_actions.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_path.h"
+#include "engine/players/player_entities.h"
+#include "engine/players/player_registry.h"
 #include "engine/script/entity_variables.h"
 #include "engine/spatial/collision_object.h"
 #include "engine/spatial/intercept.h"
@@ -176,6 +179,16 @@ bool PassesReadiness(CharacterVariantE* e) {
                                    TypedValue::MakeBool(false));
     if (hold.GetInt() == 1) return false;
     return !e->IsBusy();
+}
+
+// The entity the local player controls has a valid player controller with a flag of `bits`.
+bool LocalPlayerControllerHas(uint32_t bits) {
+    PlayerRegistry* registry = GetPlayerRegistry();
+    const PlayerObject* local = registry != nullptr ? PlayerRegistry::GetRecord(registry, -1) : nullptr;
+    const WorldEntity* controlled = local != nullptr ? PlayerRegistry::GetControlledEntity(local) : nullptr;
+    if (controlled == nullptr || !PlayerEntities::HasPlayerClass(controlled)) return false;
+    const PlayerController* controller = PlayerEntities::GetController(controlled);
+    return controller != nullptr && controller->valid != 0 && (controller->flags & bits) != 0;
 }
 
 }  // namespace
@@ -350,6 +363,11 @@ bool CharacterVariantE::CheckReadiness() {
     if (!PassesReadiness(this)) return false;
     Count(g_readyAnswers);
     return true;
+}
+
+bool CharacterVariantE::AcceptsRequest(const CharacterRequest& request) const {
+    if (request.kind == kPlayerDrivenRequestKind && LocalPlayerControllerHas(kPlayerDrivenFlags)) return true;
+    return Character::AcceptsRequest(request);
 }
 
 void CharacterVariantE::ResetNavigationHelper() {

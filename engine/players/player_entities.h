@@ -25,13 +25,14 @@ public:
 struct HeldItem;
 
 // The controller of a player entity: two words, first and second of a pair, the item it uses
-// now and where it faces and moves.
+// now, where it faces and moves, and its flag word.
 struct PlayerController {
     uint8_t valid = 0;
     int32_t words[2] = {};
     const HeldItem* currentItem = nullptr;  // not owned
     Vec4 facing{0.0f, 0.0f, 1.0f, 0.0f};
     Vec4 motion{};
+    uint32_t flags = 0;
 };
 
 namespace PlayerEntities {

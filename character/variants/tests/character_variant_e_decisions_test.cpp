@@ -15,6 +15,7 @@
 #include "engine/world/kind_counts.h"
 #include "engine/world/messages.h"
 #include "engine/world/selected_record.h"
+#include "options/level_settings.h"
 #include "options/tier_record4.h"
 #include "world/tests/sensed_knowledge.h"
 
@@ -338,13 +339,20 @@ TEST_F(VariantEDecisionTest, SmallAnswersReadTheEntryAndFlags) {
     entry_.rangeHighA = 2.0f;
     entry_.rangeLowB = 3.0f;
     entry_.rangeHighB = 4.0f;
-    for (int32_t level : {0, 2, 3, 5, 6}) {
-        CharacterVariantE::levelSetting = level;
-        const bool high = level >= 3 && level <= 5;
+    for (int32_t level : {0, 2, 3, 5}) {
+        LevelSettings::SetLevelSetting(level);
+        const bool high = level >= 3;
         EXPECT_FLOAT_EQ(character_.GetLevelRangeA(), high ? 2.0f : 1.0f) << level;
         EXPECT_FLOAT_EQ(character_.GetLevelRangeB(), high ? 4.0f : 3.0f) << level;
     }
-    CharacterVariantE::levelSetting = 0;
+    // Setting 6 stands for the smallest of the categories' levels.
+    LevelSettings::SetLevelSetting(LevelSettings::kPerCategory);
+    for (int32_t category = 0; category < LevelSettings::kCategoryCount; ++category)
+        LevelSettings::SetCategoryLevel(category, 4);
+    EXPECT_FLOAT_EQ(character_.GetLevelRangeA(), 2.0f);
+    LevelSettings::SetCategoryLevel(2, 1);
+    EXPECT_FLOAT_EQ(character_.GetLevelRangeB(), 3.0f);
+    LevelSettings::Reset();
 
     character_.variantFlagsA = 0;
     character_.SetSpawnOptionB(true);
@@ -464,7 +472,6 @@ namespace {
 struct DistanceCase {
     const char* what;
     int32_t typeCode;
-    bool baseSucceeded;
     bool useModule;
     bool moduleSaysNone;
     bool ownSettings;  // settings filed under the character's own key, else the fallback's
@@ -483,13 +490,12 @@ TEST_F(VariantEDecisionTest, AKindSixCharactersDistanceValueIsItsRangeCurveAtThe
     const CurvePoint doubled[] = {{0.0f, 0.0f}, {10.0f, 2.0f}};
     const Curve fallbackCurve{doubled, 2};
     const DistanceCase cases[] = {
-        {"the base failed", 6, false, false, false, true, true, true, false, 7.0f},
-        {"not kind 6: the base's value", 5, true, false, false, true, true, true, true, 7.0f},
-        {"the module says none", 6, true, true, true, true, true, true, false, 0.0f},
-        {"the module is not asked", 6, true, false, true, true, true, true, true, 0.6f},
-        {"the fallback settings", 6, true, false, false, false, true, true, true, 1.2f},
-        {"settings without a curve", 6, true, false, false, true, false, true, true, 7.0f},
-        {"no player character", 6, true, false, false, true, true, false, false, 0.0f},
+        {"not kind 6: the base's value", 5, false, false, true, true, true, true, 7.0f},
+        {"the module says none", 6, true, true, true, true, true, false, 0.0f},
+        {"the module is not asked", 6, false, true, true, true, true, true, 0.6f},
+        {"the fallback settings", 6, false, false, false, true, true, true, 1.2f},
+        {"settings without a curve", 6, false, false, true, false, true, true, 7.0f},
+        {"no player character", 6, false, false, true, true, false, false, 0.0f},
     };
     character_.signalSettingsKey = 0x5e77;
     player_.transform.position = Vec4{0.0f, 0.0f, 6.0f, 1.0f};
@@ -503,8 +509,7 @@ TEST_F(VariantEDecisionTest, AKindSixCharactersDistanceValueIsItsRangeCurveAtThe
         NameRegistry::Register(CharacterVariantE::kFallbackSignalSettings, &fallback);
         SetPlayerCharacter(c.player ? &player_ : nullptr);
         float value = 7.0f;
-        EXPECT_EQ(character_.EvaluateDistanceValue(&value, c.useModule, c.baseSucceeded), c.expected)
-            << c.what;
+        EXPECT_EQ(character_.EvaluateDistanceValue(&value, c.useModule), c.expected) << c.what;
         EXPECT_FLOAT_EQ(value, c.value) << c.what;
     }
     NameRegistry::Unregister(0x5e77);
@@ -534,13 +539,27 @@ TEST_F(VariantEDecisionTest, TheFourTagIdsFollowTheBasesOnlyForTheirTagSetAndNev
     EXPECT_EQ(e.AppendTagIds(ids, 6, 6), 6) << "a full list stays full";
 }
 
+TEST_F(VariantEDecisionTest, TheFixedAnswersGiveTheirValuesThroughTheOutAndAsResults) {
+    int32_t out = -1;
+    EXPECT_EQ(*character_.GetFixedTwo(&out), 2);
+    EXPECT_EQ(*character_.GetFixedZero(&out), 0);
+    EXPECT_EQ(character_.GetFixedOne(), 1);
+    out = -1;
+    EXPECT_EQ(character_.GetSecondFixedTwo(&out), &out);
+    EXPECT_EQ(out, 2);
+    EXPECT_EQ(character_.GetFixedTwoValue(), 2);
+    EXPECT_FALSE(character_.AnswersFalseA());
+    EXPECT_FALSE(character_.AnswersFalseB());
+    EXPECT_TRUE(character_.AnswersTrue());
+}
+
 TEST_F(VariantEDecisionTest, AScaledRangeIsTheBasesRangeTimesTheTiersRangeScale) {
     TierRecord4 tier{};
     tier.reachScale = 1.5f;
     SetTierRecord4(0, &tier);
-    EXPECT_FLOAT_EQ(character_.GetScaledRange(4.0f), 6.0f);
+    EXPECT_FLOAT_EQ(character_.GetScaledRange(4.0f, 9.0f), 6.0f);
     SetTierRecord4(0, nullptr);
-    EXPECT_FLOAT_EQ(character_.GetScaledRange(4.0f), 4.0f * GetTierRecord4()->reachScale);
+    EXPECT_FLOAT_EQ(character_.GetScaledRange(4.0f, 9.0f), 4.0f * GetTierRecord4()->reachScale);
 }
 
 }  // namespace

@@ -55,8 +55,9 @@ private:
 
 // A variant-E character ready to react: its entry and reaction record, a primary component of
 // the given count and a reaction component.
-struct Reactor {
-    explicit Reactor(EntityClock* clock, uint64_t id) {
+template <class Variant>
+struct ReactorOf {
+    explicit ReactorOf(EntityClock* clock, uint64_t id) {
         character.clock = clock;
         character.scriptId = id;
         character.requiredEntry = &entry;
@@ -73,7 +74,7 @@ struct Reactor {
         static_cast<CharacterComponentTable*>(character.componentTable)->reactionComponent = &component;
         Entity::CreateMainComponent(&character)->statusValue = 10;
     }
-    ~Reactor() {
+    ~ReactorOf() {
         static_cast<CharacterComponentTable*>(character.componentTable)->reactionComponent = nullptr;
         Entity::ReleaseMainComponent(&character);
     }
@@ -87,7 +88,15 @@ struct Reactor {
     VariantEEntry entry;
     VariantEReactionRecord reaction;
     EventReactionComponent component;
-    CharacterVariantE character;
+    Variant character;
+};
+using Reactor = ReactorOf<CharacterVariantE>;
+
+// A character the engine keeps an object for.
+class EngineHeldVariantE : public CharacterVariantE {
+public:
+    const void* GetEngineObject() const override { return held; }
+    const void* held = nullptr;
 };
 
 class VariantEReactionsTest : public ::testing::Test {
@@ -196,6 +205,18 @@ TEST_F(VariantEReactionsTest, KindTwoReactsOnlyToAnAmountOfAtLeastTheCountYetAlw
         EXPECT_EQ(Requests(), std::vector<uint64_t>{0x5ea401d6b32a0dcc}) << "the event's own evaluation";
         CharacterVariantE::ReleaseReactionOwner(0xe3);
     }
+}
+
+TEST_F(VariantEReactionsTest, AnObjectTheEngineKeepsForTheCharacterHoldsTheReactionBack) {
+    ReactorOf<EngineHeldVariantE> reactor(&clock_, 0xe4);
+    const int32_t object = 0;
+    reactor.character.held = &object;
+    EXPECT_FALSE(reactor.React(EventCarrier(0, 2.0f, {kSideAArgument})));
+    EXPECT_EQ(CharacterVariantE::GetReactionOwner(), 0u);
+    EXPECT_FLOAT_EQ(reactor.character.reactionPool, 1.0f) << "refused before the pool is touched";
+    reactor.character.held = nullptr;
+    EXPECT_TRUE(reactor.React(EventCarrier(0, 2.0f, {kSideAArgument})));
+    CharacterVariantE::ReleaseReactionOwner(0xe4);
 }
 
 TEST_F(VariantEReactionsTest, KindZeroReactsOnlyOnceThePoolIsUsedUp) {

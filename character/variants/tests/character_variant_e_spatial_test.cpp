@@ -4,10 +4,15 @@
 #include <cmath>
 #include <utility>
 
+#include "character/class/character_component_table.h"
+#include "character/class/character_request.h"
 #include "character/class/character_snapshot.h"
+#include "character/core/character_base_snapshot.h"
 #include "character/variants/tests/variant_e_test_scene.h"
 #include "engine/data/keyed_vector.h"
 #include "engine/navigation/nav_candidates.h"
+#include "engine/players/player_entities.h"
+#include "engine/players/player_registry.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/spatial/swept_probe.h"
@@ -263,6 +268,54 @@ TEST_F(VariantEApproachTest, AMainComponentThatHoldsItBackOrChangedThisFrameKeep
     main->lastChange = clock_.now - 1;
     EXPECT_TRUE(character_.CanNoticeEntity(&target_)) << "changed before now";
     Entity::ReleaseMainComponent(&character_);
+}
+
+// The local player controls a player entity with a valid controller; the character has no
+// component table, so its own request test refuses every request.
+TEST_F(VariantEApproachTest, AKindOneRequestIsTakenWhileTheLocalPlayersControllerHasFlagFourOrFive) {
+    TypeRegistry::Build();
+    const ClassDescriptor* savedPlayer = PlayerEntityClass;
+    PlayerEntityClass = CharacterBaseSnapshot::Descriptor();
+    WorldEntity player;
+    player.typeRecord = TypeRegistry::RecordOf(CharacterBaseSnapshot::Descriptor());
+    PlayerController controller;
+    PlayerEntities::SetController(&player, &controller);
+    PlayerObject local;
+    local.controlled = player.GetHandle();
+    ASSERT_TRUE(PlayerRegistry::Add(GetPlayerRegistry(), &local, true));
+    const CharacterRequest kindOne{CharacterVariantE::kPlayerDrivenRequestKind, nullptr};
+    const CharacterRequest kindTwo{2, nullptr};
+
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        uint8_t valid;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"no flag", 0x00, 1, false},
+        {"flag 4", 0x10, 1, true},
+        {"flag 5", 0x20, 1, true},
+        {"flags 3 and 6 only", 0x48, 1, false},
+        {"an invalid controller", 0x30, 0, false},
+    };
+    for (const Case& c : cases) {
+        controller.flags = c.flags;
+        controller.valid = c.valid;
+        EXPECT_EQ(character_.AcceptsRequest(kindOne), c.expected) << c.what;
+    }
+    controller.flags = 0x30;
+    controller.valid = 1;
+    EXPECT_FALSE(character_.AcceptsRequest(kindTwo)) << "another kind is the base's to answer";
+    PlayerEntityClass = savedPlayer;
+    EXPECT_FALSE(character_.AcceptsRequest(kindOne)) << "the controlled entity is no player";
+
+    // With a component table the character's own test takes requests of any kind.
+    character_.componentTable = CharacterComponentTable::Create();
+    EXPECT_TRUE(character_.AcceptsRequest(kindTwo));
+    EXPECT_TRUE(character_.AcceptsRequest(kindOne));
+    PlayerRegistry::Clear(GetPlayerRegistry());
+    PlayerEntities::Forget(&player);
 }
 
 TEST_F(VariantEApproachTest, TheNavigationValueIsTheAreaHoldingTheRecordsPosition) {
