@@ -19,6 +19,7 @@
 #include "character/core/character_slot_registry.h"
 #include "debug/debug_menu_builders.h"
 #include "debug/entry_pages.h"
+#include "engine/camera/camera_system.h"
 #include "engine/core/assert.h"
 #include "engine/core/background_preparation.h"
 #include "engine/core/game_slots.h"
@@ -840,6 +841,7 @@ void SetUpAfterWorld() {
     BuildCollectionTable();
     // The script's natives act on the world, so its calls are read once the world stands.
     if (g_state.startupData != nullptr) StartupScript::Load(g_state.startupData->root);
+    if (g_state.startupData != nullptr) CameraSystem::LoadRequests(g_state.startupData->root);
     if (g_state.startupData != nullptr) Configuration::Load(g_state.startupData->root);
 }
 
@@ -1089,6 +1091,7 @@ void ReleaseGameBuild() {
     SlotTable16::Release(&g_slotOwner.table);
     g_slotOwner.registry.objects.clear();
     QueryBatch::Release(GetQueryBatch());
+    CameraSystem::ReleaseCameras();
     for (auto it = g_made.rbegin(); it != g_made.rend(); ++it) {
         MadeObject& made = *it;
         if (made.serviceId >= 0 && ServiceLocator::Get(made.serviceId) == made.object)

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "character/class/character_component_table.h"
+#include "character/class/character_records.h"
 #include "components/movement_request.h"
 #include "components/stride_match.h"
 #include "engine/animation/keyed_value_set.h"
@@ -417,6 +418,7 @@ public:
     MovementRequest previousRequest;
     GameTime modeTimestamp = kNeverTime;
     KeyedValueSet values{};
+    SelectionResult selection;  // the last evaluation's result, handed to the selected action
     const LocomotionSetEntry* setEntries[3] = {};
     uint64_t setRefs[4] = {};
     uint64_t modeOverride[3] = {};

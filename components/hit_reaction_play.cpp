@@ -10,6 +10,7 @@
 #include "character/core/character_definition.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component15.h"
 #include "components/character_component19.h"
 #include "components/character_component2.h"
 #include "components/character_component3.h"
@@ -272,9 +273,10 @@ void CharacterComponent3::Play(CharacterComponent3* component, const ReactionSta
     AnimGraph::ClearLayers(graph, 255);
     Character* character = Character::Cast(owner);
     const bool carrier = character != nullptr && character->carrierHandle.Resolve() != nullptr;
-    // Holding another character (the slot-15 component) is not kept for characters here, nor
-    // are the graph's attachments: the held state is never chosen and nothing attaches.
-    const bool held = false;
+    // Held: the ride component of slot 15 has the owner on a character of its own, which the
+    // owner's carrier handle may not name yet (mounting).
+    const CharacterComponent15* ride = CharacterComponent15::Of(character);
+    const bool held = ride != nullptr && Character::Cast(ride->GetCarrier()) != nullptr;
     uint64_t state = kDefaultState;
     if (carrier) {
         state = kCarrierState;

@@ -13,6 +13,7 @@
 #include "components/character_component15.h"
 #include "components/character_component7.h"
 #include "components/ride_pose_state.h"
+#include "components/value_set_selection.h"
 #include "engine/actors/selection_set.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
@@ -203,22 +204,6 @@ bool CharacterComponent7::BeginEquipClip() {
     return true;
 }
 
-namespace {
-
-// The component's value set read as a selection set: each 64-bit value is a choice of that
-// action under its key, all of one weight, so the first filed wins a tie.
-bool EvaluateValueSet(const KeyedValueSet& values, const SelectionRequest& request, SelectionChoice* out) {
-    SelectionSet set;
-    const KeyedAnimValue* entries = values.storage != nullptr ? values.storage : values.entries;
-    for (int32_t i = 0; i < values.count; ++i) {
-        if (entries[i].isWord == 0) continue;
-        SelectionSet::Put(&set, SelectionSet::Entry{entries[i].key, entries[i].word, 1.0f, 0, nullptr, 0});
-    }
-    return SelectionSet::Evaluate(&set, request, out);
-}
-
-}  // namespace
-
 bool CharacterComponent7::EvaluateSelection() const {
     const Character* character = OwnerCharacter();
     SelectionComponent* selection =
@@ -230,7 +215,7 @@ bool CharacterComponent7::EvaluateSelection() const {
     SelectionResult evaluation;
     for (SelectionResult::Triple& triple : evaluation.triples) triple.value = kDefaultBlendTime;
     SelectionChoice choice;
-    if (!EvaluateValueSet(valueSet, request, &choice)) return false;
+    if (!SelectFromValueSet(valueSet, request, &choice)) return false;
     evaluation.selectedAction = choice.action;
     evaluation.flags = choice.flags;
     return selection->AcceptResult(evaluation);

@@ -7,7 +7,9 @@
 #include "character/class/character_records.h"
 #include "character/class/pose_values.h"
 #include "components/character_component0.h"
+#include "components/move_link.h"
 #include "components/movement_actions.h"
+#include "components/value_set_selection.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/animation/target_params.h"
@@ -29,6 +31,8 @@ constexpr uint64_t kStopStates[] = {0x28874edbe610815, 0xf37546f30b2f312, 0xfc71
 constexpr uint64_t kStartBlockingStates[] = {0x28874edbe610815, 0xfc71d484cf33fc6, 0x9392eb2c583b741e,
                                              0xe395bb8c9e95ca2e};
 constexpr uint32_t kSupportEndedReport = 5;
+// The weight a start's selection request carries.
+constexpr float kSelectionWeight = 1.0f;
 // The in-place actions: the controller slot they hold, their graph nodes, the signal and the
 // message of a selected action, and the flag bits of its result.
 constexpr int32_t kActionSlot = 4;
@@ -372,7 +376,10 @@ public:
             CharacterComponent0::EnterIdle(c);
             return true;
         }
-        if (!MayEnd(node)) return true;
+        if (!MayEnd(node)) {
+            TrySelectedAction(c);
+            return true;
+        }
         c->activeMode = CharacterComponent0::ResolveMode(c, c->requestedMode);
         if (record.clipOverride != 0) {
             CharacterComponent0::SetClipOverride(
@@ -389,6 +396,22 @@ public:
     }
 
     Vec4 ReferenceVector() const override { return MovingReference(Component()); }
+
+    // A start that may not end yet hands over to an action its value set selects, while the
+    // component steers and no other switch is asked for.
+    static void TrySelectedAction(CharacterComponent0* c) {
+        SelectionRequest request;  // both keys the any-key, priority 3, index -1
+        request.values[0] = kSelectionWeight;
+        if (!c->FillRequest(&request) || c->PassesEnd() || !c->IsSteering() || c->runner.HasPendingSwitch())
+            return;
+        SelectionChoice choice;
+        if (!SelectFromValueSet(c->values, request, &choice)) return;
+        SelectionResult result;
+        result.selectedAction = choice.action;
+        result.flags = choice.flags;
+        c->selection = result;
+        CharacterComponent0::EnterSelectedAction(c, c->selection);
+    }
 
     bool MayEnd(const AnimState* node) const {
         const CharacterComponent0* c = Component();
@@ -440,6 +463,14 @@ public:
             spawn.timeA = kLowUnit;
             spawn.timeB = c->activeMode.isExplicit != 0 ? kLowUnit : kSmallSpan;
             spawn.blendMode = 2;
+            // Out of a special state of the second graph the owner's own transition blends in.
+            const TransitionSettings* settings = AnimState::IsSpecial(GraphBState(c)) && c->Owner() != nullptr
+                                                     ? c->Owner()->GetTransitionSettings()
+                                                     : nullptr;
+            if (settings != nullptr) {
+                spawn.timeA = settings->blendIn;
+                spawn.blendMode = settings->mode;
+            }
             if (params.blendTime >= 0.0f) spawn.timeA = params.blendTime;
             if (params.blendMode != 0) spawn.blendMode = params.blendMode;
             if (SupportObject::Spawn(&spawn, kSupportKind, c->entity, &object) ==
@@ -487,12 +518,19 @@ public:
         return true;
     }
 
+    // The speed the arrival's step test allows: the mode's speed scale by the move link's
+    // progress, which counts as 0 while the support object holds no link.
+    float ArrivalScale() const {
+        const auto* link = dynamic_cast<const MoveLink*>(SupportObject::GetLink(support));
+        return link != nullptr ? MoveLink::ComputeSpeed(link) : kMinSpeedScale;
+    }
+
     // The arrival test.
     void LateTick() override {
         CharacterComponent0* c = Component();
         if (active == 0 || !SupportAlive()) return;
         const SupportPointList* points = SupportObject::GetPointList(support);
-        const float scale = std::max(gDefaultSpeedScale, kMinSpeedScale);
+        const float scale = ArrivalScale();
         const float radius = c->requestFlagC != 0 ? kSmallSpan : points->radius;
         bool near = CharacterComponent0::IsNearPathEnd(c, radius);
         const float remaining = c->remainingDistance < 0.0f ? kFarDistance : c->remainingDistance;

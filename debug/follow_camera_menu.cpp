@@ -19,6 +19,10 @@ SwitchItem g_switches[] = {
     {"Collision offset without probes", &FollowCameraGlobals::offsetWithoutProbes, {}, nullptr},
     {"World up only", &FollowCameraGlobals::worldUpOnly, {}, nullptr},
     {"Hold the boom goal", &FollowCameraGlobals::holdBoomGoal, {}, nullptr},
+    {"Settings from this page", &FollowCameraSettingsPage::Get()->enabled, {}, nullptr},
+    {"Reset the settings page", &FollowCameraSettingsPage::Get()->resetRequested, {}, nullptr},
+    {"Slow input response", &FollowCameraGlobals::slowInputResponse, {}, nullptr},
+    {"Log each evaluation", &FollowCameraGlobals::logEvaluation, {}, nullptr},
 };
 
 alignas(MenuGroup) unsigned char g_pageBlock[sizeof(MenuGroup)];

@@ -5,6 +5,7 @@
 #include "engine/core/option_hooks.h"
 #include "engine/data/profile_store.h"
 #include "engine/world/messages.h"
+#include "engine/world/typed_components.h"
 #include "engine/world/world.h"
 #include "options/options_services.h"
 #include "options/parameter_table.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr int32_t kWorldByte = -1;
 constexpr uint64_t kWorldOptionEvent = 0x6b2445c56757c8d7;
+// The entity whose component is told of every change of the world option, and that component.
+constexpr uint64_t kWorldOptionListenerName = 0xb79548aa8a35c611;
+constexpr uint64_t kWorldOptionListenerComponent = 0x7d043ba4b77c558b;
 constexpr uint64_t kOption0 = 0x0de028e6eef09841;
 constexpr uint64_t kOption1 = 0x88a75ffa5deb5872;
 constexpr int32_t kProfileBusyState = 3;
@@ -69,6 +73,9 @@ bool SetWorldOption(uint8_t value) {
     WorldOptionFlag = value;
     ApplyWorldOption(0);
     NotifyOptionChanged(kOptionNotifyKeys[1]);
+    WorldEntity* listener = World::FindEntityByName(kWorldOptionListenerName);
+    if (TypedComponent* component = Entity::FindComponentOfType(listener, kWorldOptionListenerComponent))
+        SendComponentSignal(component, kWorldOptionEvent, MakeComponentIdentity(component));
     EventQueue::PostNamed(GetGlobalMessageQueue(), kWorldOptionEvent);
     return true;
 }

@@ -1,9 +1,9 @@
 #include "options/unlock_lists.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/core/static_init.h"
+#include "engine/data/localised_format.h"
 #include "engine/data/record_registry.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
@@ -16,6 +16,8 @@ int32_t PlayerIndexB = 1;
 namespace {
 
 int32_t g_currentPlayerIndex = 1;
+// The localised number format the exports write each cost with.
+constexpr uint64_t kCostFormatKey = 0xdf10d34a297932cf;
 
 // A list reference, built once under the static-initialisation guard.
 struct ListRef {
@@ -182,7 +184,7 @@ int32_t GetUnlockCostByKind(int32_t kind, uint64_t key) {
 }
 
 void FormatCostText(char* out, int32_t cost) {
-    std::snprintf(out, kCostTextBytes, "%d", cost);
+    LocalisedFormat::FormatInt(out, kCostTextBytes, kCostFormatKey, cost);
 }
 
 int32_t ExportOptionRows(OptionRow* out) {

@@ -115,6 +115,13 @@ public:
     void SetDirection(const Vec4& direction);
     // The move set (the gait table) the request names; a new one is issued on the next tick.
     void SetMoveSet(uint64_t key);
+    uint64_t GetMoveSet() const { return params.settings.engineKey; }
+    // Whether the mover keeps facing its facing direction while it walks.
+    void SetFacingFlag(bool on) {
+        if (params.settings.flagB == (on ? 1 : 0)) return;
+        params.settings.flagB = on ? 1 : 0;
+        changed = 1;
+    }
     void ClearDirection();
     float SetLimitA(float x);
     float SetLimitB(float x);

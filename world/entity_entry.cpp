@@ -97,7 +97,7 @@ void CarryOver(const Character* from, Character* to) {
 
 void DescribeReplacement(const Character* character, TargetEvalRecord* description) {
     TargetEvalRecord::Init(description);
-    character->FillReplacementRecord(description);
+    Character::FillTargetEvalRecord(character, description);
     EntityHandle::FromEntity(&description->source, character);
     description->canTakeBinding = character->CanTakeBinding() ? 1 : 0;
     description->stateData = character->stateFlags;

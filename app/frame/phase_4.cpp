@@ -8,6 +8,7 @@
 #include "app/frame/world_jobs.h"
 #include "app/render/query_batch.h"
 #include "debug/debug_menu_builders.h"
+#include "engine/camera/camera_system.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/render/frame.h"
@@ -129,7 +130,11 @@ void RunPlayerAndEventLateSteps(const AppState* app, bool lateWorkAsync, bool st
 void RunRequestAndDeveloperSteps(const AppState* app, bool lateWorkAsync, bool stepping) {
     TraceFrameStep("4.engineSteps");
     EngineRequestStep(app);
-    if (const FrameState* clock = GetFrameState()) StartupScript::RunFrame(clock->frameCounter);
+    if (const FrameState* clock = GetFrameState()) {
+        StartupScript::RunFrame(clock->frameCounter);
+        // The views' cameras take the requests the script made this frame.
+        CameraSystem::RunFrame(static_cast<int64_t>(clock->frameCounter));
+    }
     TracePlaceholderStep("4.engineSteps");
     if (!lateWorkAsync) TracePlaceholderStep("4.engineArray");
     if (IsEngineModeOn(0)) {

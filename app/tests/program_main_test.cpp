@@ -1044,12 +1044,21 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             ASSERT_NE(character->GetComponentTable()->GetEquipmentComponent(), nullptr);
             EXPECT_EQ(character->GetComponentTable()->GetEquipmentComponent()->GetStance(), 0);
 
-            // Nothing asked any of them to look anywhere.
+            // Nothing asked any of them to look anywhere; each request-driven controller in its
+            // slots is a user of the request.
             const TargetRequest& look = character->targetRequest;
             EXPECT_EQ(look.kind, TargetKind::Idle);
             EXPECT_EQ(look.priority, 0);
             EXPECT_EQ(look.expiry, kNeverTime);
-            EXPECT_EQ(look.userCount, 0);
+            int32_t requestDriven = 0;
+            if (const ControllerSlots* slots = character->controllerSlots) {
+                for (int32_t i = 0; i < ControllerSlots::kSlotCount; ++i) {
+                    for (uint64_t type : {slots->bankA[i].type, slots->bankB[i].type})
+                        if (type == SlotControllerA1B0::kTypeHash || type == SlotController9374::kTypeHash)
+                            ++requestDriven;
+                }
+            }
+            EXPECT_EQ(look.userCount, requestDriven);
         }
     }
     EXPECT_EQ(PositionSink::GetCount() - lateUpdates,

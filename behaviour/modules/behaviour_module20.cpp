@@ -633,7 +633,7 @@ void BehaviourModule20::End(Character* character) {
         const CharacterControlRecord defaults;
         CharacterControlRecord::CopyFrom(&savedControl, &defaults);
     }
-    if (OwnsItsModeCode(character)) Character::SetModeCode(character, savedModeCode, -1);
+    if (OwnsItsModeCode(character)) RestoreModeCode();
     if (ActorCoordinator* coordinator = Character::GetCoordinator(character)) {
         if (HoldsRole(character, kRoleA)) ActorCoordinator::DropRole(coordinator, character, kRoleA);
         if (HoldsRole(character, kRoleB)) ActorCoordinator::DropRole(coordinator, character, kRoleB);
@@ -1325,10 +1325,7 @@ public:
     // The module goes on while the state does.
     bool IsIdle() const override { return goOn != 0; }
     // The hold message stops an investigate state that has not yet looked at its next tick.
-    virtual void OnMessage(const NamedMessage* message) {
-        if (message->id == BehaviourModule20::kStateHoldMessage && (flags & 0x01) == 0)
-            flags |= BehaviourModule20::kStateHeldBit;
-    }
+    void OnMessage(const NamedMessage* message) { BehaviourModule20::StateMessageHook(&flags, message); }
 
     uint8_t flags = 0;
 
@@ -1444,7 +1441,7 @@ public:
         character->investigating = 0;
         character->investigationStamp = Now();
         deadline = Now();
-        Character::SetModeCode(character, module->savedModeCode, -1);
+        module->RestoreModeCode();
         flags = (module->flagsA & BehaviourModule20::kTargetOfType4) != 0 ? 0x01 : 0x00;
         Announce(BehaviourModule20::kAlertMoveStartEvent);
         if (TimedStatus* status = character->timedStatus) {
@@ -1577,7 +1574,7 @@ public:
         BehaviourModule20* module = Module();
         Character* character = Owner();
         CancelTask(character);
-        Character::SetModeCode(character, module->savedModeCode, -1);
+        module->RestoreModeCode();
         if (IsWatchedVariant(character)) module->RaiseTargetEvent(false);
     }
 
@@ -1669,8 +1666,7 @@ protected:
         }
         const int32_t stage = BehaviourModule20::GetLeadStage(module);
         const bool rose = stage >= 1 && module->leadStage < stage;
-        const Vec4 at = PositionOf(record);
-        const bool reachable = Character::NavTestPoint(character, at, 0);
+        const bool reachable = IsSearchable(character, PositionOf(record));
         const uint32_t limit =
             reachable ? static_cast<uint32_t>(std::max(DefinitionOf(character)->investigationVisitLimit, 0))
                       : 1;
@@ -1716,7 +1712,7 @@ private:
     static bool IsSpread(const BehaviourModule20* module, Character* character,
                          const KnowledgeEntryBase* record) {
         const Vec4 at = PositionOf(record);
-        if (!Character::NavTestPoint(character, at, 0)) return true;
+        if (!IsSearchable(character, at)) return true;
         if (module->visitCount != 0) return false;
         InteractionRecord nearest;
         InteractionRecord::Init(&nearest);
@@ -1736,6 +1732,10 @@ private:
         const bool moving = IsMoving(record);
         if (type == kMoveControllerType && moving) ActivateTracking(character, record);
         if (type == kTrackControllerType && !moving) ActivateSlotOne(character, kMoveControllerType);
+    }
+    // The record's place is on the navigation mesh and inside the areas the character may use.
+    static bool IsSearchable(const Character* character, const Vec4& at) {
+        return Character::NavTestPoint(character, at, 0) && Character::IsPointInAllowedAreas(character, at);
     }
     static bool SubjectWithinReach(const Character* character, const KnowledgeEntryBase* record) {
         const WorldEntity* subject = record->GetSubjectEntity();
@@ -2158,11 +2158,25 @@ void BehaviourModule20::StartLook(uint8_t* stateFlags) {
     if (PushLookTask()) {
         if (character->IsIdleState()) Character::EquipReadyItemOfKind4(character, 0);
     }
-    const int32_t code = IsWatchedVariant(character)                            ? 1
-                         : DefinitionOf(character)->investigationAnnounces != 0 ? 2
-                                                                                : 5;
-    Character::SetModeCode(character, code, -1);
+    ApplyLookModeCode();
     *stateFlags |= 0x01;
+}
+
+void BehaviourModule20::RestoreModeCode() {
+    Character::SetModeCode(owner, savedModeCode, -1);
+}
+
+void BehaviourModule20::ApplyLookModeCode() {
+    const int32_t code = IsWatchedVariant(owner)                            ? 1
+                         : DefinitionOf(owner)->investigationAnnounces != 0 ? 2
+                                                                            : 5;
+    Character::SetModeCode(owner, code, -1);
+}
+
+uint64_t BehaviourModule20::StateMessageHook(uint8_t* stateFlags, const NamedMessage* message) {
+    if (message->id != kStateHoldMessage) return message->id;
+    if ((*stateFlags & 0x01) == 0) *stateFlags |= kStateHeldBit;
+    return 0;
 }
 
 bool BehaviourModule20::PushLookTask() {

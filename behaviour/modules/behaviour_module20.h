@@ -169,6 +169,9 @@ public:
     size_t GetLargestStateSize() const override;
     // After the module's own answer, the current state sees the message too.
     void PassMessageToState(const NamedMessage* message);
+    // Every state's message operation: the hold message holds a state that has not yet looked
+    // (its flag bit 0 clear); any other message is answered with its id.
+    static uint64_t StateMessageHook(uint8_t* stateFlags, const NamedMessage* message);
     // The inline storage of the event values moves with the module.
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
 
@@ -276,6 +279,10 @@ public:
     // it announces, taken off again by the remove.
     void PutLocationTag();
     void RemoveLocationTag();
+    // The character's mode code as it was at activation, and the look's code: 1 for the
+    // watchers' variant, 2 when the definition announces, else 5.
+    void RestoreModeCode();
+    void ApplyLookModeCode();
     static constexpr uint64_t kLocationTag = HashName64(std::string_view("InvestigatedLocationTag"));
     static constexpr uint8_t kLocationTagType = 12;
     // 1 when a move to `point` started, 0 when the character only looks.

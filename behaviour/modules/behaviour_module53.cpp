@@ -14,6 +14,7 @@
 #include "character/variants/character_variants.h"
 #include "components/table_parts.h"
 #include "engine/core/random.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/navigation/guide_route.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
@@ -64,6 +65,32 @@ constexpr int32_t kIdleLookPriority = 3;
 constexpr TargetLimits kIdleLookTarget{20.0f, 0.0f, 180.0f};
 // The wait at a point after which a stored id engages the guide without its flag.
 constexpr GameTime kEngageAfterWait = GameTime{600} << 32;
+// The leg's looks: at the follower for (r + 1) times kIdleLookSeconds, then along the path
+// ahead for r times the spread plus the base (seconds).
+constexpr TargetLimits kLegLookTarget{25.0f, 0.0f, 180.0f};
+constexpr TargetLimits kPathLookTarget{15.0f, 0.0f, 120.0f};
+constexpr int32_t kLegLookPriority = 2;
+constexpr int32_t kPathLookPriority = 3;
+constexpr double kPathLookSpread = 2.0;  // K2
+constexpr double kPathLookBase = 3.0;    // K3
+// While walking and looking back the guide first walks on this long before it turns its move.
+constexpr GameTime kFacingSettle = GameTime{600} << 32;
+// Facing counts as recent this long after it was turned off.
+constexpr GameTime kFacingRecent = GameTime{660} << 32;
+// The follower counts as apart after this long out of reach, and as only just back before this.
+constexpr GameTime kContactLong = GameTime{300} << 32;
+constexpr GameTime kContactShort = GameTime{150} << 32;
+// The turn from the arrival direction toward the reference (degrees): the caps on foot and
+// riding, the fixed turn that carries the last leg's side over, and the blend's terms.
+constexpr float kTurnCapOnFoot = 90.0f;
+constexpr float kTurnCapRiding = 45.0f;
+constexpr float kSideTurn = 0.2f;  // radians
+constexpr float kTurnBackDistance = 2.0f;
+constexpr float kArrivalLookAhead = 2.0f;
+constexpr float kBlendSineLimit = 0.05f;
+constexpr float kArrivalBlend = 0.5f;  // the share of the route just past the point
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kFacingThreshold = 1.0e-3f;
 constexpr float kMissingFloat = -1.0f;
@@ -1077,6 +1104,15 @@ void TestFarAhead(Module* module, Character* guide) {
 
 uint8_t BehaviourModule53::debugAnnounce = 0;
 
+namespace {
+// Each worker measures the evaluations of the guides it ticks.
+thread_local ProfileRecord t_evaluationProfile{"BehaviourModule53::ShouldContinue", 0, 0, 0};
+}  // namespace
+
+const ProfileRecord* BehaviourModule53::GetEvaluationProfile() {
+    return &t_evaluationProfile;
+}
+
 bool BehaviourModule53::Update(Character* guide) {
     guide->moduleFrameFlags |= Character::kModuleFrameMark;
     guide->overrideFlags[0] |= kGuidingOverride;
@@ -1091,6 +1127,7 @@ bool BehaviourModule53::Update(Character* guide) {
     }
     ApplyEquipment(this, GetOwnOccupantOrSelf(guide));
 
+    const ScopedProfile profile(&t_evaluationProfile);
     if ((moduleFlags & kTableValid) != 0 && RouteIdOf(route) != routeId)
         moduleFlags &= static_cast<uint8_t>(~kTableValid);
     if ((moduleFlags & kTableValid) == 0) FillRouteTable(this);
@@ -1303,21 +1340,147 @@ Vec4 HorizontalUnit(const Vec4& v) {
     return NormalisedOr(Vec4{v.x, 0.0f, v.z, 0.0f}, kDefaultDirection);
 }
 
-}  // namespace
-
-Vec4 BehaviourModule53::ComputeMoveDirection(const BehaviourModule53* module) {
-    // The facing the guide takes on its way to the arrived point: the point's own facing when
-    // it has one, else the route's direction at the point, in the guide's frame.
-    const RoutePointEntry& point = module->points[module->arrivedPointIndex];
-    const Vec4 world = (point.optionFlags & RoutePointEntry::kHasFacing) != 0
-                           ? HorizontalUnit(point.facing)
-                           : HorizontalUnit(RouteDirectionAt(module->route, point.alongDistance));
-    return Transform::InverseRotate(&module->owner->transform, world);
+// The settings' move sets are loaded records: a record's address is its name for the move.
+uint64_t MoveSetKeyOf(const GaitMoveSet* moveSet) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(moveSet));
 }
 
-bool BehaviourModule53::DecideFacingMode(const BehaviourModule53* /*module*/) {
+GameTime SecondsInStateTime(const BehaviourModule53* module) {
+    const RunnerState* state = module->runner.GetCurrent();
+    return state == nullptr ? 0 : Now(module) - state->entryTime;
+}
+
+// The guide's own look along its path ahead, above the look at the follower.
+void LookAlongPath(Character* guide) {
+    const GameTime duration = SecondsToTime(RandomFloat01() * kPathLookSpread + kPathLookBase);
+    TargetRequest::SetPathAhead(&guide->targetRequest, guide, &duration, kPathLookPriority, &kPathLookTarget,
+                                1);
+}
+
+}  // namespace
+
+void BehaviourModule53::Rearm(BehaviourModule53* module) {
+    module->randomPhase = RandomFloat01();
+    AdvancePattern(&module->idleChance);
+}
+
+bool BehaviourModule53::IsFacingRecent(const BehaviourModule53* module, const Character* /*character*/) {
+    return (module->moduleFlags & kFacingMode) != 0 && Now(module) - module->facingOffTime < kFacingRecent;
+}
+
+GameTime BehaviourModule53::TimeSinceContactBucket(const BehaviourModule53* module,
+                                                   const Character* /*character*/) {
+    const GameTime now = Now(module);
+    const GameTime apart = now - module->lastNearTime;
+    // Long separations keep their length, coarsened; short ones fall into two fixed buckets.
+    if (apart > kContactLong) return apart & ~GameTime{0xff};
+    return now - module->lastApartTime < kContactShort ? kContactShort : kContactShort + 1;
+}
+
+namespace {
+
+Vec4 TurnAboutUp(const Vec4& v, float radians) {
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    return Vec4{v.x * c + v.z * s, 0.0f, v.z * c - v.x * s, 0.0f};
+}
+
+// The horizontal direction the guide's path ends in, in world space; false without a path of
+// two points or more.
+bool PathEndDirection(const Character* guide, Vec4* out) {
+    const PointSequence* path = guide->GetMovementPath();
+    if (path == nullptr || path->count < 2) return false;
+    Vec4 last{};
+    Vec4 before{};
+    path->GetPoint(path->count - 1, &last);
+    path->GetPoint(path->count - 2, &before);
+    *out = HorizontalUnit(Transform::Rotate(&guide->transform, last - before));
+    return true;
+}
+
+// How far the guide may turn from the arrival direction toward its reference (degrees).
+float TurnLimit(BehaviourModule53* module, const RoutePointEntry& point, bool riding) {
+    const GuideSettings* settings = module->guideSettings;
+    const float cap = riding ? kTurnCapRiding : kTurnCapOnFoot;
+    const bool limited = (point.optionFlags & RoutePointEntry::kHasFacing) != 0 || riding ||
+                         !TestAtRate(&module->idleChance, settings->idleRate);
+    if (!limited) return kTurnCapOnFoot;
+    const float chosen =
+        (module->moduleFlags & BehaviourModule53::kPastTarget) != 0 ? settings->pastTargetBlendLimit
+        : (point.optionFlags & RoutePointEntry::kHasOverrideB) != 0 ? point.overrideB
+                                                                    : settings->approachBlendLimit;
+    return std::min(std::max(chosen, 0.0f), cap);
+}
+
+// What the guide turns toward: back along the route (or where the follower last passed the
+// point) while the two are apart or only just together, else the follower.
+Vec4 TurnReference(const BehaviourModule53* module, const Character* guide, const RoutePointEntry& point) {
+    const GameTime now = Now(module);
+    const bool apart =
+        now - module->lastNearTime > kContactLong || now - module->lastApartTime < kContactShort;
+    Vec4 toward{};
+    if (!apart && module->followedEntity != nullptr) {
+        toward = module->followedEntity->transform.position - guide->transform.position;
+    } else if (!(point.visitPosition == kNoPosition)) {
+        toward = point.visitPosition - guide->transform.position;
+    } else {
+        const float back = std::max(0.0f, module->ownProgress - kTurnBackDistance);
+        toward = RouteDirectionAt(module->route, back) * -1.0f;
+    }
+    return HorizontalUnit(toward);
+}
+
+// The direction the guide arrives in: the point's own facing, else a blend of the route just
+// past the point and the end of the guide's path.
+Vec4 ArrivalDirection(const BehaviourModule53* module, const Character* guide, const RoutePointEntry& point) {
+    if ((point.optionFlags & RoutePointEntry::kHasFacing) != 0) return HorizontalUnit(point.facing);
+    const float last = module->points[module->pointCount - 1].alongDistance;
+    const Vec4 ahead = HorizontalUnit(
+        RouteDirectionAt(module->route, std::min(point.alongDistance + kArrivalLookAhead, last)));
+    Vec4 pathEnd{};
+    if (!PathEndDirection(guide, &pathEnd))
+        pathEnd = HorizontalUnit(RouteDirectionAt(module->route, point.alongDistance));
+    const float sine = std::fabs(Cross3(pathEnd, ahead).y);
+    if (sine < kBlendSineLimit)
+        return HorizontalUnit(pathEnd * (1.0f - kArrivalBlend) + ahead * kArrivalBlend);
+    const float angle = std::atan2(sine, std::clamp(Dot3(pathEnd, ahead), -1.0f, 1.0f));
+    const Vec4 blended = pathEnd * (std::sin((1.0f - kArrivalBlend) * angle) / sine) +
+                         ahead * (std::sin(kArrivalBlend * angle) / sine);
+    return HorizontalUnit(blended);
+}
+
+}  // namespace
+
+Vec4 BehaviourModule53::ComputeMoveDirection(BehaviourModule53* module, Character* guide, int32_t* turnSide) {
+    const RoutePointEntry& point = module->points[module->arrivedPointIndex];
+    const bool riding = GetCarrierOf(guide) != nullptr;
+    const float limit = TurnLimit(module, point, riding);
+    const float freeAngle = (point.optionFlags & RoutePointEntry::kHasOverrideA) != 0
+                                ? point.overrideA
+                                : module->guideSettings->freeAngle;
+    const Vec4 reference = TurnReference(module, guide, point);
+    Vec4 arrival = ArrivalDirection(module, guide, point);
+    // The last leg's side carries over, so consecutive legs do not swing back and forth.
+    if (*turnSide == 1) arrival = TurnAboutUp(arrival, kSideTurn);
+    if (*turnSide == 2) arrival = TurnAboutUp(arrival, -kSideTurn);
+
+    const float side = Cross3(arrival, reference).y;
+    *turnSide = side > 0.0f ? 1 : 2;
+    const float sign = side > 0.0f ? 1.0f : side < 0.0f ? -1.0f : 0.0f;
+    const float angle =
+        std::min(std::acos(std::clamp(Dot3(arrival, reference), -1.0f, 1.0f)) * kDegreesPerRadian, limit);
+    // Within the free angle the turn is scaled by the leg's random phase; beyond it in full.
+    const float turn =
+        (std::max(0.0f, angle - freeAngle) * (1.0f - module->randomPhase) + module->randomPhase * angle) *
+        kRadiansPerDegree * sign;
+    return Transform::InverseRotate(&guide->transform, TurnAboutUp(arrival, turn));
+}
+
+bool BehaviourModule53::DecideFacingMode(const BehaviourModule53* module) {
     // Walking while looking back waits for the developer toggle.
-    return facingToggle != 0;
+    if (facingToggle == 0) return false;
+    if (InState(module, &kWalkState)) return IsFacingRecent(module, module->owner);
+    return (module->moduleFlags & kFacingMode) == 0;
 }
 
 void BehaviourModule53::SetFacingMode(BehaviourModule53* module, bool on) {
@@ -1353,6 +1516,7 @@ bool BehaviourModule53::StartLeg(BehaviourModule53* module) {
     params.settings.floatSetting =
         module->guideSettings != nullptr ? module->guideSettings->arrivalValue : 0.0f;
     params.settings.moveMode = module->gait;
+    params.settings.engineKey = MoveSetKeyOf(module->gaitMoveSet);
     params.settings.flagB = facing ? 1 : 0;
     params.controllerRequest = ControllerRequest{};
     params.controllerRequest.type = kGuideControllerType;
@@ -1361,14 +1525,19 @@ bool BehaviourModule53::StartLeg(BehaviourModule53* module) {
             HorizontalUnit(module->followedEntity->transform.position - guide->transform.position);
     } else {
         module->turnSide = 0;
-        params.settings.direction = Transform::Rotate(&guide->transform, ComputeMoveDirection(module));
+        params.settings.direction =
+            Transform::Rotate(&guide->transform, ComputeMoveDirection(module, guide, &module->turnSide));
     }
     params.settings.hasDirection = 1;
     if (guide->taskController != nullptr)
         TaskControllerBase::Push(guide->taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
+    if (!facing) {
+        RequestTargetOnFollowed(module, guide, SecondsToTime((RandomFloat01() + 1.0) * kIdleLookSeconds),
+                                kLegLookPriority, &kLegLookTarget, 1);
+        LookAlongPath(guide);
+    }
     module->moduleFlags &= static_cast<uint8_t>(~kCatchUpPosted);
-    module->randomPhase = RandomFloat01();
-    AdvancePattern(&module->idleChance);
+    Rearm(module);
     return true;
 }
 
@@ -1407,6 +1576,9 @@ bool BehaviourModule53::WalkTick(BehaviourModule53* module) {
         }
         SelectPace(module, guide);
         SetEntityPoseScalar(guide, module->paceScale);
+        if (task->GetMoveMode() != module->gait) task->SetMoveMode(module->gait);
+        const uint64_t moveSet = MoveSetKeyOf(module->gaitMoveSet);
+        if (task->GetMoveSet() != moveSet) task->SetMoveSet(moveSet);
     }
     const RoutePointEntry& target = module->points[module->targetPointIndex];
     const float left = EstimateTravelDistance(guide, target.position);
@@ -1419,8 +1591,19 @@ bool BehaviourModule53::WalkTick(BehaviourModule53* module) {
     if (!proceed) return true;
     const bool facing = DecideFacingMode(module);
     SetFacingMode(module, facing);
-    if (facing || left <= reach) return true;
-    task->SetDirection(Transform::Rotate(&guide->transform, ComputeMoveDirection(module)));
+    task->SetFacingFlag(facing);
+    if (facing && SecondsInStateTime(module) <= kFacingSettle) return true;
+    if (left <= reach) return true;
+    if (!facing) {
+        task->SetDirection(
+            Transform::Rotate(&guide->transform, ComputeMoveDirection(module, guide, &module->turnSide)));
+        return true;
+    }
+    LookAlongPath(guide);
+    if (module->followedEntity == nullptr) return true;
+    task->SetFacingPoint(module->followedEntity->transform.position);
+    task->SetDirection(
+        HorizontalUnit(module->followedEntity->transform.position - guide->transform.position));
     return true;
 }
 

@@ -23,6 +23,7 @@ struct GuideRoute;
 struct TypedPayload3419;
 struct Task3382Params;
 class RequestHolder;
+struct ProfileRecord;
 
 // The guide settings record (group kGuideSettingsGroup of the name registry).
 struct GuideSettings {
@@ -190,10 +191,21 @@ public:
     static void PushIdleTask(BehaviourModule53* module, const Task3382Params& params);
     // Marks the guide's request done once.
     static void MarkRequestDone(RequestHolder* holder);
-    // The direction of the leg toward the arrived point, in the guide's frame.
-    static Vec4 ComputeMoveDirection(const BehaviourModule53* module);
+    // The facing the guide takes on its way to and at the arrived point, in the guide's frame:
+    // the arrival direction turned toward the follower (or back along the route while the two
+    // are apart), at most the limit, by the random phase within the free angle. `turnSide`
+    // carries the side of the turn from one leg to the next.
+    static Vec4 ComputeMoveDirection(BehaviourModule53* module, Character* guide, int32_t* turnSide);
+    // Whether the guide walks while looking back at the followed entity.
     static bool DecideFacingMode(const BehaviourModule53* module);
     static void SetFacingMode(BehaviourModule53* module, bool on);
+    // A fresh random phase, and the idle pattern one step on.
+    static void Rearm(BehaviourModule53* module);
+    // Facing is on, and was last turned off less than 660 s ago.
+    static bool IsFacingRecent(const BehaviourModule53* module, const Character* character);
+    // The time since the follower was near, coarsened past 300 s; under that, 150 s while the
+    // two parted less than 150 s ago, else 150 s and the smallest step more.
+    static GameTime TimeSinceContactBucket(const BehaviourModule53* module, const Character* character);
     // The developer toggle for walking while looking back at the followed entity.
     static uint8_t facingToggle;
 
@@ -251,6 +263,8 @@ public:
     float gaitValues[3] = {};
     uint8_t moduleFlags = 0;
 
+    // The calling thread's measure of the evaluations past their stop and binding tests.
+    static const ProfileRecord* GetEvaluationProfile();
     // The developer menu's switch: while it is on, every evaluation announces its guide.
     static uint8_t debugAnnounce;
     static constexpr uint64_t kDebugAnnounceMessage = 0xba4edaad22c87523;

@@ -29,6 +29,9 @@ uint8_t offsetWithoutSpring = 0;
 uint8_t offsetWithoutProbes = 0;
 uint8_t worldUpOnly = 0;
 uint8_t holdBoomGoal = 0;
+float stickOverride[2] = {};
+uint8_t slowInputResponse = 0;
+uint8_t logEvaluation = 0;
 
 void Reset() {
     modeFlag = 0;
@@ -39,6 +42,10 @@ void Reset() {
     offsetWithoutProbes = 0;
     worldUpOnly = 0;
     holdBoomGoal = 0;
+    stickOverride[0] = stickOverride[1] = 0.0f;
+    slowInputResponse = 0;
+    logEvaluation = 0;
+    FollowCameraSettingsPage::Reset();
 }
 }  // namespace FollowCameraGlobals
 

@@ -299,6 +299,12 @@ extern uint8_t offsetWithoutSpring;
 extern uint8_t offsetWithoutProbes;
 extern uint8_t worldUpOnly;
 extern uint8_t holdBoomGoal;
+// Developer overrides of the look input: a stick pair that replaces the camera stick while
+// either value is non-zero, the slow input response at any stick, and a log line of each
+// evaluation (level 4).
+extern float stickOverride[2];
+extern uint8_t slowInputResponse;
+extern uint8_t logEvaluation;
 void Reset();
 }  // namespace FollowCameraGlobals
 

@@ -73,3 +73,34 @@ FollowCameraSettings* FollowCameraSettings::Assign(FollowCameraSettings* setting
     if (settings != source) *settings = *source;
     return settings;
 }
+
+FollowCameraSettingsPage* FollowCameraSettingsPage::Get() {
+    static FollowCameraSettingsPage page{};
+    return &page;
+}
+
+void FollowCameraSettingsPage::ApplyTo(FollowCameraSettingsPage* page, FollowCameraSettings* settings) {
+    if (page->enabled == 0) {
+        page->values = *settings;
+        return;
+    }
+    if (page->resetRequested != 0) {
+        page->values = *settings;
+        page->resetRequested = 0;
+    }
+    const FollowCameraSettings& v = page->values;
+    settings->boomCurve = v.boomCurve;
+    settings->boomRangeMin = v.boomRangeMin;
+    settings->boomStickRate = v.boomStickRate;
+    settings->boomRangeMax = v.boomRangeMax;
+    settings->noAutoTurn = v.noAutoTurn;
+    settings->probeRadiusNear = v.probeRadiusNear;
+    settings->probeRadiusFar = v.probeRadiusFar;
+    settings->turnScale = v.turnScale;
+    settings->boomStepScale = v.boomStepScale;
+    settings->engine.fieldOfView = v.engine.fieldOfView;
+}
+
+void FollowCameraSettingsPage::Reset() {
+    *Get() = FollowCameraSettingsPage{};
+}

@@ -58,6 +58,20 @@ struct FollowCameraSettings {
     }
 };
 
+// The developer page of follow-camera settings: while it is on, its values replace part of
+// every settings record a camera applies; while it is off it shows the record last applied.
+struct FollowCameraSettingsPage {
+    uint8_t enabled;
+    uint8_t resetRequested;  // the page takes the next applied record's values before it applies
+    FollowCameraSettings values;
+
+    static FollowCameraSettingsPage* Get();
+    // The record's boom curve blocks, boom range and stick rate, no-auto-turn byte, probe radii,
+    // turn and step scales and field of view become the page's.
+    static void ApplyTo(FollowCameraSettingsPage* page, FollowCameraSettings* settings);
+    static void Reset();
+};
+
 // Property keys of the settings record.
 namespace FollowCameraKeys {
 constexpr uint64_t kBoomRangeMin = 0xfa4ca467b5c483f2;

@@ -10,6 +10,7 @@
 #include "camera/views/view_overrides.h"
 #include "character/class/character.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
@@ -19,6 +20,8 @@ using namespace CameraMath;
 using namespace FollowCameraTuning;
 
 namespace {
+
+constexpr int32_t kEvaluationLogLevel = 4;
 
 float MoveToward(float value, float target, float maxStep) {
     const float limit = std::max(maxStep, 0.0f);
@@ -45,6 +48,7 @@ void FollowCamera::ApplySettings() {
         return;
     }
     FollowCameraSettings::Assign(&settings, record);
+    FollowCameraSettingsPage::ApplyTo(FollowCameraSettingsPage::Get(), &settings);
     Vec4 up{};
     GetUpVector(&up);
     pivotOffset = up * settings.pivotHeight;
@@ -85,8 +89,10 @@ bool FollowCamera::ApplyLookInput(Vec4* view, const CameraInput* input, const Ve
                                   const CameraFrameContext* frame) {
     const int32_t index = static_cast<int32_t>(viewIndex);
     if (IsViewLookLocked(index) || (ViewHasLookBlocker(index) && value < kLookBlockerLimit)) return false;
-    const float h = Input::GetCameraStickMagnitude(input, viewIndex);
-    const float v = Input::GetCameraStickSecondary(input, viewIndex);
+    const float* override = FollowCameraGlobals::stickOverride;
+    const bool overridden = override[0] != 0.0f || override[1] != 0.0f;
+    const float h = overridden ? override[0] : Input::GetCameraStickMagnitude(input, viewIndex);
+    const float v = overridden ? override[1] : Input::GetCameraStickSecondary(input, viewIndex);
     const GameTime now = FollowCameraClock::Now();
     const float dt = FollowCameraClock::FrameDelta();
     const float frameSeconds = FollowCameraClock::FrameSeconds();
@@ -104,8 +110,9 @@ bool FollowCamera::ApplyLookInput(Vec4* view, const CameraInput* input, const Ve
     }
 
     const float one = 1.0f;
-    const float responseOmega =
-        (std::fabs(h) > 0.0f || std::fabs(v) > 0.0f) ? kInputResponseFastOmega : kInputResponseSlowOmega;
+    const bool fast =
+        FollowCameraGlobals::slowInputResponse == 0 && (std::fabs(h) > 0.0f || std::fabs(v) > 0.0f);
+    const float responseOmega = fast ? kInputResponseFastOmega : kInputResponseSlowOmega;
     inputResponse =
         SpringDamperStep(&inputResponseVelocity, &inputResponse, &one, frameSeconds, responseOmega);
 
@@ -179,6 +186,9 @@ bool FollowCamera::ApplyLookInput(Vec4* view, const CameraInput* input, const Ve
             Vec4 up{};
             GetUpVector(&up);
             *view = Unit(RemoveAlong(Slerp(*view, Direction(lookRequestPoint), theta, t), up), kWorldForward);
+            if (EngineCamera* active = GetViewActiveCamera(index);
+                active != nullptr && active->lookNotify != nullptr)
+                CameraLookNotify::Tell(active->lookNotify, lookRequestPoint);
         }
     } else {
         AutoTurn(allowAuto, value, frame, lookTarget, view);
@@ -189,6 +199,10 @@ bool FollowCamera::ApplyLookInput(Vec4* view, const CameraInput* input, const Ve
 // ---- evaluation ----
 
 CameraView* FollowCamera::Evaluate(CameraView* out, const CameraFrameContext* context) {
+    if (FollowCameraGlobals::logEvaluation != 0) {
+        Log::Begin(kEvaluationLogLevel);
+        Log::Printf("follow camera %u of view %u: boom %.3f, zoom %.3f", id, viewIndex, boomParam, zoom);
+    }
     if (!IsActiveCamera()) {
         if (!(ShapeQuery::HoldsBatch(&probeQuery) && ShapeQuery::IsBusy(&probeQuery))) {
             CameraFrameContext::Assign(&frameContext, context);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "camera/modes/camera_angles.h"
+#include "engine/camera/mode_bound_camera.h"
 #include "engine/core/name_hash.h"
 
 namespace {
@@ -172,6 +173,12 @@ ClassDescriptor* PreferredClass() {
 
 static const int32_t kKindsRegistered = CameraKinds::RegisterAll();
 
+// The camera system asks these of every request before it applies one.
+static const bool kRequestHooksSet = [] {
+    CameraSystem::SetRequestHooks({&FilterCameraRequest, &MayReplaceActiveCamera});
+    return true;
+}();
+
 uint8_t CameraRedirectOption = 0;
 
 bool IsPreferredCameraKind(const CameraKindDescriptor* descriptor) {
@@ -214,9 +221,9 @@ void RefreshModeBoundRequest(CameraContext* context) {
     if (m == slot->lastControlMode) return;
     slot->lastControlMode = m;
     EngineCamera* active = CameraContext::GetActiveCamera(context);
-    // A mode-bound camera is an engine camera of the mode-bound kind that is not busy: the
-    // engine's cameras here are never busy.
     if (active == nullptr || !IsKind(active->kind, CameraKinds::ModeBound)) return;
+    const ModeBoundCamera* bound = ModeBoundCamera::Cast(active);
+    if (bound == nullptr || ModeBoundCamera::IsBusy(bound)) return;
     if (active->followedEntity.Resolve() == nullptr) return;
     CameraRequest request{};
     request.descriptor = active->kind;

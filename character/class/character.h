@@ -1081,8 +1081,9 @@ public:
     virtual void OnLeave() {}
     // The developer tools' action on the character, run from the world's debug actions.
     virtual void OnDebugAction() {}
-    // Fills the description a replacement is spawned from.
-    virtual void FillReplacementRecord(TargetEvalRecord* record) const;
+    // Fills the evaluation record that describes the character (a replacement is spawned from
+    // it): its kind, class word, type code, place, whether it can be selected, team and link.
+    static void FillTargetEvalRecord(const Character* character, TargetEvalRecord* record);
     // The record marked before the world replaces or destroys the character, or null.
     virtual CharacterReplacementRecord* GetReplacementRecord() const { return nullptr; }
 
@@ -4881,7 +4882,6 @@ public:
     uint8_t linkedClassFlag = 0;           // the class-flag record's word: the link names the class
     uint8_t presentationLevel = 0;         // the visibility level handed to the engine's presentation
     float externalLevel = 0.0f;
-    float lastPoseSpeed = 0.0f;  // the speed word of the animation's first pose record
     // The update.
     GameTime playerLookupStamp = kNeverTime;
     uint64_t characterLookup = static_cast<uint64_t>(kNeverTime);
@@ -5338,9 +5338,10 @@ public:
     // Sends the navigation toward the target the tuning names (an entity, else an object found
     // by its key), or clears its target; the navigation's route lock (navFlags bit 2) is cleared.
     static void ApplyPendingNavTarget(Character* character);
-    static constexpr uint8_t kLinkedStateNeedsHitGate = 0x10;      // updateFlagsB
-    static constexpr uint8_t kNavRouteLocked = 0x04;               // navFlags
-    static constexpr uint64_t kRouteStateBit = uint64_t{1} << 34;  // stateFlags
+    static constexpr uint8_t kLinkedStateNeedsHitGate = 0x10;                 // updateFlagsB
+    static constexpr uint8_t kNavRouteLocked = 0x04;                          // navFlags
+    static constexpr uint64_t kRouteStateBit = uint64_t{1} << 34;             // stateFlags
+    static constexpr uint64_t kSpawnCoordinatedStateBit = uint64_t{1} << 32;  // stateFlags, set at spawn
     NavigationFocus navigationFocus;
     NavigationTarget navigationTarget;
     // The ids of the entities whose route bit stands in for an unlinked character's own.

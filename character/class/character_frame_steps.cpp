@@ -10,6 +10,7 @@
 #include "engine/actors/component_table.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/character_pose.h"
+#include "engine/data/keyed_vector.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
@@ -18,6 +19,9 @@
 #include "engine/world/world.h"
 #include "entities/types/bone_effects.h"
 #include "entities/types/limb_controller_set.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
+#include "gameplay/requests/request_holder.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/nav_agent.h"
@@ -44,6 +48,10 @@ constexpr uint32_t kPrimaryWorldGroup = 0;
 constexpr uint32_t kSecondWorldGroup = 1;
 // The animation parameter that plays the character's attached effect.
 constexpr uint64_t kEffectParameter = 0xf9817fff570a64a4;
+// Raised when an idle character sees the character it tracks wait on a request that names an
+// ally of it; the fact carries the ally's script id.
+constexpr uint64_t kAllyRequestSeenEvent = 0xe78e92cd35bd58c5;
+constexpr uint64_t kAllyScriptIdFact = 0xf9ca998b8b7a7e93;
 
 bool IsHeldByEngine(const Character* c) {
     return c->engineState == WorldEntity::kEngineStateHeld;
@@ -80,6 +88,44 @@ void PostMovementStimuli(const Character* c) {
     const int32_t gait = c->GetLocomotionMode();
     if (gait == 0) PostStimulus(c, kSteppingStimulus);
     if (gait == 1 || gait == 2) PostStimulus(c, kStridingStimulus);
+}
+
+// The ally named by the open request of the character this one tracks, or null: the request
+// must be under way (held, not done) and name a live character allied with this one.
+Character* AllyOfTrackedRequest(const Character* c, RequestHolder** request) {
+    const Character* tracked = Character::Cast(c->GetFallbackTrackedEntity());
+    if (tracked == nullptr || tracked->requestSlot == nullptr) return nullptr;
+    RequestHolder* holder = tracked->requestSlot;
+    if (RequestHolder::IsEmpty(holder) || RequestHolder::IsDone(holder)) return nullptr;
+    const EntityHandle* named = TypedPayload::GetTarget(holder->Payload());
+    Character* ally = named != nullptr ? Character::Cast(named->Resolve()) : nullptr;
+    if (ally == nullptr || !TeamRelations::AreAllied(c->team, ally->team)) return nullptr;
+    *request = holder;
+    return ally;
+}
+
+// The tracked character's request is seen through: the event names its ally, and the request
+// reports back.
+void RaiseAllyRequestSeen(const Character* c) {
+    RequestHolder* request = nullptr;
+    const Character* ally = AllyOfTrackedRequest(c, &request);
+    if (ally == nullptr) return;
+    KeyedValueList<1> facts;
+    facts.Set(kAllyScriptIdFact, TypedValue::MakeKey(ally->scriptId));
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, c->GetHandle(), 0, 0, nullptr);
+    EventService::RaiseFromContext(EventService::Get(), kAllyRequestSeenEvent, &context, &facts.values,
+                                   nullptr, 0);
+    RequestHolder::Complete(request);
+}
+
+// The speed word of the animation's first pose record follows the character's speed.
+void WritePoseSpeed(Character* c) {
+    PoseRecord* pose = AnimationComponent::GetPoseRecord(Entity::GetAnimationComponent(c), 0);
+    if (pose == nullptr) return;
+    Vec4 velocity;
+    c->GetVelocity(&velocity);
+    pose->speed = std::sqrt(Dot3(velocity, velocity));
 }
 
 // The movement body's step, the body placed where it stands, and the agent's step when it
@@ -168,16 +214,16 @@ void Character::PoseStep() {
 
 void Character::PostWorldStep() {
     if (IsHeldByEngine(this)) return;
+    CharacterBase::PostStep(this);
     StepPairedComponents(this);
     const GameTime now = NowOf(this);
     if (IsIdle()) {
+        RaiseAllyRequestSeen(this);
         idleStamp = now;
     } else {
         activityStamp = now;
     }
-    Vec4 velocity;
-    GetVelocity(&velocity);
-    lastPoseSpeed = std::sqrt(Dot3(velocity, velocity));
+    WritePoseSpeed(this);
     PostMovementStimuli(this);
     // The effect entity lasts as long as the animation parameter that plays the effect.
     if (effectEntity.IsLive() &&

@@ -45,6 +45,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/data/keyed_registrations.h"
 #include "engine/data/service_records.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/memory/debug_allocation.h"
 #include "engine/memory/made_object.h"
 #include "engine/memory/memory.h"
@@ -85,6 +86,8 @@
 namespace {
 
 constexpr int32_t kInWorldState = 1;
+// The bit of stampFlags the type record's stamp flag decides.
+constexpr uint8_t kTypeStampFlag = 0x80;
 
 // Description flags of the first set: the value, or its inverse, goes to one bit.
 constexpr uint64_t kSpawnControllerType = 0x8871e1d46b886b68;
@@ -565,6 +568,24 @@ void SetPhaseValue(Character* character) {
     character->phaseValue = low * settings.phaseScale / settings.phaseDivisor - settings.phaseOffset;
 }
 
+// A character whose type is not its behaviour root is drawn apart, and its items with it.
+void MarkSeparateBehaviour(const Character* character) {
+    SceneNode::SetFlag(character, SceneNode::kSeparateBehaviourFlag);
+    if (character->inventory == nullptr) return;
+    for (int32_t i = 0; i < Inventory::GetItemCount(character->inventory); ++i) {
+        const ItemEntity* entity = Item::GetEntity(Inventory::GetItem(character->inventory, i));
+        if (entity != nullptr) SceneNode::SetFlag(entity, SceneNode::kSeparateBehaviourFlag);
+    }
+}
+
+// A reduced character joins no coordinator unless the developer setting asks for it; every
+// spawned character is marked as past this step.
+void JoinCoordinatorUnlessReduced(Character* character) {
+    if (!character->IsReduced() || GetCharacterSpawnSettings().coordinatorWhenReduced)
+        Character::JoinCoordinator(character);
+    character->stateFlags |= Character::kSpawnCoordinatedStateBit;
+}
+
 void RegisterIndex(Character* character) {
     if (character->IsReduced() && !GetCharacterSpawnSettings().coordinatorWhenReduced) return;
     character->registeredIndex = EntityIndexTable::Acquire(character->GetHandle());
@@ -801,14 +822,14 @@ void StartScalarSource(Character* character, const CharacterTypeRecord* type, co
 }
 
 // The session player record a networked character starts with: its placing slot's (the
-// first for slot 0) when the session placed it, else the session's first.
+// first for slot 0) when the session placed it, else the session's default record.
 const SessionPlayer* StartPlayerRecord(const SpawnParameterSet* d, const TuningRecord& tuning) {
-    const SessionPlayerTable* table = GetSessionPlayerTable();
-    if (table == nullptr || table->count == 0) return nullptr;
     const bool placed = d != nullptr && d->placement != nullptr &&
                         (d->placement->flags & SpawnParameterSet::PlacementRecord::kPlacedBySession) != 0;
-    const int32_t slot = placed ? tuning.sessionSlot : 0;
-    return slot >= 0 && slot < table->count ? table->players[slot] : nullptr;
+    if (!placed) return Session::GetDefaultPlayer();
+    const SessionPlayerTable* table = GetSessionPlayerTable();
+    const int32_t slot = tuning.sessionSlot;
+    return table != nullptr && slot >= 0 && slot < table->count ? table->players[slot] : nullptr;
 }
 
 // Offline a character starts without a session record; in a networked session it runs module
@@ -919,6 +940,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     if (tuning.dataIdFlag != 0) WorldEntityManager::RememberKind(manager, kindId);
     Entity::SetEntityOption(this, SpawnParameterSet::GetBool(params, kEntityOptionKey, false));
     guardValue = tuning.guardValue;
+    JoinCoordinatorUnlessReduced(this);
     if (QueryComponent19Flag(this)) ReadParameterByte(this, params);
 
     if (HasDuplicateScriptId(this)) return Refuse(out, this, kDuplicateScriptIdText);
@@ -961,6 +983,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     if (behaviourModules == nullptr) behaviourModules = BehaviourModuleTable::Create(this);
     SetUpPose(this, type);
     lifeFlags |= 0x30;
+    SetBit(&stampFlags, kTypeStampFlag, type->stampFlag);
     startStamp = GetFrameTime();
     startPosition = transform.position;
     ApplyStartState(this, params, tuning);
@@ -972,7 +995,6 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     if (item != nullptr && item->definition == nullptr) return Refuse(out, this, kNoItemDefinitionText);
     CreateValueModule(this, item);
     RegisterIndex(this);
-    JoinCoordinator(this);
     JoinPairsFromSpawn(this, params);
     LinkFromSpawn(this, params);
     ResolveAnchor(this, tuning);
@@ -1000,7 +1022,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     }
     presenceStamp = GetFrameTime();
     ApplySessionTeamFlag(this);
-    if (typeKey != behaviourRoot) SceneNode::SetFlag(this, SceneNode::kSeparateBehaviourFlag);
+    if (typeKey != behaviourRoot) MarkSeparateBehaviour(this);
     ReadConfigValue(this);
     KeyedRegistrations::Register(kCharacterRegistrationKey, this);
     KeyedRegistrations::Commit();

@@ -19,18 +19,18 @@ namespace {
 constexpr float kDescribedPositionW = 1.0f;
 }  // namespace
 
-void Character::FillReplacementRecord(TargetEvalRecord* record) const {
-    record->kindId = typeKey;
-    record->kindParamA = static_cast<uint32_t>(id);
-    record->kindParamB = handleSlot != nullptr ? static_cast<uint32_t>(handleSlot->generation) : 0;
-    record->classWord = typeRecord != nullptr ? TypeRecord::Word(typeRecord, 0) : 0;
-    record->typeValue = static_cast<uint32_t>(variantCode);
-    TargetEvalRecord::SetTransform(record, transform);
+void Character::FillTargetEvalRecord(const Character* character, TargetEvalRecord* record) {
+    record->kindId = character->kindId;
+    record->kindParamA = character->kindParamA;
+    record->kindParamB = character->kindParamB;
+    record->classWord = character->typeRecord != nullptr ? TypeRecord::Word(character->typeRecord, 0) : 0;
+    const CharacterTypeRecord* type = character->typeRef.typeRecord;
+    record->typeValue = type != nullptr ? static_cast<uint32_t>(type->typeCode) : 0;
+    TargetEvalRecord::SetTransform(record, character->transform);
     record->position.w = kDescribedPositionW;
-    record->selectable = IsSelectable() ? 1 : 0;
+    record->selectable = character->IsSelectable() ? 1 : 0;
     record->filled = 1;
-    record->team = team;
-    const WorldEntity* linked = linkedHandle.Resolve();
+    record->team = character->team;
+    const WorldEntity* linked = character->linkedHandle.Resolve();
     record->linkedKey = linked != nullptr ? linked->engineKey : 0;
-    record->stateData = stateFlags;
 }

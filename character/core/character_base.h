@@ -127,6 +127,10 @@ public:
     // Leaving it: the object in the removal slot is released, then the engine's removal of the
     // entity, whose answer is answered.
     static int32_t Remove(CharacterBase* character);
+    // A character whose world position has fallen below kFallLimit has left the level for good:
+    // it is named in an error and leaves the world at the engine's next removal.
+    static constexpr float kFallLimit = -1000.0f;
+    static void PostStep(CharacterBase* character);
     struct RemovalObject {
         virtual ~RemovalObject() = default;
         virtual void Release() {}

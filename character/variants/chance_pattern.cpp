@@ -59,7 +59,7 @@ void ChancePattern::SetRate(ChancePattern* pattern, float rate) {
     const float scaled = std::min(rate, kMaxRate) * kCycle;
     const auto count = static_cast<uint32_t>(scaled);
     const float step = count != 0 ? kCycle / static_cast<float>(count) : kCycle;
-    pattern->rate = kRateScale / step;
+    pattern->rate = kVariantSharedTuning / step;
     const bool before2 = TestBit(pattern->bits, pattern->cursor - 2);
     const bool before1 = TestBit(pattern->bits, pattern->cursor - 1);
     pattern->bits = BuildPattern(step);

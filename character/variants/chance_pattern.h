@@ -6,10 +6,13 @@
 
 #include <cstdint>
 
+// The one tuning constant that the chance pattern, variant D and its final classes share: the
+// rate a pattern of step 1 stands for. An even spread over the 32-step word needs it to be 1.
+constexpr float kVariantSharedTuning = 1.0f;
+
 struct ChancePattern {
     static constexpr float kEpsilon = 1.0e-4f;
-    static constexpr float kCycle = 32.0f;     // steps per cycle; the pattern word has 32 bits
-    static constexpr float kRateScale = 1.0f;  // the rate a pattern of step 1 stands for
+    static constexpr float kCycle = 32.0f;  // steps per cycle; the pattern word has 32 bits
     static constexpr float kMaxRate = 1024.0f;
 
     float rate = 0.0f;   // the quantised rate of the current pattern (0 = never)

@@ -62,11 +62,10 @@ void Count(std::atomic<uint64_t>& count) {
 }
 
 // The class constants: the probes' reach, the epsilon below which a direction has no length,
-// the shared tuning constant, the arc's step and gravity, its default flight time and the
+// the arc's step and gravity, its default flight time and the
 // height its rays start at, and the launch's vertical cap.
 constexpr float kProbeReach = 0.5f;
 constexpr float kEpsilon = 1.0e-4f;
-constexpr float kSharedTuning = 0.25f;
 constexpr float kArcStep = 1.0f / CharacterVariantD::kArcRays;
 constexpr Vec4 kArcGravity{0.0f, -0.5f * kProjectileGravity, 0.0f, 0.0f};
 constexpr float kDefaultFlightTime = 1.0f;
@@ -475,42 +474,46 @@ uint64_t CharacterVariantD::ProjectileKey(uint64_t projectileKind) {
     return 0;
 }
 
+Transform CharacterVariantD::LaunchOrigin(CharacterVariantD* character) {
+    if (const WorldEntity* linked = character->linkedObject.Resolve()) return linked->transform;
+    Transform origin = character->transform;
+    const Skeleton* skeleton = character->GetAnimationDriver()->skeleton;
+    Transform bone;
+    if (Skeleton::GetBoneTransform(skeleton, Skeleton::FindBone(skeleton, kLaunchBone), &bone))
+        origin.position = bone.position;
+    origin.position.w = 1.0f;
+    return origin;
+}
+
 bool CharacterVariantD::LaunchThrownObject(CharacterVariantD* character, const Task51FAParams& spec) {
-    const uint64_t key = ProjectileKey(spec.itemKey);
-    WorldEntity* linked = character->linkedObject.Resolve();
-    Vec4 origin = linked != nullptr ? linked->transform.position : PointParameter(character, kLaunchBone);
-    origin.w = 1.0f;
-    Vec4 velocity = Trajectory::Solve(origin, spec.point, spec.pointParam).velocity;
-    velocity.y = std::min(velocity.y, kVerticalCap);
-    WorldEntity* object = linked;
-    if (object == nullptr) {
-        SpawnParams params;
-        Transform at = character->transform;
-        at.position = origin;
-        SpawnParams::ConstructAt(&params, kProjectileType, nullptr, at);
-        SpawnParams::Init(&params, 0);
-        SpawnParameterSet::Set(&params.parameters, SpawnedObject::kSettingsTypeKey, TypedValue::MakeKey(key));
-        object = SpawnEntity(&params);
-    }
-    ProjectileLaunch launch{};
-    launch.object = object != nullptr ? object->GetHandle() : EntityHandle{};
-    launch.thrower = character->GetHandle();
-    launch.origin = origin;
-    launch.target = spec.point;
+    ProjectileSpawn spawn;
+    spawn.type = kProjectileType;
+    spawn.thrower = character->GetHandle();
+    spawn.origin = LaunchOrigin(character);
+    spawn.velocity = Trajectory::Solve(spawn.origin.position, spec.point, spec.pointParam).velocity;
+    spawn.velocity.y = std::min(spawn.velocity.y, kVerticalCap);
+    spawn.effectKey = ProjectileKey(spec.itemKey);
+    spawn.kind = spec.itemKey;
     // A spec aimed at an entity may ask for the object to stay with the target's named point,
     // unless that target's state holds it free.
     const WorldEntity* target = spec.linkedEntity.Resolve();
     const CharacterSnapshot* snapshot = target != nullptr ? GetAttachedSnapshot(target) : nullptr;
     if ((spec.pointFrozen & 0xff) == 0 && spec.endFlag != 0 && snapshot != nullptr &&
         (snapshot->flags & kSnapshotFreeBit) == 0) {
-        launch.bindTarget = spec.linkedEntity;
-        launch.bindPoint = kBindPoint;
+        spawn.bindTarget = spec.linkedEntity;
+        spawn.bindPoint = kBindPoint;
     }
-    const bool launched =
-        Projectile::LaunchWithVelocity(launch, velocity, FlightTime(origin, spec.point, velocity));
-    if (launched) Count(g_counts.launches);
+    spawn.data = spec.itemValue;
+    spawn.flag = spec.alreadySpawned;
+    spawn.switches[0] = true;
+    spawn.switches[1] = true;
+    WorldEntity* object = Projectile::LaunchOfType(spawn);
+    if (object != nullptr) {
+        Projectile::SetVelocity(object->GetHandle(), spawn.velocity);
+        Count(g_counts.launches);
+    }
     DropLinked(character);
-    return launched;
+    return object != nullptr;
 }
 
 // ---- incoming objects ----
@@ -534,7 +537,7 @@ CharacterVariantD::IncomingChoice CharacterVariantD::ChooseIncoming(const Charac
         const float d =
             ClosestPointsBetweenSegments(feet, head, entry.position, predicted, &onReach, &onFlight);
         const float r =
-            dy < kIncomingHeightLimit || d > kIncomingDistanceLimit ? kIncomingSpeedLimit : kSharedTuning;
+            dy < kIncomingHeightLimit || d > kIncomingDistanceLimit ? kIncomingSpeedLimit : kClassTuning;
         if (Dot3(v, v) < r * r || dy < kIncomingFloor) continue;
         const float smaller = std::min(SegmentParameter(onReach, feet, head),
                                        SegmentParameter(onFlight, entry.position, predicted));
@@ -647,7 +650,7 @@ void CharacterVariantD::TakeSpawnPoint(CharacterVariantD* character) {
     const int32_t count = InteractionPointTable::Query(query, answers, kSpawnPointCapacity);
     const int32_t chosen = ChooseSpawnPoint(character, answers, count, choice.side);
     if (chosen < 0) return;
-    const InteractionRecord record = InteractionRecord::FromPoint(answers[chosen].pointId, kSharedTuning);
+    const InteractionRecord record = InteractionRecord::FromPoint(answers[chosen].pointId, kClassTuning);
     if (!InteractionRecord::IsValid(&record)) return;
     Character::SetInteractionRecord(character, record, false);
     Count(g_counts.spawnPoints);
@@ -735,7 +738,7 @@ void CharacterVariantD::Update() {
                         std::end(kRaisedSessionKinds);
     const auto* slot2 = dynamic_cast<const CharacterComponent2*>(ComponentTable::Get(componentTable, 2));
     const uint32_t word = slot2 != nullptr ? CharacterComponent2::GetFlagWord(slot2) : 0;
-    EmitterService::SetParameter(emitterHandle, kEmitterSessionParameter, raised ? kSharedTuning : 0.0f);
+    EmitterService::SetParameter(emitterHandle, kEmitterSessionParameter, raised ? kClassTuning : 0.0f);
     EmitterService::SetParameter(emitterHandle, kEmitterScalarParameter, scalar);
     EmitterService::SetParameter(emitterHandle, kEmitterFlagParameter,
                                  (word & kEmitterFlagBit) != 0 ? 1.0f : 0.0f);
@@ -784,11 +787,11 @@ void CharacterVariantD::UpdateGlanceParameters(CharacterVariantD* character) {
             AnimParameter::SetState(side, right ? kSideRightState : kSideLeftState);
             AnimParameter::SetState(glance, right ? kGlanceRightState : kGlanceLeftState);
         }
-        target = kSharedTuning;
+        target = kClassTuning;
         Count(g_counts.glances);
     }
-    if (side != nullptr) AnimParameter::SetFloat(side, target, kSharedTuning, 1);
-    if (glance != nullptr) AnimParameter::SetFloat(glance, target, kSharedTuning, 1);
+    if (side != nullptr) AnimParameter::SetFloat(side, target, kClassTuning, 1);
+    if (glance != nullptr) AnimParameter::SetFloat(glance, target, kClassTuning, 1);
 }
 
 // ---- the throw task's events ----

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "character/variants/chance_pattern.h"
 #include "character/variants/character_variant_c.h"
 #include "engine/effects/emitter_service.h"
 #include "engine/spatial/point_probe.h"
@@ -82,7 +83,7 @@ public:
     // ---- small answers ----
     static constexpr uint64_t kClassKey = 0x632f7ccb3d0e7dbb;
     static constexpr uint64_t kTypeNameKey = 0xf71576c322f32597;
-    static constexpr float kClassTuning = 0.25f;
+    static constexpr float kClassTuning = kVariantSharedTuning;
     static constexpr uint64_t kFlaggedKey = 0x570efcdd009cb8c9;
     // The final classes answer their own keys and tuning.
     uint64_t* GetClassKey(uint64_t* out) const override {
@@ -254,12 +255,16 @@ public:
     static constexpr uint64_t kProjectileType = 0xed417f0ec4a41b7e;
     // The effect key a thrown object's kind launches with; 0 for a kind outside the four.
     static uint64_t ProjectileKey(uint64_t projectileKind);
-    // The linked object (else a projectile of kProjectileType) sent along the arc to the
-    // spec's point, bound to the target's named point when the spec asks for it; the linked
-    // object is let go.
+    // A fresh projectile of kProjectileType sent from the launch origin toward the spec's point,
+    // bound to the target's named point when the spec asks for it; the linked object is let go.
+    // False when no projectile could be launched.
     static constexpr uint64_t kBindPoint = 0x48372f989dc9d75a;
     static constexpr uint64_t kLaunchBone = 0x2d4583d39e2ede7e;
     static bool LaunchThrownObject(CharacterVariantD* character, const Task51FAParams& spec);
+    // Where a throw leaves from: the linked object's world transform while it resolves, else the
+    // launch bone's position with the character's rotation (the character's own position when
+    // its skeleton has no such bone).
+    static Transform LaunchOrigin(CharacterVariantD* character);
 
     // ---- incoming objects ----
     static constexpr int32_t kIncomingCapacity = 256;

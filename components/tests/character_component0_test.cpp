@@ -9,6 +9,7 @@
 #include "components/movement_states.h"
 #include "components/tests/movement_fixture.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/graph_action.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/animation/motion_record.h"
 #include "engine/core/assert.h"
@@ -252,6 +253,86 @@ TEST_F(MovementTest, AStartWhoseRecordNoLongerMatchesGoesIdleTheSameFrame) {
     EXPECT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
     EXPECT_EQ(component->activeMode.isExplicit, 0);
     animation.graph.activeState = nullptr;
+}
+
+class TransitionCharacter : public MovingCharacter {
+public:
+    const TransitionSettings* GetTransitionSettings() const override { return &settings; }
+    TransitionSettings settings{0.7f, 0.0f, 3};
+};
+
+class MoveEntryTest : public MovementTest {
+protected:
+    MovingCharacter* MakeCharacter() override { return new TransitionCharacter; }
+};
+
+// Out of a special state of the second graph, the support object blends in by the owner's own
+// transition settings; out of any other state by the move's defaults.
+TEST_F(MoveEntryTest, ASpecialSecondGraphStateSpawnsTheSupportWithTheOwnersTransition) {
+    constexpr uint64_t kSpecial = 0x5bec1a1;
+    AnimStateNames::MarkSpecial(kSpecial);
+    for (const bool special : {true, false}) {
+        SCOPED_TRACE(special ? "special" : "plain");
+        animation.graphBState = special ? kSpecial : 0x1234;
+        GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+        C0::SubmitRequest(component, Move(1));
+        Frame();
+        ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+        const SupportObject* object = SupportObject::FindChildOfType(character, Movement::kSupportKind);
+        ASSERT_NE(object, nullptr);
+        EXPECT_FLOAT_EQ(object->spawn.timeA, special ? 0.7f : Movement::kLowUnit);
+        EXPECT_EQ(object->spawn.blendMode, special ? 3 : 2);
+        SupportObject::Release(SupportObject::FindChildOfType(character, Movement::kSupportKind));
+        Frame();
+    }
+    AnimStateNames::Reset();
+    animation.graphBState = 0;
+}
+
+// A start that may not end yet hands over to the action its value set selects, unless the
+// component declines the request, does not steer or already asked for another switch.
+TEST_F(MovementTest, AStartThatMayNotEndYetTakesTheActionItsValuesSelect) {
+    constexpr uint64_t kAction = 0xac7;
+    const struct {
+        const char* name;
+        bool declines;
+        bool steering;
+        bool pending;
+        bool selected;
+    } cases[] = {{"selected", false, true, false, true},
+                 {"the request declined", true, true, false, false},
+                 {"not steering", false, false, false, false},
+                 {"another switch pending", false, true, true, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        AnimState node{0x99, 0.1f, 0, 5.0f};  // far from its end: the start may not end
+        animation.graph.activeState = &node;
+        MotionRecord record;
+        record.mode = 1;
+        record.leaveTime = 0.9f;
+        record.serial = 1;
+        Entity::SetTransitionRecord(character, record);
+        C0::RefreshSetEntries(component, &data);
+        C0::EnterStart(component, &record);
+        StateRunner::Sync(&component->runner);
+        ASSERT_TRUE(component->IsInState(MovementStates::kStart.nameHash));
+        KeyedValueSet::SetWord(&component->values, 0x5e1, kAction);
+        component->declines = k.declines ? 1 : 0;
+        component->activeMode.isExplicit = k.steering ? 1 : 0;
+        component->requestedMode.isExplicit = component->activeMode.isExplicit;
+        if (k.pending) StateRunner::SwitchTo(&component->runner, &MovementStates::kStop);
+        C0::Tick(component);
+        if (!k.pending) StateRunner::Sync(&component->runner);
+        EXPECT_EQ(component->IsInState(MovementStates::kSelectedAction.nameHash), k.selected);
+        EXPECT_EQ(component->selection.selectedAction, k.selected ? kAction : 0u);
+        KeyedValueSet::Remove(&component->values, 0x5e1);
+        component->declines = 0;
+        component->selection = SelectionResult{};
+        C0::EnterIdle(component);
+        StateRunner::Sync(&component->runner);
+        Entity::ForgetTransitionRecord(character);
+        animation.graph.activeState = nullptr;
+    }
 }
 
 // Inside a state's own hooks the current state is always there; a switch already asked for

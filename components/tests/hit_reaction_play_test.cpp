@@ -4,6 +4,7 @@
 
 #include "behaviour/behaviour_module.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component15.h"
 #include "components/tests/hit_reaction_test_support.h"
 #include "engine/actors/action_controller.h"
 #include "engine/actors/entity_reactions.h"
@@ -268,6 +269,35 @@ TEST_F(HitReactTest, PlayChoosesTheStateByCarrierReleaseAndStateKey) {
     }
     Entity::SetPhysicalBody(character, nullptr);
     character->carrierHandle = EntityHandle{};
+}
+
+// Held by the character its ride component is on, before the carrier handle names it: the held
+// state, and physics no longer drives the body.
+TEST_F(HitReactTest, PlayOnAnOwnerItsRideComponentHoldsChoosesTheHeldState) {
+    Character carrier;
+    WorldEntity notACharacter;
+    character->componentTable = CharacterComponentTable::Create();
+    CharacterComponent15* ride = CharacterComponent15::Create(character);
+    ComponentTable::Set(character->componentTable, CharacterComponent15::kSlot, ride);
+    PhysicalBody body;
+    Entity::SetPhysicalBody(character, &body);
+    const struct {
+        const WorldEntity* on;
+        uint64_t state;
+    } cases[] = {
+        {&carrier, 0xb0c39cbf4f0c8b0b}, {&notACharacter, 0x44b587fec5b6de77}, {nullptr, 0x44b587fec5b6de77}};
+    for (const auto& c : cases) {
+        ride->carrier = c.on != nullptr ? c.on->GetHandle() : EntityHandle{};
+        body.ownerFlags = 0x02;
+        ReactionStartRecord record;
+        record.clip = kClipB;
+        CharacterComponent3::Play(component, record);
+        EXPECT_EQ(component->main.key, c.state) << std::hex << c.state;
+        EXPECT_EQ((body.ownerFlags & 0x02) == 0, c.on == &carrier);
+    }
+    Entity::SetPhysicalBody(character, nullptr);
+    delete character->componentTable;  // with the ride component
+    character->componentTable = nullptr;
 }
 
 TEST_F(HitReactTest, DirectStartsRefuseWhileReactingOrOutOfRangeAndRespectPriorities) {

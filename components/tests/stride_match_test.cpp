@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "components/move_link.h"
 #include "components/movement_actions.h"
 #include "components/tests/movement_fixture.h"
+#include "engine/interaction/support_object.h"
 #include "engine/world/typed_object.h"
 
 namespace {
@@ -128,6 +130,23 @@ TEST_F(StrideTest, ASmoothedRateNeverPassesItsTarget) {
         last = rate;
     }
     EXPECT_GE(last, kRateMin);
+}
+
+// The arrival's step test allows the mode's speed scale by the move link's progress: a step of
+// 1.5 a second blocks the end at progress 0.5 and lets it pass at progress 2.
+TEST_F(StrideTest, TheArrivalAllowsTheSpeedTheMoveLinksProgressGives) {
+    animation.graphBPresent = 1;
+    AnimState node = WalkInPlaceNode();
+    animation.graphB.activeState = &node;
+    auto* link = dynamic_cast<MoveLink*>(SupportObject::FindLink(character));
+    ASSERT_NE(link, nullptr);
+    for (const auto& k : {std::pair{0.5f, true}, std::pair{2.0f, false}}) {
+        link->progress = k.first;
+        component->remainingDistance = 0.2f;
+        C0::LateTick(component);
+        EXPECT_EQ(component->activeMode.isExplicit != 0, k.second) << k.first;
+    }
+    animation.graphB.activeState = nullptr;
 }
 
 TEST_F(StrideTest, AWalkInPlaceNodeThatStepsTooFastBlocksTheEnd) {

@@ -33,6 +33,10 @@ TEST_F(FollowCameraMenuTest, EachItemTurnsItsSwitchOver) {
         {"Follow camera/Collision offset without probes", &FollowCameraGlobals::offsetWithoutProbes},
         {"Follow camera/World up only", &FollowCameraGlobals::worldUpOnly},
         {"Follow camera/Hold the boom goal", &FollowCameraGlobals::holdBoomGoal},
+        {"Follow camera/Settings from this page", &FollowCameraSettingsPage::Get()->enabled},
+        {"Follow camera/Reset the settings page", &FollowCameraSettingsPage::Get()->resetRequested},
+        {"Follow camera/Slow input response", &FollowCameraGlobals::slowInputResponse},
+        {"Follow camera/Log each evaluation", &FollowCameraGlobals::logEvaluation},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -102,6 +102,7 @@ struct PoseRecord {
     uint64_t values[3];
     float scales[4];
     float scalarB;  // a second scale scripts may set
+    float speed;    // the owner's speed, written by its post-world step
 };
 
 // What a link or use records of the owner's motion: its speed factor and the motion kinds of

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <source_location>
+#include <string>
 
+#include "engine/camera/camera_activation.h"
 #include "engine/render/camera_view.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
@@ -53,6 +55,7 @@ struct CameraKindDescriptor {
     uint32_t flags;
     int32_t value;
     const TypeRecord* typeRecord;  // the kind's camera class, when it names one
+    uint64_t classTypeHash = 0;    // the type hash the camera system builds the kind's cameras by
 };
 
 namespace CameraKindRegistry {
@@ -90,6 +93,14 @@ struct EngineCameraSettings {
     static void ReadSettings(EngineCameraSettings* settings, const PropertyTree* source);
 };
 
+// A camera's look-notify component: told each point a look request turns the view toward.
+struct CameraLookNotify {
+    Vec4 point;
+    uint32_t told;
+
+    static void Tell(CameraLookNotify* notify, const Vec4& point);
+};
+
 class EngineCamera {
 public:
     // The camera base's type hash, the parent of every camera class.
@@ -98,7 +109,19 @@ public:
 
     EngineCamera();
     virtual ~EngineCamera();
+    // Cameras live in 32-byte aligned blocks of the current heap; deleting one through the base
+    // frees the whole object.
+    static void operator delete(void* block, size_t size);
 
+    // The standard cut: the derived classes set the transition they want after this.
+    virtual CameraActivation* Activate(CameraActivation* result, const CameraStartParams* params);
+    // The base answers whether the camera serves view `view`; the other two words are a
+    // derived camera's.
+    virtual uint8_t Query(uint64_t view, uint64_t a, uint64_t b);
+    // The camera system tells a camera about entry `entry` of its registry; counted.
+    virtual void Notify(uint64_t entry, uint64_t a, uint64_t b, uint64_t c);
+    // The limit a script compares against, kept by cameras of the limit class; 0 for others.
+    virtual float LimitValue() const { return 0.0f; }
     virtual void Update(const CameraFrameContext* context);
     virtual CameraView* Evaluate(CameraView* out, const CameraFrameContext* context);
     // Takes the message's point as an orientation hint where a camera wants one.
@@ -112,12 +135,16 @@ public:
 
     EntityHandle followedEntity;
     uint64_t viewKey = 0;
-    uint8_t flags = 0;
+    uint32_t flags = 0;
     uint32_t viewIndex = 0;
     uint32_t id = 0;
     const CameraKindDescriptor* kind = nullptr;
     CameraView lastView{};
     uint32_t messagesHandled = 0;
+    uint32_t activations = 0;
+    uint32_t notifications = 0;
+    const TypeRecord* typeRecord = nullptr;  // the camera's class, for the checked casts
+    CameraLookNotify* lookNotify = nullptr;  // null for a camera without the component
 };
 
 // The state a camera keeps for the view's camera effects.
@@ -133,6 +160,32 @@ Transform* ApplyToView(CameraEffectState* state, uint32_t view, Transform* trans
                        int32_t flag);
 float ApplyToFieldOfView(CameraEffectState* state, uint32_t view, float fieldOfView, float weight);
 }  // namespace CameraEffects
+
+// The global record camera effects are prepared from.
+struct EngineEffectRecord {
+    float weight;
+};
+
+// A camera effect on its way to the views: prepared from the global record, then started.
+struct EngineEffectRequest {
+    uint64_t name;
+    int32_t value;
+    float scale;
+    int32_t range[2];
+    float weight;
+    uint8_t prepared;
+};
+
+namespace EngineEffect {
+constexpr int32_t kStartedCapacity = 32;
+EngineEffectRecord* GlobalRecord();
+void Prepare(EngineEffectRequest* request, const EngineEffectRecord* record);
+// Keeps the started effect; false for a request that was not prepared or when the list is full.
+bool Start(EngineEffectRequest* request, uint64_t name, int32_t value, float scale, const int32_t range[2]);
+int32_t StartedCount();
+// Null outside 0..StartedCount()-1.
+const EngineEffectRequest* Started(int32_t index);
+}  // namespace EngineEffect
 
 // One view's camera context.
 struct CameraContext {
@@ -158,6 +211,17 @@ struct CameraContext {
 // Null outside 0..kCameraViewCount-1.
 CameraContext* GetViewCameraContext(int32_t view);
 
+// The view of the local player (one local player here, so view 0).
+int32_t GetPrimaryViewIndex();
+
+// What the camera system published for a view: the last view its active camera evaluated.
+struct ViewCameraState {
+    CameraView view;
+    uint8_t published;  // 0 until a camera of the view was evaluated
+};
+// Null outside the views.
+ViewCameraState* GetViewCameraState(int32_t view);
+
 // Copies the camera's block of `size` bytes to `destination` and has the copy fix itself up
 // (Relocate with delta, old begin and old end), as the engine does when it moves a camera.
 // The old block is then raw memory that the caller releases without destroying.
@@ -175,6 +239,64 @@ void SetViewTest(uint32_t view, bool on);
 // The control mode of a player's view.
 uint64_t GetViewControlMode(int32_t player);
 void SetViewControlMode(int32_t player, uint64_t mode);
+
+// The camera system's registry of what its cameras are told about: touching an entry counts.
+namespace CameraRegistry {
+void Touch(uint64_t entry);
+int32_t TouchCount(uint64_t entry);
+}  // namespace CameraRegistry
+
+// The questions the camera system asks the game about a request before it applies it.
+struct CameraRequestHooks {
+    // May change the request's kind; false drops it.
+    bool (*filter)(CameraRequest* request, bool forced);
+    // False keeps the active camera and drops the request.
+    bool (*mayReplace)(const CameraContext* context, const CameraRequest* request,
+                       const EngineCamera* current);
+};
+
+// What the camera system did, for the run's summary and for tests.
+struct CameraSystemCounts {
+    static constexpr int32_t kClassCapacity = 16;
+    struct ClassCount {
+        uint64_t typeHash;
+        const char* name;
+        int32_t made;
+        int32_t evaluations;
+    };
+    int32_t requests;
+    int32_t refused;  // by the game's hooks
+    int32_t failed;   // no class for the kind, or its factory failed
+    int32_t cuts;     // activations that answered a cut
+    int32_t blends;   // activations that answered a transition
+    int32_t classCount;
+    ClassCount classes[kClassCapacity];
+};
+
+namespace CameraSystem {
+// The game's answers to the request questions; null hooks let every request through.
+void SetRequestHooks(const CameraRequestHooks& hooks);
+// The name the run's summary gives a camera class.
+void NameCameraClass(uint64_t typeHash, const char* name);
+// One frame for each view: the view's waiting requests in order (each builds a camera of the
+// request's kind through its class's factory, activates it with the kind's default
+// parameters and the request's target, and makes it the active camera, releasing the one it
+// replaces), then the active camera's Update and Evaluate; the view is kept as its last view.
+void Step(int64_t frameNumber, const CameraFrameContext* frame);
+// The frame's step from the default context with this frame's camera sticks.
+void RunFrame(int64_t frameNumber);
+// The start-up data's "cameraRequests": each {"frame", "view", "kind" (the kind's name) and
+// optionally "target" (a script id)} asks the view for a camera of that kind, following the
+// target (else the view's character), once that frame is reached. Answers the number of
+// requests read; a malformed item is named and skipped.
+int32_t LoadRequests(const PropertyTree& root);
+// Releases every view's active camera.
+void ReleaseCameras();
+CameraSystemCounts Read();
+// "N requests (R refused, F failed), C cuts and B transitions; evaluations: ...; E effects
+// started"; empty when no camera was requested and no effect started.
+std::string Describe();
+}  // namespace CameraSystem
 
 // Clears the contexts, the kinds registered after start-up stay; the view answers go back to
 // their start values.

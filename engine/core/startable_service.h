@@ -34,5 +34,14 @@ struct EngineStartableService {
     uint8_t viewFloatsApply = 0;
     uint8_t secondViewFloatZero = 0;
     const Transform* snapshotTransforms = nullptr;
+    // What service 8 hands a shot camera at its activation: its state object (null while it
+    // has none; a value of 0 makes every shot that measures its angle a cut), a float and an
+    // object the shot keeps.
+    struct ShotState {
+        float value;
+    };
+    const ShotState* shotState = nullptr;
+    float shotFloat = 0.0f;
+    const void* shotObject = nullptr;
     static void Start(EngineStartableService* service, bool on = true);
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/render/scene_node.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/registered_class.h"
@@ -76,6 +77,8 @@ ItemEntity* ItemEntity::MakeCarried(uint64_t itemId, const EntityHandle& holder)
     item->component.itemId = itemId;
     item->object.holder = holder;
     Entity::MarkAsItem(item, true);
+    // A carried item is drawn with its holder: it has a scene node as a spawned entity has.
+    SceneNode::Create(item);
     return item;
 }
 

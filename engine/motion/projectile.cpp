@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "engine/world/moving_objects.h"
+#include "engine/world/spawned_object.h"
+#include "engine/world/world.h"
 
 namespace {
 
@@ -46,6 +48,14 @@ bool StartFlight(const ProjectileFlight& flight) {
     return true;
 }
 
+// A spawned launch has no target to reach: it flies until it is back at the height it left
+// from, or for the default time when it leaves level or downward.
+constexpr float kDefaultFallSeconds = 1.0f;
+
+float FallBackSeconds(const Vec4& velocity) {
+    return velocity.y > 0.0f ? 2.0f * velocity.y / kProjectileGravity : kDefaultFallSeconds;
+}
+
 }  // namespace
 
 namespace Trajectory {
@@ -83,11 +93,48 @@ namespace Projectile {
 
 bool Launch(const ProjectileLaunch& launch) {
     const TrajectorySolution solution = Trajectory::Solve(launch.origin, launch.target, launch.speed);
-    return StartFlight(ProjectileFlight{launch, solution.velocity, 0.0f, solution.flightSeconds});
+    return StartFlight(
+        ProjectileFlight{launch, solution.velocity, 0.0f, solution.flightSeconds, ProjectileSpawn{}});
 }
 
 bool LaunchWithVelocity(const ProjectileLaunch& launch, const Vec4& velocity, float seconds) {
-    return StartFlight(ProjectileFlight{launch, velocity, 0.0f, seconds});
+    return StartFlight(ProjectileFlight{launch, velocity, 0.0f, seconds, ProjectileSpawn{}});
+}
+
+WorldEntity* LaunchOfType(const ProjectileSpawn& spawn) {
+    SpawnParams params;
+    SpawnParams::ConstructAt(&params, spawn.type, nullptr, spawn.origin);
+    SpawnParams::Init(&params, 0);
+    SpawnParameterSet::Set(&params.parameters, SpawnedObject::kSettingsTypeKey,
+                           TypedValue::MakeKey(spawn.effectKey));
+    SpawnParameterSet::Set(&params.parameters, SpawnedObject::kOwnerKey,
+                           TypedValue::MakeHandle(spawn.thrower));
+    WorldEntity* object = SpawnEntity(&params);
+    if (object == nullptr) return nullptr;
+    ProjectileLaunch launch{};
+    launch.object = object->GetHandle();
+    launch.thrower = spawn.thrower;
+    launch.origin = spawn.origin.position;
+    launch.bindTarget = spawn.bindTarget;
+    launch.bindPoint = spawn.bindPoint;
+    const ProjectileFlight flight{launch, spawn.velocity, 0.0f, FallBackSeconds(spawn.velocity), spawn};
+    if (StartFlight(flight)) return object;
+    Entity::Destroy(object);
+    return nullptr;
+}
+
+bool SetVelocity(const EntityHandle& object, const Vec4& velocity) {
+    const std::lock_guard<std::mutex> hold(g_lock);
+    for (int32_t i = 0; i < g_count; ++i) {
+        ProjectileFlight& flight = g_flights[i];
+        if (!(flight.launch.object == object)) continue;
+        flight.launch.origin = PositionAt(flight, flight.elapsed);
+        flight.velocity = velocity;
+        flight.duration -= flight.elapsed;
+        flight.elapsed = 0.0f;
+        return true;
+    }
+    return false;
 }
 
 void StepAll(float seconds) {
@@ -117,6 +164,14 @@ const ProjectileFlight* FindFlight(const EntityHandle& object) {
     for (int32_t i = 0; i < g_count; ++i)
         if (g_flights[i].launch.object == object) return &g_flights[i];
     return nullptr;
+}
+
+const ProjectileFlight* FindFlightOf(const EntityHandle& thrower) {
+    const std::lock_guard<std::mutex> hold(g_lock);
+    const ProjectileFlight* latest = nullptr;
+    for (int32_t i = 0; i < g_count; ++i)
+        if (g_flights[i].launch.thrower == thrower) latest = &g_flights[i];
+    return latest;
 }
 
 int64_t GetLaunchCount() {

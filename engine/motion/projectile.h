@@ -38,11 +38,29 @@ struct ProjectileLaunch {
     uint64_t bindPoint;
 };
 
+// A thrower's launch of a fresh object of a type: who throws, the transform it leaves from,
+// its velocity, the effect key its settings are made by, the thrown kind, the bind record, the
+// thrower's data and flag, and the two switches the thrower passes on.
+struct ProjectileSpawn {
+    uint64_t type = 0;
+    EntityHandle thrower;
+    Transform origin{};
+    Vec4 velocity{};
+    uint64_t effectKey = 0;
+    uint64_t kind = 0;
+    EntityHandle bindTarget;
+    uint64_t bindPoint = 0;
+    uint64_t data = 0;
+    uint8_t flag = 0;
+    bool switches[2] = {false, false};
+};
+
 struct ProjectileFlight {
     ProjectileLaunch launch;
     Vec4 velocity;
     float elapsed;
     float duration;
+    ProjectileSpawn spawn;  // what a spawned launch was made with; empty for a launch of an object
 };
 
 namespace Projectile {
@@ -52,11 +70,20 @@ bool Launch(const ProjectileLaunch& launch);
 // Starts the flight with the velocity given (the launch's target and speed are not used) for
 // `seconds`; false when every flight slot is taken.
 bool LaunchWithVelocity(const ProjectileLaunch& launch, const Vec4& velocity, float seconds);
+// Spawns an object of the spawn's type at its origin (its settings made by the effect key,
+// the thrower its owner) and sets it flying with the spawn's velocity until it falls back to
+// the height it left from; null when the type cannot be spawned or every flight slot is taken.
+WorldEntity* LaunchOfType(const ProjectileSpawn& spawn);
+// The object's flight goes on from where the object is now with the velocity, for the time it
+// had left; false when the object is not in flight.
+bool SetVelocity(const EntityHandle& object, const Vec4& velocity);
 // Moves every object in flight by `seconds` along its arc; a flight that reached its end is over.
 void StepAll(float seconds);
 int32_t GetFlightCount();
 // The flight of the object, or null when it is not in flight.
 const ProjectileFlight* FindFlight(const EntityHandle& object);
+// A flight in the air that the thrower launched (the last listed when it has several), or null.
+const ProjectileFlight* FindFlightOf(const EntityHandle& thrower);
 int64_t GetLaunchCount();
 void ResetForTests();
 }  // namespace Projectile

@@ -15,6 +15,8 @@ int32_t g_phase = 0;
 int32_t g_sessionMode = 0;
 int32_t g_replicated = 0;
 LocalPlayerRecord* g_localPlayer = nullptr;
+// The record a character the session did not place starts from; null until the session sets one.
+const SessionPlayer* g_defaultPlayer = nullptr;
 }  // namespace
 
 LocalPlayerRecord* GetLocalPlayerRecord() {
@@ -58,6 +60,14 @@ SessionPlayer* FindPlayerByEntityId(const SessionPlayerTable* table, const World
 
 void* GetRecord() {
     return g_record;
+}
+
+const SessionPlayer* GetDefaultPlayer() {
+    return g_defaultPlayer;
+}
+
+void SetDefaultPlayer(const SessionPlayer* player) {
+    g_defaultPlayer = player;
 }
 
 void SetRecord(void* record) {

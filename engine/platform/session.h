@@ -115,6 +115,10 @@ SessionPlayer* FindPlayerByEntityId(const SessionPlayerTable* table, const World
 // The engine's session record: null while there is no session.
 void* GetRecord();
 void SetRecord(void* record);
+// The session's default player record: what a networked character the session did not place
+// starts from (none of the table's players). Null while there is none.
+const SessionPlayer* GetDefaultPlayer();
+void SetDefaultPlayer(const SessionPlayer* player);
 // Whether this machine has authority over the session's world; true with no session.
 bool IsAuthority();
 void SetAuthority(bool authority);

@@ -1,5 +1,6 @@
 #include "engine/render/visual_system.h"
 
+#include <bit>
 #include <mutex>
 
 #include "engine/render/call_recorder.h"
@@ -94,23 +95,28 @@ void Reset() {
 
 namespace {
 
-CallRecorder<float> g_quads;
+CallRecorder<ScreenQuads::Quad> g_quads;
 CallRecorder<ScreenQuads::Rect> g_rects;
 
 }  // namespace
 
 namespace ScreenQuads {
 
-void Draw(float opacity) {
-    g_quads.Record(opacity);
+void Draw(const Quad& quad) {
+    if (quad.callback != nullptr) quad.callback(nullptr);
+    g_quads.Record(quad);
 }
 
 int32_t Count() {
     return g_quads.Count();
 }
 
-float LastOpacity() {
+Quad LastQuad() {
     return g_quads.Last();
+}
+
+float LastOpacity() {
+    return std::bit_cast<float>(g_quads.Last().constant);
 }
 
 void DrawRect(const Rect& rect) {

@@ -31,12 +31,27 @@ void Reset();
 
 }  // namespace VisualSystem
 
-// Full-screen quads drawn this run, for the display and its tests: how many, and the opacity of
-// the last.
+struct RasterState;
+struct DepthStencilState;
+struct RenderTargetState;
+
+// Full-screen quads drawn this run, for the display and its tests: how many, and the last one
+// with the states it was drawn with.
 namespace ScreenQuads {
 
-void Draw(float opacity);
+// A quad: its raster, depth-stencil and render-target states, its 4-byte constant (an
+// opacity's float bits) and the callback the draw runs with it (may be null).
+struct Quad {
+    const RasterState* raster;
+    const DepthStencilState* depthStencil;
+    const RenderTargetState* target;
+    uint32_t constant;
+    void (*callback)(void* context);
+};
+void Draw(const Quad& quad);
 int32_t Count();
+Quad LastQuad();
+// The last quad's constant read as an opacity.
 float LastOpacity();
 
 // A screen rectangle of one colour (0xAARRGGBB) at (x, y) with its size, drawn with the

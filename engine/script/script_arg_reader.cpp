@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/interaction/world_object.h"
+#include "engine/navigation/nav_graph.h"
 #include "engine/script/script_lookups.h"
 #include "engine/script/script_values.h"
 #include "engine/world/placed_object.h"
@@ -238,12 +240,50 @@ WorldEntity* ScriptArgReader::ReadTypedObject(ScriptArgReader* reader, int32_t r
     return nullptr;
 }
 
-PlacedObject* ScriptArgReader::ReadPlacedObject(ScriptArgReader* reader, int32_t required, int32_t advance) {
+PlacedObject* ScriptArgReader::ReadPlacement(ScriptArgReader* reader, int32_t required, int32_t advance) {
     return ReadFiled<PlacedObject>(reader, required, advance, &PlacedObject::Find);
 }
 
 WorldObject* ScriptArgReader::ReadWorldObject(ScriptArgReader* reader, int32_t required, int32_t advance) {
     return ReadFiled<WorldObject>(reader, required, advance, &WorldObject::Find);
+}
+
+NavPath* ScriptArgReader::ReadNavNode(ScriptArgReader* reader, int32_t flags, int32_t advance,
+                                      int32_t report) {
+    uint64_t value = 0;
+    int32_t position = 0;
+    if (!Take(reader, advance, &value, &position)) return nullptr;
+    NavPath* node = NavGraph::FindNode(NavGraph::Global(), value, flags);
+    if (node == nullptr && report != 0) ReportError(reader, kNamesNothing, position);
+    return node;
+}
+
+void* ScriptArgReader::ReadDefinition(ScriptArgReader* reader, int32_t advance) {
+    const uint64_t key = TakeOrZero(reader, advance);
+    return key != 0 ? NameRegistry::Get(key) : nullptr;
+}
+
+uint64_t* ScriptArgReader::ConvertKey(ScriptArgReader* /*reader*/, uint64_t* out, uint64_t value) {
+    const void* box = FindBox(value, sizeof(uint64_t));
+    if (box == nullptr) {
+        *out = value;
+        return out;
+    }
+    std::memcpy(out, box, sizeof(uint64_t));
+    return out;
+}
+
+uint64_t ScriptArgReader::GetSelfValue(const ScriptArgReader* reader) {
+    return ScriptResult::Pointer(GetSelf(reader));
+}
+
+int32_t ScriptArgReader::FindNamedPoint(ScriptArgReader* /*reader*/, Transform* out,
+                                        const WorldEntity* object, uint64_t point) {
+    const PoseComponent* pose = Entity::GetPoseComponent(object);
+    if (pose == nullptr || pose->skeleton == nullptr) return -1;
+    const int32_t bone = Skeleton::FindBone(pose->skeleton, point);
+    if (bone < 0 || !Skeleton::GetBoneTransform(pose->skeleton, bone, out)) return -1;
+    return bone;
 }
 
 uint64_t* ScriptArgReader::ReadSourceRef(ScriptArgReader* reader, uint64_t* out, int32_t advance) {

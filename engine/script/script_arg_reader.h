@@ -19,6 +19,7 @@
 struct ScriptArray;
 class PlacedObject;
 class WorldObject;
+class NavPath;
 
 // Read settings, passed by value: advance moves the cursor past the argument, peek leaves it;
 // report makes an object read report a value that names nothing, quiet does not.
@@ -171,8 +172,22 @@ struct ScriptArgReader {
     static WorldEntity* ReadTypedObject(ScriptArgReader* reader, int32_t required, int32_t advance);
     // Objects filed under their ids by their owners; a required one that the value does not
     // name is reported with the argument's position.
-    static PlacedObject* ReadPlacedObject(ScriptArgReader* reader, int32_t required, int32_t advance);
+    static PlacedObject* ReadPlacement(ScriptArgReader* reader, int32_t required, int32_t advance);
     static WorldObject* ReadWorldObject(ScriptArgReader* reader, int32_t required, int32_t advance);
+    // The navigation graph's path node filed under the argument's key (searched with `flags`),
+    // or null; a required one that names none is reported.
+    static NavPath* ReadNavNode(ScriptArgReader* reader, int32_t flags, int32_t advance, int32_t report);
+    // The definition record filed in the name registry under the argument's key, or null.
+    static void* ReadDefinition(ScriptArgReader* reader, int32_t advance);
+    // The key a value stands for: the first eight bytes of the value object it refers to, else
+    // the value itself.
+    static uint64_t* ConvertKey(ScriptArgReader* reader, uint64_t* out, uint64_t value);
+    // The value the script holds the call's own object by (0 without one).
+    static uint64_t GetSelfValue(const ScriptArgReader* reader);
+    // The index (0 or more) of the object's named point, its world transform in out; -1
+    // when the object has no point of that name (out untouched).
+    static int32_t FindNamedPoint(ScriptArgReader* reader, Transform* out, const WorldEntity* object,
+                                  uint64_t point);
     // A reference source (a live entity, else a placed object) as its address; 0 when the
     // value names none.
     static uint64_t* ReadSourceRef(ScriptArgReader* reader, uint64_t* out, int32_t advance);

@@ -640,7 +640,8 @@ int32_t Skeleton::FindBone(const Skeleton* skeleton, uint64_t name) {
 }
 
 bool Skeleton::GetBoneTransform(const Skeleton* skeleton, int32_t bone, Transform* out) {
-    if (skeleton == nullptr || bone < 0 || bone >= skeleton->boneCount) return false;
+    if (skeleton == nullptr || skeleton->boneTransforms == nullptr || bone < 0 || bone >= skeleton->boneCount)
+        return false;
     *out = skeleton->boneTransforms[bone];
     return true;
 }

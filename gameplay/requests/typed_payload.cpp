@@ -41,6 +41,10 @@ bool TypedPayload::IsTargetValid(const TypedPayload* payload) {
     return target != nullptr && target->IsLive();
 }
 
+const EntityHandle* TypedPayload::GetTarget(const TypedPayload* payload) {
+    return TargetOf(const_cast<TypedPayload*>(payload));
+}
+
 void TypedPayload::ClearTarget(TypedPayload* payload) {
     if (EntityHandle* target = TargetOf(payload)) target->Clear();
 }

@@ -28,6 +28,8 @@ struct TypedPayload {
     // others, whose ClearTarget does nothing).
     static bool IsTargetValid(const TypedPayload* payload);
     static void ClearTarget(TypedPayload* payload);
+    // The target handle of the kinds that name one; null for the others.
+    static const EntityHandle* GetTarget(const TypedPayload* payload);
     static uint8_t AwaitsCompletion(const TypedPayload* payload) { return payload->awaitsCompletion; }
     static void SetAwaitsCompletion(TypedPayload* payload, uint8_t value) {
         payload->awaitsCompletion = value;

@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/class/reaction_settings.h"
 #include "character/class/shared_settings.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/subject_gate.h"
 #include "engine/world/entity_now.h"
@@ -42,6 +43,34 @@ bool AnyMember(const Character* owner, Visit visit) {
     return false;
 }
 
+// A pair head that an event names with argument 7 is let be while its pair is neither alerted
+// nor holds a place to go to.
+bool IsIdlePairHead(WorldEntity* subject) {
+    const CharacterVariantA* head = CharacterVariantA::CastAny(subject);
+    if (head == nullptr) return false;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    RwSharedHold hold(&registry->lock);
+    CharacterGroup* group = nullptr;
+    return CharacterGroupRegistry::FindGroupOf(registry, head, CharacterGroup::kPairKind, &group) &&
+           group->alerted == 0 && !LocationRef::IsValid(group->targetLocation);
+}
+
+// The owner itself when it heads a pair, else the first pair head among its pair's members.
+CharacterVariantA* FindLeader(Character* owner) {
+    if (CharacterVariantA* self = CharacterVariantA::CastAny(owner)) return self;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    RwSharedHold hold(&registry->lock);
+    CharacterGroup* group = nullptr;
+    if (!CharacterGroupRegistry::FindGroupOf(registry, owner, CharacterGroup::kPairKind, &group))
+        return nullptr;
+    CharacterVariantA* leader = nullptr;
+    CharacterGroup::AnyMember(group, [&](const GroupMember& member) {
+        leader = CharacterVariantA::CastAny(member.character.Resolve());
+        return leader != nullptr;
+    });
+    return leader;
+}
+
 }  // namespace
 
 bool KnowledgeEntry::CanEngage() {
@@ -64,6 +93,7 @@ bool KnowledgeEntry::CanEngage() {
                 return false;
         }
     }
+    if (EventArg == 7 && IsIdlePairHead(subject)) return false;
     switch (GetMode()) {
         case 1:
             return CanEngageInMode1(owner, subject);
@@ -157,8 +187,8 @@ int32_t KnowledgeEntry::ReactionCategory() {
     return r;
 }
 
-bool KnowledgeEntry::IsLeaderLinkedToSubject(const Character* owner) const {
-    const CharacterVariantA* leader = CharacterVariantA::CastAny(const_cast<Character*>(owner));
+bool KnowledgeEntry::IsLeaderLinkedToSubject(Character* owner) const {
+    const CharacterVariantA* leader = FindLeader(owner);
     if (leader == nullptr || leader->IsOutOfAction() || leader->timedStatus == nullptr) return false;
     const TimedStatus* status = leader->timedStatus;
     return (status->flags & TimedStatus::kLinked) != 0 && status->linked == Perception.subjectHandle &&

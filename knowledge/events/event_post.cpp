@@ -4,6 +4,7 @@
 
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
+#include "character/variants/character_variants.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
@@ -12,6 +13,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/knowledge_time.h"
 #include "options/frame_state.h"
 #include "options/team_index.h"
 #include "world/attached_state.h"
@@ -447,6 +449,118 @@ bool EventPost::Send(const Character* actor, const KnowledgeEntryBase* entry, bo
         subject->unawareTeams &= ~teamBit;
         subject->markerAllowedAt = now + kMarkerCooldown;
     }
+    return true;
+}
+
+namespace {
+
+// The keyed values of a subject report.
+constexpr uint64_t kReportSubjectKey = 0x3a9099ab23bad1a8;
+constexpr uint64_t kReportUsesLeaderKey = 0x8f04d42893c60e84;
+constexpr uint64_t kReportLeaderKey = 0xbf851f3120ce8d7b;
+constexpr uint64_t kReportStateKey = 0xe68aa2dcba1b6976;
+constexpr uint64_t kReportSubjectKindKey = 0x2711778d13ac0ea0;
+constexpr uint64_t kReportPerceivedKey = 0x1d1abcc7f2b81b8e;
+constexpr uint64_t kReportSinceStampDKey = 0xbe2297c88e1399a3;
+constexpr uint64_t kReportSinceStampEKey = 0xc2d4e89ebafcd8aa;
+constexpr uint64_t kReportStateUnheld = 0x7ba4e207d1455e6f;
+constexpr uint64_t kReportStateHeldM = 0xed2f88def7c68239;
+constexpr uint64_t kReportStateHeld = 0xeb50f189e28663c9;
+constexpr uint64_t kReportKindOccupant = 0x4580fab03b7eb9c0;
+constexpr uint64_t kReportKindOther = 0x7d8d96a68d42bfa0;
+constexpr uint64_t kReportKindNamedEvent = 0x2a3164cb4a1c95d9;
+constexpr uint64_t kReportKindEvent = 0x2de6cc44ea883d00;
+constexpr uint32_t kReportValueCapacity = 8;
+
+uint64_t ReportStateValue(const KnowledgeEntryBase* entry) {
+    if (!entry->StateTestH()) return kReportStateUnheld;
+    return entry->StateTestM() ? kReportStateHeldM : kReportStateHeld;
+}
+
+uint64_t ReportSubjectKind(const KnowledgeEntryBase* entry, const WorldEntity* subject) {
+    if (entry->Kind == 4)
+        return entry->EventName == kReportKindNamedEvent ? kReportKindNamedEvent : kReportKindEvent;
+    return CharacterVariantB::IsTypeX(subject) ? kReportKindOccupant : kReportKindOther;
+}
+
+float SecondsSince(const KnowledgeEntryBase* entry, GameTime stamp) {
+    return static_cast<float>(static_cast<double>(entry->GetClock()->now - stamp) * kClockToSeconds);
+}
+
+// The live entity that the group's first member with an active status, a pair head, is linked
+// to; null when there is none.
+const Character* FindReportLeader(const Character* character, WorldEntity** linked) {
+    *linked = nullptr;
+    const EventPost* post = Character::GetRegistryEntry(character);
+    if (post == nullptr || post->owner == nullptr) return nullptr;
+    Character* member = nullptr;
+    ActorCoordinator::FindFirstWithActiveStatus(post->owner, &member, false);
+    const CharacterVariantA* head = CharacterVariantA::CastAny(member);
+    if (head == nullptr) return nullptr;
+    *linked = head->linkedHandle.Resolve();
+    return *linked != nullptr ? head : nullptr;
+}
+
+void InsertValue(LockedKeyVector* values, uint64_t key, const TypedValue& value) {
+    SortedKeyInsertResult result;
+    LockedKeyVector::InsertOrAssign(values, &result, &key, value);
+}
+
+}  // namespace
+
+bool EventPost::ReportSubject(EventPost* post, const Character* character, const KnowledgeEntryBase* entry,
+                              EventCompletionCallback callback, bool forced) {
+    if (post == nullptr || character == nullptr || entry == nullptr) return false;
+    EventPostRecord* record = FindOrAddRecord(post, character->GetHandle());
+    if (record == nullptr) {
+        EntityHandle second;
+        record = FindOrAddRecord(post, *entry->GetSecondHandle(&second));
+    }
+    if (record == nullptr) return false;
+    if ((!forced && record->reportArmed == 0) || !entry->HasPosition()) return false;
+
+    WorldEntity* linked = nullptr;
+    const Character* leader = FindReportLeader(character, &linked);
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(
+        &context, leader != nullptr ? linked->GetHandle() : character->GetHandle(), 0, 1, nullptr);
+    if (!EventContext::HasFixedRoleKey(&context)) return false;
+    EventCompletion* completion = EventCompletion::Create();
+    if (completion != nullptr) {
+        completion->callback = callback;
+        completion->payload = character->GetHandle();
+        completion->key = kReportEvent;
+    }
+
+    KeyedValue storage[kReportValueCapacity];
+    LockedKeyVector values;
+    values.vector.items = storage;
+    values.vector.capacity = kReportValueCapacity;
+    const WorldEntity* subject = entry->GetSubjectEntity();
+    if (subject != nullptr) InsertValue(&values, kReportSubjectKey, TypedValue::MakeKey(subject->scriptId));
+    if (leader != nullptr) {
+        InsertValue(&values, kReportUsesLeaderKey, TypedValue::MakeBool(true));
+        InsertValue(&values, kReportLeaderKey, TypedValue::MakeKey(leader->scriptId));
+    }
+    InsertValue(&values, kReportStateKey, TypedValue::MakeKey(ReportStateValue(entry)));
+    InsertValue(&values, kReportSubjectKindKey, TypedValue::MakeKey(ReportSubjectKind(entry, subject)));
+    InsertValue(&values, kReportPerceivedKey, TypedValue::MakeBool(entry->StateTestN()));
+    GameTime stamp;
+    InsertValue(&values, kReportSinceStampDKey,
+                TypedValue::MakeFloat(SecondsSince(entry, *entry->StampD(&stamp, -1))));
+    InsertValue(&values, kReportSinceStampEKey,
+                TypedValue::MakeFloat(SecondsSince(entry, *entry->GetStampE(&stamp, -1))));
+    EventService::RaiseFromContext(EventService::Get(), kReportEvent, &context, &values, completion, 0);
+
+    HandleAndTransform position;
+    const Transform& reported = entry->GetPosition(&position)->transform;
+    record->reportedPosition = reported.position;
+    record->reportedRotation =
+        Vec4{reported.rotation.x, reported.rotation.y, reported.rotation.z, reported.rotation.w};
+    record->reportTime = CoordinatorNow(post);
+    record->reportArmed = 0;
+    record->alertAllowed = 1;
+    record->reported = 1;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/events/event_completion.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 
@@ -128,6 +129,13 @@ struct EventPost {
     static constexpr uint64_t kMarkerType = 0xdded8477bb675322;
     static bool Send(const Character* actor, const KnowledgeEntryBase* entry, bool forced,
                      const uint8_t* flags);
+    // Raises the report event about the entry's subject for the character, once until the
+    // character's record (else the entry's second handle's) is re-armed, or whenever forced;
+    // the event names the group's leader when a member with an active status is linked to a
+    // live entity. True when the report was raised.
+    static constexpr uint64_t kReportEvent = 0x67f171c8af871497;
+    static bool ReportSubject(EventPost* post, const Character* character, const KnowledgeEntryBase* entry,
+                              EventCompletionCallback callback, bool forced);
     // A claim's engagement request about the entry's subject; 1 when the post took it (it keeps
     // a record for the subject), else 0.
     static int32_t RequestEngagement(EventPost* post, const KnowledgeEntryBase* entry, bool first,

@@ -5,12 +5,15 @@
 #include <memory>
 #include <vector>
 
+#include "character/variants/character_variants.h"
+#include "engine/data/keyed_vector.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
+#include "navigation/timed_status.h"
 #include "world/tests/population_fixture.h"
 
 namespace {
@@ -433,6 +436,101 @@ TEST_F(EventPostTest, SuppressionsReachEveryEntryOrOnlyTheNamedOneAndNeverAddOne
     EXPECT_TRUE(EventPost::IsMarkerOlderThan(Units(10))) << "its activity stamp is 0";
     other->flags |= 1;
     EXPECT_FALSE(EventPost::IsMarkerOlderThan(Units(10)));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint64_t kReportEvent = 0x67f171c8af871497;
+
+// A raise of the event, its values read by key.
+TypedValue RaisedValue(uint64_t event, uint64_t key) {
+    const DeferredQueueStore* store = GetDeferredQueueStore();
+    TypedValue value;
+    for (int32_t i = 0; i < store->count; ++i) {
+        auto* raise = static_cast<PendingRaise*>(store->items[i]);
+        if (raise->eventKey != event || raise->values == nullptr) continue;
+        LockedKeyVector::TryGetValue(raise->values, &key, &value);
+    }
+    return value;
+}
+
+class ReportEntry : public PostEntry {
+public:
+    WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
+    bool StateTestH() const override { return held; }
+    bool StateTestN() const override { return perceived; }
+    bool held = false;
+    bool perceived = false;
+};
+
+TEST_F(EventPostTest, ASubjectIsReportedOnceUntilRearmedAndTheReportSaysWhatTheEntryKnows) {
+    Character* reporter = Member(0.0f, true);
+    reporter->scriptId = 5;
+    subject_->scriptId = 77;
+    ReportEntry entry;
+    entry.subject = subject_->GetHandle();
+    entry.position = {3.0f, 0.0f, 1.0f, 1.0f};
+    entry.perceived = true;
+    postClock_.now = Units(5200);
+
+    entry.hasPosition = false;
+    EXPECT_FALSE(EventPost::ReportSubject(&post_, reporter, &entry, nullptr, true)) << "no position";
+    entry.hasPosition = true;
+    ASSERT_TRUE(EventPost::ReportSubject(&post_, reporter, &entry, nullptr, false));
+    EXPECT_EQ(Raised(kReportEvent), 1);
+    EXPECT_EQ(RaisedValue(kReportEvent, 0x3a9099ab23bad1a8).GetKey(), 77u) << "the subject's id";
+    EXPECT_EQ(RaisedValue(kReportEvent, 0xe68aa2dcba1b6976).GetKey(), 0x7ba4e207d1455e6fu) << "not held";
+    EXPECT_EQ(RaisedValue(kReportEvent, 0x2711778d13ac0ea0).GetKey(), 0x7d8d96a68d42bfa0u);
+    EXPECT_TRUE(RaisedValue(kReportEvent, 0x1d1abcc7f2b81b8e).GetBool());
+    EXPECT_TRUE(RaisedValue(kReportEvent, 0x8f04d42893c60e84).IsEmpty()) << "no leader";
+    const EventPostRecord* record = EventPost::FindOrAddRecord(&post_, reporter->GetHandle());
+    EXPECT_EQ(record->reportArmed, 0);
+    EXPECT_EQ(record->reported, 1);
+    EXPECT_EQ(record->reportTime, Units(5200));
+    EXPECT_EQ(record->reportedPosition.x, 3.0f);
+
+    EXPECT_FALSE(EventPost::ReportSubject(&post_, reporter, &entry, nullptr, false)) << "not re-armed";
+    EXPECT_EQ(Raised(kReportEvent), 1);
+    entry.held = true;
+    entry.Kind = 4;
+    entry.EventName = 0x2a3164cb4a1c95d9;
+    ResetDeferredQueueStoreForTests();
+    EXPECT_TRUE(EventPost::ReportSubject(&post_, reporter, &entry, nullptr, true)) << "forced";
+    EXPECT_EQ(RaisedValue(kReportEvent, 0xe68aa2dcba1b6976).GetKey(), 0xeb50f189e28663c9u);
+    EXPECT_EQ(RaisedValue(kReportEvent, 0x2711778d13ac0ea0).GetKey(), 0x2a3164cb4a1c95d9u);
+}
+
+TEST_F(EventPostTest, AReportAboutAGroupWhoseHeadIsOnAStatusNamesTheHead) {
+    Character* reporter = Member(0.0f, true);
+    reporter->scriptId = 5;
+    subject_->scriptId = 77;
+    reporter->registryEntry = &post_;
+    auto* head = Spawn<CharacterVariantA>(2.0f);
+    Settle();
+    head->scriptId = 91;
+    head->clock = &postClock_;
+    MemberHandleSet::Add(&coordinator_.members, head->GetHandle());
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    status.current.kind = TimedStatusRecord::kSighting;
+    status.current.stamp = postClock_.now;
+    status.linked = subject_->GetHandle();
+    head->timedStatus = &status;
+    ReportEntry entry;
+    entry.subject = subject_->GetHandle();
+
+    head->linkedHandle = EntityHandle{};
+    ASSERT_TRUE(EventPost::ReportSubject(&post_, reporter, &entry, nullptr, true));
+    EXPECT_TRUE(RaisedValue(kReportEvent, 0x8f04d42893c60e84).IsEmpty()) << "the head is linked to nobody";
+    head->linkedHandle = subject_->GetHandle();
+    ResetDeferredQueueStoreForTests();
+    ASSERT_TRUE(EventPost::ReportSubject(&post_, reporter, &entry, nullptr, true));
+    EXPECT_TRUE(RaisedValue(kReportEvent, 0x8f04d42893c60e84).GetBool());
+    EXPECT_EQ(RaisedValue(kReportEvent, 0xbf851f3120ce8d7b).GetKey(), 91u);
+    head->timedStatus = nullptr;
+    reporter->registryEntry = nullptr;
 }
 
 }  // namespace

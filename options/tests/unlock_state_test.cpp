@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -8,12 +9,14 @@
 #include "engine/core/assert.h"
 #include "engine/core/option_hooks.h"
 #include "engine/core/services.h"
+#include "engine/data/localization.h"
 #include "engine/data/profile_registry.h"
 #include "engine/data/profile_store.h"
 #include "engine/data/progress_lists.h"
 #include "engine/data/record_registry.h"
 #include "engine/data/unlock_event_sink.h"
 #include "engine/platform/stats_service.h"
+#include "engine/world/typed_components.h"
 #include "engine/world/world.h"
 #include "options/game_options.h"
 #include "options/options_services.h"
@@ -102,6 +105,18 @@ protected:
     OptionUnlockList optionList_;
     ScopedAssertThrow assertThrow_;
 };
+
+TEST_F(UnlockStateTest, ExportedRowsWriteEachCostInTheLanguagesNumberFormat) {
+    Localization::Reset();
+    Localization::AddText("english", 0xdf10d34a297932cf, ",");
+    Localization::SetLanguage("english");
+    options_[0].cost = 12500;
+    OptionRow rows[5] = {};
+    ASSERT_EQ(ExportOptionRows(rows), 5);
+    EXPECT_STREQ(rows[0].costText, "12,500");
+    EXPECT_STREQ(rows[2].costText, "3");
+    Localization::Reset();
+}
 
 TEST_F(UnlockStateTest, TheBudgetSumsItsEightTerms) {
     EXPECT_EQ(State().ComputeBudget(false), 0);
@@ -277,6 +292,40 @@ TEST_F(UnlockStateTest, TheWorldOptionRefreshesTheWorldAndPostsItsEvent) {
     EXPECT_EQ(WorldOptionFlag, 0);
     EXPECT_EQ(OptionHookRecord::WorldOptionApplies(), 1);  // a reset stores it directly
     GetGlobalMessageQueue()->Clear();
+}
+
+TEST_F(UnlockStateTest, TheWorldOptionSignalsTheListenersComponentWithItsIdentity) {
+    constexpr uint64_t kListenerName = 0xb79548aa8a35c611;
+    constexpr uint64_t kListenerComponent = 0x7d043ba4b77c558b;
+    Entity::ResetTypedComponents();
+    options_[4].key = kWorldOptionId;
+    auto bystander = std::make_unique<WorldEntity>();
+    bystander->nameHash = 0x1234;
+    TypedComponent* unnamed = Entity::AddTypedComponent(bystander.get(), kListenerComponent);
+    auto listener = std::make_unique<WorldEntity>();
+    listener->nameHash = kListenerName;
+    Entity::AddTypedComponent(listener.get(), 0x99);
+    TypedComponent* component = Entity::AddTypedComponent(listener.get(), kListenerComponent);
+
+    EXPECT_TRUE(State().SetOption(kWorldOptionId, 1));
+    EXPECT_EQ(component->signals, 1u);
+    EXPECT_EQ(component->lastSignal, 0x6b2445c56757c8d7u);
+    EXPECT_EQ(component->lastArgument.GetKey(), component->id);
+    uint32_t index = 0;
+    std::memcpy(&index, component->lastArgument.payload + 8, sizeof(index));
+    EXPECT_EQ(index, component->index);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(unnamed->signals, 0u) << "only the named entity's component is told";
+
+    EXPECT_FALSE(State().SetOption(kWorldOptionId, 1)) << "no change, no signal";
+    EXPECT_EQ(component->signals, 1u);
+    // Without the component the option still changes and posts its event.
+    listener.reset();
+    const size_t queued = GetGlobalMessageQueue()->Size();
+    EXPECT_TRUE(State().SetOption(kWorldOptionId, 0));
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);
+    GetGlobalMessageQueue()->Clear();
+    Entity::ResetTypedComponents();
 }
 
 TEST_F(UnlockStateTest, OptionsWithTheirOwnNotificationSendTheirKey) {

@@ -35,6 +35,14 @@ bool DeviceOutput::PushFront(int32_t index) {
     return true;
 }
 
+void DeviceOutput::PushBack(int32_t index) {
+    SpinHold lock(&queueLock);
+    if (count >= capacity) return;
+    items[tail] = index;
+    tail = tail + 1 >= capacity ? 0 : tail + 1;
+    ++count;
+}
+
 bool DeviceOutput::PopFront(int32_t* taken) {
     SpinHold lock(&queueLock);
     if (count < 1) return false;
@@ -94,9 +102,9 @@ void DeviceOutput::RemoveEffect(int32_t index) {
         if (taken == index) break;
         kept[keptCount++] = taken;
     }
-    // The entries before the removed one go back in front in their order, so the front that
-    // was shown stays in front.
-    for (int32_t i = keptCount - 1; i >= 0; --i) PushFront(kept[i]);
+    // The entries taken off before the removed one go to the back, the last taken first: so
+    // they come back behind what stayed, in reversed order.
+    for (int32_t i = keptCount - 1; i >= 0; --i) PushBack(kept[i]);
     int32_t next = kIdleEffect;
     Front(&next);
     Play(next);

@@ -95,6 +95,8 @@ private:
     bool Front(int32_t* front);
     bool PushFront(int32_t index);
     bool PopFront(int32_t* taken);
+    // Appends at the back (the tail); a full ring keeps what it has.
+    void PushBack(int32_t index);
 
     struct EffectBlock {
         Allocator* heap;

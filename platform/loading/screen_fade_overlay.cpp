@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "options/frame_state.h"
 #include "platform/lighting/device_output_set.h"
 #include "platform/loading/progress_screen.h"
+#include "tables/render_state_table.h"
 
 namespace {
 
@@ -104,6 +106,16 @@ float CoverLevel(const ScreenFadeOverlay* overlay, float now) {
     if (now > overlay->end)
         level = std::min(level, std::max(0.0f, 1.0f - (now - overlay->end) / overlay->fadeOut));
     return level;
+}
+
+void DrawNothing(void*) {}
+
+// The cover quad, drawn with the first raster, depth-stencil and render-target entries of the
+// shared sub-state arrays and the opacity as its constant.
+void DrawCover(float opacity) {
+    const SharedRenderSubStates& shared = GetSharedRenderSubStates();
+    ScreenQuads::Draw({&shared.rasters[0], &shared.depthStencils[0], &shared.targets[0],
+                       std::bit_cast<uint32_t>(opacity), &DrawNothing});
 }
 
 void SetActive(ScreenFadeOverlay* overlay, bool on) {
@@ -272,11 +284,11 @@ void ScreenFadeOverlay::Draw(ScreenFadeOverlay* overlay, const void* target) {
                      now - overlay->deadline >= kScreenFadeReadySeconds;
     if (overlay->state == 5) return;
     const float level = CoverLevel(overlay, now);
-    if (level < 1.0f && target != nullptr) ScreenQuads::Draw(1.0f - level);
+    if (level < 1.0f && target != nullptr) DrawCover(1.0f - level);
 }
 
 void ScreenFadeOverlay::DrawOpacity(ScreenFadeOverlay*, float level, const void* target) {
-    if (level < 1.0f && target != nullptr) ScreenQuads::Draw(1.0f - level);
+    if (level < 1.0f && target != nullptr) DrawCover(1.0f - level);
 }
 
 void ScreenFadeOverlay::RunScreenPass(ScreenFadeOverlay*) {

@@ -602,8 +602,7 @@ uint64_t* ScriptMoveToSlot(uint64_t* out, ScriptArgReader* reader, const uint64_
 uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait) {
     Character* character = ReadCharacter(reader);
     const uint64_t routeKey = ReadKey(reader, ScriptArgPeek);
-    const PlacedObject* object =
-        ScriptArgReader::ReadPlacedObject(reader, ScriptArgRequired, ScriptArgAdvance);
+    const PlacedObject* object = ScriptArgReader::ReadPlacement(reader, ScriptArgRequired, ScriptArgAdvance);
     const int32_t speedValue = ReadInt(reader);
     const int32_t modeValue = ReadInt(reader);
     const uint64_t keyA = ReadKey(reader);

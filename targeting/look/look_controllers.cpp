@@ -1,6 +1,15 @@
 #include "targeting/look/look_controllers.h"
 
+#include <cstring>
+
+#include "character/class/character.h"
+#include "engine/actors/sight_world.h"
+#include "engine/core/random.h"
+#include "engine/world/entity_now.h"
 #include "entities/base/class_registry.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "targeting/look/look_point_sources.h"
+#include "targeting/look/look_run_counts.h"
 
 ClassDescriptor SlotController3D73::descriptor{};
 ClassDescriptor SlotController9DBF::descriptor{};
@@ -24,6 +33,199 @@ ClassDescriptor SlotControllerA1B0::descriptor{};
 ClassDescriptor SlotController9374::descriptor{};
 ClassDescriptor SlotController610C::descriptor{};
 ClassDescriptor SlotController6A77::descriptor{};
+
+namespace {
+
+// Where a random glance lands, in the owner's frame: this far ahead (the facing scaled lane by
+// lane), spread sideways about the middle, and raised from 1 unit up by up to the height spread.
+constexpr Vec4 kGlanceDistance{4.0f, 0.0f, 4.0f, 0.0f};
+constexpr float kGlanceLateralSpread = 4.0f;
+constexpr float kGlanceLateralOffset = 2.0f;
+constexpr float kGlanceHeightSpread = 0.6f;
+
+ControllerOutput* FromTarget(ControllerOutput* out, const TargetOutput& target, LookSource source) {
+    out->point0 = target.first;
+    out->point1 = target.second;
+    out->kind = target.status;
+    if (out->kind == kOutputValid) CountLookPoint(source);
+    return out;
+}
+
+ControllerOutput* AtPoint(ControllerOutput* out, const Vec4& point, LookSource source) {
+    out->point0 = point;
+    out->point1 = point;
+    out->kind = kOutputValid;
+    CountLookPoint(source);
+    return out;
+}
+
+template <typename T>
+void CopyParam(T* field, const void* params) {
+    if (params != nullptr) std::memcpy(static_cast<void*>(field), params, sizeof(T));
+}
+
+}  // namespace
+
+void SlotController3D73::GetOutput(ControllerOutput* out) {
+    TargetOutput target;
+    FromTarget(out, *LookAtDistinguishedEyes(&target, Character::Cast(owner.ResolveAndTouch())),
+               LookSource::PlayerEyes);
+}
+
+void SlotController6D0B::GetOutput(ControllerOutput* out) {
+    TargetOutput target;
+    FromTarget(out, *LookAheadOfEyes(&target, owner.ResolveAndTouch()), LookSource::AheadOfEyes);
+}
+
+SlotController16A9::SlotController16A9(const void* params) {
+    SlotController::Construct(this, kTypeHash);
+    CopyParam(&entity, params);
+}
+
+void SlotController16A9::GetOutput(ControllerOutput* out) {
+    *out = ControllerOutput{};
+    const WorldEntity* target = entity.ResolveAndTouch();
+    if (target == nullptr) return;
+    // An entity without the named point is looked at where it stands.
+    Vec4 point = target->transform.position;
+    Entity::GetNamedPoint(target, Entity::IsOfPlayerClass(target) ? kPlayerPoint : kEntityPoint, &point);
+    AtPoint(out, point, LookSource::EntityPoint);
+}
+
+SlotController91DA::SlotController91DA(const void* params) {
+    SlotController::Construct(this, kTypeHash);
+    CopyParam(&point, params);
+}
+
+void SlotController91DA::GetOutput(ControllerOutput* out) {
+    AtPoint(out, point, LookSource::FixedPoint);
+}
+
+SlotControllerCAB5::SlotControllerCAB5(const void* params) {
+    SlotController::Construct(this, kTypeHash);
+    CopyParam(&interval, params);
+}
+
+void SlotControllerCAB5::Update() {
+    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    KnowledgeEntryBase* entries[kCandidateCapacity];
+    float weights[kCandidateCapacity];
+    const int32_t count = GatherLookCandidates(character, entries, weights, kCandidateCapacity);
+    if (count == 0) return;
+    const GameTime now = NowOf(character);
+    if (pickIndex < count && now - lastPick < interval) return;
+    float sum = 0.0f;
+    for (int32_t i = 0; i < count; ++i) sum += weights[i];
+    const float r = RandomFloat01();
+    int32_t pick = count - 1;
+    float running = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        running += weights[i] / sum;
+        if (running > r) {
+            pick = i;
+            break;
+        }
+    }
+    pickIndex = static_cast<uint8_t>(pick);
+    lastPick = now;
+}
+
+void SlotControllerCAB5::GetOutput(ControllerOutput* out) {
+    *out = ControllerOutput{};
+    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    KnowledgeEntryBase* entries[kCandidateCapacity];
+    float weights[kCandidateCapacity];
+    const int32_t count = GatherLookCandidates(character, entries, weights, kCandidateCapacity);
+    if (pickIndex >= count) return;
+    const KnowledgeEntryBase* entry = entries[pickIndex];
+    if ((character->flags & Character::kClassFlag) != 0 &&
+        Entity::IsOfPlayerClass(entry->GetSubjectEntity())) {
+        TargetOutput target;
+        FromTarget(out, *LookAtDistinguishedEyes(&target, character), LookSource::Glance);
+        return;
+    }
+    HandleAndTransform subject;
+    out->point0 = entry->GetPosition(&subject)->transform.position;
+    entry->GetLookPointC(&out->point1, 0, nullptr);
+    out->kind = kOutputValid;
+    CountLookPoint(LookSource::Glance);
+}
+
+SlotControllerF510::SlotControllerF510(const void* params) {
+    SlotController::Construct(this, kTypeHash);
+    CopyParam(&interval, params);
+}
+
+void SlotControllerF510::Update() {
+    const WorldEntity* character = owner.ResolveAndTouch();
+    if (character == nullptr) return;
+    const GameTime now = NowOf(character);
+    if (now - lastPick < interval) return;
+    const Transform& frame = character->transform;
+    const Vec4 forward = Transform::Rotate(&frame, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    const Vec4 side = Transform::Rotate(&frame, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    const Vec4 up = Transform::Rotate(&frame, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
+    const float lateral = RandomFloat01() * kGlanceLateralSpread - kGlanceLateralOffset;
+    const float height = 1.0f + RandomFloat01() * kGlanceHeightSpread;
+    const Vec4 ahead{forward.x * kGlanceDistance.x, forward.y * kGlanceDistance.y,
+                     forward.z * kGlanceDistance.z, 0.0f};
+    const Vec4 p = frame.position + ahead + side * lateral + up * height;
+    localPoint = Transform::InverseRotate(&frame, p - frame.position);
+    lastPick = now;
+}
+
+void SlotControllerF510::GetOutput(ControllerOutput* out) {
+    *out = ControllerOutput{};
+    const WorldEntity* character = owner.ResolveAndTouch();
+    if (character == nullptr) return;
+    if (NowOf(character) - lastPick > static_cast<GameTime>(validityFactor) * interval) return;
+    AtPoint(out, character->transform.position + Transform::Rotate(&character->transform, localPoint),
+            LookSource::RandomGlance);
+}
+
+void SlotControllerA1B0::Attach(const EntityHandle& handle) {
+    owner = handle;
+    Character* character = Character::Cast(owner.ResolveAndTouch());
+    if (character == nullptr) return;
+    character->targetRequest.settingsKey = 0;
+    TargetRequest::AddUser(&character->targetRequest, character);
+    CountRequestUser();
+}
+
+void SlotControllerA1B0::Exit() {
+    if (Character* character = Character::Cast(owner.ResolveAndTouch()))
+        TargetRequest::ReleaseUser(&character->targetRequest, character);
+}
+
+void SlotController9374::Attach(const EntityHandle& handle) {
+    owner = handle;
+    Character* character = Character::Cast(owner.ResolveAndTouch());
+    if (character == nullptr) return;
+    character->targetRequest.settingsKey = kSettingsKey;
+    TargetRequest::AddUser(&character->targetRequest, character);
+    CountRequestUser();
+}
+
+void SlotController9374::Exit() {
+    Character* character = Character::Cast(owner.ResolveAndTouch());
+    if (character == nullptr) return;
+    character->targetRequest.settingsKey = 0;
+    TargetRequest::ReleaseUser(&character->targetRequest, character);
+}
+
+void SlotController9374::GetOutput(ControllerOutput* out) {
+    *out = ControllerOutput{};
+    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    if (character == nullptr) return;
+    TargetOutput stored;
+    if (TargetRequest::CopyStored(&character->targetRequest, &stored)->status != TargetOutput::kNothing) {
+        FromTarget(out, stored, LookSource::StoredRequest);
+        return;
+    }
+    const Transform& frame = character->transform;
+    AtPoint(out, frame.position + Transform::Rotate(&frame, Vec4{0.0f, 0.0f, kLookDistance, 0.0f}),
+            LookSource::StraightAhead);
+}
 
 void SlotController8871::GetOutput(ControllerOutput* out) {
     *out = ControllerOutput{};

@@ -1,20 +1,24 @@
 #pragma once
 
 // The look controllers of the controller slots, one class per controller type. The default
-// controller gives no output and the look-nowhere controller asks for none; the others give
-// no output until their own look sources are written.
+// controller gives no output and the look-nowhere controller asks for none; those whose look
+// sources are not written yet give no output either.
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "targeting/look/slot_controller.h"
+
 class SlotController3D73 : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0x3d73e626382f15f4;
     static ClassDescriptor descriptor;
+    // The distinguished character's eyes.
     explicit SlotController3D73(const void* params = nullptr) {
         (void)params;
         SlotController::Construct(this, kTypeHash);
     }
+    void GetOutput(ControllerOutput* out) override;
 };
 class SlotController9DBF : public SlotController {
 public:
@@ -29,10 +33,12 @@ class SlotController6D0B : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0x6d0bde01f5e48721;
     static ClassDescriptor descriptor;
+    // Ahead of the owner's own eyes.
     explicit SlotController6D0B(const void* params = nullptr) {
         (void)params;
         SlotController::Construct(this, kTypeHash);
     }
+    void GetOutput(ControllerOutput* out) override;
 };
 class SlotControllerECD5 : public SlotController {
 public:
@@ -103,10 +109,13 @@ class SlotController16A9 : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0x16a962aeb1c17010;
     static ClassDescriptor descriptor;
-    explicit SlotController16A9(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
+    // The entity's look point: the player's own for the player's character.
+    static constexpr uint64_t kPlayerPoint = 0x5604300c8447e4cb;
+    static constexpr uint64_t kEntityPoint = 0x51135e2ed62c85c3;
+    explicit SlotController16A9(const void* params = nullptr);
+    void GetOutput(ControllerOutput* out) override;
+
+    EntityHandle entity;
 };
 class SlotController0176 : public SlotController {
 public:
@@ -121,28 +130,41 @@ class SlotController91DA : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0x91dad8e488ad7ddd;
     static ClassDescriptor descriptor;
-    explicit SlotController91DA(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
+    // A fixed point, always valid.
+    explicit SlotController91DA(const void* params = nullptr);
+    void GetOutput(ControllerOutput* out) override;
+
+    Vec4 point{};
 };
 class SlotControllerCAB5 : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0xcab545d530a2d822;
     static ClassDescriptor descriptor;
-    explicit SlotControllerCAB5(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
+    // A glance among the known entities, picked by weight again once the interval has passed
+    // (at once when the picked one is no longer among them).
+    static constexpr int32_t kCandidateCapacity = 12;
+    explicit SlotControllerCAB5(const void* params = nullptr);
+    void Update() override;
+    void GetOutput(ControllerOutput* out) override;
+
+    uint8_t pickIndex = 0;
+    GameTime interval = 0;
+    GameTime lastPick = kNeverTime;
 };
 class SlotControllerF510 : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0xf510967cc8904a63;
     static ClassDescriptor descriptor;
-    explicit SlotControllerF510(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
+    // A random point ahead of the owner, drawn again once the interval has passed and kept in
+    // the owner's frame, so it turns with the owner; stale after `validityFactor` intervals.
+    explicit SlotControllerF510(const void* params = nullptr);
+    void Update() override;
+    void GetOutput(ControllerOutput* out) override;
+
+    Vec4 localPoint{};
+    GameTime interval = 0;
+    GameTime lastPick = kNeverTime;
+    float validityFactor = 1.05f;
 };
 class SlotController23DF : public SlotController {
 public:
@@ -175,19 +197,29 @@ class SlotControllerA1B0 : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0xa1b073aa819d8bc9;
     static ClassDescriptor descriptor;
+    // Runs the owner's target request: a user of it while in the slot.
     explicit SlotControllerA1B0(const void* params = nullptr) {
         (void)params;
         SlotController::Construct(this, kTypeHash);
     }
+    void Attach(const EntityHandle& handle) override;
+    void Exit() override;
 };
 class SlotController9374 : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0x93745e76465586c3;
     static ClassDescriptor descriptor;
+    // Runs the owner's target request under its own look settings; without a stored output it
+    // looks straight ahead.
+    static constexpr uint64_t kSettingsKey = 0x2b1cd42da31330b9;
+    static constexpr float kLookDistance = 5.0f;
     explicit SlotController9374(const void* params = nullptr) {
         (void)params;
         SlotController::Construct(this, kTypeHash);
     }
+    void Attach(const EntityHandle& handle) override;
+    void Exit() override;
+    void GetOutput(ControllerOutput* out) override;
 };
 // The controller an interaction point's walk and use hand their tasks: the character's look
 // while it goes to and uses a point. Like the others it gives no output until its look source

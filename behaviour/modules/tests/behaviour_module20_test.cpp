@@ -8,11 +8,13 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module20.h"
+#include "character/class/area_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
 #include "character/class/interrupt_record.h"
 #include "character/class/shared_settings.h"
+#include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "components/ready_component.h"
@@ -21,6 +23,7 @@
 #include "engine/actors/component_table.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
+#include "engine/data/named_ref.h"
 #include "engine/events/event_instance.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
@@ -40,6 +43,8 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/event_tracker.h"
+#include "navigation/area_pool.h"
+#include "navigation/nav_agent.h"
 #include "navigation/object_reaction.h"
 #include "navigation/timed_status.h"
 #include "options/team_index.h"
@@ -1771,6 +1776,102 @@ TEST_F(InvestigationStatesTest, TheSearchFacesUnlessItsTargetIsOfType4AndTheLead
     EXPECT_TRUE(Tick());
     EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStandState));
     module()->runner.ClearPendingSwitch();
+}
+
+}  // namespace
+
+namespace {
+
+// A walkable box round the origin (the record and the points lie on it), a definition that
+// lets the search visit three points, and one point of each kind the search takes.
+class SearchOnTheMeshTest : public InvestigationStatesTest {
+protected:
+    void SetUp() override {
+        InvestigationStatesTest::SetUp();
+        NavigationService::AddWalkableArea(Vec4{-50.0f, -5.0f, -50.0f, 1.0f}, Vec4{50.0f, 5.0f, 50.0f, 1.0f});
+        characters_[0].navAgent.index = 0;
+        characters_[0].navAgent.position = characters_[0].transform.position;
+        definition_.investigationVisitLimit = 3;
+        NameRegistry::Register(kDefinitionName, &definition_);
+        NamedRef::Init(&characters_[0].taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
+        for (const int32_t kind : {67, 68, 69}) {
+            InteractionKindDef definition;
+            definition.kind = kind;
+            InteractionKindTable::File(GetInteractionKindTable(), definition);
+        }
+        characters_[0].areaRecord = &areas_;
+    }
+    void TearDown() override {
+        characters_[0].areaRecord = nullptr;
+        InteractionPoints::Reset();
+        InteractionKindTable::Reset(GetInteractionKindTable());
+        NamedRef::InitEmpty(&characters_[0].taskController->definitionRef);
+        NameRegistry::Unregister(kDefinitionName);
+        characters_[0].navAgent.index = NavAgentRecord::kUnbound;
+        NavigationService::Reset();
+        GroupInvestigationTest::TearDown();
+    }
+    // The character's own area: a 10-unit box round x.
+    void OwnAreaAt(float x) {
+        Transform at;
+        at.position = Vec4{x, 0.0f, 0.0f, 1.0f};
+        ASSERT_TRUE(AreaPool::Add(GetAreaPool(), 531, at, &areas_.ownArea));
+        AreaPool::Edit(GetAreaPool(), areas_.ownArea)->halfExtents = Vec4{5.0f, 5.0f, 5.0f, 0.0f};
+    }
+    static constexpr uint64_t kDefinitionName = 0x20dede;
+    CharacterDefinition definition_{};
+    AreaRecord areas_;
+};
+
+// With the record's place on the mesh and inside the character's own area the search goes on
+// to its definition's limit, starting near the record (kind 67); outside the area the place
+// counts as unsearchable: the search spreads (kind 69) and stops after one point.
+TEST_F(SearchOnTheMeshTest, TheSearchVisitsItsLimitOnlyWhereTheRecordLiesInTheAllowedAreas) {
+    const struct {
+        float areaX;
+        int32_t firstKind;
+        uint32_t visits;
+    } cases[] = {{0.0f, 67, 2}, {30.0f, 69, 1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.areaX);
+        OwnAreaAt(k.areaX);
+        InteractionPoints::Reset();
+        for (const int32_t kind : {67, 68, 69}) {
+            InteractionPoints::PlaceOnObject(
+                static_cast<uint32_t>(kind),
+                Transform{Vec4{static_cast<float>(kind - 65), 0.0f, 0.0f, 1.0f}, Quat{}}, kind, 0);
+            RefreshInteractionList(&characters_[0], kind);
+        }
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        ASSERT_EQ(module()->visitCount, 1u);
+        EXPECT_EQ(InteractionRecord::GetKind(Character::GetInteractionRecord(&characters_[0])), k.firstKind);
+        CancelTask();
+        EXPECT_TRUE(Tick()) << "the wait after the visit begins";
+        clock_.now += GameTime{150} << 32;
+        for (const int32_t kind : {67, 68, 69}) RefreshInteractionList(&characters_[0], kind);
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(module()->visitCount, k.visits);
+        EXPECT_EQ(module()->runner.HasPendingSwitch(), k.visits == 1) << "one point: the lead is awaited";
+        module()->runner.ClearPendingSwitch();
+        CancelTask();
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(&characters_[0], none, false);
+        AreaPool::Remove(GetAreaPool(), areas_.ownArea);
+        areas_.ownArea = AreaHandle{0xffffffffu, 0xffff};
+    }
+}
+
+// The mode codes the states share: the one saved at activation comes back, and the look's
+// code says who looks.
+TEST_F(InvestigationStatesTest, TheLookAndTheRestoreSetTheModeCodesTheyName) {
+    module()->savedModeCode = 7;
+    module()->RestoreModeCode();
+    EXPECT_EQ(characters_[0].modeCode, 7);
+    module()->ApplyLookModeCode();
+    EXPECT_EQ(characters_[0].modeCode, 5) << "a plain character, no announcing definition";
 }
 
 }  // namespace

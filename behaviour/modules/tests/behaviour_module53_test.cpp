@@ -14,6 +14,7 @@
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/navigation/guide_route.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
@@ -391,6 +392,8 @@ TEST_F(RouteGuideTest, AGuideAboutToArriveAsksTheFollowerToCatchUp) {
     params.destination = LocationRef::At(route_.points[0].position);
     ASSERT_TRUE(
         TaskControllerBase::Push(guide_.taskController, 2, MoveToTask::kTypeId, &params, sizeof(params)));
+    guide_.targetRequest.kind = TargetKind::Idle;  // the leg's own looks have run out
+    guide_.targetRequest.priority = 0;
     ASSERT_TRUE(module_->Update(&guide_));
     EXPECT_NE(module_->moduleFlags & Module::kCatchUpPosted, 0);
     EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Entity);
@@ -881,4 +884,225 @@ TEST_F(RouteGuideTest, AtAPointOnlyTheLastMarksTheRequestDone) {
         EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
         EXPECT_EQ(RequestHolder::IsDone(guide_.requestSlot), last);
     }
+}
+
+namespace {
+
+float DegreesFromX(const Vec4& v) {
+    return std::atan2(v.z, v.x) * 57.29578f;
+}
+
+}  // namespace
+
+// The leg's direction: the arrival direction (here the point's own facing, +x) turned toward the
+// follower (+z) by at most the limit the point, the settings or the past-target rule give, and
+// within the free angle only by the random phase's share.
+TEST_F(RouteGuideTest, TheLegDirectionTurnsTowardTheFollowerWithinItsLimits) {
+    settings_.approachBlendLimit = 30.0f;
+    settings_.pastTargetBlendLimit = 50.0f;
+    settings_.idleRate = 0.0f;  // the chance pattern never answers: the limit applies
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    follower_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    module_->lastNearTime = g_now;
+    module_->lastApartTime = g_now - SecondsToTime(400.0);
+    module_->arrivedPointIndex = 2;
+    RoutePointEntry* point = Module::GetPointEntry(module_, 2);
+    const struct {
+        uint8_t options;
+        float overrideA, overrideB, freeAngle, phase;
+        bool pastTarget;
+        float degrees;  // from +x toward +z
+    } cases[] = {
+        {0, 0.0f, 0.0f, 0.0f, 0.0f, false, 30.0f},   // the settings' limit, in full
+        {0, 0.0f, 0.0f, 40.0f, 0.5f, false, 15.0f},  // inside the free angle: scaled
+        {0, 0.0f, 0.0f, 10.0f, 0.5f, false, 25.0f},  // beyond it: the rest in full
+        {RoutePointEntry::kHasOverrideB, 0.0f, 20.0f, 0.0f, 0.0f, false, 20.0f},  // the point's limit
+        {RoutePointEntry::kHasOverrideB, 0.0f, -5.0f, 0.0f, 0.0f, false, 0.0f},   // never below 0
+        {RoutePointEntry::kHasOverrideA, 40.0f, 0.0f, 0.0f, 0.5f, false, 15.0f},  // the point's free angle
+        {RoutePointEntry::kHasOverrideB, 0.0f, 20.0f, 0.0f, 0.0f, true, 50.0f},   // past the target
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.options) << " " << k.freeAngle << " " << k.phase);
+        point->optionFlags = static_cast<uint8_t>(RoutePointEntry::kHasFacing | k.options);
+        point->facing = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+        point->overrideA = k.overrideA;
+        point->overrideB = k.overrideB;
+        settings_.freeAngle = k.freeAngle;
+        module_->randomPhase = k.phase;
+        module_->moduleFlags =
+            static_cast<uint8_t>(k.pastTarget ? module_->moduleFlags | Module::kPastTarget
+                                              : module_->moduleFlags & ~Module::kPastTarget);
+        int32_t side = 0;
+        const Vec4 direction = Module::ComputeMoveDirection(module_, &guide_, &side);
+        EXPECT_NEAR(DegreesFromX(direction), k.degrees, 0.05f);
+        EXPECT_NEAR(direction.y, 0.0f, 1e-6f);
+        EXPECT_EQ(side, 2) << "the follower lies on the side the cross product names";
+    }
+}
+
+// Apart from the follower the guide turns back along the route, or toward where the follower
+// last passed the point; a turn side kept from the last leg first turns the arrival direction.
+TEST_F(RouteGuideTest, ApartTheLegDirectionTurnsBackAlongTheRoute) {
+    settings_.approachBlendLimit = 30.0f;
+    settings_.idleRate = 0.0f;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    follower_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    module_->lastNearTime = g_now - SecondsToTime(301.0);
+    module_->arrivedPointIndex = 2;
+    module_->randomPhase = 0.0f;
+    RoutePointEntry* point = Module::GetPointEntry(module_, 2);
+    point->optionFlags = RoutePointEntry::kHasFacing;
+    point->facing = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    point->visitPosition = kNoPosition;
+    int32_t side = 0;
+    Vec4 direction = Module::ComputeMoveDirection(module_, &guide_, &side);
+    EXPECT_NEAR(DegreesFromX(direction), -30.0f, 0.05f) << "back along the route (-z)";
+    EXPECT_EQ(side, 1);
+
+    point->visitPosition = Vec4{-10.0f, 0.0f, 1.0f, 1.0f};
+    side = 0;
+    direction = Module::ComputeMoveDirection(module_, &guide_, &side);
+    EXPECT_NEAR(DegreesFromX(direction), 30.0f, 0.05f)
+        << "toward the visit (on the +z side), at most the limit";
+    EXPECT_EQ(side, 2);
+
+    // Just back together (parted less than 150 s ago) still counts as apart.
+    module_->lastNearTime = g_now;
+    module_->lastApartTime = g_now - SecondsToTime(100.0);
+    point->visitPosition = kNoPosition;
+    side = 0;
+    const Vec4 fresh = Module::ComputeMoveDirection(module_, &guide_, &side);
+    EXPECT_NEAR(DegreesFromX(fresh), -30.0f, 0.05f);
+    side = 2;
+    const Vec4 carried = Module::ComputeMoveDirection(module_, &guide_, &side);
+    EXPECT_GT(std::fabs(DegreesFromX(carried) - DegreesFromX(fresh)), 1.0f) << "the kept side turns it first";
+}
+
+// Without a facing of its own the point's arrival direction is the route's, and a guide turned
+// on its axis gets the direction in its own frame.
+TEST_F(RouteGuideTest, TheLegDirectionIsInTheGuidesFrame) {
+    settings_.approachBlendLimit = 0.0f;
+    settings_.idleRate = 0.0f;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    module_->arrivedPointIndex = 2;
+    Module::GetPointEntry(module_, 2)->optionFlags = 0;
+    Quat::FromDirection(&guide_.transform.rotation, Vec4{1.0f, 0.0f, 0.0f, 0.0f},
+                        Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
+    int32_t side = 0;
+    const Vec4 local = Module::ComputeMoveDirection(module_, &guide_, &side);
+    const Vec4 world = Transform::Rotate(&guide_.transform, local);
+    EXPECT_NEAR(world.z, 1.0f, 1e-4f) << "along the route, +z";
+    EXPECT_GT(std::fabs(local.z - world.z), 0.5f) << "given in the turned guide's frame";
+}
+
+TEST_F(RouteGuideTest, FacingAndContactTimesReadTheirWindows) {
+    Activate();
+    module_->moduleFlags |= Module::kFacingMode;
+    module_->facingOffTime = g_now - SecondsToTime(659.0);
+    EXPECT_TRUE(Module::IsFacingRecent(module_, &guide_));
+    module_->facingOffTime = g_now - SecondsToTime(660.0);
+    EXPECT_FALSE(Module::IsFacingRecent(module_, &guide_));
+    module_->facingOffTime = g_now;
+    module_->moduleFlags &= static_cast<uint8_t>(~Module::kFacingMode);
+    EXPECT_FALSE(Module::IsFacingRecent(module_, &guide_)) << "facing off";
+
+    const GameTime s150 = SecondsToTime(150.0);
+    const struct {
+        GameTime sinceNear, sinceApart, bucket;
+    } cases[] = {
+        {SecondsToTime(400.0) + 0x1ff, 0, SecondsToTime(400.0) + 0x100},  // long: coarsened
+        {SecondsToTime(300.0), SecondsToTime(10.0), s150},                // 300 s is not yet long
+        {SecondsToTime(100.0), SecondsToTime(149.0), s150},
+        {SecondsToTime(100.0), s150, s150 + 1},
+    };
+    for (const auto& k : cases) {
+        module_->lastNearTime = g_now - k.sinceNear;
+        module_->lastApartTime = g_now - k.sinceApart;
+        EXPECT_EQ(Module::TimeSinceContactBucket(module_, &guide_), k.bucket);
+    }
+}
+
+// Each leg draws a new random phase and moves the idle pattern on, as a re-arm does.
+TEST_F(RouteGuideTest, ARearmDrawsAPhaseAndAdvancesTheIdlePattern) {
+    Activate();
+    const uint8_t cursor = module_->idleChance.cursor;
+    SeedRandom(7);
+    const float expected = RandomFloat01();
+    SeedRandom(7);
+    Module::Rearm(module_);
+    EXPECT_EQ(module_->randomPhase, expected);
+    EXPECT_EQ(module_->idleChance.cursor, (cursor + 1) % static_cast<int32_t>(ChancePattern::kCycle));
+}
+
+// A leg's move carries the gait's move set; without facing the guide first looks at the
+// follower, then along its path ahead, the higher look.
+TEST_F(RouteGuideTest, ALegCarriesItsMoveSetAndLooksAlongThePath) {
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    auto* move = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(&guide_));
+    ASSERT_NE(move, nullptr);
+    ASSERT_NE(module_->gaitMoveSet, nullptr);
+    EXPECT_EQ(move->GetMoveSet(), reinterpret_cast<uintptr_t>(module_->gaitMoveSet));
+    EXPECT_EQ(guide_.targetRequest.kind, TargetKind::PathAhead);
+    EXPECT_EQ(guide_.targetRequest.priority, 3);
+
+    // The walk gives a move that lost them its gait and move set back.
+    move->SetMoveMode(7);
+    move->SetMoveSet(0x1234);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_EQ(move->GetMoveMode(), module_->gait);
+    EXPECT_EQ(move->GetMoveSet(), reinterpret_cast<uintptr_t>(module_->gaitMoveSet));
+}
+
+// Walking while looking back: the move's facing flag follows the choice; for its first 600 s
+// in the walk nothing more, then it faces the follower and looks along its path.
+TEST_F(RouteGuideTest, WalkingWhileFacingTurnsTheMoveTowardTheFollower) {
+    Module::facingToggle = 1;
+    follower_.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    auto* move = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(&guide_));
+    ASSERT_NE(move, nullptr);
+    module_->moduleFlags |= Module::kFacingMode;
+    module_->facingOffTime = g_now;
+    guide_.targetRequest.kind = TargetKind::Idle;
+    guide_.targetRequest.priority = 0;
+    Vec4 before{};
+    ASSERT_FALSE(move->GetFacingPoint(&before));
+
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_EQ(move->params.settings.flagB, 1);
+    EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Idle) << "not within the first 600 s";
+    EXPECT_FALSE(move->GetFacingPoint(&before));
+
+    Advance(601.0);
+    module_->facingOffTime = g_now;
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_EQ(guide_.targetRequest.kind, TargetKind::PathAhead);
+    Vec4 face{};
+    ASSERT_TRUE(move->GetFacingPoint(&face));
+    EXPECT_EQ(face, follower_.transform.position);
+    EXPECT_NEAR(move->params.settings.direction.x, 1.0f, 1e-4f) << "toward the follower";
+
+    module_->facingOffTime = g_now - SecondsToTime(700.0);  // facing no longer recent
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_EQ(move->params.settings.flagB, 0);
+    Module::facingToggle = 0;
+}
+
+// The evaluation is measured from its table step on: a stopped guide's answer is not.
+TEST_F(RouteGuideTest, TheEvaluationIsProfiledPastItsStopTest) {
+    Activate();
+    const uint32_t before = Module::GetEvaluationProfile()->count;
+    ASSERT_TRUE(module_->Update(&guide_));
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(Module::GetEvaluationProfile()->count, before + 2);
+    module_->OnSwitchRequest(&guide_, nullptr, nullptr);
+    EXPECT_FALSE(module_->Update(&guide_));
+    EXPECT_EQ(Module::GetEvaluationProfile()->count, before + 2);
 }

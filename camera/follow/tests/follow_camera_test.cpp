@@ -11,6 +11,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
 #include "engine/data/data_loader.h"
@@ -668,6 +669,90 @@ TEST_F(FollowCameraTest, AnIdleStickLeavesTheViewToAutoTurnAndAPushedOneTurnsByH
     const float expected = std::fabs(c.yawRate) * kStep;
     EXPECT_NEAR(Angle(manual, kWorldForward), expected, 1e-4f) << "turned by the stick's yaw alone";
     EXPECT_LT(Dot3(manual, right), 0.0f) << "a stick to the right turns the boom the other way";
+}
+
+TEST_F(FollowCameraTest, TheDevelopersStickReplacesTheCameraStickAndTheSlowOptionSlowsTheResponse) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    const CameraFrameContext idle = Context();
+    Vec4 view = kWorldForward;
+    FollowCameraGlobals::stickOverride[0] = 1.0f;
+    c.turnSpeedCurrent = c.settings.turnSpeedMin;
+    EXPECT_TRUE(c.ApplyLookInput(&view, &idle.input, Vec4{}, true, kWorldForward, 0.0f, &idle));
+    EXPECT_LT(c.yawRate, 0.0f) << "turned as by a stick to the right";
+
+    // The response spring from one start: fast with a stick, slow with the option or without one.
+    auto response = [&](const CameraFrameContext& frame) {
+        c.inputResponse = 0.0f;
+        c.inputResponseVelocity = 0.0f;
+        Vec4 v = kWorldForward;
+        c.ApplyLookInput(&v, &frame.input, Vec4{}, true, kWorldForward, 0.0f, &frame);
+        return c.inputResponse;
+    };
+    FollowCameraGlobals::stickOverride[0] = 0.0f;
+    const CameraFrameContext pushed = Context(0.0f, 0.6f);
+    const float fast = response(pushed);
+    const float still = response(idle);
+    FollowCameraGlobals::slowInputResponse = 1;
+    EXPECT_GT(fast, still);
+    EXPECT_EQ(response(pushed), still);
+}
+
+TEST_F(FollowCameraTest, ALookRequestTellsTheActiveCamerasLookNotifyComponent) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    CameraLookNotify notify{};
+    EngineCamera active;
+    active.lookNotify = &notify;
+    CameraContext::SetActiveCamera(GetViewCameraContext(0), &active);
+    const float far = 40.0f * CameraMath::kDegreesToRadians;
+    const Vec4 wanted{std::sin(far), 0.0f, std::cos(far), 0.0f};
+    c.SetLookRequest(wanted, 0);
+    const CameraFrameContext context = Context();
+    Vec4 view = kWorldForward;
+    c.ApplyLookInput(&view, &context.input, Vec4{}, false, kWorldForward, 0.0f, &context);
+    EXPECT_EQ(notify.told, 1u);
+    EXPECT_EQ(notify.point.x, c.lookRequestPoint.x);
+    CameraContext::SetActiveCamera(GetViewCameraContext(0), nullptr);
+}
+
+TEST_F(FollowCameraTest, TheSettingsPageShowsTheRecordUntilItIsOnThenReplacesItsPart) {
+    FollowCamera& c = *camera_;
+    FollowCameraSettingsPage* page = FollowCameraSettingsPage::Get();
+    c.ApplySettings();
+    EXPECT_EQ(page->values.turnScale, tuned_.turnScale) << "an idle page shows what was applied";
+
+    page->enabled = 1;
+    page->values.turnScale = 7.0f;
+    page->values.probeRadiusFar = 0.75f;
+    page->values.engine.fieldOfView = 40.0f;
+    page->values.boomCurve.distance[0] = 9.0f;
+    page->values.pivotHeight = 123.0f;  // not a page value
+    c.ApplySettings();
+    EXPECT_EQ(c.settings.turnScale, 7.0f);
+    EXPECT_EQ(c.settings.probeRadiusFar, 0.75f);
+    EXPECT_EQ(c.settings.engine.fieldOfView, 40.0f);
+    EXPECT_EQ(c.settings.boomCurve.distance[0], 9.0f);
+    EXPECT_EQ(c.settings.pivotHeight, tuned_.pivotHeight);
+
+    // A reset takes the record's values back onto the page first.
+    page->resetRequested = 1;
+    c.ApplySettings();
+    EXPECT_EQ(c.settings.turnScale, tuned_.turnScale);
+    EXPECT_EQ(page->resetRequested, 0);
+}
+
+TEST_F(FollowCameraTest, TheEvaluationLogLineIsWrittenOnlyWithTheOption) {
+    camera_->ApplySettings();
+    for (uint8_t option : {uint8_t{0}, uint8_t{1}}) {
+        FollowCameraGlobals::logEvaluation = option;
+        ScopedLogCapture capture;
+        Frame();
+        int32_t lines = 0;
+        for (const LogLine& line : capture.Lines())
+            lines += line.text.rfind("follow camera ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(lines, option) << int(option);
+    }
 }
 
 TEST_F(FollowCameraTest, DeviceTuningTakesBlockBOnlyInViewModeThree) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/camera/mode_bound_camera.h"
 #include "engine/core/name_hash.h"
 
 namespace {
@@ -56,7 +57,16 @@ TEST_F(ViewOverridesTest, SlotsHoldAPointOrADirection) {
 }
 
 TEST_F(ViewOverridesTest, FourteenKindsAreRegisteredAtStartUp) {
-    EXPECT_EQ(CameraKindRegistry::Count(), 14);
+    // The camera classes register kinds of their own beside these.
+    const CameraKindDescriptor* fourteen[] = {
+        &CameraKinds::Posture,       &CameraKinds::Fallback,      &CameraKinds::Preferred,
+        &CameraKinds::Excluded,      &CameraKinds::GuardedA,      &CameraKinds::GuardedB,
+        &CameraKinds::Redirected[0], &CameraKinds::Redirected[1], &CameraKinds::Redirected[2],
+        &CameraKinds::Redirected[3], &CameraKinds::Redirected[4], &CameraKinds::Redirected[5],
+        &CameraKinds::Redirected[6], &CameraKinds::Secondary};
+    for (const CameraKindDescriptor* kind : fourteen) EXPECT_EQ(CameraKindRegistry::Find(kind->name), kind);
+    EXPECT_GE(CameraKindRegistry::Count(), 14);
+    EXPECT_EQ(CameraKinds::RegisterAll(), 0) << "each name once";
     EXPECT_EQ(CameraKindRegistry::Find(HashName64(std::string_view("ExcludedCameraKind")))->flags,
               0x5ffffffdu);
     EXPECT_EQ(CameraKindRegistry::Find(HashName64(std::string_view("RedirectedCameraKind3")))->dataSize,
@@ -125,11 +135,29 @@ TEST_F(ViewOverridesTest, TheRedirectFilterSendsRedirectableKindsToTheFallback) 
 
 TEST_F(ViewOverridesTest, AControlModeChangeReRequestsAModeBoundCamera) {
     ClassEntity followed(nullptr);
-    EngineCamera active;
+    alignas(32) uint8_t block[sizeof(ModeBoundCamera)];
+    ModeBoundCamera& active = *static_cast<ModeBoundCamera*>(ModeBoundCamera::Create(nullptr, block));
     active.kind = &CameraKinds::ModeBound;
     active.followedEntity = followed.GetHandle();
     CameraContext* context = GetViewCameraContext(0);
+
+    // Of the mode-bound kind but of another class, or busy: not asked again.
+    EngineCamera plain;
+    plain.kind = &CameraKinds::ModeBound;
+    plain.followedEntity = followed.GetHandle();
+    CameraContext::SetActiveCamera(context, &plain);
+    SetViewControlMode(0, 5);
+    RefreshModeBoundRequest(context);
+    EXPECT_EQ(context->requestCount, 0) << "not a mode-bound camera";
+    active.busy = 1;
     CameraContext::SetActiveCamera(context, &active);
+    SetViewControlMode(0, 6);
+    RefreshModeBoundRequest(context);
+    EXPECT_EQ(context->requestCount, 0) << "busy";
+    active.busy = 0;
+    SetViewControlMode(0, 0);
+    RefreshModeBoundRequest(context);
+    context->requestCount = 0;
     RefreshModeBoundRequest(context);
     EXPECT_EQ(context->requestCount, 0) << "the mode has not changed";
     SetViewControlMode(0, 7);
@@ -140,6 +168,8 @@ TEST_F(ViewOverridesTest, AControlModeChangeReRequestsAModeBoundCamera) {
     EXPECT_EQ(context->requests[0].target, followed.GetHandle());
     RefreshModeBoundRequest(context);
     EXPECT_EQ(context->requestCount, 1) << "once per change";
+    CameraContext::SetActiveCamera(context, nullptr);
+    active.~ModeBoundCamera();
 }
 
 TEST_F(ViewOverridesTest, LookTestsCountActiveEntitiesOfTheirClasses) {

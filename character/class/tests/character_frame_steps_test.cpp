@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/game_time.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
 #include "options/target_eval_record.h"
 
 namespace {
@@ -132,6 +137,83 @@ TEST_F(FrameStepsTest,
     Locomotion::Forget(&c_);
 }
 
+// An idle character sees through the open request of the character it tracks when the request
+// names an ally of it: the request reports back. Held, done, naming no one or naming a
+// character of another side, it stays as it was.
+TEST_F(FrameStepsTest, AnIdleCharacterCompletesTheTrackedCharactersOpenRequestNamingItsAlly) {
+    Character tracked;
+    Character ally;
+    ally.team = 6;
+    c_.team = 5;
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 5, 6, true);
+    tracked.requestSlot = CreateRequestHolder<ActionRequestHolder>(tracked.GetHandle());
+    ASSERT_NE(tracked.requestSlot, nullptr);
+    c_.tracked = &tracked;
+    const struct {
+        const char* name;
+        bool names;
+        bool done;
+        uint8_t allyTeam;
+        bool moving;
+        bool completed;
+    } cases[] = {
+        {"open, naming an ally", true, false, 6, false, true},
+        {"already done", true, true, 6, false, true},
+        {"naming no one", false, false, 6, false, false},
+        {"naming another side", true, false, 7, false, false},
+        {"the character moves", true, false, 6, true, false},
+    };
+    for (const auto& k : cases) {
+        TypedPayload3419 request;
+        TypedPayload3419::Construct(&request, k.names ? ally.GetHandle() : EntityHandle{}, nullptr, 0, 0, 0);
+        RequestHolder::Assign(tracked.requestSlot, &request);
+        *tracked.requestSlot->Done() = k.done ? 1 : 0;
+        ally.team = k.allyTeam;
+        Locomotion::SetMoveState(&c_, k.moving ? Locomotion::kMoving : Locomotion::kIdle);
+        c_.PostWorldStep();
+        EXPECT_EQ(RequestHolder::IsDone(tracked.requestSlot), k.completed) << k.name;
+    }
+    RequestHolder::Clear(tracked.requestSlot);
+    *tracked.requestSlot->Done() = 0;
+    c_.PostWorldStep();
+    EXPECT_FALSE(RequestHolder::IsDone(tracked.requestSlot)) << "an empty holder";
+    Locomotion::Forget(&c_);
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 5, 6, false);
+    DestroyRequestHolder(tracked.requestSlot);
+    tracked.requestSlot = nullptr;
+}
+
+TEST_F(FrameStepsTest, ACharacterBelowTheFallLimitIsNamedAndLeavesTheWorld) {
+    Entity::FlushRemovalRequests();
+    {
+        StepCharacter c;
+        c.clock = &clock_;
+        c.transform.position = {0.0f, CharacterBase::kFallLimit, 0.0f, 1.0f};
+        c.PostWorldStep();
+        EXPECT_EQ(Entity::PendingRemovalCount(), 0u) << "at the limit it is still in the level";
+        c.transform.position.y = CharacterBase::kFallLimit - 1.0f;
+        c.PostWorldStep();
+        c.PostWorldStep();
+        EXPECT_EQ(Entity::PendingRemovalCount(), 1u) << "one request, however many frames it falls";
+    }
+    // The character was destroyed before the removal: the request finds nothing to destroy.
+    EXPECT_EQ(Entity::FlushRemovalRequests(), 0);
+}
+
+TEST_F(FrameStepsTest, ThePostWorldStepWritesTheCharactersSpeedIntoTheFirstPoseRecord) {
+    struct Moving : StepCharacter {
+        Vec4* GetVelocity(Vec4* out) const override {
+            *out = {3.0f, 0.0f, 4.0f, 0.0f};
+            return out;
+        }
+    } c;
+    c.clock = &clock_;
+    c.PostWorldStep();  // without an animation component there is no record to write
+    Entity::CreateAnimationComponent(&c);
+    c.PostWorldStep();
+    EXPECT_FLOAT_EQ(AnimationComponent::GetPoseRecord(Entity::GetAnimationComponent(&c), 0)->speed, 5.0f);
+}
+
 TEST_F(FrameStepsTest, TheWorldGroupFollowsTheCharactersChoice) {
     struct Primary : StepCharacter {
         bool UsesPrimaryWorldGroup() const override { return true; }
@@ -191,21 +273,39 @@ TEST_F(FrameStepsTest, TheEvaluationRecordDescribesTheCharacter) {
     WorldEntity linked;
     linked.engineKey = 0x1234;
     CharacterBase::SetLinkedEntity(&c, &linked);
-    c.typeKey = 0xabc;
+    CharacterTypeRecord type;
+    type.typeCode = 17;
+    c.typeRef.typeRecord = &type;
+    c.kindId = 0xabc;
+    c.kindParamA = 5;
+    c.kindParamB = 6;
+    c.typeKey = 0xdef;
     c.team = 4;
     c.variantCode = 9;
     c.transform.position = {1.0f, 2.0f, 3.0f, 0.0f};
+    c.transform.rotation = {0.0f, 1.0f, 0.0f, 0.0f};
     TargetEvalRecord record;
     TargetEvalRecord::Init(&record);
-    c.FillReplacementRecord(&record);
+    Character::FillTargetEvalRecord(&c, &record);
+    // The kind and its instance words are the engine's kind of the entity, and the type code
+    // is the character type's, not its type key or variant.
     EXPECT_EQ(record.kindId, 0xabcu);
-    EXPECT_EQ(record.kindParamA, static_cast<uint32_t>(c.id));
-    EXPECT_EQ(record.typeValue, 9u);
+    EXPECT_EQ(record.kindParamA, 5u);
+    EXPECT_EQ(record.kindParamB, 6u);
+    EXPECT_EQ(record.classWord, TypeRecord::Word(c.typeRecord, 0));
+    EXPECT_EQ(record.typeValue, 17u);
     EXPECT_EQ(record.position, (Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
+    EXPECT_EQ(record.rotation.y, 1.0f);
     EXPECT_EQ(record.selectable, 1);
     EXPECT_EQ(record.filled, 1);
     EXPECT_EQ(record.team, 4);
     EXPECT_EQ(record.linkedKey, 0x1234u);
+
+    c.typeRef.typeRecord = nullptr;
+    CharacterBase::SetLinkedEntity(&c, nullptr);
+    Character::FillTargetEvalRecord(&c, &record);
+    EXPECT_EQ(record.typeValue, 0u);
+    EXPECT_EQ(record.linkedKey, 0u);
 }
 
 }  // namespace

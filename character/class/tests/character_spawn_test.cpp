@@ -33,6 +33,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/data/keyed_registrations.h"
 #include "engine/data/service_records.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/memory/debug_allocation.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/point_list.h"
@@ -51,6 +52,7 @@
 #include "entities/door_casts.h"
 #include "entities/effect_slot_list.h"
 #include "gameplay/requests/request_holder.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/inventory.h"
@@ -293,6 +295,8 @@ TEST_F(CharacterSpawnTest, PlayerTeamsAreFlaggedAndGetNoBlockA) {
 }
 
 TEST_F(CharacterSpawnTest, AReducedCharacterGetsFewerObjectsUnlessASettingForcesThem) {
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
     SetKey(TuningKeys::kReducedMode, TypedValue::MakeBool(true));
     SpawnResult result;
     const SpawnedCharacter* reduced = SpawnOne(&result);
@@ -307,6 +311,9 @@ TEST_F(CharacterSpawnTest, AReducedCharacterGetsFewerObjectsUnlessASettingForces
     ASSERT_NE(reduced->knowledge, nullptr);
     EXPECT_EQ(reduced->knowledge->ProfileId, ActorKnowledge::kSingleEntryProfile);
 
+    EXPECT_EQ(reduced->coordinatorIndex, -1);
+    EXPECT_NE(reduced->stateFlags & Character::kSpawnCoordinatedStateBit, 0u);
+
     CharacterSpawnSettings& settings = GetCharacterSpawnSettings();
     settings.targetSlotsWhenReduced = settings.inventoryWhenReduced = settings.keyedRecordsWhenReduced = true;
     settings.limbIkWhenReduced = settings.coordinatorWhenReduced = settings.fullUpdateRateWhenReduced = true;
@@ -319,11 +326,37 @@ TEST_F(CharacterSpawnTest, AReducedCharacterGetsFewerObjectsUnlessASettingForces
     EXPECT_NE(forced->limbIk, nullptr);
     EXPECT_NE(forced->registeredIndex, EntityIndexTable::kNoIndex);
     EXPECT_EQ(forced->updateRateWord, Character::kFullUpdateRate);
+    EXPECT_GE(forced->coordinatorIndex, 0);
 
     settings = CharacterSpawnSettings{};
     settings.ignoreReducedMode = true;
     params_.parameters.scriptId = 503;
-    EXPECT_FALSE(SpawnOne(&result)->IsReduced());
+    const SpawnedCharacter* full = SpawnOne(&result);
+    EXPECT_FALSE(full->IsReduced());
+    // The coordinator is joined right after the base's spawn step, before the later stages.
+    EXPECT_GE(full->coordinatorIndex, 0);
+    owned_.clear();
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+TEST_F(CharacterSpawnTest, TheTypesStampFlagDecidesBit7OfTheStampFlags) {
+    for (const bool flag : {true, false}) {
+        const auto* type = static_cast<const CharacterTypeRecord*>(
+            LookupDataRecord3(HashName64(SpawnDataFixture::kTypeText)));
+        ASSERT_NE(type, nullptr);
+        CharacterTypeRecord record = *type;
+        record.stampFlag = flag;
+        CharacterTypeRecords::Add(HashName64(SpawnDataFixture::kTypeText), record);
+        ++params_.parameters.scriptId;
+        owned_.push_back(std::make_unique<SpawnedCharacter>());
+        SpawnedCharacter* c = owned_.back().get();
+        c->stampFlags = flag ? 0x01 : 0x81;  // the other bits keep their values
+        Entity::CreateAnimationComponent(c);
+        SpawnResult result;
+        c->SpawnInit(&result, &params_.parameters);
+        ASSERT_EQ(result.code, 0);
+        EXPECT_EQ(c->stampFlags, flag ? 0x81 : 0x01) << flag;
+    }
 }
 
 TEST_F(CharacterSpawnTest, TheSpawnRotationKeepsOnlyItsHeading) {
@@ -965,6 +998,13 @@ TEST_F(SpawnItemsTest, TheTypesItemsLoadoutAndCuesReachTheCharacterAndGoWithIt) 
     EXPECT_EQ(Inventory::GetSelectedItem(c->inventory), Inventory::GetItem(c->inventory, 0));
     EXPECT_TRUE(Inventory::IsStarted(c->inventory));
     EXPECT_EQ(Inventory::GetSizeClass(c->inventory), 8);
+    // The type key is not the behaviour root: the items are drawn apart with the character.
+    for (int32_t i = 0; i < 3; ++i) {
+        const ItemEntity* entity = Item::GetEntity(Inventory::GetItem(c->inventory, i));
+        ASSERT_NE(entity, nullptr);
+        EXPECT_EQ(SceneNode::GetFlags(entity) & SceneNode::kSeparateBehaviourFlag,
+                  SceneNode::kSeparateBehaviourFlag);
+    }
     // The stance was taken with the first item and again, at once, later in the spawn.
     const EquipmentComponent* equipment = c->GetComponentTable()->GetEquipmentComponent();
     ASSERT_NE(equipment, nullptr);
@@ -1112,10 +1152,14 @@ TEST_F(CharacterSpawnTest, TheReferencePointFollowsTheSourceTheDataRecordOrTheDe
 TEST_F(CharacterSpawnTest, ANetworkedSpawnRunsModule61AndStartsFromItsSessionPlayer) {
     SessionPlayer first;
     SessionPlayer second;
+    SessionPlayer fallback;
     SessionPlayerTable* table = GetSessionPlayerTable();
     SessionPlayerTable::Clear(table);
     SessionPlayerTable::Add(table, &first);
     SessionPlayerTable::Add(table, &second);
+    // A character the session did not place starts from the session's default record, which
+    // is none of its players.
+    Session::SetDefaultPlayer(&fallback);
     const SpawnParameterSet::PlacementRecord placed{SpawnParameterSet::PlacementRecord::kPlacedBySession};
     struct Case {
         uint8_t networked;
@@ -1124,7 +1168,7 @@ TEST_F(CharacterSpawnTest, ANetworkedSpawnRunsModule61AndStartsFromItsSessionPla
         const void* record;
     };
     const Case cases[] = {
-        {0, 0, true, nullptr}, {1, 0, false, &first}, {1, 0, true, &second}, {1, 1, true, nullptr}};
+        {0, 0, true, nullptr}, {1, 0, false, &fallback}, {1, 0, true, &second}, {1, 1, true, nullptr}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << int(k.networked) << int(k.override) << k.placed);
         NetworkSessionFlag = k.networked;
@@ -1141,6 +1185,16 @@ TEST_F(CharacterSpawnTest, ANetworkedSpawnRunsModule61AndStartsFromItsSessionPla
         EXPECT_EQ((c->lifeFlags & 0x04) != 0, k.networked != 0);
         EXPECT_EQ(c->lifeFlags & 0x01, 0);
     }
+    // Slot 0 of a placed character is the session's first record.
+    NetworkSessionFlag = 1;
+    params_.parameters.placement = &placed;
+    params_.parameters.sessionSlot = 0;
+    ++params_.parameters.scriptId;
+    SpawnResult result;
+    SpawnedCharacter* c = SpawnOne(&result);
+    NetworkSessionFlag = 0;
+    EXPECT_EQ(c->sessionRecords, std::vector<const void*>{&first});
+    Session::SetDefaultPlayer(nullptr);
     SessionPlayerTable::Clear(table);
 }
 

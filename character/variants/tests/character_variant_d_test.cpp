@@ -10,6 +10,7 @@
 #include "character/class/linked_item_record.h"
 #include "character/class/scalar_source.h"
 #include "character/class/tests/spawn_fixture.h"
+#include "character/variants/chance_pattern.h"
 #include "character/variants/character_variants.h"
 #include "character/variants/tests/variant_fixture.h"
 #include "engine/actors/carrier_objects.h"
@@ -40,6 +41,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/kind_notices.h"
 #include "engine/world/moving_objects.h"
+#include "engine/world/spawned_object.h"
 #include "engine/world/world.h"
 #include "gameplay/named_point_sampler.h"
 #include "knowledge/event_tracker.h"
@@ -388,7 +390,7 @@ TEST_F(VariantDArcTest, TheLaunchPointIsTheClipsNamedPointFacingTheTarget) {
 }
 
 // A spec aimed at a character whose snapshot holds things thrown at it binds the launch to
-// the target's named point; from the hand bone when nothing is linked.
+// the target's named point.
 TEST_F(VariantDArcTest, ALaunchAtACharacterBindsToItsNamedPoint) {
     ScopedAssertThrow assertThrow;
     Projectile::ResetForTests();
@@ -403,8 +405,6 @@ TEST_F(VariantDArcTest, ALaunchAtACharacterBindsToItsNamedPoint) {
     };
     const Case cases[] = {{0, 1, 0, true}, {1, 1, 0, false}, {0, 0, 0, false}, {0, 1, 0x10, false}};
     for (const Case& k : cases) {
-        Character held;
-        d_->linkedObject = held.GetHandle();
         snapshot.flags = k.flags;
         TargetSpec spec;
         Task51FAParams::Init(&spec);
@@ -414,13 +414,49 @@ TEST_F(VariantDArcTest, ALaunchAtACharacterBindsToItsNamedPoint) {
         spec.point = Vec4{6, 0, 0, 1};
         spec.pointParam = 12.0f;
         ASSERT_TRUE(CharacterVariantD::LaunchThrownObject(d_, spec));
-        const ProjectileFlight* flight = Projectile::FindFlight(held.GetHandle());
+        const ProjectileFlight* flight = Projectile::FindFlightOf(d_->GetHandle());
         ASSERT_NE(flight, nullptr);
         EXPECT_EQ(flight->launch.bindTarget.Resolve() == target, k.bound);
         EXPECT_EQ(flight->launch.bindPoint, k.bound ? CharacterVariantD::kBindPoint : 0u);
+        Entity::Destroy(flight->launch.object.Resolve());
         Projectile::ResetForTests();
     }
     target->attachedState = nullptr;
+}
+
+// A throw leaves from the linked object while it resolves, else from the launch bone with the
+// character's own rotation, else from where the character stands.
+TEST_F(VariantDArcTest, AThrowLeavesFromTheLinkedObjectElseTheLaunchBone) {
+    ScopedAssertThrow assertThrow;
+    const uint64_t names[2] = {0x1, CharacterVariantD::kLaunchBone};
+    Transform bones[2];
+    Transform::InitIdentity(&bones[0]);
+    Transform::InitIdentity(&bones[1]);
+    bones[1].position = Vec4{1, 2, 3, 1};
+    const Skeleton withBone{2, names, bones};
+    const Skeleton withoutBone{1, names, bones};
+    d_->transform.rotation = Quat::FromForward(Vec4{1, 0, 0, 0});
+    d_->transform.position = Vec4{5, 0, 5, 1};
+    const Skeleton* kept = d_->GetAnimationDriver()->skeleton;
+
+    d_->GetAnimationDriver()->skeleton = &withBone;
+    Transform origin = CharacterVariantD::LaunchOrigin(d_);
+    EXPECT_FLOAT_EQ(origin.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(origin.position.z, 3.0f);
+    EXPECT_FLOAT_EQ(origin.rotation.y, d_->transform.rotation.y)
+        << "the character's rotation, not the bone's";
+    d_->GetAnimationDriver()->skeleton = &withoutBone;
+    EXPECT_FLOAT_EQ(CharacterVariantD::LaunchOrigin(d_).position.x, 5.0f) << "no launch bone";
+
+    Character held;
+    held.transform.position = Vec4{-4, 1, 0, 1};
+    d_->linkedObject = held.GetHandle();
+    d_->GetAnimationDriver()->skeleton = &withBone;
+    origin = CharacterVariantD::LaunchOrigin(d_);
+    EXPECT_FLOAT_EQ(origin.position.x, -4.0f);
+    EXPECT_FLOAT_EQ(origin.rotation.y, held.transform.rotation.y);
+    d_->linkedObject = EntityHandle{};
+    d_->GetAnimationDriver()->skeleton = kept;
 }
 
 TEST_F(VariantDArcTest, RaysTheBatchDidNotAnswerCountAsFree) {
@@ -453,25 +489,43 @@ TEST(VariantDProjectile, EachKindLaunchesWithItsKey) {
     for (const auto& c : cases) EXPECT_EQ(CharacterVariantD::ProjectileKey(c[0]), c[1]) << std::hex << c[0];
 }
 
-TEST_F(VariantDArcTest, ALaunchedObjectFliesAndIsOnTheMovingList) {
+// The throw sends a fresh projectile made by the kind's effect key from the held object's
+// place; the held object itself is let go and stays where it was.
+TEST_F(VariantDArcTest, ALaunchSendsAFreshProjectileFromTheHeldObject) {
     ScopedAssertThrow assertThrow;
     Projectile::ResetForTests();
     MovingObjects::Clear();
     Character held;
+    held.transform.position = Vec4{0, 1.5f, 0, 1};
     d_->linkedObject = held.GetHandle();
     TargetSpec spec;
     Task51FAParams::Init(&spec);
     spec.pointFrozen = 1;
     spec.point = Vec4{8, 0, 0, 1};
     spec.pointParam = 12.0f;
+    spec.itemKey = 0xcb7e4696d38d13e3;
+    spec.itemValue = 0x5151;
+    spec.alreadySpawned = 1;
     ASSERT_TRUE(CharacterVariantD::LaunchThrownObject(d_, spec));
     EXPECT_EQ(d_->linkedObject.Resolve(), nullptr) << "let go";
-    const ProjectileFlight* flight = Projectile::FindFlight(held.GetHandle());
+    EXPECT_EQ(Projectile::FindFlight(held.GetHandle()), nullptr) << "the held object does not fly";
+    const ProjectileFlight* flight = Projectile::FindFlightOf(d_->GetHandle());
     ASSERT_NE(flight, nullptr);
+    auto* object = SpawnedObject::Cast(flight->launch.object.Resolve());
+    ASSERT_NE(object, nullptr) << "an object of the projectile type";
+    EXPECT_EQ(object->settingsType, 0xcddb9ff5a0da1f2bu);
+    EXPECT_EQ(object->spawnOwner.Resolve(), d_);
+    EXPECT_FLOAT_EQ(flight->launch.origin.y, 1.5f);
+    EXPECT_EQ(flight->spawn.kind, spec.itemKey);
+    EXPECT_EQ(flight->spawn.data, 0x5151u);
+    EXPECT_EQ(flight->spawn.flag, 1);
+    EXPECT_TRUE(flight->spawn.switches[0] && flight->spawn.switches[1]);
     EXPECT_LE(flight->velocity.y, 20.0f);
+    EXPECT_GT(flight->velocity.x, 0.0f) << "toward the point";
     EXPECT_EQ(MovingObjects::Count(), 1);
     Projectile::StepAll(10.0f);
     EXPECT_EQ(MovingObjects::Count(), 0) << "a landed object leaves the list";
+    Entity::Destroy(object);
     Projectile::ResetForTests();
 }
 
@@ -746,12 +800,15 @@ TEST_F(VariantDTest, TheFrameRunsThePreStepTheTuningBitAndTheKindNotice) {
         int32_t session;
         bool raised;
     } sessions[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, true}, {5, false}};
+    // Raised, the parameter is the shared constant a full chance pattern's rate stands for.
+    ChancePattern full;
+    ChancePattern::SetRate(&full, 1.0f);
     for (const auto& k : sessions) {
         SessionKind::Set(k.session);
         d->Update();
-        EXPECT_EQ(EmitterService::GetParameter(d->emitterHandle, CharacterVariantD::kEmitterSessionParameter,
-                                               -1.0f) > 0.0f,
-                  k.raised)
+        EXPECT_FLOAT_EQ(EmitterService::GetParameter(d->emitterHandle,
+                                                     CharacterVariantD::kEmitterSessionParameter, -1.0f),
+                        k.raised ? full.rate : 0.0f)
             << k.session;
     }
     SessionKind::Set(0);

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/bodies/entity_parts.h"
 #include "engine/interaction/world_object.h"
+#include "engine/navigation/nav_graph.h"
+#include "engine/navigation/nav_path.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_context.h"
 #include "engine/script/script_harness.h"
@@ -12,6 +15,7 @@
 #include "engine/script/script_values.h"
 #include "engine/script/script_wait_link.h"
 #include "engine/world/placed_object.h"
+#include "engine/world/world.h"
 
 namespace {
 
@@ -78,10 +82,10 @@ TEST(ScriptFrameReads, FiledObjectsResolveByIdAndARequiredMissReportsItsPosition
     ScriptCallContext call;
     const std::vector<uint64_t> values = {kPlacedId, kWorldObjectId, kWorldObjectId, 0x5eed};
     ScriptArgReader reader = OpenOn(&call, values);
-    EXPECT_EQ(ScriptArgReader::ReadPlacedObject(&reader, ScriptArgRequired, ScriptArgAdvance), &placed);
+    EXPECT_EQ(ScriptArgReader::ReadPlacement(&reader, ScriptArgRequired, ScriptArgAdvance), &placed);
     EXPECT_EQ(ScriptArgReader::ReadWorldObject(&reader, ScriptArgRequired, ScriptArgAdvance), &object);
     // The wrong kind of object, optional: null and quiet; then an id naming nothing, required.
-    EXPECT_EQ(ScriptArgReader::ReadPlacedObject(&reader, ScriptArgOptional, ScriptArgAdvance), nullptr);
+    EXPECT_EQ(ScriptArgReader::ReadPlacement(&reader, ScriptArgOptional, ScriptArgAdvance), nullptr);
     EXPECT_TRUE(call.reports.empty());
     EXPECT_EQ(ScriptArgReader::ReadWorldObject(&reader, ScriptArgRequired, ScriptArgAdvance), nullptr);
     ASSERT_EQ(call.reports.size(), 1u);
@@ -91,6 +95,71 @@ TEST(ScriptFrameReads, FiledObjectsResolveByIdAndARequiredMissReportsItsPosition
     WorldObject::Unregister(&object);
     EXPECT_EQ(PlacedObject::Find(kPlacedId), nullptr);
     EXPECT_EQ(WorldObject::Find(kWorldObjectId), nullptr);
+}
+
+TEST(ScriptFrameReads, NavNodesAndDefinitionsResolveByTheirKeys) {
+    constexpr uint64_t kNodeKey = 0x4a7e000000000001;
+    constexpr uint64_t kDefinitionKey = 0x4a7e000000000002;
+    NavPath node;
+    NavGraph::FileNode(NavGraph::Global(), kNodeKey, &node);
+    int definition = 0;
+    NameRegistry::Register(kDefinitionKey, &definition);
+
+    ScriptCallContext call;
+    const std::vector<uint64_t> values = {kNodeKey, 0x5eed, 0x5eed, kDefinitionKey, 0x5eed};
+    ScriptArgReader reader = OpenOn(&call, values);
+    EXPECT_EQ(ScriptArgReader::ReadNavNode(&reader, 0, ScriptArgPeek, ScriptArgReport), &node);
+    EXPECT_EQ(reader.cursor, 0) << "a peek stays on the argument";
+    EXPECT_EQ(ScriptArgReader::ReadNavNode(&reader, 0, ScriptArgAdvance, ScriptArgReport), &node);
+    EXPECT_EQ(ScriptArgReader::ReadNavNode(&reader, 0, ScriptArgAdvance, ScriptArgQuiet), nullptr);
+    EXPECT_TRUE(call.reports.empty());
+    EXPECT_EQ(ScriptArgReader::ReadNavNode(&reader, 0, ScriptArgAdvance, ScriptArgReport), nullptr);
+    ASSERT_EQ(call.reports.size(), 1u);
+    EXPECT_EQ(call.reports[0].values[0].integer, 3);
+    EXPECT_EQ(ScriptArgReader::ReadDefinition(&reader, ScriptArgAdvance), &definition);
+    EXPECT_EQ(ScriptArgReader::ReadDefinition(&reader, ScriptArgAdvance), nullptr);
+    EXPECT_EQ(ScriptArgReader::ReadDefinition(&reader, ScriptArgAdvance), nullptr) << "past the end";
+    EXPECT_EQ(call.reports.size(), 1u) << "a definition read never reports";
+
+    NameRegistry::Unregister(kDefinitionKey);
+    NavGraph::FileNode(NavGraph::Global(), kNodeKey, nullptr);
+}
+
+TEST(ScriptFrameReads, KeysSelfAndNamedPointsOfTheCall) {
+    ScriptTestValues boxes;
+    const uint64_t boxed = 0x6b2445c56757c8d7;
+    const uint64_t box = boxes.Box(&boxed, sizeof(boxed));
+    ScriptCallContext call;
+    int self = 0;
+    call.self = &self;
+    ScriptArgReader reader = OpenOn(&call, {});
+    uint64_t key = 0;
+    EXPECT_EQ(*ScriptArgReader::ConvertKey(&reader, &key, box), boxed) << "a value object holds its key";
+    EXPECT_EQ(*ScriptArgReader::ConvertKey(&reader, &key, 0x1234), 0x1234u) << "a plain value is its own key";
+    EXPECT_EQ(ScriptArgReader::GetSelfValue(&reader), reinterpret_cast<uintptr_t>(&self));
+    ScriptArgReader alone = OpenOn(nullptr, {});
+    EXPECT_EQ(ScriptArgReader::GetSelfValue(&alone), 0u);
+
+    const uint64_t names[] = {0x11, 0x22};
+    Transform bones[2];
+    Transform::InitIdentity(&bones[0]);
+    Transform::InitIdentity(&bones[1]);
+    bones[1].position = Vec4{4.0f, 5.0f, 6.0f, 1.0f};
+    Skeleton skeleton{2, names, bones};
+    PoseComponent pose;
+    pose.skeleton = &skeleton;
+    WorldEntity object;
+    Entity::SetPoseComponent(&object, &pose);
+    Transform out;
+    Transform::InitIdentity(&out);
+    EXPECT_EQ(ScriptArgReader::FindNamedPoint(&reader, &out, &object, 0x22), 1);
+    EXPECT_EQ(out.position.y, 5.0f);
+    out.position = Vec4{};
+    EXPECT_LT(ScriptArgReader::FindNamedPoint(&reader, &out, &object, 0x33), 0);
+    EXPECT_EQ(out.position.y, 0.0f) << "a miss leaves out alone";
+    WorldEntity bare;
+    EXPECT_LT(ScriptArgReader::FindNamedPoint(&reader, &out, &bare, 0x22), 0);
+    Entity::SetPoseComponent(&object, nullptr);
 }
 
 TEST(ScriptFrameReads, SixteenByteValuesAndIndexLookups) {

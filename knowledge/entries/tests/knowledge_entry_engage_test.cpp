@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "character/class/reaction_settings.h"
+#include "character/core/character_group_registry.h"
+#include "character/variants/character_variants.h"
 #include "engine/world/world.h"
 #include "gameplay/pointer_list64.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
+#include "navigation/timed_status.h"
 
 namespace {
 
@@ -70,6 +73,72 @@ TEST_F(EngageTest, EngagingNeedsAPositionAThreatAndTheModesOwnTest) {
         entry.LastAccepted = Now() - Units(c.newestAge);
         EXPECT_EQ(entry.CanEngage(), c.engage) << c.name;
     }
+}
+
+// A pair head named by an event with argument 7 is engaged only once its pair is alerted or has
+// somewhere to go; any other argument, or a head in no pair, engages as the mode says.
+TEST_F(EngageTest, AnIdlePairHeadNamedByTheSeventhEventArgumentIsNotEngaged) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Init(registry);
+    CharacterVariantA head;
+    head.scriptId = 31;
+    head.team = kSubjectTeam;
+    const auto engages = [&](uint32_t eventArg) {
+        ScriptedEntry entry;
+        Start(&entry, 2);
+        entry.Perception.subjectHandle = head.GetHandle();
+        Place(&entry);
+        entry.mode = 2;
+        entry.mayEngage = true;
+        entry.confirmed = true;
+        entry.LastAccepted = Now();
+        entry.EventArg = eventArg;
+        return entry.CanEngage();
+    };
+    EXPECT_TRUE(engages(7)) << "the head is in no pair";
+    CharacterGroupRegistry::JoinGroupLocked(registry, &head, head.scriptId, CharacterGroup::kPairKind,
+                                            GroupMember::kHead, 0);
+    CharacterGroup* group = nullptr;
+    ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, &head, CharacterGroup::kPairKind, &group));
+    EXPECT_FALSE(engages(7));
+    EXPECT_TRUE(engages(6));
+    group->alerted = 1;
+    EXPECT_TRUE(engages(7)) << "an alerted pair";
+    group->alerted = 0;
+    CharacterGroupRegistry::SetGroupTargetOf(registry, &head, LocationRef::At(Vec4{1.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_TRUE(engages(7)) << "a pair with a place to go";
+    CharacterGroupRegistry::Shutdown(registry);
+}
+
+// The leader of a pair that has taken the subject in hand keeps its mate from reacting to it;
+// an owner in no pair has no leader.
+TEST_F(EngageTest, AMateDoesNotReactToTheSubjectItsPairHeadIsLinkedTo) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Init(registry);
+    CharacterVariantA head;
+    head.scriptId = 41;
+    owner_.scriptId = 42;
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    status.linked = subject_.GetHandle();
+    status.flags = TimedStatus::kLinked;
+    head.timedStatus = &status;
+    ScriptedEntry entry;
+    Start(&entry, 2);
+    entry.anySubject = true;
+    ASSERT_EQ(entry.ReactionCategory(), 2) << "no pair";
+    CharacterGroupRegistry::JoinGroupLocked(registry, &head, head.scriptId, CharacterGroup::kPairKind,
+                                            GroupMember::kHead, 0);
+    CharacterGroupRegistry::JoinGroupLocked(registry, &owner_, head.scriptId, CharacterGroup::kPairKind,
+                                            GroupMember::kMate, 0);
+    EXPECT_EQ(entry.ReactionCategory(), -1);
+    status.flags = 0;
+    EXPECT_EQ(entry.ReactionCategory(), 2) << "the head's link flag is clear";
+    status.flags = TimedStatus::kLinked;
+    status.linked = head.GetHandle();
+    EXPECT_EQ(entry.ReactionCategory(), 2) << "linked to another";
+    head.timedStatus = nullptr;
+    CharacterGroupRegistry::Shutdown(registry);
 }
 
 TEST_F(EngageTest, AnUnconfirmedEntryReactsToARecentAlertBeforeItsStateIsAsked) {

@@ -73,19 +73,35 @@ const RingCase kRingCases[] = {
      {0},
      {"start 2", "start 0"}},
     {"PoppingAnEmptyRingQueuesTheIdleEffect", {{Step::kPop, 0}}, {0}, {"start 0"}},
-    // The entries before the removed one keep their order: the front shown stays in front.
-    {"RemovingTheBackKeepsTheFront",
+    // The entries taken off before the removed one go to the back in reversed order.
+    {"RemovingTheBackRequeuesTheOthersReversedAndShowsTheNewFront",
      {{Step::kPlay, 2}, {Step::kPlay, 4}, {Step::kPlay, 6}, {Step::kRemove, 2}},
-     {6, 4},
-     {"start 6", "reset 6", "start 6"}},
+     {4, 6},
+     {"start 6", "reset 4", "start 4"}},
+    {"RemovingFromTheMiddleRequeuesTheFrontBehindWhatStayed",
+     {{Step::kPlay, 1}, {Step::kPlay, 2}, {Step::kPlay, 4}, {Step::kPlay, 6}, {Step::kRemove, 2}},
+     {1, 4, 6},
+     {"start 6", "reset 1", "start 1"}},
     {"RemovingTheFrontShowsTheNext",
      {{Step::kPlay, 2}, {Step::kPlay, 4}, {Step::kPlay, 6}, {Step::kRemove, 6}},
      {4, 2},
      {"reset 4", "start 4"}},
-    {"RemovingAnIndexNotQueuedKeepsEveryEntryInOrder",
+    {"RemovingAnIndexNotQueuedReversesTheRing",
      {{Step::kPlay, 2}, {Step::kPlay, 4}, {Step::kPlay, 6}, {Step::kRemove, 7}},
-     {6, 4, 2},
-     {"reset 6", "start 6"}},
+     {2, 4, 6},
+     {"reset 2", "start 2"}},
+    // Twice round: the second putting back runs the tail past the end of the store.
+    {"RemovingAnIndexNotQueuedTwiceRestoresTheRing",
+     {{Step::kPlay, 1},
+      {Step::kPlay, 2},
+      {Step::kPlay, 3},
+      {Step::kPlay, 4},
+      {Step::kPlay, 5},
+      {Step::kPlay, 6},
+      {Step::kRemove, 7},
+      {Step::kRemove, 7}},
+     {6, 5, 4, 3, 2, 1},
+     {"reset 1", "start 1", "reset 6", "start 6"}},
     {"RemovingOnlyTheFirstOccurrence",
      {{Step::kPlay, 3}, {Step::kPlay, 1}, {Step::kPlay, 3}, {Step::kRemove, 3}},
      {1, 3},
@@ -171,8 +187,18 @@ TEST_F(LightingTest, ActivationReplaysTheFrontOrShowsIdleWithThePulseWhenAskedFo
     SetActivationPulsePredicate([] { return true; });
     output.Activate();
     EXPECT_EQ(Queue(&output), std::vector<int32_t>({1, 0}));
+    LightingEffect* const made = output.effects[0];
     output.Activate();
     EXPECT_EQ(journal.events.back(), "start 1");  // the front again
+    EXPECT_EQ(output.effects[0], made) << "a connected output keeps the effects it has";
+}
+
+TEST_F(LightingTest, StoppingAnOutputThatNeverStartedLeavesItAlone) {
+    Journal journal;
+    NotingOutput output(&journal);
+    output.Connect();
+    output.Stop();
+    EXPECT_EQ(output.connected.load(), 1);
 }
 
 TEST_F(LightingTest, StartBuildsEffectsOnlyWhenConnectedAndALateConnectionBuildsThem) {

@@ -5,10 +5,16 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/render/companion_entity.h"
 #include "engine/render/screen_passes.h"
+#include "engine/render/view_state.h"
 #include "engine/sync/sync.h"
+#include "engine/world/entity_parent.h"
+#include "engine/world/template_service.h"
 #include "engine/world/world.h"
 #include "platform/lighting/tests/lighting_fixture.h"
+#include "platform/loading/screen_fade_companion.h"
+#include "tables/render_state_table.h"
 
 namespace {
 
@@ -339,6 +345,73 @@ TEST_F(ScreenFadeCompanionTest, AnEndingCompanionIsShownAgainOnlyOnceTheEndHasPa
     EXPECT_EQ(log_.messages, (std::vector<uint64_t>{kCompanionShownMessage}));
 }
 
+// The program's own companion, made beside the view source.
+class ProgramCompanionTest : public ScreenFadeTest {
+protected:
+    void SetUp() override {
+        ScreenFadeTest::SetUp();
+        SetScreenFadeCompanion(GetProgramScreenFadeCompanion());
+        RegisterSettings();
+        source_.transform.position = Vec4{3.0f, 4.0f, 5.0f, 1.0f};
+        *ViewState::SourceHandle() = source_.GetHandle();
+    }
+    void TearDown() override {
+        ScreenFadeTest::TearDown();
+        Entity::FlushRemovalRequests();
+        ViewState::SourceHandle()->Clear();
+    }
+    CompanionEntity* Companion() const { return dynamic_cast<CompanionEntity*>(overlay_->entity.Resolve()); }
+    WorldEntity source_;
+};
+
+TEST_F(ProgramCompanionTest, SwitchingOnMakesTheCompanionBesideTheViewSourceAndShowsIt) {
+    At(10.0);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    CompanionEntity* companion = Companion();
+    ASSERT_NE(companion, nullptr);
+    EXPECT_EQ(Entity::GetParent(companion), &source_);
+    EXPECT_EQ(companion->nameHash, kScreenFadeCompanionName);
+    EXPECT_EQ(companion->transform.position.y, 4.0f);
+    EXPECT_NE(companion->flags & kScreenFadeCompanionFlags, 0);
+    const NamedValueObject::Entry* value =
+        NamedValueObject::Find(&companion->values, kScreenFadeCompanionValue);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->value, 1u);
+    CompanionEntity::Part* part = CompanionEntity::FindPart(companion, kScreenFadeCompanionPartName);
+    ASSERT_NE(part, nullptr);
+    EXPECT_NE(NamedValueObject::Find(&part->values, kScreenFadeCompanionPartValue), nullptr);
+    EXPECT_EQ(companion->state, kCompanionShownMessage);
+    EXPECT_FLOAT_EQ(companion->stateArgument, 1.0f);
+}
+
+TEST_F(ProgramCompanionTest, TheCompanionHearsItsAgeAndEndsThenLeavesWithTheOverlay) {
+    At(10.0);
+    ScreenFadeOverlay::StampMark(overlay_);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    CompanionEntity* companion = Companion();
+    ASSERT_NE(companion, nullptr);
+    At(21.0);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(companion->ageNotes, 1u);
+    EXPECT_EQ(companion->markOld, 1);
+    EXPECT_EQ(companion->state, kCompanionEndingMessage) << "past the screen's five seconds";
+
+    const int32_t released = TemplateService::ReleasedCount();
+    const EntityHandle handle = overlay_->entity;
+    ScreenFadeOverlay::SetActiveLocked(overlay_, false);
+    EXPECT_EQ(TemplateService::ReleasedCount(), released + 1);
+    EXPECT_FALSE(overlay_->entity.IsSet());
+    Entity::FlushRemovalRequests();
+    EXPECT_EQ(handle.Resolve(), nullptr);
+}
+
+TEST_F(ProgramCompanionTest, WithoutAViewSourceNoCompanionIsMadeAndTheFadeStillRuns) {
+    ViewState::SourceHandle()->Clear();
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    EXPECT_FALSE(overlay_->entity.IsLive());
+    EXPECT_EQ(overlay_->active, 1);
+}
+
 TEST_F(ScreenFadeTest, WithoutATargetNothingIsDrawn) {
     ScreenFadeOverlay::SetActiveLocked(overlay_, true);
     const int32_t before = ScreenQuads::Count();
@@ -348,6 +421,26 @@ TEST_F(ScreenFadeTest, WithoutATargetNothingIsDrawn) {
     ScreenFadeOverlay::DrawOpacity(overlay_, 0.25f, &target_);
     EXPECT_EQ(ScreenQuads::Count(), before + 1);
     EXPECT_FLOAT_EQ(ScreenQuads::LastOpacity(), 0.75f);
+}
+
+TEST_F(ScreenFadeTest, TheCoverIsDrawnWithTheFirstSharedSubStates) {
+    const SharedRenderSubStates& shared = GetSharedRenderSubStates();
+    for (bool throughDraw : {true, false}) {
+        SCOPED_TRACE(throughDraw);
+        ScreenQuads::Reset();
+        if (throughDraw) {
+            ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+            ScreenFadeOverlay::Draw(overlay_, &target_);
+        } else {
+            ScreenFadeOverlay::DrawOpacity(overlay_, 0.5f, &target_);
+        }
+        ASSERT_EQ(ScreenQuads::Count(), 1);
+        const ScreenQuads::Quad quad = ScreenQuads::LastQuad();
+        EXPECT_EQ(quad.raster, &shared.rasters[0]);
+        EXPECT_EQ(quad.depthStencil, &shared.depthStencils[0]);
+        EXPECT_EQ(quad.target, &shared.targets[0]);
+        EXPECT_NE(quad.callback, nullptr);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "targeting/look/look_run_counts.h"
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+
+#include "engine/core/run_summary.h"
+
+namespace {
+
+constexpr int32_t kSourceCount = static_cast<int32_t>(LookSource::Count);
+
+// Controllers answer from whichever thread ticks their owner.
+std::atomic<uint64_t> g_points[kSourceCount];
+std::atomic<uint64_t> g_requestUsers{0};
+
+}  // namespace
+
+LookRunTotals GetLookRunTotals() {
+    LookRunTotals totals{};
+    for (int32_t i = 0; i < kSourceCount; ++i) totals.points[i] = g_points[i].load(std::memory_order_relaxed);
+    totals.requestUsers = g_requestUsers.load(std::memory_order_relaxed);
+    return totals;
+}
+
+void CountLookPoint(LookSource source) {
+    g_points[static_cast<int32_t>(source)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountRequestUser() {
+    g_requestUsers.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ResetLookRunTotals() {
+    for (std::atomic<uint64_t>& points : g_points) points.store(0, std::memory_order_relaxed);
+    g_requestUsers.store(0, std::memory_order_relaxed);
+}
+
+std::string DescribeLook() {
+    const LookRunTotals t = GetLookRunTotals();
+    char line[320];
+    std::snprintf(line, sizeof(line),
+                  "%" PRIu64 " fixed points, %" PRIu64 " entity points, %" PRIu64
+                  " at the player's eyes, %" PRIu64 " ahead of the eyes, %" PRIu64
+                  " glances at known entities, %" PRIu64 " random glances, %" PRIu64
+                  " straight ahead, %" PRIu64 " from the target request; %" PRIu64 " target request users",
+                  t.points[0], t.points[1], t.points[2], t.points[3], t.points[4], t.points[5], t.points[6],
+                  t.points[7], t.requestUsers);
+    return line;
+}
+
+namespace {
+
+const RunSummary::Registration kLookSummary{"look controllers", &DescribeLook};
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+// What the look controllers gave in a run, for the end-of-run line: the points each kind of
+// controller handed its slots, and how often the request-driven ones joined the target request.
+
+#include <cstdint>
+#include <string>
+
+enum class LookSource : int32_t {
+    FixedPoint = 0,
+    EntityPoint,
+    PlayerEyes,
+    AheadOfEyes,
+    Glance,
+    RandomGlance,
+    StraightAhead,
+    StoredRequest,
+    Count,
+};
+
+struct LookRunTotals {
+    uint64_t points[static_cast<int32_t>(LookSource::Count)];
+    uint64_t requestUsers;
+};
+
+LookRunTotals GetLookRunTotals();
+void CountLookPoint(LookSource source);
+void CountRequestUser();
+void ResetLookRunTotals();
+// "F fixed points, E entity points, P at the player's eyes, A ahead of the eyes, G glances at
+// known entities, R random glances, S straight ahead, Q from the target request; U target
+// request users"
+std::string DescribeLook();

@@ -1,0 +1,242 @@
+#include "targeting/look/look_controllers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "character/class/character.h"
+#include "engine/actors/sight_world.h"
+#include "engine/core/random.h"
+#include "engine/world/world.h"
+#include "navigation/target_slots.h"
+#include "targeting/look/look_point_sources.h"
+#include "world/tests/sensed_knowledge.h"
+
+namespace {
+
+// An entry the nearest-entry gathering takes: relevant, in mode 3, not forgotten.
+class GlanceEntry : public SensedEntry {
+public:
+    bool StateTestA() const override { return true; }
+    int32_t GetMode() const override { return 3; }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = at;
+        return out;
+    }
+    Vec4* GetLookPointC(Vec4* out, int32_t /*selector*/, bool* found) const override {
+        if (found != nullptr) *found = true;
+        return &(*out = at + Vec4{0.0f, 1.0f, 0.0f, 0.0f});
+    }
+    Vec4 at{};
+};
+
+class LookControllersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        owner_.clock = &clock_;
+        owner_.transform.position = {1.0f, 0.0f, 2.0f, 1.0f};
+        owner_.knowledge = &knowledge_;
+    }
+    void TearDown() override {
+        owner_.knowledge = nullptr;
+        owner_.targetSlots = nullptr;
+        SetPlayerCharacter(nullptr);
+    }
+    // The controller of `T`, entered for the owner.
+    template <typename T>
+    void Enter(T* controller) {
+        controller->Attach(owner_.GetHandle());
+    }
+    // A gathered entry about a subject at x along the first axis.
+    GlanceEntry* Knows(GlanceEntry* entry, WorldEntity* subject, float x) {
+        entry->subject = subject->GetHandle();
+        entry->at = {x, 0.0f, 0.0f, 1.0f};
+        entry->Next = knowledge_.head;
+        knowledge_.head = entry;
+        return entry;
+    }
+    static ControllerOutput OutputOf(SlotController* controller) {
+        ControllerOutput out;
+        controller->GetOutput(&out);
+        return out;
+    }
+
+    EntityClock clock_{1, Units(100), 0};
+    ListedKnowledge knowledge_;
+    Character owner_;
+};
+
+TEST_F(LookControllersTest, TheFixedPointAndTheEntityPointComeFromTheRequestsParameters) {
+    const Vec4 point{3.0f, 4.0f, 5.0f, 1.0f};
+    SlotController91DA fixed(&point);
+    EXPECT_EQ(OutputOf(&fixed).point0, point);
+    EXPECT_EQ(OutputOf(&fixed).kind, kOutputValid);
+
+    WorldEntity target;
+    target.transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
+    const EntityHandle handle = target.GetHandle();
+    SlotController16A9 looking(&handle);
+    ASSERT_TRUE(
+        Entity::SetNamedPoint(&target, SlotController16A9::kEntityPoint, Vec4{0.0f, 2.5f, 0.0f, 0.0f}));
+    EXPECT_EQ(OutputOf(&looking).point0.y, 2.5f);
+    SetPlayerCharacter(&target);
+    EXPECT_EQ(OutputOf(&looking).point0.y, 0.0f)
+        << "the player's character is looked at through its own point";
+    SetPlayerCharacter(nullptr);
+
+    SlotController16A9 nobody(nullptr);
+    EXPECT_EQ(OutputOf(&nobody).kind, kOutputNone);
+}
+
+TEST_F(LookControllersTest, EyeControllersLookAtThePlayersEyesOrAheadOfTheOwnersOwn) {
+    SlotController3D73 atPlayer;
+    Enter(&atPlayer);
+    EXPECT_EQ(OutputOf(&atPlayer).kind, kOutputNone) << "no player";
+    Character player;
+    player.transform.position = {7.0f, 0.0f, 0.0f, 1.0f};
+    SetPlayerCharacter(&player);
+    Transform eyes;
+    player.GetEyeTransform(&eyes);
+    EXPECT_EQ(OutputOf(&atPlayer).point0, eyes.position);
+    EXPECT_EQ(OutputOf(&atPlayer).kind, kOutputValid);
+
+    SlotController6D0B ahead;
+    Enter(&ahead);
+    owner_.GetEyeTransform(&eyes);
+    const ControllerOutput out = OutputOf(&ahead);
+    EXPECT_FLOAT_EQ(out.point0.z, eyes.position.z + 2.0f) << "two units along the eyes' forward axis";
+    EXPECT_FLOAT_EQ(out.point0.x, eyes.position.x);
+}
+
+TEST_F(LookControllersTest, TheDistinguishedCharacterIsGatheredFirstAndTheOthersShareOneWeight) {
+    Character player;
+    SetPlayerCharacter(&player);
+    WorldEntity a;
+    WorldEntity b;
+    GlanceEntry aboutPlayer;
+    GlanceEntry aboutA;
+    GlanceEntry aboutB;
+    Knows(&aboutA, &a, 1.0f);
+    Knows(&aboutB, &b, 2.0f);
+    KnowledgeEntryBase* entries[4];
+    float weights[4];
+    ASSERT_EQ(GatherLookCandidates(&owner_, entries, weights, 4), 2);
+    EXPECT_FLOAT_EQ(weights[0], 0.5f);
+    EXPECT_FLOAT_EQ(weights[1], 0.5f);
+    Knows(&aboutPlayer, &player, 3.0f);
+    EXPECT_EQ(GatherLookCandidates(&owner_, entries, weights, 4), 3)
+        << "unflagged: the player is one of many";
+    owner_.flags |= Character::kClassFlag;
+    ASSERT_EQ(GatherLookCandidates(&owner_, entries, weights, 4), 4);
+    EXPECT_EQ(entries[0], &aboutPlayer);
+    EXPECT_FLOAT_EQ(weights[0], 1.0f);
+    EXPECT_FLOAT_EQ(weights[1], 1.0f / 3.0f);
+    EXPECT_EQ(GatherLookCandidates(&owner_, entries, weights, 0), 0);
+}
+
+TEST_F(LookControllersTest, AGlancePicksByWeightAndPicksAgainAtOnceWhenItsPickIsGone) {
+    WorldEntity a;
+    WorldEntity b;
+    GlanceEntry aboutA;
+    GlanceEntry aboutB;
+    const GameTime interval = Units(50);
+    SlotControllerCAB5 glance(&interval);
+    Enter(&glance);
+    glance.Update();
+    EXPECT_EQ(OutputOf(&glance).kind, kOutputNone) << "nothing known";
+    Knows(&aboutA, &a, 4.0f);
+    glance.Update();
+    ASSERT_EQ(glance.pickIndex, 0);
+    const ControllerOutput out = OutputOf(&glance);
+    EXPECT_EQ(out.kind, kOutputValid);
+    EXPECT_EQ(out.point0, aboutA.at);
+    EXPECT_EQ(out.point1.y, 1.0f) << "the entry's third look point";
+    EXPECT_EQ(glance.lastPick, clock_.now);
+
+    Knows(&aboutB, &b, 6.0f);
+    SeedRandom(3);
+    clock_.now += Units(10);
+    glance.Update();
+    EXPECT_NE(glance.lastPick, clock_.now) << "within the interval the pick stands";
+    // A pick past the end of a shorter list is gone: the next update picks again at once.
+    glance.pickIndex = 5;
+    glance.Update();
+    EXPECT_EQ(glance.lastPick, clock_.now);
+    EXPECT_LT(glance.pickIndex, 2);
+    // Drawn by weight: with equal weights both are picked over many draws.
+    int picked[2] = {0, 0};
+    for (int i = 0; i < 200; ++i) {
+        clock_.now += interval;
+        glance.Update();
+        ++picked[glance.pickIndex];
+    }
+    EXPECT_GT(picked[0], 50);
+    EXPECT_GT(picked[1], 50);
+}
+
+TEST_F(LookControllersTest, ARandomGlanceAheadTurnsWithTheOwnerAndGoesStaleAfterItsInterval) {
+    const GameTime interval = Units(10);
+    SlotControllerF510 glance(&interval);
+    Enter(&glance);
+    EXPECT_EQ(OutputOf(&glance).kind, kOutputNone) << "nothing drawn yet";
+    SeedRandom(7);
+    glance.Update();
+    ControllerOutput out = OutputOf(&glance);
+    ASSERT_EQ(out.kind, kOutputValid);
+    const Vec4 local = out.point0 - owner_.transform.position;
+    EXPECT_GT(local.z, 0.0f) << "ahead";
+    EXPECT_GE(local.y, 1.0f);
+    EXPECT_LE(std::fabs(local.x), 2.0f);
+    // Half a turn about the up axis: the same local point now lies behind the old place.
+    owner_.transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};
+    out = OutputOf(&glance);
+    EXPECT_NEAR(out.point0.z - owner_.transform.position.z, -local.z, 1e-4f);
+    clock_.now += interval;
+    EXPECT_EQ(OutputOf(&glance).kind, kOutputValid) << "at the interval exactly";
+    glance.Update();
+    EXPECT_FALSE(OutputOf(&glance).point0 == out.point0) << "redrawn once the interval passed";
+    clock_.now += interval + 1;
+    EXPECT_EQ(OutputOf(&glance).kind, kOutputNone) << "stale";
+
+    const GameTime every = 0;
+    SlotControllerF510 restless(&every);
+    Enter(&restless);
+    restless.Update();
+    const Vec4 first = OutputOf(&restless).point0;
+    restless.Update();
+    EXPECT_FALSE(OutputOf(&restless).point0 == first) << "interval 0 draws every tick";
+}
+
+TEST_F(LookControllersTest, RequestDrivenControllersShareTheRequestAndTheOwnSettingsEndWithTheirExit) {
+    TargetSlots slots{};
+    TargetSlots::Reset(&slots);
+    owner_.targetSlots = &slots;
+    SlotControllerA1B0 plain;
+    SlotController9374 own;
+    Enter(&plain);
+    EXPECT_EQ(owner_.targetRequest.userCount, 1);
+    EXPECT_GE(TargetSlots::Find(&slots, TargetRequest::kInterestSlotKey), 0)
+        << "registered by the first user";
+    Enter(&own);
+    EXPECT_EQ(owner_.targetRequest.settingsKey, SlotController9374::kSettingsKey);
+    own.Exit();
+    EXPECT_EQ(owner_.targetRequest.settingsKey, 0u) << "also while the other is still active";
+    EXPECT_GE(TargetSlots::Find(&slots, TargetRequest::kInterestSlotKey), 0);
+    plain.Exit();
+    EXPECT_EQ(owner_.targetRequest.userCount, 0);
+    EXPECT_LT(TargetSlots::Find(&slots, TargetRequest::kInterestSlotKey), 0);
+
+    owner_.targetRequest.storedStatus = TargetOutput::kNothing;
+    ControllerOutput out = OutputOf(&own);
+    EXPECT_EQ(out.kind, kOutputValid);
+    EXPECT_FLOAT_EQ(out.point0.z, owner_.transform.position.z + SlotController9374::kLookDistance);
+    owner_.targetRequest.storedStatus = TargetOutput::kNoPoint;
+    owner_.targetRequest.storedFirst = {9.0f, 9.0f, 9.0f, 1.0f};
+    out = OutputOf(&own);
+    EXPECT_EQ(out.kind, kOutputLookNowhere);
+    EXPECT_EQ(out.point0, owner_.targetRequest.storedFirst);
+}
+
+}  // namespace
