@@ -1244,22 +1244,46 @@ TEST_F(RouteGuideTest, AWalkHeldAtItsGateOrWithoutATargetWaits) {
 }
 
 // Going back for a lagging follower: even the wait point nearest the lead is gone back to only
-// once the follower has been away longer than its distance allows.
+// once the follower has been away longer than its distance allows; the switch, a wait point as
+// the target, the lead margin, the guide's own waiting and the chain of wait points behind it
+// gate the rule.
 TEST_F(RouteGuideTest, TheGuideGoesBackToAWaitPointOnlyForAFollowerAwayTooLong) {
-    settings_.waitAtWaitPoints = 1;
-    settings_.waitLeadMargin = 25.0f;
-    settings_.waitFollowerDistanceLimit = 100.0f;
-    settings_.waitPaceLimit = 1000.0f;
     follower_.transform.position = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
     guide_.transform.position = Vec4{0.0f, 0.0f, 35.0f, 1.0f};
-    guide_.activityStamp = g_now - SecondsToTime(20.0);
     Activate();
-    ASSERT_TRUE(module_->Update(&guide_));  // the table
-    for (const bool awayLong : {false, true}) {
-        SCOPED_TRACE(awayLong);
+    const struct {
+        const char* name;
+        double awaySeconds;
+        float margin;
+        uint8_t waitSwitch;
+        double idleSeconds;  // since the guide's last activity
+        int32_t notWaitPoint;
+        int32_t target;
+    } cases[] = {
+        {"the follower near: no going back", 0.0, 25.0f, 1, 20.0, -1, 4},
+        {"away too long: the point nearest the lead", 1000.0, 25.0f, 1, 20.0, -1, 2},
+        {"no near point: the lowest one further on", 1000.0, 0.0f, 1, 20.0, -1, 1},
+        {"the switch off", 1000.0, 25.0f, 0, 20.0, -1, 4},
+        {"the target no wait point", 1000.0, 25.0f, 1, 20.0, 4, 4},
+        {"the lead within the margin of the target", 1000.0, 38.0f, 1, 20.0, -1, 4},
+        {"the guide busy until just now", 1000.0, 25.0f, 1, 5.0, -1, 4},
+        {"the chain of wait points broken behind the target", 1000.0, 25.0f, 1, 20.0, 3, 4},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        RouteInfo* info = &route_.info;
+        for (int32_t i = 0; i < 5; ++i)
+            RouteInfo::SetInt(info, Module::kWaitPointKey, i, i == k.notWaitPoint ? 0 : 1);
+        settings_.waitAtWaitPoints = k.waitSwitch;
+        settings_.waitLeadMargin = k.margin;
+        settings_.waitFollowerDistanceLimit = 100.0f;
+        settings_.waitPaceLimit = 1000.0f;
+        guide_.activityStamp = g_now - SecondsToTime(k.idleSeconds);
+        module_->moduleFlags &= static_cast<uint8_t>(~Module::kTableValid);
+        ASSERT_TRUE(module_->Update(&guide_));  // the table, with this case's wait points
         module_->targetPointIndex = 4;
-        module_->lastNearTime = awayLong ? g_now - SecondsToTime(900.0) : g_now;
+        module_->lastNearTime = g_now - SecondsToTime(k.awaySeconds);
         ASSERT_TRUE(module_->Update(&guide_));
-        EXPECT_EQ(module_->targetPointIndex, awayLong ? 2 : 4);
+        EXPECT_EQ(module_->targetPointIndex, k.target);
     }
 }
