@@ -57,6 +57,21 @@ TEST_F(RouteSearchTest, AnExitSearchFollowsTheJoinToTheExitsEnd) {
     EXPECT_THROW(graph->FindPathToExit(0.2f, kAgent, &path, RouteHandle::Null()), AssertionFailure);
 }
 
+TEST_F(RouteSearchTest, OfTwoEquallyCostlyWaysToARouteTheFirstFoundIsKept) {
+    // Routes 2/3 and 4/5 lie on the same line from the end of route 0 to the exit 6/7, so
+    // the exit is reached at the same cost through either; the first that reached it stays.
+    const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* left = routes_.Add({P(10.5f, 0, 0), P(20, 0, 0)});
+    const RouteCarrier* right = routes_.Add({P(10.5f, 0, 0), P(20, 0, 0)});
+    const RouteCarrier* exit = routes_.Add({P(20.5f, 0, 0), P(30, 0, 0)});
+    const auto graph = Build({{road}, {left}, {right}, {exit, 0, 1}});
+    RoutePath path;
+    ASSERT_TRUE(graph->FindPathToExit(0.0f, kAgent, &path, graph->routes[0]));
+    ASSERT_EQ(path.count, 3);
+    EXPECT_EQ(path.steps[1].index, 2);
+    EXPECT_EQ(path.steps[2].index, 6);
+}
+
 TEST_F(RouteSearchTest, AReversedRouteIsLeftWhereItReachesItsOwnEnd) {
     // The exit starts beside the first point of route 0/1, so only its reversed twin joins it.
     const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
@@ -179,6 +194,7 @@ TEST_F(PointSearchTest, APointAheadOnTheStartRouteIsOneStepAndOneBehindIsSearche
 
     // The branch starts behind 0.6, so it cannot be reached.
     EXPECT_FALSE(graph_->FindPathToPoint(graph_->routes[0], 0.6f, P(5, 0, 9), kAgent, &path, 0));
+    EXPECT_EQ(path.count, 0) << "a failed search keeps nothing of the path before it";
     EXPECT_FALSE(graph_->FindPathToPoint(RouteHandle::Null(), 0.6f, P(5, 0, 9), kAgent, &path, 0));
 }
 
