@@ -224,10 +224,10 @@ void ResetRecord(InteractionCandidate* record) {
 // The point the sight is taken to: the entity's sight parameter when it has one, else its
 // position raised by the fixed offset.
 Vec4 SightTarget(const WorldEntity* tracked) {
-    const ParameterSet* set = Entity::GetParameterSet(tracked);
+    const EntityParameterSet* set = Entity::GetParameterSet(tracked);
     for (const uint64_t key : {kSightKeyA, kSightKeyB}) {
         Vec4 value;
-        if (set != nullptr && ParameterSet::TryGet(set, key, &value)) return value;
+        if (set != nullptr && EntityParameterSet::TryGet(set, key, &value)) return value;
     }
     const Vec4 position = tracked->transform.position;
     return position + kSightTargetOffset;

@@ -9,10 +9,14 @@
 
 class WorldEntity;
 
-// What a player record reads as: where the player is and which way it turns.
+// What a player record reads as: where the player is and which way it turns. A character's
+// focus adds the value its source gives and a copy of the named settings record.
 struct FocusTransform {
+    static constexpr int32_t kSettingsBytes = 132;
     Vec4 position;
     Quat rotation;
+    int32_t value;
+    uint8_t settings[kSettingsBytes];
 };
 
 struct PlayerRecord80 {

@@ -79,6 +79,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/world.h"
 #include "navigation/inventory.h"
+#include "platform/loading/screen_fade_companion.h"
 #include "targeting/look/look_controllers.h"
 #include "targeting/look/slot_controller.h"
 #include "tasks/controller_slots.h"
@@ -120,6 +121,11 @@ protected:
 
     ScopedAssertThrow assertThrow_;
 };
+
+TEST(ProgramRegistrations, TheProgramFilesItsScreenFadeCompanionAtStart) {
+    ASSERT_NE(GetProgramScreenFadeCompanion(), nullptr);
+    EXPECT_EQ(GetScreenFadeCompanion(), GetProgramScreenFadeCompanion());
+}
 
 TEST_F(ProgramMainTest, BoundedRunGoesThroughEveryPhaseAndEndsWithZero) {
     ScopedLogCapture capture;

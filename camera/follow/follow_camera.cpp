@@ -10,6 +10,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/registered_class.h"
@@ -56,13 +57,20 @@ int32_t g_threatCount = 0;
 
 // Steps the boom parameter from `start` towards a zero of `value(t, first)`, shrinking the step
 // by kSearchStart each time; `first` says whether this is the value at the start.
+constexpr int32_t kSearchLogLevel = 4;
+
+// With `logSteps` each step that moves writes g and t at kSearchLogLevel.
 template <typename Value>
-float SearchBoomParameter(float start, Value value) {
+float SearchBoomParameter(float start, Value value, bool logSteps = false) {
     float t = start;
     float step = 1.0f;
     float g = value(t, true);
     for (int32_t i = 0; i < kSearchIterations; ++i) {
         if (std::fabs(g) < kSearchTolerance) break;
+        if (logSteps) {
+            Log::Begin(kSearchLogLevel);
+            Log::Printf("boom search: g %.4f at t %.4f", static_cast<double>(g), static_cast<double>(t));
+        }
         t = g < 0.0f ? t + step : t - step;
         t = std::fmod(std::clamp(t, 0.0f, 1.0f), 1.0f);
         step *= kSearchStart;
@@ -502,7 +510,7 @@ float FollowCamera::FindBoomParameterWithOffset(const Vec4& wanted, float offset
         }
         return Dot3(Unit(wanted - q, kWorldForward) - Unit(q - position, kWorldForward), boomDirection);
     };
-    return SearchBoomParameter(boomParam, value);
+    return SearchBoomParameter(boomParam, value, true);
 }
 
 Transform* FollowCamera::ComputeLookRotation(Transform* out, const Vec4& eye, const Vec4& look) {

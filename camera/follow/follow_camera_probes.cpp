@@ -7,6 +7,7 @@
 #include "camera/follow/follow_camera.h"
 #include "camera/follow/follow_camera_tuning.h"
 #include "character/class/character.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/entity_state.h"
 #include "options/frame_state.h"
 #include "options/spring_damper.h"
@@ -15,6 +16,11 @@ using namespace CameraMath;
 using namespace FollowCameraTuning;
 
 namespace {
+
+// What the camera-debug view draws of the probed scene: the pivot twice, then the target.
+constexpr uint32_t kPivotDebugColour = 0xff0000ff;
+constexpr uint32_t kPivotDebugColourB = 0xff00ffff;
+constexpr uint32_t kTargetDebugColour = 0xffff0000;
 
 // The hit point's fraction along origin to end; above the limit the fallback fraction.
 float ProjectedFraction(const CameraProbe& probe, const Vec4& origin, const Vec4& end) {
@@ -127,6 +133,12 @@ void FollowCamera::ProbeScene(const CameraInput* /*input*/, const Vec4& pivotPoi
     GetLookPoint(&probeSetUp[0]);
     probeSetUp[1] = pivotPoint;
     probeSetUp[2] = target;
+    const CameraContext* context = GetViewCameraContext(static_cast<int32_t>(viewIndex));
+    if (context != nullptr && context->debugDraw != 0) {
+        DebugDraw::Sphere(probeSetUp[1], probeRadius, kPivotDebugColour);
+        DebugDraw::Sphere(probeSetUp[1], probeRadius, kPivotDebugColourB);
+        DebugDraw::Sphere(probeSetUp[2], probeRadius, kTargetDebugColour);
+    }
     BuildProbeFan(pivotPoint, target);
 }
 

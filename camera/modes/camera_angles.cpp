@@ -9,11 +9,3 @@ float* WrapDegrees(float* out, float angle) {
     *out = a;
     return out;
 }
-
-float* LerpDegrees(float* out, float from, float to, float t) {
-    float d = std::fmod(to - from, 360.0f);
-    if (d >= 180.0f) d -= 360.0f;
-    if (d < -180.0f) d += 360.0f;
-    const float target = from + d;
-    return WrapDegrees(out, (1.0f - t) * from + t * target);
-}

@@ -1,6 +1,7 @@
 #include "camera/modes/shot_camera.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "camera/modes/camera_angles.h"
 #include "camera/modes/camera_class.h"
@@ -19,6 +20,8 @@ constexpr float kRadiansToDegrees = 180.0f / 3.14159265358979f;
 constexpr double kTicksPerSecond = 4294967296.0;
 
 const ShotCameraParams kShotDefaults{};
+// Activation reads the record through its first member, which needs a standard layout.
+static_assert(std::is_standard_layout_v<ShotCameraParams>);
 
 bool IsKind(const CameraKindDescriptor* descriptor, const CameraKindDescriptor& kind) {
     return descriptor != nullptr && (descriptor == &kind || descriptor->name == kind.name);

@@ -112,6 +112,9 @@ class CharacterComponentTable;
 struct PlayerSystems;
 class TaskController;
 struct CharacterRequest;
+struct FocusTransform;
+struct LayoutNameList;
+struct SettingsRecord;
 class TaskNode;
 struct AnimPlayback;
 struct BlendStack;
@@ -775,6 +778,13 @@ public:
     static WorldEntity* FindAttachedEntity(const Character* character, uint64_t key);
     // Installs the four-contact controllers into the contact-animation host, when there is one.
     static void SetUpContactAnimation(Character* character);
+    // The layout names a character takes when its layout names none, in a list from the
+    // temporary allocator (empty when no zone scope is open).
+    static LayoutNameList GetDefaultLayoutNames();
+    // With a settings value among the spawn parameters: a new settings record, kept on the
+    // character and set up for its spawn parts; its set-up result. Else the empty value.
+    static TypedValue* CreateSettingsRecord(Character* character, TypedValue* out,
+                                            const SpawnParameterSet* params, int32_t value);
 
     // ---- core accessors ----
     // Never null: the definition the controller names, else one zero-filled record.
@@ -814,6 +824,12 @@ public:
     static EntityHandle* GetDefaultFocusHandle(const Character* character, EntityHandle* out);
     static void GetAimSubject(const Character* character, KnowledgeEntryBase** outRecord, Vec4* outPoint);
     static uint64_t* GetEffectiveNameHash(const Character* character, uint64_t* out);
+    // The team of the primary user of the item this character, or else the player character,
+    // holds; the character's own team when neither holds one with a user.
+    static uint8_t* GetEffectiveTeam(const Character* character, uint8_t* out);
+    // Where the character's focus is: from its attack-slot task or its primary record's player,
+    // with the named settings record after it. False without a valid primary record or a point.
+    static bool GetFocusTransform(const Character* character, FocusTransform* out);
     // Bit 3 of status byte 3.
     static bool IsStatusFlag3Set(const Character* character) {
         return (character->statusFlags[3] & 0x08) != 0;
@@ -2912,8 +2928,13 @@ public:
         Vec4 position{};
         Vec4 direction{};
         uint8_t ignoreAnnounced = 0;
+        // Who linked the record to the character: a character that checks links ignores its own.
+        EntityHandle owner;
     };
     static void HandleRecordMessage(Character* character, const RecordMessage& record);
+    // The object a message links to the character: taken by the record handler while the
+    // character's action gate is open.
+    static void ApplyLinkedObject(Character* character, const RecordMessage& record);
 
     // ---- the module target step, attachment by key, tuned spawns and named actions ----
     // The physics step's look-ahead work, while the character has an animation component:

@@ -33,13 +33,10 @@ namespace {
 
 // Sent to every listener when one entity handle replaces another: (old, new).
 constexpr uint64_t kHandleReplacedMessage = 0x3699ada164a15705;
-// Stimuli a character leaves where it stands: always present, running, walking.
+// Stimuli a character leaves where it stands: always present, and by its gait while it moves.
 constexpr uint64_t kPresenceStimulus = 0x77e7756cd557b406;
-constexpr uint64_t kRunningStimulus = 0xbbbb167d6c2b5cd;
 constexpr uint64_t kSteppingStimulus = 0x8b00800e662a0942;
 constexpr uint64_t kStridingStimulus = 0x88be5f88a9a76320;
-// The engine's move state in which a character runs.
-constexpr int32_t kRunningMoveState = 3;
 // The paired component slots whose engine steps the post-world step runs.
 constexpr int32_t kFirstPairedSlot = 27;
 constexpr int32_t kPairedSlotEnd = 32;
@@ -77,14 +74,11 @@ void PostStimulus(const Character* c, uint64_t key) {
     StimulusRing::PostAtPosition(key, c->transform.position, c->GetHandle(), 1.0f, nullptr);
 }
 
+// Only a moving character sounds its gait. This engine's locomotion has no running state (its
+// state 3 is a character that stopped), so no character here sounds the running stimulus.
 void PostMovementStimuli(const Character* c) {
     PostStimulus(c, kPresenceStimulus);
-    const int32_t moveState = Locomotion::GetMoveState(c);
-    if (moveState != Locomotion::kMoving && moveState != kRunningMoveState) return;
-    if (moveState == kRunningMoveState) {
-        PostStimulus(c, kRunningStimulus);
-        return;
-    }
+    if (Locomotion::GetMoveState(c) != Locomotion::kMoving) return;
     const int32_t gait = c->GetLocomotionMode();
     if (gait == 0) PostStimulus(c, kSteppingStimulus);
     if (gait == 1 || gait == 2) PostStimulus(c, kStridingStimulus);

@@ -50,7 +50,7 @@ void Character::NotifyAll(Character* character, uint64_t a, uint64_t b, uint64_t
     Entity::Notify(character, a, b, c);
     if (const auto* primary = static_cast<const WorldEntity*>(character->GetPrimaryItem()))
         Entity::Notify(primary, a, b, 0);
-    if (const ParameterSet* set = Entity::GetParameterSet(character)) {
+    if (const EntityParameterSet* set = Entity::GetParameterSet(character)) {
         for (int32_t i = 0; i < set->listedCount; ++i) {
             if (const WorldEntity* listed = set->listed[i].Resolve()) Entity::Notify(listed, a, 1, 0);
         }

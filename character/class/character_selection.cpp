@@ -318,6 +318,10 @@ RecordComponent* FindRecordComponent(const Character* character) {
 
 }  // namespace
 
+void Character::ApplyLinkedObject(Character* character, const RecordMessage& record) {
+    if (!character->ActionGate()) HandleRecordMessage(character, record);
+}
+
 void Character::HandleRecordMessage(Character* character, const RecordMessage& record) {
     if (record.ignoreAnnounced != 0 && (character->worldFlags & kPlayerTeamFlag) != 0) return;
     if (record.code != kEventRecordCode && !character->ActionGate()) {

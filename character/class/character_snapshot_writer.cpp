@@ -280,11 +280,11 @@ void WriteTargetState(const Character* c, CharacterSnapshot* s) {
 
 // The point between the entity's two hand sockets; false when its socket set lacks either.
 bool HandPointOf(const WorldEntity* entity, Vec4* out) {
-    const ParameterSet* sockets = Entity::GetSocketSet(entity);
+    const EntityParameterSet* sockets = Entity::GetSocketSet(entity);
     Vec4 a{};
     Vec4 b{};
-    if (sockets == nullptr || !ParameterSet::TryGet(sockets, kHandSocketA, &a) ||
-        !ParameterSet::TryGet(sockets, kHandSocketB, &b))
+    if (sockets == nullptr || !EntityParameterSet::TryGet(sockets, kHandSocketA, &a) ||
+        !EntityParameterSet::TryGet(sockets, kHandSocketB, &b))
         return false;
     *out = Vec4{(a.x + b.x) * kHandPointShare.x, (a.y + b.y) * kHandPointShare.y,
                 (a.z + b.z) * kHandPointShare.z, (a.w + b.w) * kHandPointShare.w};

@@ -829,7 +829,7 @@ const SessionPlayer* StartPlayerRecord(const SpawnParameterSet* d, const TuningR
     if (!placed) return Session::GetDefaultPlayer();
     const SessionPlayerTable* table = GetSessionPlayerTable();
     const int32_t slot = tuning.sessionSlot;
-    return table != nullptr && slot >= 0 && slot < table->count ? table->players[slot] : nullptr;
+    return slot >= 0 && slot < table->count ? table->players[slot] : nullptr;
 }
 
 // Offline a character starts without a session record; in a networked session it runs module

@@ -3,9 +3,12 @@
 
 #include "animation/contact_animation_host.h"
 #include "character/class/character.h"
+#include "character/class/layout_name_list.h"
 #include "character/class/scalar_source.h"
 #include "engine/actors/presentation_values.h"
+#include "engine/data/settings_record.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/world.h"
 #include "tasks/data_record_registry.h"
@@ -22,6 +25,16 @@ constexpr uint64_t kThreeContactKinds[] = {0xe0b75b19922bd249, 0xf07b7be1af8da42
 // is shown on.
 constexpr Vec4 kHelperVector{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr int32_t kHelperValueChannel = 12;
+// The attachment value every attached entity is spawned with.
+constexpr Vec4 kAttachmentValue{0.0f, 0.0f, 0.0f, 1.0f};
+
+constexpr uint64_t kDefaultLayoutNames[] = {0x9a7ce19baa54c278, 0x6c6662300abe1ef7, 0x6c6662300abe1ef7};
+
+constexpr uint64_t kSettingsValueKey = 0x184aa5a4f2348b87;
+// The settings record's mode: one for a character with the full spawn parts, one without.
+constexpr uint64_t kFullPartsSettingsMode = 0x1e29afb8c73b92d0;
+constexpr uint64_t kPlainSettingsMode = 0xd66744488158b9c1;
+constexpr uint8_t kFullSpawnPartsFlag = 0x02;  // bit 1 of entityFlags
 
 // An entity of the attach template for the character, named "<character>.<suffix>"; null
 // without the template or when the spawn fails.
@@ -53,7 +66,39 @@ WorldEntity* Character::SpawnAttachedEntity(Character* character) {
     if (TemplateService::FindTemplate(kAttachedTemplate) == nullptr) return nullptr;
     WorldEntity* entity = SpawnFromAttachTemplate(character, "attached");
     character->attachedEntity = EntityHandle::FromEntity(entity);
+    if (entity != nullptr) PresentationValues::SetVector(entity, kAttachmentValue);
     return entity;
+}
+
+LayoutNameList Character::GetDefaultLayoutNames() {
+    constexpr int32_t kCount = 3;
+    LayoutNameList list;
+    list.names = static_cast<uint64_t*>(TempAlloc(kCount * sizeof(uint64_t)));
+    if (list.names == nullptr) return list;
+    list.capacity = kCount;
+    for (const uint64_t name : kDefaultLayoutNames) list.names[list.count++] = name;
+    return list;
+}
+
+TypedValue* Character::CreateSettingsRecord(Character* character, TypedValue* out,
+                                            const SpawnParameterSet* params, int32_t /*value*/) {
+    *out = TypedValue{};
+    const TypedValue* setting =
+        params != nullptr ? SpawnParameterSet::Find(params, kSettingsValueKey) : nullptr;
+    if (setting == nullptr) return out;
+    // A second set-up replaces the first record rather than leaking it.
+    if (character->settingsRecord == nullptr)
+        character->settingsRecord = static_cast<SettingsRecord*>(MemAlloc(sizeof(SettingsRecord)));
+    SettingsRecord* record = character->settingsRecord;
+    if (record == nullptr) return out;
+    SettingsRecord::Construct(record);
+    // The record's 16-bit field is set to 257: its value and valid bytes are both 1.
+    record->value = 1;
+    record->valid = 1;
+    const bool fullParts = (character->flags & kFullSpawnPartsFlag) != 0;
+    SettingsRecord::SetUp(record, out, fullParts ? kFullPartsSettingsMode : kPlainSettingsMode, *setting);
+    SettingsRecord::Finish(record, 0, 0);
+    return out;
 }
 
 void Character::UpdateAttachedHelper(Character* character) {

@@ -5,14 +5,21 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_run_counts.h"
+#include "character/class/module_debug_display.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/core/log.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/messages.h"
 
+uint8_t BehaviourModuleDisplaySwitch = 0;
+
 namespace {
+
+constexpr const char* kEquipModeWaitText = "module waits for an equip mode";
+constexpr const char* kItemWaitText = "module waits for an item";
 
 // Module 61 never starts enabled.
 constexpr uint64_t kResetKeepMask = 0xdfffffffffffffff;
@@ -153,6 +160,7 @@ bool WaitForItem(Character* character) {
         return false;
     }
     Character::RequestItem(character, character->itemRequest, 0, nullptr);
+    DebugDraw::ShowDebugText(character, kItemWaitText, kModuleDebugTextLifetime);
     return true;
 }
 
@@ -324,11 +332,16 @@ void Character::AskActiveModuleToSwitch(Character* character, const char* reason
     BehaviourModule* active = character->activeModule;
     if (active == nullptr) return;
     active->OnSwitchRequest(character, NameOf(active), reason);
+    if (BehaviourModuleDisplaySwitch == 0) return;
+    Vec4 above = character->transform.position;
+    above.y += kModuleDebugTextHeight;
+    DebugDraw::Text(above, reason != nullptr ? reason : "", kDebugColourWhite);
 }
 
 void Character::RequestEquipModeForModule(Character* character, int32_t mode) {
     character->statusFlags[1] |= kWaitingForEquipMode;
     character->equipModeRequest = mode;
+    DebugDraw::ShowDebugText(character, kEquipModeWaitText, kModuleDebugTextLifetime);
     int32_t heading = 0;
     if (*GetModeWord(character, &heading) != mode) RequestEquipMode(character, mode, -1);
 }
@@ -336,6 +349,7 @@ void Character::RequestEquipModeForModule(Character* character, int32_t mode) {
 void Character::RequestItemForModule(Character* character, int32_t item) {
     character->statusFlags[1] |= kWaitingForItem;
     character->itemRequest = item;
+    DebugDraw::ShowDebugText(character, kItemWaitText, kModuleDebugTextLifetime);
     if (GetCurrentItemNumber(character) != item) RequestItem(character, item, 0, nullptr);
 }
 

@@ -1,15 +1,19 @@
 #include <cstdint>
+#include <cstring>
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
+#include "engine/tasks/task_node.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
+#include "options/player_record80.h"
 #include "tasks/task_controller.h"
+#include "tasks/taskaeaa.h"
 
 namespace {
 
@@ -196,4 +200,67 @@ uint8_t* GetHandleTeam(uint8_t* out, const EntityHandle& handle) {
     const WorldEntity* entity = handle.Resolve();
     *out = entity != nullptr ? entity->team : 0;
     return out;
+}
+
+namespace {
+
+// The settings record filed under this name is the one every focus carries a copy of.
+constexpr uint64_t kNamedSettingsName = 0x89c3b07b545891f;
+
+// The team of the item's primary user, when the character itself holds the item.
+bool HolderUserTeam(const Character* character, const HeldItem* item, uint8_t* out) {
+    if (item == nullptr || item->holder.ResolveAndTouch() != character) return false;
+    const WorldEntity* user = item->user.Resolve();
+    if (user == nullptr) return false;
+    *out = user->team;
+    return true;
+}
+
+// The attack-slot task, the first in the running chain, answers for the focus; null when no
+// such task runs.
+const TaskAEAA* FindAttackSlotTask(const Character* character) {
+    const auto* controller = static_cast<const TaskControllerBase*>(character->taskController);
+    if (controller == nullptr) return nullptr;
+    for (const TaskNode* node = TaskControllerBase::GetCurrentState(controller); node != nullptr;
+         node = node->subTask)
+        if (TaskNode::IsOfType(node, TaskAEAA::StaticType())) return static_cast<const TaskAEAA*>(node);
+    return nullptr;
+}
+
+}  // namespace
+
+uint8_t* Character::GetEffectiveTeam(const Character* character, uint8_t* out) {
+    const auto* own = static_cast<const HeldItem*>(character->GetHeldItem());
+    if (HolderUserTeam(character, own, out)) return out;
+    if (const Character* player = Character::CastAny(GetPlayerCharacter())) {
+        const auto* held = static_cast<const HeldItem*>(player->GetHeldItem());
+        if (HolderUserTeam(character, held, out)) return out;
+    }
+    *out = character->team;
+    return out;
+}
+
+bool Character::GetFocusTransform(const Character* character, FocusTransform* out) {
+    const KnowledgeEntryBase* primary = GetPrimaryKnowledgeRecord(character);
+    if (primary == nullptr) return false;
+    const auto* settings = static_cast<const uint8_t*>(NameRegistry::Get(kNamedSettingsName));
+    if (settings != nullptr)
+        std::memcpy(out->settings, settings, sizeof(out->settings));
+    else
+        std::memset(out->settings, 0, sizeof(out->settings));
+    if (const TaskAEAA* task = FindAttackSlotTask(character)) {
+        // The slot is the task's point; a task that has ended has none. Its place carries no
+        // turn, so the focus faces the way the identity rotation does.
+        LocationRef slot;
+        int32_t index = 0;
+        if (!task->GetAttackSlot(&slot, &index)) return false;
+        out->position = slot.position;
+        out->rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+        out->value = index;
+        return true;
+    }
+    // A coordinated character under status flag 3 has its focus hook, which never answers.
+    if (IsStatusFlag3Set(character) && GetRegistryEntry(character) != nullptr) return false;
+    PlayerRecord80* player = PlayerRecord80::ForEntity(primary->GetSubjectEntity());
+    return player != nullptr && PlayerRecord80::Read(player, out);
 }

@@ -13,6 +13,7 @@
 #include "engine/actors/layout_helper.h"
 #include "engine/actors/layout_object.h"
 #include "engine/actors/replica_registry.h"
+#include "engine/data/settings_record.h"
 #include "engine/memory/memory.h"
 #include "engine/spatial/segment.h"
 #include "engine/world/entity_now.h"
@@ -75,6 +76,8 @@ CharacterBase::~CharacterBase() {
     layoutObject = nullptr;
     delete layoutHelper;
     layoutHelper = nullptr;
+    if (settingsRecord != nullptr) MemFree(settingsRecord, sizeof(SettingsRecord));
+    settingsRecord = nullptr;
     if (replica != nullptr) ReplicaRegistry::Forget(this);
     ReplicaObject::Destroy(replica);
     replica = nullptr;

@@ -27,6 +27,7 @@ class CharacterComponentTable;
 class LayoutObject;
 class LayoutHelper;
 class ReplicaObject;
+struct SettingsRecord;
 struct EntityLayout;
 struct BlendValue;
 struct BlendHandlerRegistry;
@@ -483,6 +484,8 @@ public:
     LayoutHelper* layoutHelper = nullptr;  // owned, made by the layout's creation pass
     ReplicaObject* replica = nullptr;      // owned; made only in a networked session
     CharacterAgent* agent = nullptr;       // owned
+    // Made from the spawn parameters' settings value, when they carry one.
+    SettingsRecord* settingsRecord = nullptr;  // owned
 
     // Root vectors the default bodies return.
     Vec4 restPoint{};

@@ -30,7 +30,9 @@
 #include "engine/platform/stats.h"
 #include "engine/players/event_replication.h"
 #include "engine/players/reference_list.h"
+#include "engine/render/view_grid.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
@@ -87,6 +89,12 @@ constexpr float kSmallDirection = 1e-6f;
 constexpr uint64_t kPlayerType = 0x333dc56ddffd8ea0;
 constexpr uint8_t kImpactStatusBit = 0x20;              // statusFlags byte 0, bit 5
 constexpr uint64_t kSecondUserFlag = uint64_t{1} << 4;  // of a use item's definition
+// What a direct hit's flags tell the spawner's report.
+constexpr uint8_t kRespondedBit = 0x04;     // eventFlags
+constexpr uint8_t kAskResponsesBit = 0x08;  // eventFlags
+constexpr uint8_t kBlockingHitBit = 0x20;   // eventFlags
+constexpr uint8_t kExposedSpotBit = 0x08;   // eventFlags2
+constexpr uint8_t kShowsItselfBit = 0x20;   // statusFlags byte 11
 
 // The record as an event aimed onward: from where it came, along its first point's direction,
 // with one type bit for its kind. A record with no such direction aims nowhere.
@@ -397,6 +405,53 @@ void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked
     if (c->holdFlag != 0) Stats::Record("down while held", 1, c->transform.position);
 }
 
+// The amount rounded toward zero; one no 32-bit count can hold reads as 0.
+int32_t TruncatedAmount(float amount) {
+    if (!(amount > -2147483520.0f && amount < 2147483520.0f)) return 0;
+    return static_cast<int32_t>(amount);
+}
+
+// A clean hit on an exposed character that nothing holds: a direct hit that does not block,
+// marks an exposed spot and lands while the character shows itself.
+bool IsExposedHit(const Character* c, const EventMessage* direct) {
+    if (direct == nullptr || (HitEvent::EventFlags(direct) & kBlockingHitBit) != 0 ||
+        (HitEvent::EventFlags2(direct) & kExposedSpotBit) == 0 || (c->statusFlags[11] & kShowsItselfBit) == 0)
+        return false;
+    const ReactionComponent* hold = CharacterComponentTable::GetReactionComponent(c->GetComponentTable());
+    return hold == nullptr || !hold->IsEngaged();
+}
+
+// Whether a hit response answered the hit: asked of the response set for a hit that asks for
+// it, else the hit's own word or a response stamped by this very hit.
+bool ResponseAnswered(const Character* c, const EventMessage* direct) {
+    const uint8_t flags = direct != nullptr ? HitEvent::EventFlags(direct) : 0;
+    if ((flags & kAskResponsesBit) != 0)
+        return Character::AnyHitResponseActive(c) || Character::HasRecentResponseChange(c);
+    return (flags & kRespondedBit) != 0 ||
+           (c->lastHitStamp != kNeverTime && c->lastResponseStamp == c->lastHitStamp);
+}
+
+// The spawner of a reporting character hears of each hit a carrier dealt it while it could
+// still act, with the grid cell of the hit's first location (none: the top left cell).
+void ReportHitToSpawner(Character* c, const EventMessage* e, const EventMessage* direct, bool wasBlocked,
+                        bool fromCarrier, bool awarded, float amount) {
+    EntitySpawner::Spawner* spawner = EntitySpawner::Get();
+    if (spawner == nullptr || c->reportHits == 0 || wasBlocked ||
+        (HitEvent::EvaluationFlags(e) & HitEvent::kReport) == 0 || !fromCarrier)
+        return;
+    float cell[2] = {0.0f, 0.0f};
+    const ViewGrid* grid = GetViewGrid();
+    if (grid != nullptr && HitEvent::LocationCount(e) > 0 &&
+        !NavGrid::Locate(grid, e->hit.points[0].position, &cell[0], &cell[1]))
+        cell[0] = cell[1] = 0.0f;
+    uint64_t key = 0;
+    c->GetHitSurfaceKey(&key);
+    const bool downed =
+        c->IsActionBlocked() || (direct != nullptr && (HitEvent::EventFlags(direct) & kBlockingHitBit) != 0);
+    EntitySpawner::ReportHit(spawner, HitEvent::Cause(e), awarded, ResponseAnswered(c, direct), downed, 0,
+                             IsExposedHit(c, direct), 1, cell, TruncatedAmount(amount), key, c->scriptId);
+}
+
 }  // namespace
 
 const char* Character::GetEventKindText(int32_t kind) {
@@ -544,4 +599,5 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     TellSource(c, e, direct, dealt);
     HitRunCounts::NoteEventMessage(down);
     if (c->IsActionBlocked() || down) ProcessDown(c, e, blocked, shared);
+    ReportHitToSpawner(c, e, direct, blocked, fromCarrier, awarded, e->hit.amount);
 }

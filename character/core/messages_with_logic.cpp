@@ -135,8 +135,10 @@ void DeliverTwoRecords(Character* c, const NamedMessage* m) {
     }
 }
 
+// The engine keeps the character referenced whatever the settings say, even without them.
 void ApplyNotifySettings(Character* c, const NamedMessage* m) {
     if (m->argCount != 1) return;
+    ReferenceList::Add(GetGlobalReferenceList(), c->scriptId);
     const auto* settings = static_cast<const NotifySettings*>(ObjectArg(m, 0));
     if (settings == nullptr) return;
     const uint16_t mode = settings->mode;
@@ -150,7 +152,6 @@ void ApplyNotifySettings(Character* c, const NamedMessage* m) {
         c->notifyDirection =
             length * length > kTinyLength ? d * (1.0f / length) : Vec4{0.0f, 0.0f, 1.0f, 0.0f};
     }
-    ReferenceList::Add(GetGlobalReferenceList(), c->scriptId);
 }
 
 void SetTimedEffect(Character* c, const NamedMessage* m) {
@@ -279,11 +280,21 @@ void CallNearestAlly(Character* c, const NamedMessage* m) {
     best->knowledge->Perceive(&record);
 }
 
-// Knows the sender: a record of the sender as subject and source.
+// The record a message links to the character travels as a pointer in its first argument; a
+// character that checks links takes none it linked itself.
+void ApplyLinkedRecord(Character* c, const NamedMessage* m) {
+    if (c->IsActionBlocked() || m->args[0].tag != ValueTag::Record) return;
+    const auto* record = static_cast<const Character::RecordMessage*>(m->args[0].GetPointer());
+    if (record == nullptr || (c->linkCheckByte != 0 && record->owner.Resolve() == c)) return;
+    Character::ApplyLinkedObject(c, *record);
+}
+
+// Knows the sender: a record of the sender as subject and source, where it stands and how it
+// moves. An unconfirmed note is dropped while a hit report stands or an aux object is held.
 void KnowSender(Character* c, const NamedMessage* m, bool confirmed) {
     if (!confirmed) {
         EntityHandle report;
-        if (c->GetHitReportHandle(&report)->Resolve() != nullptr) return;
+        if (c->GetHitReportHandle(&report)->Resolve() != nullptr || c->GetAuxObject() != nullptr) return;
     }
     WorldEntity* e = m->sender.ResolveAndTouch();
     if (e == nullptr || c->knowledge == nullptr) return;
@@ -292,6 +303,11 @@ void KnowSender(Character* c, const NamedMessage* m, bool confirmed) {
     record.perception.sourceHandle = e->GetHandle();
     if (confirmed) record.flags = 0x03;
     record.perception.lastPosition.transform = e->transform;
+    if (const Character* sender = Character::CastAny(e)) {
+        Transform probe;
+        record.perception.lastPosition.transform.position = sender->GetProbeTransform(&probe)->position;
+        sender->GetMotionVector(&record.perception.facing);
+    }
     record.kind = 2;
     record.Stamp(NowOf(c));
     c->knowledge->Perceive(&record);
@@ -666,14 +682,7 @@ bool Character::HandleMessageWithLogic(Character* c, NamedMessage* m) {
             KnowMarkedCarrier(c, m, m->id == 0x60b2bbcb92d4067e);
             return true;
         case 0x60177a97ecad7acb:
-            // The record travels as a pointer in the first argument. The engine applies no
-            // linked interactive object yet: the record handler takes the record instead.
-            if (const auto* record =
-                    m->args[0].tag == ValueTag::Record
-                        ? static_cast<const Character::RecordMessage*>(m->args[0].GetPointer())
-                        : nullptr;
-                record != nullptr && !c->ActionGate())
-                Character::HandleRecordMessage(c, *record);
+            ApplyLinkedRecord(c, m);
             return true;
         case 0xffe9f6f46b42e6b7:
             PostPlayerEvent(c, m);

@@ -255,6 +255,89 @@ TEST_F(MovementTest, AStartWhoseRecordNoLongerMatchesGoesIdleTheSameFrame) {
     animation.graph.activeState = nullptr;
 }
 
+// When a start may end: at its leave time, with a clip override, turned away from where it
+// should go, when the explicit bits part, near the end (nearer still unless pressed with the
+// mode flag), without a clip, or within a blend of its clip's end; otherwise it goes on.
+TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
+    struct Case {
+        const char* name;
+        float time = 0.1f;
+        float duration = 5.0f;
+        float leaveTime = 0.9f;
+        uint64_t clipOverride = 0;
+        Vec4 desired{0, 0, 1, 0};
+        bool explicitDiffers = false;
+        bool notExplicit = false;
+        int32_t mode = 1;
+        float remaining = -1.0f;
+        bool pressed = false;
+        int32_t modeFlag = 0;
+        bool ends = false;
+    };
+    auto make = [](const char* name, auto&& tweak) {
+        Case k;
+        k.name = name;
+        tweak(k);
+        return k;
+    };
+    const Case cases[] = {
+        make("far from its end", [](Case&) {}),
+        make("at its leave time", [](Case& k) { k.time = 0.9f, k.ends = true; }),
+        make("a clip override", [](Case& k) { k.clipOverride = 0xc1, k.ends = true; }),
+        make("turned away from where it should go",
+             [](Case& k) {
+                 k.desired = {1, 0, 0, 0}, k.ends = true;
+             }),
+        make("the explicit bits part", [](Case& k) { k.explicitDiffers = true, k.ends = true; }),
+        make("turned away without an explicit mode",
+             [](Case& k) {
+                 k.desired = {1, 0, 0, 0}, k.notExplicit = true;
+             }),
+        make("at the very end", [](Case& k) { k.remaining = 0.0f, k.ends = true; }),
+        make("near the end without a mode", [](Case& k) { k.mode = 3, k.remaining = 0.2f; }),
+        make("near the end", [](Case& k) { k.remaining = 0.2f, k.ends = true; }),
+        make("exactly at the end distance", [](Case& k) { k.remaining = 0.25f; }),
+        make("pressed with the mode flag",
+             [](Case& k) { k.pressed = true, k.modeFlag = 1, k.remaining = 0.4f, k.ends = true; }),
+        make("pressed without the mode flag", [](Case& k) { k.pressed = true, k.remaining = 0.4f; }),
+        make("no clip", [](Case& k) { k.duration = 0.0f, k.ends = true; }),
+        make("within a blend of the clip's end",
+             [](Case& k) { k.leaveTime = 1.0f, k.time = 0.97f, k.ends = true; }),
+        make("just outside the blend", [](Case& k) { k.leaveTime = 1.0f, k.time = 0.95f; }),
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        AnimState node{0x99, k.time, 0, k.duration};
+        animation.graph.activeState = &node;
+        MotionRecord record;
+        record.mode = k.mode;
+        record.leaveTime = k.leaveTime;
+        record.clipOverride = k.clipOverride;
+        record.endTime = k.pressed ? 0.05f : -1.0f;
+        record.serial = 1;
+        Entity::SetTransitionRecord(character, record);
+        character->velocity = k.pressed ? Vec4{0, 0, 2, 0} : Vec4{};
+        C0::RefreshSetEntries(component, &data);
+        C0::EnterStart(component, &record);
+        StateRunner::Sync(&component->runner);
+        ASSERT_TRUE(component->IsInState(MovementStates::kStart.nameHash));
+        component->desiredDirection = k.desired;
+        if (k.explicitDiffers) component->requestedMode.isExplicit = 0;
+        if (k.notExplicit) component->activeMode.isExplicit = component->requestedMode.isExplicit = 0;
+        component->remainingDistance = k.remaining;
+        component->currentRequest.modeFlag = k.modeFlag;
+        C0::Tick(component);
+        StateRunner::Sync(&component->runner);
+        EXPECT_EQ(!component->IsInState(MovementStates::kStart.nameHash), k.ends);
+        C0::EnterIdle(component);
+        StateRunner::Sync(&component->runner);
+        Entity::ForgetTransitionRecord(character);
+        component->currentRequest.modeFlag = 0;
+        character->velocity = Vec4{};
+        animation.graph.activeState = nullptr;
+    }
+}
+
 class TransitionCharacter : public MovingCharacter {
 public:
     const TransitionSettings* GetTransitionSettings() const override { return &settings; }
@@ -287,6 +370,41 @@ TEST_F(MoveEntryTest, ASpecialSecondGraphStateSpawnsTheSupportWithTheOwnersTrans
     }
     AnimStateNames::Reset();
     animation.graphBState = 0;
+}
+
+// Entering the move again keeps a live support object that passes its test for the mode's
+// clip; one that fails it is released and a new one spawned by the move's parameters.
+TEST_F(MovementTest, AMoveKeepsASupportObjectThatPassesItsTestAndElseSpawnsByItsParameters) {
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    SupportObject* first = SupportObject::FindChildOfType(character, Movement::kSupportKind);
+    ASSERT_NE(first, nullptr);
+    const uint32_t spawned = SupportObject::SpawnCount();
+    MoveStateParams params;
+    params.blendTime = 0.3f;
+    params.blendMode = 4;
+
+    first->passesTest = 1;
+    component->desiredDirection = Vec4{3, 0, 4, 0};
+    StateRunner::SwitchTo(&component->runner, &MovementStates::kMove, &params, sizeof(params));
+    StateRunner::Sync(&component->runner);
+    EXPECT_EQ(SupportObject::FindChildOfType(character, Movement::kSupportKind), first) << "kept";
+    EXPECT_EQ(SupportObject::SpawnCount(), spawned);
+    EXPECT_EQ(first->testedName, C0::GetLocomotionClip(component, component->requestedMode));
+    EXPECT_FLOAT_EQ(component->steerDirection.x, 0.6f) << "steering along where it should go";
+
+    first->passesTest = 0;
+    component->activeMode.isExplicit = 0;
+    StateRunner::SwitchTo(&component->runner, &MovementStates::kMove, &params, sizeof(params));
+    StateRunner::Sync(&component->runner);
+    const SupportObject* second = SupportObject::FindChildOfType(character, Movement::kSupportKind);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(SupportObject::SpawnCount(), spawned + 1) << "the failed one went, a new one came";
+    EXPECT_FLOAT_EQ(second->spawn.timeA, 0.3f);
+    EXPECT_EQ(second->spawn.blendMode, 4);
+    EXPECT_FLOAT_EQ(second->spawn.timeB, Movement::kSmallSpan) << "not explicit";
 }
 
 // A start that may not end yet hands over to the action its value set selects, unless the

@@ -197,6 +197,7 @@ struct CameraContext {
     EntityHandle entities[kEntityCapacity];  // entities whose activity steers the view
     int32_t entityCount;
     uint8_t overridePose[32];
+    uint8_t debugDraw;  // the view's camera-debug flag: its cameras draw what they probe
     CameraRequest requests[kRequestCapacity];
     int32_t requestCount;
 

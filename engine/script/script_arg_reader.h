@@ -177,14 +177,15 @@ struct ScriptArgReader {
     // The navigation graph's path node filed under the argument's key (searched with `flags`),
     // or null; a required one that names none is reported.
     static NavPath* ReadNavNode(ScriptArgReader* reader, int32_t flags, int32_t advance, int32_t report);
-    // The definition record filed in the name registry under the argument's key, or null.
+    // The definition record filed in the name registry under the argument's key, or null (0
+    // names none).
     static void* ReadDefinition(ScriptArgReader* reader, int32_t advance);
     // The key a value stands for: the first eight bytes of the value object it refers to, else
     // the value itself.
     static uint64_t* ConvertKey(ScriptArgReader* reader, uint64_t* out, uint64_t value);
     // The value the script holds the call's own object by (0 without one).
     static uint64_t GetSelfValue(const ScriptArgReader* reader);
-    // The index (0 or more) of the object's named point, its world transform in out; -1
+    // The index (0 or more) of the object's named point, its world transform in out; negative
     // when the object has no point of that name (out untouched).
     static int32_t FindNamedPoint(ScriptArgReader* reader, Transform* out, const WorldEntity* object,
                                   uint64_t point);

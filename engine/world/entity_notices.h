@@ -8,8 +8,10 @@
 
 #include "engine/world/entity.h"
 
-// Keyed vectors and listed entities of one entity; filled by its spawn or by tests.
-struct ParameterSet {
+// Keyed vectors and listed entities of one entity; filled by its spawn or by tests. Named apart
+// from the actors' ParameterSet (a set of 32-byte values): one name for two layouts would break
+// the one-definition rule.
+struct EntityParameterSet {
     static constexpr int32_t kCapacity = 16;
     struct Entry {
         uint64_t key;
@@ -21,12 +23,12 @@ struct ParameterSet {
     int32_t listedCount = 0;
 
     // False, nothing written, when the key is not in the set.
-    static bool TryGet(const ParameterSet* set, uint64_t key, Vec4* out);
+    static bool TryGet(const EntityParameterSet* set, uint64_t key, Vec4* out);
     // The vector under the key, or the zero vector.
-    static Vec4 GetVector(const ParameterSet* set, uint64_t key);
+    static Vec4 GetVector(const EntityParameterSet* set, uint64_t key);
     // False when the set is full; a key already there takes the new value.
-    static bool Add(ParameterSet* set, uint64_t key, const Vec4& value);
-    static bool AddEntity(ParameterSet* set, const EntityHandle& entity);
+    static bool Add(EntityParameterSet* set, uint64_t key, const Vec4& value);
+    static bool AddEntity(EntityParameterSet* set, const EntityHandle& entity);
 };
 
 namespace Entity {
@@ -50,10 +52,10 @@ void SetSpawnValue(const WorldEntity* entity, uint64_t a, uint64_t b);
 NoticeRecord GetNotices(const WorldEntity* entity);
 
 // The entity's parameter set (not owned), or null. Its socket set is the same set.
-ParameterSet* GetParameterSet(const WorldEntity* entity);
-inline ParameterSet* GetSocketSet(const WorldEntity* entity) {
+EntityParameterSet* GetParameterSet(const WorldEntity* entity);
+inline EntityParameterSet* GetSocketSet(const WorldEntity* entity) {
     return GetParameterSet(entity);
 }
-void SetParameterSet(const WorldEntity* entity, ParameterSet* set);
+void SetParameterSet(const WorldEntity* entity, EntityParameterSet* set);
 
 }  // namespace Entity

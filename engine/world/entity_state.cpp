@@ -81,7 +81,7 @@ struct HeldState {
     uint32_t refreshCount = 0;
     std::unordered_map<uint64_t, uint64_t> subGraphs;  // parameter -> bound sub-graph
     Entity::NoticeRecord notices{};
-    ParameterSet* parameterSet = nullptr;
+    EntityParameterSet* parameterSet = nullptr;
 };
 
 // Never destroyed: an entity destroyed during the program's exit still forgets its state.
@@ -623,7 +623,7 @@ int32_t Count(const WorldEntity* owner) {
 
 }  // namespace PlayerLookupTable
 
-bool ParameterSet::TryGet(const ParameterSet* set, uint64_t key, Vec4* out) {
+bool EntityParameterSet::TryGet(const EntityParameterSet* set, uint64_t key, Vec4* out) {
     for (int32_t i = 0; i < set->count; ++i) {
         if (set->entries[i].key != key) continue;
         *out = set->entries[i].value;
@@ -632,13 +632,13 @@ bool ParameterSet::TryGet(const ParameterSet* set, uint64_t key, Vec4* out) {
     return false;
 }
 
-Vec4 ParameterSet::GetVector(const ParameterSet* set, uint64_t key) {
+Vec4 EntityParameterSet::GetVector(const EntityParameterSet* set, uint64_t key) {
     Vec4 value{};
     TryGet(set, key, &value);
     return value;
 }
 
-bool ParameterSet::Add(ParameterSet* set, uint64_t key, const Vec4& value) {
+bool EntityParameterSet::Add(EntityParameterSet* set, uint64_t key, const Vec4& value) {
     for (int32_t i = 0; i < set->count; ++i) {
         if (set->entries[i].key != key) continue;
         set->entries[i].value = value;
@@ -649,7 +649,7 @@ bool ParameterSet::Add(ParameterSet* set, uint64_t key, const Vec4& value) {
     return true;
 }
 
-bool ParameterSet::AddEntity(ParameterSet* set, const EntityHandle& entity) {
+bool EntityParameterSet::AddEntity(EntityParameterSet* set, const EntityHandle& entity) {
     if (set->listedCount >= kCapacity) return false;
     set->listed[set->listedCount++] = entity;
     return true;
@@ -692,11 +692,11 @@ NoticeRecord GetNotices(const WorldEntity* entity) {
     return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? NoticeRecord{} : s->notices; });
 }
 
-ParameterSet* GetParameterSet(const WorldEntity* entity) {
+EntityParameterSet* GetParameterSet(const WorldEntity* entity) {
     return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->parameterSet; });
 }
 
-void SetParameterSet(const WorldEntity* entity, ParameterSet* set) {
+void SetParameterSet(const WorldEntity* entity, EntityParameterSet* set) {
     const std::lock_guard guard(Held().mutex);
     HeldFor(entity).parameterSet = set;
 }

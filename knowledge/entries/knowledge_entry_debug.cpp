@@ -16,6 +16,8 @@ namespace {
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr uint8_t kGreenBytes[4] = {0x00, 0xff, 0x00, 0xff};
+constexpr uint8_t kRedBytes[4] = {0xff, 0x00, 0x00, 0xff};
 constexpr const char* kNoName = "<unnamed>";
 constexpr const char* kNone = "none";
 constexpr const char* kKindNames[15] = {
@@ -44,13 +46,15 @@ public:
         if (cursor_ != nullptr) ::DebugText::Printf(cursor_, colour, "%s", text.Text());
         if (mirror_) LogToChannel(HistoryLog::kChannel, "%s", text.Text());
     }
-    // The colour rides in front of the mirrored line, as the log has no colours of its own.
-    void ColouredLine(const float colour[4], const uint8_t rgba[4], const FixedString128& text) const {
+    // The colour rides in front of the mirrored line, as the log has no colours of its own; so
+    // no colour carries over to the next line and none needs a reset.
+    void ColouredLine(const float colour[4], const uint8_t rgba[4], const FixedString128& text,
+                      bool separated = true) const {
         if (cursor_ != nullptr) ::DebugText::Printf(cursor_, colour, "%s", text.Text());
         if (!mirror_) return;
         LogToChannel(HistoryLog::kChannel, "[%02x%02x%02x%02x] %s", rgba[0], rgba[1], rgba[2], rgba[3],
                      text.Text());
-        LogToChannel(HistoryLog::kChannel, "----");
+        if (separated) LogToChannel(HistoryLog::kChannel, "----");
     }
     void Break() const {
         if (cursor_ != nullptr) ::DebugText::Printf(cursor_, kWhite, " ");
@@ -102,8 +106,8 @@ void KnowledgeEntry::DebugText(::DebugText* cursor) const {
     writer.ColouredLine(
         kWhite, rgba, FixedString128("%s %s %.2f s", GetDebugName("no state"), subjectName, Seconds(since)));
     const bool ignores = IgnoresDistance();
-    writer.Line(ignores ? kGreen : kRed,
-                FixedString128("%s", ignores ? "distance ignored" : "distance counts"));
+    writer.ColouredLine(ignores ? kGreen : kRed, ignores ? kGreenBytes : kRedBytes,
+                        FixedString128("%s", ignores ? "distance ignored" : "distance counts"), false);
     if (ownerName != nullptr) writer.Line(kWhite, FixedString128("owner %s", ownerName));
     GameTime stamp;
     writer.Line(kWhite, SinceLine("shared A", *GetSharedStampA(&stamp), now));

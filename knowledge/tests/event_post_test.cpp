@@ -475,8 +475,14 @@ TEST_F(EventPostTest, ASubjectIsReportedOnceUntilRearmedAndTheReportSaysWhatTheE
     entry.perceived = true;
     postClock_.now = Units(5200);
 
+    EXPECT_FALSE(EventPost::ReportSubject(&post_, reporter, nullptr, nullptr, true)) << "no entry";
     entry.hasPosition = false;
     EXPECT_FALSE(EventPost::ReportSubject(&post_, reporter, &entry, nullptr, true)) << "no position";
+    entry.hasPosition = true;
+    reporter->scriptId = 0;
+    EXPECT_FALSE(EventPost::ReportSubject(&post_, reporter, &entry, nullptr, true))
+        << "nobody to raise it for";
+    reporter->scriptId = 5;
     entry.hasPosition = true;
     ASSERT_TRUE(EventPost::ReportSubject(&post_, reporter, &entry, nullptr, false));
     EXPECT_EQ(Raised(kReportEvent), 1);
@@ -500,6 +506,12 @@ TEST_F(EventPostTest, ASubjectIsReportedOnceUntilRearmedAndTheReportSaysWhatTheE
     EXPECT_TRUE(EventPost::ReportSubject(&post_, reporter, &entry, nullptr, true)) << "forced";
     EXPECT_EQ(RaisedValue(kReportEvent, 0xe68aa2dcba1b6976).GetKey(), 0xeb50f189e28663c9u);
     EXPECT_EQ(RaisedValue(kReportEvent, 0x2711778d13ac0ea0).GetKey(), 0x2a3164cb4a1c95d9u);
+
+    // With every record in use, a reporter without one has nothing to report through.
+    while (post_.count < EventPost::kCapacity) EventPost::FindOrAddRecord(&post_, Member(1.0f)->GetHandle());
+    Character* late = Member(2.0f);
+    late->scriptId = 6;
+    EXPECT_FALSE(EventPost::ReportSubject(&post_, late, &entry, nullptr, true));
 }
 
 TEST_F(EventPostTest, AReportAboutAGroupWhoseHeadIsOnAStatusNamesTheHead) {

@@ -342,6 +342,11 @@ void SetScreenFadeCompanion(const ScreenFadeCompanion* companion) {
     g_companion = companion;
 }
 
+const ScreenFadeCompanion* GetScreenFadeCompanion() {
+    std::lock_guard lock(g_unitMutex);
+    return g_companion;
+}
+
 void RequestScreenFade(bool on) {
     g_request.store(on ? 1 : 0);
 }

@@ -85,6 +85,8 @@ struct ScreenFadeOverlay {
 
 ScreenFadeOverlay* GetScreenFadeOverlay();
 void SetScreenFadeCompanion(const ScreenFadeCompanion* companion);
+// The companion filed now; null when none is.
+const ScreenFadeCompanion* GetScreenFadeCompanion();
 // Asks the next update to switch the overlay on or off.
 void RequestScreenFade(bool on);
 // Set while something keeps the overlay from switching on.

@@ -38,12 +38,6 @@ TargetOutput* LookAheadOfEyes(TargetOutput* out, const WorldEntity* entity) {
     return PointOutput(out, eye.position + Transform::Rotate(&eye, Vec4{0.0f, 0.0f, kAheadOfEyes, 0.0f}));
 }
 
-TargetOutput* LookNowhere(TargetOutput* out) {
-    TargetOutput::MakeEmpty(out);
-    out->status = TargetOutput::kNoPoint;
-    return out;
-}
-
 TargetOutput* LookAlongPath(TargetOutput* out, const Character* /*character*/) {
     return TargetOutput::MakeEmpty(out);
 }

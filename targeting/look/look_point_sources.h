@@ -18,8 +18,6 @@ class WorldEntity;
 TargetOutput* LookAtDistinguishedEyes(TargetOutput* out, const Character* character);
 // Two units ahead of the entity's eyes, along their forward axis; empty without an entity.
 TargetOutput* LookAheadOfEyes(TargetOutput* out, const WorldEntity* entity);
-// The empty output with status 3.
-TargetOutput* LookNowhere(TargetOutput* out);
 // A point ahead on the character's current path; the empty output until paths give points
 // to look along.
 TargetOutput* LookAlongPath(TargetOutput* out, const Character* character);

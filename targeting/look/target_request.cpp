@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 #include "engine/actors/sight_world.h"
 #include "engine/players/player_record.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/handle_holder.h"
 #include "engine/world/messages.h"
 #include "engine/world/reference_id.h"
+#include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "navigation/target_slots.h"
 #include "targeting/look/look_point_sources.h"
@@ -59,6 +61,39 @@ Vec4 Normalised(const Vec4& v, float* length) {
     r = r * (1.5f - 0.5f * s * r * r);  // one Newton step
     *length = s * r;
     return Vec4{v.x * r, v.y * r, v.z * r, 0.0f};
+}
+
+// A passenger beside the player's driving seat looks out of the carrier ahead and to one side:
+// this far along its flattened facing (lane by lane), turned about the up axis by the first
+// angle or, with the side coin set, the second, and lowered by the height offset.
+constexpr Vec4 kPassengerLookDistance{6.0f, 0.0f, 6.0f, 0.0f};
+constexpr float kPassengerSideAngle = 0.6f;
+constexpr float kPassengerOtherSideAngle = -0.6f;
+constexpr Vec4 kPassengerLookHeight{0.0f, 0.4f, 0.0f, 0.0f};
+
+// The point a passenger looks at, when the character sits in the second seat of a carrier
+// whose first seat holds the player's character.
+bool PassengerLookPoint(const TargetRequest* request, const Character* character, const PlayerRecord* record,
+                        Vec4* out) {
+    const CharacterVariantB* host = CharacterVariantB::CastAny(Character::GetHostEntity(character));
+    if (host == nullptr || CharacterVariantB::GetOccupantOfTypeY(host, 1) != character) return false;
+    const Character* driver = CharacterVariantB::GetOccupantOfTypeY(host, 0);
+    if (driver == nullptr || driver->scriptId != record->entityId) return false;
+    // The seat is where the character looks from: its eyes, its look offset in its own frame.
+    Transform eye;
+    character->GetEyeTransform(&eye);
+    Vec4 facing = Transform::Rotate(&character->transform, kForwardAxis);
+    facing.y = 0.0f;
+    float length = 0.0f;
+    facing = Normalised(facing, &length);
+    const Vec4 scaled{facing.x * kPassengerLookDistance.x, facing.y * kPassengerLookDistance.y,
+                      facing.z * kPassengerLookDistance.z, 0.0f};
+    const float angle =
+        (request->flags & TargetRequest::kSideCoin) != 0 ? kPassengerOtherSideAngle : kPassengerSideAngle;
+    Vec4 side;
+    RotateAboutAxis(&side, scaled, kUpAxis, angle);
+    *out = eye.position + side - kPassengerLookHeight;
+    return true;
 }
 
 }  // namespace
@@ -168,7 +203,10 @@ TargetOutput* TargetRequest::Resolve(const TargetRequest* request, TargetOutput*
             const PlayerRecord* record =
                 state != nullptr && state->IsValid() ? PlayerRecord::Cast(state) : nullptr;
             if (record == nullptr) return TargetOutput::MakeEmpty(out);
-            out->first = out->second = record->focusPoints[0];
+            Vec4 passengerPoint;
+            out->first = out->second = PassengerLookPoint(request, character, record, &passengerPoint)
+                                           ? passengerPoint
+                                           : record->focusPoints[0];
             out->status = TargetOutput::kValid;
             return out;
         }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "camera/follow/camera_math.h"
+#include "camera/follow/follow_camera_tuning.h"
+#include "camera/views/view_overrides.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/core/assert.h"
@@ -16,6 +18,7 @@
 #include "engine/core/services.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/tests/json_data.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -351,6 +354,34 @@ TEST_F(FollowCameraTest, UpdateBuildsTheFanAndSubmitsItAsOneBatch) {
     EXPECT_LT((c.probes[10].start + c.probes[10].segment).y, (c.probes[6].start + c.probes[6].segment).y);
 }
 
+TEST_F(FollowCameraTest, TheCameraDebugViewDrawsThePivotTwiceAndTheTarget) {
+    Frame();
+    DebugDraw::Clear();
+    clock_->time += clock_->timeStep;
+    const CameraFrameContext context = Context();
+    camera_->Update(&context);
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u) << "the view's debug flag is off";
+
+    GetViewCameraContext(0)->debugDraw = 1;
+    clock_->time += clock_->timeStep;
+    camera_->Update(&context);
+    const FollowCamera& c = *camera_;
+    ASSERT_EQ(DebugDraw::SphereCount(), 3u);
+    struct Shape {
+        Vec4 centre;
+        uint32_t colour;
+    };
+    const Shape shapes[] = {
+        {c.probeSetUp[1], 0xff0000ff}, {c.probeSetUp[1], 0xff00ffff}, {c.probeSetUp[2], 0xffff0000}};
+    for (size_t i = 0; i < 3; ++i) {
+        const DebugSphere drawn = DebugDraw::SphereAt(i);
+        EXPECT_EQ(drawn.colour, shapes[i].colour) << i;
+        EXPECT_EQ(drawn.centre.z, shapes[i].centre.z) << i;
+        EXPECT_EQ(drawn.radius, c.probeRadius) << i;
+    }
+    DebugDraw::Clear();
+}
+
 TEST_F(FollowCameraTest, TheFilterMaskFollowsTheModeFlagAndTheCharactersTest) {
     struct Case {
         uint8_t modeFlag;
@@ -537,6 +568,21 @@ TEST_F(FollowCameraTest, BoomSearchesStepTowardTheParameterThatMeetsTheirAim) {
         const Vec4 through = PointThroughLookOffset(wanted, kWorldUp, 0.0f);
         EXPECT_NEAR(c.FindBoomParameterWithOffset(through, 0.7f), wanted, 0.01f) << wanted;
     }
+
+    // The offset search says each step it takes; the plain one says nothing.
+    auto stepLines = [](const ScopedLogCapture& capture) {
+        int32_t lines = 0;
+        for (const LogLine& line : capture.Lines()) lines += line.text.rfind("boom search: ", 0) == 0 ? 1 : 0;
+        return lines;
+    };
+    {
+        ScopedLogCapture capture;
+        c.FindBoomParameter(LookDirection(0.2f, 0.2f));
+        EXPECT_EQ(stepLines(capture), 0);
+    }
+    ScopedLogCapture capture;
+    c.FindBoomParameterWithOffset(PointThroughLookOffset(0.2f, kWorldUp, 0.0f), 0.7f);
+    EXPECT_GT(stepLines(capture), 0);
 }
 
 TEST_F(FollowCameraTest, BoomStepsStayInsideTheCurve) {
@@ -689,13 +735,69 @@ TEST_F(FollowCameraTest, TheDevelopersStickReplacesTheCameraStickAndTheSlowOptio
         c.ApplyLookInput(&v, &frame.input, Vec4{}, true, kWorldForward, 0.0f, &frame);
         return c.inputResponse;
     };
+    // Either value of the pair counts as input.
     FollowCameraGlobals::stickOverride[0] = 0.0f;
+    FollowCameraGlobals::stickOverride[1] = 0.6f;
+    EXPECT_TRUE(c.ApplyLookInput(&view, &idle.input, Vec4{}, true, kWorldForward, 0.0f, &idle));
+    FollowCameraGlobals::stickOverride[1] = 0.0f;
     const CameraFrameContext pushed = Context(0.0f, 0.6f);
     const float fast = response(pushed);
     const float still = response(idle);
     FollowCameraGlobals::slowInputResponse = 1;
     EXPECT_GT(fast, still);
     EXPECT_EQ(response(pushed), still);
+}
+
+// A locked view, or one with a blocker while the value is below the limit, takes no input at all.
+TEST_F(FollowCameraTest, ALockedOrBlockedViewIgnoresTheStick) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    WorldEntity lock;
+    lock.typeRecord = TypeRegistry::RecordOf(TypeRegistry::Find(kLookLockTypeHash));
+    WorldEntity blocker;
+    blocker.typeRecord = TypeRegistry::RecordOf(LookBlockerClasses::Blocker(0));
+    const CameraFrameContext pushed = Context(0.8f, 0.6f);
+    struct Case {
+        WorldEntity* entity;
+        float value;
+        bool takesInput;
+    };
+    for (const Case& k :
+         {Case{&lock, 1.0f, false}, Case{&blocker, FollowCameraTuning::kLookBlockerLimit - 0.01f, false},
+          Case{&blocker, FollowCameraTuning::kLookBlockerLimit, true}}) {
+        *GetViewCameraContext(0) = CameraContext{};
+        CameraContext::AddEntity(GetViewCameraContext(0), k.entity->GetHandle());
+        SetEntityActivity(k.entity, 1);
+        c.zoom = 0.5f;
+        Vec4 view = kWorldForward;
+        EXPECT_EQ(c.ApplyLookInput(&view, &pushed.input, Vec4{}, true, kWorldForward, k.value, &pushed),
+                  k.takesInput)
+            << k.value;
+        EXPECT_EQ(c.zoom != 0.5f, k.takesInput) << k.value;
+        SetEntityActivity(k.entity, 0);
+    }
+    *GetViewCameraContext(0) = CameraContext{};
+}
+
+// Recent input is stamped again by a sideways stick only; an old stamp is left.
+TEST_F(FollowCameraTest, ASidewaysStickRenewsOnlyARecentLookInputStamp) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    const GameTime now = clock_->time;
+    struct Case {
+        double ago;
+        float h;
+        bool renewed;
+    };
+    for (const Case& k :
+         {Case{0.1, 0.0f, false}, Case{0.1, 0.7f, true}, Case{0.5, 0.7f, false}, Case{0.6, 0.7f, false}}) {
+        c.lastLookInputTime = now - SecondsToTime(k.ago);
+        const GameTime before = c.lastLookInputTime;
+        const CameraFrameContext frame = Context(k.h, 0.0f);
+        Vec4 view = kWorldForward;
+        c.ApplyLookInput(&view, &frame.input, Vec4{}, true, kWorldForward, 0.0f, &frame);
+        EXPECT_EQ(c.lastLookInputTime, k.renewed ? now : before) << k.ago << " " << k.h;
+    }
 }
 
 TEST_F(FollowCameraTest, ALookRequestTellsTheActiveCamerasLookNotifyComponent) {
@@ -723,16 +825,25 @@ TEST_F(FollowCameraTest, TheSettingsPageShowsTheRecordUntilItIsOnThenReplacesIts
     EXPECT_EQ(page->values.turnScale, tuned_.turnScale) << "an idle page shows what was applied";
 
     page->enabled = 1;
-    page->values.turnScale = 7.0f;
-    page->values.probeRadiusFar = 0.75f;
+    float FollowCameraSettings::*const pageFloats[] = {
+        &FollowCameraSettings::boomRangeMin,   &FollowCameraSettings::boomStickRate,
+        &FollowCameraSettings::boomRangeMax,   &FollowCameraSettings::probeRadiusNear,
+        &FollowCameraSettings::probeRadiusFar, &FollowCameraSettings::turnScale,
+        &FollowCameraSettings::boomStepScale};
+    float value = 0.25f;
+    for (float FollowCameraSettings::*field : pageFloats) page->values.*field = (value += 1.0f);
+    page->values.noAutoTurn = 1;
     page->values.engine.fieldOfView = 40.0f;
     page->values.boomCurve.distance[0] = 9.0f;
+    page->values.boomCurve.key = 77;
     page->values.pivotHeight = 123.0f;  // not a page value
     c.ApplySettings();
-    EXPECT_EQ(c.settings.turnScale, 7.0f);
-    EXPECT_EQ(c.settings.probeRadiusFar, 0.75f);
+    value = 0.25f;
+    for (float FollowCameraSettings::*field : pageFloats) EXPECT_EQ(c.settings.*field, value += 1.0f);
+    EXPECT_EQ(c.settings.noAutoTurn, 1);
     EXPECT_EQ(c.settings.engine.fieldOfView, 40.0f);
     EXPECT_EQ(c.settings.boomCurve.distance[0], 9.0f);
+    EXPECT_EQ(c.settings.boomCurve.key, 77u);
     EXPECT_EQ(c.settings.pivotHeight, tuned_.pivotHeight);
 
     // A reset takes the record's values back onto the page first.

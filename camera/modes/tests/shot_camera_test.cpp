@@ -92,6 +92,21 @@ TEST_F(ShotCameraTest, EveryKindEndsFollowingTheTargetWithTheServicesValues) {
         EXPECT_EQ(camera_->serviceObject, &serviceValue);
         EXPECT_EQ(camera_->words[0] | camera_->words[1], 0u);
     }
+
+    // The character's camera component answers the flag; the two words are cleared again.
+    character_.filterTest = false;
+    delete camera_;
+    Make(ShotCamera::secondKind);
+    camera_->words[0] = camera_->words[1] = 5;
+    camera_->SetTagFlag(1);
+    camera_->spareByte = 1;
+    CameraActivation result{};
+    camera_->Activate(&result, &params_.engine);
+    EXPECT_EQ(camera_->characterFlag, 0);
+    EXPECT_EQ(camera_->tagFlag, 0);
+    EXPECT_EQ(camera_->spareByte, 0);
+    EXPECT_EQ(camera_->words[0], 0u);
+    EXPECT_EQ(camera_->words[1], 0u);
 }
 
 TEST_F(ShotCameraTest, AShotWithoutALiveTargetKeepsTheBasesCut) {

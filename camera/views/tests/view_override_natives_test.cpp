@@ -6,6 +6,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/script/script_arg_reader.h"
+#include "engine/script/script_harness.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
 
@@ -29,18 +30,22 @@ protected:
         ResetCameraSystemForTests();
     }
 
-    uint64_t Call(uint64_t native, std::initializer_list<uint64_t> arguments) {
-        const std::vector<uint64_t> values(arguments);
-        uint64_t out = 0xdeadbeef;
-        EXPECT_TRUE(CallScriptNative(native, &out, values.size(), values.data(), 0)) << std::hex << native;
-        return out;
+    // The result, once the harness saw the native open its reader with `declared` arguments
+    // (-1: none) and report nothing.
+    uint64_t Call(uint64_t native, std::initializer_list<uint64_t> arguments, int32_t declared) {
+        const ScriptCallRecord call = ScriptHarness::Call(native, arguments);
+        EXPECT_TRUE(call.found) << std::hex << native;
+        EXPECT_TRUE(call.resultWritten) << std::hex << native;
+        EXPECT_EQ(call.declaredCount, declared) << std::hex << native;
+        EXPECT_TRUE(call.reports.empty()) << std::hex << native;
+        return call.result;
     }
 
     ScopedAssertThrow assertThrow_;
 };
 
 TEST_F(ViewOverrideNativesTest, PointDirectionAndClearSetViewZerosSlot) {
-    EXPECT_EQ(Call(kSetDirection, {ScriptResult::Float(540.0f), ScriptResult::Float(-190.0f)}), 1u);
+    EXPECT_EQ(Call(kSetDirection, {ScriptResult::Float(540.0f), ScriptResult::Float(-190.0f)}, 2), 1u);
     EXPECT_EQ(ViewOverride::GetSlot(0)->state, ViewOverride::kDirection);
     Vec4 point{};
     EXPECT_FALSE(ViewOverride::GetPoint(0, &point));
@@ -51,28 +56,32 @@ TEST_F(ViewOverrideNativesTest, PointDirectionAndClearSetViewZerosSlot) {
     Transform::InitIdentity(transform);
     transform->position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
     ASSERT_TRUE(ScriptValues::Adopt(box, ScriptValueKind::Box, sizeof(Transform)));
-    EXPECT_EQ(Call(kSetPoint, {0}), 0u);
+    EXPECT_EQ(Call(kSetPoint, {0}, 1), 0u);
+    void* vector = ScriptValues::AllocateBox(16);
+    ASSERT_TRUE(ScriptValues::Adopt(vector, ScriptValueKind::Box, 16));
+    EXPECT_EQ(Call(kSetPoint, {ScriptResult::Pointer(vector)}, 1), 0u) << "too small for a transform";
+    ScriptValues::Release(vector);
     EXPECT_EQ(ViewOverride::GetSlot(0)->state, ViewOverride::kDirection);
-    EXPECT_EQ(Call(kSetPoint, {ScriptResult::Pointer(box)}), 1u);
+    EXPECT_EQ(Call(kSetPoint, {ScriptResult::Pointer(box)}, 1), 1u);
     ASSERT_TRUE(ViewOverride::GetPoint(0, &point));
     EXPECT_EQ(point.y, 2.0f);
     EXPECT_EQ(ViewOverride::GetSlot(1)->state, ViewOverride::kNone);
     ScriptValues::Release(box);
 
-    EXPECT_EQ(Call(kClear, {}), 1u);
+    EXPECT_EQ(Call(kClear, {}, -1), 1u);
     EXPECT_EQ(ViewOverride::GetSlot(GetPrimaryViewIndex())->state, ViewOverride::kNone);
 }
 
 TEST_F(ViewOverrideNativesTest, TheActiveCamerasLimitAndTransformAreRead) {
     // Without a camera of the limit class the limit is 0.
-    EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(-0.5f)}), 1u);
-    EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(0.5f)}), 0u);
-    EXPECT_EQ(Call(kCameraTransform, {}), 0u);
+    EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(-0.5f)}, 1), 1u);
+    EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(0.5f)}, 1), 0u);
+    EXPECT_EQ(Call(kCameraTransform, {}, -1), 0u);
 
     EngineCamera active;
     active.lastView.transform.position = Vec4{4.0f, 5.0f, 6.0f, 1.0f};
     CameraContext::SetActiveCamera(GetViewCameraContext(0), &active);
-    const uint64_t value = Call(kCameraTransform, {});
+    const uint64_t value = Call(kCameraTransform, {}, -1);
     ASSERT_NE(value, 0u);
     const auto* transform = reinterpret_cast<const Transform*>(static_cast<uintptr_t>(value));
     size_t size = 0;
@@ -84,8 +93,35 @@ TEST_F(ViewOverrideNativesTest, TheActiveCamerasLimitAndTransformAreRead) {
     CameraContext::SetActiveCamera(GetViewCameraContext(0), nullptr);
 }
 
+// A camera of the limit class keeps the limit; only view 0's camera is asked.
+class LimitCamera : public EngineCamera {
+public:
+    float LimitValue() const override { return 2.0f; }
+};
+
+TEST_F(ViewOverrideNativesTest, TheLimitIsTheViewZeroLimitCamerasOwn) {
+    CameraKindDescriptor limitKind{1, 0, nullptr, 0, 2, nullptr, 0xa45989005c60981a};
+    CameraKindDescriptor otherKind{2, 0, nullptr, 0, 2, nullptr, 0x1234};
+    LimitCamera camera;
+    struct Case {
+        int32_t view;
+        const CameraKindDescriptor* kind;
+        float x;
+        uint64_t below;
+    };
+    for (const Case& k :
+         {Case{0, &limitKind, 1.5f, 1}, Case{0, &limitKind, 2.0f, 0}, Case{0, &otherKind, 1.5f, 0},
+          Case{0, nullptr, 1.5f, 0}, Case{1, &limitKind, 1.5f, 0}}) {
+        ResetCameraSystemForTests();
+        camera.kind = k.kind;
+        CameraContext::SetActiveCamera(GetViewCameraContext(k.view), &camera);
+        EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(k.x)}, 1), k.below) << k.view << " " << k.x;
+    }
+    ResetCameraSystemForTests();
+}
+
 TEST_F(ViewOverrideNativesTest, TheCameraEffectNativeStartsItsEffect) {
-    EXPECT_EQ(Call(kStartCameraEffect, {}), 0u);
+    EXPECT_EQ(Call(kStartCameraEffect, {}, -1), 0u);
     ASSERT_EQ(EngineEffect::StartedCount(), 1);
     const EngineEffectRequest* started = EngineEffect::Started(0);
     EXPECT_EQ(started->name, 0x12875b8fa8705cb7u);

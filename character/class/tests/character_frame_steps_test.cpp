@@ -11,8 +11,10 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/event_run_counts.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "knowledge/stimulus_ring.h"
 #include "options/target_eval_record.h"
 
 namespace {
@@ -67,6 +69,8 @@ TEST_F(FrameStepsTest, PhaseTwoRunsTheBlockedStepsOrTheMovementStepOnlyForAnActi
         EXPECT_EQ(c_.steps, k.steps) << k.name;
         EXPECT_EQ(c_.HoldOffFrames, 0) << k.name << ": the countdown runs for every character";
         EXPECT_EQ(c_.frameFlags & Character::kFrameStepRan, Character::kFrameStepRan) << k.name;
+        Character::FrameStep(&c_);
+        EXPECT_EQ(c_.HoldOffFrames, 0) << k.name << ": the countdown stops at 0";
     }
 }
 
@@ -156,12 +160,13 @@ TEST_F(FrameStepsTest, AnIdleCharacterCompletesTheTrackedCharactersOpenRequestNa
         uint8_t allyTeam;
         bool moving;
         bool completed;
+        bool raised;
     } cases[] = {
-        {"open, naming an ally", true, false, 6, false, true},
-        {"already done", true, true, 6, false, true},
-        {"naming no one", false, false, 6, false, false},
-        {"naming another side", true, false, 7, false, false},
-        {"the character moves", true, false, 6, true, false},
+        {"open, naming an ally", true, false, 6, false, true, true},
+        {"already done", true, true, 6, false, true, false},
+        {"naming no one", false, false, 6, false, false, false},
+        {"naming another side", true, false, 7, false, false, false},
+        {"the character moves", true, false, 6, true, false, false},
     };
     for (const auto& k : cases) {
         TypedPayload3419 request;
@@ -170,8 +175,10 @@ TEST_F(FrameStepsTest, AnIdleCharacterCompletesTheTrackedCharactersOpenRequestNa
         *tracked.requestSlot->Done() = k.done ? 1 : 0;
         ally.team = k.allyTeam;
         Locomotion::SetMoveState(&c_, k.moving ? Locomotion::kMoving : Locomotion::kIdle);
+        const uint64_t raisedBefore = GetEventRunTotals().raised;
         c_.PostWorldStep();
         EXPECT_EQ(RequestHolder::IsDone(tracked.requestSlot), k.completed) << k.name;
+        EXPECT_EQ(GetEventRunTotals().raised - raisedBefore, k.raised ? 1u : 0u) << k.name;
     }
     RequestHolder::Clear(tracked.requestSlot);
     *tracked.requestSlot->Done() = 0;
@@ -181,6 +188,36 @@ TEST_F(FrameStepsTest, AnIdleCharacterCompletesTheTrackedCharactersOpenRequestNa
     TeamRelations::SetAllied(TeamRelations::GetTable(), 5, 6, false);
     DestroyRequestHolder(tracked.requestSlot);
     tracked.requestSlot = nullptr;
+}
+
+// Every post-world step sounds the character's presence; only a moving character adds the
+// stimulus of its gait (0 stepping, 1 and 2 striding, other gaits none). A character that
+// stopped is not moving.
+TEST_F(FrameStepsTest, ACharacterSoundsItsPresenceAndWhileItMovesItsGait) {
+    struct Walking : StepCharacter {
+        int32_t GetLocomotionMode() const override { return gait; }
+        int32_t gait = 0;
+    } c;
+    c.clock = &clock_;
+    const struct {
+        int32_t state;
+        int32_t gait;
+        int32_t posted;
+    } cases[] = {
+        {Locomotion::kIdle, 0, 1},   {Locomotion::kPreparing, 0, 1}, {Locomotion::kStopped, 0, 1},
+        {Locomotion::kFailed, 1, 1}, {Locomotion::kMoving, 0, 2},    {Locomotion::kMoving, 1, 2},
+        {Locomotion::kMoving, 2, 2}, {Locomotion::kMoving, 3, 1},
+    };
+    for (const auto& k : cases) {
+        Locomotion::SetMoveState(&c, k.state);
+        c.gait = k.gait;
+        const int32_t before = StimulusRing::PostedCount();
+        c.PostWorldStep();
+        EXPECT_EQ(StimulusRing::PostedCount() - before, k.posted)
+            << "state " << k.state << " gait " << k.gait;
+    }
+    Locomotion::Forget(&c);
+    StimulusRing::Clear(GetStimulusRing());
 }
 
 TEST_F(FrameStepsTest, ACharacterBelowTheFallLimitIsNamedAndLeavesTheWorld) {
@@ -303,9 +340,15 @@ TEST_F(FrameStepsTest, TheEvaluationRecordDescribesTheCharacter) {
 
     c.typeRef.typeRecord = nullptr;
     CharacterBase::SetLinkedEntity(&c, nullptr);
+    const TypeRecord* classRecord = c.typeRecord;
+    c.typeRecord = nullptr;
     Character::FillTargetEvalRecord(&c, &record);
+    c.typeRecord = classRecord;
+    EXPECT_EQ(record.classWord, 0u);
     EXPECT_EQ(record.typeValue, 0u);
     EXPECT_EQ(record.linkedKey, 0u);
+    Character::FillTargetEvalRecord(&c_, &record);
+    EXPECT_EQ(record.selectable, 0) << "a plain character cannot be selected";
 }
 
 }  // namespace

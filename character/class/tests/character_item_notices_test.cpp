@@ -74,10 +74,10 @@ TEST_F(CharacterItemNotices, ANoticeReachesTheCharacterItsPrimaryItemItsListedEn
     ItemEntity primary;
     c_.primaryItem = primary.GetHandle();
     WorldEntity listed;
-    ParameterSet set;
-    ParameterSet::AddEntity(&set, listed.GetHandle());
-    ParameterSet::AddEntity(&set, EntityHandle{});  // a stale entry is passed over
-    WorldEntity unlisted;                           // past the set's count
+    EntityParameterSet set;
+    EntityParameterSet::AddEntity(&set, listed.GetHandle());
+    EntityParameterSet::AddEntity(&set, EntityHandle{});  // a stale entry is passed over
+    WorldEntity unlisted;                                 // past the set's count
     set.listed[set.listedCount] = unlisted.GetHandle();
     Entity::SetParameterSet(&c_, &set);
 

@@ -369,6 +369,55 @@ TEST(RecordMessageTest, TheRecordComponentTakesTheRecordUnlessAGateHoldsItBack) 
     EXPECT_EQ(component->records, 1u) << "an announced character ignores it";
 }
 
+// A character whose action gates the test sets.
+class GatedCharacter : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    bool ActionGate() const override { return gate; }
+    bool blocked = false;
+    bool gate = false;
+};
+
+// Message 0x60177a97ecad7acb links its record to the character: taken while the character may
+// act and its action gate is open, and never one it linked itself while it checks links.
+TEST(RecordMessageTest, ALinkedRecordIsAppliedUnlessBlockedGatedOrLinkedByTheCharacterItself) {
+    ScopedAssertThrow assertThrow;
+    GatedCharacter c, other;
+    c.componentTable = CharacterComponentTable::Create();
+    auto* component = new RecordComponent;
+    ComponentTable::Set(c.componentTable, 5, component);
+    const struct {
+        const char* what;
+        bool blocked;
+        bool gate;
+        uint8_t linkCheck;
+        const WorldEntity* owner;
+        bool applied;
+    } cases[] = {
+        {"a plain link", false, false, 0, &other, true},
+        {"blocked", true, false, 0, &other, false},
+        {"the action gate closed", false, true, 0, &other, false},
+        {"linked by itself while it checks links", false, false, 1, &c, false},
+        {"linked by itself, not checking", false, false, 0, &c, true},
+        {"linked by another while it checks links", false, false, 1, &other, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.blocked = k.blocked;
+        c.gate = k.gate;
+        c.linkCheckByte = k.linkCheck;
+        Character::RecordMessage record;
+        record.code = 7;
+        record.owner = k.owner->GetHandle();
+        const uint32_t before = component->records;
+        NamedMessage m;
+        m.id = 0x60177a97ecad7acb;
+        m.AddArg(TypedValue::MakePointer(&record));
+        c.HandleMessage(&m);
+        EXPECT_EQ(component->records - before, k.applied ? 1u : 0u);
+    }
+}
+
 // A character that keeps the messages its handler is given.
 class Listening : public Character {
 public:

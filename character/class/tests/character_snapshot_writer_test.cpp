@@ -638,11 +638,11 @@ TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndA
     Paired mate;
     mate.carried = true;
     c.paired = mate.GetHandle();
-    ParameterSet own;
-    ParameterSet::Add(&own, 0xf170dca7466d11c1, Vec4{2.0f, 0.0f, 4.0f, 0.0f});
-    ParameterSet::Add(&own, 0x784a7089a57078e0, Vec4{4.0f, 2.0f, 2.0f, 0.0f});
-    ParameterSet halfSet;
-    ParameterSet::Add(&halfSet, 0xf170dca7466d11c1, Vec4{1.0f, 1.0f, 1.0f, 0.0f});
+    EntityParameterSet own;
+    EntityParameterSet::Add(&own, 0xf170dca7466d11c1, Vec4{2.0f, 0.0f, 4.0f, 0.0f});
+    EntityParameterSet::Add(&own, 0x784a7089a57078e0, Vec4{4.0f, 2.0f, 2.0f, 0.0f});
+    EntityParameterSet halfSet;
+    EntityParameterSet::Add(&halfSet, 0xf170dca7466d11c1, Vec4{1.0f, 1.0f, 1.0f, 0.0f});
     Entity::SetParameterSet(&c, &own);
     Entity::SetParameterSet(&mate, &halfSet);
     EventTracker tracker;
@@ -681,7 +681,7 @@ TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndA
 
     mate.carried = false;
     mate.flagF = true;
-    ParameterSet::Add(&halfSet, 0x784a7089a57078e0, Vec4{3.0f, 3.0f, 3.0f, 0.0f});
+    EntityParameterSet::Add(&halfSet, 0x784a7089a57078e0, Vec4{3.0f, 3.0f, 3.0f, 0.0f});
     c.WriteSnapshot(&s);
     EXPECT_NE(s.validFlags & CharacterSnapshot::kHandPointPairedValid, 0u);
     EXPECT_EQ(s.handPointPaired.y, 2.0f);

@@ -2,10 +2,13 @@
 
 #include "animation/contact_animation_host.h"
 #include "character/class/character.h"
+#include "character/class/layout_name_list.h"
 #include "character/class/scalar_source.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/presentation_values.h"
 #include "engine/core/assert.h"
+#include "engine/data/settings_record.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/template_service.h"
 #include "engine/world/world.h"
 
@@ -90,8 +93,50 @@ TEST_F(AttachedEntity, SpawnsFromTheTemplateOnceAndOnlyWhenAsked) {
     ASSERT_NE(attached, nullptr);
     EXPECT_TRUE(IsOfClass(attached->typeRecord, TemplateEntity::Descriptor()));
     EXPECT_EQ(attached->owner, &c);
+    PresentationValueRecord shown;
+    ASSERT_TRUE(PresentationValues::Find(attached, &shown)) << "spawned with its attachment value";
+    EXPECT_FLOAT_EQ(shown.vector.w, 1.0f);
     EXPECT_EQ(Character::GetAttachedEntity(&c), attached) << "a live one is not replaced";
     Entity::Destroy(attached);
+}
+
+TEST(CharacterLayoutNames, TheDefaultNamesComeFromTheOpenZoneScope) {
+    EXPECT_EQ(Character::GetDefaultLayoutNames().names, nullptr) << "no scope, no list";
+    ZoneRecord zone{"layout names", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 0, &zone);
+    const LayoutNameList list = Character::GetDefaultLayoutNames();
+    ASSERT_NE(list.names, nullptr);
+    EXPECT_EQ(list.capacity, 3);
+    ASSERT_EQ(list.count, 3);
+    EXPECT_EQ(list.names[0], 0x9a7ce19baa54c278u);
+    EXPECT_EQ(list.names[1], 0x6c6662300abe1ef7u);
+    EXPECT_EQ(list.names[2], 0x6c6662300abe1ef7u);
+    ZoneScope::End(&scope);
+}
+
+// The settings record is made only from a settings value among the spawn parameters; it is set
+// up under the mode of the character's spawn parts, kept valid on the character and finished,
+// and a second set-up reuses it.
+TEST(CharacterSettingsRecord, ASettingsValueMakesAValidRecordSetUpForTheSpawnParts) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantA c;
+    SpawnParameterSet params{};
+    TypedValue out = TypedValue::MakeInt(9);
+    EXPECT_EQ(Character::CreateSettingsRecord(&c, &out, &params, 0)->tag, ValueTag::None);
+    EXPECT_EQ(c.settingsRecord, nullptr) << "no settings value";
+
+    ASSERT_TRUE(SpawnParameterSet::Set(&params, 0x184aa5a4f2348b87, TypedValue::MakeKey(0x5e77)));
+    for (const bool fullParts : {false, true}) {
+        c.flags = fullParts ? 0x02 : 0x00;
+        Character::CreateSettingsRecord(&c, &out, &params, 0);
+        ASSERT_NE(c.settingsRecord, nullptr);
+        EXPECT_EQ(out.GetKey(), 0x5e77u) << "the set-up's result";
+        EXPECT_EQ(c.settingsRecord->valid, 1);
+        EXPECT_EQ(c.settingsRecord->value, 1);
+        EXPECT_EQ(c.settingsRecord->finished, 1);
+        EXPECT_EQ(c.settingsRecord->modeKey, fullParts ? 0x1e29afb8c73b92d0u : 0xd66744488158b9c1u);
+    }
 }
 
 TEST_F(AttachedEntity, AnActiveHelperIsSpawnedOnceAndShowsTheScalarSourceEveryUpdate) {

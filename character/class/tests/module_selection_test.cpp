@@ -7,11 +7,13 @@
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/module_debug_display.h"
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/messages.h"
 #include "tasks/data_record_registry.h"
 
@@ -373,11 +375,15 @@ TEST_F(ModuleSelection, AWaitingModuleIsNotUpdatedUntilItsEquipModeAndItemArrive
     table.equipment = &equipment;
     table.itemAction = &itemAction;
     c_.componentTable = &table;
+    DebugDraw::Clear();
 
     Character::SelectModule(&c_, true);
     EXPECT_EQ(module->updates, 0);
     EXPECT_EQ(c_.headingEquipMode, 2) << "the equip mode was asked for";
     EXPECT_EQ(c_.requestedItem, 3);
+    // Each request shows its waiting text over the character, and so does each frame's wait
+    // for the item.
+    EXPECT_EQ(DebugDraw::TextCount(), 3u);
 
     itemAction.active = 1;
     c_.equipMode = 2;  // the engine reached the mode; the item is still missing
@@ -385,9 +391,11 @@ TEST_F(ModuleSelection, AWaitingModuleIsNotUpdatedUntilItsEquipModeAndItemArrive
     EXPECT_EQ(module->updates, 0);
     EXPECT_EQ(equipment.moduleWaits, 1u);
     EXPECT_EQ(c_.statusFlags[1] & Character::kWaitingForEquipMode, 0);
+    EXPECT_EQ(DebugDraw::TextCount(), 4u);
 
     equipment.equippedItem = 3;
     Character::SelectModule(&c_, true);
+    EXPECT_EQ(DebugDraw::TextCount(), 4u) << "nothing is waited for any more";
     EXPECT_EQ(module->requestsReached, 1);
     EXPECT_EQ(module->updatesWhenReached, 0) << "told before its update";
     EXPECT_EQ(module->updates, 1);
@@ -396,6 +404,30 @@ TEST_F(ModuleSelection, AWaitingModuleIsNotUpdatedUntilItsEquipModeAndItemArrive
     EXPECT_EQ(module->requestsReached, 1);
     EXPECT_EQ(module->updates, 2);
     c_.componentTable = nullptr;
+}
+
+// A request to switch reaches the active module; the developer display also draws it.
+TEST_F(ModuleSelection, ASwitchRequestIsDrawnOverTheCharacterOnlyWithTheDisplaySwitch) {
+    ListModules({Entry(4)});
+    ScriptedModule* module = Add(4, "asked");
+    module->canActivate = true;
+    EnableAll();
+    Character::SelectModule(&c_, true);
+    ASSERT_EQ(c_.activeModule, module);
+    DebugDraw::Clear();
+    Character::AskActiveModuleToSwitch(&c_, "a reason");
+    EXPECT_EQ(module->switchRequests, 1);
+    EXPECT_EQ(module->switchTo, "asked") << "its own name";
+    EXPECT_EQ(module->switchFrom, "a reason");
+    EXPECT_EQ(DebugDraw::TextCount(), 0u);
+
+    BehaviourModuleDisplaySwitch = 1;
+    c_.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    Character::AskActiveModuleToSwitch(&c_, "a reason");
+    BehaviourModuleDisplaySwitch = 0;
+    ASSERT_EQ(DebugDraw::TextCount(), 1u);
+    EXPECT_STREQ(DebugDraw::TextAt(0).text, "a reason");
+    EXPECT_GT(DebugDraw::TextAt(0).position.y, 0.0f) << "above the character";
 }
 
 struct ExitCountingState : RunnerState {

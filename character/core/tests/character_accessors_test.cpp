@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_records.h"
 #include "engine/data/named_ref.h"
@@ -10,8 +13,11 @@
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
+#include "knowledge/events/event_post.h"
+#include "options/player_record80.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
+#include "tasks/taskaeaa.h"
 
 namespace {
 
@@ -164,6 +170,126 @@ TEST_F(ControllerParameters, ADataKeyMissingFromTheTableLeavesTheRecordNull) {
         EXPECT_TRUE(SetName(c_.taskController, kTaskParamDataKey, k.key));
         EXPECT_EQ(Character::GetDataRecord(&c_), k.expected) << k.key;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A character whose held item the test names.
+class Holding : public Character {
+public:
+    void* GetHeldItem() const override { return held; }
+    HeldItem* held = nullptr;
+};
+
+// The team comes from the primary user of an item the character holds itself: its own item
+// first, then the player character's; the character's own team otherwise.
+TEST(CharacterAccessors, EffectiveTeamIsTheTeamOfTheHeldItemsUserElseTheCharactersOwn) {
+    Holding c, player;
+    Character user, stranger;
+    c.team = 3;
+    user.team = 5;
+    HeldItem own{}, players{};
+    const struct {
+        const char* what;
+        HeldItem* ownItem;
+        const WorldEntity* ownHolder;
+        const WorldEntity* ownUser;
+        HeldItem* playerItem;
+        const WorldEntity* playerHolder;
+        uint8_t expected;
+    } cases[] = {
+        {"no item", nullptr, nullptr, nullptr, nullptr, nullptr, 3},
+        {"its own item's user", &own, &c, &user, nullptr, nullptr, 5},
+        {"an item someone else holds", &own, &stranger, &user, nullptr, nullptr, 3},
+        {"an item without a user", &own, &c, nullptr, nullptr, nullptr, 3},
+        {"the player's item held by the character", nullptr, nullptr, nullptr, &players, &c, 5},
+        {"the player's item held by the player", nullptr, nullptr, nullptr, &players, &player, 3},
+    };
+    SetPlayerCharacter(&player);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        own.holder = k.ownHolder != nullptr ? k.ownHolder->GetHandle() : EntityHandle{};
+        own.user = k.ownUser != nullptr ? k.ownUser->GetHandle() : EntityHandle{};
+        players.holder = k.playerHolder != nullptr ? k.playerHolder->GetHandle() : EntityHandle{};
+        players.user = user.GetHandle();
+        c.held = k.ownItem;
+        player.held = k.playerItem;
+        uint8_t out = 0xff;
+        EXPECT_EQ(*Character::GetEffectiveTeam(&c, &out), k.expected);
+    }
+    SetPlayerCharacter(nullptr);
+}
+
+class FocusTransforms : public TrackedAccessors {
+protected:
+    void SetUp() override {
+        TrackedAccessors::SetUp();
+        for (int32_t i = 0; i < FocusTransform::kSettingsBytes; ++i)
+            settings_[i] = static_cast<uint8_t>(i + 1);
+        NameRegistry::Register(0x89c3b07b545891f, settings_);
+        SetPlayerCharacter(&player_);
+        primary_.subject = player_.GetHandle();
+        record_ = PlayerRecord80::ByIndex(0);
+        PlayerRecord80::Reset(record_, 0);
+        record_->stateA = 1;
+        const float value[4] = {4.0f, 0.0f, 6.0f, 0.0f};
+        std::memcpy(record_->value, value, sizeof(value));
+    }
+    void TearDown() override {
+        c_.taskController->head = nullptr;
+        PlayerRecord80::Reset(record_, 0);
+        SetPlayerCharacter(nullptr);
+        NameRegistry::Register(0x89c3b07b545891f, nullptr);
+        c_.registryEntry = nullptr;
+        TrackedAccessors::TearDown();
+    }
+    uint8_t settings_[FocusTransform::kSettingsBytes];
+    Character player_;
+    PlayerRecord80* record_ = nullptr;
+};
+
+// Without an attack-slot task the focus is where the primary record's player stands, with the
+// named settings copied after it; a coordinated character under status flag 3 has none.
+TEST_F(FocusTransforms, ThePrimaryRecordsPlayerGivesTheFocusUnlessTheCoordinatedHookAnswers) {
+    FocusTransform out{};
+    ASSERT_TRUE(Character::GetFocusTransform(&c_, &out));
+    EXPECT_FLOAT_EQ(out.position.x, 4.0f);
+    EXPECT_FLOAT_EQ(out.position.z, 6.0f);
+    EXPECT_EQ(out.settings[0], 1);
+    EXPECT_EQ(out.settings[FocusTransform::kSettingsBytes - 1], FocusTransform::kSettingsBytes);
+
+    EventPost entry;
+    c_.registryEntry = &entry;
+    c_.statusFlags[3] |= 0x08;
+    EXPECT_FALSE(Character::GetFocusTransform(&c_, &out)) << "coordinated, under flag 3";
+    c_.statusFlags[3] &= ~0x08;
+    EXPECT_TRUE(Character::GetFocusTransform(&c_, &out)) << "coordinated only";
+
+    primary_.subject = EntityHandle{};
+    EXPECT_FALSE(Character::GetFocusTransform(&c_, &out)) << "a record about no player";
+    primary_.valid = false;
+    EXPECT_FALSE(Character::GetFocusTransform(&c_, &out)) << "no valid primary record";
+}
+
+// A running attack-slot task answers first: its slot and index, until it has ended.
+TEST_F(FocusTransforms, ARunningAttackSlotTaskGivesItsSlotAndEndedGivesNone) {
+    TaskAEAAParams params;
+    TaskAEAAParams::Init(&params);
+    TaskAEAA task(&params);
+    task.slotLocation = LocationRef::At(Vec4{-2.0f, 1.0f, 9.0f, 1.0f});
+    task.slotIndex = 4;
+    c_.taskController->head = &task;
+    FocusTransform out{};
+    ASSERT_TRUE(Character::GetFocusTransform(&c_, &out));
+    EXPECT_FLOAT_EQ(out.position.x, -2.0f);
+    EXPECT_FLOAT_EQ(out.position.z, 9.0f);
+    EXPECT_EQ(out.value, 4);
+    EXPECT_EQ(out.settings[1], 2);
+
+    task.status = kTaskFinished;
+    EXPECT_FALSE(Character::GetFocusTransform(&c_, &out)) << "the player record is not asked then";
 }
 
 }  // namespace

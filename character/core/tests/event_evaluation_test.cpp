@@ -19,6 +19,7 @@
 #include "engine/platform/down_report.h"
 #include "engine/platform/session.h"
 #include "engine/players/reference_list.h"
+#include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
 #include "engine/world/vitals_component.h"
 #include "entities/base/owner_action.h"
@@ -380,6 +381,76 @@ TEST_F(SessionEvents, ACarriersHitsAreRecordedAndItsImpactDownsNoted) {
     SetGlobalMode(0);
     g_carrier = nullptr;
     CarrierHitRecord::Reset();
+}
+
+// A reporting character tells the spawner of each hit a carrier dealt it while it could still
+// act and the hit asks to be reported; the report's flags read the direct hit's flags.
+TEST_F(SessionEvents, TheSpawnerHearsOfReportedCarrierHitsWithTheHitsFlags) {
+    static const bool registered = Entity::RegisterCarrierSource(&CarrierSource);
+    ASSERT_TRUE(registered);
+    constexpr uint8_t kReport = 0x10;
+    const struct {
+        const char* what;
+        uint8_t reportHits;
+        bool carrier;
+        bool blocked;
+        uint8_t evaluationFlags;
+        uint8_t flagsA;
+        uint8_t flagsB;
+        uint8_t statusByte11;
+        bool reported;
+        bool responded;
+        bool downed;
+        bool exposed;
+    } cases[] = {
+        {"a plain reported hit", 1, true, false, kReport, 0x00, 0x00, 0x00, true, false, false, false},
+        {"no report without the character's switch", 0, true, false, kReport, 0, 0, 0, false, false, false,
+         false},
+        {"no report from a source that is no carrier", 1, false, false, kReport, 0, 0, 0, false, false, false,
+         false},
+        {"no report once blocked", 1, true, true, kReport, 0, 0, 0, false, false, false, false},
+        {"no report the hit does not ask for", 1, true, false, 0x00, 0, 0, 0, false, false, false, false},
+        {"the hit's responded word", 1, true, false, kReport, 0x04, 0x00, 0x00, true, true, false, false},
+        {"a blocking hit", 1, true, false, kReport, 0x20, 0x08, 0x20, true, false, true, false},
+        {"an exposed spot on a character that shows itself", 1, true, false, kReport, 0x00, 0x08, 0x20, true,
+         false, false, true},
+        {"an exposed spot on one that does not", 1, true, false, kReport, 0x00, 0x08, 0x00, true, false,
+         false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EntitySpawner::Reset();
+        g_carrier = k.carrier ? &source_ : nullptr;
+        c_.reportHits = k.reportHits;
+        c_.blocked = k.blocked;
+        c_.vitals.points = 100;
+        EventMessage e(0);
+        e.source = source_.GetHandle();
+        e.hit.amount = 7.9f;
+        e.flags2 = k.evaluationFlags;
+        e.flagsA = k.flagsA;
+        e.flagsB = k.flagsB;
+        e.typeHash = 0x1234;
+        c_.statusFlags[11] = k.statusByte11;
+        NamedMessage m;
+        m.id = kEventMessageId;
+        TypedValue::Assign(&m.args[0], &e);
+        m.argCount = 1;
+        Character::HandleEventMessage(&c_, &m);
+        const EntitySpawner::HitReport* report = EntitySpawner::LatestReport(EntitySpawner::Get());
+        ASSERT_EQ(report != nullptr, k.reported);
+        if (report == nullptr) continue;
+        EXPECT_EQ(report->cause, 0x1234u);
+        EXPECT_EQ(report->amount, 7) << "rounded toward zero";
+        EXPECT_EQ(report->scriptId, c_.scriptId);
+        EXPECT_EQ(report->responded != 0, k.responded);
+        EXPECT_EQ(report->downed != 0, k.downed);
+        EXPECT_EQ(report->exposed != 0, k.exposed);
+        EXPECT_EQ(report->one, 1);
+    }
+    g_carrier = nullptr;
+    c_.blocked = false;
+    EntitySpawner::Reset();
 }
 
 TEST(ReferenceLists, SixtyFourCharactersAreReferencedOnceEachInTheOrderAdded) {

@@ -40,6 +40,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/tracked_record.h"
 #include "knowledge/stimulus_ring.h"
 
 namespace {
@@ -86,6 +87,8 @@ public:
     std::vector<uint64_t> recordKeys;
     std::vector<int32_t> appliedKinds;
     WorldEntity* useItem = nullptr;
+    void* GetAuxObject() const override { return auxObject; }
+    void* auxObject = nullptr;
 };
 
 // A user of an item that answers the question it is asked.
@@ -294,33 +297,68 @@ TEST_F(MessagesWithLogic, AScriptMessageWithoutItsObjectArgumentSkipsTheStep) {
     EXPECT_EQ(GetAssertCount(), before + 1);
 }
 
-// The sender becomes known as subject and source: confirmed by 0xaad8d712c6b4677a always, by
-// 0x8a8d759f8b2fad11 only while the character has no hit report standing.
+// A knowledge that keeps the last record it was handed, as handed.
+class CapturingKnowledge : public CharacterKnowledge {
+public:
+    void Perceive(const TrackedRecord* descriptor) override {
+        const auto* b = dynamic_cast<const TrackedRecordB*>(descriptor);
+        if (b != nullptr) last = b->perception;
+        ++handed;
+    }
+    PerceptionRecord last{};
+    int32_t handed = 0;
+};
+
+// A sender that moves and whose probe stands apart from its transform.
+class MovingSender : public LoggingCharacter {
+public:
+    Vec4* GetMotionVector(Vec4* out) const override { return &(*out = Vec4{0.5f, 0.0f, -2.0f, 0.0f}); }
+    Transform* GetProbeTransform(Transform* out) const override {
+        *out = transform;
+        out->position = Vec4{3.0f, 1.5f, 4.0f, 1.0f};
+        return out;
+    }
+};
+
+// The sender becomes known as subject and source, at its probe and with its motion: confirmed
+// by 0xaad8d712c6b4677a always, by 0x8a8d759f8b2fad11 only while the character has no hit
+// report standing and holds no aux object.
 TEST_F(MessagesWithLogic, KnowingTheSenderRecordsItUnlessAnUnconfirmedNoteMeetsAHitReport) {
     EventPost post;
     c_.registryEntry = &post;
-    LoggingCharacter sender, reported;
+    MovingSender sender;
+    LoggingCharacter reported;
+    int32_t auxObject = 0;
     const struct {
         uint64_t id;
         bool reporting;
+        bool holdsAux;
         bool known;
-    } cases[] = {{0x8a8d759f8b2fad11, true, false},
-                 {0x8a8d759f8b2fad11, false, true},
-                 {0xaad8d712c6b4677a, true, true}};
+    } cases[] = {{0x8a8d759f8b2fad11, true, false, false},
+                 {0x8a8d759f8b2fad11, false, true, false},
+                 {0x8a8d759f8b2fad11, false, false, true},
+                 {0xaad8d712c6b4677a, true, true, true}};
     for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << k.id << " reporting " << k.reporting << " aux " << k.holdsAux);
+        auto* knowledge = new CapturingKnowledge;
         delete c_.knowledge;
-        c_.knowledge = new CharacterKnowledge(0);
-        c_.knowledge->Attach(c_.GetHandle());
+        c_.knowledge = knowledge;
         c_.report = k.reporting ? reported.GetHandle() : EntityHandle{};
+        c_.auxObject = k.holdsAux ? &auxObject : nullptr;
         NamedMessage m = Message(k.id);
         m.sender = sender.GetHandle();
         c_.HandleMessage(&m);
-        c_.knowledge->ProcessQueued();
-        EXPECT_EQ(ActorKnowledge::FindNewestByHandle(c_.knowledge, sender.GetHandle()) != nullptr, k.known)
-            << std::hex << k.id << " reporting " << k.reporting;
+        ASSERT_EQ(knowledge->handed, k.known ? 1 : 0);
+        if (!k.known) continue;
+        EXPECT_EQ(knowledge->last.subjectHandle, sender.GetHandle());
+        EXPECT_EQ(knowledge->last.sourceHandle, sender.GetHandle());
+        EXPECT_FLOAT_EQ(knowledge->last.lastPosition.transform.position.x, 3.0f) << "at its probe";
+        EXPECT_FLOAT_EQ(knowledge->last.facing.z, -2.0f) << "with its motion";
     }
     delete c_.knowledge;
     c_.knowledge = nullptr;
+    c_.auxObject = nullptr;
 }
 
 // The test's carriers: the entity it names is a carrier.
@@ -839,6 +877,12 @@ TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
     EXPECT_FLOAT_EQ(c_.notifyDirection.z, 1.0f);
     EXPECT_TRUE(ReferenceList::Contains(GetGlobalReferenceList(), c_.scriptId))
         << "the engine keeps it referenced";
+    LoggingCharacter unset;
+    unset.scriptId = 0x48ef02;
+    NamedMessage empty = Message(0x48ef938d7d8ad4fe, {TypedValue{}});
+    unset.HandleMessage(&empty);
+    EXPECT_TRUE(ReferenceList::Contains(GetGlobalReferenceList(), unset.scriptId))
+        << "referenced even without settings";
     // Mode 1 also takes the range; mode 4 neither range nor flag.
     for (const uint16_t mode : {uint16_t{1}, uint16_t{4}}) {
         settings.mode = mode;

@@ -507,6 +507,7 @@ TEST_F(VariantDArcTest, ALaunchSendsAFreshProjectileFromTheHeldObject) {
     spec.itemValue = 0x5151;
     spec.alreadySpawned = 1;
     ASSERT_TRUE(CharacterVariantD::LaunchThrownObject(d_, spec));
+    EXPECT_EQ(CharacterVariantD::GetCounts().launches.load(), 1u);
     EXPECT_EQ(d_->linkedObject.Resolve(), nullptr) << "let go";
     EXPECT_EQ(Projectile::FindFlight(held.GetHandle()), nullptr) << "the held object does not fly";
     const ProjectileFlight* flight = Projectile::FindFlightOf(d_->GetHandle());
@@ -526,6 +527,15 @@ TEST_F(VariantDArcTest, ALaunchSendsAFreshProjectileFromTheHeldObject) {
     Projectile::StepAll(10.0f);
     EXPECT_EQ(MovingObjects::Count(), 0) << "a landed object leaves the list";
     Entity::Destroy(object);
+
+    // A throw high up leaves no faster upward than the vertical cap.
+    spec.point = Vec4{1, 60, 0, 1};
+    spec.pointParam = 60.0f;
+    ASSERT_TRUE(CharacterVariantD::LaunchThrownObject(d_, spec));
+    flight = Projectile::FindFlightOf(d_->GetHandle());
+    ASSERT_NE(flight, nullptr);
+    EXPECT_FLOAT_EQ(flight->velocity.y, 20.0f);
+    Entity::Destroy(flight->launch.object.Resolve());
     Projectile::ResetForTests();
 }
 

@@ -69,10 +69,19 @@ CameraKindDescriptor g_countingKind{HashName64(std::string_view("CountingCameraK
                                     2,
                                     nullptr,
                                     kCountingTypeHash};
+// Too few bytes of its own to be start parameters: the engine layer's defaults serve.
+CameraKindDescriptor g_shortDataKind{HashName64(std::string_view("ShortDataCameraKind")),
+                                     4,
+                                     &g_kindDefaults,
+                                     0,
+                                     2,
+                                     nullptr,
+                                     kCountingTypeHash};
 CameraKindDescriptor g_classlessKind{
     HashName64(std::string_view("ClasslessCameraKind")), 0, nullptr, 0, 2, nullptr, 0};
-const bool kKindsRegistered =
-    CameraKindRegistry::Register(&g_countingKind) && CameraKindRegistry::Register(&g_classlessKind);
+const bool kKindsRegistered = CameraKindRegistry::Register(&g_countingKind) &&
+                              CameraKindRegistry::Register(&g_classlessKind) &&
+                              CameraKindRegistry::Register(&g_shortDataKind);
 
 bool g_filterAnswer = true;
 bool g_replaceAnswer = true;
@@ -161,13 +170,15 @@ TEST_F(CameraSystemTest, ARequestBuildsActivatesAndEvaluatesACameraOfItsKind) {
     EXPECT_EQ(GetViewCameraState(0)->published, 0);
     EXPECT_EQ(GetViewCameraContext(1)->requestCount, 0);
 
+    Request(1, &g_shortDataKind, target.GetHandle());
     CameraSystem::Step(1, &frame_);
+    EXPECT_EQ(Active(1)->activatedProfile, CameraStartParams::kDefaultProfileKey);
     const CameraSystemCounts counts = CameraSystem::Read();
-    EXPECT_EQ(counts.requests, 1);
-    EXPECT_EQ(counts.blends, 1);
+    EXPECT_EQ(counts.requests, 2);
+    EXPECT_EQ(counts.blends, 2);
     EXPECT_EQ(counts.cuts, 0);
     ASSERT_EQ(counts.classCount, 1);
-    EXPECT_EQ(counts.classes[0].made, 1);
+    EXPECT_EQ(counts.classes[0].made, 2);
     EXPECT_EQ(counts.classes[0].evaluations, 2);
 }
 
@@ -228,17 +239,22 @@ TEST_F(CameraSystemTest, TheDatasRequestsArePushedInTheirFrames) {
     ]})");
     ASSERT_NE(data.Root(), nullptr);
     EXPECT_EQ(CameraSystem::LoadRequests(*data.Root()), 2);
+    WorldEntity character;
+    SetViewCharacter(1, &character);
+    CameraSystem::NameCameraClass(kCountingTypeHash, "counting");
 
     for (int64_t frame = 0; frame < 3; ++frame) CameraSystem::Step(frame, &frame_);
     EXPECT_EQ(Active(1), nullptr);
     CameraSystem::Step(3, &frame_);
-    EXPECT_NE(Active(1), nullptr);
+    ASSERT_NE(Active(1), nullptr);
+    EXPECT_EQ(Active(1)->activatedTarget.Resolve(), &character) << "the view's character, without a target";
     CameraSystem::Step(5, &frame_);
     EXPECT_EQ(CameraSystem::Read().requests, 2);
     EXPECT_EQ(CameraSystem::Read().failed, 1);
-    EXPECT_EQ(CameraSystem::Describe(),
-              "2 requests (0 refused, 1 failed), 1 cuts and 0 transitions; evaluations: 0x7e57ca3e7a000001 2 "
-              "(1 made); 0 effects started");
+    EXPECT_EQ(
+        CameraSystem::Describe(),
+        "2 requests (0 refused, 1 failed), 1 cuts and 0 transitions; evaluations: counting 2 (1 made); 0 "
+        "effects started");
 }
 
 TEST_F(CameraSystemTest, NothingIsSaidOfARunWithoutCamerasOrEffects) {

@@ -104,9 +104,11 @@ TEST(ScriptFrameReads, NavNodesAndDefinitionsResolveByTheirKeys) {
     NavGraph::FileNode(NavGraph::Global(), kNodeKey, &node);
     int definition = 0;
     NameRegistry::Register(kDefinitionKey, &definition);
+    int filedUnderZero = 0;
+    NameRegistry::Register(0, &filedUnderZero);
 
     ScriptCallContext call;
-    const std::vector<uint64_t> values = {kNodeKey, 0x5eed, 0x5eed, kDefinitionKey, 0x5eed};
+    const std::vector<uint64_t> values = {kNodeKey, 0x5eed, 0x5eed, kDefinitionKey, 0x5eed, 0};
     ScriptArgReader reader = OpenOn(&call, values);
     EXPECT_EQ(ScriptArgReader::ReadNavNode(&reader, 0, ScriptArgPeek, ScriptArgReport), &node);
     EXPECT_EQ(reader.cursor, 0) << "a peek stays on the argument";
@@ -118,9 +120,11 @@ TEST(ScriptFrameReads, NavNodesAndDefinitionsResolveByTheirKeys) {
     EXPECT_EQ(call.reports[0].values[0].integer, 3);
     EXPECT_EQ(ScriptArgReader::ReadDefinition(&reader, ScriptArgAdvance), &definition);
     EXPECT_EQ(ScriptArgReader::ReadDefinition(&reader, ScriptArgAdvance), nullptr);
+    EXPECT_EQ(ScriptArgReader::ReadDefinition(&reader, ScriptArgAdvance), nullptr) << "0 names none";
     EXPECT_EQ(ScriptArgReader::ReadDefinition(&reader, ScriptArgAdvance), nullptr) << "past the end";
     EXPECT_EQ(call.reports.size(), 1u) << "a definition read never reports";
 
+    NameRegistry::Unregister(0);
     NameRegistry::Unregister(kDefinitionKey);
     NavGraph::FileNode(NavGraph::Global(), kNodeKey, nullptr);
 }
@@ -154,6 +158,8 @@ TEST(ScriptFrameReads, KeysSelfAndNamedPointsOfTheCall) {
     Transform::InitIdentity(&out);
     EXPECT_EQ(ScriptArgReader::FindNamedPoint(&reader, &out, &object, 0x22), 1);
     EXPECT_EQ(out.position.y, 5.0f);
+    EXPECT_EQ(ScriptArgReader::FindNamedPoint(&reader, &out, &object, 0x11), 0) << "the first point is 0";
+    EXPECT_EQ(out.position.y, 0.0f);
     out.position = Vec4{};
     EXPECT_LT(ScriptArgReader::FindNamedPoint(&reader, &out, &object, 0x33), 0);
     EXPECT_EQ(out.position.y, 0.0f) << "a miss leaves out alone";

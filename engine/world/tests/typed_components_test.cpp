@@ -55,6 +55,9 @@ TEST_F(TypedComponentsTest, AnEntityThatLeftTheWorldCarriesNoneAndANewOneStartsA
         << "a live entity's component stays put";
     EXPECT_EQ(kept->typeHash, kTypeB);
     (void)held;
+
+    Entity::ResetTypedComponents();
+    EXPECT_EQ(Entity::FindComponentOfType(keeper.get(), kTypeB), nullptr) << "a reset drops them all";
 }
 
 TEST_F(TypedComponentsTest, TheIdentityCarriesTheIdThenTheIndexAndASignalIsKept) {

@@ -11,6 +11,7 @@
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "navigation/timed_status.h"
+#include "world/tests/sensed_knowledge.h"
 
 namespace {
 
@@ -21,11 +22,20 @@ public:
     bool MayEngage() const override { return mayEngage; }
     bool StateTestD() const override { return confirmed; }
     bool StateTestG() const override { return anySubject; }
+    bool IsGuarded() const override { return guarded; }
 
     int32_t mode = 0;
     bool mayEngage = false;
     bool confirmed = false;
     bool anySubject = false;
+    bool guarded = false;
+};
+
+// An owner that may or may not engage a guarded subject.
+class GuardingCharacter : public Character {
+public:
+    bool MayEngageGuarded() const override { return mayEngageGuarded; }
+    bool mayEngageGuarded = true;
 };
 
 class EngageTest : public KnowledgeFixture {
@@ -73,6 +83,57 @@ TEST_F(EngageTest, EngagingNeedsAPositionAThreatAndTheModesOwnTest) {
         entry.LastAccepted = Now() - Units(c.newestAge);
         EXPECT_EQ(entry.CanEngage(), c.engage) << c.name;
     }
+}
+
+// A guarded subject is engaged by no pair head and only by an owner that may; a pair head on a
+// status about the subject holds back while its partner has no focus of its own.
+TEST_F(EngageTest, GuardedSubjectsAndAPartnerWithoutFocusHoldBackTheEngagement) {
+    GuardingCharacter owner;
+    owner.clock = &clock_;
+    owner.registryEntry = &group_->post;
+    CharacterVariantA head;
+    head.clock = &clock_;
+    head.registryEntry = &group_->post;
+    const auto engages = [&](Character* by, bool guarded) {
+        ScriptedEntry entry;
+        entry.Initialise(by->GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = subject_.GetHandle();
+        entry.SwitchToLevel(2);
+        entry.SyncRunner();
+        Place(&entry);
+        entry.mode = 2;
+        entry.mayEngage = true;
+        entry.confirmed = true;
+        entry.LastAccepted = Now();
+        entry.guarded = guarded;
+        return entry.CanEngage();
+    };
+    EXPECT_TRUE(engages(&owner, true));
+    owner.mayEngageGuarded = false;
+    EXPECT_FALSE(engages(&owner, true));
+    EXPECT_TRUE(engages(&owner, false));
+    EXPECT_FALSE(engages(&head, true)) << "a pair head never engages a guarded subject";
+    ASSERT_TRUE(engages(&head, false));
+
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    status.current.kind = TimedStatusRecord::kSighting;
+    status.current.stamp = Now();
+    status.linked = subject_.GetHandle();
+    head.timedStatus = &status;
+    Character partner;
+    ListedKnowledge partnerKnowledge;
+    partner.knowledge = &partnerKnowledge;
+    head.partner = partner.GetHandle();
+    EXPECT_FALSE(engages(&head, false)) << "the partner has no secondary entry";
+    KnowledgeEntryBase focus;
+    partnerKnowledge.secondary = &focus;
+    EXPECT_TRUE(engages(&head, false));
+    partnerKnowledge.secondary = nullptr;
+    status.current.stamp = kNeverTime;
+    EXPECT_TRUE(engages(&head, false)) << "the status is not active";
+    head.timedStatus = nullptr;
+    partner.knowledge = nullptr;
 }
 
 // A pair head named by an event with argument 7 is engaged only once its pair is alerted or has
@@ -127,6 +188,15 @@ TEST_F(EngageTest, AMateDoesNotReactToTheSubjectItsPairHeadIsLinkedTo) {
     Start(&entry, 2);
     entry.anySubject = true;
     ASSERT_EQ(entry.ReactionCategory(), 2) << "no pair";
+    // A pair head leads itself, in a pair or not.
+    head.clock = &clock_;
+    ScriptedEntry own;
+    own.Initialise(head.GetHandle(), nullptr, 1);
+    own.Perception.subjectHandle = subject_.GetHandle();
+    own.SwitchToLevel(2);
+    own.SyncRunner();
+    own.anySubject = true;
+    EXPECT_EQ(own.ReactionCategory(), -1);
     CharacterGroupRegistry::JoinGroupLocked(registry, &head, head.scriptId, CharacterGroup::kPairKind,
                                             GroupMember::kHead, 0);
     CharacterGroupRegistry::JoinGroupLocked(registry, &owner_, head.scriptId, CharacterGroup::kPairKind,

@@ -402,6 +402,7 @@ TEST_F(ThreatTest, TheDebugTextGoesToTheCursorAndWithTheMirrorToTheKnowledgeChan
     entry.DebugText(nullptr);  // no cursor: the log still gets the block
     EXPECT_TRUE(capture.Contains("kind 0: unset"));
     EXPECT_TRUE(capture.Contains("may pursue: no"));
+    EXPECT_TRUE(capture.Contains("[ff0000ff] distance counts")) << "mirrored in red";
     bool allOnChannel2 = true;
     for (const LogLine& line : capture.Lines()) allOnChannel2 = allOnChannel2 && line.channel == 2;
     EXPECT_TRUE(allOnChannel2);

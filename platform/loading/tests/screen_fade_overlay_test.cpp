@@ -406,7 +406,12 @@ TEST_F(ProgramCompanionTest, TheCompanionHearsItsAgeAndEndsThenLeavesWithTheOver
 }
 
 TEST_F(ProgramCompanionTest, WithoutAViewSourceNoCompanionIsMadeAndTheFadeStillRuns) {
+    const ScreenFadeCompanion* program = GetProgramScreenFadeCompanion();
+    EXPECT_EQ(program->state(source_.GetHandle()), 0u) << "an entity that is no companion has no state";
     ViewState::SourceHandle()->Clear();
+    EntityHandle made = {};
+    EXPECT_FALSE(program->create(&made));
+    EXPECT_FALSE(made.IsSet());
     ScreenFadeOverlay::SetActiveLocked(overlay_, true);
     EXPECT_FALSE(overlay_->entity.IsLive());
     EXPECT_EQ(overlay_->active, 1);

@@ -11,6 +11,7 @@
 #include "engine/world/world.h"
 #include "navigation/target_slots.h"
 #include "targeting/look/look_point_sources.h"
+#include "targeting/look/look_run_counts.h"
 #include "world/tests/sensed_knowledge.h"
 
 namespace {
@@ -35,6 +36,7 @@ public:
 class LookControllersTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetLookRunTotals();
         owner_.clock = &clock_;
         owner_.transform.position = {1.0f, 0.0f, 2.0f, 1.0f};
         owner_.knowledge = &knowledge_;
@@ -73,11 +75,13 @@ TEST_F(LookControllersTest, TheFixedPointAndTheEntityPointComeFromTheRequestsPar
     SlotController91DA fixed(&point);
     EXPECT_EQ(OutputOf(&fixed).point0, point);
     EXPECT_EQ(OutputOf(&fixed).kind, kOutputValid);
+    EXPECT_EQ(GetLookRunTotals().points[static_cast<int32_t>(LookSource::FixedPoint)], 2u);
 
     WorldEntity target;
     target.transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
     const EntityHandle handle = target.GetHandle();
     SlotController16A9 looking(&handle);
+    EXPECT_EQ(looking.typeHash, SlotController16A9::kTypeHash);
     ASSERT_TRUE(
         Entity::SetNamedPoint(&target, SlotController16A9::kEntityPoint, Vec4{0.0f, 2.5f, 0.0f, 0.0f}));
     EXPECT_EQ(OutputOf(&looking).point0.y, 2.5f);
@@ -90,10 +94,23 @@ TEST_F(LookControllersTest, TheFixedPointAndTheEntityPointComeFromTheRequestsPar
     EXPECT_EQ(OutputOf(&nobody).kind, kOutputNone);
 }
 
+TEST_F(LookControllersTest, ControllersWithParametersKeepTheTypeTheyAreRegisteredUnder) {
+    const GameTime interval = 0;
+    SlotController91DA fixed(nullptr);
+    SlotControllerCAB5 glance(&interval);
+    SlotControllerF510 random(&interval);
+    const SlotController* controllers[] = {&fixed, &glance, &random};
+    const uint64_t types[] = {SlotController91DA::kTypeHash, SlotControllerCAB5::kTypeHash,
+                              SlotControllerF510::kTypeHash};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(controllers[i]->typeHash, types[i]);
+}
+
 TEST_F(LookControllersTest, EyeControllersLookAtThePlayersEyesOrAheadOfTheOwnersOwn) {
     SlotController3D73 atPlayer;
     Enter(&atPlayer);
     EXPECT_EQ(OutputOf(&atPlayer).kind, kOutputNone) << "no player";
+    EXPECT_EQ(GetLookRunTotals().points[static_cast<int32_t>(LookSource::PlayerEyes)], 0u)
+        << "nothing counted";
     Character player;
     player.transform.position = {7.0f, 0.0f, 0.0f, 1.0f};
     SetPlayerCharacter(&player);
@@ -101,8 +118,10 @@ TEST_F(LookControllersTest, EyeControllersLookAtThePlayersEyesOrAheadOfTheOwners
     player.GetEyeTransform(&eyes);
     EXPECT_EQ(OutputOf(&atPlayer).point0, eyes.position);
     EXPECT_EQ(OutputOf(&atPlayer).kind, kOutputValid);
+    EXPECT_EQ(GetLookRunTotals().points[static_cast<int32_t>(LookSource::PlayerEyes)], 2u);
 
     SlotController6D0B ahead;
+    EXPECT_EQ(OutputOf(&ahead).kind, kOutputNone) << "no owner";
     Enter(&ahead);
     owner_.GetEyeTransform(&eyes);
     const ControllerOutput out = OutputOf(&ahead);
@@ -129,10 +148,14 @@ TEST_F(LookControllersTest, TheDistinguishedCharacterIsGatheredFirstAndTheOthers
     EXPECT_EQ(GatherLookCandidates(&owner_, entries, weights, 4), 3)
         << "unflagged: the player is one of many";
     owner_.flags |= Character::kClassFlag;
+    for (int i = 0; i < 4; ++i) {
+        entries[i] = nullptr;
+        weights[i] = -1.0f;
+    }
     ASSERT_EQ(GatherLookCandidates(&owner_, entries, weights, 4), 4);
     EXPECT_EQ(entries[0], &aboutPlayer);
     EXPECT_FLOAT_EQ(weights[0], 1.0f);
-    EXPECT_FLOAT_EQ(weights[1], 1.0f / 3.0f);
+    for (int i = 1; i < 4; ++i) EXPECT_FLOAT_EQ(weights[i], 1.0f / 3.0f) << i;
     EXPECT_EQ(GatherLookCandidates(&owner_, entries, weights, 0), 0);
 }
 
@@ -157,11 +180,16 @@ TEST_F(LookControllersTest, AGlancePicksByWeightAndPicksAgainAtOnceWhenItsPickIs
 
     Knows(&aboutB, &b, 6.0f);
     SeedRandom(3);
-    clock_.now += Units(10);
+    const GameTime pickedAt = glance.lastPick;
+    clock_.now = pickedAt + interval - 1;
     glance.Update();
-    EXPECT_NE(glance.lastPick, clock_.now) << "within the interval the pick stands";
+    EXPECT_EQ(glance.lastPick, pickedAt) << "within the interval the pick stands";
+    clock_.now = pickedAt + interval;
+    glance.Update();
+    EXPECT_EQ(glance.lastPick, clock_.now) << "at the interval it is drawn again";
     // A pick past the end of a shorter list is gone: the next update picks again at once.
-    glance.pickIndex = 5;
+    clock_.now += 1;
+    glance.pickIndex = 2;
     glance.Update();
     EXPECT_EQ(glance.lastPick, clock_.now);
     EXPECT_LT(glance.pickIndex, 2);
@@ -176,6 +204,24 @@ TEST_F(LookControllersTest, AGlancePicksByWeightAndPicksAgainAtOnceWhenItsPickIs
     EXPECT_GT(picked[1], 50);
 }
 
+// A flagged owner glances at the player's eyes; any other owner at what its entry knows.
+TEST_F(LookControllersTest, OnlyAFlaggedOwnerGlancesAtThePlayersEyes) {
+    Character player;
+    player.transform.position = {0.0f, 0.0f, 9.0f, 1.0f};
+    SetPlayerCharacter(&player);
+    GlanceEntry aboutPlayer;
+    Knows(&aboutPlayer, &player, 3.0f);
+    SlotControllerCAB5 glance(nullptr);
+    Enter(&glance);
+    glance.Update();
+    EXPECT_EQ(OutputOf(&glance).point0, aboutPlayer.at);
+    owner_.flags |= Character::kClassFlag;
+    glance.Update();
+    Transform eyes;
+    player.GetEyeTransform(&eyes);
+    EXPECT_EQ(OutputOf(&glance).point0, eyes.position);
+}
+
 TEST_F(LookControllersTest, ARandomGlanceAheadTurnsWithTheOwnerAndGoesStaleAfterItsInterval) {
     const GameTime interval = Units(10);
     SlotControllerF510 glance(&interval);
@@ -186,7 +232,7 @@ TEST_F(LookControllersTest, ARandomGlanceAheadTurnsWithTheOwnerAndGoesStaleAfter
     ControllerOutput out = OutputOf(&glance);
     ASSERT_EQ(out.kind, kOutputValid);
     const Vec4 local = out.point0 - owner_.transform.position;
-    EXPECT_GT(local.z, 0.0f) << "ahead";
+    EXPECT_NEAR(local.z, 4.0f, 1e-4f) << "ahead, in the owner's own frame";
     EXPECT_GE(local.y, 1.0f);
     EXPECT_LE(std::fabs(local.x), 2.0f);
     // Half a turn about the up axis: the same local point now lies behind the old place.
@@ -199,6 +245,10 @@ TEST_F(LookControllersTest, ARandomGlanceAheadTurnsWithTheOwnerAndGoesStaleAfter
     EXPECT_FALSE(OutputOf(&glance).point0 == out.point0) << "redrawn once the interval passed";
     clock_.now += interval + 1;
     EXPECT_EQ(OutputOf(&glance).kind, kOutputNone) << "stale";
+
+    SlotControllerF510 ownerless(&interval);
+    ownerless.Update();
+    EXPECT_EQ(OutputOf(&ownerless).kind, kOutputNone);
 
     const GameTime every = 0;
     SlotControllerF510 restless(&every);
@@ -215,16 +265,22 @@ TEST_F(LookControllersTest, RequestDrivenControllersShareTheRequestAndTheOwnSett
     owner_.targetSlots = &slots;
     SlotControllerA1B0 plain;
     SlotController9374 own;
+    owner_.targetRequest.settingsKey = 5;
     Enter(&plain);
+    EXPECT_EQ(owner_.targetRequest.settingsKey, 0u) << "the plain controller runs the default settings";
     EXPECT_EQ(owner_.targetRequest.userCount, 1);
     EXPECT_GE(TargetSlots::Find(&slots, TargetRequest::kInterestSlotKey), 0)
         << "registered by the first user";
     Enter(&own);
     EXPECT_EQ(owner_.targetRequest.settingsKey, SlotController9374::kSettingsKey);
+    EXPECT_EQ(GetLookRunTotals().requestUsers, 2u);
     own.Exit();
     EXPECT_EQ(owner_.targetRequest.settingsKey, 0u) << "also while the other is still active";
     EXPECT_GE(TargetSlots::Find(&slots, TargetRequest::kInterestSlotKey), 0);
     plain.Exit();
+    EXPECT_EQ(owner_.targetRequest.userCount, 0);
+    SlotController9374 neverEntered;
+    neverEntered.Exit();  // no owner: nothing to release
     EXPECT_EQ(owner_.targetRequest.userCount, 0);
     EXPECT_LT(TargetSlots::Find(&slots, TargetRequest::kInterestSlotKey), 0);
 

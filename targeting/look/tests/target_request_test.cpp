@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 #include "engine/actors/sight_world.h"
 #include "engine/players/player_record.h"
 #include "engine/world/messages.h"
@@ -228,6 +229,58 @@ TEST_F(TargetRequestTest, UsersHoldTheInterestSlotWhileAnyIsActive) {
     TargetRequest::ReleaseUser(&request_, &character_);
     EXPECT_EQ(TargetSlots::Find(&slots, TargetRequest::kInterestSlotKey), -1);
     character_.targetSlots = nullptr;
+}
+
+// A passenger beside the player's character in a carrier looks out ahead and to one side of its
+// seat, the other side with the side coin set; anyone else looks at the player's focus point.
+TEST_F(TargetRequestTest, APassengerBesideThePlayersCharacterLooksOutOfTheCarrier) {
+    CharacterVariantB carrier;
+    Character driver;
+    driver.scriptId = 12;
+    WorldEntity player;
+    PlayerRecord record;
+    record.focusPoints[0] = Vec4{4.0f, 5.0f, 6.0f, 1.0f};
+    record.entityId = driver.scriptId;
+    player.attachedState = &record;
+    SetPlayerCharacter(&player);
+    carrier.occupantSlots[0] = driver.GetHandle();
+    carrier.occupantSlots[1] = character_.GetHandle();
+    character_.hostHandle = carrier.GetHandle();
+    character_.transform.position = {2.0f, 0.0f, 3.0f, 1.0f};
+    TargetRequest::SetToDistinguishedCharacter(&request_, &character_, &duration_, 1, &limits_, 0);
+
+    TargetOutput out;
+    TargetRequest::Resolve(&request_, &out, &character_);
+    ASSERT_EQ(out.status, TargetOutput::kValid);
+    Transform eye;
+    character_.GetEyeTransform(&eye);
+    // Facing down the forward axis: ahead and turned toward one side, below eye height.
+    EXPECT_GT(out.first.z, eye.position.z);
+    EXPECT_NE(out.first.x, eye.position.x);
+    EXPECT_LT(out.first.y, eye.position.y);
+    EXPECT_EQ(out.second, out.first);
+    const float oneSide = out.first.x - eye.position.x;
+    EXPECT_GT(oneSide, 0.0f) << "without the coin it turns toward the first axis";
+    request_.flags |= TargetRequest::kSideCoin;
+    TargetRequest::Resolve(&request_, &out, &character_);
+    EXPECT_FLOAT_EQ(out.first.x - eye.position.x, -oneSide) << "the coin turns it to the other side";
+
+    struct Case {
+        const char* what;
+        int32_t seat;
+        uint64_t playerId;
+    };
+    const Case others[] = {{"in the first seat", 0, 12}, {"beside someone other than the player", 1, 13}};
+    for (const Case& c : others) {
+        carrier.occupantSlots[0] = c.seat == 0 ? character_.GetHandle() : driver.GetHandle();
+        carrier.occupantSlots[1] = c.seat == 0 ? driver.GetHandle() : character_.GetHandle();
+        record.entityId = c.playerId;
+        EXPECT_EQ(TargetRequest::Resolve(&request_, &out, &character_)->first, record.focusPoints[0])
+            << c.what;
+    }
+    character_.hostHandle = EntityHandle{};
+    player.attachedState = nullptr;
+    SetPlayerCharacter(nullptr);
 }
 
 }  // namespace
