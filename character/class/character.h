@@ -45,6 +45,7 @@
 #include "engine/navigation/point_projection.h"
 #include "engine/navigation/query_filter.h"
 #include "engine/navigation/travel_path.h"
+#include "engine/players/slot_entry_records.h"
 #include "engine/render/presentation_object.h"
 #include "engine/script/script_wait_link.h"
 #include "engine/spatial/area_volume.h"
@@ -3106,6 +3107,9 @@ public:
     uint64_t slotRecordKey = 0;
     uint8_t slotRecordFlag = 0;
     uint64_t slotRecordItem = 0;  // the item the records were bound for (0: none)
+    // Not the tick-profile slot records above: per slot definition, which of its slots hold an
+    // entry, as the engine asks of the player character.
+    SlotRecordSet slotEntryRecords = {};
     static SpawnResult* BindSlotRecords(SpawnResult* out, Character* character, uint64_t key, uint64_t item);
     virtual void BindSlotRecordsOrFallback(SpawnResult* out, int32_t flag);
     // The state export: the base names the entity in the target; a class adds its own records.

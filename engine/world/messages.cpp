@@ -22,12 +22,19 @@ void StoreBlock(TypedValue* value, void* block) {
     value->tag = ValueTag::OwnedBlock;
 }
 
+// A lent record's value marks the payload byte after the pointer; the record is not its own.
+constexpr size_t kLentMark = sizeof(void*);
+
+bool IsLent(const TypedValue* value) {
+    return value->tag == ValueTag::Owned && value->payload[kLentMark] != 0;
+}
+
 void ReleaseOwned(TypedValue* value) {
     if (value->tag == ValueTag::OwnedBlock) {
         MemFreeTagged(value->GetPointer(), TypedValue::kOwnedBlockSize, &kOwnedBlockTag);
         return;
     }
-    if (value->tag != ValueTag::Owned) return;
+    if (value->tag != ValueTag::Owned || IsLent(value)) return;
     if (auto* record = static_cast<OwnedRecord*>(value->GetPointer())) record->Release();
 }
 
@@ -97,6 +104,14 @@ void TypedValue::Assign(TypedValue* value, const OwnedRecord* record) {
     OwnedRecord* copy = record != nullptr ? record->Clone() : nullptr;
     if (copy == nullptr) return;
     std::memcpy(value->payload, &copy, sizeof(copy));
+    value->tag = ValueTag::Owned;
+}
+
+void TypedValue::Lend(TypedValue* value, OwnedRecord* record) {
+    value->Reset();
+    if (record == nullptr) return;
+    std::memcpy(value->payload, &record, sizeof(record));
+    value->payload[kLentMark] = 1;
     value->tag = ValueTag::Owned;
 }
 

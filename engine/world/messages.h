@@ -71,6 +71,10 @@ struct TypedValue {
 
     // Stores a clone of the record (tag 24); an empty value when cloning failed.
     static void Assign(TypedValue* value, const OwnedRecord* record);
+    // Stores the record itself under tag 24 without owning it, for a delivery that ends before
+    // the record does and whose handlers write into it. A copy of the value owns a clone, since
+    // a copy may outlive the record.
+    static void Lend(TypedValue* value, OwnedRecord* record);
     // Stores raw payload bytes (at most 12) under a tag.
     static void Assign(TypedValue* value, const void* bytes, size_t size, int32_t tag);
 

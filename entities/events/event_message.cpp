@@ -136,13 +136,13 @@ void PostEventMessage(const EventMessageBase* record, const WorldEntity* recipie
                       first);
 }
 
-uint8_t SendEventMessage(const EventMessageBase* record, WorldEntity* recipient) {
+uint8_t SendEventMessage(EventMessageBase* record, WorldEntity* recipient) {
     NamedMessage message;
     message.id = kEventMessageId;
     message.sender = SenderOf(record);
-    TypedValue first;
-    TypedValue::Assign(&first, record);
-    message.AddArg(first);
+    // The one argument of an empty message: appended in place, since a copy would clone it.
+    TypedValue::Lend(&message.args[0], record);
+    message.argCount = 1;
     DeliverNamedMessage(recipient, &message);
     return message.result.LowByte();
 }

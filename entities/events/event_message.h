@@ -166,7 +166,8 @@ public:
 // Queues message kEventMessageId with a clone of the record to the recipient (null: the
 // empty handle). The caller may destroy its record as soon as this returns.
 void PostEventMessage(const EventMessageBase* record, const WorldEntity* recipient);
-// Delivers the same message at once; returns the low byte of the handler's answer.
-uint8_t SendEventMessage(const EventMessageBase* record, WorldEntity* recipient);
+// Delivers the same message at once with the record itself, so what the recipient's handlers
+// write into it is the caller's to read; returns the low byte of the handler's answer.
+uint8_t SendEventMessage(EventMessageBase* record, WorldEntity* recipient);
 // The event record a message carries as its first argument, or null.
 EventMessage* GetFirstListItem(const NamedMessage* message);

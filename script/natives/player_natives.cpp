@@ -2,12 +2,16 @@
 // its player systems. Without that character, or a system it lacks, each does nothing and
 // answers 0.
 
+#include "script/natives/player_natives.h"
+
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "character/class/character.h"
 #include "character/class/player_systems.h"
 #include "engine/core/log.h"
+#include "engine/players/slot_entry_records.h"
 #include "engine/render/camera_view.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_lookups.h"
@@ -465,3 +469,48 @@ const ScriptNativeRegistration kPlayerNatives[] = {
 };
 
 }  // namespace
+
+namespace {
+
+constexpr uint32_t kAllSlots = 0xffffffff;
+constexpr uint32_t kRecordSlots = 0x7fff;  // a record holds at most 15 entries
+
+bool AnyPresentInMask(const SlotEntryRecord& record, uint32_t mask) {
+    for (int32_t i = 0; i < record.count && i < SlotEntryRecord::kMaxEntries; ++i) {
+        const SlotEntry& entry = record.entries[i];
+        if (entry.present != 0 && (mask & (1u << (entry.slotIndex % 32))) != 0) return true;
+    }
+    return false;
+}
+
+bool AllPresentCoverMask(const SlotEntryRecord& record, uint32_t mask) {
+    uint32_t used = 0;
+    for (int32_t i = 0; i < record.count && i < SlotEntryRecord::kMaxEntries; ++i) {
+        const SlotEntry& entry = record.entries[i];
+        if (entry.present == 0) return false;
+        used |= 1u << (entry.slotIndex % 32);
+    }
+    return (mask & used) == mask;
+}
+
+}  // namespace
+
+bool PlayerHasSlotEntries(const SlotCarrier* object, uint32_t mask, bool all) {
+    Character* p = Player();
+    if (object == nullptr || p == nullptr) return false;
+    const SlotDefinition* definition = ResolveSlotDefinition(object);
+    if (definition == nullptr) {
+        LogError("the object has no slot definition");
+        return false;
+    }
+    const SlotEntryRecord* record = SlotRecordSet::Find(&p->slotEntryRecords, definition, 0);
+    if (record == nullptr) return false;
+    if (std::popcount(definition->slotMask) == 0 || std::popcount(mask) == 0) return false;
+    const uint32_t slots = mask == kAllSlots ? kRecordSlots : mask;
+    return all ? AllPresentCoverMask(*record, slots) : AnyPresentInMask(*record, slots);
+}
+
+namespace {
+[[maybe_unused]] const bool g_playerSlotEntriesAnswered =
+    (SetPlayerSlotEntriesQuery(&PlayerHasSlotEntries), true);
+}

@@ -292,15 +292,38 @@ TEST_F(EventMessageTest, StaleOrMissingSourceFallsBackToTheSystemEntity) {
     EXPECT_EQ(heard, 1);
 }
 
-TEST_F(EventMessageTest, SendDeliversAtOnceAndAnswersTheResultsLowByte) {
+TEST_F(EventMessageTest, SendHandsOverTheRecordItselfAndAnswersTheResultsLowByte) {
     auto recipient = std::make_unique<Receiver>();
     EventMessage record(0);
     record.strength = 3.0f;
     EXPECT_EQ(SendEventMessage(&record, recipient.get()), 0xa5);
     ASSERT_EQ(recipient->messages, 1);
     EXPECT_EQ(recipient->received->strength, 3.0f);
-    EXPECT_EQ(record.strength, 3.0f) << "the handler changed the message's own copy";
+    EXPECT_EQ(record.strength, 6.0f) << "the handler wrote into the caller's record";
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
+
+    // Nothing is cloned on the way, so the record arrives even when no memory is left.
+    NoMemory none;
+    HeapScope::Push(&none);
+    SendEventMessage(&record, recipient.get());
+    HeapScope::Pop();
+    EXPECT_EQ(recipient->messages, 2);
+    EXPECT_EQ(record.strength, 12.0f);
+}
+
+TEST_F(EventMessageTest, ALentRecordIsNeverReleasedAndACopyOfItOwnsAClone) {
+    EventMessage record(0);
+    record.strength = 5.0f;
+    {
+        TypedValue lent;
+        TypedValue::Lend(&lent, &record);
+        EXPECT_EQ(lent.GetRecord(), static_cast<OwnedRecord*>(&record));
+        const TypedValue copy(lent);  // a forwarded or posted copy may outlive the record
+        ASSERT_NE(copy.GetRecord(), nullptr);
+        EXPECT_NE(copy.GetRecord(), static_cast<OwnedRecord*>(&record));
+        EXPECT_EQ(static_cast<EventMessage*>(static_cast<OwnedRecord*>(copy.GetRecord()))->strength, 5.0f);
+    }
+    EXPECT_EQ(record.strength, 5.0f);  // the lent value left the record alone
 }
 
 TEST_F(EventMessageTest, FirstListItemIsNullWithoutAnOwnedEventRecord) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -7,10 +8,13 @@
 
 #include "character/class/character.h"
 #include "character/class/player_systems.h"
+#include "engine/core/log.h"
+#include "engine/players/slot_entry_records.h"
 #include "engine/render/camera_view.h"
 #include "engine/script/script_harness.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "script/natives/player_natives.h"
 
 namespace {
 
@@ -231,3 +235,83 @@ TEST_F(PlayerNatives, TheSecondHandleNamesItsEntityOrNothing) {
 }
 
 }  // namespace
+
+struct SlotEntriesRow {
+    const char* name;
+    std::vector<SlotEntry> entries;
+    uint32_t mask;
+    bool all;
+    bool expected;
+};
+
+TEST_F(PlayerNatives, TheEngineAsksWhichSlotsOfTheDefinitionHoldEntries) {
+    const SlotDefinition definition{0xd1, 0x00ff};
+    const SlotCarrier object{&definition};
+    const std::vector<SlotEntriesRow> rows = {
+        {"a present entry in the mask", {{3, 0}, {5, 1}}, 1u << 5, false, true},
+        {"only missing entries in the mask", {{3, 0}, {5, 1}}, 1u << 3, false, false},
+        {"every slot of the mask present", {{1, 1}, {2, 1}, {4, 1}}, 0x6, true, true},
+        {"a partial match is not all", {{1, 1}, {2, 1}}, 0x7, true, false},
+        {"one missing entry fails all", {{1, 1}, {2, 0}}, 0x2, true, false},
+        {"an entry count of 0 is never all", {}, 0x1, true, false},
+        {"an empty mask", {{0, 1}}, 0, false, false},
+        {"an empty mask asks nothing, even of all", {{0, 1}}, 0, true, false},
+        {"-1 reaches the 15 low slots", {{14, 1}}, 0xffffffff, false, true},
+        {"-1 stops at slot 15", {{15, 1}, {16, 1}}, 0xffffffff, false, false},
+        {"-1 with all wants the 15 low slots", {{0, 1}, {1, 1}}, 0xffffffff, true, false},
+        {"an index past 31 wraps", {{33, 1}}, 1u << 1, false, true},
+    };
+    for (const SlotEntriesRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        player_->slotEntryRecords = {};
+        player_->slotEntryRecords.count = 2;
+        player_->slotEntryRecords.records[0].definition = nullptr;  // another definition's record
+        player_->slotEntryRecords.records[0].count = 1;
+        player_->slotEntryRecords.records[0].entries[0] = {3, 1};
+        SlotEntryRecord& record = player_->slotEntryRecords.records[1];
+        record.definition = &definition;
+        record.count = static_cast<uint8_t>(row.entries.size());
+        std::copy(row.entries.begin(), row.entries.end(), record.entries);
+        EXPECT_EQ(AskPlayerHasSlotEntries(&object, row.mask, row.all), row.expected);
+    }
+}
+
+TEST_F(PlayerNatives, TheFifteenLowSlotsAllPresentAnswerMaskMinusOne) {
+    const SlotDefinition definition{0xd2, 0x0001};
+    const SlotCarrier object{&definition};
+    SlotEntryRecord& record = player_->slotEntryRecords.records[0];
+    player_->slotEntryRecords.count = 1;
+    record.definition = &definition;
+    record.count = SlotEntryRecord::kMaxEntries;
+    for (uint8_t i = 0; i < SlotEntryRecord::kMaxEntries; ++i) record.entries[i] = {i, 1};
+    EXPECT_TRUE(PlayerHasSlotEntries(&object, 0xffffffff, true));
+    record.entries[14].present = 0;
+    EXPECT_FALSE(PlayerHasSlotEntries(&object, 0xffffffff, true));
+}
+
+TEST_F(PlayerNatives, SlotEntriesNeedTheObjectThePlayerTheDefinitionAndItsRecord) {
+    const SlotDefinition definition{0xd3, 0x0004};
+    const SlotDefinition emptyDefinition{0xd4, 0};
+    const SlotCarrier object{&definition};
+    const SlotCarrier emptyObject{&emptyDefinition};
+    player_->slotEntryRecords.count = 2;
+    player_->slotEntryRecords.records[0] = {&emptyDefinition, {{2, 1}}, 1};
+    player_->slotEntryRecords.records[1] = {&definition, {{2, 1}}, 1};
+    EXPECT_TRUE(PlayerHasSlotEntries(&object, 0x4, false));
+    EXPECT_FALSE(PlayerHasSlotEntries(&emptyObject, 0x4, false));  // a definition without slots
+    EXPECT_FALSE(PlayerHasSlotEntries(nullptr, 0x4, false));
+
+    const SlotCarrier undefined{nullptr};
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(PlayerHasSlotEntries(&undefined, 0x4, false));
+        EXPECT_TRUE(log.Contains("error: the object has no slot definition"));
+    }
+
+    player_->slotEntryRecords.count = 1;  // the definition's record is no longer kept
+    EXPECT_FALSE(PlayerHasSlotEntries(&object, 0x4, false));
+
+    player_->slotEntryRecords.count = 2;
+    SetPlayerCharacter(nullptr);
+    EXPECT_FALSE(PlayerHasSlotEntries(&object, 0x4, false));
+}
