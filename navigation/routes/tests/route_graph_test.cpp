@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <vector>
 
@@ -244,6 +246,8 @@ TEST(RoutePlacement, AWalkFollowsTheFacingRouteAndCarriesOnAtItsEndJoin) {
         {"along the first route", joined.get(), At(P(0.5f, 0, 0)), 5.0f, 0, P(0, 0, 5)},
         {"past its end onto the joined route", joined.get(), At(P(0.5f, 0, 0)), 15.0f, 2, P(0, 0, 15.5f)},
         {"no join: the end of the route", alone.get(), At(P(0.5f, 0, 0)), 15.0f, 0, P(0, 0, 10)},
+        {"from midway, only the rest of the route counts", joined.get(), At(P(0.5f, 0, 8)), 5.0f, 2,
+         P(0, 0, 13.5f)},
         {"facing back picks the reversed twin", joined.get(), At(P(0, 0, 8), back), 3.0f, 1, P(0, 0, 5)},
         {"no distance: only the handle", joined.get(), At(P(0, 0, 8), back), 0.0f, 1, P(0, 0, 0)},
     };
@@ -266,6 +270,9 @@ TEST(RoutePlacement, AWalkFollowsTheFacingRouteAndCarriesOnAtItsEndJoin) {
     const Transform behind = At(P(0, 0, 8), back);
     joined->PlaceAlong(&out, &behind, 3.0f, &handle, RouteHandle::Null());
     EXPECT_NEAR(Transform::Forward(&out).z, -1.0f, 1e-4f);
+    const Transform across = At(P(0.5f, 0, 2), Quat{0.0f, 0.7071068f, 0.0f, 0.7071068f});  // faces +x
+    alone->PlaceAlong(&out, &across, 1.0f, &handle, RouteHandle::Null());
+    EXPECT_NEAR(std::fabs(Transform::Forward(&out).z), 1.0f, 1e-4f) << "along the route, not across it";
 }
 
 TEST(RoutePlacement, ThePreferredRouteOutweighsAShortDistanceAndNoUsableRouteLeavesTheHandle) {
