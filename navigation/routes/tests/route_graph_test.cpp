@@ -303,3 +303,19 @@ TEST(RoutePlacement, ThePreferredRouteOutweighsAShortDistanceAndNoUsableRouteLea
     EXPECT_EQ(out.position.x, 0.0f);
     EXPECT_EQ(out.position.z, 0.0f);
 }
+
+TEST(RoutePlacement, PastTheEndOfARouteTheWalkTakesItsLatestBranch) {
+    // Route 0/1 along +z to z = 20; branches 2/3 and 4/5 start on it at z = 5 and z = 15.
+    TestRoutes routes;
+    const RouteCarrier* road = routes.Add({P(0, 0, 0), P(0, 0, 20)});
+    const RouteCarrier* early = routes.Add({P(0.5f, 0, 5), P(10.5f, 0, 15)});
+    const RouteCarrier* late = routes.Add({P(0.5f, 0, 15), P(10.5f, 0, 25)});
+    auto graph = std::make_unique<RouteGraph>();
+    graph->Build(kNetwork, routes.AddNetwork(kNetwork, {{road}, {early}, {late}}));
+    const Transform source = At(P(0, 0, 0));
+    Transform out;
+    RouteHandle handle;
+    graph->PlaceAlong(&out, &source, 25.0f, &handle, RouteHandle::Null());
+    EXPECT_EQ(handle.index, 4);
+    EXPECT_NEAR(out.position.z, 15.0f + 5.0f * 0.7071068f, 1e-3f);
+}
