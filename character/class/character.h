@@ -5562,6 +5562,9 @@ public:
         (void)capacity;
         return count;
     }
+    // The approach pose a knowledge record gives: its known transform; false while it knows no
+    // place.
+    virtual bool QueryApproachPose(const KnowledgeEntryBase* record, Transform* pose) const;
     // ---- end h84h ----
 };
 

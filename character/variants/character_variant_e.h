@@ -734,9 +734,7 @@ public:
     static constexpr uint32_t kPlayerDrivenFlags = 0x30;
     bool AcceptsRequest(const CharacterRequest& request) const override;
     virtual bool CanApproachTarget(bool ignoreMinimum);
-    // The approach pose from a record (its known transform; false while it knows no place),
-    // and the point the character walks up to (the primary record's position; zero without).
-    virtual bool QueryApproachPose(const KnowledgeEntryBase* record, Transform* pose) const;
+    // The point the character walks up to (the primary record's position; zero without).
     virtual Vec4* GetApproachTargetPoint(Vec4* out) const;
     bool CheckReadiness() override;
     static constexpr uint64_t kReadinessTag = 0xd049237343c44e47;

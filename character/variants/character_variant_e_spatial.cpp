@@ -340,14 +340,6 @@ bool CharacterVariantE::CanApproachTarget(bool ignoreMinimum) {
     return ComputeNavTargetPoint(this, nullptr, &target, NavTargetParams{}, &aimed);
 }
 
-bool CharacterVariantE::QueryApproachPose(const KnowledgeEntryBase* record, Transform* pose) const {
-    if (record == nullptr || !record->HasPosition()) return false;
-    HandleAndTransform known;
-    HandleAndTransform::Init(&known);
-    *pose = record->GetPosition(&known)->transform;
-    return true;
-}
-
 Vec4* CharacterVariantE::GetApproachTargetPoint(Vec4* out) const {
     *out = Vec4{};
     const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(this);

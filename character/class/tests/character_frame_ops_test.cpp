@@ -126,9 +126,15 @@ TEST_F(FrameOpsTest, ARandomSignalAtAMissingPointKeepsItsDueTime) {
 
     c_.points = {0x48372f989dc9d75a, 0x6f90ea24cba33952, 0x248a136f41cc0c60, 0x52055f4aafe4ebbc,
                  0xd41ed9b92cd54446, 0xf405cba8ad93246a, 0xc0ad9fa5eb7b4b0c};
+    settings_.randomRanges[0] = 6.0f;
+    settings_.randomRanges[1] = 7.0f;
+    settings_.randomRanges[2] = 8.0f;
     Character::EmitRandomPointSignal(&c_);
     WorldSignalRecord signal;
     ASSERT_TRUE(SignalBoard::Get(0, &signal, nullptr));
+    EXPECT_EQ(signal.range, 6.0f);
+    EXPECT_EQ(signal.second, 7.0f);
+    EXPECT_EQ(signal.third, 8.0f);
     EXPECT_LE(signal.kind, 0);
     EXPECT_GE(signal.kind, -6);
     EXPECT_GE(c_.randomSignalDue, clock_.now + SecondsToTime(2.0));
@@ -153,6 +159,11 @@ TEST_F(FrameOpsTest, TheExternalValueRisesToItsFloorAndMarksThePeak) {
     Character::SmoothExternalValue(&c_);
     EXPECT_LT(c_.externalValueSmoothed, 0.1f);
     EXPECT_NE(c_.externalPeakStamp, clock_.now);
+
+    c_.externalLevel = 0.5f;  // at the threshold: no floor
+    c_.externalValueSmoothed = 0.2f;
+    Character::SmoothExternalValue(&c_);
+    EXPECT_FLOAT_EQ(c_.externalValueSmoothed, 0.5f * 0.1f + 0.2f * 0.9f);
 }
 
 // A blocked character takes entry 11 of its list as the request target only in behaviour mode
@@ -238,6 +249,20 @@ TEST_F(FrameOpsTest, TheRequestTargetEntryIsMovedShortOfItsEndWhenItAsks) {
     }
     current.type = kept;
     c_.lookAheadPoints = nullptr;
+}
+
+// While the character may act, the driver gets the kept point and flag again.
+TEST_F(FrameOpsTest, AnUnblockedCharacterHandsItsDriverTheKeptRequestTarget) {
+    Character::RequestDriver driver{};
+    c_.driver = &driver;
+    c_.requestTarget = {1.0f, 2.0f, 3.0f, 1.0f};
+    for (const bool kept : {false, true}) {
+        c_.awarenessFlags = kept ? Character::kRequestTargetFlag : 0;
+        Character::UpdateRequestTarget(&c_);
+        EXPECT_EQ(driver.targetFlag, kept ? 1 : 0) << kept;
+        EXPECT_EQ(driver.targetPoint, (Vec4{1.0f, 2.0f, 3.0f, 1.0f})) << kept;
+        EXPECT_EQ((c_.awarenessFlags & Character::kRequestTargetFlag) != 0, kept) << kept;
+    }
 }
 
 TEST_F(FrameOpsTest, WithoutADriverOnlyTheRequestFlagIsCleared) {

@@ -69,8 +69,10 @@ TEST(NavigationFlags, TheTargetProbeTestsTheTurnedOffsetOfTheTargetOrOfTheCharac
         c.transform.rotation = k.rotation;
         c.referenceOffset = k.referenceOffset;
         c.target = k.withTarget ? &target : nullptr;
+        const uint8_t others = static_cast<uint8_t>(~Character::kNavProbeOk);
+        c.updateFlagsB = static_cast<uint8_t>(others & 0x42);
         Character::UpdateTargetNavFlag(&c);
-        EXPECT_EQ((c.updateFlagsB & Character::kNavProbeOk) != 0, k.onNav) << k.what;
+        EXPECT_EQ(c.updateFlagsB, (others & 0x42) | (k.onNav ? Character::kNavProbeOk : 0)) << k.what;
     }
     NavigationService::Reset();
 }

@@ -512,7 +512,7 @@ TEST_F(SessionEvents, TheSpawnersReportLocatesTheHitAndReadsTheResponseStamp) {
     ViewGrid grid;  // at the origin, looking along +z
     grid.width = 100.0f;
     grid.height = 50.0f;
-    auto report = [&](float amount, int32_t locations) {
+    auto report = [&](float amount, int32_t locations, uint8_t flagsA = 0) {
         EntitySpawner::Reset();
         c_.vitals.points = 100;
         EventMessage e(0);
@@ -521,6 +521,7 @@ TEST_F(SessionEvents, TheSpawnersReportLocatesTheHitAndReadsTheResponseStamp) {
         e.hit.pointCount = locations;
         e.hit.points[0].position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
         e.flags2 = 0x10;
+        e.flagsA = flagsA;
         NamedMessage m;
         m.id = kEventMessageId;
         TypedValue::Assign(&m.args[0], &e);
@@ -548,6 +549,11 @@ TEST_F(SessionEvents, TheSpawnersReportLocatesTheHitAndReadsTheResponseStamp) {
     EXPECT_EQ(report(3.0f, 1).responded, 1);
     c_.lastHitStamp = c_.lastResponseStamp = kNeverTime;
     EXPECT_EQ(report(3.0f, 1).responded, 0);
+    // A hit that asks the response set is answered by a recent change of response alone.
+    EXPECT_EQ(report(3.0f, 1, 0x08).responded, 0);
+    c_.responseChangeStamp = clock_.now;
+    EXPECT_EQ(report(3.0f, 1, 0x08).responded, 1);
+    c_.responseChangeStamp = kNeverTime;
     g_carrier = nullptr;
     c_.reportHits = 0;
     EntitySpawner::Reset();
