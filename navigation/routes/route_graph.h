@@ -57,6 +57,10 @@ constexpr float FarStartCost1 = 2.0f;
 constexpr float FarStartSq2 = 100.0f;
 constexpr float FarStartCost2 = 10.0f;
 constexpr float MinTurnDot = -0.5f;
+// Placement: how much a route along the facing outweighs one metre of distance, and the score
+// a route must beat to be placed on at all.
+constexpr float HeadingWeight = 2.0f;
+constexpr float PlaceScoreFloor = -1.0e6f;
 
 }  // namespace RouteSearch
 
@@ -131,6 +135,11 @@ struct RouteGraph {
     // scaled by *factor, which then decays.
     float ReservationPenalty(int32_t routeA, int32_t routeB, float fractionA, float fractionB, uint64_t agent,
                              float* factor) const;
+
+    // The source carried `distance` along the route that best fits its position and facing,
+    // switching routes at junctions; `outHandle` gets the route the walk ends on.
+    Transform* PlaceAlong(Transform* out, const Transform* source, float distance, RouteHandle* outHandle,
+                          const RouteHandle& preferred) const;
 
     // ---- what a character travelling the network asks (route_travel.cpp) ----
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <vector>
 
@@ -209,3 +211,111 @@ TEST(GraphCache, KeepsSevenGraphsAndReplacesThemInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+Transform At(const Vec4& position, const Quat& rotation = Quat{}) {
+    Transform t;
+    t.position = position;
+    t.rotation = rotation;
+    return t;
+}
+
+}  // namespace
+
+TEST(RoutePlacement, AWalkFollowsTheFacingRouteAndCarriesOnAtItsEndJoin) {
+    // Route 0/1 along +z from the origin to z = 10; route 2/3 continues from z = 10.5.
+    TestRoutes routes;
+    const RouteCarrier* first = routes.Add({P(0, 0, 0), P(0, 0, 10)});
+    const RouteCarrier* second = routes.Add({P(0, 0, 10.5f), P(0, 0, 20.5f)});
+    auto joined = std::make_unique<RouteGraph>();
+    joined->Build(kNetwork, routes.AddNetwork(kNetwork, {{first}, {second}}));
+    auto alone = std::make_unique<RouteGraph>();
+    alone->Build(kNetwork + 1, routes.AddNetwork(kNetwork + 1, {{first}}));
+    const Quat back{0.0f, 1.0f, 0.0f, 0.0f};  // half a turn about +y: faces -z
+
+    struct Case {
+        const char* what;
+        const RouteGraph* graph;
+        Transform source;
+        float distance;
+        int32_t route;
+        Vec4 position;
+    };
+    const Case cases[] = {
+        {"along the first route", joined.get(), At(P(0.5f, 0, 0)), 5.0f, 0, P(0, 0, 5)},
+        {"past its end onto the joined route", joined.get(), At(P(0.5f, 0, 0)), 15.0f, 2, P(0, 0, 15.5f)},
+        {"no join: the end of the route", alone.get(), At(P(0.5f, 0, 0)), 15.0f, 0, P(0, 0, 10)},
+        {"from midway, only the rest of the route counts", joined.get(), At(P(0.5f, 0, 8)), 5.0f, 2,
+         P(0, 0, 13.5f)},
+        {"facing back picks the reversed twin", joined.get(), At(P(0, 0, 8), back), 3.0f, 1, P(0, 0, 5)},
+        {"no distance: only the handle", joined.get(), At(P(0, 0, 8), back), 0.0f, 1, P(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transform out = At(P(9, 9, 9), back);
+        RouteHandle handle;
+        EXPECT_EQ(c.graph->PlaceAlong(&out, &c.source, c.distance, &handle, RouteHandle::Null()), &out);
+        EXPECT_EQ(handle.index, c.route);
+        EXPECT_NEAR(out.position.x, c.position.x, 1e-4f);
+        EXPECT_NEAR(out.position.z, c.position.z, 1e-4f);
+    }
+
+    // Placed along +z the transform faces +z; placed along -z it faces -z.
+    Transform out;
+    RouteHandle handle;
+    const Transform ahead = At(P(0.5f, 0, 0));
+    joined->PlaceAlong(&out, &ahead, 5.0f, &handle, RouteHandle::Null());
+    EXPECT_NEAR(Transform::Forward(&out).z, 1.0f, 1e-4f);
+    const Transform behind = At(P(0, 0, 8), back);
+    joined->PlaceAlong(&out, &behind, 3.0f, &handle, RouteHandle::Null());
+    EXPECT_NEAR(Transform::Forward(&out).z, -1.0f, 1e-4f);
+    const Transform across = At(P(0.5f, 0, 2), Quat{0.0f, 0.7071068f, 0.0f, 0.7071068f});  // faces +x
+    alone->PlaceAlong(&out, &across, 1.0f, &handle, RouteHandle::Null());
+    EXPECT_NEAR(std::fabs(Transform::Forward(&out).z), 1.0f, 1e-4f) << "along the route, not across it";
+}
+
+TEST(RoutePlacement, ThePreferredRouteOutweighsAShortDistanceAndNoUsableRouteLeavesTheHandle) {
+    // Two parallel routes along +z, one metre apart; the source lies 0.25 from the first.
+    TestRoutes routes;
+    const RouteCarrier* near = routes.Add({P(0, 0, 0), P(0, 0, 10)});
+    const RouteCarrier* far = routes.Add({P(1, 0, 0), P(1, 0, 10)});
+    const RouteCarrier* missing = routes.Add({P(0, 0, 0), P(0, 0, 10)}, false);
+    auto graph = std::make_unique<RouteGraph>();
+    graph->Build(kNetwork, routes.AddNetwork(kNetwork, {{near}, {far}}));
+    const Transform source = At(P(0.25f, 0, 2));
+    Transform out;
+    RouteHandle handle;
+    graph->PlaceAlong(&out, &source, 1.0f, &handle, RouteHandle::Null());
+    EXPECT_EQ(handle.index, 0);
+    graph->PlaceAlong(&out, &source, 1.0f, &handle, graph->routes[2]);
+    EXPECT_EQ(handle.index, 2);
+    EXPECT_NEAR(out.position.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(out.position.z, 3.0f, 1e-4f);
+
+    ScopedLogCapture log;
+    auto none = std::make_unique<RouteGraph>();
+    none->Build(kNetwork + 1, routes.AddNetwork(kNetwork + 1, {{missing}}));
+    out = At(P(9, 9, 9));
+    handle = graph->routes[3];
+    none->PlaceAlong(&out, &source, 1.0f, &handle, RouteHandle::Null());
+    EXPECT_EQ(handle.index, 3) << "the handle is left as it was";
+    EXPECT_EQ(out.position.x, 0.0f);
+    EXPECT_EQ(out.position.z, 0.0f);
+}
+
+TEST(RoutePlacement, PastTheEndOfARouteTheWalkTakesItsLatestBranch) {
+    // Route 0/1 along +z to z = 20; branches 2/3 and 4/5 start on it at z = 5 and z = 15.
+    TestRoutes routes;
+    const RouteCarrier* road = routes.Add({P(0, 0, 0), P(0, 0, 20)});
+    const RouteCarrier* early = routes.Add({P(0.5f, 0, 5), P(10.5f, 0, 15)});
+    const RouteCarrier* late = routes.Add({P(0.5f, 0, 15), P(10.5f, 0, 25)});
+    auto graph = std::make_unique<RouteGraph>();
+    graph->Build(kNetwork, routes.AddNetwork(kNetwork, {{road}, {early}, {late}}));
+    const Transform source = At(P(0, 0, 0));
+    Transform out;
+    RouteHandle handle;
+    graph->PlaceAlong(&out, &source, 25.0f, &handle, RouteHandle::Null());
+    EXPECT_EQ(handle.index, 4);
+    EXPECT_NEAR(out.position.z, 15.0f + 5.0f * 0.7071068f, 1e-3f);
+}
