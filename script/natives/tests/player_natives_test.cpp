@@ -260,6 +260,8 @@ TEST_F(PlayerNatives, TheEngineAsksWhichSlotsOfTheDefinitionHoldEntries) {
         {"-1 stops at slot 15", {{15, 1}, {16, 1}}, 0xffffffff, false, false},
         {"-1 with all wants the 15 low slots", {{0, 1}, {1, 1}}, 0xffffffff, true, false},
         {"an index past 31 wraps", {{33, 1}}, 1u << 1, false, true},
+        {"an index past 31 wraps for all too", {{33, 1}}, 1u << 1, true, true},
+        {"an entry past the count is not read", {{3, 1}}, 1u << 6, false, false},
     };
     for (const SlotEntriesRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -272,6 +274,7 @@ TEST_F(PlayerNatives, TheEngineAsksWhichSlotsOfTheDefinitionHoldEntries) {
         record.definition = &definition;
         record.count = static_cast<uint8_t>(row.entries.size());
         std::copy(row.entries.begin(), row.entries.end(), record.entries);
+        record.entries[row.entries.size()] = {6, 1};  // left over from a longer record
         EXPECT_EQ(AskPlayerHasSlotEntries(&object, row.mask, row.all), row.expected);
     }
 }
@@ -284,6 +287,8 @@ TEST_F(PlayerNatives, TheFifteenLowSlotsAllPresentAnswerMaskMinusOne) {
     record.definition = &definition;
     record.count = SlotEntryRecord::kMaxEntries;
     for (uint8_t i = 0; i < SlotEntryRecord::kMaxEntries; ++i) record.entries[i] = {i, 1};
+    EXPECT_TRUE(PlayerHasSlotEntries(&object, 0xffffffff, true));
+    record.count = 200;  // a count beyond the record's room reads only its 15 entries
     EXPECT_TRUE(PlayerHasSlotEntries(&object, 0xffffffff, true));
     record.entries[14].present = 0;
     EXPECT_FALSE(PlayerHasSlotEntries(&object, 0xffffffff, true));
