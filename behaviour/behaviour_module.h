@@ -114,6 +114,12 @@ public:
         (void)out, (void)outSeconds;
         return false;
     }
+    // Whether the module keeps its character from noticing an entity; a module that has no
+    // say lets it notice.
+    virtual bool RefusesEntity(const WorldEntity* entity) const {
+        (void)entity;
+        return false;
+    }
 
     // Once, by the table: owner and slot, request A from the keep bit and the listing,
     // request B cleared, the runner registered (in this call's order), then OnAttach.

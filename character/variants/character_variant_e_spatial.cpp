@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character_request.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
@@ -316,7 +317,9 @@ bool CharacterVariantE::CanNoticeEntity(const WorldEntity* entity) {
         if (main->blocked != 0 || main->lastChange == NowOfCharacter(this)) return false;
     }
     if (knowledge == nullptr) return false;
-    return ActorKnowledge::FindNewestByHandle(knowledge, entity->GetHandle()) != nullptr;
+    if (ActorKnowledge::FindNewestByHandle(knowledge, entity->GetHandle()) == nullptr) return false;
+    const BehaviourModule* module = GetActiveModule(this);
+    return module == nullptr || !module->RefusesEntity(entity);
 }
 
 bool CharacterVariantE::CanApproachTarget(bool ignoreMinimum) {

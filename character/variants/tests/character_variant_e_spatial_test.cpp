@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_request.h"
 #include "character/class/character_snapshot.h"
@@ -251,6 +252,20 @@ TEST_F(VariantEApproachTest, AnEntityIsNoticedOnlyWhileTheKnowledgeHoldsARecordO
     character_.activeModuleIndex = 0;
     EXPECT_FALSE(character_.CanNoticeEntity(&target_)) << "module 0 runs";
     character_.activeModuleIndex = -1;
+
+    // The active module has the last word: one that refuses the target keeps it unnoticed, and
+    // it is asked about the entity in question.
+    class RefusingModule : public BehaviourModule {
+    public:
+        const WorldEntity* refused = nullptr;
+        bool RefusesEntity(const WorldEntity* entity) const override { return entity == refused; }
+    } module;
+    character_.activeModule = &module;
+    EXPECT_TRUE(character_.CanNoticeEntity(&target_)) << "the module refuses someone else";
+    module.refused = &target_;
+    EXPECT_FALSE(character_.CanNoticeEntity(&target_)) << "the module refuses it";
+    character_.activeModule = nullptr;
+
     character_.knowledge = nullptr;
     EXPECT_FALSE(character_.CanNoticeEntity(&target_)) << "no knowledge";
 }
