@@ -21,6 +21,7 @@
 #include "engine/core/random.h"
 #include "engine/events/event_instance.h"
 #include "engine/interaction/interaction.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
@@ -118,6 +119,22 @@ bool OwnsItsModeCode(const Character* character) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each worker measures the steps of the characters it ticks.
+thread_local ProfileRecord t_stepProfiles[BehaviourModule20::kProfiledStepCount] = {
+    {"BehaviourModule20::PushLookTask", 0, 0, 0},
+    {"BehaviourModule20::VisitSearchPoint", 0, 0, 0},
+    {"BehaviourModule20::GoToLeadPoint", 0, 0, 0},
+    {"BehaviourModule20::AlertMoveState", 0, 0, 0},
+};
+
+}  // namespace
+
+const ProfileRecord* BehaviourModule20::GetStepProfile(int32_t step) {
+    return &t_stepProfiles[step];
+}
 
 BehaviourModule20::BehaviourModule20() : BehaviourModule(kName) {
     // Other members tell the module by this id whatever its name text.
@@ -1182,6 +1199,8 @@ constexpr float kLookElevationLimit = -0.35f;
 constexpr float kElevationMinDistance = 1.0f;
 constexpr float kLookTaskValue = 1.0f;
 constexpr float kFarVisitDistance = 15.0f;
+// Within this distance of its point a walk near an ally's record stops watching.
+constexpr float kWatchReleaseDistance = 4.0f;
 constexpr Vec4 kBehaviourTargetOffset{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kBehaviourTargetRate = 1.0f;
 constexpr float kBehaviourTargetDwell = 5.0f;
@@ -1465,7 +1484,11 @@ protected:
             return false;
         if (Now() < deadline) return true;
         if ((flags & 0x01) != 0) return IsRunning(CurrentTask(character));
-        const float distance = Character::NavDistanceTo(character, module->probeTransform.position, 0);
+        float distance = 0.0f;
+        {
+            const ScopedProfile profile(&t_stepProfiles[BehaviourModule20::kAlertMoveProfile]);
+            distance = Character::NavDistanceTo(character, module->probeTransform.position, 0);
+        }
         MoveToTaskParams params;
         InitMove(&params, module->probeTransform.position, 1, 0);
         FaceTowards(&params, module->lookAheadPoint);
@@ -1643,6 +1666,7 @@ protected:
         if (TaskNode* task = CurrentTask(character)) {
             const uint32_t status = TaskNode::GetStatus(task);
             if ((status & 2) == 0) {
+                if (record->Kind != 12) ReleaseWatchNearAlliedPoint(character, record);
                 if ((module->flagsB & BehaviourModule20::kApproachRunning) == 0 &&
                     module->ComputeApproachTransform(nullptr, &module->approachTransform) &&
                     SubjectWithinReach(character, record))
@@ -1732,6 +1756,21 @@ private:
         const bool moving = IsMoving(record);
         if (type == kMoveControllerType && moving) ActivateTracking(character, record);
         if (type == kTrackControllerType && !moving) ActivateSlotOne(character, kMoveControllerType);
+    }
+    // A walk to a point near an ally's record need not watch on the way any more.
+    static void ReleaseWatchNearAlliedPoint(Character* character, const KnowledgeEntryBase* record) {
+        const WorldEntity* subject = record->GetSubjectEntity();
+        if (subject == nullptr || !TeamRelations::AreAllied(character->team, subject->team)) return;
+        auto* move = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(character));
+        if (move == nullptr || (TaskNode::GetStatus(move) & 2) != 0 || move->params.waitWhenBlocked == 0)
+            return;
+        const InteractionRecord* held = Character::GetInteractionRecord(character);
+        if (!InteractionRecord::IsValid(held)) return;
+        Vec4 at;
+        InteractionRecord::GetPoint(held, &at);
+        if (DistanceSquared3(at, character->transform.position) <
+            kWatchReleaseDistance * kWatchReleaseDistance)
+            move->params.waitWhenBlocked = 0;
     }
     // The record's place is on the navigation mesh and inside the areas the character may use.
     static bool IsSearchable(const Character* character, const Vec4& at) {
@@ -2184,6 +2223,7 @@ bool BehaviourModule20::PushLookTask() {
     const KnowledgeEntryBase* record = RecordOf(character);
     if (record == nullptr || IsBlockedByComponentE(character) || character->IsExcludedFromGroup())
         return false;
+    const ScopedProfile profile(&t_stepProfiles[kLookProfile]);
     TaskFC99Params params;
     TaskFC99Params::Init(&params);
     const Vec4 look = recordLocation.transform.position;
@@ -2236,6 +2276,7 @@ bool BehaviourModule20::StartApproachMove() {
 bool BehaviourModule20::VisitSearchPoint(uint8_t* stateFlags, float* outDistance) {
     Character* character = owner;
     if (!InteractionRecord::IsValid(&point)) return false;
+    const ScopedProfile profile(&t_stepProfiles[kVisitProfile]);
     const KnowledgeEntryBase* record = RecordOf(character);
     const CharacterDefinition* definition = DefinitionOf(character);
     if (record != nullptr && record->Kind == 12 && IsMoving(record) &&
@@ -2307,6 +2348,7 @@ void BehaviourModule20::PushTurnToRecord() {
 }
 
 int32_t BehaviourModule20::GoToLeadPoint() {
+    const ScopedProfile profile(&t_stepProfiles[kLeadPointProfile]);
     Character* character = owner;
     if (DefinitionOf(character)->investigationLooksOnly != 0) {
         if ((flagsA & kTargetOfType4) == 0) PushTurnToRecord();

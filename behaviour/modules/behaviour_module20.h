@@ -24,6 +24,7 @@
 class Character;
 class KnowledgeEntryBase;
 struct NamedMessage;
+struct ProfileRecord;
 
 // The characters whose target event is out: at most 32, none twice. Shared by every
 // investigating character.
@@ -260,6 +261,14 @@ public:
     static bool IsSubjectOfInterest(const KnowledgeEntryBase* record);
     // One escalation level up: bit 5, then 6 (which shares the record), then 7.
     void RaiseEscalation();
+
+    // The steps measured by profile scopes, and the calling thread's record of each.
+    static constexpr int32_t kLookProfile = 0;
+    static constexpr int32_t kVisitProfile = 1;
+    static constexpr int32_t kLeadPointProfile = 2;
+    static constexpr int32_t kAlertMoveProfile = 3;
+    static constexpr int32_t kProfiledStepCount = 4;
+    static const ProfileRecord* GetStepProfile(int32_t step);
 
     // The steps the states share. Each takes the state's flag byte where it sets one of its
     // bits (bit 0: look issued or look mode; bit 1: an object visit).

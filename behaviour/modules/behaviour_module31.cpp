@@ -221,7 +221,7 @@ public:
             Module::EnterHoldState(TheModule());
             return true;
         }
-        const TaskNode* task = CurrentOfType(c, TaskFC99::StaticType());
+        const TaskNode* task = Character::GetCurrentTaskFC99(c);
         if (task != nullptr && ModuleSteps::IsRunning(task)) return true;
         if (c->IsIdleState())
             Module::EnterApproachState(TheModule());
@@ -513,7 +513,7 @@ bool BehaviourModule31::Update(Character* character) {
     if ((flags31 & kWindDownHolding) != 0) return IsSecondItemHeld(character);
     if ((flags31 & kWindDownFacing) != 0) {
         if (!InState(kFaceState)) return false;
-        const TaskNode* task = CurrentOfType(character, TaskFC99::StaticType());
+        const TaskNode* task = Character::GetCurrentTaskFC99(character);
         return task == nullptr || ModuleSteps::IsRunning(task);
     }
     if ((flags31 & kWindDownWalkBack) != 0) {

@@ -1023,7 +1023,8 @@ int32_t GoBackPoint(const Module* module, const Character* guide, GameTime now) 
     int64_t newest = kInitialVisitTime;
     for (int32_t i = target; i < module->pointCount; ++i)
         newest = std::max<int64_t>(newest, module->points[i].visitTime);
-    int32_t remembered = -1;
+    // The first qualifying point near the lead ends the walk; else the lowest one further on.
+    int32_t found = -1;
     for (int32_t i = target - 1; i >= 0 && (module->points[i].optionFlags & RoutePointEntry::kWaitPoint) != 0;
          --i) {
         const RoutePointEntry& point = module->points[i];
@@ -1031,17 +1032,17 @@ int32_t GoBackPoint(const Module* module, const Character* guide, GameTime now) 
                                point.alongDistance >= module->leadProgress + settings->leadOffset &&
                                point.alongDistance < module->ownProgress - kWaitBackMargin;
         if (!qualifies) continue;
-        if (point.alongDistance < module->leadProgress + settings->waitLeadMargin) return i;
-        remembered = i;
+        found = i;
+        if (point.alongDistance < module->leadProgress + settings->waitLeadMargin) break;
     }
-    if (remembered < 0) return -1;
-    // The follower has waited long enough when it stays away for longer than its distance allows.
+    if (found < 0) return -1;
+    // Either point is gone back to only once the follower has waited longer than its distance
+    // allows, or the guide has waited at its point and is still far enough ahead.
     const float apart = static_cast<float>(TimeToSeconds(now - module->lastNearTime));
     const float allowed = RemapClamped(0.0f, settings->waitFollowerDistanceLimit, settings->waitPaceLimit,
-                                       0.0f, module->points[remembered].distanceToFollowed);
-    const float remaining = module->ownProgress - module->points[remembered].alongDistance;
-    if (apart > allowed || (t2 > kWaitAtPointSeconds && remaining > settings->waitLeadMargin))
-        return remembered;
+                                       0.0f, module->points[found].distanceToFollowed);
+    const float remaining = module->ownProgress - module->points[found].alongDistance;
+    if (apart > allowed || (t2 > kWaitAtPointSeconds && remaining > settings->waitLeadMargin)) return found;
     return -1;
 }
 

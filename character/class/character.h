@@ -1455,6 +1455,7 @@ public:
     static TaskNode* GetCurrentMoveToTask(const Character* character);
     static TaskNode* GetCurrentTaskOfType78BB(const Character* character);
     static TaskNode* GetCurrentTaskF4A6(const Character* character);
+    static TaskNode* GetCurrentTaskFC99(const Character* character);
     // Where module 29 sends the character: the entity it is to reach, whether that entity is
     // its area's destination, and the factor of the radius within which it is there already.
     static EntityHandle* GetDestinationHandle(Character* character) { return &character->destinationHandle; }

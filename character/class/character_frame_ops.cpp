@@ -49,6 +49,10 @@ constexpr float kStillThreshold = 0.05f;
 constexpr uint64_t kRequestTargetControllerType = 0xca8b41b00d755f6;
 constexpr int32_t kRequestTargetEntry = 11;
 constexpr uint8_t kEntryFlag = 0x04;
+constexpr uint8_t kEntryMoveFlag = 0x08;
+// Below these the entry is not moved, and a direction is too short to normalise.
+constexpr float kMinimumMoveDistance = 0.01f;
+constexpr float kShortestDirection = 1e-6f;
 constexpr GameTime kModeOneWindow = GameTime{300} << 32;
 // The navigation's tolerance for a knowledge record's position.
 constexpr int32_t kRecordNavTolerance = 1;
@@ -130,8 +134,11 @@ const RunSummary::Registration kReferencePointsSummary{"reference points", &Desc
 }  // namespace
 
 void Character::UpdateTargetNavFlag(Character* character) {
-    // No reference offset is kept yet: the character's own position is the point probed.
-    const bool onNav = NavTestPoint(character, character->transform.position, 0);
+    Vec4 offset = character->referenceOffset;
+    if (const auto* target = static_cast<const WorldEntity*>(character->GetCurrentTarget()))
+        target->GetOffsetVector(&offset);
+    const Vec4 point = character->transform.position + Transform::Rotate(&character->transform, offset);
+    const bool onNav = NavTestPoint(character, point, 0);
     character->updateFlagsB =
         static_cast<uint8_t>((character->updateFlagsB & ~kNavProbeOk) | (onNav ? kNavProbeOk : 0));
     g_navigationRefreshes.fetch_add(1, std::memory_order_relaxed);
@@ -221,6 +228,18 @@ void Character::SmoothExternalValue(Character* character) {
     character->externalPeakStamp = NowOf(character);
 }
 
+namespace {
+
+// From the entry's start toward its end by its distance; at the start when the two meet.
+Vec4 MoveShortOfEnd(const ProbePoint& entry) {
+    const Vec4 along = entry.end - entry.start;
+    const float length = Length3(along);
+    const Vec4 direction = length > kShortestDirection ? along * (1.0f / length) : Vec4{};
+    return entry.start + direction * entry.distance;
+}
+
+}  // namespace
+
 void Character::UpdateRequestTarget(Character* character) {
     RequestDriver* driver = character->GetRequestDriver();
     if (driver == nullptr) {
@@ -240,11 +259,14 @@ void Character::UpdateRequestTarget(Character* character) {
             state != nullptr &&
             (state->mode == 0 || (state->mode == 1 && NowOf(character) - state->modeStamp < kModeOneWindow));
         const ProbePoint* entry = PointList::GetPoint(character->lookAheadPoints, kRequestTargetEntry);
-        if (type == kRequestTargetControllerType && modeAllows && entry != nullptr) {
-            point = entry->point;
-            // The list keeps no start or distance, so an entry asking to be moved short of its
-            // end point reads as one below the minimum distance: its flag is cleared in place.
-            flag = (entry->flags & kEntryFlag) != 0 && (entry->flags & (kEntryFlag << 1)) == 0;
+        if (type == kRequestTargetControllerType && modeAllows &&
+            PointList::GetEntryCount(character->lookAheadPoints) > 1 && entry != nullptr) {
+            point = entry->end;
+            flag = (entry->flags & kEntryFlag) != 0;
+            if (flag && (entry->flags & kEntryMoveFlag) != 0) {
+                if (entry->distance >= kMinimumMoveDistance) point = MoveShortOfEnd(*entry);
+                flag = false;
+            }
         }
     }
     driver->targetPoint = point;

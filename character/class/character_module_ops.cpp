@@ -7,6 +7,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "knowledge/actor_coordinator.h"
+#include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
@@ -135,6 +136,10 @@ TaskNode* Character::GetCurrentMoveToTask(const Character* character) {
 
 TaskNode* Character::GetCurrentTaskF4A6(const Character* character) {
     return CurrentTaskOfClass(character, TaskF4A6::StaticType());
+}
+
+TaskNode* Character::GetCurrentTaskFC99(const Character* character) {
+    return CurrentTaskOfClass(character, TaskFC99::StaticType());
 }
 
 TaskNode* Character::GetCurrentTaskOfType78BB(const Character* character) {

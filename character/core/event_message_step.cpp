@@ -30,6 +30,7 @@
 #include "engine/platform/stats.h"
 #include "engine/players/event_replication.h"
 #include "engine/players/reference_list.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/view_grid.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_spawner.h"
@@ -48,6 +49,7 @@
 #include "options/event_target_evaluation.h"
 
 uint8_t HitHookSwitch = 0;
+uint8_t HitDebugDrawSwitch = 0;
 
 namespace {
 HitSummaryMaker g_hitSummaryMaker = nullptr;
@@ -95,6 +97,9 @@ constexpr uint8_t kAskResponsesBit = 0x08;  // eventFlags
 constexpr uint8_t kBlockingHitBit = 0x20;   // eventFlags
 constexpr uint8_t kExposedSpotBit = 0x08;   // eventFlags2
 constexpr uint8_t kShowsItselfBit = 0x20;   // statusFlags byte 11
+constexpr GameTime kAwardMarkerLifetime = GameTime{600} << 32;
+constexpr float kAwardMarkerHeight = 2.0f;
+constexpr float kAwardMarkerRadius = 0.25f;
 
 // The record as an event aimed onward: from where it came, along its first point's direction,
 // with one type bit for its kind. A record with no such direction aims nowhere.
@@ -154,11 +159,11 @@ void TellSource(Character* c, const EventMessage* e, const EventMessage* direct,
                      TypedValue::MakeKey(HitEvent::Cause(e)), TypedValue::MakeInt(dealt));
 }
 
-void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked);
+void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked, bool awarded);
 
 void ReportDownToSession(Character* c, const EventMessage* e, const WorldEntity* s, bool wasBlocked);
 
-void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked, bool shared) {
+void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked, bool shared, bool awarded) {
     c->lastAttackerId = 0;
     WorldEntity* source = e->source.Resolve();
     if (!wasBlocked) {
@@ -177,7 +182,7 @@ void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked, bool shar
         c->blockedLevel = GetGlobalMode();
     }
     c->attackerPeerId = 0;
-    if (source != nullptr) RecordDownSamples(c, source, wasBlocked);
+    if (source != nullptr) RecordDownSamples(c, source, wasBlocked, awarded);
     WorldEntity* told = e->source.ResolveAndTouch();
     TypedValue out;
     SendNamedMessage(&out, told != nullptr ? told->GetHandle() : EntityHandle{}, kAwarenessMessage,
@@ -397,12 +402,19 @@ void ReplicateToPeers(const Character* c, const EventMessage* e) {
 }
 
 // Statistics of a character going down: by its type when the player brought it down, and by
-// its hold state when it was held.
-void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked) {
+// its hold state when it was held. An awarded down is marked above the character for the
+// developer.
+void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked, bool awarded) {
     const Character* player = Character::CastAny(const_cast<WorldEntity*>(s));
     const bool byPlayer = player != nullptr && player->typeKey == kPlayerType && !wasBlocked;
     if (byPlayer) Stats::Record("down by the player", 1, c->transform.position);
     if (c->holdFlag != 0) Stats::Record("down while held", 1, c->transform.position);
+    if (!awarded || HitDebugDrawSwitch == 0) return;
+    DebugDrawOptions options{};
+    options.lifetime = kAwardMarkerLifetime;
+    Vec4 above = c->transform.position;
+    above.y += kAwardMarkerHeight;
+    DebugDraw::DrawMarker(options, above, kDebugColourYellow, kAwardMarkerRadius, "awarded");
 }
 
 // The amount rounded toward zero; one no 32-bit count can hold reads as 0.
@@ -598,6 +610,6 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     if (c->eventTracker != nullptr) EventTracker::NoteDamage(c->eventTracker, dealt);
     TellSource(c, e, direct, dealt);
     HitRunCounts::NoteEventMessage(down);
-    if (c->IsActionBlocked() || down) ProcessDown(c, e, blocked, shared);
+    if (c->IsActionBlocked() || down) ProcessDown(c, e, blocked, shared, awarded);
     ReportHitToSpawner(c, e, direct, blocked, fromCarrier, awarded, e->hit.amount);
 }

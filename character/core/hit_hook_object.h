@@ -16,3 +16,5 @@ public:
 
 // Off by default; the developer settings turn it on.
 extern uint8_t HitHookSwitch;
+// Set: a down the award table took is marked above the character for the developer.
+extern uint8_t HitDebugDrawSwitch;

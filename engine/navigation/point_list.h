@@ -29,6 +29,8 @@ struct ProbePoint {
     uint64_t hitMaterialId = 0;
     const void* hitObject = nullptr;
     uint64_t batch = 0;  // the query batch it was submitted in
+    // How far along from its start a point asking to be moved short of its end is placed.
+    float distance = 0.0f;
 
     static void Reset(ProbePoint* point) { *point = ProbePoint{}; }
     static void SetStart(ProbePoint* point, const Vec4& start) { point->start = start; }
@@ -53,6 +55,13 @@ struct PointList {
     static ProbePoint* GetPoint(PointList* list, int32_t index) {
         if (list == nullptr || index < 0 || index >= kCount) return nullptr;
         return &list->points[index];
+    }
+    // The points in use (any flag set); 0 for a null list.
+    static int32_t GetEntryCount(const PointList* list) {
+        if (list == nullptr) return 0;
+        int32_t count = 0;
+        for (const ProbePoint& point : list->points) count += point.flags != 0 ? 1 : 0;
+        return count;
     }
     // 1 when the list keeps no look-ahead points (none, or a reduced owner's), else 0.
     static constexpr int32_t kNoLookAhead = 1;

@@ -1163,6 +1163,7 @@ public:
     }
     bool IsResolved(int32_t /*zero*/) const override { return resolved; }
     bool StateTestB() const override { return engaged; }
+    bool IsSeen() const override { return seen; }
     WorldEntity* GetSubjectEntity() const override {
         return subject != nullptr ? subject : KnowledgeEntryBase::GetSubjectEntity();
     }
@@ -1170,6 +1171,7 @@ public:
     float x = 0.0f;
     bool resolved = true;
     bool engaged = false;
+    bool seen = false;
 };
 
 class InvestigationStatesTest : public GroupInvestigationTest {
@@ -1862,6 +1864,83 @@ TEST_F(SearchOnTheMeshTest, TheSearchVisitsItsLimitOnlyWhereTheRecordLiesInTheAl
         AreaPool::Remove(GetAreaPool(), areas_.ownArea);
         areas_.ownArea = AreaHandle{0xffffffffu, 0xffff};
     }
+}
+
+// Walking to a point near an ally's seen record, the search stops watching on the way; a
+// stranger's record keeps the walk watching.
+TEST_F(InvestigationStatesTest, TheSearchWalkStopsWatchingNearItsPointForAnAlly) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 69;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(3, Transform{Vec4{2.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    record_.seen = true;
+    record_.subject = &characters_[1];
+    characters_[0].team = 5;
+    characters_[1].team = 6;
+    for (const bool allied : {false, true}) {
+        SCOPED_TRACE(allied);
+        TeamRelations::SetAllied(TeamRelations::GetTable(), 5, 6, allied);
+        RefreshInteractionList(&characters_[0], 69);
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        auto* move = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(&characters_[0]));
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->params.waitWhenBlocked, 1) << "a seen record: the walk watches";
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(move->params.waitWhenBlocked, allied ? 0 : 1);
+        CancelTask();
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(&characters_[0], none, false);
+    }
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 5, 6, false);
+    record_.subject = nullptr;
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
+// The look, the visit, the lead-point move and the alert move's measure each run inside their
+// profile scope; a visit without a point is not measured.
+TEST_F(InvestigationStatesTest, TheSharedStepsRunInsideTheirProfileScopes) {
+    const auto count = [](int32_t step) { return Module::GetStepProfile(step)->count; };
+    const uint32_t look = count(Module::kLookProfile);
+    const uint32_t visit = count(Module::kVisitProfile);
+    const uint32_t lead = count(Module::kLeadPointProfile);
+    const uint32_t alert = count(Module::kAlertMoveProfile);
+    ASSERT_TRUE(module()->PushLookTask());
+    EXPECT_EQ(count(Module::kLookProfile), look + 1);
+    uint8_t flags = 0;
+    float distance = 0.0f;
+    InteractionRecord::Init(&module()->point);
+    EXPECT_FALSE(module()->VisitSearchPoint(&flags, &distance));
+    EXPECT_EQ(count(Module::kVisitProfile), visit);
+    module()->GoToLeadPoint();
+    EXPECT_EQ(count(Module::kLeadPointProfile), lead + 1);
+    CancelTask();
+
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 69;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(3, Transform{Vec4{2.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    RefreshInteractionList(&characters_[0], 69);
+    Enter(Module::kSearchState);
+    clock_.now += 1;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module()->visitCount, 1u);
+    EXPECT_EQ(count(Module::kVisitProfile), visit + 1);
+    CancelTask();
+    InteractionRecord none;
+    InteractionRecord::Init(&none);
+    Character::SetInteractionRecord(&characters_[0], none, false);
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+
+    Enter(Module::kAlertMoveState);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(count(Module::kAlertMoveProfile), alert + 1);
 }
 
 // The mode codes the states share: the one saved at activation comes back, and the look's

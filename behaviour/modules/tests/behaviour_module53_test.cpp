@@ -11,6 +11,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/override_source.h"
+#include "character/class/pose_values.h"
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
@@ -18,10 +19,12 @@
 #include "engine/navigation/guide_route.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/navigation/point_sequence.h"
 #include "engine/players/play_mode.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tick/tick_scheduler.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -55,9 +58,21 @@ public:
     }
     bool IsSlowed() const override { return slowed; }
     void* GetCurrentTarget() const override { return currentTarget; }
+    const PointSequence* GetMovementPath() const override { return path; }
     bool reachable = true;
     bool slowed = false;
     void* currentTarget = nullptr;
+    const PointSequence* path = nullptr;
+};
+
+// A path of fixed points in the guide's frame.
+class FixedPath : public PointSequence {
+public:
+    Vec4* GetPoint(uint32_t i, Vec4* out) const override {
+        *out = i < count ? points[i] : Vec4{};
+        return out;
+    }
+    Vec4 points[4] = {};
 };
 
 class Follower : public Character {
@@ -968,6 +983,19 @@ TEST_F(RouteGuideTest, ApartTheLegDirectionTurnsBackAlongTheRoute) {
         << "toward the visit (on the +z side), at most the limit";
     EXPECT_EQ(side, 2);
 
+    // Exactly 300 s out of reach is not yet apart: the guide turns toward the follower (+z).
+    module_->lastNearTime = g_now - SecondsToTime(300.0);
+    module_->lastApartTime = g_now - SecondsToTime(400.0);
+    side = 0;
+    direction = Module::ComputeMoveDirection(module_, &guide_, &side);
+    EXPECT_NEAR(DegreesFromX(direction), 30.0f, 0.05f);
+    // A follower straight behind the arrival direction gives no side to turn to.
+    follower_.transform.position = Vec4{-10.0f, 0.0f, 0.0f, 1.0f};
+    side = 0;
+    direction = Module::ComputeMoveDirection(module_, &guide_, &side);
+    EXPECT_NEAR(DegreesFromX(direction), 0.0f, 0.05f);
+    follower_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+
     // Just back together (parted less than 150 s ago) still counts as apart.
     module_->lastNearTime = g_now;
     module_->lastApartTime = g_now - SecondsToTime(100.0);
@@ -1105,4 +1133,133 @@ TEST_F(RouteGuideTest, TheEvaluationIsProfiledPastItsStopTest) {
     module_->OnSwitchRequest(&guide_, nullptr, nullptr);
     EXPECT_FALSE(module_->Update(&guide_));
     EXPECT_EQ(Module::GetEvaluationProfile()->count, before + 2);
+}
+
+// Without a facing of its own the arrival direction blends the route just past the point with
+// the end of the guide's path: a path ending across the route gives a direction between them,
+// one ending nearly along it the straight blend of the two.
+TEST_F(RouteGuideTest, TheArrivalDirectionBlendsTheRouteWithThePathsEnd) {
+    settings_.approachBlendLimit = 0.0f;  // no turn toward the follower: the arrival itself
+    settings_.idleRate = 0.0f;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    module_->arrivedPointIndex = 2;
+    Module::GetPointEntry(module_, 2)->optionFlags = 0;
+    FixedPath path;
+    path.count = 3;
+    path.points[0] = Vec4{5.0f, 0.0f, -7.0f, 1.0f};  // far back: only the last step counts
+    guide_.path = &path;
+    const struct {
+        Vec4 end;  // the path's last step, from its second point (0, 0, 0)
+        float degrees;
+    } cases[] = {
+        {Vec4{1.0f, 0.0f, 0.0f, 1.0f}, 45.0f},    // across the route (+x against +z): half way
+        {Vec4{0.02f, 0.0f, 1.0f, 1.0f}, 89.43f},  // nearly along it: the straight blend
+    };
+    for (const auto& k : cases) {
+        path.points[2] = k.end;
+        int32_t side = 0;
+        const Vec4 direction = Module::ComputeMoveDirection(module_, &guide_, &side);
+        EXPECT_NEAR(DegreesFromX(direction), k.degrees, 0.05f);
+    }
+    guide_.path = nullptr;
+}
+
+// The leg hands its pace to the guide's pose, without facing the move's facing flag is clear,
+// and while walking a flagged stored id engages the guide and a target that moves on starts
+// the next leg on the same move.
+TEST_F(RouteGuideTest, TheWalkSetsThePaceFollowsTheTargetAndEngages) {
+    Entity::CreateAnimationComponent(&guide_);
+    EventTracker tracker;
+    guide_.eventTracker = &tracker;
+    GetGlobalMessageQueue()->Clear();
+    int32_t legs = 0;
+    const NamedMessageListener count = [](void* context, NamedMessage*) {
+        ++*static_cast<int32_t*>(context);
+    };
+    RegisterNamedMessageListener(0xed67409151e9d3df, count, &legs);
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    auto* move = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(&guide_));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.settings.flagB, 0);
+    float scalar = 0.0f;
+    ASSERT_TRUE(GetEntityPoseScalar(&guide_, &scalar));
+    EXPECT_EQ(scalar, module_->paceScale);
+
+    SetEntityPoseScalar(&guide_, 0.125f);
+    ASSERT_LT(module_->targetPointIndex + 1, module_->pointCount);
+    module_->targetPointIndex += 1;
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(legs, 2) << "the target moved on: a new leg";
+    EXPECT_EQ(module_->arrivedPointIndex, module_->targetPointIndex);
+    LocationRef destination{};
+    move->GetDestination(&destination);
+    EXPECT_EQ(destination.position, route_.points[module_->targetPointIndex].position);
+    ASSERT_TRUE(GetEntityPoseScalar(&guide_, &scalar));
+    EXPECT_EQ(scalar, module_->paceScale) << "the walk keeps the pose at the pace";
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(legs, 2) << "the same target: no new leg";
+
+    EventTracker::StoreId(&tracker, 0x77, 1);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::EngageState());
+    UnregisterNamedMessageListener(0xed67409151e9d3df, count, &legs);
+    guide_.eventTracker = nullptr;
+    Entity::ForgetState(&guide_);
+}
+
+// Held at its gate the walk keeps its leg and stays; without a target it starts no leg and
+// does not engage.
+TEST_F(RouteGuideTest, AWalkHeldAtItsGateOrWithoutATargetWaits) {
+    EventTracker tracker;
+    guide_.eventTracker = &tracker;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(module_->runner.GetCurrentDescriptor(), Module::WalkState());
+    ASSERT_NE(Character::GetCurrentMoveToTask(&guide_), nullptr);
+    CharacterComponentG gate;
+    gate.open = 1;
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    table->componentG = &gate;
+    guide_.componentTable = table;
+    settings_.progressGate = 1;
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner)) << "held at the gate, still walking";
+    EXPECT_FALSE(module_->runner.HasPendingSwitch());
+    settings_.progressGate = 0;
+    table->componentG = nullptr;
+
+    EventTracker::StoreId(&tracker, 0x77, 1);
+    module_->targetPointIndex = -1;
+    TaskControllerBase::CancelCurrent(guide_.taskController);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "no leg, no engagement";
+    EXPECT_EQ(Character::GetCurrentMoveToTask(&guide_), nullptr);
+    guide_.eventTracker = nullptr;
+}
+
+// Going back for a lagging follower: even the wait point nearest the lead is gone back to only
+// once the follower has been away longer than its distance allows.
+TEST_F(RouteGuideTest, TheGuideGoesBackToAWaitPointOnlyForAFollowerAwayTooLong) {
+    settings_.waitAtWaitPoints = 1;
+    settings_.waitLeadMargin = 25.0f;
+    settings_.waitFollowerDistanceLimit = 100.0f;
+    settings_.waitPaceLimit = 1000.0f;
+    follower_.transform.position = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    guide_.transform.position = Vec4{0.0f, 0.0f, 35.0f, 1.0f};
+    guide_.activityStamp = g_now - SecondsToTime(20.0);
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));  // the table
+    for (const bool awayLong : {false, true}) {
+        SCOPED_TRACE(awayLong);
+        module_->targetPointIndex = 4;
+        module_->lastNearTime = awayLong ? g_now - SecondsToTime(900.0) : g_now;
+        ASSERT_TRUE(module_->Update(&guide_));
+        EXPECT_EQ(module_->targetPointIndex, awayLong ? 2 : 4);
+    }
 }

@@ -161,8 +161,9 @@ TEST_F(FrameOpsTest, TheRequestTargetOfABlockedCharacterFollowsTheModeWindow) {
     constexpr uint64_t kTargetControllerType = 0xca8b41b00d755f6;
     Character::RequestDriver driver{};
     PointList list{};
-    list.points[11].point = {4.0f, 0.0f, 4.0f, 1.0f};
+    list.points[11].end = {4.0f, 0.0f, 4.0f, 1.0f};
     list.points[11].flags = 0x04;
+    list.points[4].flags = ProbePoint::kArmed;  // a second entry in use
     c_.driver = &driver;
     c_.lookAheadPoints = &list;
     c_.blocked = true;
@@ -183,8 +184,57 @@ TEST_F(FrameOpsTest, TheRequestTargetOfABlockedCharacterFollowsTheModeWindow) {
         c_.behaviourState->modeStamp = clock_.now - Units(k.unitsSinceMode);
         Character::UpdateRequestTarget(&c_);
         EXPECT_EQ(driver.targetFlag, k.target ? 1 : 0) << k.mode << " " << k.unitsSinceMode;
-        EXPECT_EQ(c_.requestTarget, k.target ? list.points[11].point : Vec4{})
+        EXPECT_EQ(c_.requestTarget, k.target ? list.points[11].end : Vec4{})
             << k.mode << " " << k.unitsSinceMode;
+    }
+    current.type = kept;
+    c_.lookAheadPoints = nullptr;
+}
+
+// Entry 11 gives its end point and its bit 2 as the flag; with bit 3 too the point is moved
+// from the start toward the end by the entry's distance, and the flag is cleared either way.
+TEST_F(FrameOpsTest, TheRequestTargetEntryIsMovedShortOfItsEndWhenItAsks) {
+    constexpr uint64_t kTargetControllerType = 0xca8b41b00d755f6;
+    Character::RequestDriver driver{};
+    PointList list{};
+    c_.driver = &driver;
+    c_.lookAheadPoints = &list;
+    c_.blocked = true;
+    c_.behaviourState = BehaviourStateRecord::Create();
+    ASSERT_NE(c_.behaviourState, nullptr);
+    c_.behaviourState->mode = 0;
+    ControllerSlot& current = c_.controllerSlots->bankA[c_.controllerSlots->bankAWinner];
+    const uint64_t kept = current.type;
+    current.type = kTargetControllerType;
+
+    const Vec4 start{0.0f, 0.0f, 0.0f, 1.0f};
+    const Vec4 end{4.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        uint8_t flags;
+        Vec4 end;
+        float distance;
+        bool otherEntry;
+        Vec4 point;
+        bool flag;
+    } cases[] = {
+        {"bit 2: the end point, flagged", 0x04, end, 2.0f, true, end, true},
+        {"bits 2 and 3: moved by the distance", 0x0c, end, 2.5f, true, {2.5f, 0.0f, 0.0f, 1.0f}, false},
+        {"below the minimum distance: not moved", 0x0c, end, 0.0f, true, end, false},
+        {"start and end meet: at the start", 0x0c, start, 2.0f, true, start, false},
+        {"bit 3 alone: the end point, not flagged", 0x08, end, 2.0f, true, end, false},
+        {"a single entry: no target", 0x04, end, 2.0f, false, {}, false},
+    };
+    for (const auto& k : cases) {
+        list.points[11].start = start;
+        list.points[11].end = k.end;
+        list.points[11].flags = k.flags;
+        list.points[11].distance = k.distance;
+        list.points[4].flags = k.otherEntry ? ProbePoint::kArmed : 0;
+        Character::UpdateRequestTarget(&c_);
+        EXPECT_EQ(c_.requestTarget, k.point) << k.what;
+        EXPECT_EQ(driver.targetPoint, k.point) << k.what;
+        EXPECT_EQ(driver.targetFlag, k.flag ? 1 : 0) << k.what;
     }
     current.type = kept;
     c_.lookAheadPoints = nullptr;

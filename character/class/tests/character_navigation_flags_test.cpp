@@ -3,6 +3,7 @@
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/nav_query.h"
+#include "navigation/nav_agent.h"
 
 namespace {
 
@@ -22,6 +23,56 @@ TEST(NavigationFlags, ThePublishedBitFollowsTheTargetProbeOnlyWhileTheModePublis
     c.navigationMode = 1;
     Character::RefreshNavigationFlags(&c);
     EXPECT_EQ(c.navigationFlags, Character::kReferencePointLocked) << "published, the other bits kept";
+}
+
+// A character whose current target the test names, and which offers its own offset when
+// it is the target.
+class OffsetCharacter : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    Vec4* GetOffsetVector(Vec4* out) const override {
+        *out = offset;
+        return out;
+    }
+
+    WorldEntity* target = nullptr;
+    Vec4 offset{};
+};
+
+// The probed point is the character's position plus an offset turned by its rotation: the
+// current target's offset, else the character's reference offset.
+TEST(NavigationFlags, TheTargetProbeTestsTheTurnedOffsetOfTheTargetOrOfTheCharacter) {
+    ScopedAssertThrow assertThrow;
+    NavigationService::Reset();
+    NavigationService::AddWalkableArea({-1.0f, -1.0f, -1.0f, 1.0f}, {5.0f, 1.0f, 5.0f, 1.0f});
+    OffsetCharacter target;
+    target.offset = {3.0f, 0.0f, 0.0f, 0.0f};
+    const Quat halfTurn{0.0f, 1.0f, 0.0f, 0.0f};
+    const struct {
+        const char* what;
+        Vec4 referenceOffset;
+        bool withTarget;
+        Quat rotation;
+        bool onNav;
+    } cases[] = {
+        {"its own offset, on the surface", {3.0f, 0.0f, 0.0f, 0.0f}, false, Quat{}, true},
+        {"its own offset turned off the surface", {3.0f, 0.0f, 0.0f, 0.0f}, false, halfTurn, false},
+        {"its own offset off the surface", {9.0f, 0.0f, 0.0f, 0.0f}, false, Quat{}, false},
+        {"the target's offset in place of its own", {9.0f, 0.0f, 0.0f, 0.0f}, true, Quat{}, true},
+        {"the target's offset turned", {9.0f, 0.0f, 0.0f, 0.0f}, true, halfTurn, false},
+    };
+    for (const auto& k : cases) {
+        OffsetCharacter c;
+        c.navAgent.index = 0;
+        c.navAgent.position = {0.0f, 0.0f, 0.0f, 1.0f};
+        c.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+        c.transform.rotation = k.rotation;
+        c.referenceOffset = k.referenceOffset;
+        c.target = k.withTarget ? &target : nullptr;
+        Character::UpdateTargetNavFlag(&c);
+        EXPECT_EQ((c.updateFlagsB & Character::kNavProbeOk) != 0, k.onNav) << k.what;
+    }
+    NavigationService::Reset();
 }
 
 TEST(NavigationFlags, EachRefreshEmptiesEveryInteractionList) {

@@ -267,6 +267,17 @@ TEST_F(FocusTransforms, ThePrimaryRecordsPlayerGivesTheFocusUnlessTheCoordinated
     c_.statusFlags[3] &= ~0x08;
     EXPECT_TRUE(Character::GetFocusTransform(&c_, &out)) << "coordinated only";
 
+    // Without a named settings record the copy is all zero; without a task controller there
+    // is no task to ask.
+    NameRegistry::Register(0x89c3b07b545891f, nullptr);
+    std::memset(out.settings, 0xff, sizeof(out.settings));
+    TaskController* controller = c_.taskController;
+    c_.taskController = nullptr;
+    EXPECT_TRUE(Character::GetFocusTransform(&c_, &out));
+    c_.taskController = controller;
+    EXPECT_EQ(out.settings[0], 0);
+    EXPECT_EQ(out.settings[FocusTransform::kSettingsBytes - 1], 0);
+
     primary_.subject = EntityHandle{};
     EXPECT_FALSE(Character::GetFocusTransform(&c_, &out)) << "a record about no player";
     primary_.valid = false;

@@ -8,6 +8,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/variants/character_variants.h"
@@ -16,12 +17,16 @@
 #include "engine/actors/step_driver.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/services.h"
+#include "engine/data/activity_postings.h"
 #include "engine/platform/down_report.h"
 #include "engine/platform/session.h"
 #include "engine/players/reference_list.h"
+#include "engine/render/debug_draw.h"
+#include "engine/render/view_grid.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
 #include "engine/world/vitals_component.h"
+#include "engine/world/world.h"
 #include "entities/base/owner_action.h"
 #include "entities/events/event_message.h"
 #include "events/service/deferred_queue_store.h"
@@ -51,6 +56,8 @@ public:
         evaluateAgain = report;
     }
     void OnDownedByPlayer(const EventMessage*) override { ++downedByPlayer; }
+    uint64_t* GetHitSurfaceKey(uint64_t* out) const override { return &(*out = surfaceKey); }
+    uint64_t surfaceKey = 0;
     int32_t downedByPlayer = 0;
     uint8_t reactionFlagsOfNextHit = 0;
     bool blocked = false;
@@ -247,6 +254,46 @@ TEST_F(EventEvaluation, TheDealerOfTheHitIsTold) {
 // In a session the victim's entry notes each hit by the peer that plays the source, and a
 // character that goes down is reported with its attacker's peer and the other peers of the
 // session; offline the list is left alone and nothing is reported.
+// A variant-C character the hit it takes leaves blocked.
+class BlockedByItsHit : public CharacterVariantC {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    void ApplyEventHit(const EventMessage*, HitResult*, bool, bool) override { blocked = true; }
+    bool blocked = false;
+};
+
+// A hit the award table takes and that leaves the character blocked is marked above it for
+// the developer, only while the switch is on.
+TEST_F(EventEvaluation, AnAwardedDownIsMarkedAboveTheCharacterOnlyWithTheSwitch) {
+    ActivityTable awards;
+    NameRegistry::Register(0xe9567600eca8e4b5, &awards);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        BlockedByItsHit c;
+        c.clock = &clock_;
+        c.vitals.points = 100;
+        c.transform.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+        HitDebugDrawSwitch = on ? 1 : 0;
+        DebugDraw::Clear();
+        EventMessage e(0);
+        e.source = source_.GetHandle();
+        e.hit.amount = 5.0f;
+        NamedMessage m;
+        m.id = kEventMessageId;
+        TypedValue::Assign(&m.args[0], &e);
+        m.argCount = 1;
+        Character::HandleEventMessage(&c, &m);
+        ASSERT_EQ(awards.postings, on ? 2u : 1u) << "the award table took the hit";
+        ASSERT_EQ(DebugDraw::SphereCount(), on ? 1u : 0u);
+        if (on) {
+            EXPECT_GT(DebugDraw::SphereAt(0).centre.y, 1.0f) << "above the character";
+        }
+    }
+    HitDebugDrawSwitch = 0;
+    NameRegistry::Register(0xe9567600eca8e4b5, nullptr);
+    DebugDraw::Clear();
+}
+
 class SessionEvents : public EventEvaluation {
 protected:
     void SetUp() override {
@@ -450,6 +497,59 @@ TEST_F(SessionEvents, TheSpawnerHearsOfReportedCarrierHitsWithTheHitsFlags) {
     }
     g_carrier = nullptr;
     c_.blocked = false;
+    EntitySpawner::Reset();
+}
+
+// The report names where on the view's grid the first location lies (the top left cell without
+// a grid or a location), the surface, and a response this very hit stamped; an amount no
+// count can hold is reported as none.
+TEST_F(SessionEvents, TheSpawnersReportLocatesTheHitAndReadsTheResponseStamp) {
+    static const bool registered = Entity::RegisterCarrierSource(&CarrierSource);
+    ASSERT_TRUE(registered);
+    g_carrier = &source_;
+    c_.reportHits = 1;
+    c_.surfaceKey = 0x5afe;
+    ViewGrid grid;  // at the origin, looking along +z
+    grid.width = 100.0f;
+    grid.height = 50.0f;
+    auto report = [&](float amount, int32_t locations) {
+        EntitySpawner::Reset();
+        c_.vitals.points = 100;
+        EventMessage e(0);
+        e.source = source_.GetHandle();
+        e.hit.amount = amount;
+        e.hit.pointCount = locations;
+        e.hit.points[0].position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        e.flags2 = 0x10;
+        NamedMessage m;
+        m.id = kEventMessageId;
+        TypedValue::Assign(&m.args[0], &e);
+        m.argCount = 1;
+        Character::HandleEventMessage(&c_, &m);
+        const EntitySpawner::HitReport* out = EntitySpawner::LatestReport(EntitySpawner::Get());
+        return out != nullptr ? *out : EntitySpawner::HitReport{};
+    };
+    EntitySpawner::HitReport plain = report(3.0f, 1);
+    EXPECT_EQ(plain.cellX, 0.0f) << "no grid";
+    EXPECT_EQ(plain.surfaceKey, 0x5afeu);
+    EXPECT_EQ(plain.zero, 0);
+    EXPECT_EQ(plain.responded, 0);
+
+    SetViewGrid(&grid);
+    const EntitySpawner::HitReport centred = report(3.0f, 1);
+    EXPECT_FLOAT_EQ(centred.cellX, 50.0f) << "straight ahead: the grid's middle";
+    EXPECT_FLOAT_EQ(centred.cellY, 25.0f);
+    EXPECT_EQ(report(3.0f, 0).cellX, 0.0f) << "no location";
+    EXPECT_EQ(report(1e12f, 1).amount, 0);
+    SetViewGrid(nullptr);
+
+    // A response stamped by this hit answers for it; a pair of never stamps does not.
+    c_.lastHitStamp = c_.lastResponseStamp = 77 * kUnit;
+    EXPECT_EQ(report(3.0f, 1).responded, 1);
+    c_.lastHitStamp = c_.lastResponseStamp = kNeverTime;
+    EXPECT_EQ(report(3.0f, 1).responded, 0);
+    g_carrier = nullptr;
+    c_.reportHits = 0;
     EntitySpawner::Reset();
 }
 
