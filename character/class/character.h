@@ -17,6 +17,7 @@
 #include "character/class/character_type_ref.h"
 #include "character/class/combat_inputs.h"
 #include "character/class/condition_component.h"
+#include "character/class/current_target_record.h"
 #include "character/class/engagement_record.h"
 #include "character/class/keyed_entity_directory.h"
 #include "character/class/player_member_object.h"
@@ -2089,6 +2090,22 @@ public:
     // The view transform: the character's transform raised to its eyes.
     virtual Transform* GetQueryPosition(Transform* out) const;
     virtual Transform* GetEyeTransform(Transform* out) const { return GetQueryPosition(out); }
+    // ---- where the look controllers look from ----
+    // A point in the character's own frame for a selector; a plain character names one point,
+    // its eyes, whatever the selector.
+    virtual Vec4* GetLocalPoint(Vec4* out, int32_t /*selector*/) const {
+        *out = Vec4{0.0f, kViewHeight, 0.0f, 1.0f};
+        return out;
+    }
+    // The transform the character looks along, and the point the engine's look starts from.
+    Transform* GetLookTransform(Transform* out) const { return GetEyeTransform(out); }
+    Vec4* GetEngineLookPoint(Vec4* out) const {
+        Transform look;
+        *out = GetLookTransform(&look)->position;
+        return out;
+    }
+    // The record of what the character aims at now; a plain character aims at nothing.
+    virtual const CurrentTargetRecord* GetCurrentTargetRecord() const { return nullptr; }
     virtual uint64_t* GetSightKey(uint64_t* out) const {
         *out = sightKey;
         return out;

@@ -523,6 +523,7 @@ private:
     bool CanEngageInMode1(Character* owner, WorldEntity* subject);
     // Modes 2 and 3 past their own tests: confirmed, and newly perceived or engaged by a member.
     bool CanEngageWithSupport(Character* owner);
+    bool IsSubjectInFacingCone(const Character* owner, const WorldEntity* subject) const;
     bool IsLeaderLinkedToSubject(Character* owner) const;
     bool IsCrowdedOut(Character* owner, float crowdingDistance) const;
 };

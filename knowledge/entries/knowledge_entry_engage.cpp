@@ -29,6 +29,9 @@ constexpr uint64_t kReactableKind = 0xabfe23c45dfe3050;
 constexpr float kTaggedEntityRadius = 2.0f;
 // The coordinator test a member's focus on the same subject must pass.
 constexpr uint64_t kFocusTestKey = 0x2a0c89412e1d5910;
+// A subject this close to straight along the owner's aim or facing is one it already turns to.
+constexpr float kFacingConeCos = 0.9f;
+constexpr int32_t kAimingTypeCode = 6;
 
 // Each live member of the owner's coordinator, resolved and touched.
 template <typename Visit>
@@ -178,6 +181,7 @@ int32_t KnowledgeEntry::ReactionCategory() {
     if (owner == nullptr || NowOf(owner) < owner->reactionHoldOff) return -1;
     const ReactionSettings* settings = owner->reactionSettings;
     if (IsReactionBlocked()) return -1;
+    if (IsSubjectInFacingCone(owner, subject)) return -1;
     if (IsLeaderLinkedToSubject(owner)) return -1;
     if (NowOf(owner) - owner->lastAlertStamp < kEngageWindow && !StateTestD()) return 2;
     AwarenessState* state = CurrentState();
@@ -185,6 +189,21 @@ int32_t KnowledgeEntry::ReactionCategory() {
     if (r == -1) return -1;
     if (HasPosition() && settings != nullptr && IsCrowdedOut(owner, settings->crowdingDistance)) return -1;
     return r;
+}
+
+bool KnowledgeEntry::IsSubjectInFacingCone(const Character* owner, const WorldEntity* subject) const {
+    if (subject == nullptr || !IsEntityClassP(subject)) return false;
+    if (owner->typeRef.typeRecord == nullptr || owner->typeRef.typeRecord->typeCode != kAimingTypeCode)
+        return false;
+    const CurrentTargetRecord* target = owner->GetCurrentTargetRecord();
+    if (target == nullptr || target->flags != 0) return false;
+    HandleAndTransform known;
+    const Vec4 p = HasPosition() ? GetPosition(&known)->transform.position : subject->transform.position;
+    // Compared unnormalised, so a subject at the owner's own position has no direction and no cone.
+    const Vec4 offset = p - owner->transform.position;
+    const float reach = kFacingConeCos * Length3(offset);
+    return Dot3(offset, target->aimDirection) > reach ||
+           Dot3(offset, Transform::Forward(&owner->transform)) > reach;
 }
 
 bool KnowledgeEntry::IsLeaderLinkedToSubject(Character* owner) const {

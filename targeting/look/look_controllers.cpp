@@ -42,6 +42,8 @@ constexpr Vec4 kGlanceDistance{4.0f, 0.0f, 4.0f, 0.0f};
 constexpr float kGlanceLateralSpread = 4.0f;
 constexpr float kGlanceLateralOffset = 2.0f;
 constexpr float kGlanceHeightSpread = 0.6f;
+// How far along its look the look-along controller points.
+constexpr float kAlongLook = 2.0f;
 
 ControllerOutput* FromTarget(ControllerOutput* out, const TargetOutput& target, LookSource source) {
     out->point0 = target.first;
@@ -75,6 +77,34 @@ void SlotController3D73::GetOutput(ControllerOutput* out) {
 void SlotController6D0B::GetOutput(ControllerOutput* out) {
     TargetOutput target;
     FromTarget(out, *LookAheadOfEyes(&target, owner.ResolveAndTouch()), LookSource::AheadOfEyes);
+}
+
+void SlotController9DBF::GetOutput(ControllerOutput* out) {
+    *out = ControllerOutput{};
+    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    if (character == nullptr) return;
+    Vec4 local;
+    character->GetLocalPoint(&local, 0);
+    const Vec4 point = Transform::Rotate(&character->transform, local) + character->transform.position;
+    AtPoint(out, point, LookSource::OwnPoint);
+}
+
+void SlotControllerECD5::GetOutput(ControllerOutput* out) {
+    *out = ControllerOutput{};
+    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    if (character == nullptr) return;
+    Vec4 point;
+    AtPoint(out, *character->GetEngineLookPoint(&point), LookSource::OwnPoint);
+}
+
+void SlotController4143::GetOutput(ControllerOutput* out) {
+    *out = ControllerOutput{};
+    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    if (character == nullptr) return;
+    Transform look;
+    character->GetLookTransform(&look);
+    const Vec4 point = look.position + Transform::Rotate(&look, Vec4{0.0f, 0.0f, kAlongLook, 0.0f});
+    AtPoint(out, point, LookSource::AlongLook);
 }
 
 SlotController16A9::SlotController16A9(const void* params) {

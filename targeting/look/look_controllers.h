@@ -24,10 +24,12 @@ class SlotController9DBF : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0x9dbfcd852f971c7c;
     static ClassDescriptor descriptor;
+    // The owner's own local point, placed in the world.
     explicit SlotController9DBF(const void* params = nullptr) {
         (void)params;
         SlotController::Construct(this, kTypeHash);
     }
+    void GetOutput(ControllerOutput* out) override;
 };
 class SlotController6D0B : public SlotController {
 public:
@@ -44,19 +46,23 @@ class SlotControllerECD5 : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0xecd50a2ea37c336e;
     static ClassDescriptor descriptor;
+    // The point the engine's look starts from.
     explicit SlotControllerECD5(const void* params = nullptr) {
         (void)params;
         SlotController::Construct(this, kTypeHash);
     }
+    void GetOutput(ControllerOutput* out) override;
 };
 class SlotController4143 : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0x4143be03ec5f658b;
     static ClassDescriptor descriptor;
+    // Two units along the owner's look.
     explicit SlotController4143(const void* params = nullptr) {
         (void)params;
         SlotController::Construct(this, kTypeHash);
     }
+    void GetOutput(ControllerOutput* out) override;
 };
 class SlotControllerA88E : public SlotController {
 public:

@@ -15,6 +15,8 @@ enum class LookSource : int32_t {
     RandomGlance,
     StraightAhead,
     StoredRequest,
+    OwnPoint,
+    AlongLook,
     Count,
 };
 
@@ -29,5 +31,5 @@ void CountRequestUser();
 void ResetLookRunTotals();
 // "F fixed points, E entity points, P at the player's eyes, A ahead of the eyes, G glances at
 // known entities, R random glances, S straight ahead, Q from the target request; U target
-// request users"
+// request users, O at the owners' own points, L along the owners' look"
 std::string DescribeLook();

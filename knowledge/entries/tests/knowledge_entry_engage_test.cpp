@@ -6,6 +6,7 @@
 #include "character/class/reaction_settings.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "engine/script/script_lookups.h"
 #include "engine/world/world.h"
 #include "gameplay/pointer_list64.h"
 #include "knowledge/character_knowledge.h"
@@ -357,3 +358,67 @@ TEST_F(EngageTest, AHeldConditionKeepsItsFirstTimeAndOnlyAValidKeyReplacementIsN
 }
 
 }  // namespace
+
+namespace {
+
+// An owner that aims along a record the test sets.
+class AimingCharacter : public Character {
+public:
+    const CurrentTargetRecord* GetCurrentTargetRecord() const override { return aiming ? &target : nullptr; }
+    CurrentTargetRecord target{};
+    bool aiming = true;
+};
+
+}  // namespace
+
+TEST_F(EngageTest, AnAimingOwnerDoesNotReactToAClassPSubjectAlongItsAimOrFacing) {
+    SetScriptEntityClass(ScriptEntityClass::P, TestEntityClass("EngageTestClassP"));
+    WorldEntity classP;
+    classP.typeRecord = TypeRegistry::RecordOf(TestEntityClass("EngageTestClassP"));
+    CharacterTypeRecord aimingType;
+    aimingType.typeCode = 6;
+    CharacterTypeRecord otherType;
+    otherType.typeCode = 5;
+
+    struct Case {
+        const char* name;
+        bool subjectIsP;
+        const CharacterTypeRecord* type;
+        bool aiming;
+        uint32_t flags;
+        Vec4 aim;
+        Vec4 subjectAt;
+        int32_t category;
+    };
+    // The owner stands at the origin facing +z.
+    const Case cases[] = {
+        {"along the aim", true, &aimingType, true, 0, {1, 0, 0, 0}, {5, 0, 0.5f, 1}, -1},
+        {"along the facing", true, &aimingType, true, 0, {1, 0, 0, 0}, {0.5f, 0, 5, 1}, -1},
+        {"off both", true, &aimingType, true, 0, {1, 0, 0, 0}, {-5, 0, -1, 1}, 2},
+        {"at the owner's own position", true, &aimingType, true, 0, {1, 0, 0, 0}, {0, 0, 0, 1}, 2},
+        {"a flagged target record", true, &aimingType, true, 1, {1, 0, 0, 0}, {5, 0, 0, 1}, 2},
+        {"no target record", true, &aimingType, false, 0, {1, 0, 0, 0}, {5, 0, 0, 1}, 2},
+        {"another type code", true, &otherType, true, 0, {1, 0, 0, 0}, {5, 0, 0, 1}, 2},
+        {"a subject of another class", false, &aimingType, true, 0, {1, 0, 0, 0}, {5, 0, 0, 1}, 2},
+    };
+    for (const Case& c : cases) {
+        AimingCharacter owner;
+        owner.clock = &clock_;
+        owner.registryEntry = &group_->post;
+        Transform::InitIdentity(&owner.transform);
+        owner.typeRef.typeRecord = c.type;
+        owner.aiming = c.aiming;
+        owner.target = CurrentTargetRecord{c.flags, c.aim};
+        WorldEntity* subject = c.subjectIsP ? &classP : &subject_;
+        subject->transform.position = c.subjectAt;
+        ScriptedEntry entry;
+        entry.Initialise(owner.GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = subject->GetHandle();
+        entry.SwitchToLevel(2);
+        entry.SyncRunner();
+        entry.anySubject = true;
+        EXPECT_EQ(entry.ReactionCategory(), c.category) << c.name;
+        owner.registryEntry = nullptr;
+    }
+    SetScriptEntityClass(ScriptEntityClass::P, nullptr);
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "character/class/character.h"
 #include "engine/actors/sight_world.h"
@@ -31,6 +32,20 @@ public:
         return &(*out = at + Vec4{0.0f, 1.0f, 0.0f, 0.0f});
     }
     Vec4 at{};
+};
+
+// A character with a local point of its own for selector 0 and a look of its own.
+class PointedCharacter : public Character {
+public:
+    Vec4* GetLocalPoint(Vec4* out, int32_t selector) const override {
+        *out = selector == 0 ? Vec4{0.0f, 0.5f, 2.0f, 1.0f} : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        return out;
+    }
+    Transform* GetEyeTransform(Transform* out) const override {
+        *out = look;
+        return out;
+    }
+    Transform look{};
 };
 
 class LookControllersTest : public ::testing::Test {
@@ -296,3 +311,58 @@ TEST_F(LookControllersTest, RequestDrivenControllersShareTheRequestAndTheOwnSett
 }
 
 }  // namespace
+
+TEST_F(LookControllersTest, OwnPointControllersPlaceTheOwnersLocalPointAndLookInTheWorld) {
+    SlotController9DBF ownPoint;
+    SlotControllerECD5 lookPoint;
+    SlotController4143 alongLook;
+    for (SlotController* controller :
+         std::initializer_list<SlotController*>{&ownPoint, &lookPoint, &alongLook})
+        EXPECT_EQ(OutputOf(controller).kind, kOutputNone) << "no owner";
+
+    PointedCharacter owner;
+    owner.clock = &clock_;
+    Transform::InitIdentity(&owner.transform);
+    owner.transform.position = {1.0f, 0.0f, 2.0f, 1.0f};
+    owner.transform.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    Transform::InitIdentity(&owner.look);
+    owner.look.position = {0.0f, 1.0f, 0.0f, 1.0f};
+    owner.look.rotation = owner.transform.rotation;
+    ownPoint.Attach(owner.GetHandle());
+    lookPoint.Attach(owner.GetHandle());
+    alongLook.Attach(owner.GetHandle());
+
+    struct Case {
+        const char* what;
+        SlotController* controller;
+        Vec4 expected;
+    };
+    const Case cases[] = {
+        {"selector 0's point, turned with the owner and moved to it", &ownPoint, {3.0f, 0.5f, 2.0f, 1.0f}},
+        {"the look's own position", &lookPoint, {0.0f, 1.0f, 0.0f, 1.0f}},
+        {"two units along the turned look", &alongLook, {2.0f, 1.0f, 0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        const ControllerOutput out = OutputOf(c.controller);
+        EXPECT_EQ(out.kind, kOutputValid) << c.what;
+        EXPECT_NEAR(out.point0.x, c.expected.x, 1e-5f) << c.what;
+        EXPECT_NEAR(out.point0.y, c.expected.y, 1e-5f) << c.what;
+        EXPECT_NEAR(out.point0.z, c.expected.z, 1e-5f) << c.what;
+        EXPECT_EQ(out.point1, out.point0) << c.what;
+    }
+    EXPECT_EQ(GetLookRunTotals().points[static_cast<int32_t>(LookSource::OwnPoint)], 2u);
+    EXPECT_EQ(GetLookRunTotals().points[static_cast<int32_t>(LookSource::AlongLook)], 1u);
+}
+
+TEST(CharacterLook, APlainCharacterLooksFromItsEyes) {
+    Character character;
+    Transform::InitIdentity(&character.transform);
+    character.transform.position = {1.0f, 0.0f, 2.0f, 1.0f};
+    Transform eyes;
+    character.GetEyeTransform(&eyes);
+    Vec4 local;
+    character.GetLocalPoint(&local, 3);
+    EXPECT_EQ(Transform::TransformPoint(&character.transform, local), eyes.position) << "any selector";
+    Vec4 lookPoint;
+    EXPECT_EQ(*character.GetEngineLookPoint(&lookPoint), eyes.position);
+}
