@@ -302,7 +302,9 @@ TEST_F(EventMessageTest, SendHandsOverTheRecordItselfAndAnswersTheResultsLowByte
     EXPECT_EQ(record.strength, 6.0f) << "the handler wrote into the caller's record";
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
 
-    // Nothing is cloned on the way, so the record arrives even when no memory is left.
+    // Nothing is cloned on the way, so the record arrives even when no memory is left. The
+    // receiver's first copy goes back to its heap before the empty one is pushed.
+    recipient->received.reset();
     NoMemory none;
     HeapScope::Push(&none);
     SendEventMessage(&record, recipient.get());
