@@ -85,8 +85,7 @@ void SlotController9DBF::GetOutput(ControllerOutput* out) {
     if (character == nullptr) return;
     Vec4 local;
     character->GetLocalPoint(&local, 0);
-    const Vec4 point = Transform::Rotate(&character->transform, local) + character->transform.position;
-    AtPoint(out, point, LookSource::OwnPoint);
+    AtPoint(out, Transform::TransformPoint(&character->transform, local), LookSource::OwnPoint);
 }
 
 void SlotControllerECD5::GetOutput(ControllerOutput* out) {
@@ -103,8 +102,7 @@ void SlotController4143::GetOutput(ControllerOutput* out) {
     if (character == nullptr) return;
     Transform look;
     character->GetLookTransform(&look);
-    const Vec4 point = look.position + Transform::Rotate(&look, Vec4{0.0f, 0.0f, kAlongLook, 0.0f});
-    AtPoint(out, point, LookSource::AlongLook);
+    AtPoint(out, Transform::TransformPoint(&look, Vec4{0.0f, 0.0f, kAlongLook, 1.0f}), LookSource::AlongLook);
 }
 
 SlotController16A9::SlotController16A9(const void* params) {
