@@ -5,6 +5,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "engine/script/script_harness.h"
+#include "engine/script/script_values.h"
 #include "navigation/routes/graph_cache.h"
 #include "navigation/routes/tests/route_fixture.h"
 #include "script/natives/route_natives.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr uint64_t kNetwork = 0x5e7a000000000042;
 constexpr uint64_t kNoNetwork = 0x5e7a0000000000ff;
+constexpr uint64_t kOnwardNetwork = 0x5e7a000000000043;
 constexpr uint64_t kCharacterId = 0x4600;
 
 // Route A runs 40 along +z; route B carries on from A's end, first out along +x, then back
@@ -28,6 +30,10 @@ protected:
         a_ = routes_.Add({P(0, 0, 0), P(0, 0, 40)});
         b_ = routes_.Add({P(0, 0, 40), P(30, 0, 50), P(30, 0, 0)});
         routes_.AddNetwork(kNetwork, {a_, b_});
+        // A second network: B may be no goal, and route C carries on from A's start, so a path
+        // from B to C runs B and A reversed.
+        c_ = routes_.Add({P(0, 0, 0), P(20, 0, -20)});
+        routes_.AddNetwork(kOnwardNetwork, {{a_}, {b_, 1, 0}, {c_}});
         character_ = EnterAt(1.0f);
         character_->scriptId = kCharacterId;
         character_->behaviourState = BehaviourStateRecord::Create();  // released with the character
@@ -66,6 +72,7 @@ protected:
     TestRoutes routes_;
     const RouteCarrier* a_ = nullptr;
     const RouteCarrier* b_ = nullptr;
+    const RouteCarrier* c_ = nullptr;
     Character* character_ = nullptr;
     ScriptTestValues values_;
 };
@@ -147,6 +154,38 @@ TEST_F(RouteNativesTest, PlaceTowardsPlacesInTheStepWhereTheWalkBackStopsAndMove
         EXPECT_TRUE(CurrentRoute().SameRoute(Forward(c.route)));
         EXPECT_EQ(CurrentRoute().index, Forward(c.route).index);
     }
+}
+
+// Steps on reversed routes are measured along the route's own points: the walk back from C
+// (25.46 of it) stops 24.54 along A reversed, 15.46 from A's first point, where A's own
+// direction is the placement's facing.
+TEST_F(RouteNativesTest, PlaceTowardsMeasuresAReversedStepAlongItsRoutesOwnDistances) {
+    const ScriptCallRecord call = ScriptHarness::Call(
+        RouteNative::kPlaceTowardsHash,
+        {At(30, 0, 12), At(18, 0, -18), ScriptHarness::Float(50.0f), kOnwardNetwork, kCharacterId});
+    const Transform placed = Result(call);
+    ExpectNear(placed.position, {0, 0, 40.0f - (50.0f - 0.9f * 28.28427f), 1});
+    ExpectNear(Transform::Forward(&placed), {0, 0, 1, 0});
+    EXPECT_TRUE(CurrentRoute().IsReversed());
+    EXPECT_EQ(CurrentRoute().ref.id, a_->routeId);
+}
+
+// Outside a script machine nobody takes the result, so it is freed and null is answered.
+// Without the entity service no character is found, and the placement is still made.
+TEST_F(RouteNativesTest, AResultNobodyTakesIsFreedAndNoEntityServiceMeansNoCharacter) {
+    const uint64_t values[] = {At(0, 0, 12), ScriptHarness::Float(10.0f), kNetwork};
+    const size_t live = ScriptValues::Count();
+    uint64_t slot = ScriptHarness::kUnwrittenSlot;
+    RouteNative::PlaceAhead(&slot, 3, values, 0);
+    EXPECT_EQ(slot, 0u);
+    EXPECT_EQ(ScriptValues::Count(), live);
+
+    ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+    const ScriptCallRecord call = ScriptHarness::Call(
+        RouteNative::kPlaceTowardsHash,
+        {At(0, 0, 12), At(30, 0, 5), ScriptHarness::Float(10.0f), kNetwork, kCharacterId});
+    ExpectNear(Result(call).position, {10 * 0.948683f, 0, 40 + 10 * 0.316228f, 1});
+    EXPECT_FALSE(CurrentRoute().IsValid());
 }
 
 // A current route that is the same route as the stopping step's is kept as it is, even when
