@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "engine/memory/memory.h"
 #include "engine/script/script_harness.h"
 #include "engine/script/script_values.h"
 #include "navigation/routes/graph_cache.h"
@@ -170,22 +172,57 @@ TEST_F(RouteNativesTest, PlaceTowardsMeasuresAReversedStepAlongItsRoutesOwnDista
     EXPECT_EQ(CurrentRoute().ref.id, a_->routeId);
 }
 
-// Outside a script machine nobody takes the result, so it is freed and null is answered.
 // Without the entity service no character is found, and the placement is still made.
-TEST_F(RouteNativesTest, AResultNobodyTakesIsFreedAndNoEntityServiceMeansNoCharacter) {
-    const uint64_t values[] = {At(0, 0, 12), ScriptHarness::Float(10.0f), kNetwork};
-    const size_t live = ScriptValues::Count();
-    uint64_t slot = ScriptHarness::kUnwrittenSlot;
-    RouteNative::PlaceAhead(&slot, 3, values, 0);
-    EXPECT_EQ(slot, 0u);
-    EXPECT_EQ(ScriptValues::Count(), live);
-
+TEST_F(RouteNativesTest, WithoutTheEntityServiceThePlacementIsMadeForNoCharacter) {
     ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
     const ScriptCallRecord call = ScriptHarness::Call(
         RouteNative::kPlaceTowardsHash,
         {At(0, 0, 12), At(30, 0, 5), ScriptHarness::Float(10.0f), kNetwork, kCharacterId});
     ExpectNear(Result(call).position, {10 * 0.948683f, 0, 40 + 10 * 0.316228f, 1});
     EXPECT_FALSE(CurrentRoute().IsValid());
+}
+
+// The heap that value objects come from (id 18), counting its blocks until told to fail.
+class ValueHeap : public Allocator {
+public:
+    void* Alloc(size_t size, size_t alignment) override {
+        if (failing) return nullptr;
+        ++live;
+        return GetDefaultAllocator()->Alloc(size, alignment);
+    }
+    void Free(void* block, size_t size, size_t alignment) override {
+        --live;
+        GetDefaultAllocator()->Free(block, size, alignment);
+    }
+    bool failing = false;
+    int32_t live = 0;
+};
+
+// A result nobody takes goes back to its heap. When the heap has no room, both natives answer
+// null; the character still takes the route the walk stopped in, which comes first.
+TEST_F(RouteNativesTest, AResultIsGivenBackWhenNobodyTakesItAndNullWhenTheHeapHasNoRoom) {
+    const uint64_t ahead[] = {At(0, 0, 12), ScriptHarness::Float(10.0f), kNetwork};
+    const std::vector<uint64_t> towards = {At(0, 0, 12), At(30, 0, 5), ScriptHarness::Float(10.0f), kNetwork,
+                                           kCharacterId};
+    const int32_t id = kScriptValueHeapId;
+    Allocator* before = HeapRegistry::Get(&id);
+    ValueHeap heap;
+    HeapRegistry::Register(&id, &heap);
+    uint64_t slot = ScriptHarness::kUnwrittenSlot;
+    RouteNative::PlaceAhead(&slot, 3, ahead, 0);
+    EXPECT_EQ(slot, 0u);
+    EXPECT_EQ(heap.live, 0);
+
+    heap.failing = true;
+    const ScriptCallRecord full =
+        ScriptHarness::Call(RouteNative::kPlaceAheadHash, {ahead[0], ahead[1], ahead[2]});
+    const ScriptCallRecord fullTowards = ScriptHarness::Call(RouteNative::kPlaceTowardsHash, towards);
+    HeapRegistry::Register(&id, before);
+    EXPECT_EQ(full.result, 0u);
+    EXPECT_TRUE(full.ReaderClosedProperly());
+    EXPECT_EQ(fullTowards.result, 0u);
+    EXPECT_TRUE(fullTowards.values.empty());
+    EXPECT_TRUE(CurrentRoute().SameRoute(Forward(b_)));
 }
 
 // A current route that is the same route as the stopping step's is kept as it is, even when
@@ -203,8 +240,8 @@ TEST_F(RouteNativesTest, PlaceTowardsKeepsACurrentRouteThatIsAlreadyTheStepsRout
     EXPECT_TRUE(CurrentRoute().SameRoute(Forward(b_)));
 }
 
-// No network, or no path (no route starts near `from`): `from` itself comes back and the
-// character's route stays. Without a character of the name the placement is still made.
+// No network, no path (no route starts near `from`) or no target: `from` itself comes back
+// and the character's route stays. Without a character of the name the placement is still made.
 TEST_F(RouteNativesTest, PlaceTowardsAnswersFromWithoutANetworkOrAPathAndPlacesWithoutACharacter) {
     const RouteHandle own = Forward(b_);
     CurrentRoute() = own;
@@ -222,6 +259,14 @@ TEST_F(RouteNativesTest, PlaceTowardsAnswersFromWithoutANetworkOrAPathAndPlacesW
         EXPECT_TRUE(call.ReaderClosedProperly());
         EXPECT_EQ(CurrentRoute().index, own.index);
     }
+
+    // A `to` that is no transform is no target either.
+    const uint64_t from = At(0, 0, 12);
+    const ScriptCallRecord noTarget = ScriptHarness::Call(
+        RouteNative::kPlaceTowardsHash,
+        {from, values_.Vector({30, 0, 5, 1}), ScriptHarness::Float(10.0f), kNetwork, kCharacterId});
+    EXPECT_EQ(noTarget.result, from);
+    EXPECT_EQ(CurrentRoute().index, own.index);
 
     const ScriptCallRecord nobody =
         ScriptHarness::Call(RouteNative::kPlaceTowardsHash,
