@@ -11,6 +11,7 @@
 #include "character/variants/character_variants.h"
 #include "character/variants/tests/carrier_fixture.h"
 #include "components/character_component16.h"
+#include "engine/actors/perception_component.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/animation_setup.h"
 #include "engine/animation/character_pose.h"
@@ -24,7 +25,6 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/facing_object.h"
 #include "engine/world/location_ref.h"
-#include "engine/world/perception_component.h"
 #include "engine/world/world.h"
 #include "navigation/tuning_record.h"
 
