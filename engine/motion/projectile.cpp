@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "engine/interaction/spawned_object.h"
-#include "engine/world/moving_objects.h"
+#include "engine/motion/moving_objects.h"
 #include "engine/world/world.h"
 
 namespace {
