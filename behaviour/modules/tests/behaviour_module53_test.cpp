@@ -10,6 +10,7 @@
 #include "behaviour/modules/behaviour_module53.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
 #include "character/class/override_source.h"
 #include "character/class/pose_values.h"
 #include "components/table_parts.h"
@@ -21,6 +22,7 @@
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/players/play_mode.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tick/tick_scheduler.h"
@@ -421,6 +423,39 @@ TEST_F(RouteGuideTest, AGuideAboutToArriveAsksTheFollowerToCatchUp) {
     EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Idle) << "asked once until the next leg";
 }
 
+// Moving its target on to a point it reaches, the guide looks ahead to a later point the
+// follower visited lately within reach, and a debug line joins the two; with the look-ahead
+// limits at 0 it keeps the point it moved on to.
+TEST_F(RouteGuideTest, TheTargetLooksAheadToARecentlyVisitedPointWithinReach) {
+    RouteVisitLog::RecordVisit(RouteVisitLog::Get(), follower_.scriptId, guide_.scriptId, 0x77, 3,
+                               g_now - SecondsToWorldTime(100));
+    int32_t movedOnTo = -1;
+    for (const float limit : {0.0f, 100.0f}) {
+        SCOPED_TRACE(limit);
+        settings_.lookAheadStartLimit = limit;
+        settings_.lookAheadPointLimit = limit;
+        Activate();
+        ASSERT_TRUE(module_->Update(&guide_));
+        ASSERT_GT(module_->targetPointIndex, 0);
+        module_->targetPointIndex = 0;  // a target left behind: the evaluation moves it on
+        DebugDraw::Clear();
+        ASSERT_TRUE(module_->Update(&guide_));
+        if (limit == 0.0f) {
+            movedOnTo = module_->targetPointIndex;
+            EXPECT_GT(movedOnTo, 0);
+            EXPECT_LT(movedOnTo, 3);
+            EXPECT_EQ(DebugDraw::LineCount(), 0u);
+            continue;
+        }
+        EXPECT_EQ(module_->targetPointIndex, 3);
+        ASSERT_EQ(DebugDraw::LineCount(), 1u);
+        const DebugLine line = DebugDraw::LineAt(0);
+        EXPECT_EQ(line.from, module_->points[movedOnTo].position);
+        EXPECT_EQ(line.to, module_->points[3].position);
+    }
+    DebugDraw::Clear();
+}
+
 // Raising waits 240 s after the walk began and lowering 300 s; then the settings' dwell
 // after the last change the other way rules.
 TEST_F(RouteGuideTest, TheDwellGatesHoldTheGait) {
@@ -793,8 +828,18 @@ TEST_F(RouteGuideTest, AFailedLegMoveIsNoArrival) {
     UnregisterNamedMessageListener(0x92f1ef566a21c523, count, &arrivals);
 }
 
+// The activation commands the guide's item handler and marks the guide as held by the module;
+// the end takes the mark off with the overrides.
 TEST_F(RouteGuideTest, TheRequestIsMarkedDoneOnceAndTheEndResetsTheGuide) {
+    ItemHandler items;
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    table->itemHandler = &items;
+    guide_.componentTable = table;
+    guide_.pointHoldingFlags = Character::kPointHeld;
     Activate();
+    EXPECT_EQ(items.commandACount, 1u);
+    EXPECT_EQ(guide_.pointHoldingFlags, Character::kPointHeld | Character::kPointHoldingModule);
     ASSERT_TRUE(module_->Update(&guide_));
     EXPECT_NE(guide_.engineOverrides, 0);
     EXPECT_EQ(guide_.navAgentMode, 5);
@@ -804,6 +849,8 @@ TEST_F(RouteGuideTest, TheRequestIsMarkedDoneOnceAndTheEndResetsTheGuide) {
     EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
     EXPECT_EQ(guide_.engineOverrides, 0);
     EXPECT_NE(guide_.navAgentMode, 5);
+    EXPECT_EQ(guide_.pointHoldingFlags, Character::kPointHeld) << "only the module's mark goes";
+    table->itemHandler = nullptr;
     Module::MarkRequestDone(guide_.requestSlot);
     EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
 
@@ -881,6 +928,35 @@ TEST_F(RouteGuideTest, AStoredIdOfTheSessionEngagesTheGuideAtAPoint) {
     StateRunner::Sync(&module_->runner);
     EXPECT_NE(module_->runner.GetCurrentDescriptor(), Module::EngageState()) << "no id: back to the walk";
     guide_.eventTracker = nullptr;
+}
+
+// The at-point state stamps the wait's start and clears it on leaving; the debug text says how
+// long until the unflagged engagement and where the idle sequence stands.
+TEST_F(RouteGuideTest, TheWaitAtAPointIsStampedAndDescribed) {
+    settings_.idleRate = 0.0f;
+    settings_.waitMin = settings_.waitMax = 30.0f;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    EXPECT_STREQ(module_->DescribeState(), "BehaviourModule53::WalkState");
+    EXPECT_EQ(module_->waitStartTime, kNeverTime);
+    module_->arrivedPointIndex = module_->targetPointIndex;
+    Module::SwitchToAtPointState(module_);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(module_->waitStartTime, g_now);
+    Advance(100.0);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    ASSERT_EQ(module_->waitStep, 1);
+    Advance(10.0);
+    EXPECT_STREQ(module_->DescribeState(),
+                 "BehaviourModule53::AtPointState engage in 490 s, wait step 1, next in 20 s");
+    Advance(600.0);
+    EXPECT_STREQ(module_->DescribeState(),
+                 "BehaviourModule53::AtPointState engage in 0 s, wait step 1, next in 0 s");
+
+    Module::SwitchToWalkState(module_);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(module_->waitStartTime, kNeverTime);
 }
 
 // At a point of the route only the last one marks the request done.
