@@ -44,6 +44,7 @@
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
+#include "world/attached_state.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ constexpr int32_t kNavLayerRecord = 0;  // the fixed record of the nav layer
 constexpr float kKnownSeconds = 3.0f;
 constexpr float kGoalLookAhead = 1.0f;
 constexpr Vec4 kAnticipationLimit{4.0f, 1.0f, 4.0f, 0.0f};
+// A followed entity that is no character is anticipated this share of the way to its body.
+constexpr Vec4 kBodyAnticipation{0.5f, 0.0f, 0.5f, 0.0f};
 constexpr float kRouteMarginExtra = 1.0f;
 constexpr float kLeadCosineLimit = 0.9f;
 constexpr float kLeadDistanceD1 = 6.0f;
@@ -733,6 +736,12 @@ void MeasureProgress(Module* module, const Vec4& followed, const Vec4& guidePosi
                            std::clamp(toGoal.y, -kAnticipationLimit.y, kAnticipationLimit.y),
                            std::clamp(toGoal.z, -kAnticipationLimit.z, kAnticipationLimit.z), 0.0f};
         module->anticipatedPosition = followed + limited;
+    } else if (const AttachedStateB* body = GetAttachedStateB(module->followedEntity);
+               body != nullptr && LocationRef::IsValid(body->location)) {
+        const Vec4 toBody = LocationRef::GetPosition(body->location) - followed;
+        module->anticipatedPosition =
+            followed + Vec4{kBodyAnticipation.x * toBody.x, kBodyAnticipation.y * toBody.y,
+                            kBodyAnticipation.z * toBody.z, 0.0f};
     } else {
         module->anticipatedPosition = followed;
     }

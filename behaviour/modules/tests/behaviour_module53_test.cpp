@@ -26,6 +26,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tick/tick_scheduler.h"
+#include "engine/world/entity.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -376,6 +377,30 @@ TEST_F(RouteGuideTest, TheSampleRingMeasuresTheFollowersProgress) {
     ASSERT_TRUE(module_->Update(&guide_));
     EXPECT_FLOAT_EQ(module_->measuredSpeed, 1.0f);
     EXPECT_TRUE(std::isfinite(module_->smoothedSpeed));
+}
+
+// A followed entity that is no character is anticipated part of the way toward where its
+// body stands; without a body where it stands.
+TEST_F(RouteGuideTest, AFollowedEntityThatIsNoCharacterIsAnticipatedTowardItsBody) {
+    WorldEntity cart;
+    cart.transform.position = Vec4{1.0f, 0.0f, 4.0f, 1.0f};
+    AttachedStateB body;
+    body.location = LocationRef::At(Vec4{3.0f, 2.0f, 8.0f, 1.0f});
+    TypedPayload3419 payload{};
+    TypedPayload3419::Construct(&payload, cart.GetHandle(), reinterpret_cast<void*>(kRouteKey), kSettingsKey,
+                                0, 0);
+    RequestHolder::Assign(guide_.requestSlot, &payload);
+    Activate();
+    ASSERT_EQ(module_->followedEntity, &cart);
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(module_->anticipatedPosition, cart.transform.position) << "no body";
+
+    cart.attachedState = &body;
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_FLOAT_EQ(module_->anticipatedPosition.x, 2.0f);
+    EXPECT_FLOAT_EQ(module_->anticipatedPosition.y, 0.0f);
+    EXPECT_FLOAT_EQ(module_->anticipatedPosition.z, 6.0f);
+    cart.attachedState = nullptr;
 }
 
 TEST_F(RouteGuideTest, TheFirstEvaluationEntersTheWalkAndPicksAStopPointAhead) {
