@@ -210,9 +210,20 @@ TEST(GraphCache, KeepsSevenGraphsAndReplacesThemInTurn) {
     EXPECT_EQ(cache->GetOrBuild(1), &cache->graphs[2]) << "the evicted key is built into the next slot";
     EXPECT_EQ(cache->graphs[2].reservations[7].owner, 0u);
 
+    // After a reset every key is built afresh from slot 0, the one a slot held before too,
+    // and replacement starts again at slot 0.
+    cache->graphs[0].Reserve(0, 0, 5);
     cache->Reset();
     EXPECT_EQ(cache->GetNewest(), nullptr);
-    EXPECT_EQ(cache->GetOrBuild(4), &cache->graphs[0]);
+    EXPECT_EQ(cache->GetOrBuild(8), &cache->graphs[0]);
+    EXPECT_EQ(cache->count, 1);
+    EXPECT_EQ(cache->GetNewest(), &cache->graphs[0]);
+    EXPECT_EQ(cache->graphs[0].reservations[7].owner, 0u) << "rebuilt with empty reservations";
+    cache->graphs[0].Reserve(0, 0, 5);
+    EXPECT_EQ(cache->GetOrBuild(8), &cache->graphs[0]);
+    EXPECT_EQ(cache->graphs[0].reservations[7].owner, 5u) << "found, not built again";
+    for (uint64_t key = 1; key <= 6; ++key) EXPECT_EQ(cache->GetOrBuild(key), &cache->graphs[key]);
+    EXPECT_EQ(cache->GetOrBuild(7), &cache->graphs[0]);
 }
 
 }  // namespace
