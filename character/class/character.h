@@ -84,6 +84,9 @@ class PointProvider;
 struct FacingObject;
 struct LimbControllerSet;
 struct EventRelay;
+struct RequestQueue;
+struct CoverRecord;
+struct RelayRecord;
 class EquipmentComponent;
 struct ObjectRequest;
 struct AnimationRequest;
@@ -2106,6 +2109,23 @@ public:
     }
     // The record of what the character aims at now; a plain character aims at nothing.
     virtual const CurrentTargetRecord* GetCurrentTargetRecord() const { return nullptr; }
+    // ---- what knowledge's probes and relays ask of a character (character_aim_starts.cpp) ----
+    // The queue the character takes relayed requests from; a plain character keeps none.
+    virtual RequestQueue* GetRequestQueue() { return nullptr; }
+    // The muzzle of the item the character acts with, in the world, when it aims along the
+    // record; false when that item's data places none.
+    virtual bool GetMuzzlePoint(const CurrentTargetRecord& record, Vec4* out) const;
+    // Where the character's weapon aims from along the record: its muzzle, else its eyes.
+    virtual Vec4* GetAimPointForRecord(const CurrentTargetRecord& record, Vec4* out) const;
+    // Whether the weapon wants the probes of a kind-4 record started ahead along it.
+    virtual bool WantsProbesAheadOfRecord() const { return false; }
+    // What those who probe this character as their subject's pair read; a plain character
+    // keeps neither.
+    virtual const CoverRecord* GetCoverRecord() const { return nullptr; }
+    virtual const RelayRecord* GetRelayRecord() const { return nullptr; }
+    // Set by the knowledge probes: bit 0 the target-record aim start saw the subject, bit 1 the
+    // weapon's aim start did.
+    uint8_t aimFlags = 0;
     virtual uint64_t* GetSightKey(uint64_t* out) const {
         *out = sightKey;
         return out;
