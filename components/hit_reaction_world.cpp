@@ -8,6 +8,7 @@
 #include "character/class/character.h"
 #include "components/character_component2.h"
 #include "components/character_component3.h"
+#include "components/character_reads.h"
 #include "engine/actors/entity_actions.h"
 #include "engine/actors/entity_reactions.h"
 #include "engine/actors/vehicle_seat.h"
@@ -439,7 +440,7 @@ int32_t CharacterComponent3::CheckBump(CharacterComponent3* component, WorldEnti
         if (Distance3(other->transform.position, nearest) < summed) hit = character;
     }
     (void)component;
-    if (hit == nullptr || Character::RefusesBump(hit, summed)) return 0;
+    if (hit == nullptr || RefusesBump(hit, summed)) return 0;
     StartPairedBump(hit, owner);
     return 1;
 }

@@ -141,13 +141,6 @@ bool Character::CanUseFeatureB(const Character* character) {
     return opened;
 }
 
-void Character::RefreshRide(Character* character) {
-    if (character == nullptr) return;
-    const AttachRecord* record = Entity::GetAttachRecord(character);
-    character->rideAttachmentValue = record != nullptr ? record->ridingKey : 0;
-    character->rideRefresh = 1;
-}
-
 bool Character::ApplyPoseKey(Character* character, uint64_t key, int32_t flags) {
     if (character == nullptr || key == 0) return false;
     Entity::StartPose(character, 0, key, kPoseKeyBlend, flags);

@@ -1042,21 +1042,6 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     CharacterRunCounts::NoteSpawned();
 }
 
-void Character::DescribeRespawn(const Character* character, SpawnParameterSet* out) {
-    const TuningRecord* tuning = character->tuningRecord;
-    if (tuning != nullptr) {
-        SpawnParameterSet::Set(out, TuningKeys::kTypeDefinition,
-                               TypedValue::MakeKey(tuning->typeDefinitionKey));
-        SpawnParameterSet::Set(out, TuningKeys::kTickProfile, TypedValue::MakeKey(tuning->tickProfileKey));
-        SpawnParameterSet::Set(out, TuningKeys::kMovementModeName,
-                               TypedValue::MakeKey(tuning->movementModeName));
-        SpawnParameterSet::Set(out, TuningKeys::kReducedMode,
-                               TypedValue::MakeBool(tuning->reducedModeRequested != 0));
-    }
-    out->behaviourRoot = character->behaviourRoot;
-    out->animationComponent = Entity::GetAnimationComponent(character) != nullptr ? 1 : 0;
-}
-
 void Character::TakePose(Character* character) {
     const CharacterTypeRecord* type = character->typeRef.typeRecord;
     if (type == nullptr || type->skeletonKey == 0 || character->pose != nullptr) return;
