@@ -14,6 +14,7 @@
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
 #include "components/slot_components.h"
@@ -1554,6 +1555,32 @@ TEST(FollowRecordTest, TheCurveScalesThePoseBetweenTheStandAndRunDistances) {
 
 // Without a point of its own the take-point request goes to the point object the engine
 // finds near its position, of kind 8 under the filter option; none found ends it.
+// A use request makes the object of the point-table entry it names the character's used
+// object, and ends; naming no entry, or one the table lacks, it only ends.
+TEST_F(DefaultModuleTest, AUseRequestUsesTheObjectOfThePointItNames) {
+    InteractiveEntity object;
+    object.acceptsUsers = 1;
+    InteractiveEntity::Register(&object);
+    PointEntry point{};
+    point.live = 1;
+    point.objectId = object.id;
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 14, point));
+    const struct {
+        uint16_t pointId;
+        int32_t uses;
+    } cases[] = {{14, 1}, {kNoPoint, 0}, {15, 0}};
+    for (const auto& k : cases) {
+        object.use.usesBegun = 0;
+        c_.control = CharacterControlRecord{};
+        c_.control.pointId = k.pointId;
+        Serve(13);
+        EXPECT_EQ(object.use.usesBegun, k.uses) << k.pointId;
+        EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0) << k.pointId;
+    }
+    PointTable::Reset(GetPointTable());
+    InteractiveEntity::Forget(&object);
+}
+
 TEST_F(DefaultModuleTest, TakingAPointSearchesNearTheRequestWithoutATableEntry) {
     PointEntry point{};
     point.live = 1;
