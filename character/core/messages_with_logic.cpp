@@ -20,6 +20,7 @@
 #include "engine/actors/carrier_view.h"
 #include "engine/actors/message_hooks.h"
 #include "engine/actors/stimulus_source.h"
+#include "engine/bodies/entity_body_record.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/data/named_records.h"
@@ -85,6 +86,8 @@ constexpr uint8_t kFullSpawnPartsFlag = 0x02;  // bit 1 of entityFlags
 constexpr uint8_t kAwarenessQuietBit = 0x08;   // statusFlags byte 6
 constexpr uint8_t kDebugMarkBit = 0x02;        // statusFlags byte 12
 constexpr uint8_t kReactionRecordBit = 0x10;   // statusFlags byte 8
+constexpr uint8_t kLimpWhenBlockedBit = 0x80;  // entityFlags2
+constexpr int32_t kLimpBodyMode = 2;
 constexpr float kSearchLimit = 30.0f;
 constexpr float kDefaultHitAmount = 10.0f;
 constexpr float kSelfHitDistance = 1.0f;
@@ -195,7 +198,7 @@ void TakeMessageEntity(Character* c, const NamedMessage* m) {
 
 // Applies a record to the character: its kind and code reach the equipment, the slot-0
 // module decides through the message hooks whether the character takes the record's entity.
-void ApplyRecord(Character* c, NamedMessage* m) {
+void TakeRecord(Character* c, NamedMessage* m) {
     const auto* r = static_cast<const MessagePayloadRecord*>(ObjectArg(m, 0));
     Character::TraceMessage(c, "apply a message record", r != nullptr ? "with a record" : "without a record");
     if (r != nullptr && (r->kind == 0 || r->kind == 2))
@@ -240,6 +243,14 @@ void ApplyRecord(Character* c, NamedMessage* m) {
     if (r != nullptr) c->messageRecordByte = r->recordByte;
     m->result = TypedValue::MakeBool(true);
     c->statusFlags[8] |= kReactionRecordBit;
+}
+
+// Whatever the module decided, a blocked character that asks for it goes limp at once.
+void ApplyRecord(Character* c, NamedMessage* m) {
+    TakeRecord(c, m);
+    if (!c->IsActionBlocked() || (c->flags2 & kLimpWhenBlockedBit) == 0) return;
+    if (EntityBodyRecord* body = EntityBodyRecords::Find(c))
+        EntityBodyRecord::SetMode(body, kLimpBodyMode, 0.0f);
 }
 
 // The equipment takes the code of the message's first byte: on when it is 0.

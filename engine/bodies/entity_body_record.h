@@ -1,8 +1,8 @@
 #pragma once
 
 // The engine's body record of an entity (its physical body, when it has one): a value the game
-// sets on it and the end call that lets the body go limp when its entity's life ends. Records
-// are kept per entity; the stand-in counts the end calls each took.
+// sets on it, the mode it is driven in, and the end call that lets the body go limp when its
+// entity's life ends. Records are kept per entity; the stand-in counts the end calls each took.
 
 #include <cstdint>
 
@@ -11,6 +11,13 @@ class WorldEntity;
 struct EntityBodyRecord {
     float value = 0.0f;
     uint32_t ends = 0;
+    int32_t mode = 0;
+    float modeBlend = 0.0f;  // the time the body takes to reach its mode
+
+    static void SetMode(EntityBodyRecord* record, int32_t mode, float blend) {
+        record->mode = mode;
+        record->modeBlend = blend;
+    }
 };
 
 namespace EntityBodyRecords {

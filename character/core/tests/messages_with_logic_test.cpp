@@ -21,6 +21,7 @@
 #include "engine/actors/carrier_view.h"
 #include "engine/actors/message_hooks.h"
 #include "engine/actors/stimulus_source.h"
+#include "engine/bodies/entity_body_record.h"
 #include "engine/bodies/parts_component.h"
 #include "engine/core/assert.h"
 #include "engine/core/global_mode.h"
@@ -860,6 +861,38 @@ TEST_F(MessagesWithLogic, ModuleZeroTakesARecordByHookAsAnswerOrElseByHookK) {
     MessageHooks::Reset();
     c_.typeRef.typeRecord = nullptr;
     RecordRegistry::Reset();
+}
+
+// A blocked character whose second flag byte asks for it lets its body go limp on a record,
+// whatever module 0 makes of the record.
+TEST_F(MessagesWithLogic, ARecordSendsABlockedCharacterThatAsksForItsLimpBodyMode) {
+    c_.captureRecords = false;
+    EntityBodyRecord body{};
+    ASSERT_TRUE(EntityBodyRecords::Set(&c_, &body));
+    const struct {
+        bool blocked;
+        uint8_t flags2;
+        int32_t mode;
+    } cases[] = {{true, 0x80, 2}, {true, 0x7f, 0}, {false, 0x80, 0}, {false, 0, 0}};
+    for (const auto& k : cases) {
+        body = EntityBodyRecord{};
+        body.modeBlend = 1.0f;
+        c_.blocked = k.blocked;
+        c_.flags2 = k.flags2;
+        MessagePayloadRecord record{};
+        NamedMessage m = Message(kApplyRecord, {TypedValue::MakePointer(&record, ValueTag::MessageRecord)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(body.mode, k.mode) << k.blocked << " flags2 " << int(k.flags2);
+        EXPECT_EQ(body.modeBlend, k.mode == 2 ? 0.0f : 1.0f);
+    }
+    EntityBodyRecords::Set(&c_, nullptr);
+    // Without a body record there is nothing to set.
+    c_.blocked = true;
+    c_.flags2 = 0x80;
+    MessagePayloadRecord record{};
+    NamedMessage m = Message(kApplyRecord, {TypedValue::MakePointer(&record, ValueTag::MessageRecord)});
+    c_.HandleMessage(&m);
+    EXPECT_EQ(EntityBodyRecords::Find(&c_), nullptr);
 }
 
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
