@@ -32,6 +32,7 @@
 #include "engine/data/value_channel.h"
 #include "engine/interaction/use_data.h"
 #include "engine/interaction/use_point_claim.h"
+#include "engine/motion/entity_placement.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/points/point_object.h"
 #include "engine/points/point_table.h"
@@ -1275,6 +1276,24 @@ TEST_F(DefaultModuleTest, TheGroupStatesAreNineSeventeenAndTwenty) {
     BehaviourModule::StopRunner(module_);
 }
 
+// State 20 stays while its task runs; once it is gone the character stops and the request ends.
+TEST_F(DefaultModuleTest, TheScriptedTaskStateStopsTheCharacterOnceItsTaskIsGone) {
+    c_.controlFlags |= Module::kRequestInProgress;
+    Module::SwitchToState(module_, 20);
+    ASSERT_EQ(State(), 20);
+    const uint32_t stops = Entity::GetStopCount(&c_);
+    if (Task() != nullptr) {
+        Tick();
+        EXPECT_EQ(State(), 20) << "its task runs";
+        EXPECT_EQ(Entity::GetStopCount(&c_), stops);
+    }
+    TaskControllerBase::Clear(c_.taskController);
+    Tick();
+    EXPECT_EQ(Entity::GetStopCount(&c_), stops + 1);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+    EXPECT_NE(State(), 20);
+}
+
 // With a switch requested, the module ends only where the character may idle: not blocked, or
 // blocked in state 0, and no override mode; otherwise it goes on through the switch.
 TEST_F(DefaultModuleTest, ASwitchEndsTheModuleOnlyWhereTheCharacterMayIdle) {
@@ -1574,6 +1593,7 @@ TEST_F(DefaultModuleTest, AUseRequestUsesTheObjectOfThePointItNames) {
         c_.control = CharacterControlRecord{};
         c_.control.pointId = k.pointId;
         Serve(13);
+        State();  // entered: the use is asked for and the request ends at once
         EXPECT_EQ(object.use.usesBegun, k.uses) << k.pointId;
         EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0) << k.pointId;
     }

@@ -499,14 +499,17 @@ TEST_F(ActionModeTest, TheActionModeIsEnteredByTheOwnersTargetAndMotion) {
         {"standing, the mode is refused", true, false, false, false, true, 3, false, kNone, 0, 0},
         {"standing, no state", true, false, true, false, true, 0, false, kNone, 0, 0},
     };
+    // Two tables, one with the item component: a table deletes what it holds.
     CharacterComponentTable* items = CharacterComponentTable::Create();
+    CharacterComponentTable* none = CharacterComponentTable::Create();
     ASSERT_NE(items, nullptr);
+    ASSERT_NE(none, nullptr);
     CharacterComponent7* item = CharacterComponent7::Create(character);
     ASSERT_NE(item, nullptr);
+    ComponentTable::Set(items, CharacterComponent7::kSlot, item);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        ComponentTable::Set(items, CharacterComponent7::kSlot, k.item ? item : nullptr);
-        character->componentTable = items;
+        character->componentTable = k.item ? items : none;
         owner->target = k.target ? &target : nullptr;
         owner->noController = !k.carried;
         component->hasLocomotionSets = k.sets ? 1 : 0;
@@ -533,8 +536,8 @@ TEST_F(ActionModeTest, TheActionModeIsEnteredByTheOwnersTargetAndMotion) {
     }
     EXPECT_EQ(controller->lastStopFlag, 1);
     character->componentTable = nullptr;
-    delete item;
     delete items;
+    delete none;
 }
 
 // An item component that holds the changes back leaves the update to its stand test: a
@@ -559,7 +562,6 @@ TEST_F(MotionModesTest, AnItemComponentThatHoldsTheModeBackLeavesTheUpdateToItsS
         component->runner.ClearPendingSwitch();
     }
     character->componentTable = nullptr;
-    delete item;
     delete items;
 }
 
