@@ -136,6 +136,8 @@ class ControllerSlots;
 struct CharacterDefinition;
 class BehaviourModuleTable;
 class BehaviourModule;
+struct MotionController;
+struct TravelContext;
 struct EventPost;
 struct ShotRecord;
 struct HandleRecord;
@@ -979,6 +981,15 @@ public:
     // none), and the blends and mode a transition of the owner hands on (null for none).
     virtual bool GetFacingOverride(Vec4* /*out*/) const { return false; }
     virtual const TransitionSettings* GetTransitionSettings() const { return nullptr; }
+    // ---- what the movement component asks of its owner (character_movement_owner.cpp) ----
+    // Whether the character can head along `heading` (the records' angle unit): a plain
+    // character can while its locomotion is not blocked, whatever the heading.
+    virtual bool CanHeadTo(float heading) const;
+    // The controller that carries the character's motion, by id (the engine's empty id: the
+    // one carrying it now); a plain character's is the engine's, null for another id.
+    virtual MotionController* GetMotionController(uint64_t id) const;
+    // The nodes that follow the character's motion (the engine's travel context), or null.
+    virtual TravelContext* GetTravelContext() const;
     // Where the character looks from, relative to its position in its own frame (none here).
     virtual Vec4* GetViewOffset(Vec4* out) const {
         *out = Vec4{};
@@ -2230,7 +2241,7 @@ public:
     virtual uint64_t GetAnimationStateName() const { return 0; }
     virtual bool GetAnimationSupportTransform(Transform* /*out*/) const { return false; }
     // The camera profile the active behaviour module asks for; 0 for none.
-    virtual uint64_t GetModuleCameraProfile() const { return 0; }
+    virtual uint64_t GetModuleCameraProfile() const;
     virtual bool IsMounted() const { return false; }
     virtual bool CameraEngineTest() const { return false; }
     // The active tests of the first (0) and second (1) locomotion components.
