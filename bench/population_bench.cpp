@@ -30,9 +30,13 @@ public:
         for (const auto& character : characters_) WorldEntityManager::EnterEntity(manager(), character.get());
     }
 
+    // Entering gives a character its engine attachments; they go with the character, so a
+    // character that enters again must give back the last ones, or it would time the full list.
     void RemoveAll() {
-        for (const auto& character : characters_)
+        for (const auto& character : characters_) {
             WorldEntityManager::RemoveEntity(manager(), character.get());
+            Character::ReleaseAttachments(character.get());
+        }
     }
 
     WorldEntityManager* manager() { return world_.manager(); }
@@ -119,8 +123,9 @@ void BM_NearestCharacterOnFullPool(benchmark::State& state) {
 }
 BENCHMARK(BM_NearestCharacterOnFullPool);
 
-// Detail tiers over the first N characters of a pool, every eight of them in one group, so that
-// the per-character cost of sharing tiers in groups can be read off N.
+// Detail tiers over the first N characters of a pool, each full group's worth of them in one
+// group while groups last (the rest stay alone), so that the per-character cost of sharing tiers
+// in groups can be read off N.
 void BM_AssignDetailTiersInGroups(benchmark::State& state) {
     const auto count = static_cast<uint32_t>(state.range(0));
     Population population;
@@ -129,7 +134,8 @@ void BM_AssignDetailTiersInGroups(benchmark::State& state) {
     for (uint32_t i = 0; i < count; ++i) {
         Character* character = population.character(i);
         WorldEntityManager::EnterEntity(population.manager(), character);
-        const auto group = static_cast<int32_t>(i / 8 % CharacterGroupRegistry::kGroupCount);
+        const auto group = static_cast<int32_t>(i / CharacterGroup::kMemberCapacity);
+        if (group >= CharacterGroupRegistry::kGroupCount) continue;
         CharacterGroupRegistry::JoinGroupLocked(registry, character, group + 1,
                                                 group % CharacterGroupRegistry::kKindCount, 1 + i % 2, 0);
     }

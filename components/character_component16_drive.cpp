@@ -10,8 +10,8 @@
 #include "engine/actors/component_table.h"
 #include "engine/animation/animation.h"
 #include "engine/core/time.h"
+#include "engine/motion/facing_object.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/facing_object.h"
 
 namespace {
 

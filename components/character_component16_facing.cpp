@@ -2,7 +2,7 @@
 
 #include "character/variants/character_variants.h"
 #include "components/character_component16.h"
-#include "engine/world/facing_object.h"
+#include "engine/motion/facing_object.h"
 
 void CharacterComponent16::ApplyHeldFacing(CharacterComponent16* component) {
     CharacterVariantB* carrier = component->owner;

@@ -8,7 +8,7 @@
 #include "engine/core/counted_resource.h"
 #include "engine/data/resources.h"
 #include "engine/events/sequencer.h"
-#include "engine/world/spawned_object.h"
+#include "engine/interaction/spawned_object.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
 #include "events/entity_id_set.h"

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "engine/events/sequencer.h"
+#include "engine/interaction/spawned_object.h"
 #include "engine/world/entity_kind_tables.h"
-#include "engine/world/spawned_object.h"
 #include "events/definition_records.h"
 #include "events/definition_scopes.h"
 #include "events/event_service.h"

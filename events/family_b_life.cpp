@@ -5,9 +5,9 @@
 
 #include "engine/core/random.h"
 #include "engine/events/sequencer.h"
+#include "engine/interaction/spawned_object.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
-#include "engine/world/spawned_object.h"
 #include "engine/world/world.h"
 #include "events/entity_id_set.h"
 #include "events/event_entity_hooks.h"

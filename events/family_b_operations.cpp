@@ -6,11 +6,11 @@
 
 #include "engine/core/log.h"
 #include "engine/events/sequencer.h"
+#include "engine/interaction/spawned_object.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/messages.h"
 #include "engine/world/relocate_pointer.h"
-#include "engine/world/spawned_object.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
 #include "events/definition_records.h"

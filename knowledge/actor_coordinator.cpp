@@ -5,7 +5,7 @@
 #include <new>
 
 #include "character/class/character.h"
-#include "engine/world/lifecycle_records.h"
+#include "engine/actors/lifecycle_records.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"

@@ -13,12 +13,12 @@
 #include "character/class/world_passage.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/entity_attachment.h"
+#include "engine/actors/perception_component.h"
 #include "engine/animation/animation_setup.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/spatial/collision_object.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/perception_component.h"
 
 namespace {
 

@@ -119,13 +119,14 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
 
     // The only events are the reactions of the carrier, of the head of the pair it mates to and
     // of the keeper, which wanders into the volume, to their first volume exposure message,
-    // raised around each; the first is handled by the next flush. The data builds no route
-    // graph.
+    // raised around each; the first is handled by the next flush.
     const EventRunTotals events = GetEventRunTotals();
     EXPECT_EQ(events.raised, 3u + CharacterGroupRegistry::GetCounts().lostTargetEvents);
     EXPECT_GE(events.handled, 1u);
     EXPECT_TRUE(Logged(lines, "events: " + DescribeEvents())) << DescribeEvents();
-    EXPECT_EQ(RouteSystem::GetSearchTotals().searches, 0u);
+    // The script's placements towards a point search the level's route network.
+    EXPECT_GT(RouteSystem::GetSearchTotals().searches, 0u);
+    EXPECT_EQ(RouteSystem::GetSearchTotals().reached, RouteSystem::GetSearchTotals().searches);
     EXPECT_TRUE(Logged(lines, "routes: " + RouteSystem::Describe())) << RouteSystem::Describe();
 }
 

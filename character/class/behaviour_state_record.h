@@ -10,6 +10,7 @@
 #include "engine/core/game_time.h"
 #include "engine/data/named_ref.h"
 #include "engine/world/entity.h"
+#include "navigation/routes/route_handle.h"
 
 struct EngineObject;
 
@@ -78,6 +79,9 @@ struct BehaviourStateRecord {
     // the default record), both set by spawn data or scripts.
     uint64_t routeNetworkKey = 0;
     uint64_t behaviourDataKey = 0;
+    // The character's current route on that network; a script's placement towards a point
+    // moves it to the route the placement stops on. It starts as the null handle.
+    RouteHandle route;
     // The behaviour reference scripts set (Character::SetBehaviourReference): an object whose
     // route the character carries out, a key and an integer handed to the task (-1 once
     // handed); bit 0 of secondFlags starts the route backwards.

@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "character/core/hit_response_set.h"
+#include "engine/actors/carrier_routing.h"
 #include "engine/actors/component_table.h"
 #include "engine/animation/animation.h"
 #include "engine/core/app_state_base.h"
@@ -12,7 +13,6 @@
 #include "engine/platform/session.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/world/app_questions.h"
-#include "engine/world/carrier_routing.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/transform.h"

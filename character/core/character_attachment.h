@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/actors/attachment_base.h"
 #include "engine/core/game_time.h"
-#include "engine/world/attachment_base.h"
 
 class Character;
 

@@ -4,15 +4,15 @@
 #include <algorithm>
 
 #include "character/variants/character_variants.h"
+#include "engine/actors/perception_component.h"
 #include "engine/actors/presence_pool.h"
 #include "engine/animation/animation_setup.h"
 #include "engine/memory/memory.h"
+#include "engine/motion/facing_object.h"
 #include "engine/players/player_entities.h"
 #include "engine/spatial/body_ignore_pairs.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
-#include "engine/world/facing_object.h"
-#include "engine/world/perception_component.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 #include "options/boarding_point.h"

@@ -10,12 +10,12 @@
 #include <source_location>
 
 #include "character/class/character.h"
+#include "engine/actors/sensor_set.h"
 #include "engine/actors/step_attachment.h"
 #include "engine/core/name_hash.h"
 #include "engine/navigation/nav_candidates.h"
 #include "engine/world/entity_settings.h"
 #include "engine/world/named_points.h"
-#include "engine/world/sensor_set.h"
 
 class NavigationHelper;
 struct CharacterRequest;

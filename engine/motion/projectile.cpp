@@ -4,8 +4,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/world/moving_objects.h"
-#include "engine/world/spawned_object.h"
+#include "engine/interaction/spawned_object.h"
+#include "engine/motion/moving_objects.h"
 #include "engine/world/world.h"
 
 namespace {

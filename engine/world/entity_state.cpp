@@ -20,8 +20,8 @@
 #include "engine/animation/anim_query.h"
 #include "engine/animation/anim_surfaces.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/animation_set.h"
 #include "engine/motion/entity_attachment.h"
-#include "engine/world/animation_set.h"
 
 #include <memory>
 #include <mutex>

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/actors/attachment_list.h"
 #include "engine/actors/carried_objects.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/entity_layout.h"
@@ -17,7 +18,6 @@
 #include "engine/data/name_registry_generation.h"
 #include "engine/players/player_state.h"
 #include "engine/render/scene_node.h"
-#include "engine/world/attachment_list.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_channels.h"
 #include "engine/world/entity_component.h"

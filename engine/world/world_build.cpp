@@ -21,6 +21,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
 #include "engine/interaction/carrier_interaction_points.h"
+#include "engine/navigation/level_routes.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/object_records.h"
 #include "engine/world/spawn_hooks.h"
@@ -542,6 +543,8 @@ const WorldBuildReport& Build(const PropertyTree& root, const PropertyTree* cons
     for (size_t i = 0; i < moreCount; ++i) {
         if (more[i] != nullptr) ReadRecords(*more[i]);
     }
+    // The level's routes stand before anything spawned on them looks for its network.
+    LevelRoutes::Load(root);
     SpawnObjects(root);
     LogSummary();
     return g_report;
@@ -554,6 +557,7 @@ const WorldBuildReport& LastReport() {
 void Release() {
     for (const EntityHandle& handle : g_report.entities) Entity::Destroy(handle.Resolve());
     g_report = WorldBuildReport{};
+    LevelRoutes::Release();
 }
 
 }  // namespace WorldBuild

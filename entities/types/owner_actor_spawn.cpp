@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "engine/actors/attachment_list.h"
 #include "engine/actors/build_record.h"
 #include "engine/actors/carried_objects.h"
 #include "engine/actors/targetable_record.h"
@@ -17,7 +18,6 @@
 #include "engine/data/definition_store.h"
 #include "engine/memory/memory.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/attachment_list.h"
 #include "engine/world/entity_channels.h"
 #include "engine/world/handle_replacement.h"
 #include "engine/world/world.h"

@@ -164,3 +164,6 @@ private:
     void EmptyReservations();
     bool HeldByOther(const RouteReservation& record, uint64_t agent) const;
 };
+
+// A placement's orientation: facing along the route's direction (of any length), upright.
+void OrientAlongRoute(Transform* out, const Vec4& direction);

@@ -16,6 +16,10 @@ Vec4 UnitOr(const Vec4& v, const Vec4& fallback) {
 
 }  // namespace
 
+void OrientAlongRoute(Transform* out, const Vec4& direction) {
+    Quat::FromDirection(&out->rotation, direction, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
+}
+
 Transform* RouteGraph::PlaceAlong(Transform* out, const Transform* source, float distance,
                                   RouteHandle* outHandle, const RouteHandle& preferred) const {
     Transform world;
@@ -62,8 +66,7 @@ Transform* RouteGraph::PlaceAlong(Transform* out, const Transform* source, float
         Transform::SetPosition(out, position);
         Vec4 dir;
         handle.DirectionAtDistance(&dir, d);
-        Quat::FromDirection(&out->rotation, UnitOr(dir, facing), Vec4{0.0f, 1.0f, 0.0f, 0.0f},
-                            Quat::kAboutUp);
+        OrientAlongRoute(out, UnitOr(dir, facing));
         if (remaining <= 0.0f) break;
 
         int32_t next = -1;

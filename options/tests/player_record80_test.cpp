@@ -35,7 +35,8 @@ TEST(PlayerRecordLookup, ThePlayerCharacterHasSlotZeroOfflineAndASessionPlayerIt
 TEST(PlayerRecordRead, ARecordInUseGivesItsPositionAndTheRotationOfItsHeading) {
     PlayerRecord80* record = PlayerRecord80::ByIndex(0);
     PlayerRecord80::Reset(record, 0);
-    FocusTransform out{Vec4{9.0f, 9.0f, 9.0f, 1.0f}, Quat{}};
+    FocusTransform out{};
+    out.position = Vec4{9.0f, 9.0f, 9.0f, 1.0f};
     EXPECT_FALSE(PlayerRecord80::Read(record, &out));
     EXPECT_EQ(out.position.x, 9.0f);  // untouched
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/actors/carrier_routing.h"
 #include "engine/actors/component_table.h"
 #include "engine/animation/animation.h"
 #include "engine/core/app_state_base.h"
@@ -13,7 +14,6 @@
 #include "engine/platform/session.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/world/app_questions.h"
-#include "engine/world/carrier_routing.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "navigation/tuning_record.h"

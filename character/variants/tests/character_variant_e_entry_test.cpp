@@ -8,11 +8,11 @@
 #include "components/character_component22.h"
 #include "engine/actors/component_table.h"
 #include "engine/interaction/item_entity.h"
+#include "engine/interaction/item_launch.h"
+#include "engine/interaction/object_carrier.h"
 #include "engine/platform/session.h"
 #include "engine/players/command_broadcast.h"
-#include "engine/world/item_launch.h"
 #include "engine/world/messages.h"
-#include "engine/world/object_carrier.h"
 #include "engine/world/registered_class.h"
 #include "entities/events/spawn_from_definition.h"
 

@@ -7,8 +7,8 @@
 
 #include "character/variants/tests/variant_fixture.h"
 #include "engine/interaction/item_entity.h"
-#include "engine/world/item_launch.h"
-#include "engine/world/object_carrier.h"
+#include "engine/interaction/item_launch.h"
+#include "engine/interaction/object_carrier.h"
 
 class GatedVariantE : public CharacterVariantE {
 public:

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/world/spawned_object.h"
+#include "engine/interaction/spawned_object.h"
 #include "engine/world/world.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "engine/actors/attachment_list.h"
 #include "engine/actors/carried_objects.h"
 #include "engine/actors/targetable_record.h"
 #include "engine/data/dependency_index.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/attachment_list.h"
 #include "engine/world/entity_channels.h"
 #include "engine/world/handle_replacement.h"
 #include "engine/world/world.h"

@@ -1,4 +1,4 @@
-#include "engine/world/item_launch.h"
+#include "engine/interaction/item_launch.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/world/attachment_requests.h"
+#include "engine/actors/attachment_requests.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "engine/world/attachment_list.h"
+#include "engine/actors/attachment_list.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/actors/attachment_requests.h"
 #include "engine/core/assert.h"
-#include "engine/world/attachment_requests.h"
 #include "engine/world/entity.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/world/position_notices.h"
+#include "engine/events/position_notices.h"
 
 namespace {
 

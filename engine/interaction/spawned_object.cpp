@@ -1,4 +1,4 @@
-#include "engine/world/spawned_object.h"
+#include "engine/interaction/spawned_object.h"
 
 #include <atomic>
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "engine/effects/entity_instigator.h"
 #include "engine/world/entity.h"
-#include "engine/world/entity_instigator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/world/placement_settings.h"
+#include "engine/actors/placement_settings.h"
 
 namespace {
 // Written at start-up or by a test before characters enter; read as they enter.

@@ -1,4 +1,4 @@
-#include "engine/world/position_notices.h"
+#include "engine/events/position_notices.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "engine/world/facing_object.h"
+#include "engine/motion/facing_object.h"
 
 #include "engine/memory/made_object.h"
 

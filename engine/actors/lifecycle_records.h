@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/actors/selected_record.h"
 #include "engine/world/entity.h"
-#include "engine/world/selected_record.h"
 #include "engine/world/transform.h"
 
 struct LifecycleRecord {

@@ -1,4 +1,4 @@
-#include "engine/world/carrier_routing.h"
+#include "engine/actors/carrier_routing.h"
 
 #include <mutex>
 

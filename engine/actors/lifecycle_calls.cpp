@@ -1,4 +1,4 @@
-#include "engine/world/lifecycle_calls.h"
+#include "engine/actors/lifecycle_calls.h"
 
 #include <mutex>
 

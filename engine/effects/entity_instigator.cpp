@@ -1,4 +1,4 @@
-#include "engine/world/entity_instigator.h"
+#include "engine/effects/entity_instigator.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "engine/world/lifecycle_records.h"
+#include "engine/actors/lifecycle_records.h"
 
 #include <mutex>
 

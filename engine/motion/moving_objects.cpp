@@ -1,4 +1,4 @@
-#include "engine/world/moving_objects.h"
+#include "engine/motion/moving_objects.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "engine/world/perception_component.h"
+#include "engine/actors/perception_component.h"
 
 #include "engine/memory/made_object.h"
 

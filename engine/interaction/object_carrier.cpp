@@ -1,4 +1,4 @@
-#include "engine/world/object_carrier.h"
+#include "engine/interaction/object_carrier.h"
 
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"

@@ -1,4 +1,4 @@
-#include "engine/world/attachment_base.h"
+#include "engine/actors/attachment_base.h"
 
 void AttachmentBase::Construct(AttachmentBase* object, int32_t kind, const uint64_t (&value)[2], uint64_t a,
                                uint64_t b) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/world/facing_object.h"
-#include "engine/world/perception_component.h"
+#include "engine/actors/perception_component.h"
+#include "engine/motion/facing_object.h"
 
 namespace {
 
