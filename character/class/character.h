@@ -58,6 +58,7 @@
 #include "engine/world/entity_class_names.h"
 #include "engine/world/linked_record.h"
 #include "engine/world/location_ref.h"
+#include "engine/world/world_step_record.h"
 #include "events/sorted_key_vector.h"
 #include "navigation/nav_agent.h"
 #include "navigation/perception/perception_state.h"
@@ -1073,6 +1074,11 @@ public:
     // The phase-2 step: marks the frame and counts HoldOffFrames down (not below 0); then, for
     // a character in this frame's world steps, the blocked steps or else the movement step.
     static void FrameStep(Character* character);
+    // What the engine kept of the character at its last world step; refreshed once a frame.
+    WorldStepRecord worldStepRecord;
+    // The engine hands the character's control object the pair a networked follow message
+    // settled on; nothing without a control object.
+    static void ApplyControlValues(Character* character, int32_t x, int32_t y);
 
     // ---- the world's entering, removal and detail tiers ----
     static constexpr int32_t kNoFixedTier = 4;
@@ -3232,8 +3238,9 @@ public:
     // The core's stamp flags B and C, brought up to date from their stamps.
     static void RefreshStampFlagB(Character* character);
     static void RefreshStampFlagC(Character* character);
-    // Ends the reaction under way after the count the scalar source reports.
-    static void EndReaction(Character* character, float count);
+    // Ends the reaction under way after `count` completions; a class with no reaction of its
+    // own has none to end.
+    virtual void EndReaction(float /*count*/) {}
     // Set by a module's keep-running test each frame it runs; cleared before each selection.
     static constexpr uint8_t kModuleFrameMark = 0x10;
     // Bit 7: a follow-up of the secondary record is under way (a module sets and clears it);

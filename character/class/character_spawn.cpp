@@ -964,6 +964,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     SpawnStageA(out);
     if (out->code > 0) return;
     Entity::SetEntityMode(this, 3);
+    if (lookAheadPoints != nullptr) PointList::BindOwner(lookAheadPoints, this);
     AttachInventoryEntity(this);
     BindEarlyRecords(this, params);
     CreateLaterObjects(this);
