@@ -899,6 +899,7 @@ TEST_F(RouteGuideTest, TheRequestIsMarkedDoneOnceAndTheEndResetsTheGuide) {
     module_->End(&guide_);
     EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
     EXPECT_EQ(guide_.overrideId, 0u);
+    EXPECT_EQ(module_->moduleFlags & Module::kStopRequested, 0) << "a later activation may run again";
     EXPECT_EQ(guide_.engineOverrides, 0);
     EXPECT_NE(guide_.navAgentMode, 5);
     EXPECT_EQ(guide_.pointHoldingFlags, Character::kPointHeld) << "only the module's mark goes";
@@ -1039,6 +1040,13 @@ TEST_F(RouteGuideTest, OnFootTheSequenceHoldsNoLegAndThePlayerIsLookedAtAsThePla
     EXPECT_EQ(guide_.targetRequest.kind, TargetKind::DistinguishedCharacter);
     EXPECT_EQ(guide_.targetRequest.entity, follower_.GetHandle());
     SetPlayerCharacter(nullptr);
+
+    // Without a followed entity there is nothing to look at, even with no player either.
+    guide_.targetRequest.kind = TargetKind::Idle;
+    guide_.targetRequest.priority = 0;
+    module_->followedEntity = nullptr;
+    Module::RequestTargetOnFollowed(module_, &guide_, SecondsToTime(5.0), 2, &Module::kCatchUpTarget, 1);
+    EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Idle);
 }
 
 // At a point of the route only the last one marks the request done.
