@@ -1721,6 +1721,36 @@ TEST_F(InvestigationStatesTest, TheSearchWaitsWhileItsWalkToAPointRuns) {
     InteractionKindTable::Reset(GetInteractionKindTable());
 }
 
+// A search walk that failed has the character face about for a while; one that arrived does not.
+TEST_F(InvestigationStatesTest, AFailedSearchWalkFacesAboutAndAnArrivedOneDoesNot) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 69;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(3, Transform{Vec4{4.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    record_.Kind = 1;
+    for (const uint32_t status : {uint32_t{kTaskFinished}, uint32_t{kTaskCompleted}}) {
+        SCOPED_TRACE(status);
+        RefreshInteractionList(&characters_[0], 69);
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        TaskNode* walk = TaskControllerBase::GetCurrentState(characters_[0].taskController);
+        ASSERT_NE(walk, nullptr);
+        walk->status = status;
+        characters_[0].faceRequest = Character::FaceRequest{};
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(characters_[0].faceRequest.kind,
+                  status == kTaskFinished ? Character::FaceRequest::kDefault : Character::FaceRequest::kNone);
+        CancelTask();
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(&characters_[0], none, false);
+    }
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
 // On the first visit's walk a linked character tells its contact once, when it has come more
 // than half of the way and is still more than a unit off the point.
 TEST_F(InvestigationStatesTest, TheFirstSearchWalkTellsTheContactOnceHalfWayThere) {
