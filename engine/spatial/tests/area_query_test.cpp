@@ -18,6 +18,7 @@ TEST_F(AreaQueryTest, AQueryListsTheAreasOfItsKeyThatHoldThePointBorderIncluded)
     ASSERT_TRUE(AreaQuery::Add(kOtherKey, Vec4{0, 0, 0, 1}, 5.0f));  // 1: another key
     ASSERT_TRUE(AreaQuery::Add(kKey, Vec4{10, 0, 0, 1}, 1.0f));      // 2: too far
     ASSERT_TRUE(AreaQuery::Add(kKey, Vec4{1, 2, 0, 1}, 2.0f));       // 3: the point on its border
+    ASSERT_TRUE(AreaQuery::Add(kKey, Vec4{1, 5, 0, 1}, 2.0f));       // 4: above it, too high
     AreaQueryResult result;
     EXPECT_EQ(AreaQuery::Run(kKey, Vec4{1, 0, 0, 1}, &result), 2);
     ASSERT_EQ(result.count, 2);
@@ -27,7 +28,10 @@ TEST_F(AreaQueryTest, AQueryListsTheAreasOfItsKeyThatHoldThePointBorderIncluded)
     AreaQueryArea area;
     ASSERT_TRUE(AreaQuery::AreaAt(3, &area));
     EXPECT_FLOAT_EQ(area.centre.y, 2.0f);
-    EXPECT_FALSE(AreaQuery::AreaAt(4, &area));
+    ASSERT_TRUE(AreaQuery::AreaAt(0, &area));
+    EXPECT_FLOAT_EQ(area.radius, 2.0f);
+    EXPECT_FALSE(AreaQuery::AreaAt(5, &area));
+    EXPECT_FALSE(AreaQuery::AreaAt(-1, &area));
 
     EXPECT_EQ(AreaQuery::Run(kKey, Vec4{50, 0, 0, 1}, &result), 0);
     EXPECT_FALSE(result.HoldsAny()) << "a query that finds nothing leaves nothing of the last one";

@@ -541,6 +541,43 @@ TEST_F(ThreatTest, WithRangesDrawnAnAlertRingsItsCharacterSubjectAtTheEntrysTwoR
     DebugDraw::Clear();
 }
 
+TEST_F(ThreatTest, AnAlertWritesTheTimeSinceADescriptorWithin75UnitsAndSinceItLostSight) {
+    struct Case {
+        const char* what;
+        int64_t descriptorAgo;  // units; -1 for never
+        bool lost;
+        size_t lines;
+    } cases[] = {
+        {"a descriptor 74 units ago", 74, false, 1},
+        {"a descriptor 75 units ago is old", 75, false, 0},
+        {"no descriptor", -1, false, 0},
+        {"sight lost", -1, true, 1},
+        {"both", 10, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreatEntry entry;
+        StartAbout(&entry, &subject_, 2);
+        auto* state = dynamic_cast<AlertState*>(entry.CurrentState());
+        ASSERT_NE(state, nullptr);
+        state->LastDescriptorAt = c.descriptorAgo < 0 ? kInvalidTime : Now() - Units(c.descriptorAgo);
+        state->LostSince = c.lost ? Now() - Units(3) : kInvalidTime;
+        ::DebugText cursor{};
+        cursor.flags = ::DebugText::kEnabled;
+        cursor.scale = 1.0f;
+        DebugDraw::Clear();
+        float colour[4];
+        state->GetColour(colour);
+        state->DebugDraw(&cursor, colour, Vec4{});
+        EXPECT_EQ(DebugDraw::TextLineCount(), c.lines);
+        // Without a cursor the state draws its shapes and writes no line.
+        DebugDraw::Clear();
+        state->DebugDraw(nullptr, colour, Vec4{});
+        EXPECT_EQ(DebugDraw::TextLineCount(), 0u);
+    }
+    DebugDraw::Clear();
+}
+
 TEST_F(ThreatTest, ASuspicionAsksTheAreaQueryAroundItsEntryAndDrawsWhatItFoundBesideACrossAtItsSubject) {
     AreaQuery::Reset();
     const Vec4 place{3.0f, 0.0f, 4.0f, 1.0f};
