@@ -795,7 +795,12 @@ TEST_F(StateTest, APursuerReportsWhereItFindsItsSubjectToTheGroupsRecordWithItsO
             EXPECT_FLOAT_EQ(record->reportedPosition.x, 4.0f);
         }
     }
-    // A key whose record is gone reports nothing.
+    // The record's lock is given back: another report takes it again.
+    EXPECT_TRUE(SharedSubjectRecord::ReportPosition(key, Vec4{9.0f, 0.0f, 0.0f, 1.0f}, Now()));
+    EXPECT_FLOAT_EQ(record->reportedPosition.x, 9.0f);
+    EXPECT_EQ(record->lockWord, 0u);
+    // A key naming no table, or a record that is gone, reports nothing.
+    EXPECT_FALSE(SharedSubjectRecord::ReportPosition(IndexedHandle{}, Vec4{}, Now()));
     RelationTable::Clear(table.get());
     EXPECT_FALSE(SharedSubjectRecord::ReportPosition(key, Vec4{}, Now()));
 }
