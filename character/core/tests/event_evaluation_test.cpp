@@ -469,6 +469,8 @@ TEST_F(SessionEvents, TheSpawnerHearsOfReportedCarrierHitsWithTheHitsFlags) {
          false, false, true},
         {"an exposed spot on one that does not", 1, true, false, kReport, 0x00, 0x08, 0x00, true, false,
          false, false},
+        {"a character that shows itself, hit on no exposed spot", 1, true, false, kReport, 0x00, 0x00, 0x20,
+         true, false, false, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -583,35 +585,43 @@ TEST_F(SessionEvents, TheSpawnersReportHeedsTheSurfaceMaterialAndTheCharactersAn
     AnchoringTable table;
     ControlComponent control;
     table.control = &control;
+    ReactionComponent hold;
+    table.reactionComponent = &hold;
     c_.componentTable = &table;
     int anchor = 0;
     SurfaceMaterials::Reset();
     ASSERT_TRUE(SurfaceMaterials::SetForbidsReports(0x77, true));
     const struct {
         const char* what;
+        uint64_t firstPartKey;
         uint64_t secondPartKey;
         bool anchored;
         bool hasAnchor;
+        bool held;
         bool responded;
         bool exposed;
     } cases[] = {
-        {"a free character on a plain surface", 0x55, false, true, true, true},
-        {"a location on a forbidding material", 0x77, false, true, false, true},
-        {"an anchored character", 0x55, true, true, true, false},
-        {"anchored by its control without an anchor", 0x55, true, false, true, true},
+        {"a free character on a plain surface", 0x55, 0x55, false, true, false, true, true},
+        {"a second location on a forbidding material", 0x55, 0x77, false, true, false, false, true},
+        {"the first location on a forbidding material", 0x77, 0x55, false, true, false, false, true},
+        {"an anchored character", 0x55, 0x55, true, true, false, true, false},
+        {"anchored by its control without an anchor", 0x55, 0x55, true, false, false, true, true},
+        {"a character its hold component holds", 0x55, 0x55, false, true, true, true, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         EntitySpawner::Reset();
         control.anchored = k.anchored ? 1 : 0;
+        hold.engaged = k.held ? 1 : 0;
         c_.anchor = k.hasAnchor ? &anchor : nullptr;
         c_.vitals.points = 100;
         EventMessage e(0);
         e.source = source_.GetHandle();
         e.hit.amount = 2.0f;
         e.hit.pointCount = 2;
-        e.hit.points[0].partKey = 0x55;
+        e.hit.points[0].partKey = k.firstPartKey;
         e.hit.points[1].partKey = k.secondPartKey;
+        e.hit.points[2].partKey = 0x77;  // past the hit's locations: not one of them
         e.flags2 = 0x10;
         e.flagsA = 0x04;  // the hit's responded word
         e.flagsB = 0x08;  // an exposed spot
