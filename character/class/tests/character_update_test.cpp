@@ -423,7 +423,7 @@ TEST_F(UpdateTest, ACharacterThatWantsTheDefaultRequestGetsItOnlyForAnEmptyHolde
     w.requestSlot = CreateRequestHolder<ActionRequestHolder>(w.GetHandle());
     ASSERT_NE(w.requestSlot, nullptr);
     w.Update();
-    EXPECT_NE(TypedPayload6a94::Cast(w.requestSlot), nullptr) << "an empty holder";
+    ASSERT_NE(TypedPayload6a94::Cast(w.requestSlot), nullptr) << "an empty holder";
     EXPECT_EQ(TypedPayload6a94::Cast(w.requestSlot)->key, 0xfc74ef22093d02f8u);
 
     Character followed;
