@@ -151,6 +151,29 @@ TEST_F(HitReactionTest, AHeavyHitTypeOnThePlayingMainChannelMarksTheOwner) {
     }
 }
 
+// The engine reaches the component only through the virtual frame calls its table makes: they
+// must run the update and the late update, not just count the tick.
+TEST_F(HitReactionTest, TheTablesFrameCallsRunTheUpdateAndTheLateUpdate) {
+    LogicComponent* ticked = component;
+    character->reactionFlags = 0;
+    ASSERT_TRUE(AnimRequest::Play(&component->main, &animation, kClip, 0, 0.2f, 0.2f, 0, 1.0f, true));
+    component->currentHitType = 0x200;
+    ticked->FrameWork();
+    EXPECT_NE(character->reactionFlags & CharacterComponent3::kHeavyReactionFlag, 0);
+
+    // Within a frame step of its release point, the late update releases the reaction.
+    component->currentHitType = 0;
+    HitReactionDef def{};
+    def.exitPoint = 0.9f;
+    PlayFull(&def, 0.44f);
+    component->releasePoint = 0.5f;
+    component->started = 1;
+    component->interruptFlag = 1;
+    ticked->LateFrameWork();
+    EXPECT_EQ(component->started, 0);
+    EXPECT_EQ(component->interruptFlag, 0);
+}
+
 TEST_F(HitReactionTest, TheReleasePointClearsStartedAFrameStepEarly) {
     HitReactionDef def{};
     def.exitPoint = 0.9f;

@@ -353,6 +353,53 @@ TEST_F(UpdateTest, TheReferenceTransformFollowsTheProbeAndKeepsItsPreviousValue)
     EXPECT_EQ(c_.focusReferenceFlags & Character::kFocusReferenceSet, 0);
 }
 
+// A knowledge container whose primary entry the test names.
+class FocusKnowledge : public ActorKnowledge {
+public:
+    FocusKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+TEST_F(UpdateTest, TheFocusIsTheTrackedSubjectsProbeForACharacterElseTheRecordsPosition) {
+    UpdateCharacter subjectCharacter;
+    subjectCharacter.probe = Vec4{0.0f, 0.0f, 7.0f, 1.0f};
+    WorldEntity subjectThing;
+    struct Case {
+        const char* name;
+        WorldEntity* subject;
+        Vec4 point;
+        bool fromProbe;
+    };
+    const Case cases[] = {
+        {"a character is focused at its probe", &subjectCharacter, Vec4{0.0f, 0.0f, 7.0f, 1.0f}, true},
+        {"anything else at the record's position", &subjectThing, Vec4{3.0f, 0.0f, 4.0f, 1.0f}, false},
+    };
+    auto* knowledge = new FocusKnowledge;
+    c_.knowledge = knowledge;
+    c_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KnowledgeEntry entry;
+        entry.Owner = c_.GetHandle();
+        entry.Perception.subjectHandle = k.subject->GetHandle();
+        entry.Perception.lastPosition.transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+        knowledge->primary = &entry;
+        c_.Update();
+        EXPECT_EQ(c_.focusReferencePoint.x, k.point.x);
+        EXPECT_EQ(c_.focusReferencePoint.z, k.point.z);
+        EXPECT_FLOAT_EQ(c_.focusReferenceDistance, k.fromProbe ? 7.0f : 5.0f);
+        EXPECT_EQ(c_.focusReferenceDirection.z, k.point.z) << "from the character to the point";
+        EXPECT_NE(c_.focusReferenceFlags & Character::kFocusReferenceSet, 0);
+        EXPECT_EQ((c_.focusReferenceFlags & Character::kFocusReferenceFromProbe) != 0, k.fromProbe);
+        knowledge->primary = nullptr;
+    }
+    c_.Update();
+    EXPECT_EQ(c_.focusReferenceDistance, FLT_MAX) << "the subject gone, the focus is cleared";
+    EXPECT_EQ(c_.focusReferenceFlags & (Character::kFocusReferenceSet | Character::kFocusReferenceFromProbe),
+              0);
+}
+
 TEST_F(UpdateTest, ARegisteredCharacterStepsItsIndexOnlyInFullUpdates) {
     EntityIndexTable::Reset();
     c_.registeredIndex = EntityIndexTable::Acquire(c_.GetHandle());
@@ -376,7 +423,7 @@ TEST_F(UpdateTest, ACharacterThatWantsTheDefaultRequestGetsItOnlyForAnEmptyHolde
     w.requestSlot = CreateRequestHolder<ActionRequestHolder>(w.GetHandle());
     ASSERT_NE(w.requestSlot, nullptr);
     w.Update();
-    EXPECT_NE(TypedPayload6a94::Cast(w.requestSlot), nullptr) << "an empty holder";
+    ASSERT_NE(TypedPayload6a94::Cast(w.requestSlot), nullptr) << "an empty holder";
     EXPECT_EQ(TypedPayload6a94::Cast(w.requestSlot)->key, 0xfc74ef22093d02f8u);
 
     Character followed;
