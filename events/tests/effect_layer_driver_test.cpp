@@ -81,6 +81,8 @@ TEST_F(EffectLayerDriverTest, AFadeAloneSetsSlotZeroAndItsEndResetsIt) {
     EffectLayerDriver::Update();
     EXPECT_EQ(Slot(0).layers[0].kind, 0u);
     EXPECT_EQ(State()->fadeSourceActive, 0);
+    EXPECT_EQ(State()->sourceFrames[1], 1u) << "one frame held by the fade";
+    EXPECT_EQ(State()->sourceFrames[0] + State()->sourceFrames[2] + State()->sourceFrames[3], 0u);
 }
 
 TEST_F(EffectLayerDriverTest, TheGlobalIntensityBlendsBothSlotsUntilItFallsToZero) {
@@ -153,14 +155,21 @@ TEST_F(EffectLayerDriverTest, TheEffectStateSetsLayerOneAndTheOverrideOfSlotOneU
     EXPECT_EQ(Slot(1).layers[1].kind, 0u);
     EXPECT_EQ(Slot(0).override.kind, 0u);
     EXPECT_EQ(State()->lastOverrideSet, 0);
+    EXPECT_EQ(State()->layerOneFrames, 2u);
 }
 
 TEST_F(EffectLayerDriverTest, TheServicesFrameStepRunsTheRegisteredDriver) {
     RegisterEffectFrameCallbacks(&EffectLayerDriver::Update, &EffectLayerDriver::Companion);
+    EntityClock* clock = GetEntityClock();
+    const uint64_t frame = clock->frame;
     EffectService::Step(&service_);
+    EffectService::Step(&service_);  // a later phase of the same frame
+    clock->frame = frame + 1;
     EffectService::Step(&service_);
     RegisterEffectFrameCallbacks(nullptr, nullptr);
+    clock->frame = frame + 2;
     EffectService::Step(&service_);
+    clock->frame = frame;
     EXPECT_EQ(GetEffectLayers()->commits, 2u);
     EXPECT_EQ(State()->updates, 2u);
 }
