@@ -97,6 +97,8 @@ TEST_F(EffectLayerDriverTest, TheGlobalIntensityBlendsBothSlotsUntilItFallsToZer
     GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.0f);
     EffectLayerDriver::Update();
     EXPECT_EQ(State()->intensitySourceActive, 0);
+    EXPECT_EQ(State()->sourceFrames[2], 1u);
+    EXPECT_EQ(State()->sourceFrames[3], 0u);
     EXPECT_EQ(Slot(0).layers[0].kind, 0u);
     EXPECT_EQ(Slot(1).layers[0].kind, 0u);
 }
@@ -106,6 +108,9 @@ TEST_F(EffectLayerDriverTest, TheNamedLevelLowersBothLayerScalarsAndTheirEndRest
     GetEffectLayers()->level = 3.0f;  // clamped to 1
     EffectLayerDriver::Update();
     EXPECT_EQ(State()->levelSourceActive, 1);
+    EXPECT_EQ(Slot(0).layers[0].kind, 1u);
+    EXPECT_EQ(Slot(1).layers[0].kind, 1u);
+    EXPECT_EQ(Slot(0).layers[1].kind, 0u) << "the level drives layer 0 only";
     EXPECT_LT(Slot(0).layerScalar, 1.0f);
     EXPECT_EQ(Slot(1).layerScalar, Slot(0).layerScalar);
     const float atFull = Slot(0).layerScalar;
@@ -117,6 +122,9 @@ TEST_F(EffectLayerDriverTest, TheNamedLevelLowersBothLayerScalarsAndTheirEndRest
     GetEffectLayers()->level = 0.0f;
     EffectLayerDriver::Update();
     EXPECT_EQ(State()->levelSourceActive, 0);
+    EXPECT_EQ(Slot(0).layers[0].kind, 0u);
+    EXPECT_EQ(Slot(1).layers[0].kind, 0u);
+    EXPECT_EQ(State()->sourceFrames[3], 2u);
     EXPECT_EQ(Slot(0).layerScalar, 1.0f);
     EXPECT_EQ(Slot(1).layerScalar, 1.0f);
 }
@@ -139,6 +147,7 @@ TEST_F(EffectLayerDriverTest, TheEffectStateSetsLayerOneAndTheOverrideOfSlotOneU
     EXPECT_EQ(Slot(0).layers[1].kind, 1u);
     EXPECT_EQ(Slot(1).layers[1], Slot(0).layers[1]);
     EXPECT_EQ(Slot(1).override, Slot(0).layers[1]);
+    EXPECT_EQ(State()->lastOverrideSet, 1);
     const EffectLayerParams byValue = Slot(0).layers[1];
 
     EffectState::Set(2, 1.0f);
