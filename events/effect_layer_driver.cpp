@@ -1,10 +1,13 @@
 #include "events/effect_layer_driver.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/name_hash.h"
+#include "engine/core/run_summary.h"
 #include "engine/core/services.h"
 #include "engine/render/effect_layers.h"
 #include "engine/render/effect_service.h"
@@ -168,6 +171,7 @@ void UpdateLayerOne(EffectService* service) {
         p1.values[1] = Lerp(kStateFrom, kStateTo, std::pow(answer.value, kStateExponent));
     SetBothLayers(service, 1, p1);
     g_state.layer1Active = 1;
+    ++g_state.layerOneFrames;
     if (!EffectService::IsOverridden(service)) {
         EffectService::SetOverride(service, 1, p1);
         g_state.lastOverrideSet = 1;
@@ -201,6 +205,8 @@ void Update() {
     const bool fade = !overridden && g_state.fadeLevel > 0.0f;
     const bool intensity = !overridden && !fade && g_state.intensity > 0.0f;
     const bool levelSource = !overridden && !fade && !intensity && level * kLevelGate > 0.0f;
+    const int32_t source = overridden ? 0 : fade ? 1 : intensity ? 2 : levelSource ? 3 : -1;
+    if (source >= 0) ++g_state.sourceFrames[source];
     if (overridden) {
         RunOverride(service, base);
     } else if (fade) {
@@ -218,5 +224,23 @@ void Update() {
 }
 
 void Companion() {}
+
+std::string Describe() {
+    const DriverState& s = g_state;
+    char line[256];
+    std::snprintf(line, sizeof(line),
+                  "%" PRIu64 " updates, %" PRIu64 " commits; layer 0 held by the override %" PRIu64
+                  ", a fade %" PRIu64 ", the intensity %" PRIu64 " and the level %" PRIu64
+                  " frames; layer 1 set in %" PRIu64 " frames",
+                  s.updates, GetEffectLayers()->commits, s.sourceFrames[0], s.sourceFrames[1],
+                  s.sourceFrames[2], s.sourceFrames[3], s.layerOneFrames);
+    return line;
+}
+
+namespace {
+
+const RunSummary::Registration kEffectLayersSummary{"effect layers", &Describe};
+
+}  // namespace
 
 }  // namespace EffectLayerDriver

@@ -6,6 +6,7 @@
 // the sources that stopped, and sets layer 1 from the engine's effect state.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/name_hash.h"
 #include "engine/data/named_ref.h"
@@ -44,7 +45,11 @@ struct DriverState {
     NamedRef settingsRef;
     uint8_t settingsBuilt;
     int32_t intensityMessageValue;
+    // What the run did: updates, and the frames each source held layer 0 or the effect state
+    // set layer 1.
     uint64_t updates;
+    uint64_t sourceFrames[4];  // override, fade, intensity, level
+    uint64_t layerOneFrames;
 };
 
 DriverState* GetState();
@@ -54,5 +59,8 @@ void Reset();
 // The per-frame callback GameMain registers, and its companion, which does nothing.
 void Update();
 void Companion();
+
+// The run's line (without its name): updates, commits and the frames of each source.
+std::string Describe();
 
 }  // namespace EffectLayerDriver

@@ -25,6 +25,8 @@ Parameters g_parameters;
 
 std::atomic<EffectFrameCallback> g_update{nullptr};
 std::atomic<EffectFrameCallback> g_companion{nullptr};
+constexpr uint64_t kNoFrame = ~uint64_t{0};
+std::atomic<uint64_t> g_lastFrame{kNoFrame};
 
 bool InRange(int32_t slot) {
     return slot >= 0 && slot < EffectLayers::kSlotCount;
@@ -129,9 +131,12 @@ void GlobalParameter::Reset() {
 void RegisterEffectFrameCallbacks(EffectFrameCallback update, EffectFrameCallback companion) {
     g_update.store(update);
     g_companion.store(companion);
+    g_lastFrame.store(kNoFrame);
 }
 
-void RunEffectFrameCallbacks() {
+void RunEffectFrameCallbacks(uint64_t frame) {
+    // The service is stepped in several phases of a frame; the pair runs in the first only.
+    if (g_lastFrame.exchange(frame) == frame) return;
     if (EffectFrameCallback update = g_update.load()) update();
     if (EffectFrameCallback companion = g_companion.load()) companion();
 }

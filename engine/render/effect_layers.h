@@ -72,5 +72,5 @@ void Reset();
 using EffectFrameCallback = void (*)();
 // The game's per-frame callback and its companion; null clears them.
 void RegisterEffectFrameCallbacks(EffectFrameCallback update, EffectFrameCallback companion);
-// The service's frame step calls both, the update first.
-void RunEffectFrameCallbacks();
+// The service's frame step calls both, the update first, once in each frame it is given.
+void RunEffectFrameCallbacks(uint64_t frame);

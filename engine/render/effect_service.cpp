@@ -20,7 +20,7 @@ void EffectService::MarkStarted(EffectService* service) {
 
 void EffectService::Step(EffectService* service) {
     ++service->steps;
-    RunEffectFrameCallbacks();
+    RunEffectFrameCallbacks(GetEntityClock()->frame);
 }
 
 float EffectService::EstimateCost(const EffectService* /*service*/, float* outA, float* outB,

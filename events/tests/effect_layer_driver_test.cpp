@@ -81,6 +81,8 @@ TEST_F(EffectLayerDriverTest, AFadeAloneSetsSlotZeroAndItsEndResetsIt) {
     EffectLayerDriver::Update();
     EXPECT_EQ(Slot(0).layers[0].kind, 0u);
     EXPECT_EQ(State()->fadeSourceActive, 0);
+    EXPECT_EQ(State()->sourceFrames[1], 1u) << "one frame held by the fade";
+    EXPECT_EQ(State()->sourceFrames[0] + State()->sourceFrames[2] + State()->sourceFrames[3], 0u);
 }
 
 TEST_F(EffectLayerDriverTest, TheGlobalIntensityBlendsBothSlotsUntilItFallsToZero) {
@@ -95,6 +97,8 @@ TEST_F(EffectLayerDriverTest, TheGlobalIntensityBlendsBothSlotsUntilItFallsToZer
     GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.0f);
     EffectLayerDriver::Update();
     EXPECT_EQ(State()->intensitySourceActive, 0);
+    EXPECT_EQ(State()->sourceFrames[2], 1u);
+    EXPECT_EQ(State()->sourceFrames[3], 0u);
     EXPECT_EQ(Slot(0).layers[0].kind, 0u);
     EXPECT_EQ(Slot(1).layers[0].kind, 0u);
 }
@@ -104,6 +108,9 @@ TEST_F(EffectLayerDriverTest, TheNamedLevelLowersBothLayerScalarsAndTheirEndRest
     GetEffectLayers()->level = 3.0f;  // clamped to 1
     EffectLayerDriver::Update();
     EXPECT_EQ(State()->levelSourceActive, 1);
+    EXPECT_EQ(Slot(0).layers[0].kind, 1u);
+    EXPECT_EQ(Slot(1).layers[0].kind, 1u);
+    EXPECT_EQ(Slot(0).layers[1].kind, 0u) << "the level drives layer 0 only";
     EXPECT_LT(Slot(0).layerScalar, 1.0f);
     EXPECT_EQ(Slot(1).layerScalar, Slot(0).layerScalar);
     const float atFull = Slot(0).layerScalar;
@@ -115,6 +122,9 @@ TEST_F(EffectLayerDriverTest, TheNamedLevelLowersBothLayerScalarsAndTheirEndRest
     GetEffectLayers()->level = 0.0f;
     EffectLayerDriver::Update();
     EXPECT_EQ(State()->levelSourceActive, 0);
+    EXPECT_EQ(Slot(0).layers[0].kind, 0u);
+    EXPECT_EQ(Slot(1).layers[0].kind, 0u);
+    EXPECT_EQ(State()->sourceFrames[3], 2u);
     EXPECT_EQ(Slot(0).layerScalar, 1.0f);
     EXPECT_EQ(Slot(1).layerScalar, 1.0f);
 }
@@ -137,6 +147,7 @@ TEST_F(EffectLayerDriverTest, TheEffectStateSetsLayerOneAndTheOverrideOfSlotOneU
     EXPECT_EQ(Slot(0).layers[1].kind, 1u);
     EXPECT_EQ(Slot(1).layers[1], Slot(0).layers[1]);
     EXPECT_EQ(Slot(1).override, Slot(0).layers[1]);
+    EXPECT_EQ(State()->lastOverrideSet, 1);
     const EffectLayerParams byValue = Slot(0).layers[1];
 
     EffectState::Set(2, 1.0f);
@@ -153,14 +164,21 @@ TEST_F(EffectLayerDriverTest, TheEffectStateSetsLayerOneAndTheOverrideOfSlotOneU
     EXPECT_EQ(Slot(1).layers[1].kind, 0u);
     EXPECT_EQ(Slot(0).override.kind, 0u);
     EXPECT_EQ(State()->lastOverrideSet, 0);
+    EXPECT_EQ(State()->layerOneFrames, 2u);
 }
 
 TEST_F(EffectLayerDriverTest, TheServicesFrameStepRunsTheRegisteredDriver) {
     RegisterEffectFrameCallbacks(&EffectLayerDriver::Update, &EffectLayerDriver::Companion);
+    EntityClock* clock = GetEntityClock();
+    const uint64_t frame = clock->frame;
     EffectService::Step(&service_);
+    EffectService::Step(&service_);  // a later phase of the same frame
+    clock->frame = frame + 1;
     EffectService::Step(&service_);
     RegisterEffectFrameCallbacks(nullptr, nullptr);
+    clock->frame = frame + 2;
     EffectService::Step(&service_);
+    clock->frame = frame;
     EXPECT_EQ(GetEffectLayers()->commits, 2u);
     EXPECT_EQ(State()->updates, 2u);
 }
