@@ -653,19 +653,21 @@ TEST_F(MovementTest, AResumeIntoAnotherModeReportsTheGraphsFirstNodeElseItsActiv
     record.serial = 1;
     const struct {
         const char* what;
-        bool layer, matches, change;
+        bool layer;
+        const MotionRecord* held;  // null: the engine holds none
+        bool change;
         uint64_t reported;  // 0: nothing reported
     } cases[] = {
-        {"the first node", true, true, true, 0x51},
-        {"the active node", false, true, true, 0x52},
-        {"no change of mode", true, true, false, 0},
-        {"no matching record", true, false, true, 0},
+        {"the first node", true, &record, true, 0x51},
+        {"the active node", false, &record, true, 0x52},
+        {"no change of mode", true, &record, false, 0},
+        {"no record", true, nullptr, true, 0},
     };
     for (const auto& k : cases) {
         animation.graph.layers[0] = k.layer ? &layer : nullptr;
         animation.graph.layerCount = k.layer ? 1 : 0;
-        if (k.matches) {
-            Entity::SetTransitionRecord(character, record);
+        if (k.held != nullptr) {
+            Entity::SetTransitionRecord(character, *k.held);
         } else {
             Entity::ForgetTransitionRecord(character);
         }
@@ -674,10 +676,14 @@ TEST_F(MovementTest, AResumeIntoAnotherModeReportsTheGraphsFirstNodeElseItsActiv
         const uint32_t before = Entity::GetActionRecordCount(character);
         C0::ResumeFromAnimation(component, false);
         component->runner.ClearPendingSwitch();
+        EXPECT_EQ(Entity::GetMotionMode(character), k.change ? 2 : 0) << k.what;
+        EXPECT_EQ(component->suppressModeEcho, 0) << k.what;
         EXPECT_EQ(Entity::GetActionRecordCount(character), before + (k.reported != 0 ? 1u : 0u)) << k.what;
         ActionReport last;
-        if (k.reported != 0 && Entity::GetLastActionRecord(character, &last))
+        if (k.reported != 0 && Entity::GetLastActionRecord(character, &last)) {
             EXPECT_EQ(last.action, k.reported) << k.what;
+            EXPECT_EQ(last.playerId, 0u) << k.what;
+        }
     }
     animation.graph.layers[0] = nullptr;
     animation.graph.layerCount = 0;

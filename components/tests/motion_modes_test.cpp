@@ -137,6 +137,7 @@ TEST_F(MotionModesTest, AModeChangeSetsTheModeAndSignalsTheGraphUntilItEnds) {
     ASSERT_TRUE(C0::TryChangeMotionMode(component, 0, 2, true));
     EXPECT_EQ(Entity::GetMotionMode(character), 2);
     EXPECT_EQ(component->motionMode, 2);
+    EXPECT_EQ(component->suppressModeEcho, 0) << "the owner's own change is echoed again after it";
     StateRunner::Sync(&component->runner);
     EXPECT_TRUE(component->IsInMotionModeChangeState());
     // While the change runs, a second one waits.
