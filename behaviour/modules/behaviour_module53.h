@@ -198,6 +198,9 @@ public:
     static Vec4 ComputeMoveDirection(BehaviourModule53* module, Character* guide, int32_t* turnSide);
     // Whether the guide walks while looking back at the followed entity.
     static bool DecideFacingMode(const BehaviourModule53* module);
+    // The phase of the character's locomotion clip at which its two limbs are widest apart,
+    // with the given limb leading when that is required; -1 when the clip shows none.
+    static float FindStepPhase(const Character* character, int32_t side, bool requireSide);
     // Debug text of the guide's state: the runner state, and at a point how long until the
     // guide engages and where its idle sequence stands. Read only by debug displays.
     const char* DescribeState() const;
