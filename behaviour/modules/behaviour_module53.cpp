@@ -15,6 +15,7 @@
 #include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"
 #include "components/table_parts.h"
+#include "engine/actors/sight_world.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/clip_key_tracks.h"
 #include "engine/animation/graph_record_types.h"
@@ -30,6 +31,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity.h"
+#include "engine/world/entity_keyed_records.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/location_ref.h"
@@ -952,11 +954,18 @@ float WalkCorrection(Module* module, Character* guide) {
     return RemapClamped(v, 0.0f, base * kNearFactor, kArrivedPull, t);
 }
 
-// A follower that cannot take up its equipment keeps the goal nearer. Other followed entities
-// have no such test here and count as free.
+// A follower that cannot take up its equipment keeps the goal nearer; so does another followed
+// entity that is of the blocked kind, can be mounted, is kept out of groups or is a vehicle.
 bool IsFollowerBlocked(WorldEntity* followed) {
-    const Character* character = Character::Cast(followed);
-    return character != nullptr && Character::IsEquipBlocked(character);
+    if (followed == nullptr) return false;
+    if (const Character* character = Character::Cast(followed)) return Character::IsEquipBlocked(character);
+    if (Entity::GetKeyedRecordId(followed, BehaviourModule53::kFollowedKindKey) ==
+        BehaviourModule53::kBlockedFollowedKind)
+        return true;
+    if (Entity::IsMountable(followed)) return true;
+    const Character* other = Character::CastAny(followed);
+    if (other != nullptr && other->IsExcludedFromGroup()) return true;
+    return Entity::AsMountedVehicle(followed) != nullptr;
 }
 
 void PlaceGoal(Module* module, Character* guide, const Lead& lead) {

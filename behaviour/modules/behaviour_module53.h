@@ -214,6 +214,10 @@ public:
     static GameTime TimeSinceContactBucket(const BehaviourModule53* module, const Character* character);
     // The developer toggle for walking while looking back at the followed entity.
     static uint8_t facingToggle;
+    // A followed entity that is no character holds its kind under this key; the blocked kind
+    // keeps the guide's goal nearer.
+    static constexpr uint64_t kFollowedKindKey = 0x53ad3c7e2b1f0a11;
+    static constexpr uint64_t kBlockedFollowedKind = 0xdd763b4fb8af4682;
 
     TypedPayload3419* guideRequest = nullptr;
     WorldEntity* followedEntity = nullptr;

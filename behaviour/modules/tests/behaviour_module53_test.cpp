@@ -14,6 +14,7 @@
 #include "character/class/override_source.h"
 #include "character/class/pose_values.h"
 #include "components/table_parts.h"
+#include "engine/actors/sight_world.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/clip_key_tracks.h"
@@ -31,6 +32,7 @@
 #include "engine/tasks/task_node.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/entity.h"
+#include "engine/world/entity_keyed_records.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -625,6 +627,54 @@ TEST_F(RouteGuideTest, ABlockedFollowerKeepsTheGoalNearer) {
     }
     EXPECT_GT(goals[0], 0.0f);
     EXPECT_LT(goals[1], goals[0]);
+}
+
+// A followed entity that is no character keeps the goal nearer when it is of the blocked kind,
+// can be mounted or is a vehicle.
+TEST_F(RouteGuideTest, AFollowedEntityOfABlockingKindKeepsTheGoalNearer) {
+    WorldEntity cart;
+    ActorSightObjects sight;
+    const struct {
+        const char* what;
+        uint64_t kind;
+        bool mountable, vehicle, blocked;
+    } cases[] = {
+        {"free", 0, false, false, false},
+        {"another kind", 0x1234, false, false, false},
+        {"the blocked kind", Module::kBlockedFollowedKind, false, false, true},
+        {"mountable", 0, true, false, true},
+        {"a vehicle", 0, false, true, true},
+    };
+    float free = 0.0f;
+    for (const auto& k : cases) {
+        cart.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+        Entity::SetKeyedRecordId(&cart, Module::kFollowedKindKey, k.kind);
+        Entity::SetMountable(&cart, k.mountable);
+        sight.mountedVehicle = k.vehicle ? 1 : 0;
+        cart.sight.actorObjects = &sight;
+        TypedPayload3419 payload{};
+        TypedPayload3419::Construct(&payload, cart.GetHandle(), reinterpret_cast<void*>(kRouteKey),
+                                    kSettingsKey, 0, 0);
+        RequestHolder::Assign(guide_.requestSlot, &payload);
+        Activate();
+        ASSERT_TRUE(module_->Update(&guide_));
+        cart.transform.position = Vec4{3.0f, 0.0f, 3.0f, 1.0f};
+        Advance(1.0);
+        ASSERT_TRUE(module_->Update(&guide_));
+        ASSERT_NE(module_->leadMode, 0) << k.what;
+        const float goal = module_->goalProgress - module_->targetProgress;
+        if (&k == &cases[0]) {
+            free = goal;
+            EXPECT_GT(free, 0.0f);
+        } else if (k.blocked) {
+            EXPECT_LT(goal, free * 0.5f) << k.what;
+        } else {
+            // The follower's smoothed speed carries over from the case before.
+            EXPECT_NEAR(goal, free, 0.05f) << k.what;
+        }
+    }
+    cart.sight.actorObjects = nullptr;
+    Entity::ResetKeyedRecords();
 }
 
 class CountingComponentA : public CharacterComponentA {
