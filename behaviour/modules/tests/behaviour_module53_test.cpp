@@ -1558,6 +1558,9 @@ TEST_F(SteppingGuideTest, TheStepPhaseIsTheFirstWidestStrideOfTheSideAsked) {
     const size_t lines = DebugDraw::LineCount();
     EXPECT_GT(lines, 0u) << "each sample draws its limbs";
 
+    set_.count = 1;
+    ClipKeyTracks::File(&set_);
+    EXPECT_EQ(Module::FindStepPhase(&guide_, 0, false), -1.0f) << "one limb track only";
     ClipKeyTracks::Remove(kLocomotionClip);
     EXPECT_EQ(Module::FindStepPhase(&guide_, 0, false), -1.0f) << "no limb tracks";
     Entity::SetAnimationComponent(&guide_, nullptr);
@@ -1592,6 +1595,11 @@ TEST_F(SteppingGuideTest, TheGuideTurnsToLookBackOnlyAtItsStepAndOnAStraightLeve
     };
     prepare(601.0);
     EXPECT_TRUE(Module::DecideFacingMode(module_));
+    module_->facingOnTime = g_now - SecondsToTime(1860.0);
+    EXPECT_TRUE(Module::DecideFacingMode(module_)) << "turned on exactly 1860 s ago";
+    Module::facingToggle = 0;
+    EXPECT_FALSE(Module::DecideFacingMode(module_)) << "without the developer toggle";
+    Module::facingToggle = 1;
 
     const struct {
         const char* what;
