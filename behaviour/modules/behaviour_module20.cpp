@@ -22,9 +22,11 @@
 #include "engine/events/event_instance.h"
 #include "engine/interaction/interaction.h"
 #include "engine/memory/profile_scope.h"
+#include "engine/navigation/nav_ray_query.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/messages.h"
 #include "engine/world/tag_set.h"
 #include "engine/world/world.h"
@@ -1191,6 +1193,8 @@ constexpr float kAnnounceRequestValue = 1.0f;
 constexpr float kControllerSeconds = 2.0f;
 constexpr float kSpreadDistance = 10.0f;
 constexpr float kApproachDistance = 8.0f;
+// The probe toward the subject stops at every shape.
+constexpr uint64_t kApproachProbeFilter = ~uint64_t{0};
 constexpr float kApproachHeightLimit = 1.0f;
 constexpr float kApproachStandOff = 1.0f;
 constexpr float kLookPointLimitSq = 0.25f;
@@ -1801,11 +1805,23 @@ private:
     static bool IsSearchable(const Character* character, const Vec4& at) {
         return Character::NavTestPoint(character, at, 0) && Character::IsPointInAllowedAreas(character, at);
     }
+    // The subject is near, stands on the navigation surface and nothing lies between the
+    // character and it along that surface.
     static bool SubjectWithinReach(const Character* character, const KnowledgeEntryBase* record) {
         const WorldEntity* subject = record->GetSubjectEntity();
-        return subject != nullptr &&
-               DistanceSquared3(subject->transform.position, character->transform.position) <=
-                   kApproachDistance * kApproachDistance;
+        if (subject == nullptr ||
+            DistanceSquared3(subject->transform.position, character->transform.position) >
+                kApproachDistance * kApproachDistance)
+            return false;
+        const Character* other = Character::CastAny(const_cast<WorldEntity*>(subject));
+        const LocationRef at = other != nullptr ? other->navigationLocation
+                                                : LocationRef::FromPoint(subject->transform.position);
+        if (!LocationRef::IsValid(at)) return false;
+        const LocationRef from = LocationRef::IsValid(character->navigationLocation)
+                                     ? character->navigationLocation
+                                     : LocationRef::FromPoint(character->transform.position);
+        return RunStraightQuery(from, Minus(subject->transform.position, character->transform.position),
+                                kApproachProbeFilter, nullptr) != NavRayQueries::kStopped;
     }
 
     GameTime stamp = 0;

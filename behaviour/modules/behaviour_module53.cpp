@@ -15,6 +15,10 @@
 #include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"
 #include "components/table_parts.h"
+#include "engine/actors/sight_world.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/clip_key_tracks.h"
+#include "engine/animation/graph_record_types.h"
 #include "engine/core/random.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/guide_route.h"
@@ -23,9 +27,12 @@
 #include "engine/navigation/point_sequence.h"
 #include "engine/players/play_mode.h"
 #include "engine/render/debug_draw.h"
+#include "engine/spatial/line_tests.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity.h"
+#include "engine/world/entity_keyed_records.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/messages.h"
@@ -947,11 +954,18 @@ float WalkCorrection(Module* module, Character* guide) {
     return RemapClamped(v, 0.0f, base * kNearFactor, kArrivedPull, t);
 }
 
-// A follower that cannot take up its equipment keeps the goal nearer. Other followed entities
-// have no such test here and count as free.
+// A follower that cannot take up its equipment keeps the goal nearer; so does another followed
+// entity that is of the blocked kind, can be mounted, is kept out of groups or is a vehicle.
 bool IsFollowerBlocked(WorldEntity* followed) {
-    const Character* character = Character::Cast(followed);
-    return character != nullptr && Character::IsEquipBlocked(character);
+    if (followed == nullptr) return false;
+    if (const Character* character = Character::Cast(followed)) return Character::IsEquipBlocked(character);
+    if (Entity::GetKeyedRecordId(followed, BehaviourModule53::kFollowedKindKey) ==
+        BehaviourModule53::kBlockedFollowedKind)
+        return true;
+    if (Entity::IsMountable(followed)) return true;
+    const Character* other = Character::CastAny(followed);
+    if (other != nullptr && other->IsExcludedFromGroup()) return true;
+    return Entity::AsMountedVehicle(followed) != nullptr;
 }
 
 void PlaceGoal(Module* module, Character* guide, const Lead& lead) {
@@ -1512,10 +1526,130 @@ Vec4 BehaviourModule53::ComputeMoveDirection(BehaviourModule53* module, Characte
     return Transform::InverseRotate(&guide->transform, TurnAboutUp(arrival, turn));
 }
 
+namespace {
+
+// A guide steps into looking back only at this phase of its stride, give or take the window.
+constexpr float kStepPhaseTarget = 0.25f;
+constexpr float kStepPhaseWindow = 0.1f;
+constexpr float kFacingGapLimit = 2.0f;
+constexpr GameTime kFacingOnAgain = GameTime{1860} << 32;
+// The path ahead is straight within this angle between its next two legs and level under this
+// rise per horizontal unit.
+constexpr float kStraightPathCos = 0.9659258f;  // 15 degrees
+constexpr float kLevelPathSlope = 0.15f;
+
+constexpr uint64_t kSteppingGraphRecord = 0x19097f51417c39d2;
+constexpr uint64_t kLocomotionClip = 0x509903bb65ac341e;
+constexpr uint64_t kLimbTrackA = 0xf2099db117ba20bc;
+constexpr uint64_t kLimbTrackB = 0x5a52202ce3f64436;
+constexpr int32_t kStepSamples = 30;
+constexpr float kNoStepPhase = -1.0f;
+constexpr uint32_t kStepColourNear = 0xff00ff00u;
+constexpr uint32_t kStepColourFar = 0xffff0000u;
+
+// Channel by channel, the root of the blend of the squares, so a blend of two bright colours
+// does not dim through the middle.
+uint32_t BlendColourSqrt(uint32_t from, uint32_t to, float t) {
+    t = std::min(std::max(t, 0.0f), 1.0f);
+    uint32_t out = 0;
+    for (int32_t shift = 0; shift < 32; shift += 8) {
+        const float a = static_cast<float>((from >> shift) & 0xffu);
+        const float b = static_cast<float>((to >> shift) & 0xffu);
+        const float c = std::sqrt(a * a * (1.0f - t) + b * b * t);
+        out |= static_cast<uint32_t>(std::min(c + 0.5f, 255.0f)) << shift;
+    }
+    return out;
+}
+
+// The guide's next two path legs bend less than the limit, their line is clear and it climbs
+// or falls less than the slope limit.
+bool IsPathAheadStraightAndLevel(const Character* guide) {
+    const PointSequence* path = guide->GetMovementPath();
+    if (path == nullptr || path->count < 2) return false;
+    const uint32_t next = path->GetIndex();
+    if (next + 1 >= path->count) return false;
+    Vec4 a{};
+    Vec4 b{};
+    path->GetPoint(next, &a);
+    path->GetPoint(next + 1, &b);
+    a = Transform::TransformPoint(&guide->transform, a);
+    b = Transform::TransformPoint(&guide->transform, b);
+    const Vec4 first = HorizontalUnit(a - guide->transform.position);
+    const Vec4 second = HorizontalUnit(b - a);
+    if (Dot3(first, first) > 0.0f && Dot3(first, second) < kStraightPathCos) return false;
+    const Vec4 leg = b - a;
+    const float run = std::sqrt(leg.x * leg.x + leg.z * leg.z);
+    if (run <= 0.0f || std::fabs(leg.y) > kLevelPathSlope * run) return false;
+    return LineTests::ClearLine(a, b, guide);
+}
+
+}  // namespace
+
+float BehaviourModule53::FindStepPhase(const Character* character, int32_t side, bool requireSide) {
+    const AnimationComponent* animation = Entity::GetAnimationComponent(character);
+    const AnimClip* clip = AnimationComponent::GetResource(animation, kLocomotionClip);
+    if (clip == nullptr) return kNoStepPhase;
+    constexpr float step = 1.0f / static_cast<float>(kStepSamples);
+    float before = 0.0f;
+    float previous = 0.0f;
+    int32_t previousSide = 0;
+    for (int32_t i = 0; i < kStepSamples; ++i) {
+        Transform limbA{};
+        Transform limbB{};
+        const float t = static_cast<float>(i) * step;
+        if (!ClipKeyTracks::SampleNamedPoint(clip, kLimbTrackA, t, &limbA) ||
+            !ClipKeyTracks::SampleNamedPoint(clip, kLimbTrackB, t, &limbB))
+            return kNoStepPhase;
+        const float distance = Length3(limbA.position - limbB.position);
+        const int32_t leading = limbA.position.z >= limbB.position.z ? 0 : 1;
+        const Vec4 a = Transform::TransformPoint(&character->transform, limbA.position);
+        const Vec4 b = Transform::TransformPoint(&character->transform, limbB.position);
+        const uint32_t colour = BlendColourSqrt(kStepColourNear, kStepColourFar, t);
+        DebugDraw::Line(a, b, colour);
+        char text[32];
+        std::snprintf(text, sizeof text, "%d %.2f", i, static_cast<double>(distance));
+        DebugDraw::Text((a + b) * 0.5f, text, colour);
+        // Sample i - 1 was the widest of the stride when the distance rose into it and falls after.
+        if (i >= 2 && previous > before && distance <= previous && (!requireSide || previousSide == side))
+            return static_cast<float>(i - 1) * step;
+        before = previous;
+        previous = distance;
+        previousSide = leading;
+    }
+    return kNoStepPhase;
+}
+
 bool BehaviourModule53::DecideFacingMode(const BehaviourModule53* module) {
     // Walking while looking back waits for the developer toggle.
     if (facingToggle == 0) return false;
-    if (InState(module, &kWalkState)) return IsFacingRecent(module, module->owner);
+    const bool walking = InState(module, &kWalkState);
+    Character* guide = module->owner;
+    const AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(guide));
+    if (walking && AnimGraphRecordTypes::Has(graph, kSteppingGraphRecord) &&
+        SecondsInStateTime(module) > kFacingSettle) {
+        const bool on = (module->moduleFlags & kFacingMode) != 0;
+        bool toLeft = false;
+        if (module->followedEntity != nullptr) {
+            const Vec4 local = Transform::InverseRotate(
+                &guide->transform, module->followedEntity->transform.position - guide->transform.position);
+            toLeft = local.x < 0.0f;
+        }
+        const int32_t side = on != toLeft ? 1 : 0;
+        const float phase = FindStepPhase(guide, side, true);
+        if (phase >= 0.0f && std::fabs(phase - kStepPhaseTarget) <= kStepPhaseWindow) {
+            const GameTime now = Now(module);
+            const CharacterComponentA* component =
+                CharacterComponentTable::GetComponentA(guide->GetComponentTable());
+            if (Character::GetHostEntity(guide) != nullptr || CharacterVariantB::CastAny(guide) != nullptr ||
+                (component != nullptr && component->IsBusy()) || module->gait != 0 ||
+                std::fabs(module->smoothedProgressGap) > kFacingGapLimit)
+                return false;
+            if (now - module->lastNearTime >= kContactShort && !IsFacingRecent(module, guide)) return false;
+            if (now - module->facingOnTime < kFacingOnAgain) return false;
+            return IsPathAheadStraightAndLevel(guide);
+        }
+    }
+    if (walking) return IsFacingRecent(module, guide);
     return (module->moduleFlags & kFacingMode) == 0;
 }
 

@@ -198,6 +198,9 @@ public:
     static Vec4 ComputeMoveDirection(BehaviourModule53* module, Character* guide, int32_t* turnSide);
     // Whether the guide walks while looking back at the followed entity.
     static bool DecideFacingMode(const BehaviourModule53* module);
+    // The phase of the character's locomotion clip at which its two limbs are widest apart,
+    // with the given limb leading when that is required; -1 when the clip shows none.
+    static float FindStepPhase(const Character* character, int32_t side, bool requireSide);
     // Debug text of the guide's state: the runner state, and at a point how long until the
     // guide engages and where its idle sequence stands. Read only by debug displays.
     const char* DescribeState() const;
@@ -211,6 +214,10 @@ public:
     static GameTime TimeSinceContactBucket(const BehaviourModule53* module, const Character* character);
     // The developer toggle for walking while looking back at the followed entity.
     static uint8_t facingToggle;
+    // A followed entity that is no character holds its kind under this key; the blocked kind
+    // keeps the guide's goal nearer.
+    static constexpr uint64_t kFollowedKindKey = 0x53ad3c7e2b1f0a11;
+    static constexpr uint64_t kBlockedFollowedKind = 0xdd763b4fb8af4682;
 
     TypedPayload3419* guideRequest = nullptr;
     WorldEntity* followedEntity = nullptr;

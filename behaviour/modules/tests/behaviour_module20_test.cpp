@@ -28,8 +28,10 @@
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/memory/memory.h"
+#include "engine/spatial/spatial.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/messages.h"
 #include "engine/world/tag_set.h"
 #include "engine/world/world.h"
@@ -1974,6 +1976,53 @@ TEST_F(SearchOnTheMeshTest, TheSearchVisitsItsLimitOnlyWhereTheRecordLiesInTheAl
         AreaPool::Remove(GetAreaPool(), areas_.ownArea);
         areas_.ownArea = AreaHandle{0xffffffffu, 0xffff};
     }
+}
+
+// While its walk runs, the search of a kind-12 record approaches the subject only when
+// it stands on the navigation surface and nothing lies between the two.
+TEST_F(InvestigationStatesTest, TheSearchApproachesAReachableSubjectInTheClear) {
+    NavigationService::AddWalkableArea(Vec4{-10.0f, -1.0f, -10.0f, 1.0f}, Vec4{10.0f, 1.0f, 10.0f, 1.0f});
+    JoinCoordinator();
+    Character& c = characters_[0];
+    Character& subject = characters_[1];
+    c.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    c.navAgent.index = 0;
+    c.navAgent.position = c.transform.position;
+    subject.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    record_.Kind = 12;
+    record_.subject = &subject;
+    const struct {
+        const char* what;
+        bool onSurface, wall, approaches;
+    } cases[] = {
+        {"in the clear", true, false, true},
+        {"off the surface", false, false, false},
+        {"behind a wall", true, true, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        SpatialScene::Clear();
+        if (k.wall)
+            SpatialScene::AddBox(Vec4{3.0f, -1.0f, -2.0f, 1.0f}, Vec4{3.5f, 3.0f, 2.0f, 1.0f},
+                                 SceneShapeInfo{nullptr, 0, 0xffffffffu});
+        subject.navigationLocation =
+            k.onSurface ? LocationRef::FromPoint(subject.transform.position) : LocationRef{};
+        module()->flagsB = 0;
+        Enter(Module::kSearchState);
+        MoveToTaskParams walk;
+        MoveToTaskParams::Init(&walk);
+        walk.destination = LocationRef::At(Vec4{2.0f, 0.0f, 0.0f, 1.0f});
+        TaskControllerBase::Push(c.taskController, 2, MoveToTaskParams::kTypeId, &walk, sizeof walk);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ((module()->flagsB & Module::kApproachRunning) != 0, k.approaches);
+        CancelTask();
+    }
+    SpatialScene::Clear();
+    subject.navigationLocation = LocationRef{};
+    c.navAgent.index = NavAgentRecord::kUnbound;
+    NavigationService::Reset();
+    record_.subject = nullptr;
 }
 
 // Walking to a point near an ally's seen record, the search stops watching on the way; a

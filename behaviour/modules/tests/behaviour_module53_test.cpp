@@ -14,6 +14,11 @@
 #include "character/class/override_source.h"
 #include "character/class/pose_values.h"
 #include "components/table_parts.h"
+#include "engine/actors/sight_world.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/clip_key_tracks.h"
+#include "engine/animation/graph_record_types.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/memory/profile_scope.h"
@@ -27,6 +32,7 @@
 #include "engine/tasks/task_node.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/entity.h"
+#include "engine/world/entity_keyed_records.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -621,6 +627,54 @@ TEST_F(RouteGuideTest, ABlockedFollowerKeepsTheGoalNearer) {
     }
     EXPECT_GT(goals[0], 0.0f);
     EXPECT_LT(goals[1], goals[0]);
+}
+
+// A followed entity that is no character keeps the goal nearer when it is of the blocked kind,
+// can be mounted or is a vehicle.
+TEST_F(RouteGuideTest, AFollowedEntityOfABlockingKindKeepsTheGoalNearer) {
+    WorldEntity cart;
+    ActorSightObjects sight;
+    const struct {
+        const char* what;
+        uint64_t kind;
+        bool mountable, vehicle, blocked;
+    } cases[] = {
+        {"free", 0, false, false, false},
+        {"another kind", 0x1234, false, false, false},
+        {"the blocked kind", Module::kBlockedFollowedKind, false, false, true},
+        {"mountable", 0, true, false, true},
+        {"a vehicle", 0, false, true, true},
+    };
+    float free = 0.0f;
+    for (const auto& k : cases) {
+        cart.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+        Entity::SetKeyedRecordId(&cart, Module::kFollowedKindKey, k.kind);
+        Entity::SetMountable(&cart, k.mountable);
+        sight.mountedVehicle = k.vehicle ? 1 : 0;
+        cart.sight.actorObjects = &sight;
+        TypedPayload3419 payload{};
+        TypedPayload3419::Construct(&payload, cart.GetHandle(), reinterpret_cast<void*>(kRouteKey),
+                                    kSettingsKey, 0, 0);
+        RequestHolder::Assign(guide_.requestSlot, &payload);
+        Activate();
+        ASSERT_TRUE(module_->Update(&guide_));
+        cart.transform.position = Vec4{3.0f, 0.0f, 3.0f, 1.0f};
+        Advance(1.0);
+        ASSERT_TRUE(module_->Update(&guide_));
+        ASSERT_NE(module_->leadMode, 0) << k.what;
+        const float goal = module_->goalProgress - module_->targetProgress;
+        if (&k == &cases[0]) {
+            free = goal;
+            EXPECT_GT(free, 0.0f);
+        } else if (k.blocked) {
+            EXPECT_LT(goal, free * 0.5f) << k.what;
+        } else {
+            // The follower's smoothed speed carries over from the case before.
+            EXPECT_NEAR(goal, free, 0.05f) << k.what;
+        }
+    }
+    cart.sight.actorObjects = nullptr;
+    Entity::ResetKeyedRecords();
 }
 
 class CountingComponentA : public CharacterComponentA {
@@ -1453,3 +1507,133 @@ TEST_F(RouteGuideTest, TheGuideGoesBackToAWaitPointOnlyForAFollowerAwayTooLong) 
         EXPECT_EQ(module_->targetPointIndex, k.target);
     }
 }
+
+namespace {
+
+// A stride in which the two limbs are widest apart at samples 7 (the first limb ahead) and 22
+// (the second ahead) of the 30 the guide measures.
+class SteppingGuideTest : public RouteGuideTest {
+protected:
+    static constexpr uint64_t kLocomotionClip = 0x509903bb65ac341e;
+    static constexpr uint64_t kSteppingRecord = 0x19097f51417c39d2;
+    void SetUp() override {
+        RouteGuideTest::SetUp();
+        for (int32_t i = 0; i <= 30; ++i) {
+            const float s = std::cos(2.0f * 3.14159265f * static_cast<float>(i - 7) / 30.0f);
+            Transform::InitIdentity(&keysA_[i]);
+            Transform::InitIdentity(&keysB_[i]);
+            keysA_[i].position = Vec4{0.2f, 0.0f, s, 1.0f};
+            keysB_[i].position = Vec4{-0.2f, 0.0f, -s, 1.0f};
+        }
+        tracks_[0] = AnimKeyTrack{0xf2099db117ba20bc, 31, keysA_};
+        tracks_[1] = AnimKeyTrack{0x5a52202ce3f64436, 31, keysB_};
+        clip_.key = kLocomotionClip;
+        clip_.duration = 1.0f;
+        AnimClips::File(&clip_);
+        set_ = ClipKeyTrackSet{kLocomotionClip, tracks_, 2};
+        ClipKeyTracks::File(&set_);
+        Entity::SetAnimationComponent(&guide_, &animation_);
+    }
+    void TearDown() override {
+        Entity::SetAnimationComponent(&guide_, nullptr);
+        AnimGraphRecordTypes::Reset();
+        ClipKeyTracks::Remove(kLocomotionClip);
+        AnimClips::Remove(kLocomotionClip);
+        Module::facingToggle = 0;
+        RouteGuideTest::TearDown();
+    }
+    Transform keysA_[31];
+    Transform keysB_[31];
+    AnimKeyTrack tracks_[2];
+    AnimClip clip_{};
+    ClipKeyTrackSet set_{};
+    AnimationComponent animation_{};
+};
+
+TEST_F(SteppingGuideTest, TheStepPhaseIsTheFirstWidestStrideOfTheSideAsked) {
+    constexpr float step = 1.0f / 30.0f;
+    EXPECT_NEAR(Module::FindStepPhase(&guide_, 1, false), 7.0f * step, 1e-4f);
+    EXPECT_NEAR(Module::FindStepPhase(&guide_, 0, true), 7.0f * step, 1e-4f);
+    EXPECT_NEAR(Module::FindStepPhase(&guide_, 1, true), 22.0f * step, 1e-4f);
+    const size_t lines = DebugDraw::LineCount();
+    EXPECT_GT(lines, 0u) << "each sample draws its limbs";
+
+    set_.count = 1;
+    ClipKeyTracks::File(&set_);
+    EXPECT_EQ(Module::FindStepPhase(&guide_, 0, false), -1.0f) << "one limb track only";
+    ClipKeyTracks::Remove(kLocomotionClip);
+    EXPECT_EQ(Module::FindStepPhase(&guide_, 0, false), -1.0f) << "no limb tracks";
+    Entity::SetAnimationComponent(&guide_, nullptr);
+    EXPECT_EQ(Module::FindStepPhase(&guide_, 0, false), -1.0f) << "no animation";
+}
+
+// Walking for long enough on a stepping graph, the guide turns to look back at the follower
+// only in the stride's window and when nothing else keeps it from it.
+TEST_F(SteppingGuideTest, TheGuideTurnsToLookBackOnlyAtItsStepAndOnAStraightLevelPath) {
+    FixedPath path;
+    path.count = 3;
+    path.points[0] = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    path.points[1] = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    path.points[2] = Vec4{0.0f, 0.0f, 9.0f, 1.0f};
+    guide_.path = &path;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    Module::facingToggle = 1;
+    const GameTime entered = g_now;
+    const auto prepare = [&](double inState) {
+        g_now = entered + SecondsToTime(inState);
+        clock_.now = g_now;
+        AnimGraphRecordTypes::Add(AnimationComponent::GetGraph(&animation_), kSteppingRecord);
+        module_->moduleFlags &= static_cast<uint8_t>(~Module::kFacingMode);
+        module_->gait = 0;
+        module_->smoothedProgressGap = 0.0f;
+        module_->lastNearTime = g_now;
+        module_->facingOnTime = g_now - SecondsToTime(2000.0);
+        follower_.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+        path.points[1] = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    };
+    prepare(601.0);
+    EXPECT_TRUE(Module::DecideFacingMode(module_));
+    module_->facingOnTime = g_now - SecondsToTime(1860.0);
+    EXPECT_TRUE(Module::DecideFacingMode(module_)) << "turned on exactly 1860 s ago";
+    Module::facingToggle = 0;
+    EXPECT_FALSE(Module::DecideFacingMode(module_)) << "without the developer toggle";
+    Module::facingToggle = 1;
+
+    const struct {
+        const char* what;
+        void (*change)(Follower*, Module*, FixedPath*);
+    } cases[] = {
+        {"no stepping record", [](Follower*, Module*, FixedPath*) { AnimGraphRecordTypes::Reset(); }},
+        {"not at gait 0", [](Follower*, Module* m, FixedPath*) { m->gait = 1; }},
+        {"too far from the follower's pace",
+         [](Follower*, Module* m, FixedPath*) { m->smoothedProgressGap = -3.0f; }},
+        {"turned on lately",
+         [](Follower*, Module* m, FixedPath*) { m->facingOnTime = g_now - SecondsToTime(1000.0); }},
+        {"follower long apart",
+         [](Follower*, Module* m, FixedPath*) { m->lastNearTime = g_now - SecondsToTime(200.0); }},
+        {"follower on the other side",
+         [](Follower* f, Module*, FixedPath*) {
+             f->transform.position = Vec4{-1.0f, 0.0f, 0.0f, 1.0f};
+         }},
+        {"path bends",
+         [](Follower*, Module*, FixedPath* p) {
+             p->points[1] = Vec4{4.0f, 0.0f, 2.0f, 1.0f};
+         }},
+        {"path climbs",
+         [](Follower*, Module*, FixedPath* p) {
+             p->points[1] = Vec4{0.0f, 2.0f, 5.0f, 1.0f};
+         }},
+    };
+    for (const auto& k : cases) {
+        prepare(601.0);
+        k.change(&follower_, module_, &path);
+        EXPECT_FALSE(Module::DecideFacingMode(module_)) << k.what;
+    }
+    prepare(599.0);
+    EXPECT_FALSE(Module::DecideFacingMode(module_)) << "not yet 600 s in the walk";
+    guide_.path = nullptr;
+}
+
+}  // namespace
