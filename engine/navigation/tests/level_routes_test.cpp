@@ -22,6 +22,13 @@ uint64_t Name(const char* text) {
     return HashName64(text, std::strlen(text));
 }
 
+// The line on the main channel, where the start-up data's loaders say what they leave out.
+bool LoggedOnMain(const ScopedLogCapture& capture, const std::string& text) {
+    for (const LogLine& line : capture.Lines())
+        if (line.channel == 1 && line.text == text) return true;
+    return false;
+}
+
 class LevelRoutesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,10 +64,13 @@ TEST_F(LevelRoutesTest, RoutesAreRegisteredAndGroupedIntoTheirNetworks) {
         {"name": "west", "network": "yard", "points": [[0, 0, 0], [0, 0, 10.5]]},
         {"name": "lane", "network": "0x77", "points": [[1, 0, 0], [2, 0, 0], [3, 1, 0]], "exit": true},
         {"network": "yard", "points": [[0, 0, 0], [1, 0, 0]]},
-        {"name": "lost", "points": [[0, 0, 0], [1, 0, 0]]},
+        {"name": "l", "points": [[0, 0, 0], [1, 0, 0]]},
         {"name": "dot", "network": "yard", "points": [[0, 0, 0]]},
         {"name": "flat", "network": "yard", "points": [[0, 0], [1, 0]]},
-        {"name": "east", "network": "yard", "points": [[5, 0, 0], [5, 0, 9]], "noGoal": true}]})"),
+        {"name": "east", "network": "yard", "points": [[5, 0, 0], [5, 0, 9]], "noGoal": true},
+        7,
+        {"name": "bare", "network": "yard"},
+        {"name": "boxed", "network": "yard", "points": {"x": [0, 0, 0]}}]})"),
               3);
     EXPECT_EQ(LevelRoutes::NetworkCount(), 2);
 
@@ -94,8 +104,20 @@ TEST_F(LevelRoutesTest, RoutesAreRegisteredAndGroupedIntoTheirNetworks) {
 
     for (const char* why : {"route 2 is left out: it has no name", "route 3 is left out: it names no network",
                             "route 4 is left out: its points are not a list of 2 to 32 points",
-                            "route 5 is left out: a point is not a list of three numbers"})
-        EXPECT_TRUE(capture.Contains(std::string("level routes: ") + why)) << why;
+                            "route 5 is left out: a point is not a list of three numbers",
+                            "route 7 is left out: it is no object",
+                            "route 8 is left out: its points are not a list of 2 to 32 points",
+                            "route 9 is left out: its points are not a list of 2 to 32 points"})
+        EXPECT_TRUE(LoggedOnMain(capture, std::string("level routes: ") + why)) << why;
+}
+
+// Data without routes gives the level none; a "routes" that is no list says so.
+TEST_F(LevelRoutesTest, DataWithoutARoutesListRegistersNone) {
+    ScopedLogCapture capture;
+    EXPECT_EQ(Load(R"({"name": "no routes"})"), 0);
+    EXPECT_EQ(Load(R"({"routes": {"name": "west"}})"), 0);
+    EXPECT_EQ(LevelRoutes::RouteCount(), 0);
+    EXPECT_TRUE(LoggedOnMain(capture, "level routes: \"routes\" is not a list; the level has no routes"));
 }
 
 // A network takes at most 31 routes, so that its graph's check never fails on level data;
@@ -112,7 +134,7 @@ TEST_F(LevelRoutesTest, ANetworkKeepsItsFirst31RoutesAndEachLoadReplacesTheLastO
     EXPECT_EQ(Load(text), 31);
     ASSERT_NE(Network("big"), nullptr);
     EXPECT_EQ(Network("big")->count, 31);
-    EXPECT_TRUE(capture.Contains("level routes: route 31 is left out: its network holds 31 routes"));
+    EXPECT_TRUE(LoggedOnMain(capture, "level routes: route 31 is left out: its network holds 31 routes"));
 
     EXPECT_EQ(Load(R"({"routes": [{"name": "only", "network": "small", "points": [[0, 0, 0], [0, 0, 1]]}]})"),
               1);

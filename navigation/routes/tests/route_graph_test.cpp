@@ -319,3 +319,100 @@ TEST(RoutePlacement, PastTheEndOfARouteTheWalkTakesItsLatestBranch) {
     EXPECT_EQ(handle.index, 4);
     EXPECT_NEAR(out.position.z, 15.0f + 5.0f * 0.7071068f, 1e-3f);
 }
+
+TEST(RoutePlacement, AtTheEndOfARouteOnlyABranchPastThePlacedFractionIsTakenAndOfTwoAtOneFractionTheFirst) {
+    // Route 0/1 along +z to z = 10; two branches start on it at z = 5, one to each side.
+    // Past the end of a route the walk never takes a branch off another route.
+    TestRoutes routes;
+    const RouteCarrier* road = routes.Add({P(0, 0, 0), P(0, 0, 10)});
+    const RouteCarrier* right = routes.Add({P(0, 0, 5), P(5, 0, 10)});
+    const RouteCarrier* left = routes.Add({P(0, 0, 5), P(-5, 0, 10)});
+    // Far off, another route with a later branch: not one the walk may take.
+    const RouteCarrier* beyond = routes.Add({P(20, 0, 0), P(20, 0, 10)});
+    const RouteCarrier* off = routes.Add({P(20, 0, 8), P(25, 0, 13)});
+    auto graph = std::make_unique<RouteGraph>();
+    graph->Build(kNetwork, routes.AddNetwork(kNetwork, {{road}, {right}, {left}, {beyond}, {off}}));
+    struct Case {
+        const char* what;
+        Vec4 source;
+        float distance;
+        int32_t route;
+        Vec4 position;
+    } const cases[] = {
+        {"from before the branches: the first of them", P(0, 0, 1), 12.0f, 2,
+         P(3 * 0.7071068f, 0, 5 + 3 * 0.7071068f)},
+        {"from where they start: neither", P(0, 0, 5), 8.0f, 0, P(0, 0, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Transform source = At(c.source);
+        Transform out;
+        RouteHandle handle;
+        graph->PlaceAlong(&out, &source, c.distance, &handle, RouteHandle::Null());
+        EXPECT_EQ(handle.index, c.route);
+        EXPECT_NEAR(out.position.x, c.position.x, 1e-3f);
+        EXPECT_NEAR(out.position.z, c.position.z, 1e-3f);
+    }
+}
+
+TEST(RoutePlacement, TheFacingPicksTheRouteAlongItAndOfRoutesAlongItTheNearerOrTheFirst) {
+    TestRoutes routes;
+    // Beside x = 0.5 at y = 5: one route climbs, one (farther) descends.
+    const RouteCarrier* up = routes.Add({P(0, 0, 0), P(0, 10, 0)});
+    const RouteCarrier* down = routes.Add({P(1.2f, 10, 0), P(1.2f, 0, 0)});
+    // Beside z = 0.5 at x = 5: one route runs along +x, one (farther) along -x.
+    const RouteCarrier* east = routes.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* west = routes.Add({P(10, 0, 1.2f), P(0, 0, 1.2f)});
+    // Two parallel routes along +z, at x = 0 and x = 1.
+    const RouteCarrier* first = routes.Add({P(0, 0, 0), P(0, 0, 10)});
+    const RouteCarrier* second = routes.Add({P(1, 0, 0), P(1, 0, 10)});
+    auto climb = std::make_unique<RouteGraph>();
+    climb->Build(kNetwork, routes.AddNetwork(kNetwork, {{up}, {down}}));
+    auto level = std::make_unique<RouteGraph>();
+    level->Build(kNetwork + 1, routes.AddNetwork(kNetwork + 1, {{east}, {west}}));
+    auto parallel = std::make_unique<RouteGraph>();
+    parallel->Build(kNetwork + 2, routes.AddNetwork(kNetwork + 2, {{first}, {second}}));
+    // A quarter turn about +x the other way round turns +z up to +y; one about +y turns it to +x.
+    const Quat pitchedUp{-0.7071068f, 0.0f, 0.0f, 0.7071068f};
+    const Quat turnedEast{0.0f, 0.7071068f, 0.0f, 0.7071068f};
+    struct Case {
+        const char* what;
+        const RouteGraph* graph;
+        Transform source;
+        int32_t route;
+        Vec4 position;
+    } const cases[] = {
+        {"pitched up: the climbing route", climb.get(), At(P(0.5f, 5, 0), pitchedUp), 0, P(0, 7, 0)},
+        {"turned to +x: the route along +x", level.get(), At(P(5, 0, 0.5f), turnedEast), 0, P(7, 0, 0)},
+        {"the nearer of two along the facing", parallel.get(), At(P(0.75f, 0, 2)), 2, P(1, 0, 4)},
+        {"of two as near, the first", parallel.get(), At(P(0.5f, 0, 2)), 0, P(0, 0, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transform out;
+        RouteHandle handle;
+        c.graph->PlaceAlong(&out, &c.source, 2.0f, &handle, RouteHandle::Null());
+        EXPECT_EQ(handle.index, c.route);
+        EXPECT_NEAR(out.position.x, c.position.x, 1e-3f);
+        EXPECT_NEAR(out.position.y, c.position.y, 1e-3f);
+        EXPECT_NEAR(out.position.z, c.position.z, 1e-3f);
+    }
+}
+
+// The cache rebuilds a graph in place: the junctions of the network it held before are gone.
+TEST(RoutePlacement, AGraphRebuiltWithFewerJunctionsWalksNoneOfItsOldOnes) {
+    TestRoutes routes;
+    const RouteCarrier* road = routes.Add({P(0, 0, 0), P(0, 0, 20)});
+    const RouteCarrier* branch = routes.Add({P(0.5f, 0, 15), P(10.5f, 0, 25)});
+    auto graph = std::make_unique<RouteGraph>();
+    graph->Build(kNetwork, routes.AddNetwork(kNetwork, {{road}, {branch}}));
+    ASSERT_GT(graph->junctionCount, 0);
+    graph->Build(kNetwork + 1, routes.AddNetwork(kNetwork + 1, {{road}}));
+    ASSERT_EQ(graph->junctionCount, 0);
+    const Transform source = At(P(0, 0, 0));
+    Transform out;
+    RouteHandle handle;
+    graph->PlaceAlong(&out, &source, 25.0f, &handle, RouteHandle::Null());
+    EXPECT_EQ(handle.index, 0);
+    EXPECT_NEAR(out.position.z, 20.0f, 1e-3f);
+}

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "engine/memory/memory.h"
 #include "engine/script/script_harness.h"
+#include "engine/script/script_values.h"
 #include "navigation/routes/graph_cache.h"
 #include "navigation/routes/tests/route_fixture.h"
 #include "script/natives/route_natives.h"
@@ -14,6 +17,7 @@ namespace {
 
 constexpr uint64_t kNetwork = 0x5e7a000000000042;
 constexpr uint64_t kNoNetwork = 0x5e7a0000000000ff;
+constexpr uint64_t kOnwardNetwork = 0x5e7a000000000043;
 constexpr uint64_t kCharacterId = 0x4600;
 
 // Route A runs 40 along +z; route B carries on from A's end, first out along +x, then back
@@ -28,6 +32,10 @@ protected:
         a_ = routes_.Add({P(0, 0, 0), P(0, 0, 40)});
         b_ = routes_.Add({P(0, 0, 40), P(30, 0, 50), P(30, 0, 0)});
         routes_.AddNetwork(kNetwork, {a_, b_});
+        // A second network: B may be no goal, and route C carries on from A's start, so a path
+        // from B to C runs B and A reversed.
+        c_ = routes_.Add({P(0, 0, 0), P(20, 0, -20)});
+        routes_.AddNetwork(kOnwardNetwork, {{a_}, {b_, 1, 0}, {c_}});
         character_ = EnterAt(1.0f);
         character_->scriptId = kCharacterId;
         character_->behaviourState = BehaviourStateRecord::Create();  // released with the character
@@ -66,6 +74,7 @@ protected:
     TestRoutes routes_;
     const RouteCarrier* a_ = nullptr;
     const RouteCarrier* b_ = nullptr;
+    const RouteCarrier* c_ = nullptr;
     Character* character_ = nullptr;
     ScriptTestValues values_;
 };
@@ -149,6 +158,73 @@ TEST_F(RouteNativesTest, PlaceTowardsPlacesInTheStepWhereTheWalkBackStopsAndMove
     }
 }
 
+// Steps on reversed routes are measured along the route's own points: the walk back from C
+// (25.46 of it) stops 24.54 along A reversed, 15.46 from A's first point, where A's own
+// direction is the placement's facing.
+TEST_F(RouteNativesTest, PlaceTowardsMeasuresAReversedStepAlongItsRoutesOwnDistances) {
+    const ScriptCallRecord call = ScriptHarness::Call(
+        RouteNative::kPlaceTowardsHash,
+        {At(30, 0, 12), At(18, 0, -18), ScriptHarness::Float(50.0f), kOnwardNetwork, kCharacterId});
+    const Transform placed = Result(call);
+    ExpectNear(placed.position, {0, 0, 40.0f - (50.0f - 0.9f * 28.28427f), 1});
+    ExpectNear(Transform::Forward(&placed), {0, 0, 1, 0});
+    EXPECT_TRUE(CurrentRoute().IsReversed());
+    EXPECT_EQ(CurrentRoute().ref.id, a_->routeId);
+}
+
+// Without the entity service no character is found, and the placement is still made.
+TEST_F(RouteNativesTest, WithoutTheEntityServiceThePlacementIsMadeForNoCharacter) {
+    ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+    const ScriptCallRecord call = ScriptHarness::Call(
+        RouteNative::kPlaceTowardsHash,
+        {At(0, 0, 12), At(30, 0, 5), ScriptHarness::Float(10.0f), kNetwork, kCharacterId});
+    ExpectNear(Result(call).position, {10 * 0.948683f, 0, 40 + 10 * 0.316228f, 1});
+    EXPECT_FALSE(CurrentRoute().IsValid());
+}
+
+// The heap that value objects come from (id 18), counting its blocks until told to fail.
+class ValueHeap : public Allocator {
+public:
+    void* Alloc(size_t size, size_t alignment) override {
+        if (failing) return nullptr;
+        ++live;
+        return GetDefaultAllocator()->Alloc(size, alignment);
+    }
+    void Free(void* block, size_t size, size_t alignment) override {
+        --live;
+        GetDefaultAllocator()->Free(block, size, alignment);
+    }
+    bool failing = false;
+    int32_t live = 0;
+};
+
+// A result nobody takes goes back to its heap. When the heap has no room, both natives answer
+// null; the character still takes the route the walk stopped in, which comes first.
+TEST_F(RouteNativesTest, AResultIsGivenBackWhenNobodyTakesItAndNullWhenTheHeapHasNoRoom) {
+    const uint64_t ahead[] = {At(0, 0, 12), ScriptHarness::Float(10.0f), kNetwork};
+    const std::vector<uint64_t> towards = {At(0, 0, 12), At(30, 0, 5), ScriptHarness::Float(10.0f), kNetwork,
+                                           kCharacterId};
+    const int32_t id = kScriptValueHeapId;
+    Allocator* before = HeapRegistry::Get(&id);
+    ValueHeap heap;
+    HeapRegistry::Register(&id, &heap);
+    uint64_t slot = ScriptHarness::kUnwrittenSlot;
+    RouteNative::PlaceAhead(&slot, 3, ahead, 0);
+    EXPECT_EQ(slot, 0u);
+    EXPECT_EQ(heap.live, 0);
+
+    heap.failing = true;
+    const ScriptCallRecord full =
+        ScriptHarness::Call(RouteNative::kPlaceAheadHash, {ahead[0], ahead[1], ahead[2]});
+    const ScriptCallRecord fullTowards = ScriptHarness::Call(RouteNative::kPlaceTowardsHash, towards);
+    HeapRegistry::Register(&id, before);
+    EXPECT_EQ(full.result, 0u);
+    EXPECT_TRUE(full.ReaderClosedProperly());
+    EXPECT_EQ(fullTowards.result, 0u);
+    EXPECT_TRUE(fullTowards.values.empty());
+    EXPECT_TRUE(CurrentRoute().SameRoute(Forward(b_)));
+}
+
 // A current route that is the same route as the stopping step's is kept as it is, even when
 // the handle differs in other ways; another is replaced.
 TEST_F(RouteNativesTest, PlaceTowardsKeepsACurrentRouteThatIsAlreadyTheStepsRoute) {
@@ -164,8 +240,8 @@ TEST_F(RouteNativesTest, PlaceTowardsKeepsACurrentRouteThatIsAlreadyTheStepsRout
     EXPECT_TRUE(CurrentRoute().SameRoute(Forward(b_)));
 }
 
-// No network, or no path (no route starts near `from`): `from` itself comes back and the
-// character's route stays. Without a character of the name the placement is still made.
+// No network, no path (no route starts near `from`) or no target: `from` itself comes back
+// and the character's route stays. Without a character of the name the placement is still made.
 TEST_F(RouteNativesTest, PlaceTowardsAnswersFromWithoutANetworkOrAPathAndPlacesWithoutACharacter) {
     const RouteHandle own = Forward(b_);
     CurrentRoute() = own;
@@ -183,6 +259,14 @@ TEST_F(RouteNativesTest, PlaceTowardsAnswersFromWithoutANetworkOrAPathAndPlacesW
         EXPECT_TRUE(call.ReaderClosedProperly());
         EXPECT_EQ(CurrentRoute().index, own.index);
     }
+
+    // A `to` that is no transform is no target either.
+    const uint64_t from = At(0, 0, 12);
+    const ScriptCallRecord noTarget = ScriptHarness::Call(
+        RouteNative::kPlaceTowardsHash,
+        {from, values_.Vector({30, 0, 5, 1}), ScriptHarness::Float(10.0f), kNetwork, kCharacterId});
+    EXPECT_EQ(noTarget.result, from);
+    EXPECT_EQ(CurrentRoute().index, own.index);
 
     const ScriptCallRecord nobody =
         ScriptHarness::Call(RouteNative::kPlaceTowardsHash,
