@@ -235,7 +235,6 @@ uint32_t KnowledgeEntry::SendProbes(ProbeQueue* request, bool force) {
         } else if (record != nullptr && record->kind == 4 && owner->WantsProbesAheadOfRecord()) {
             ProbePoints[0] =
                 record->position + kRecordStartOffset + UnitOrZero(record->aimDirection) * kRecordStartScale;
-            ProbePoints[0].w = 1.0f;
         }
     }
 

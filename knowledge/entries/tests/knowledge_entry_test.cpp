@@ -674,5 +674,15 @@ TEST_F(DispatchTest, AnEngagedAimingOwnerOfTheRelayingModuleGetsOneRelayRequestP
         if (c.holdsRole) ActorCoordinator::DropRole(Character::GetCoordinator(&owner), &owner, kRelayRole);
         Character::LeaveCoordinator(&owner);
     }
+    // An owner that left the world relays nothing.
+    EntityHandle goneOwner;
+    {
+        RelayingOwner left;
+        goneOwner = left.GetHandle();
+    }
+    const TrackedRecordA event = Event(0x1234);
+    KnowledgeEntryB orphan;
+    orphan.Initialise(goneOwner, &event, 6);
+    EXPECT_EQ(orphan.Key, 6u);
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }

@@ -754,6 +754,20 @@ TEST_F(ProbeStartTest, TheRecordTheOwnerAimsAlongDecidesWhichStartsProbeAndFromW
             ray += 2;
         }
     }
+    // Past the subject, the same record faces away from it; one entry probing again keeps
+    // nothing of its last starts.
+    aimer_.transform.position = Vec4{0.0f, 0.0f, 20.0f, 1.0f};
+    ThreatEntry entry;
+    StartFor(&entry, &aimer_, &subject_);
+    entry.mode = 2;
+    for (const float z : {-1.0f, 1.0f, -1.0f}) {
+        ProbeQueue::Reset(&queue_);
+        aimer_.aiming = true;
+        aimer_.record = CurrentTargetRecord{0, Vec4{0.0f, 0.0f, z, 0.0f}, 0, 0, Vec4{}};
+        entry.SendProbes(&queue_, true);
+        EXPECT_EQ(entry.ProbeMasks[0], z > 0.0f ? 9 : 0) << z;
+        EXPECT_EQ(entry.ProbeMasks[1], z > 0.0f ? 0 : 9) << z;
+    }
 }
 
 // A character subject is probed at its point, the raised point and its two named points
@@ -792,60 +806,108 @@ TEST_F(ProbeStartTest, TheSubjectsCoverStandsInForItOnItsOwnPointsOnly) {
     enum Stopper { kScene, kWall, kCrate, kSubject, kNothing };
     struct Case {
         const char* what;
+        bool aiming;  // along a record facing the subject: the rays leave from start 1
         bool paired;
         bool coverLive;
         int64_t relayAgo;  // -1: no relay
         Stopper rays[4];
         bool seen;
-        bool namedPointSeen;
+        uint8_t marked;  // Flags0 bits 3 and 4: the two named points seen
         bool pendingPost;
     };
     const Case cases[] = {
         {"the cover stops the subject's point",
+         false,
          true,
          true,
          -1,
          {kWall, kScene, kScene, kScene},
          true,
-         false,
+         0,
          true},
         {"the cover stops only the raised point",
+         false,
          true,
          true,
          -1,
          {kScene, kWall, kScene, kScene},
          false,
-         false,
+         0,
          true},
-        {"the cover stops a named point", true, true, -1, {kScene, kScene, kWall, kScene}, false, true, true},
-        {"something else stops it", true, true, -1, {kCrate, kScene, kScene, kScene}, false, false, true},
+        {"the cover stops a named point",
+         false,
+         true,
+         true,
+         -1,
+         {kScene, kScene, kWall, kScene},
+         false,
+         0x08,
+         true},
+        {"something else stops it", false, true, true, -1, {kCrate, kScene, kScene, kScene}, false, 0, true},
         {"the subject's own body is no obstacle",
+         false,
          true,
          true,
          -1,
          {kSubject, kScene, kScene, kScene},
          true,
-         false,
+         0,
          false},
-        {"a clear named point", true, true, -1, {kScene, kScene, kNothing, kScene}, false, true, false},
+        {"a clear first named point",
+         false,
+         true,
+         true,
+         -1,
+         {kScene, kScene, kNothing, kScene},
+         false,
+         0x08,
+         false},
+        {"a clear second named point",
+         false,
+         true,
+         true,
+         -1,
+         {kScene, kScene, kScene, kNothing},
+         false,
+         0x10,
+         false},
         {"a gone cover and a fresh relay",
+         false,
          true,
          false,
          100,
          {kWall, kScene, kScene, kScene},
          true,
-         false,
+         0,
          true},
         {"a gone cover and a relay 600 units old",
+         false,
          true,
          false,
          600,
          {kWall, kScene, kScene, kScene},
          false,
-         false,
+         0,
          true},
-        {"a gone cover and no relay", true, false, -1, {kWall, kScene, kScene, kScene}, false, false, true},
-        {"no pair", false, true, -1, {kWall, kScene, kScene, kScene}, false, false, true},
+        {"a gone cover and no relay",
+         false,
+         true,
+         false,
+         -1,
+         {kWall, kScene, kScene, kScene},
+         false,
+         0,
+         true},
+        {"no pair", false, false, true, -1, {kWall, kScene, kScene, kScene}, false, 0, true},
+        {"the cover stops the aim start's ray",
+         true,
+         true,
+         true,
+         -1,
+         {kWall, kScene, kScene, kScene},
+         true,
+         0,
+         true},
     };
     const WorldEntity* stoppers[] = {nullptr, &wall, &crate, &subject, nullptr};
     for (const Case& c : cases) {
@@ -855,11 +917,13 @@ TEST_F(ProbeStartTest, TheSubjectsCoverStandsInForItOnItsOwnPointsOnly) {
         pair.cover.handle = c.coverLive ? wall.GetHandle() : gone;
         pair.relay.handle = wall.GetHandle();
         pair.relay.setAt = c.relayAgo < 0 ? kNeverTime : Now() - Units(c.relayAgo);
+        aimer_.aiming = c.aiming;
+        aimer_.record = CurrentTargetRecord{0, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0, 0, Vec4{}};
         ThreatEntry entry;
         StartFor(&entry, &aimer_, &subject);
         entry.mode = 2;
         ASSERT_EQ(entry.SendProbes(&queue_, true), 4u);
-        ASSERT_EQ(entry.ProbeMasks[0], 57);
+        ASSERT_EQ(entry.ProbeMasks[c.aiming ? 1 : 0], 57);
         for (uint16_t i = 0; i < 4; ++i)
             ProbeQueue::ScriptAnswer(&queue_, static_cast<uint16_t>(entry.ProbeId + i), c.rays[i] != kNothing,
                                      stoppers[c.rays[i]], Vec4{});
@@ -867,7 +931,7 @@ TEST_F(ProbeStartTest, TheSubjectsCoverStandsInForItOnItsOwnPointsOnly) {
         entry.TakeProbeResults(&queue_);
         EXPECT_EQ((entry.Flags0 & 0x01) != 0, c.seen);
         EXPECT_EQ(entry.SeenStamp == Now(), c.seen);
-        EXPECT_EQ((entry.Flags0 & 0x08) != 0, c.namedPointSeen);
+        EXPECT_EQ(entry.Flags0 & 0x18, c.marked);
         EXPECT_EQ((entry.Flags1 & KnowledgeEntry::kF1PendingPost) != 0, c.pendingPost)
             << "only a clear ray keeps the post back";
     }
