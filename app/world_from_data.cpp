@@ -1,5 +1,6 @@
 #include "app/world_from_data.h"
 
+#include <cmath>
 #include <vector>
 
 #include "behaviour/character_type_records.h"
@@ -23,6 +24,7 @@
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/navigation/point_list.h"
+#include "engine/spatial/area_query.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/world/world.h"
@@ -32,6 +34,7 @@
 #include "entities/types/door/door_follow_data.h"
 #include "entities/types/effect_records.h"
 #include "entities/types/suspended_plate.h"
+#include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/best_subject_choice.h"
 #include "knowledge/stimulus_descriptor_records.h"
 #include "navigation/event_curve_records.h"
@@ -289,6 +292,37 @@ void ApplyInteractions(const PropertyTree& root) {
     ApplyInteractionPoints(*world);
 }
 
+// The areas a suspicion's area query finds, each [x, y, z, radius]; an item that is not four
+// numbers with a radius above 0, or past the query's room, is named and left out.
+void ApplySuspicionAreas(const PropertyTree& root) {
+    const PropertyTree* world = root.GetTree(HashName64("world"));
+    const PropertyValue* list = world != nullptr ? world->Find(HashName64("suspicionAreas")) : nullptr;
+    if (list == nullptr) return;
+    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
+        LogToChannel(1, "start-up data: \"world.suspicionAreas\" is not a list; it is ignored");
+        return;
+    }
+    for (size_t i = 0; i < list->tree->Count(); ++i) {
+        const PropertyValue* item = list->tree->At(i);
+        const PropertyTree* numbers = item->kind == PropertyKind::kList ? item->tree : nullptr;
+        double v[4] = {1.0e9, 1.0e9, 1.0e9, 0.0};
+        for (size_t n = 0; numbers != nullptr && n < 4 && numbers->Count() == 4; ++n)
+            v[n] = NumberOf(numbers->At(n));
+        const bool inRange = std::abs(v[0]) <= 10000.0 && std::abs(v[1]) <= 10000.0 &&
+                             std::abs(v[2]) <= 10000.0 && v[3] > 0.0 && v[3] <= 10000.0;
+        if (!inRange || !AreaQuery::Add(SuspectState::kAreaQueryKey,
+                                        Vec4{static_cast<float>(v[0]), static_cast<float>(v[1]),
+                                             static_cast<float>(v[2]), 1.0f},
+                                        static_cast<float>(v[3]))) {
+            LogToChannel(
+                1,
+                "start-up data: item %zu of \"world.suspicionAreas\" is not [x, y, z, radius] from -10000 to "
+                "10000 with a radius above 0, or the area query is full; it is ignored",
+                i);
+        }
+    }
+}
+
 void ApplyTeamRelations(const PropertyTree& root) {
     const PropertyTree* world = root.GetTree(HashName64("world"));
     if (world == nullptr) return;
@@ -305,6 +339,7 @@ void BuildWorldFromStartupData(const StartupData* data, StartupData* const* more
     ApplyWalkableBoxes(data->root);
     ApplyWalls(data->root);
     ApplyInteractions(data->root);
+    ApplySuspicionAreas(data->root);
     std::vector<const PropertyTree*> moreRoots;
     for (int32_t i = 0; i < moreCount; ++i)
         moreRoots.push_back(more[i] != nullptr ? &more[i]->root : nullptr);
@@ -321,6 +356,7 @@ void ReleaseWorldFromStartupData() {
     StaticLevel::Clear();
     // The walls are all the probe scene holds in a run.
     SpatialScene::Clear();
+    AreaQuery::Reset();
     // The run's counts of agent updates and ground casts start with its world.
     NavAgentRegistry::ResetSubmissionCount();
     PointList::ResetCastCount();

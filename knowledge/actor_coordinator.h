@@ -91,6 +91,9 @@ struct ActorCoordinator {
     GameTime roleTime = kNeverTime;
     // Three stamps the members' option steps keep: the third is set when a member starts an option.
     GameTime optionStamps[3] = {kNeverTime, kNeverTime, kNeverTime};
+    // Stamp C: a member's stand-down reported near an allied controller holds it at least 1800
+    // units past the coordinator's now.
+    GameTime stampC = kNeverTime;
     // What the group has already reported; a member reaches it as its coordinator entry.
     EventPost post;
     // The interactive entity the group has a member use, and that member.

@@ -15,6 +15,18 @@ Transform* QueryPositionOf(const Character* character, Transform* out) {
     return character->GetQueryPosition(out);
 }
 
+bool IsReactionBlocked(const Character* character) {
+    return (character->knowledgeFlagWord & kReactionBlockedFlag) != 0;
+}
+
+float NearRangeFor(const Character* /*character*/, uint8_t /*team*/) {
+    return kNearRangeDefault;
+}
+
+float FarRangeFor(const Character* character, uint8_t team) {
+    return character->GetRangeFor(team);
+}
+
 namespace {
 
 // The alerted level; searching and standing down lie above it.

@@ -14,6 +14,14 @@ bool IsCharacterIdle(const Character* character);
 uint64_t StimulusProfileOverrideOf(const Character* character);
 // out := where the character asks its queries from; returns out.
 Transform* QueryPositionOf(const Character* character, Transform* out);
+// The bit of the knowledge flag word that blocks an alerted owner from following its subject.
+constexpr uint32_t kReactionBlockedFlag = 0x01000000;  // bit 0 of the word's fourth byte
+bool IsReactionBlocked(const Character* character);
+constexpr float kNearRangeDefault = 15.0f;
+// How near and how far the character is perceived by `team`: one near range for every
+// character (kNearRangeDefault), and the range its class is perceived at as the far one.
+float NearRangeFor(const Character* character, uint8_t team);
+float FarRangeFor(const Character* character, uint8_t team);
 // The knowledge kind of the handle's entity: 1 for an entity that is no character; for a
 // character 12 while it is itself alarmed (an entry of its own at the alerted level or above),
 // else 2.

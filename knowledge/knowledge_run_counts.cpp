@@ -20,6 +20,8 @@ std::atomic<uint64_t> g_primaryChanges{0};
 std::atomic<uint64_t> g_secondaryChanges{0};
 std::atomic<uint64_t> g_eventsHeard{0};
 std::atomic<uint64_t> g_refusedNotActing{0};
+std::atomic<uint64_t> g_areaQueries{0};
+std::atomic<uint64_t> g_areaQueriesFound{0};
 std::set<int32_t> g_ownersWithPrimary;
 
 uint64_t Load(const std::atomic<uint64_t>& value) {
@@ -38,7 +40,9 @@ KnowledgeRunTotals GetKnowledgeRunTotals() {
                               0,
                               Load(g_secondaryChanges),
                               Load(g_eventsHeard),
-                              Load(g_refusedNotActing)};
+                              Load(g_refusedNotActing),
+                              Load(g_areaQueries),
+                              Load(g_areaQueriesFound)};
     {
         const std::lock_guard hold(g_ownersMutex);
         totals.hostileEntries = g_hostileEntries;
@@ -73,6 +77,11 @@ void CountLevelEntered(int32_t level) {
     if (level >= 0 && level < 5) g_levels[level].fetch_add(1, std::memory_order_relaxed);
 }
 
+void CountAreaQuery(bool found) {
+    g_areaQueries.fetch_add(1, std::memory_order_relaxed);
+    if (found) g_areaQueriesFound.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CountPrimaryChange(int32_t ownerId) {
     g_primaryChanges.fetch_add(1, std::memory_order_relaxed);
     const std::lock_guard hold(g_ownersMutex);
@@ -89,6 +98,8 @@ void ResetKnowledgeRunTotals() {
     g_secondaryChanges.store(0, std::memory_order_relaxed);
     g_eventsHeard.store(0, std::memory_order_relaxed);
     g_refusedNotActing.store(0, std::memory_order_relaxed);
+    g_areaQueries.store(0, std::memory_order_relaxed);
+    g_areaQueriesFound.store(0, std::memory_order_relaxed);
     g_entries.store(0, std::memory_order_relaxed);
     for (std::atomic<uint64_t>& level : g_levels) level.store(0, std::memory_order_relaxed);
     const std::lock_guard hold(g_ownersMutex);
@@ -99,16 +110,17 @@ void ResetKnowledgeRunTotals() {
 
 std::string DescribeKnowledge() {
     const KnowledgeRunTotals t = GetKnowledgeRunTotals();
-    char line[448];
+    char line[512];
     std::snprintf(
         line, sizeof(line),
         "%" PRIu64 " records taken, %" PRIu64 " entries made (%" PRIu64 " about hostiles, by %" PRIu64
         " characters); levels entered: watching %" PRIu64 ", suspecting %" PRIu64 ", alerted %" PRIu64
         ", searching %" PRIu64 ", standing down %" PRIu64 "; primary entries taken %" PRIu64
-        " times (by %" PRIu64 " characters), secondary %" PRIu64 " times; %" PRIu64 " events heard",
+        " times (by %" PRIu64 " characters), secondary %" PRIu64 " times; %" PRIu64 " events heard; %" PRIu64
+        " suspicions asked the area query (%" PRIu64 " inside an area)",
         t.recordsTaken, t.entriesMade, t.hostileEntries, t.ownersKnowingHostiles, t.levelsEntered[0],
         t.levelsEntered[1], t.levelsEntered[2], t.levelsEntered[3], t.levelsEntered[4], t.primaryChanges,
-        t.ownersWithPrimary, t.secondaryChanges, t.eventsHeard);
+        t.ownersWithPrimary, t.secondaryChanges, t.eventsHeard, t.areaQueries, t.areaQueriesFound);
     return line;
 }
 

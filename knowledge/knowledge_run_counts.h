@@ -20,6 +20,9 @@ struct KnowledgeRunTotals {
     // Perceived records the gate refused because their owner may not act (carriers leave their
     // coordinator); not in the line.
     uint64_t refusedNotActing;
+    // Suspicions that asked the area query around their entry, and those an area held.
+    uint64_t areaQueries;
+    uint64_t areaQueriesFound;
 };
 
 KnowledgeRunTotals GetKnowledgeRunTotals();
@@ -30,11 +33,12 @@ void CountRecordRefusedNotActing();
 // once among those that know a hostile.
 void CountEntryMade(int32_t ownerId, bool aboutHostile);
 void CountLevelEntered(int32_t level);
+void CountAreaQuery(bool found);
 // A container's primary or secondary entry changed; owners are counted once.
 void CountPrimaryChange(int32_t ownerId);
 void CountSecondaryChange(int32_t ownerId);
 void ResetKnowledgeRunTotals();
 // "R records taken, E entries made (H about hostiles, by K characters); levels entered:
 // watching a, suspecting b, ...; primary entries P times (by C characters), secondary S times;
-// H events heard"
+// H events heard; Q suspicions asked the area query (F inside an area)"
 std::string DescribeKnowledge();

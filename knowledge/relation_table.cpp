@@ -1,5 +1,9 @@
 #include "knowledge/relation_table.h"
 
+#include <atomic>
+
+#include "engine/core/cpu_pause.h"
+
 #include "engine/interaction/result_set.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_path.h"
@@ -25,6 +29,26 @@ int32_t SharedSubjectRecord::AreaId(const SharedSubjectRecord* record) {
     const NavPolygon* polygon = NavMesh::FindPolygon(subject->transform.position);
     if (polygon == nullptr || polygon->mesh == nullptr) return -1;
     return static_cast<int32_t>(NavMesh::GetRef(polygon->mesh) & 0xffffffffu);
+}
+
+bool SharedSubjectRecord::ReportPosition(const IndexedHandle& key, const Vec4& position, GameTime stamp) {
+    auto* table = static_cast<RelationTable*>(key.pointer);
+    if (table == nullptr || !key.IsValid()) return false;
+    table->recordLock.LockShared();
+    SharedSubjectRecord* record = RelationTable::ResolveSlot(table, key);
+    if (record != nullptr) {
+        std::atomic_ref<uint32_t> word(record->lockWord);
+        uint32_t free = 0;
+        while (!word.compare_exchange_weak(free, 1u, std::memory_order_acquire)) {
+            free = 0;
+            CpuPause();
+        }
+        record->reportedPosition = position;
+        record->reportedStamp = stamp;
+        word.store(0u, std::memory_order_release);
+    }
+    table->recordLock.UnlockShared();
+    return record != nullptr;
 }
 
 bool SharedSubjectRecord::TestPointA(const SharedSubjectRecord* record, const Vec4& point) {

@@ -44,6 +44,10 @@ public:
     uint16_t areaRefs[2] = {kNoArea, kNoArea};
     int32_t areaId = -1;  // the walkable area the record names; -1 while unset
     uint64_t tail[2] = {};
+    // Where a member following the subject last reported it, and the stamp it reported with;
+    // written under the record's own lock word.
+    Vec4 reportedPosition{};
+    GameTime reportedStamp = 0;
 
     // The record's walkable area: its own id, else the area its subject stands on; -1 for a
     // record no longer live (its subject gone) without an id of its own.
@@ -55,6 +59,11 @@ public:
     static bool TestPointB(const SharedSubjectRecord* record, const Vec4& point);
     // The path length from `from` to `to` when both stand on the record's area.
     static bool QueryPath(const SharedSubjectRecord* record, const Vec4& from, const Vec4& to, float* length);
+
+    // Under the table's record lock taken shared (the record stays) and the record's lock word
+    // (members report from their own jobs): the reported position and its stamp. False for a key
+    // naming no record.
+    static bool ReportPosition(const IndexedHandle& key, const Vec4& position, GameTime stamp);
 
     // {the owner's relation table, slot, generation}.
     static IndexedHandle* GetIndexKey(IndexedHandle* out, const SharedSubjectRecord* record);

@@ -102,6 +102,7 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     EXPECT_GT(knowledge.levelsEntered[2], 0u);
     EXPECT_LT(knowledge.levelsEntered[3], knowledge.levelsEntered[2])
         << "a heard subject keeps its entry alerted";
+    EXPECT_EQ(knowledge.areaQueries, knowledge.levelsEntered[1]) << "each suspicion asks the area query";
     EXPECT_TRUE(Logged(lines, "knowledge: " + DescribeKnowledge())) << DescribeKnowledge();
 
     // Every character posts its presence where it stands each frame. The data's descriptor

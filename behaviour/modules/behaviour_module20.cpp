@@ -1201,6 +1201,10 @@ constexpr float kLookTaskValue = 1.0f;
 constexpr float kFarVisitDistance = 15.0f;
 // Within this distance of its point a walk near an ally's record stops watching.
 constexpr float kWatchReleaseDistance = 4.0f;
+// The first search walk tells the contact once it has come this far of the way, and is still
+// more than the distance off its point.
+constexpr float kContactProgressFraction = 0.5f;
+constexpr float kContactMinimumDistance = 1.0f;
 constexpr Vec4 kBehaviourTargetOffset{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kBehaviourTargetRate = 1.0f;
 constexpr float kBehaviourTargetDwell = 5.0f;
@@ -1662,6 +1666,8 @@ protected:
         const KnowledgeEntryBase* record = RecordOf(character);
         if (record == nullptr) return false;
         if (record->Kind == 12) FollowMovingRecord(character, record);
+        if ((flags & kContactRaised) == 0 && module->visitCount == 1 && Character::IsLinkReady(character))
+            RaiseContactOnTheWay(module, character);
         if (Now() < deadline) return true;
         if (TaskNode* task = CurrentTask(character)) {
             const uint32_t status = TaskNode::GetStatus(task);
@@ -1709,6 +1715,25 @@ protected:
     }
 
 private:
+    static constexpr uint8_t kContactRaised = 0x04;
+
+    void RaiseContactOnTheWay(BehaviourModule20* module, Character* character) {
+        const float h = DistanceStillToGo(module, character);
+        const float e = pointDistance > 0.0f ? (pointDistance - h) / pointDistance : 0.0f;
+        if (h <= kContactMinimumDistance || e <= kContactProgressFraction) return;
+        module->RaiseContactEvent();
+        flags |= kContactRaised;
+    }
+    // The character's motion measure: how far it still goes to the visited point, measured as
+    // the visit measured its start, so that the two make a fraction of the way.
+    static float DistanceStillToGo(const BehaviourModule20* module, Character* character) {
+        Transform at;
+        InteractionRecord::GetTransform(&module->point, &at);
+        float distance = 0.0f;
+        if (!character->NavTryDistanceTo(at.position, &distance))
+            distance = Distance3(character->transform.position, at.position);
+        return distance;
+    }
     bool VisitNext(BehaviourModule20* module, Character* character, const KnowledgeEntryBase* record,
                    int32_t stage) {
         const int32_t kind = PointKindFor(module, character, record);

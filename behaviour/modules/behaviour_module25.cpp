@@ -7,6 +7,7 @@
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "components/table_parts.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/sync/sync.h"
 #include "gameplay/pair_link_object.h"
 #include "knowledge/actor_coordinator.h"
@@ -63,6 +64,9 @@ bool RolesWantEither(const Pair& pair) {
     }
     return false;
 }
+
+// Each worker measures the navigation tests of the pairs it ticks.
+thread_local ProfileRecord t_navigationProfile{"BehaviourModule25::IsPairEligible", 0, 0, 0};
 
 void CancelTask(Character* character) {
     if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
@@ -140,6 +144,10 @@ void BehaviourModule25::SwitchToSecondState(BehaviourModule25* module) {
     StateRunner::SwitchTo(&module->runner, &kSecondState);
 }
 
+const ProfileRecord* BehaviourModule25::GetNavigationProfile() {
+    return &t_navigationProfile;
+}
+
 bool BehaviourModule25::IsPairEligible(Character* character) const {
     if (stopRequested != 0) return false;
     const bool pairTaskRunning = IsRunning(character, Task612E::StaticType());
@@ -157,6 +165,7 @@ bool BehaviourModule25::IsPairEligible(Character* character) const {
         if (RolesWantEither(pair)) return false;
     }
     if (pairTaskRunning) return true;
+    const ScopedProfile profile(&t_navigationProfile);
     Vec4 probe;
     pair.first->GetProbePosition(&probe);
     const float distance = Character::NavDistanceTo(pair.second, probe, 0);

@@ -9,6 +9,8 @@
 
 #include "behaviour/behaviour_module.h"
 
+struct ProfileRecord;
+
 class BehaviourModule25 : public BehaviourModule {
 public:
     // The module's name text; its hash is the module's id unless the module sets its own.
@@ -37,6 +39,8 @@ public:
     // Both members are live and free, neither is paired elsewhere nor wanted in a group role,
     // and the variant can reach the ordinary member.
     bool IsPairEligible(Character* character) const;
+    // The calling thread's measure of the variant's navigation test of the pair.
+    static const ProfileRecord* GetNavigationProfile();
     static void SwitchToFirstState(BehaviourModule25* module);
     static void SwitchToSecondState(BehaviourModule25* module);
 

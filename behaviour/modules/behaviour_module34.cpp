@@ -1652,7 +1652,8 @@ bool BehaviourModule34::UpdateApproach(Character* o) {
     const Character* player = Character::Cast(GetPlayerCharacter());
     MoveToTask* x = CurrentMoveTask(o);
     if (x != nullptr && player != nullptr && TaskNode::GetStatus(x) != kTaskCompleted &&
-        Character::HasDistinguishedLookupEntry(o) && LocationRef::IsValid(player->navigationLocation)) {
+        player->IsApproachTarget() && Character::HasDistinguishedLookupEntry(o) &&
+        LocationRef::IsValid(player->navigationLocation)) {
         if (TaskNode::GetStatus(x) == kTaskFinished) {
             PushApproachTask(o);
             return true;

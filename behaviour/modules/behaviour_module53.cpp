@@ -4,11 +4,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
 #include "character/class/override_source.h"
 #include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"
@@ -20,6 +22,7 @@
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/players/play_mode.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity.h"
@@ -41,6 +44,7 @@
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
+#include "world/attached_state.h"
 
 namespace {
 
@@ -107,6 +111,8 @@ constexpr int32_t kNavLayerRecord = 0;  // the fixed record of the nav layer
 constexpr float kKnownSeconds = 3.0f;
 constexpr float kGoalLookAhead = 1.0f;
 constexpr Vec4 kAnticipationLimit{4.0f, 1.0f, 4.0f, 0.0f};
+// A followed entity that is no character is anticipated this share of the way to its body.
+constexpr Vec4 kBodyAnticipation{0.5f, 0.0f, 0.5f, 0.0f};
 constexpr float kRouteMarginExtra = 1.0f;
 constexpr float kLeadCosineLimit = 0.9f;
 constexpr float kLeadDistanceD1 = 6.0f;
@@ -276,12 +282,14 @@ protected:
 class GuideAtPointState : public GuideState {
 public:
     void Enter(const void* /*argument*/) override {
-        entered = Now(Module());
+        Module()->waitStartTime = Now(Module());
         Module()->waitStep = 0;
     }
-    bool Tick() override { return BehaviourModule53::AtPointTick(Module(), entered); }
-    void Exit() override { ModuleSteps::CancelTask(Guide()); }
-    GameTime entered = 0;
+    bool Tick() override { return BehaviourModule53::AtPointTick(Module(), Module()->waitStartTime); }
+    void Exit() override {
+        ModuleSteps::CancelTask(Guide());
+        Module()->waitStartTime = kNeverTime;
+    }
 };
 class GuideWalkState : public GuideState {
 public:
@@ -564,6 +572,9 @@ void BehaviourModule53::Activate(Character* character, uint64_t /*value*/, uint6
     const GameTime now = Now(this);
     character->moduleFrameFlags |= Character::kModuleFrameMark;
     if (GetCarrierOf(character) == nullptr) character->overrideFlags[0] |= kOnFootOverride;
+    ItemHandler* items = CharacterComponentTable::GetItemHandler(character->GetComponentTable());
+    if (items != nullptr) ItemHandler::CommandA(items);
+    character->pointHoldingFlags |= Character::kPointHoldingModule;
     guideSettings = nullptr;
     guideRequest = nullptr;
     followedEntity = nullptr;
@@ -624,9 +635,25 @@ void BehaviourModule53::End(Character* character) {
     Character::ClearOverrideId(character);
     moduleFlags &= static_cast<uint8_t>(~kStopRequested);
     Character::ResetNavAgentMode(character);
+    character->pointHoldingFlags &= static_cast<uint8_t>(~Character::kPointHoldingModule);
     Character::EndOverrideA(character);
     Character::EndOverrideB(character);
     Character::EndOverrideC(character);
+}
+
+const char* BehaviourModule53::DescribeState() const {
+    // One buffer per thread: a debug display reads the text before it asks again.
+    static thread_local char text[128];
+    if (!InState(this, &kAtPointState)) {
+        std::snprintf(text, sizeof text, "%s", GetStateName());
+        return text;
+    }
+    const GameTime now = Now(this);
+    const double engageIn = TimeToSeconds(std::max<GameTime>(0, kEngageAfterWait - (now - waitStartTime)));
+    const double nextIn = TimeToSeconds(std::max<GameTime>(0, nextWaitActionTime - now));
+    std::snprintf(text, sizeof text, "%s engage in %.0f s, wait step %d, next in %.0f s", GetStateName(),
+                  engageIn, static_cast<int32_t>(waitStep), nextIn);
+    return text;
 }
 
 void BehaviourModule53::MarkRequestDone(RequestHolder* holder) {
@@ -709,6 +736,12 @@ void MeasureProgress(Module* module, const Vec4& followed, const Vec4& guidePosi
                            std::clamp(toGoal.y, -kAnticipationLimit.y, kAnticipationLimit.y),
                            std::clamp(toGoal.z, -kAnticipationLimit.z, kAnticipationLimit.z), 0.0f};
         module->anticipatedPosition = followed + limited;
+    } else if (const AttachedStateB* body = GetAttachedStateB(module->followedEntity);
+               body != nullptr && LocationRef::IsValid(body->location)) {
+        const Vec4 toBody = LocationRef::GetPosition(body->location) - followed;
+        module->anticipatedPosition =
+            followed + Vec4{kBodyAnticipation.x * toBody.x, kBodyAnticipation.y * toBody.y,
+                            kBodyAnticipation.z * toBody.z, 0.0f};
     } else {
         module->anticipatedPosition = followed;
     }
@@ -1064,8 +1097,10 @@ int32_t ReachableTarget(const Module* module, int32_t candidate) {
             const RoutePointEntry& point = module->points[i];
             if (GuideReaches(point) && IsStopPoint(point) &&
                 (point.optionFlags & RoutePointEntry::kRecentlyVisited) != 0 &&
-                point.guidePathDistance < settings->lookAheadPointLimit)
+                point.guidePathDistance < settings->lookAheadPointLimit) {
+                DebugDraw::Line(module->points[m].position, point.position, kDebugColourYellow);
                 return i;
+            }
         }
     }
     return m;

@@ -198,6 +198,9 @@ public:
     static Vec4 ComputeMoveDirection(BehaviourModule53* module, Character* guide, int32_t* turnSide);
     // Whether the guide walks while looking back at the followed entity.
     static bool DecideFacingMode(const BehaviourModule53* module);
+    // Debug text of the guide's state: the runner state, and at a point how long until the
+    // guide engages and where its idle sequence stands. Read only by debug displays.
+    const char* DescribeState() const;
     static void SetFacingMode(BehaviourModule53* module, bool on);
     // A fresh random phase, and the idle pattern one step on.
     static void Rearm(BehaviourModule53* module);
@@ -248,6 +251,7 @@ public:
     int32_t arrivedPointIndex = 0;
     int32_t leadMode = 0;
     uint8_t waitStep = 0;
+    GameTime waitStartTime = kNeverTime;  // the at-point state's entry, never outside it
     GameTime nextWaitActionTime = 0;
     float speedSpringVelocity = 0.0f;
     float gapSpringVelocity = 0.0f;

@@ -1645,7 +1645,7 @@ public:
         return character->typeRef.typeRecord != nullptr && character->typeRef.typeRecord->typeCode == 16;
     }
     static constexpr uint8_t kPointHeld = 0x02;
-    static constexpr uint8_t kPointHoldingModule = 0x04;  // set while module 34 runs
+    static constexpr uint8_t kPointHoldingModule = 0x04;  // set while module 33, 34, 51 or 53 runs
 
     int32_t modeCode = 0;
     int32_t activityMode = 0;
@@ -2101,6 +2101,9 @@ public:
     // Player-controllable, and the engine's active player device names this character.
     static bool IsControlledByPlayer(const Character* character);
     virtual bool HasDistinguishedLookupEntry() const { return false; }
+    // Whether a character coming up to this one may go on with its approach; any character
+    // may be approached unless its kind says otherwise.
+    virtual bool IsApproachTarget() const { return true; }
     virtual bool GetFlagB() const { return false; }
     // 0 for type code 16; else the rule's fixed team or the definition passes; else the
     // developer default byte, unchanged.

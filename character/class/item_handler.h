@@ -30,6 +30,8 @@ public:
         ++handler->stopCount;
     }
     static void Update(ItemHandler* handler) { ++handler->updateCount; }
+    // A module's first command as it takes its character over; the item code carries it out.
+    static void CommandA(ItemHandler* handler) { ++handler->commandACount; }
 
     // An equip: the handler takes the item's id (false, nothing kept, while it may not equip),
     // then activates it in the mode, flagged or not, or by its alternate activation.
@@ -66,4 +68,5 @@ public:
     uint32_t fireCount = 0;
     uint32_t stopCount = 0;
     uint32_t updateCount = 0;
+    uint32_t commandACount = 0;
 };

@@ -1,4 +1,5 @@
 #include "engine/render/debug_draw.h"
+#include "engine/render/debug_rings.h"
 
 #include <cstring>
 #include <map>
@@ -22,6 +23,7 @@ struct State {
     std::mutex mutex;
     std::vector<DebugLine> lines;
     std::vector<DebugSphere> spheres;
+    std::vector<DebugRing> rings;
     std::vector<DebugDrawnText> texts;
     std::vector<DebugTextDraw> textLines;
     size_t textEnds = 0;
@@ -79,6 +81,11 @@ void DrawMarker(const DebugDrawOptions& options, const Vec4& position, uint32_t 
 void Sphere(const Vec4& centre, float radius, uint32_t colour) {
     Guard guard(S().mutex);
     Record(S().spheres, DebugSphere{centre, radius, colour, 0.0f});
+}
+
+void Ring(const Vec4& centre, float radius, uint32_t colour) {
+    Guard guard(S().mutex);
+    Record(S().rings, DebugRing{centre, radius, colour});
 }
 
 void Text(const Vec4& position, const char* text, uint32_t colour) {
@@ -173,6 +180,9 @@ size_t LineCount() {
 size_t SphereCount() {
     return CountOf(S().spheres);
 }
+size_t RingCount() {
+    return CountOf(S().rings);
+}
 size_t TextCount() {
     return CountOf(S().texts);
 }
@@ -187,6 +197,9 @@ DebugLine LineAt(size_t index) {
 DebugSphere SphereAt(size_t index) {
     return ItemAt(S().spheres, index);
 }
+DebugRing RingAt(size_t index) {
+    return ItemAt(S().rings, index);
+}
 DebugDrawnText TextAt(size_t index) {
     return ItemAt(S().texts, index);
 }
@@ -195,6 +208,7 @@ void Clear() {
     Guard guard(S().mutex);
     S().lines.clear();
     S().spheres.clear();
+    S().rings.clear();
     S().texts.clear();
     S().textLines.clear();
     S().textEnds = 0;

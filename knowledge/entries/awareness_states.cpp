@@ -15,6 +15,7 @@
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
@@ -23,7 +24,9 @@
 #include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
 #include "knowledge/knowledge_run_counts.h"
+#include "knowledge/relation_table.h"
 #include "navigation/event_hearing.h"
+#include "navigation/sight/target_veto.h"
 #include "navigation/timed_status.h"
 #include "options/tier_record4.h"
 #include "world/world_entity_manager.h"
@@ -368,6 +371,8 @@ constexpr uint64_t kLeaderIdKey = 0xbf851f3120ce8d7b;
 constexpr uint64_t kOtherEntityKey = 0x16f3e46051eee3e8;
 constexpr uint64_t kSubjectFlaggedKey = 0x89a973bf9a0215d8;
 constexpr int32_t kReportCapacity = 32;
+// How long past the coordinator's now a reported stand-down holds the group's stamp C.
+constexpr GameTime kStandDownReportHold = Units(1800);
 constexpr uint64_t kAlarmEvent = 0xf704515bcd62cbb4;
 
 bool IsAlarmName(uint64_t name) {
@@ -514,7 +519,8 @@ void SuspectState::Enter(const void* argument) {
     Countdown = CharacterVariantD::CastAny(entry->GetSubjectEntity()) != nullptr
                     ? kVariantDSuspectTime
                     : GetSharedSettingsRecord()->suspectTime;
-    queryResult = nullptr;
+    CountAreaQuery(
+        AreaQuery::Run(kAreaQueryKey, entry->Perception.lastPosition.transform.position, &queryResult) > 0);
 }
 
 void SuspectState::Update() {
@@ -674,7 +680,10 @@ void AlertState::FollowSubject(GameTime sinceContact) {
     }
     const GameTime now = entry->Now();
     GameTime stamp;
-    if (*entry->GetLastPositionStamp(&stamp) >= now) return;
+    entry->GetLastPositionStamp(&stamp);
+    if (entry->IndexKey.IsValid())
+        SharedSubjectRecord::ReportPosition(entry->IndexKey, subject->transform.position, stamp);
+    if (stamp >= now) return;
     const Vec4 previous = entry->Perception.lastPosition.transform.position;
     entry->LogPosition(entry->Perception.lastPositionStamp, entry->Perception.reportedStamp, false,
                        std::source_location::current());
@@ -725,8 +734,10 @@ void AlertState::Update() {
     } else {
         entry->PathPointFlag = 0;
     }
-    if (sinceContact <= kDescriptorWindow || CarriesClassFlag(owner) || entry->GetMode() != 3 ||
-        (entry->Flags2 & KnowledgeEntry::kF2PartialSight) != 0 || entry->IsAlarmed() || !entry->MayPursue())
+    if (sinceContact <= kDescriptorWindow || (owner != nullptr && IsReactionBlocked(owner)) ||
+        CarriesClassFlag(owner) || entry->GetMode() != 3 ||
+        (entry->Flags2 & KnowledgeEntry::kF2PartialSight) != 0 || VetoesTarget(owner, actor) ||
+        entry->IsAlarmed() || !entry->MayPursue())
         return;
     FollowSubject(sinceContact);
 }
@@ -830,8 +841,8 @@ void StandDownState::Report(Character* owner, const WorldEntity* subject) {
                                   manager, owner, entry->Perception.lastPosition.transform.position))
         return;
     Character* first = nullptr;
-    if (const ActorCoordinator* coordinator = Character::GetCoordinator(owner))
-        ActorCoordinator::FindFirstWithActiveStatus(coordinator, &first, true);
+    ActorCoordinator* coordinator = Character::GetCoordinator(owner);
+    if (coordinator != nullptr) ActorCoordinator::FindFirstWithActiveStatus(coordinator, &first, true);
     const CharacterVariantA* leader = CharacterVariantA::CastAny(first);
     const bool leaderLinked = leader != nullptr && leader->boundCharacter.Resolve() != nullptr;
     EventContextWithNearby context;
@@ -853,6 +864,8 @@ void StandDownState::Report(Character* owner, const WorldEntity* subject) {
     LockedKeyVector::Insert(&values, &result, &kOtherEntityKey, &subjectId);
     LockedKeyVector::Insert(&values, &result, &kSubjectFlaggedKey, &subjectFlagged);
     EventService::RaiseFromContext(EventService::Get(), kStandDownReport, &context, &values, nullptr, 0);
+    if (coordinator != nullptr)
+        coordinator->stampC = std::max(coordinator->stampC, GetEntityClock()->now + kStandDownReportHold);
 }
 
 void StandDownState::Update() {

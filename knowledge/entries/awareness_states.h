@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/spatial/area_query.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/transform.h"
 
@@ -100,10 +101,13 @@ class SuspectState final : public AwarenessState {
 public:
     static constexpr uint8_t kEventFlagCached = 1u << 0;
     static constexpr uint8_t kCheckRadiusOnce = 1u << 1;
+    // The area query a suspicion asks around the entry's position when it starts.
+    static constexpr uint64_t kAreaQueryKey = 0xa39d12eadb97dc22;
 
     int32_t GetLevel() const override { return 1; }
     void GetColour(float out[4]) const override { SetColour(out, 1.0f, 1.0f, 0.0f); }
-    // The countdown line after the common drawing.
+    // The countdown line and a cross at the subject, then, after the common drawing, the areas
+    // its query found.
     void DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) override;
     void Enter(const void* argument) override;
     void Update() override;
@@ -112,7 +116,7 @@ public:
     float GetThreatValue() override;
 
     float Countdown = 0.0f;
-    void* queryResult = nullptr;  // the first result of the area query around the entry
+    AreaQueryResult queryResult{};  // the first result of the area query around the entry
     uint8_t flags = 0;
 };
 
@@ -122,7 +126,8 @@ public:
 
     int32_t GetLevel() const override { return 2; }
     void GetColour(float out[4]) const override { SetColour(out, 1.0f, 0.0f, 0.0f); }
-    // The seconds since the last descriptor and since sight was lost after the common drawing.
+    // With range drawing, the subject's near and far rings at the entry's two reach points; then
+    // the common drawing and the seconds since the last descriptor and since sight was lost.
     void DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) override;
     void Enter(const void* argument) override;
     void Update() override;

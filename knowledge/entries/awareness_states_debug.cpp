@@ -3,12 +3,17 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "character/class/character.h"
 #include "character/class/debug_drawing.h"
 #include "engine/render/debug_draw.h"
+#include "engine/render/debug_rings.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entries/awareness_meter.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/knowledge_time.h"
+#include "options/tier_record4.h"
 #include "targeting/damage/debug_text.h"
 
 namespace {
@@ -22,6 +27,9 @@ constexpr Vec4 kBarOffsets[3] = {
 constexpr float kBarAlphaFactor = 0.75f;
 constexpr int32_t kBarSize = 10;
 constexpr GameTime kRecentDescriptorWindow = Units(75);
+constexpr uint32_t kNearRingColour = 0xffff0000u;
+constexpr uint32_t kFarRingColour = 0xff7f7f7fu;
+constexpr float kCrossHalfSize = 0.5f;
 
 uint8_t ColourByte(float value) {
     const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
@@ -44,6 +52,14 @@ void DrawBar(const char* label, float value, const Vec4& at, uint32_t colour) {
     bar[kBarSize] = '\0';
     std::snprintf(text, sizeof(text), "%s [%s] %.2f", label, bar, static_cast<double>(value));
     DebugDraw::Text(at, text, colour);
+}
+
+// Three strokes through the point, one along each axis.
+void DrawCross(const Vec4& at, uint32_t colour) {
+    const Vec4 axes[3] = {{kCrossHalfSize, 0.0f, 0.0f, 0.0f},
+                          {0.0f, kCrossHalfSize, 0.0f, 0.0f},
+                          {0.0f, 0.0f, kCrossHalfSize, 0.0f}};
+    for (const Vec4& axis : axes) DebugDraw::Line(at - axis, at + axis, colour);
 }
 
 double SecondsSince(GameTime stamp, GameTime now) {
@@ -72,12 +88,30 @@ void AwarenessState::DebugDraw(DebugText* /*cursor*/, const float colour[4], con
 }
 
 void SuspectState::DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) {
-    AwarenessState::DebugDraw(cursor, colour, p);
     if (cursor != nullptr)
         DebugText::Printf(cursor, colour, "countdown %.2f", static_cast<double>(Countdown));
+    if (const WorldEntity* subject = Entry()->GetSubjectEntity())
+        DrawCross(subject->transform.position, PackColour(colour));
+    AwarenessState::DebugDraw(cursor, colour, p);
+    const uint32_t packed = PackColour(colour);
+    for (int32_t i = 0; i < queryResult.count; ++i) {
+        AreaQueryArea area;
+        if (AreaQuery::AreaAt(queryResult.areas[i], &area))
+            DebugDraw::Sphere(area.centre, area.radius, packed);
+    }
 }
 
 void AlertState::DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) {
+    const KnowledgeEntry* entry = Entry();
+    const Character* subject = Character::Cast(entry->GetSubjectEntity());
+    if (KnowledgeSwitches::rangeDrawing != 0 && entry->HasPosition() && subject != nullptr) {
+        const WorldEntity* owner = entry->Owner.Resolve();
+        const uint8_t team = owner != nullptr ? owner->team : 0;
+        const float factor = GetTierRecord4()->distanceFactor;
+        DebugDraw::Ring(entry->Perception.reportedPosition.transform.position,
+                        NearRangeFor(subject, team) * factor, kNearRingColour);
+        DebugDraw::Ring(subject->transform.position, FarRangeFor(subject, team) * factor, kFarRingColour);
+    }
     AwarenessState::DebugDraw(cursor, colour, p);
     if (cursor == nullptr) return;
     const GameTime now = Entry()->Now();

@@ -392,6 +392,11 @@ public:
     // The condition-since stamp is set and not after the last refresh.
     bool IsConditionHeld() const;
 
+    // Whether the entry's key is the value of the owner's knowledge key query, or the key of the
+    // owner's primary entry; false once the owner is gone.
+    bool KeyIsOwnersQueryValue() const;
+    bool KeyIsOwnersPrimaryKey() const;
+
     // The live entity of `handle` is of the registered class `typeHash`.
     static bool IsKindOf(const EntityHandle& handle, uint64_t typeHash);
     // The live entity of `handle` carries the class bit that `classRecord` holds.

@@ -1,6 +1,7 @@
 // The entry's small level queries, setters and time windows.
 
 #include "character/character_fwd.h"
+#include "character/class/character.h"
 #include "character/class/character_area.h"
 #include "engine/tick/runner_block.h"
 #include "knowledge/character_reads.h"
@@ -61,6 +62,19 @@ bool KnowledgeEntry::IsAtLevel(int32_t level) const {
 
 bool KnowledgeEntry::IsClassPInMode3() const {
     return IsEntityClassP(Perception.subjectHandle.Resolve()) && GetMode() == 3;
+}
+
+bool KnowledgeEntry::KeyIsOwnersQueryValue() const {
+    const Character* owner = ResolveOwner();
+    uint64_t value = 0;
+    // The query asked with no condition words: what the owner's container answers for itself.
+    return owner != nullptr && *Character::GetKnowledgeKey(owner, &value, 0, 0) == Key;
+}
+
+bool KnowledgeEntry::KeyIsOwnersPrimaryKey() const {
+    const Character* owner = ResolveOwner();
+    uint64_t value = 0;
+    return owner != nullptr && *Character::GetPrimaryRecordKey(owner, &value) == Key;
 }
 
 bool KnowledgeEntry::IsInsideAreaRange() const {

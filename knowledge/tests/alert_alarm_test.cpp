@@ -175,9 +175,12 @@ TEST_F(AlertAlarmTest, AStandDownReportNamesTheGroupsFirstActiveLeaderWhenItStan
     ASSERT_TRUE(MemberHandleSet::Add(&group->members, leader->GetHandle()));
     constexpr uint64_t kLeaderLinkedKey = 0x8f04d42893c60e84;
     constexpr uint64_t kLeaderIdKey = 0xbf851f3120ce8d7b;
+    const GameTime hold = GetEntityClock()->now + Units(1800);
     for (const bool linked : {true, false}) {
         SCOPED_TRACE(linked);
         leader->boundCharacter = linked ? bound->GetHandle() : EntityHandle{};
+        // The report holds the group's stamp C 1800 units ahead; a later hold stands.
+        group->stampC = linked ? kNeverTime : hold + Units(5);
         ResetDeferredQueueStoreForTests();
         ReportingEntry entry;
         entry.Initialise(owner_->GetHandle(), nullptr, 1);
@@ -190,6 +193,7 @@ TEST_F(AlertAlarmTest, AStandDownReportNamesTheGroupsFirstActiveLeaderWhenItStan
         TypedValue value;
         EXPECT_EQ(LockedKeyVector::TryGetValue(raise->values, &kLeaderLinkedKey, &value), linked);
         EXPECT_EQ(LockedKeyVector::TryGetValue(raise->values, &kLeaderIdKey, &value), linked);
+        EXPECT_EQ(group->stampC, linked ? hold : hold + Units(5));
         if (linked) {
             EXPECT_EQ(value.GetKey(), 0x1eadu);
         }

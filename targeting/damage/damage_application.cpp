@@ -8,14 +8,18 @@
 #include "engine/effects/debris_entity.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/effects/wound_effects.h"
+#include "engine/world/entity_look.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/sorted_key_vector.h"
+#include "navigation/inventory.h"
 #include "options/options_services.h"
 #include "targeting/damage/damage_body.h"
 #include "targeting/damage/damage_lookup.h"
 #include "targeting/damage/hit_event_message.h"
 #include "targeting/damage/sever_body_part.h"
+#include "targeting/damage/triple_buffer.h"
+#include "world/attached_state.h"
 
 namespace {
 
@@ -41,6 +45,18 @@ constexpr uint16_t kNoRecord = 0xffff;
 constexpr uint32_t kNoEffectSlot = 31;
 constexpr uint32_t kUnsetEffectValue = 0xffffffffu;
 constexpr float kEffectWeight = 1.0f;
+// An item attached by a rule that is not anchored is added with these flags.
+constexpr int32_t kUnanchoredItemFlags = 16;
+// The vector property the model's tint goes to, and the blend every parameter set here takes.
+constexpr int32_t kTintProperty = 11;
+constexpr float kDefaultParameterBlend = 1.0f;
+// Items of this class take the body's wounds and the attachment record of the part they sit on.
+constexpr uint64_t kWoundedItemClass = 0xaa1e203558ea19cd;
+// The mesh flag an attached item shares with its body.
+constexpr uint32_t kSharedMeshFlag = 0x800;
+// What an item attached in the restricted mode is marked with.
+constexpr uint64_t kRestrictedItemParameter = 0x367314994eee81eb;
+constexpr uint64_t kRestrictedItemValue = 0x84a9d5a4e30d4a8a;
 
 // The bones below a severed zone that come loose with it; zones 6 and 8 keep the bone at
 // the end of their own list, which stays with the body.
@@ -322,8 +338,10 @@ void RemoveZoneRuleItems(WorldEntity* target, const DamageCandidate* candidate) 
                 if (attachment.kind == 0) rule = DamageRules::FindForSource(key, attachment.sourceKey);
             }
             if (rule == nullptr) continue;
-            DamageBody::KeySet::Remove(&body->items, rule->pieceAttachKey);
-            DamageBody::KeySet::Remove(&body->items, rule->attachKey);
+            // A body without an inventory has nothing of the rules to give up.
+            if (body->inventory == nullptr) return;
+            Inventory::RemoveByName(body->inventory, rule->pieceAttachKey);
+            Inventory::RemoveByName(body->inventory, rule->attachKey);
             if (rule->shownPart != 0) {
                 DamageBody::KeySet::Remove(&body->shownParts, rule->shownPart);
                 DamageBody::KeySet::Add(&body->hiddenParts, rule->shownPart);
@@ -363,6 +381,79 @@ int32_t SpawnDamageDebris(const DamageRule* rule, const WorldEntity* target, con
         ++spawned;
     }
     return spawned;
+}
+
+bool MatchAttachmentPart(const void* /*ignored*/, const ModelPart* part, AttachmentPartSearch* context) {
+    const DamageBody* body = DamageBodies::Find(context->target);
+    if (body == nullptr || body->meshParts == nullptr) return true;
+    if (DamageBody::KeySet::Contains(&body->hiddenParts, part->key) || part->anchored != context->anchored)
+        return true;
+    context->found = part;
+    return false;
+}
+
+namespace {
+
+// Every active material override of the body's mesh records, as the current frame holds them.
+void CopyActiveOverrides(const DamageBody* body, const WorldEntity* item) {
+    for (int32_t r = 0; r < body->meshRecordCount; ++r) {
+        const MeshOverrideRecord* record = body->meshRecords[r];
+        for (int32_t slot = 0; record != nullptr && slot < MeshOverrideRecord::kSlotCount; ++slot) {
+            if (record->slots[slot] == nullptr) continue;
+            const MeshOverrideEntry* entry = TripleBuffer::GetCurrent(record->slots[slot]);
+            for (const MaterialOverride& o : entry->overrides) {
+                if (o.active == 1) Entity::SetMaterialParameter(item, o.key, o.value, o.blend, o.flag);
+            }
+        }
+    }
+}
+
+// The attachment record of the first part shown on the body that shares the rule's anchored
+// word goes to the item, when it has data.
+void ApplyPartAttachment(const DamageBody* body, const WorldEntity* target, const DamageRule* rule,
+                         const WorldEntity* item) {
+    AttachmentPartSearch search{target, rule->anchored, nullptr};
+    for (int32_t i = 0; i < body->modelPartCount; ++i) {
+        if (!MatchAttachmentPart(nullptr, &body->modelParts[i], &search)) break;
+    }
+    if (search.found == nullptr) return;
+    for (int32_t i = 0; i < body->attachmentMatchCount; ++i) {
+        const AttachmentMatchRecord& match = body->attachmentMatches[i];
+        if (match.partKey != search.found->key) continue;
+        if (match.data != nullptr) Entity::ApplyAttachmentRecord(item, match.data);
+        return;
+    }
+}
+
+}  // namespace
+
+WorldEntity* AttachDamageItem(const DamageRule* rule, WorldEntity* target, int32_t which) {
+    DamageBody* body = DamageBodies::Find(target);
+    if (rule == nullptr || body == nullptr || body->modelId == 0 || body->inventory == nullptr)
+        return nullptr;
+    const uint64_t key = which == 0 ? rule->attachKey : rule->pieceAttachKey;
+    Inventory::RemoveByName(body->inventory, key);
+    if (!Inventory::AddByName(body->inventory, key, rule->anchored == 0 ? kUnanchoredItemFlags : 0))
+        return nullptr;
+    const InventoryItem* added =
+        Inventory::GetItem(body->inventory, Inventory::FindIndexByName(body->inventory, key));
+    WorldEntity* item = added != nullptr ? added->entity.Resolve() : nullptr;
+    if (item == nullptr) return nullptr;
+    if (body->modelTint != nullptr) Entity::SetVectorProperty(item, kTintProperty, *body->modelTint);
+    CopyActiveOverrides(body, item);
+    for (int32_t p = 0; body->modelParameters != nullptr && p < body->modelParameters->count; ++p) {
+        const DamageParameterValue& parameter = body->modelParameters->entries[p];
+        Entity::SetMaterialParameter(item, parameter.key, parameter.value, kDefaultParameterBlend, 1);
+    }
+    if (IsKindOf(item->GetHandle(), kWoundedItemClass)) {
+        WoundEffects::RegisterItem(WoundEffects::Registry(), target, item);
+        ApplyPartAttachment(body, target, rule, item);
+    }
+    if ((body->meshFlags & kSharedMeshFlag) != 0) Entity::AddMeshFlags(item, kSharedMeshFlag);
+    if (OptionsAsk::IsRestrictedMode())
+        Entity::SetMaterialParameter(item, kRestrictedItemParameter, kRestrictedItemValue,
+                                     kDefaultParameterBlend, 0);
+    return item;
 }
 
 void HideMissingZoneBones(WorldEntity* target) {
@@ -425,9 +516,11 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
     }
     if (mode == kApplyFull && SpawnDamageEffects(candidate, target, hit, anchor, groupSlots))
         out->severity = 1;
+    ++body->lookChangeNotices;
+    body->lookChanged = 1;
     if (u->attachKey != 0 && mode != kApplyLookOnly) {
-        DamageBody::KeySet::Remove(&body->items, u->attachKey);
-        DamageBody::KeySet::Add(&body->items, u->attachKey);
+        const WorldEntity* item = AttachDamageItem(u, target, 0);
+        out->attached = item != nullptr ? item->GetHandle() : EntityHandle{};
         out->severity = 2;
     }
     if (heavy && (u->severKey != 0 || (v != nullptr && v->severDefinition != 0))) {

@@ -12,6 +12,8 @@
 
 class HitEventMessage;
 struct DamageBody;
+struct DamageRule;
+struct ModelPart;
 class WorldEntity;
 
 // Modes: the look only, a re-application without spawning, a full hit.
@@ -39,5 +41,18 @@ int32_t SpawnDamageDebris(const DamageRule* rule, const WorldEntity* target, con
                           const Transform& anchor);
 // Takes off the items and shown parts of the rules the candidate's zones lose.
 void RemoveZoneRuleItems(WorldEntity* target, const DamageCandidate* candidate);
+// The item of the rule (which 0: the body's own, 1: a severed part's) put into the target's
+// inventory afresh, taking the body's look; null without a rule, a model, an inventory, or
+// when the inventory takes no more.
+WorldEntity* AttachDamageItem(const DamageRule* rule, WorldEntity* target, int32_t which);
+// What the walk over the model's parts looks for: the first part shown on the target's mesh
+// that shares the item's anchored word.
+struct AttachmentPartSearch {
+    const WorldEntity* target;
+    uint32_t anchored;
+    const ModelPart* found;
+};
+// The walk's callback: false (stop) once it stored the part as found.
+bool MatchAttachmentPart(const void* ignored, const ModelPart* part, AttachmentPartSearch* context);
 // Hides the bones of every missing zone.
 void HideMissingZoneBones(WorldEntity* target);

@@ -12,8 +12,10 @@
 #include "engine/world/world.h"
 #include "targeting/damage/body_zone_table.h"
 
+class Inventory;
 struct LockedKeyVector;
 struct DamageParameterList;
+struct MeshOverrideRecord;
 
 // A named anchor on the body: its transform, and the engine record index (0xffff: none) and
 // key that anchor the damage.
@@ -28,6 +30,19 @@ struct ModelAttachment {
     uint32_t kind;
     uint64_t sourceKey;
     uint32_t variant;
+};
+
+// A part of the body's model: its key and the anchored word an attached item's rule must
+// share with it.
+struct ModelPart {
+    uint64_t key;
+    uint32_t anchored;
+};
+
+// The model's attachment match table: what an item attached at a part takes (no data: none).
+struct AttachmentMatchRecord {
+    uint64_t partKey;
+    const void* data;
 };
 
 // What an effect reference resolves to: the effect slot it fills and the value it puts there.
@@ -78,7 +93,19 @@ struct DamageBody {
     KeySet releasedBones;
     KeySet materialKeys;
     KeySet overlays;
-    KeySet items;
+    // The body's inventory (not owned), where attached items go; null for a body without one.
+    Inventory* inventory;
+    // The mesh's records of material overrides, and its flag word (bit 11 goes to attached items).
+    MeshOverrideRecord* const* meshRecords;
+    int32_t meshRecordCount;
+    uint32_t meshFlags;
+    const ModelPart* modelParts;
+    int32_t modelPartCount;
+    const AttachmentMatchRecord* attachmentMatches;
+    int32_t attachmentMatchCount;
+    // How often the body was told its damage look changed, and what it was told last.
+    uint32_t lookChangeNotices;
+    uint8_t lookChanged;
     EffectSlot effectSlots[kEffectSlotCount];
     // The model definition's parameter list and tint, which pieces knocked off take; null
     // when it has none.

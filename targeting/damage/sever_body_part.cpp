@@ -123,6 +123,8 @@ SeveredPartBody* SpawnPart(const WorldEntity* target, const DamageBody* body, co
     auto* part = new SeveredPartBody(entity);
     entity->ownedObject = part;
     DamageBody& own = part->body;
+    Inventory::SetOwner(&part->inventory, entity->GetHandle());
+    own.inventory = &part->inventory;
     own.bodyBits = body->bodyBits;
     own.dismember = body->dismember;
     own.bodyType = body->bodyType;
@@ -256,8 +258,7 @@ void SeverBodyPart(const DamageCandidate* candidate, WorldEntity* target, Damage
         mode == kApplyLookOnly ? target : const_cast<WorldEntity*>(part != nullptr ? part->part : nullptr);
     if (subject != nullptr) {
         HideMissingZoneBones(subject);
-        DamageBody* own = DamageBodies::Find(subject);
-        if (u->pieceAttachKey != 0 && own != nullptr) DamageBody::KeySet::Add(&own->items, u->pieceAttachKey);
+        if (u->pieceAttachKey != 0) AttachDamageItem(u, subject, 1);
         if (u->woundEffectKey != 0 && u->woundEffectSlot <= 31)
             WoundEffects::Apply(WoundEffects::Registry(), subject, u->woundEffectKey, u->woundEffectSlot);
     }

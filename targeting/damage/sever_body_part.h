@@ -10,6 +10,7 @@
 
 #include "engine/world/entity.h"
 #include "engine/world/owned_object.h"
+#include "navigation/inventory.h"
 #include "targeting/damage/body_zone_table.h"
 #include "targeting/damage/damage_body.h"
 
@@ -26,6 +27,8 @@ public:
 
     DamageBody body;
     const WorldEntity* part;
+    // What the part carries off: the items its rules attach to it.
+    Inventory inventory;
 };
 
 // The sever anchor table: anchor keys paired with the root bone of the part they cut.

@@ -6,12 +6,23 @@
 
 #include <cstdint>
 
+// One material override of a mesh slot: the parameter it sets, while it is active (1).
+struct MaterialOverride {
+    uint64_t key;
+    uint64_t value;
+    float blend;
+    uint8_t flag;
+    uint8_t active;
+};
+
 // One copy of a mesh slot's material override state.
 struct MeshOverrideEntry {
     static constexpr uint32_t kChanged = 1u << 3;
+    static constexpr int32_t kOverrideCount = 4;
 
     uint32_t flags;
     uint8_t block[32];
+    MaterialOverride overrides[kOverrideCount];
 };
 
 // The type record of an override buffer: its override type is the low 17 bits of the word.

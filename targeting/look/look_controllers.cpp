@@ -5,7 +5,11 @@
 #include "character/class/character.h"
 #include "engine/actors/sight_world.h"
 #include "engine/core/random.h"
+#include "engine/world/entity_model.h"
+#include "engine/world/entity_notices.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "targeting/look/look_point_sources.h"
@@ -66,6 +70,35 @@ void CopyParam(T* field, const void* params) {
     if (params != nullptr) std::memcpy(static_cast<void*>(field), params, sizeof(T));
 }
 
+// The vector the model's parameters hold under the part's name.
+bool PartVector(const EntityModel* model, uint64_t part, Vec4* out) {
+    return part != 0 && model->parameters != nullptr &&
+           EntityParameterSet::TryGet(model->parameters, part, out);
+}
+
+// The position of the skeleton's bone of the part's name, while the entity is animated.
+bool PartBone(const WorldEntity* target, const EntityModel* model, uint64_t part, Vec4* out) {
+    if (model->skeleton == nullptr || Entity::GetAnimationComponent(target) == nullptr) return false;
+    Transform bone;
+    if (!Skeleton::GetBoneTransform(model->skeleton, Skeleton::FindBone(model->skeleton, part), &bone))
+        return false;
+    *out = bone.position;
+    return true;
+}
+
+// Where a part of the entity stands: see SlotController9FC2. A named point the entity lacks
+// leaves the entity's own position.
+Vec4 PartPointOf(const WorldEntity* target, uint64_t part, uint64_t namedPoint) {
+    Vec4 at = target->transform.position;
+    const EntityModel* model = Entity::GetModel(target);
+    if (model == nullptr) return at;
+    if (!PartVector(model, part, &at) && !PartBone(target, model, part, &at))
+        Entity::GetNamedPoint(target, namedPoint != 0 ? namedPoint : SlotController9FC2::kDefaultPoint, &at);
+    if (Entity::IsOfOffsetClass(target))
+        at = at + Transform::Rotate(&target->transform, Entity::GetTransformOffset(target));
+    return at;
+}
+
 }  // namespace
 
 void SlotController3D73::GetOutput(ControllerOutput* out) {
@@ -118,6 +151,23 @@ void SlotController16A9::GetOutput(ControllerOutput* out) {
     Vec4 point = target->transform.position;
     Entity::GetNamedPoint(target, Entity::IsOfPlayerClass(target) ? kPlayerPoint : kEntityPoint, &point);
     AtPoint(out, point, LookSource::EntityPoint);
+}
+
+SlotController9FC2::SlotController9FC2(const void* params) {
+    SlotController::Construct(this, kTypeHash);
+    if (params == nullptr) return;
+    Params given;
+    CopyParam(&given, params);
+    entity = given.entity;
+    part = given.part;
+    point = given.point;
+}
+
+void SlotController9FC2::GetOutput(ControllerOutput* out) {
+    *out = ControllerOutput{};
+    const WorldEntity* target = entity.ResolveAndTouch();
+    if (target == nullptr) return;
+    AtPoint(out, PartPointOf(target, part, point), LookSource::EntityPart);
 }
 
 SlotController91DA::SlotController91DA(const void* params) {

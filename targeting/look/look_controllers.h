@@ -86,10 +86,22 @@ class SlotController9FC2 : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0x9fc27288b32d54b6;
     static ClassDescriptor descriptor;
-    explicit SlotController9FC2(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
+    // The named point a part is looked at by when the request names no point.
+    static constexpr uint64_t kDefaultPoint = 0x9571c9e6999977c3;
+    // The request's parameters: an entity, the part looked at and the point that stands for it.
+    struct Params {
+        EntityHandle entity;
+        uint64_t part;
+        uint64_t point;
+    };
+    // A part of an entity: a vector its model holds under the part's name, else the bone of that
+    // name, else the named point; an entity without a model is looked at where it stands.
+    explicit SlotController9FC2(const void* params = nullptr);
+    void GetOutput(ControllerOutput* out) override;
+
+    EntityHandle entity;
+    uint64_t part = 0;
+    uint64_t point = 0;
 };
 class SlotController8871 : public SlotController {
 public:

@@ -44,9 +44,9 @@ std::string DescribeLook() {
         "%" PRIu64 " fixed points, %" PRIu64 " entity points, %" PRIu64 " at the player's eyes, %" PRIu64
         " ahead of the eyes, %" PRIu64 " glances at known entities, %" PRIu64 " random glances, %" PRIu64
         " straight ahead, %" PRIu64 " from the target request; %" PRIu64 " target request users, %" PRIu64
-        " at the owners' own points, %" PRIu64 " along the owners' look",
+        " at the owners' own points, %" PRIu64 " along the owners' look, %" PRIu64 " at parts of entities",
         t.points[0], t.points[1], t.points[2], t.points[3], t.points[4], t.points[5], t.points[6],
-        t.points[7], t.requestUsers, t.points[8], t.points[9]);
+        t.points[7], t.requestUsers, t.points[8], t.points[9], t.points[10]);
     return line;
 }
 

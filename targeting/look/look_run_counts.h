@@ -17,6 +17,7 @@ enum class LookSource : int32_t {
     StoredRequest,
     OwnPoint,
     AlongLook,
+    EntityPart,
     Count,
 };
 
@@ -31,5 +32,5 @@ void CountRequestUser();
 void ResetLookRunTotals();
 // "F fixed points, E entity points, P at the player's eyes, A ahead of the eyes, G glances at
 // known entities, R random glances, S straight ahead, Q from the target request; U target
-// request users, O at the owners' own points, L along the owners' look"
+// request users, O at the owners' own points, L along the owners' look, M at parts of entities"
 std::string DescribeLook();

@@ -1721,6 +1721,53 @@ TEST_F(InvestigationStatesTest, TheSearchWaitsWhileItsWalkToAPointRuns) {
     InteractionKindTable::Reset(GetInteractionKindTable());
 }
 
+// On the first visit's walk a linked character tells its contact once, when it has come more
+// than half of the way and is still more than a unit off the point.
+TEST_F(InvestigationStatesTest, TheFirstSearchWalkTellsTheContactOnceHalfWayThere) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 69;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(3, Transform{Vec4{4.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    record_.Kind = 1;
+    const struct {
+        const char* name;
+        bool linked;
+        float x;  // where the character stands after the walk's first tick
+        bool tells;
+    } cases[] = {
+        {"past half way, linked", true, 2.5f, true},
+        {"not linked", false, 2.5f, false},
+        {"a quarter of the way", true, 1.0f, false},
+        {"within a unit of the point", true, 3.5f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroySpawnedEvents();
+        characters_[0].transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        characters_[0].linkedEntity = c.linked ? characters_[1].GetHandle() : EntityHandle{};
+        RefreshInteractionList(&characters_[0], 69);
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        ASSERT_EQ(module()->visitCount, 1u);
+        EXPECT_TRUE(SpawnedEventKeys().empty()) << "not at the start";
+        characters_[0].transform.position = Vec4{c.x, 0.0f, 0.0f, 1.0f};
+        EXPECT_TRUE(Tick());
+        EXPECT_TRUE(Tick());
+        const std::vector<uint64_t> told{Module::kContactEvent};
+        EXPECT_EQ(SpawnedEventKeys(), c.tells ? told : std::vector<uint64_t>{});
+        CancelTask();
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(&characters_[0], none, false);
+    }
+    DestroySpawnedEvents();
+    characters_[0].linkedEntity = EntityHandle{};
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
 // Drawn from afar, the search only looks: at the point it would visit it turns to the record
 // instead, unless its target is of type 4, and it visits no further point.
 TEST_F(InvestigationStatesTest, ASearchDrawnFromAfarTurnsToTheRecordUnlessItsTargetIsOfType4) {

@@ -7,6 +7,7 @@
 #include "character/variants/character_variants.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
+#include "engine/memory/profile_scope.h"
 #include "events/event_service.h"
 #include "events/response_rules.h"
 #include "events/service/deferred_queue_store.h"
@@ -16,6 +17,7 @@
 #include "knowledge/character_knowledge.h"
 #include "navigation/timed_status.h"
 #include "tasks/held_tasks.h"
+#include "tasks/task612e.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
 
@@ -134,6 +136,23 @@ TEST_F(Module25Test, ThePairMustBeLiveFreeAndWithinReach) {
     module_.OnSwitchRequest(second_, nullptr, nullptr);
     EXPECT_FALSE(module_.IsPairEligible(second_));
     EXPECT_FALSE(CanActivate());
+}
+
+// While the pair's own task runs the variant's reach is not measured: a variant too far away
+// stays eligible. Without the task the measure runs inside its profile scope.
+TEST_F(Module25Test, ARunningPairTaskSkipsTheNavigationTest) {
+    second_->travel = BehaviourModule25::kNavigationLimit + 1.0f;
+    const uint32_t measured = BehaviourModule25::GetNavigationProfile()->count;
+    EXPECT_FALSE(module_.IsPairEligible(second_));
+    EXPECT_EQ(BehaviourModule25::GetNavigationProfile()->count, measured + 1);
+
+    Task612EParams params;
+    Task612EParams::Init(&params);
+    ASSERT_TRUE(
+        TaskControllerBase::Push(second_->taskController, 2, Task612E::kTypeId, &params, sizeof params));
+    EXPECT_TRUE(module_.IsPairEligible(second_));
+    EXPECT_EQ(BehaviourModule25::GetNavigationProfile()->count, measured + 1);
+    TaskControllerBase::Clear(second_->taskController);
 }
 
 // With a secondary record on both members, the variant's group keeps the pair while it would

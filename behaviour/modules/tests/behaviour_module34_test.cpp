@@ -2223,6 +2223,29 @@ TEST_F(Module34PointTest, TheApproachWalksToThePlayerAndTheFollowKeepsTheOwnerBu
     EXPECT_FALSE(owner_->IsBusy());
 }
 
+class UnapproachablePlayer : public Character {
+public:
+    bool IsApproachTarget() const override { return false; }
+};
+
+// A player that is no approach target ends the approach at its first tick, with the task
+// still running.
+TEST_F(Module34PointTest, TheApproachEndsWhenThePlayerIsNoApproachTarget) {
+    auto* player = EnterAt<UnapproachablePlayer>(0.0f);
+    SetPlayerCharacter(player);
+    LocationRef at;
+    at.position = player->transform.position;
+    player->navigationLocation = at;
+    owner_->lookupEntry = 1;
+    Enter(&BehaviourModule34::kApproachPlayerState);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_TRUE(module.runner.GetCurrent()->Tick());
+    StateRunner::Sync(&module.runner);
+    EXPECT_EQ(module.CurrentState(), &BehaviourModule34::kHoldPointState);
+    owner_->lookupEntry = 0;
+    SetPlayerCharacter(player_);
+}
+
 // A kind-0 point within the low reach puts a pressing owner with free related characters in
 // reach of it, and the owner presses (mode code 3); calm, or with the reach skipped, it does not.
 TEST_F(Module34PointTest, APressingOwnerIsInReachOfANearKindZeroPoint) {

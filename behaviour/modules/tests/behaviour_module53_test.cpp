@@ -10,6 +10,7 @@
 #include "behaviour/modules/behaviour_module53.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
 #include "character/class/override_source.h"
 #include "character/class/pose_values.h"
 #include "components/table_parts.h"
@@ -21,9 +22,11 @@
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/players/play_mode.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tick/tick_scheduler.h"
+#include "engine/world/entity.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -376,6 +379,30 @@ TEST_F(RouteGuideTest, TheSampleRingMeasuresTheFollowersProgress) {
     EXPECT_TRUE(std::isfinite(module_->smoothedSpeed));
 }
 
+// A followed entity that is no character is anticipated part of the way toward where its
+// body stands; without a body where it stands.
+TEST_F(RouteGuideTest, AFollowedEntityThatIsNoCharacterIsAnticipatedTowardItsBody) {
+    WorldEntity cart;
+    cart.transform.position = Vec4{1.0f, 0.0f, 4.0f, 1.0f};
+    AttachedStateB body;
+    body.location = LocationRef::At(Vec4{3.0f, 2.0f, 8.0f, 1.0f});
+    TypedPayload3419 payload{};
+    TypedPayload3419::Construct(&payload, cart.GetHandle(), reinterpret_cast<void*>(kRouteKey), kSettingsKey,
+                                0, 0);
+    RequestHolder::Assign(guide_.requestSlot, &payload);
+    Activate();
+    ASSERT_EQ(module_->followedEntity, &cart);
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(module_->anticipatedPosition, cart.transform.position) << "no body";
+
+    cart.attachedState = &body;
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_FLOAT_EQ(module_->anticipatedPosition.x, 2.0f);
+    EXPECT_FLOAT_EQ(module_->anticipatedPosition.y, 0.0f);
+    EXPECT_FLOAT_EQ(module_->anticipatedPosition.z, 6.0f);
+    cart.attachedState = nullptr;
+}
+
 TEST_F(RouteGuideTest, TheFirstEvaluationEntersTheWalkAndPicksAStopPointAhead) {
     Activate();
     ASSERT_TRUE(module_->Update(&guide_));
@@ -419,6 +446,39 @@ TEST_F(RouteGuideTest, AGuideAboutToArriveAsksTheFollowerToCatchUp) {
     guide_.targetRequest.priority = 0;
     ASSERT_TRUE(module_->Update(&guide_));
     EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Idle) << "asked once until the next leg";
+}
+
+// Moving its target on to a point it reaches, the guide looks ahead to a later point the
+// follower visited lately within reach, and a debug line joins the two; with the look-ahead
+// limits at 0 it keeps the point it moved on to.
+TEST_F(RouteGuideTest, TheTargetLooksAheadToARecentlyVisitedPointWithinReach) {
+    RouteVisitLog::RecordVisit(RouteVisitLog::Get(), follower_.scriptId, guide_.scriptId, 0x77, 3,
+                               g_now - SecondsToWorldTime(100));
+    int32_t movedOnTo = -1;
+    for (const float limit : {0.0f, 100.0f}) {
+        SCOPED_TRACE(limit);
+        settings_.lookAheadStartLimit = limit;
+        settings_.lookAheadPointLimit = limit;
+        Activate();
+        ASSERT_TRUE(module_->Update(&guide_));
+        ASSERT_GT(module_->targetPointIndex, 0);
+        module_->targetPointIndex = 0;  // a target left behind: the evaluation moves it on
+        DebugDraw::Clear();
+        ASSERT_TRUE(module_->Update(&guide_));
+        if (limit == 0.0f) {
+            movedOnTo = module_->targetPointIndex;
+            EXPECT_GT(movedOnTo, 0);
+            EXPECT_LT(movedOnTo, 3);
+            EXPECT_EQ(DebugDraw::LineCount(), 0u);
+            continue;
+        }
+        EXPECT_EQ(module_->targetPointIndex, 3);
+        ASSERT_EQ(DebugDraw::LineCount(), 1u);
+        const DebugLine line = DebugDraw::LineAt(0);
+        EXPECT_EQ(line.from, module_->points[movedOnTo].position);
+        EXPECT_EQ(line.to, module_->points[3].position);
+    }
+    DebugDraw::Clear();
 }
 
 // Raising waits 240 s after the walk began and lowering 300 s; then the settings' dwell
@@ -793,8 +853,18 @@ TEST_F(RouteGuideTest, AFailedLegMoveIsNoArrival) {
     UnregisterNamedMessageListener(0x92f1ef566a21c523, count, &arrivals);
 }
 
+// The activation commands the guide's item handler and marks the guide as held by the module;
+// the end takes the mark off with the overrides.
 TEST_F(RouteGuideTest, TheRequestIsMarkedDoneOnceAndTheEndResetsTheGuide) {
+    ItemHandler items;
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    table->itemHandler = &items;
+    guide_.componentTable = table;
+    guide_.pointHoldingFlags = Character::kPointHeld;
     Activate();
+    EXPECT_EQ(items.commandACount, 1u);
+    EXPECT_EQ(guide_.pointHoldingFlags, Character::kPointHeld | Character::kPointHoldingModule);
     ASSERT_TRUE(module_->Update(&guide_));
     EXPECT_NE(guide_.engineOverrides, 0);
     EXPECT_EQ(guide_.navAgentMode, 5);
@@ -804,6 +874,8 @@ TEST_F(RouteGuideTest, TheRequestIsMarkedDoneOnceAndTheEndResetsTheGuide) {
     EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
     EXPECT_EQ(guide_.engineOverrides, 0);
     EXPECT_NE(guide_.navAgentMode, 5);
+    EXPECT_EQ(guide_.pointHoldingFlags, Character::kPointHeld) << "only the module's mark goes";
+    table->itemHandler = nullptr;
     Module::MarkRequestDone(guide_.requestSlot);
     EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
 
@@ -881,6 +953,35 @@ TEST_F(RouteGuideTest, AStoredIdOfTheSessionEngagesTheGuideAtAPoint) {
     StateRunner::Sync(&module_->runner);
     EXPECT_NE(module_->runner.GetCurrentDescriptor(), Module::EngageState()) << "no id: back to the walk";
     guide_.eventTracker = nullptr;
+}
+
+// The at-point state stamps the wait's start and clears it on leaving; the debug text says how
+// long until the unflagged engagement and where the idle sequence stands.
+TEST_F(RouteGuideTest, TheWaitAtAPointIsStampedAndDescribed) {
+    settings_.idleRate = 0.0f;
+    settings_.waitMin = settings_.waitMax = 30.0f;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    EXPECT_STREQ(module_->DescribeState(), "BehaviourModule53::WalkState");
+    EXPECT_EQ(module_->waitStartTime, kNeverTime);
+    module_->arrivedPointIndex = module_->targetPointIndex;
+    Module::SwitchToAtPointState(module_);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(module_->waitStartTime, g_now);
+    Advance(100.0);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    ASSERT_EQ(module_->waitStep, 1);
+    Advance(10.0);
+    EXPECT_STREQ(module_->DescribeState(),
+                 "BehaviourModule53::AtPointState engage in 490 s, wait step 1, next in 20 s");
+    Advance(600.0);
+    EXPECT_STREQ(module_->DescribeState(),
+                 "BehaviourModule53::AtPointState engage in 0 s, wait step 1, next in 0 s");
+
+    Module::SwitchToWalkState(module_);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(module_->waitStartTime, kNeverTime);
 }
 
 // At a point of the route only the last one marks the request done.

@@ -1,4 +1,5 @@
 #include "engine/render/debug_draw.h"
+#include "engine/render/debug_rings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ TEST_F(DebugDrawTest, RecordsWhatWasDrawnInOrderUntilCleared) {
     DebugDraw::Line({0, 0, 0, 1}, {1, 2, 3, 1}, kDebugColourRed);
     DebugDraw::Line({4, 0, 0, 1}, {5, 0, 0, 1}, kDebugColourGreen);
     DebugDraw::Sphere({1, 1, 1, 1}, 0.25f, kDebugColourBlue);
+    DebugDraw::Ring({3, 0, 1, 1}, 6.0f, kDebugColourYellow);
     DebugDraw::Text({0, 2, 0, 1}, std::string(300, 't').c_str(), kDebugColourWhite);
     DebugDraw::Text({0, 2, 0, 1}, nullptr, kDebugColourWhite);
 
@@ -27,12 +29,18 @@ TEST_F(DebugDrawTest, RecordsWhatWasDrawnInOrderUntilCleared) {
     EXPECT_EQ(DebugDraw::LineAt(2).colour, 0u);  // beyond the count: zeroed
     ASSERT_EQ(DebugDraw::SphereCount(), 1u);
     EXPECT_FLOAT_EQ(DebugDraw::SphereAt(0).radius, 0.25f);
+    ASSERT_EQ(DebugDraw::RingCount(), 1u);
+    EXPECT_EQ(DebugDraw::RingAt(0).centre, (Vec4{3, 0, 1, 1}));
+    EXPECT_FLOAT_EQ(DebugDraw::RingAt(0).radius, 6.0f);
+    EXPECT_EQ(DebugDraw::RingAt(0).colour, kDebugColourYellow);
     ASSERT_EQ(DebugDraw::TextCount(), 2u);
     EXPECT_EQ(std::strlen(DebugDraw::TextAt(0).text), DebugDrawnText::kCapacity - 1);
     EXPECT_STREQ(DebugDraw::TextAt(1).text, "");
 
     DebugDraw::Clear();
-    EXPECT_EQ(DebugDraw::LineCount() + DebugDraw::SphereCount() + DebugDraw::TextCount(), 0u);
+    EXPECT_EQ(
+        DebugDraw::LineCount() + DebugDraw::SphereCount() + DebugDraw::RingCount() + DebugDraw::TextCount(),
+        0u);
 }
 
 TEST_F(DebugDrawTest, ParamsCarryColourAndDurationIntoLinesAndPoints) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -7,10 +8,12 @@
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entries/history_log.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
+#include "knowledge/relation_table.h"
 #include "navigation/timed_status.h"
 
 namespace {
@@ -710,8 +713,10 @@ TEST_F(StateTest, AModeThreePursuerFollowsItsSubjectAndLosesItOnAFarMove) {
         float x;  // where the subject stands now; it was last known at the origin
         bool followed;
         bool lost;
-        int32_t pending;     // the level the runner is asked for; -1 for none
-        int64_t contactAgo;  // units; -1 for never
+        int32_t pending;       // the level the runner is asked for; -1 for none
+        int64_t contactAgo;    // units; -1 for never
+        bool blocked = false;  // the owner's reaction-blocked bit
+        bool marked = false;   // the subject's controller marks it
     } cases[] = {
         {"a short move is followed", 3, &runner, 2.0f, true, false, -1, -1},
         {"a far move is followed and lost", 3, &runner, 5.0f, true, true, -1, -1},
@@ -719,10 +724,16 @@ TEST_F(StateTest, AModeThreePursuerFollowsItsSubjectAndLosesItOnAFarMove) {
         {"a subject that is no character is searched for", 3, &subject_, 5.0f, false, false, 3, -1},
         {"a contact 75 units ago holds the pursuit", 3, &runner, 2.0f, false, false, -1, 75},
         {"a contact 76 units ago does not", 3, &runner, 2.0f, true, false, -1, 76},
+        {"a reaction-blocked owner does not follow", 3, &runner, 5.0f, false, false, -1, -1, true},
+        {"a marked subject is not followed", 3, &runner, 5.0f, false, false, -1, -1, false, true},
     };
+    AttachedStateB mark;
+    mark.markByte = AttachedStateB::kMarked;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.subject->transform.position = Vec4{c.x, 0.0f, 0.0f, 1.0f};
+        owner_.knowledgeFlagWord = c.blocked ? kReactionBlockedFlag : 0;
+        c.subject->attachedState = c.marked ? &mark : nullptr;
         PursuingEntry entry;
         entry.mode = c.mode;
         entry.contactAt = c.contactAgo < 0 ? kInvalidTime : Now() - Units(c.contactAgo);
@@ -750,8 +761,43 @@ TEST_F(StateTest, AModeThreePursuerFollowsItsSubjectAndLosesItOnAFarMove) {
             entry.Runner.GetPendingSwitch() != nullptr ? AwarenessStates::LevelOfRunner(&entry.Runner) : -1,
             c.pending);
     }
+    owner_.knowledgeFlagWord = 0;
+    runner.attachedState = nullptr;
     subject_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+}
+
+TEST_F(StateTest, APursuerReportsWhereItFindsItsSubjectToTheGroupsRecordWithItsOldStamp) {
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    auto table = std::make_unique<RelationTable>();
+    RelationTable::Init(table.get(), nullptr);
+    Character runner;
+    runner.transform.position = Vec4{4.0f, 0.0f, 1.0f, 1.0f};
+    IndexedHandle key;
+    SharedSubjectRecord* record = RelationTable::CreateRecord(table.get(), runner.GetHandle(), &key);
+    ASSERT_NE(record, nullptr);
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "with the group's key" : "without a key");
+        record->reportedStamp = 0;
+        PursuingEntry entry;
+        entry.mode = 3;
+        Start(&entry, 2);
+        entry.Perception.subjectHandle = runner.GetHandle();
+        AlertAndSee(&entry);
+        if (keyed) entry.IndexKey = key;
+        const GameTime lastStamp = Now() - Units(5);
+        entry.Perception.lastPositionStamp = lastStamp;
+        entry.LastAccepted = Now();
+        entry.CurrentState()->Update();
+        EXPECT_EQ(entry.Perception.lastPositionStamp, Now()) << "followed either way";
+        EXPECT_EQ(record->reportedStamp, keyed ? lastStamp : 0);
+        if (keyed) {
+            EXPECT_FLOAT_EQ(record->reportedPosition.x, 4.0f);
+        }
+    }
+    // A key whose record is gone reports nothing.
+    RelationTable::Clear(table.get());
+    EXPECT_FALSE(SharedSubjectRecord::ReportPosition(key, Vec4{}, Now()));
 }
 
 TEST_F(StateTest, KindsTwoAndThreeNeedASoundAndAPartialSightAFreshPursuit) {

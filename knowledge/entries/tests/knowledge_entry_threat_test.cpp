@@ -7,11 +7,15 @@
 #include "engine/actors/sight_world.h"
 #include "engine/core/log.h"
 #include "engine/render/debug_draw.h"
+#include "engine/render/debug_rings.h"
+#include "engine/spatial/area_query.h"
 #include "engine/spatial/probe_queue.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/messages.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
+#include "options/tier_record4.h"
 #include "targeting/damage/debug_text.h"
 
 namespace {
@@ -470,7 +474,7 @@ TEST_F(ThreatTest, StatesDrawAMarkerTheMeterBarsAndTheirOwnLines) {
     entry.CurrentState()->DebugDraw(&cursor, colour, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     EXPECT_EQ(DebugDraw::SphereCount(), 1u);
     EXPECT_EQ(DebugDraw::TextCount(), 4u) << "the label and three bars";
-    EXPECT_EQ(DebugDraw::LineCount(), 4u) << "the camera-distance marker's strokes";
+    EXPECT_EQ(DebugDraw::LineCount(), 7u) << "the suspicion's cross and the camera-distance marker's strokes";
     EXPECT_GT(cursor.y, 0.0f) << "the countdown line";
 
     // Without a subject entity only the bars are drawn.
@@ -485,6 +489,95 @@ TEST_F(ThreatTest, StatesDrawAMarkerTheMeterBarsAndTheirOwnLines) {
     float other[4];
     lost.CurrentState()->GetColour(other);
     EXPECT_NE(other[1], colour[1]) << "each level draws in its own colour";
+    DebugDraw::Clear();
+}
+
+TEST_F(ThreatTest, WithRangesDrawnAnAlertRingsItsCharacterSubjectAtTheEntrysTwoReachPoints) {
+    const Vec4 reported{1.0f, 0.0f, 9.0f, 1.0f};
+    const TierRecord4 doubled{0, 1.0f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f}, 1.0f, 2.0f};
+    struct Case {
+        const char* what;
+        bool switchOn;
+        bool positioned;
+        bool characterSubject;
+        const TierRecord4* tier;
+        float scale;  // of both radii; 0 for no rings
+    } cases[] = {
+        {"rings at the reported and the current point", true, true, true, nullptr, 1.0f},
+        {"the tier's distance factor scales both", true, true, true, &doubled, 2.0f},
+        {"not while ranges are not drawn", false, true, true, nullptr, 0.0f},
+        {"not without a position", true, false, true, nullptr, 0.0f},
+        {"not about a subject that has no ranges", true, true, false, nullptr, 0.0f},
+    };
+    const float near = kNearRangeDefault;
+    const float far = characterSubject_.GetRangeFor(kOwnerTeam);
+    ASSERT_NE(near, far);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreatEntry entry;
+        StartAbout(&entry, c.characterSubject ? static_cast<WorldEntity*>(&characterSubject_) : &subject_, 2);
+        entry.Perception.reportedPosition.transform.position = reported;
+        if (c.positioned) entry.Perception.flags |= PerceptionRecord::kPositionUpdated;
+        KnowledgeSwitches::rangeDrawing = c.switchOn ? 1 : 0;
+        SetTierRecord4(0, c.tier);
+        DebugDraw::Clear();
+        float colour[4];
+        entry.CurrentState()->GetColour(colour);
+        entry.CurrentState()->DebugDraw(nullptr, colour, Vec4{});
+        if (c.scale == 0.0f) {
+            EXPECT_EQ(DebugDraw::RingCount(), 0u);
+            continue;
+        }
+        ASSERT_EQ(DebugDraw::RingCount(), 2u);
+        EXPECT_EQ(DebugDraw::RingAt(0).centre, reported);
+        EXPECT_FLOAT_EQ(DebugDraw::RingAt(0).radius, near * c.scale);
+        EXPECT_EQ(DebugDraw::RingAt(0).colour, 0xffff0000u);
+        EXPECT_EQ(DebugDraw::RingAt(1).centre, characterSubject_.transform.position);
+        EXPECT_FLOAT_EQ(DebugDraw::RingAt(1).radius, far * c.scale);
+        EXPECT_EQ(DebugDraw::RingAt(1).colour, 0xff7f7f7fu);
+    }
+    SetTierRecord4(0, nullptr);
+    DebugDraw::Clear();
+}
+
+TEST_F(ThreatTest, ASuspicionAsksTheAreaQueryAroundItsEntryAndDrawsWhatItFoundBesideACrossAtItsSubject) {
+    AreaQuery::Reset();
+    const Vec4 place{3.0f, 0.0f, 4.0f, 1.0f};
+    ASSERT_TRUE(AreaQuery::Add(0x77, place, 9.0f));                                     // 0: another query's
+    ASSERT_TRUE(AreaQuery::Add(SuspectState::kAreaQueryKey, Vec4{50, 0, 0, 1}, 2.0f));  // 1: far off
+    ASSERT_TRUE(AreaQuery::Add(SuspectState::kAreaQueryKey, place, 3.0f));              // 2: holds it
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "an area holds the entry" : "no area holds it");
+        ThreatEntry entry;
+        Start(&entry);
+        entry.Perception.subjectHandle = subject_.GetHandle();
+        entry.Perception.lastPosition.transform.position = found ? place : Vec4{-40, 0, 0, 1};
+        entry.SwitchToLevel(1);
+        entry.SyncRunner();
+        auto* state = dynamic_cast<SuspectState*>(entry.CurrentState());
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(state->queryResult.count, found ? 1 : 0);
+        if (found) {
+            EXPECT_EQ(state->queryResult.areas[0], 2);
+        }
+
+        DebugDraw::Clear();
+        float colour[4];
+        state->GetColour(colour);
+        state->DebugDraw(nullptr, colour, Vec4{});
+        ASSERT_EQ(DebugDraw::SphereCount(), found ? 2u : 1u) << "the marker, then the areas found";
+        if (found) {
+            EXPECT_FLOAT_EQ(DebugDraw::SphereAt(1).radius, 3.0f);
+        }
+        ASSERT_GE(DebugDraw::LineCount(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const DebugLine line = DebugDraw::LineAt(i);
+            EXPECT_EQ((line.from + line.to) * 0.5f, subject_.transform.position)
+                << "the cross stands at the subject";
+            EXPECT_NE(line.from, line.to);
+        }
+    }
+    AreaQuery::Reset();
     DebugDraw::Clear();
 }
 

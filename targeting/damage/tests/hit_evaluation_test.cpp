@@ -11,6 +11,7 @@
 #include "components/character_component3.h"
 #include "engine/effects/debris_entity.h"
 #include "engine/effects/effect_entity.h"
+#include "navigation/inventory.h"
 #include "options/options_services.h"
 #include "targeting/damage/damage_application.h"
 #include "targeting/damage/hit_locations.h"
@@ -530,8 +531,9 @@ TEST_F(HitEvaluationTest, ACandidateThatCutsAZoneAgainOrTakesItDropsTheItemsOfTh
         body_.zones.zones[1].state = c.upperNow;
         body_.zones.zones[2].state = c.lowerNow;
         body_.zones.zones[1].keyMask = body_.zones.zones[2].keyMask = 1u;
-        body_.items.count = 0;
-        ASSERT_TRUE(DamageBody::KeySet::Add(&body_.items, kItem));
+        Inventory inventory;
+        body_.inventory = &inventory;
+        ASSERT_TRUE(Inventory::AddByName(&inventory, kItem, 0));
         DamageCandidate candidate;
         DamageCandidate::Reset(&candidate);
         candidate.rule = &woundRule_;
@@ -540,7 +542,8 @@ TEST_F(HitEvaluationTest, ACandidateThatCutsAZoneAgainOrTakesItDropsTheItemsOfTh
         candidate.zones.zones[2].state = c.lowerNext;
         DamageResult result;
         ApplyDamageCandidates(&result, &candidate, 1, &target_, nullptr);
-        EXPECT_EQ(!DamageBody::KeySet::Contains(&body_.items, kItem), c.dropped);
+        EXPECT_EQ(Inventory::FindIndexByName(&inventory, kItem) < 0, c.dropped);
+        body_.inventory = nullptr;
     }
     cutRule_.pieceAttachKey = 0;
     BodyZoneTable::Reset(&body_.zones);

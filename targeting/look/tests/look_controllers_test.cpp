@@ -8,7 +8,11 @@
 
 #include "character/class/character.h"
 #include "engine/actors/sight_world.h"
+#include "engine/animation/animation.h"
 #include "engine/core/random.h"
+#include "engine/world/entity_model.h"
+#include "engine/world/entity_notices.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "navigation/target_slots.h"
 #include "targeting/look/look_point_sources.h"
@@ -107,6 +111,98 @@ TEST_F(LookControllersTest, TheFixedPointAndTheEntityPointComeFromTheRequestsPar
 
     SlotController16A9 nobody(nullptr);
     EXPECT_EQ(OutputOf(&nobody).kind, kOutputNone);
+}
+
+TEST_F(LookControllersTest, APartOfAnEntityIsItsModelsVectorElseItsBoneElseItsNamedPoint) {
+    WorldEntity target;
+    target.transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
+    constexpr uint64_t kPart = 0x1111;
+    constexpr uint64_t kPoint = 0x2222;
+    EntityParameterSet parameters;
+    const uint64_t boneNames[] = {0x3333, kPart};
+    Transform bones[2];
+    bones[1].position = {7.0f, 1.5f, 0.0f, 1.0f};
+    const Skeleton skeleton{2, boneNames, bones};
+    AnimationComponent animation{};
+    EntityModel model;
+    model.skeleton = &skeleton;
+    ASSERT_TRUE(Entity::SetNamedPoint(&target, kPoint, Vec4{0.0f, 3.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(
+        Entity::SetNamedPoint(&target, SlotController9FC2::kDefaultPoint, Vec4{0.0f, 4.0f, 0.0f, 0.0f}));
+    struct Case {
+        const char* what;
+        bool withModel;
+        bool vector;
+        bool animated;
+        uint64_t part;
+        uint64_t point;
+        Vec4 expected;
+    } cases[] = {
+        {"no model: where it stands", false, true, true, kPart, kPoint, {10.0f, 0.0f, 0.0f, 1.0f}},
+        {"the model's vector under the part", true, true, true, kPart, kPoint, {1.0f, 2.0f, 3.0f, 1.0f}},
+        {"no vector: the bone", true, false, true, kPart, kPoint, {7.0f, 1.5f, 0.0f, 1.0f}},
+        {"no vector and not animated: the named point",
+         true,
+         false,
+         false,
+         kPart,
+         kPoint,
+         {10.0f, 3.0f, 0.0f, 1.0f}},
+        {"no part: the named point, not the part 0 vector",
+         true,
+         true,
+         true,
+         0,
+         kPoint,
+         {10.0f, 3.0f, 0.0f, 1.0f}},
+        {"no point named: the default point", true, false, false, kPart, 0, {10.0f, 4.0f, 0.0f, 1.0f}},
+        {"a point the entity lacks: where it stands",
+         true,
+         false,
+         false,
+         0x4444,
+         0x5555,
+         {10.0f, 0.0f, 0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        parameters = EntityParameterSet{};
+        if (c.vector) {
+            EntityParameterSet::Add(&parameters, kPart, Vec4{1.0f, 2.0f, 3.0f, 1.0f});
+            EntityParameterSet::Add(&parameters, 0, Vec4{9.0f, 9.0f, 9.0f, 1.0f});
+        }
+        model.parameters = &parameters;
+        Entity::SetModel(&target, c.withModel ? &model : nullptr);
+        Entity::SetAnimationComponent(&target, c.animated ? &animation : nullptr);
+        const SlotController9FC2::Params params{target.GetHandle(), c.part, c.point};
+        SlotController9FC2 looking(&params);
+        const ControllerOutput out = OutputOf(&looking);
+        EXPECT_EQ(out.kind, kOutputValid);
+        EXPECT_EQ(out.point0, c.expected);
+    }
+    EXPECT_EQ(GetLookRunTotals().points[static_cast<int32_t>(LookSource::EntityPart)], 7u);
+
+    // An entity of the offset class is moved by its transform offset, turned with it.
+    static ClassDescriptor offsetClass;
+    WorldEntity::Descriptor();
+    TypeRegistry::Register(&offsetClass, nullptr, HashTypeName("LookTestOffsetClass"), nullptr, 0,
+                           kWorldEntityTypeHash);
+    Entity::SetOffsetClass(&offsetClass);
+    target.typeRecord = TypeRegistry::RecordOf(&offsetClass);
+    target.transform.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    model.transformOffset = {0.0f, 0.0f, 2.0f, 0.0f};
+    Entity::SetModel(&target, &model);
+    Entity::SetAnimationComponent(&target, nullptr);
+    const SlotController9FC2::Params params{target.GetHandle(), 0x4444, 0x5555};
+    SlotController9FC2 offsetLooking(&params);
+    const Vec4 moved = OutputOf(&offsetLooking).point0;
+    EXPECT_NEAR(moved.x, 12.0f, 1e-4f);
+    EXPECT_NEAR(moved.z, 0.0f, 1e-4f);
+    Entity::SetOffsetClass(nullptr);
+    Entity::SetModel(&target, nullptr);
+
+    SlotController9FC2 nobody(nullptr);
+    EXPECT_EQ(OutputOf(&nobody).kind, kOutputNone) << "an entity that does not resolve gives no point";
 }
 
 TEST_F(LookControllersTest, ControllersWithParametersKeepTheTypeTheyAreRegisteredUnder) {
