@@ -57,6 +57,7 @@
 #include "engine/platform/stats_service.h"
 #include "engine/platform/store.h"
 #include "engine/points/point_test_registry.h"
+#include "engine/render/effect_layers.h"
 #include "engine/render/effect_service.h"
 #include "engine/script/rpc_endpoint.h"
 #include "engine/script/script_native.h"
@@ -79,6 +80,7 @@
 #include "entities/types/definition_preloader.h"
 #include "entities/types/door/door_registry.h"
 #include "entities/types/startup_records.h"
+#include "events/effect_layer_driver.h"
 #include "events/event_service.h"
 #include "families/entity/family_a_registry.h"
 #include "gameplay/definition_list.h"
@@ -549,6 +551,7 @@ void SetUpEffectServiceAndService13(std::source_location loc = std::source_locat
         Service13::Init(service13, &result, 128, IsService13FlagSet());
     }
     if (service11 != nullptr) EffectService::MarkStarted(service11);
+    RegisterEffectFrameCallbacks(&EffectLayerDriver::Update, &EffectLayerDriver::Companion);
 }
 
 void BackgroundPrepare(uint64_t recordAddress) {

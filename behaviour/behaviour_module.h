@@ -114,6 +114,9 @@ public:
         (void)out, (void)outSeconds;
         return false;
     }
+    // The camera profile a camera following the character should take while the module is
+    // active; 0 leaves the choice to the camera.
+    virtual uint64_t GetCameraProfile() const { return 0; }
     // Whether the module keeps its character from noticing an entity; a module that has no
     // say lets it notice.
     virtual bool RefusesEntity(const WorldEntity* entity) const {

@@ -249,7 +249,7 @@ uint64_t BehaviourModule0::RequestSwitch(BehaviourModule0* module, Character* ch
 }
 
 void BehaviourModule0::ReturnToDefault(BehaviourModule0* module, Character* character) {
-    Character::ReleaseRequestTarget(character);
+    ReleaseRequestTarget(character);
     ClearRequestFlag(character, kRequestInProgress);
     character->controlSaved.reason = 0;
     character->control.aimOverride.overrideActive = character->control.aimOverride.overrideTargeted = 0;

@@ -11,3 +11,10 @@ void SetPostureMode(Character* character, int32_t mode, int32_t blend);
 // Tells the request's target link (controlHandle) `id` by a queued message; nothing without a
 // live link.
 void SignalRequestTarget(Character* character, uint64_t id);
+// Drops the request's target link (controlHandle).
+void ReleaseRequestTarget(Character* character);
+// Keeps `id` among the character's registered ids; false when the list is full. An id kept
+// already is not kept twice.
+bool RegisterId(Character* character, uint64_t id);
+// Forgets `id`, keeping the order of the others; nothing for an id it does not keep.
+void UnregisterId(Character* character, uint64_t id);

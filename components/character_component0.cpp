@@ -501,7 +501,10 @@ bool CharacterComponent0::WriteLocomotionOutput(CharacterComponent0* c) {
                                    facing.x * reference.x + reference.z * facing.z) *
                         kAngleScale;
     record->heading = std::atan2(c->steerDirection.x, c->steerDirection.z) * kAngleScale;
-    record->blocked = Locomotion::IsUnblocked(c->entity) ? 0 : 1;
+    const Character* owner = c->Owner();
+    const bool canHead =
+        owner != nullptr ? owner->CanHeadTo(record->heading) : Locomotion::IsUnblocked(c->entity);
+    record->blocked = canHead ? 0 : 1;
     ++record->writes;
     return record->blocked != 0;
 }

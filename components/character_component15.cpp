@@ -9,6 +9,7 @@
 #include "character/core/action_request_options.h"
 #include "character/variants/carrier_seat_controller.h"
 #include "character/variants/character_variants.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "components/ride_interaction.h"
 #include "components/ride_pose_state.h"
@@ -167,11 +168,11 @@ void CharacterComponent15::Start(WorldEntity* owner, int32_t argument) {
     AddRideParameter(animation, kRideParamA);
     // A character names its two tunings; anything else rides on the default name for both.
     Character* character = Owner();
-    const uint64_t mainName = character != nullptr && Character::GetRideTuningName(character, 0) != 0
-                                  ? Character::GetRideTuningName(character, 0)
+    const uint64_t mainName = character != nullptr && RideTuningNameOf(character, 0) != 0
+                                  ? RideTuningNameOf(character, 0)
                                   : tuningName;
-    const uint64_t altName = character != nullptr && Character::GetRideTuningName(character, 1) != 0
-                                 ? Character::GetRideTuningName(character, 1)
+    const uint64_t altName = character != nullptr && RideTuningNameOf(character, 1) != 0
+                                 ? RideTuningNameOf(character, 1)
                                  : tuningName;
     SetTuning(mainName);
     SetAltTuning(altName);

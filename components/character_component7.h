@@ -184,6 +184,9 @@ public:
     // ---- the alternate pose and its blend ----
     // The movement gives the current aim value and its input each frame.
     void SetBlendFactor(float a, float b);
+    // Whether the movement may change the owner's motion or action mode now: the item
+    // component itself never holds a change back.
+    virtual bool AllowsMovementModeChange() const { return true; }
     bool IsAlternateOn() const { return alternateOn != 0; }
     void ToggleAlternateOn();
     void ToggleAlternateOff();

@@ -25,4 +25,6 @@ struct HitInfo {
     uint8_t ignoreProtection;
     uint32_t count;
     float amount;
+    // The body part the hit struck, by name; 0 when the hit names none.
+    uint64_t partName = 0;
 };

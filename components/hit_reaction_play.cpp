@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
@@ -15,15 +16,18 @@
 #include "components/character_component2.h"
 #include "components/character_component3.h"
 #include "components/facing_value_component.h"
+#include "components/hit_reaction_developer.h"
 #include "engine/actors/action_controller.h"
 #include "engine/actors/entity_reactions.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/anim_start_notice.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/state_attachments.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/data/registry_entries.h"
+#include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/spatial/physical_body.h"
@@ -31,7 +35,9 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/typed_object.h"
 #include "engine/world/world.h"
+#include "entities/base/class_registry.h"
 #include "tasks/controller_request.h"
 #include "tasks/controller_slots.h"
 #include "world/tracker/target_group_job.h"
@@ -81,6 +87,8 @@ constexpr float kPartialNoCandidateBlend = 0.1f;
 constexpr float kTurnReleasePoint = 0.8f;
 constexpr uint32_t kOwnerMessageFlags = 512;
 constexpr uint8_t kPartialReactionBit = 0x20;
+// The tag of the entity a carried owner's state holds it to.
+constexpr uint64_t kCarrierAttachmentTag = 0xc28c062e5c4b9813;
 constexpr uint64_t kNoReactionItemBit = 1ull << 45;
 constexpr uint8_t kNoReactionOwnerBit = 0x01;
 constexpr uint8_t kPhysicsActiveBit = 0x02;
@@ -93,6 +101,46 @@ int32_t g_developerPartialIndex = -1;
 uint8_t g_developerNoPartial = 0;
 uint8_t g_developerNoAdditiveB = 0;
 constexpr int32_t kKeepDefinitionDisplayMode = 6;
+// The trace marker: its entry is requested as the facing value's is.
+constexpr uint64_t kTraceEntryName = 0x19097f51417c39d2;
+constexpr uint8_t kTraceEntryKind = 2;
+constexpr size_t kTraceMarkerAlignment = 32;
+
+// What a traced partial reaction leaves for its owner: the marker is the whole of it.
+class HitTraceMarker : public TypedObjectBase {
+public:
+    static inline ClassDescriptor descriptor{};
+};
+
+void* MakeTraceMarker(void* /*argument*/, void* place) {
+    void* block = place;
+    if (block == nullptr) {
+        block = MemAllocAligned(sizeof(HitTraceMarker), kTraceMarkerAlignment);
+        if (block == nullptr) return nullptr;
+        std::memset(block, 0, sizeof(HitTraceMarker));
+    }
+    return new (block) HitTraceMarker();
+}
+
+[[maybe_unused]] const bool g_traceMarkerRegistered = RegisterClass<HitTraceMarker>(
+    HitReactionDeveloper::kTraceMarkerType, kTypedValueType, sizeof(HitTraceMarker), MakeTraceMarker);
+
+// The developer trace of a partial reaction: a marker for the owner, unless its carrier (or,
+// without one, the owner) holds one already.
+void TracePartialReaction(const Character* owner) {
+    if (HitReactionDeveloper::gTracePartial == 0) return;
+    const WorldEntity* carrier = owner->carrierHandle.Resolve();
+    if (TypedObjects::FindOwned(carrier != nullptr ? carrier : owner,
+                                HitReactionDeveloper::kTraceMarkerType) != nullptr)
+        return;
+    TypedObjectRequest request;
+    TypedObjectRequest::Init(&request, kTraceEntryName, owner);
+    request.type = HitReactionDeveloper::kTraceMarkerType;
+    request.floats[0] = -1.0f;
+    request.floats[1] = -1.0f;
+    request.kind = kTraceEntryKind;
+    TypedObject::Create(0, &request);
+}
 
 AnimationComponent* OwnerAnimation(const CharacterComponent3* component) {
     return component->entity != nullptr ? Entity::GetAnimationComponent(component->entity) : nullptr;
@@ -253,11 +301,14 @@ bool PlayPartial(CharacterComponent3* component, Character* owner, const HitInfo
         AnimParameter::SetFloat(node, 1.0f, component->partialBlend, 1);
         component->partial.blendOut = component->partialFade;
     }
+    TracePartialReaction(owner);
     if (ActionController* own = Entity::GetActionController(owner)) own->reactionByte |= kPartialReactionBit;
     return component->partial.status == AnimRequest::kPlaying;
 }
 
 }  // namespace
+
+uint8_t HitReactionDeveloper::gTracePartial = 0;
 
 // ---- the play paths ----
 
@@ -277,6 +328,9 @@ void CharacterComponent3::Play(CharacterComponent3* component, const ReactionSta
     // owner's carrier handle may not name yet (mounting).
     const CharacterComponent15* ride = CharacterComponent15::Of(character);
     const bool held = ride != nullptr && Character::Cast(ride->GetCarrier()) != nullptr;
+    // On a carrier, the state the owner leaves may hold it to an entity, whose body it keeps.
+    const WorldEntity* attach =
+        carrier ? StateAttachments::Find(AnimGraph::GetCurrentState(graph), kCarrierAttachmentTag) : nullptr;
     uint64_t state = kDefaultState;
     if (carrier) {
         state = kCarrierState;
@@ -315,11 +369,15 @@ void CharacterComponent3::Play(CharacterComponent3* component, const ReactionSta
                                  state == kHeldState || state == kReleaseState || carrier;
     PhysicalBody* body = Entity::GetPhysicalBody(owner);
     if (releasesPhysics && body != nullptr) body->ownerFlags &= static_cast<uint8_t>(~kPhysicsActiveBit);
-    if (!carrier) return;
+    if (!carrier && attach == nullptr) return;
     Entity::ActivatePhysicsProfile(owner, kCarrierPhysicsProfile, 0);
     if (body == nullptr) return;
     Ragdoll::SetBlend(&body->ragdoll, true, -1.0f);
     component->ragdollActive = 1;
+    if (attach == nullptr || record.physicsRelease != 0) return;
+    const PhysicalBody* holder = Entity::GetPhysicalBody(attach);
+    PhysicalBody::AttachTo(body, holder != nullptr && holder->partCount > 0 ? &holder->parts[0] : nullptr);
+    body->flags &= static_cast<uint8_t>(~PhysicalBody::kAttached);
 }
 
 bool CharacterComponent3::PlayWithNotice(CharacterComponent3* component, const ReactionStartRecord& record) {

@@ -8,8 +8,10 @@
 #include "character/class/character.h"
 #include "components/character_component2.h"
 #include "components/character_component3.h"
+#include "components/character_reads.h"
 #include "engine/actors/entity_actions.h"
 #include "engine/actors/entity_reactions.h"
+#include "engine/actors/parameter_set.h"
 #include "engine/actors/vehicle_seat.h"
 #include "engine/animation/animation.h"
 #include "engine/bodies/entity_parts.h"
@@ -25,6 +27,8 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "gameplay/reaction_props.h"
+#include "navigation/nav_agent.h"
+#include "options/frame_state.h"
 
 namespace {
 
@@ -65,8 +69,6 @@ constexpr uint64_t kBlendProfile = HashName64("HitReactionRagdollBlend");
 constexpr float kProfileTime = 0.3f;
 constexpr float kFadeTime = 0.3f;
 constexpr int32_t kSettleDelayFrames = 2;
-// Characters here carry no navigation agent whose filter a probe could take.
-constexpr uint32_t kNoNavigationFilter = 0;
 constexpr int32_t kMaxBumped = 32;
 constexpr int32_t kMaxProps = 32;
 constexpr uint32_t kBumpColour = 0xff0000ff;
@@ -145,6 +147,16 @@ ObstacleLinkState DefaultLinkState() {
     Transform::InitIdentity(&state.startTransform);
     Transform::InitIdentity(&state.obstacleTransform);
     return state;
+}
+
+// The filter the owner's navigation queries pass: its agent's own while the agent was
+// updated this frame; otherwise none with the agent's no-filter flag, else its fallback.
+uint32_t OwnerNavFilter(const Character* owner) {
+    const NavAgentRecord& agent = owner->navAgent;
+    const FrameState* frame = GetFrameState();
+    const int64_t now = frame != nullptr ? static_cast<int64_t>(frame->frameCounter) : 0;
+    if (agent.updateFrame >= now) return static_cast<uint32_t>(agent.filterWord);
+    return agent.noFilter != 0 ? 0 : static_cast<uint32_t>(agent.fallbackFilterWord);
 }
 
 }  // namespace
@@ -294,7 +306,7 @@ float CharacterComponent3::EvaluateObstacleLink(CharacterComponent3* component, 
         const NavSegmentQuery query{
             Transform::InverseRotate(&world->frame, points[i] - world->frame.position),
             Transform::InverseRotate(&world->frame, points[i + 1] - world->frame.position),
-            kNoNavigationFilter};
+            OwnerNavFilter(owner)};
         if (NavWorld::ProbeSegment(world, query)) return -1.0f;
     }
     return positionError + residue + facingError * kAngleWeight;
@@ -439,7 +451,7 @@ int32_t CharacterComponent3::CheckBump(CharacterComponent3* component, WorldEnti
         if (Distance3(other->transform.position, nearest) < summed) hit = character;
     }
     (void)component;
-    if (hit == nullptr || Character::RefusesBump(hit, summed)) return 0;
+    if (hit == nullptr || RefusesBump(hit, summed)) return 0;
     StartPairedBump(hit, owner);
     return 1;
 }
@@ -564,14 +576,29 @@ bool IsLeverPart(uint64_t name) {
     return std::find(std::begin(kLeverParts), std::end(kLeverParts), name) != std::end(kLeverParts);
 }
 
-// The body part the hit landed on: by the named map, the hit's part, the owner's parameter
-// set, else the part nearest to the hit within the search distance.
-PhysicalPart* PartForHit(PhysicalBody* body, const Character* owner, const HitInfo& hit) {
+// The bone the hit struck: by the named map, else the bone of the part the hit names, else
+// the bone the owner's parameter set files under the hit's reaction key; -1 for none.
+int32_t BoneForHit(PhysicalBody* body, const Character* owner, const HitInfo& hit) {
     const PoseComponent* pose = Entity::GetPoseComponent(owner);
     const Skeleton* skeleton = pose != nullptr ? pose->skeleton : nullptr;
     const auto* map = static_cast<const HitPartMap*>(NameRegistry::GetGroup(kPartMapGroup, kPartMapName, 0));
     const uint64_t bone = map != nullptr ? HitPartMap::FindBone(map, hit.reactionKey) : 0;
-    const int32_t index = bone != 0 ? Skeleton::FindBone(skeleton, bone) : -1;
+    const int32_t mapped = bone != 0 ? Skeleton::FindBone(skeleton, bone) : -1;
+    if (mapped >= 0) return mapped;
+    for (int32_t i = 0; hit.partName != 0 && i < body->partCount && i < PhysicalBody::kMaxParts; ++i)
+        if (body->parts[i].name == hit.partName) return body->parts[i].bone;
+    uint8_t entry = ParameterSet::kNoIndex;
+    Vec4 values[2];
+    if (!ParameterSet::TryGet(owner->socketSet, hit.reactionKey, &entry) ||
+        !ParameterSet::GetVector(owner->socketSet, entry, values))
+        return -1;
+    return static_cast<int32_t>(values[0].x);
+}
+
+// The body part the hit landed on: the part of the bone it struck, else the part nearest to
+// the hit within the search distance.
+PhysicalPart* PartForHit(PhysicalBody* body, const Character* owner, const HitInfo& hit) {
+    const int32_t index = BoneForHit(body, owner, hit);
     if (PhysicalPart* part = index >= 0 ? PhysicalBody::FindPartForBone(body, index) : nullptr) return part;
     PhysicalPart* nearest = nullptr;
     float bound = kMaxSearchDistance;

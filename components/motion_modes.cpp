@@ -22,6 +22,7 @@
 #include "engine/interaction/support_object.h"
 #include "engine/motion/motion_mode.h"
 #include "engine/motion/motion_settings.h"
+#include "engine/navigation/motion_controller.h"
 #include "engine/navigation/surface_queries.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
@@ -38,15 +39,26 @@ namespace {
 
 std::atomic<uint64_t> g_modeUpdates{0};
 std::atomic<uint64_t> g_modeChanges{0};
+std::atomic<uint64_t> g_actionModeEntries{0};
+std::atomic<uint64_t> g_controllerStops{0};
 // The kind of the action record a stop leaves behind.
 constexpr int32_t kStopRecordKind = 3;
 
 std::string DescribeModes() {
     return std::to_string(g_modeUpdates.load(std::memory_order_relaxed)) + " mode updates, " +
-           std::to_string(g_modeChanges.load(std::memory_order_relaxed)) + " mode changes";
+           std::to_string(g_modeChanges.load(std::memory_order_relaxed)) + " mode changes, " +
+           std::to_string(g_actionModeEntries.load(std::memory_order_relaxed)) + " action-mode changes (" +
+           std::to_string(g_controllerStops.load(std::memory_order_relaxed)) + " taken on the move)";
 }
 
 const RunSummary::Registration kModeSummary{"movement", &DescribeModes};
+
+const CharacterComponent7* ItemModeComponentOf(const CharacterComponent0* c) {
+    const Character* owner = c->Owner();
+    return owner != nullptr ? CharacterComponentTable::GetItemModeComponent(
+                                  dynamic_cast<const CharacterComponentTable*>(owner->componentTable))
+                            : nullptr;
+}
 
 AnimGraph* GraphOf(const CharacterComponent0* c) {
     return AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity));
@@ -75,6 +87,8 @@ uint64_t Changes() {
 void Reset() {
     g_modeUpdates.store(0, std::memory_order_relaxed);
     g_modeChanges.store(0, std::memory_order_relaxed);
+    g_actionModeEntries.store(0, std::memory_order_relaxed);
+    g_controllerStops.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace MovementModeCounts
@@ -128,9 +142,11 @@ void CharacterComponent0::UpdateMotionMode(CharacterComponent0* c) {
     const uint64_t clip = GetLocomotionClip(c, c->activeMode);
     const bool stand = (c->IsInState(MovementStates::kIdle.nameHash) && c->requestedMode.isExplicit != 0) ||
                        !IsFacingAligned(c, kStartTolerance);
-    // No item component holds the action mode back: the table gives none yet.
-    if (oldMode != newMode && TryChangeMotionMode(c, oldMode, newMode, keep)) return;
-    if (!keep && TryEnterActionMode(c)) return;
+    const CharacterComponent7* item = ItemModeComponentOf(c);
+    if (item == nullptr || item->AllowsMovementModeChange()) {
+        if (oldMode != newMode && TryChangeMotionMode(c, oldMode, newMode, keep)) return;
+        if (!keep && TryEnterActionMode(c)) return;
+    }
     if (!stand) return;
     if (!c->IsInState(MovementStates::kMove.nameHash) && clip != 0) EnterMoveDefault(c);
 }
@@ -178,7 +194,31 @@ bool CharacterComponent0::TryEnterActionMode(CharacterComponent0* c) {
     const AnimGraph* graph = GraphOf(c);
     if (graph == nullptr || AnimGraph::IsBusy(graph)) return false;
     // Without an item component there is no action mode to enter: the owner stays as it is.
-    return true;
+    if (ItemModeComponentOf(c) == nullptr) return true;
+    const int32_t mode = c->ChooseActionMode(true);
+    Character* owner = c->Owner();
+    if (owner != nullptr && owner->GetCurrentTarget() != nullptr) return c->ApplyActionMode(mode);
+    if (c->IsInState(MovementStates::kMove.nameHash)) {
+        if (!c->ApplyActionMode(mode)) return false;
+        // A moving owner takes the mode on the move: what carries it stops, or the move starts
+        // afresh.
+        MotionController* controller = owner != nullptr ? owner->GetMotionController(0) : nullptr;
+        if (controller != nullptr) {
+            MotionController::Stop(controller, 0, 1);
+            g_controllerStops.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            EnterMoveDefault(c);
+        }
+        return true;
+    }
+    for (uint64_t state : {kModeChangeStateA, kModeChangeStateB}) {
+        if (!AnimGraph::HasState(graph, state)) continue;
+        if (!c->ApplyActionMode(mode)) return false;
+        StateRunner::SwitchTo(&c->runner, &MovementStates::kActionModeChange, &state, sizeof(state));
+        g_actionModeEntries.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    return Entity::IsInBlockingState(c->entity) && c->ApplyActionMode(mode);
 }
 
 // ---- action modes ----

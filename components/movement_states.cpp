@@ -14,6 +14,7 @@
 #include "engine/animation/locomotion_data.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/assert.h"
+#include "engine/interaction/action_report.h"
 #include "engine/interaction/support_object.h"
 #include "engine/motion/motion_mode.h"
 #include "engine/world/entity_state.h"
@@ -31,6 +32,8 @@ constexpr uint64_t kStopStates[] = {0x28874edbe610815, 0xf37546f30b2f312, 0xfc71
 constexpr uint64_t kStartBlockingStates[] = {0x28874edbe610815, 0xfc71d484cf33fc6, 0x9392eb2c583b741e,
                                              0xe395bb8c9e95ca2e};
 constexpr uint32_t kSupportEndedReport = 5;
+// The engine's empty id: asks the owner for the motion controller carrying it now.
+constexpr uint64_t kEmptyControllerId = 0;
 // The weight a start's selection request carries.
 constexpr float kSelectionWeight = 1.0f;
 // The in-place actions: the controller slot they hold, their graph nodes, the signal and the
@@ -441,11 +444,16 @@ public:
     void Enter(const void* argument) override {
         CharacterComponent0* c = Component();
         const MoveStateParams params = ReadParameters<MoveStateParams>(this, argument);
-        if (CharacterComponent0::GetLocomotionClip(c, c->requestedMode) == 0) {
+        Character* owner = c->Owner();
+        const bool controlled = owner == nullptr || owner->GetMotionController(kEmptyControllerId) != nullptr;
+        if (!controlled || CharacterComponent0::GetLocomotionClip(c, c->requestedMode) == 0) {
             CharacterComponent0::EnterIdle(c);
             return;
         }
-        SupportObject* object = SupportObject::FindChildOfType(c->entity, kSupportKind);
+        // The move's support object is the one that follows the owner's motion.
+        SupportObject* object = owner != nullptr
+                                    ? SupportObject::FindInTravel(owner->GetTravelContext(), kSupportKind)
+                                    : SupportObject::FindChildOfType(c->entity, kSupportKind);
         if (object != nullptr) {
             if (SupportObject::IsAlive(object) &&
                 SupportObject::Test(object, CharacterComponent0::GetLocomotionClip(c, c->requestedMode))) {
@@ -490,6 +498,11 @@ public:
         divergence = static_cast<int32_t>(c->requestCounter);
         CharacterComponent0::SelectModeAnimationSet(c, c->activeMode.mode);
         SyncRoutePath();
+        // The move link starts its travel from where the owner stands now.
+        if (auto* link = dynamic_cast<MoveLink*>(SupportObject::GetLink(object))) {
+            PoolHandle::FromObject(&routeTarget, &object->pooled);
+            link->storedPosition = c->OwnerPosition();
+        }
     }
 
     bool Tick() override {
@@ -640,7 +653,8 @@ public:
     PathObject routePath;
     int32_t divergence = 0;
     SupportObject* support = nullptr;
-    Vec4 routeTarget;
+    // The support object whose move link carries this move's travel; empty without a link.
+    PoolHandle routeTarget;
 };
 
 }  // namespace
@@ -722,6 +736,22 @@ void CharacterComponent0::EnterStart(CharacterComponent0* c, const void* motionR
     StateRunner::SwitchTo(&c->runner, &MovementStates::kStart, motionRecord, sizeof(MotionRecord));
 }
 
+namespace {
+
+// The owner learns which action it resumes in: the graph's first node, else its active one.
+void ReportResumedAction(const CharacterComponent0* c) {
+    const AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity));
+    ActionReport record;
+    if (const AnimState* first = AnimGraph::GetFirstNode(graph)) {
+        ActionReport::SetAction(&record, 0, first->nameHash);
+    } else {
+        ActionReport::SetFromGraphNode(&record, AnimGraph::GetActiveState(graph));
+    }
+    Entity::PostActionRecord(c->entity, record);
+}
+
+}  // namespace
+
 void CharacterComponent0::ResumeFromAnimation(CharacterComponent0* c, bool refreshEntries) {
     if (refreshEntries) RefreshSetEntries(c, Entity::GetLocomotionData(c->entity));
     MotionRecord record;
@@ -734,6 +764,7 @@ void CharacterComponent0::ResumeFromAnimation(CharacterComponent0* c, bool refre
         c->suppressModeEcho = 1;
         Entity::SetMotionMode(c->entity, chosen, -1.0f);
         c->suppressModeEcho = 0;
+        if (matches) ReportResumedAction(c);
     }
     c->motionMode = chosen;
     c->modeTimestamp = kNeverTime;

@@ -7,6 +7,7 @@
 #include "character/variants/carrier_seat_controller.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
+#include "components/character_reads.h"
 #include "engine/actors/ride_object.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
@@ -124,7 +125,7 @@ void CharacterComponent15::Mount(bool immediate, bool warped, RideSide side) {
         ApplyLayerBlend(entity, blend, 2);
     }
     PlaceCarrierRequest();
-    Character::RefreshRide(Owner());
+    RefreshRide(Owner());
     if (seat == 0) SetAlertVariant(false);
 }
 
@@ -207,7 +208,7 @@ bool CharacterComponent15::StartDismount() {
     ridden->riderEventTime = NowOf(entity) + kDismountEventDelay;
     LeaveCarrier(kDismountBlend, 3);
     PlaceCarrierRequest();
-    Character::RefreshRide(Owner());
+    RefreshRide(Owner());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/character_component15.h"
+#include "components/character_reads.h"
 #include "components/ride_pose_state.h"
 #include "engine/actors/ride_object.h"
 #include "engine/animation/animation.h"
@@ -335,7 +336,7 @@ void CharacterComponent15::Update() {
     if (!blocking) {
         if (IsMounting() || IsDismounting()) {
             ReleaseCarrierRequest();
-            Character::RefreshRide(Owner());
+            RefreshRide(Owner());
         }
         SetSeatParameter(ridden, ownerAnimation);
         flags |= kRidingLayersUp;

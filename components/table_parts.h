@@ -177,6 +177,8 @@ public:
     virtual bool MayTakeControl() const { return mayTakeControl != 0; }
     // The flag the movement reads of the object that acts for a target's item.
     virtual bool ReportsFlag() const { return actionFlag != 0; }
+    // Whether the component holds its character at the anchor the character has.
+    virtual bool IsAnchored() const { return anchored != 0; }
 
     uint32_t restarts = 0;
     uint8_t mayTakeControl = 1;
@@ -184,6 +186,7 @@ public:
     uint8_t actionReady = 0;
     uint8_t actionBusy = 0;
     uint8_t actionFlag = 0;
+    uint8_t anchored = 0;
     const void* item = nullptr;  // the held-item record it acts for, not owned
 };
 

@@ -13,6 +13,7 @@
 #include "engine/memory/memory_region.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/memory/zone_scope.h"
+#include "engine/platform/stats_service.h"
 #include "engine/world/named_entity_set.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
@@ -32,6 +33,7 @@ uint8_t EventInstanceUpdateHold = 0;
 namespace {
 
 constexpr int32_t kService11Id = 11;
+constexpr int32_t kStatisticsServiceId = 9;
 constexpr int32_t kBlockHeap = 5;
 constexpr HeapTag kMapHeapTag{EventService::kMapHeap, 0};
 constexpr uint64_t kLatchPriority = 100;
@@ -395,6 +397,8 @@ void EventService::ResetMode(EventService*, int32_t a, int32_t b) {
     ApplyModeByIndex(0);
     ResetTeamTable();
     ClearCharacterEventFlags();
+    if (auto* statistics = ServiceLocator::GetAs<StatsService>(kStatisticsServiceId))
+        StatsService::Refresh(statistics);
 }
 
 void EventService::ResetTeams(EventService*, int32_t, int32_t) {

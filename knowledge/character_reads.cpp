@@ -1,6 +1,7 @@
 #include "knowledge/character_reads.h"
 
 #include "character/class/character.h"
+#include "knowledge/entries/actor_knowledge.h"
 
 bool IsCharacterIdle(const Character* character) {
     return character->IsIdleState();
@@ -24,4 +25,27 @@ float NearRangeFor(const Character* /*character*/, uint8_t /*team*/) {
 
 float FarRangeFor(const Character* character, uint8_t team) {
     return character->GetRangeFor(team);
+}
+
+namespace {
+
+// The alerted level; searching and standing down lie above it.
+constexpr int32_t kAlertedLevel = 2;
+
+// An actor is alarmed while any entry of its own knowledge has reached the alerted level. Its
+// primary entry alone would not do: entries are first kinded before anyone has taken a primary.
+bool IsAlarmedActor(const Character* actor) {
+    const ActorKnowledge* knowledge = actor->knowledge;
+    if (knowledge == nullptr) return false;
+    for (KnowledgeEntryBase* entry = knowledge->Begin(); entry != knowledge->End(); entry = entry->Next)
+        if (entry->Level >= kAlertedLevel) return true;
+    return false;
+}
+
+}  // namespace
+
+int32_t DeriveKindFromHandle(const EntityHandle& handle) {
+    const Character* actor = Character::Cast(handle.Resolve());
+    if (actor == nullptr) return 1;
+    return IsAlarmedActor(actor) ? 12 : 2;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Character;
+struct EntityHandle;
 struct Transform;
 
 // Whether the character is in its idle state.
@@ -21,3 +22,7 @@ constexpr float kNearRangeDefault = 15.0f;
 // character (kNearRangeDefault), and the range its class is perceived at as the far one.
 float NearRangeFor(const Character* character, uint8_t team);
 float FarRangeFor(const Character* character, uint8_t team);
+// The knowledge kind of the handle's entity: 1 for an entity that is no character; for a
+// character 12 while it is itself alarmed (an entry of its own at the alerted level or above),
+// else 2.
+int32_t DeriveKindFromHandle(const EntityHandle& handle);

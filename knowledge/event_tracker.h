@@ -230,6 +230,11 @@ public:
         ++tracker->recordedEvents;
     }
     static void NoteDamage(EventTracker* tracker, int32_t dealt) { tracker->damageTaken += dealt; }
+    // The player brought the character down: the tracker counts it.
+    static void NoteHitByPlayer(EventTracker* tracker, const Character* character) {
+        (void)character;
+        ++tracker->playerHits;
+    }
     static void NoteAwareness(EventTracker* tracker, const Character* character, const WorldEntity* entity,
                               uint64_t key) {
         (void)character, (void)entity;
@@ -241,6 +246,7 @@ public:
     int64_t damageTaken = 0;
     uint64_t awarenessKey = 0;
     int32_t awarenessCount = 0;
+    int32_t playerHits = 0;
 
     EntityHandle tracked;  // the entity the tracker follows; may go stale
     EntityHandle contact;  // the entity last in contact with the character; may go stale

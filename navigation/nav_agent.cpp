@@ -1,6 +1,7 @@
 #include "navigation/nav_agent.h"
 
 #include "engine/navigation/nav_mesh.h"
+#include "options/frame_state.h"
 
 NavAgentRecord::NavAgentRecord(const NavAgentRecord& other) {
     *this = other;
@@ -71,6 +72,8 @@ bool QueryPoint(const NavAgentRecord* agent, const Vec4& point, int32_t* out) {
 void StepAgent(NavAgentRecord* agent, const Vec4& position, int64_t now) {
     agent->position = position;
     agent->referenceTime = now;
+    const FrameState* frame = GetFrameState();
+    agent->updateFrame = frame != nullptr ? static_cast<int64_t>(frame->frameCounter) : 0;
     ++agent->steps;
     agent->stepRequested = 0;
 }

@@ -47,6 +47,11 @@ struct NavAgentRecord {
     // The agent's size along its three axes, and the filter word its path queries pass.
     float extents[3] = {};
     int32_t filterWord = 0;
+    // The filter queries take while the agent was not updated this frame, unless its no-filter
+    // flag is set; and the frame of its last update (the clock service's frame counter).
+    int32_t fallbackFilterWord = 0;
+    uint8_t noFilter = 0;
+    int64_t updateFrame = -1;
     // The path the owner follows while one is planned (not owned); null without one.
     const NavPath* path = nullptr;
     // Bit 3: the owner's position comes from an action node, so the agent does not steer it.

@@ -20,7 +20,7 @@
 #include "engine/platform/play_state.h"
 #include "engine/platform/session.h"
 #include "engine/render/view_state.h"
-#include "engine/world/flow_system.h"
+#include "engine/script/flow_system.h"
 #include "engine/world/messages.h"
 #include "engine/world/slot_registry.h"
 #include "engine/world/template_service.h"

@@ -9,7 +9,7 @@
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
 #include "engine/render/debug_draw.h"
-#include "engine/world/flow_system.h"
+#include "engine/script/flow_system.h"
 #include "engine/world/world.h"
 #include "options/parameter_table.h"
 

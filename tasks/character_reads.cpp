@@ -1,6 +1,7 @@
 #include "tasks/character_reads.h"
 
 #include "character/class/character.h"
+#include "navigation/inventory.h"
 
 HandleRecord* GetHandleRecord(const Character* character) {
     return character->handleRecord;
@@ -28,4 +29,10 @@ const BehaviourStateRecord* BehaviourStateOf(const Character* character) {
 
 int32_t OptionStatusOf(const Character* character) {
     return character->optionStatus;
+}
+
+InventoryItem* ReadyItemOf(const Character* character) {
+    constexpr int32_t kReadyItemState = 8;
+    if (character->inventory == nullptr) return nullptr;
+    return Inventory::FindItemInState(character->inventory, kReadyItemState);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Character;
+class InventoryItem;
 struct BehaviourStateRecord;
 struct HandleRecord;
 struct SituationRecord;
@@ -24,3 +25,5 @@ void* WeaponItemOf(const Character* character);
 const BehaviourStateRecord* BehaviourStateOf(const Character* character);
 // The character's option status (an index of the statuses the situation counts).
 int32_t OptionStatusOf(const Character* character);
+// The inventory's item that is ready for use (item state 8), or null.
+InventoryItem* ReadyItemOf(const Character* character);

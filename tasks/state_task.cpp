@@ -64,6 +64,7 @@ void StateTask::Update() {
 }
 
 void StateTask::StopRunner() {
+    OnRunnerEnd();
     if (runner.GetCurrent() != nullptr) StateRunner::Stop(&runner);
     runner.ClearPendingSwitch();
 }

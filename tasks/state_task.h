@@ -43,8 +43,10 @@ public:
     // The largest state object of the type.
     virtual size_t GetStateBlockSize() const { return 32; }
     virtual void EnterInitialState() {}
-    // Leaves the current state and drops a pending switch.
+    // Runs the node's end hook, then leaves the current state and drops a pending switch.
     void StopRunner();
+    // The node's end hook: what it does as its runner stops, while the state is still current.
+    virtual void OnRunnerEnd() {}
     // The attached handler's answer; 0 without a handler.
     int64_t ForwardToDelegate(int64_t a, int64_t b, int64_t c);
 

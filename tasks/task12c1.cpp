@@ -27,6 +27,7 @@
 #include "knowledge/event_tracker.h"
 #include "options/frame_state.h"
 #include "options/tier_record1.h"
+#include "tasks/character_reads.h"
 #include "tasks/controller_slots.h"
 #include "tasks/link_tasks.h"
 #include "world/world_entity_manager.h"
@@ -444,7 +445,7 @@ bool Task12C1::CanEngage() const {
     const KnowledgeEntryBase* r = Character::GetPrimaryKnowledgeRecord(c);
     if (r == nullptr) return false;
     if (FlagA(r) && FlagC(r)) return true;
-    const bool itemReady = Character::GetReadyItem(c) != nullptr;
+    const bool itemReady = ReadyItemOf(c) != nullptr;
     const bool timerDue = c->itemTimer != nullptr && c->itemTimer->due != 0;
     const bool ready = (itemReady || (!Character::IsItemActionActive(c) && !timerDue)) && !ForbidUse(c);
     if (!ready) return false;
@@ -753,8 +754,7 @@ bool UseState::Tick() {
         }
         task->heldItem = 0;
     }
-    if (Character::GetReadyItem(c) != nullptr && Character::GetItemActionObject(c) == nullptr)
-        task->RunItemTimer(this);
+    if (ReadyItemOf(c) != nullptr && Character::GetItemActionObject(c) == nullptr) task->RunItemTimer(this);
     CharacterComponent2* component = task->LinkComponent();
     if (component == nullptr || Entity::QueryStateFlagE(c) || PlacedTarget(c) == nullptr) return true;
     const int32_t category = component->ClassifyOwnerState();

@@ -269,7 +269,7 @@ bool Task8888::IsActionAllowed(Character* character) const {
     const bool mode = ModeFlag(character);
     if (!mode && InReadyState(character)) return true;
     if ((params.flags & Task8888Params::kEnabled) == 0) return false;
-    const bool readyItem = Character::GetReadyItem(character) != nullptr;
+    const bool readyItem = ReadyItemOf(character) != nullptr;
     if (!mode && readyItem) return true;
     const Vec4 facing = mode ? TowardAimHelper(character, Forward(character)) : Forward(character);
     const float cosLimit = mode && !readyItem ? kModeCosLimit : 0.0f;

@@ -1,6 +1,10 @@
 #include "world/character_reads.h"
 
 #include "character/class/character.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+#include "navigation/tuning_record.h"
 
 bool IsActiveThisFrame(const Character* character) {
     return (character->flags & Character::kFrameActiveFlag) != 0 && character->IsActive();
@@ -20,4 +24,24 @@ const PointSequence* MovementPathOf(const Character* character) {
 
 bool IsTraceFlagged(const Character* character) {
     return character->traceFlag != 0;
+}
+
+void DescribeRespawn(const Character* character, SpawnParameterSet* out) {
+    const TuningRecord* tuning = character->tuningRecord;
+    if (tuning != nullptr) {
+        SpawnParameterSet::Set(out, TuningKeys::kTypeDefinition,
+                               TypedValue::MakeKey(tuning->typeDefinitionKey));
+        SpawnParameterSet::Set(out, TuningKeys::kTickProfile, TypedValue::MakeKey(tuning->tickProfileKey));
+        SpawnParameterSet::Set(out, TuningKeys::kMovementModeName,
+                               TypedValue::MakeKey(tuning->movementModeName));
+        SpawnParameterSet::Set(out, TuningKeys::kReducedMode,
+                               TypedValue::MakeBool(tuning->reducedModeRequested != 0));
+    }
+    out->behaviourRoot = character->behaviourRoot;
+    out->animationComponent = Entity::GetAnimationComponent(character) != nullptr ? 1 : 0;
+}
+
+bool PassesEngagementTest(const Character* character) {
+    return (character->engagementFlags & Character::kEngagementBlocked) == 0 &&
+           NowOf(character) >= character->engagementHoldOff;
 }

@@ -4,6 +4,7 @@
 
 class Character;
 class PointSequence;
+struct SpawnParameterSet;
 
 // The character takes part in this frame's world steps: bit 5 of its first flag byte, while
 // it is active.
@@ -16,3 +17,8 @@ bool IsCharacterActionBlocked(const Character* character);
 const PointSequence* MovementPathOf(const Character* character);
 // Whether the world draws the character's trace (its trace flag; the developer switch aside).
 bool IsTraceFlagged(const Character* character);
+// The description a successor of the character is spawned from: its type definition, tick
+// profile, movement-mode name, reduced mode, behaviour root and animation component.
+void DescribeRespawn(const Character* character, SpawnParameterSet* out);
+// The character may be engaged now: its engagement is not blocked and its hold-off has passed.
+bool PassesEngagementTest(const Character* character);

@@ -16,6 +16,7 @@
 #include "engine/world/world_queries.h"
 #include "options/spawn_and_track.h"
 #include "options/target_eval_record.h"
+#include "world/character_reads.h"
 #include "world/team_entity_sets.h"
 
 namespace {
@@ -240,7 +241,7 @@ WorldEntity* WorldEntityManager::ReplaceEntity(WorldEntityManager* m, WorldEntit
 
     // The successor is spawned from what its predecessor was spawned from.
     SpawnParameterSet parameters;
-    Character::DescribeRespawn(character, &parameters);
+    DescribeRespawn(character, &parameters);
     WorldEntity* made = SpawnAndTrack(&description, character->nameHash, character->typeKey,
                                       character->scriptId, &parameters);
     if (made == nullptr) {

@@ -23,6 +23,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/events/event_post.h"
 #include "options/frame_state.h"
+#include "world/character_reads.h"
 #include "world/entity_pool.h"
 #include "world/threat_controller.h"
 #include "world/world_entity_manager.h"
@@ -89,7 +90,7 @@ struct Awareness {
 // Whether the character, hostile to the player and able to engage, counts in the walk.
 bool CountsTowardThreat(const Character* character, uint8_t playerTeam) {
     return TeamRelations::Test(character->team, playerTeam) && !character->IsOutOfAction() &&
-           !Character::IsOwnedHeldItemEngaged(character) && Character::PassesEngagementTest(character);
+           !Character::IsOwnedHeldItemEngaged(character) && PassesEngagementTest(character);
 }
 
 void NoteAwareness(const Character* character, const EntityHandle& player, Awareness* out) {

@@ -50,4 +50,24 @@ TEST_F(CharacterUpdateRunTest, EveryAnimatedCharacterNamesItsParameterAndEventMe
     ReleaseWorldFromStartupData();
 }
 
+// Each character's world step in the run falls in a frame of its own, so every world step takes
+// a fresh world-step record.
+TEST_F(CharacterUpdateRunTest, EveryWorldStepOfTheRunTakesAFreshWorldStepRecord) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    const std::vector<LogLine> lines = capture.Lines();
+    long long steps = -1;
+    long long records = -1;
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const LogLine& l) {
+        const size_t at = l.text.find("world steps: ");
+        return at != std::string::npos &&
+               std::sscanf(l.text.c_str() + at, "world steps: %lld world steps took %lld world-step records",
+                           &steps, &records) == 2;
+    });
+    ASSERT_NE(line, lines.end()) << "no world steps line";
+    EXPECT_GE(steps, kFrames) << "a character steps every frame";
+    EXPECT_EQ(records, steps);
+    ReleaseWorldFromStartupData();
+}
+
 }  // namespace

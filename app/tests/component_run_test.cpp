@@ -107,8 +107,10 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
                             " updates: " + each + " in state 0, 0 engaged; 0 uses begun, 0 ended";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == use; }))
         << use;
-    // Every character's movement updates its motion mode each frame; nothing calls for another.
-    const std::string modes = "movement: " + each + " mode updates, 0 mode changes";
+    // Every character's movement updates its motion mode each frame; nothing calls for another
+    // motion or action mode.
+    const std::string modes =
+        "movement: " + each + " mode updates, 0 mode changes, 0 action-mode changes (0 taken on the move)";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == modes; }))
         << modes;
     // Every character's kind-11 use component waits in its idle state; no use starts.

@@ -1,6 +1,7 @@
 #include "behaviour/modules/behaviour_module18.h"
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/knowledge_reads.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/class/behaviour_settings.h"
@@ -77,7 +78,7 @@ const char* BehaviourModule18::GetStateName() const {
 }
 
 GameTime BehaviourModule18::GetCooldown(const Character* character) {
-    const BehaviourSettingsRecord* settings = Character::GetBehaviourSettings(character);
+    const BehaviourSettingsRecord* settings = BehaviourSettingsOf(character);
     return SecondsToTime(settings != nullptr ? settings->secondaryTaskCooldownSeconds
                                              : kDefaultCooldownSeconds);
 }

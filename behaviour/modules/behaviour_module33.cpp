@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -744,7 +745,7 @@ bool BehaviourModule33::ShouldStartTargetTask() const {
     const WorldEntityManager* manager = GetWorldEntityManager();
     PairTimeTable* pairs = manager != nullptr ? manager->pairTimeTable : nullptr;
     if (PairTimeTable::TimeSince(pairs, player->GetHandle(), g->GetHandle(), now) > kKnownFor) return false;
-    if (Character::IsMemberObjectActive(player)) return false;
+    if (IsMemberObjectActive(player)) return false;
     // The distinguished character's engine event is recent: only a link to a character whose
     // held item has a property-30 record lets the task start.
     if (now - player->engagement.eventStamp < kRecentEngineEvent) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/keyed_request_holder.h"
@@ -86,7 +87,7 @@ bool BehaviourModule48::IsNearVolume(const BehaviourModule48* module, Character*
 }
 
 void BehaviourModule48::SetKeyedRequest(Character* character) {
-    KeyedRequestHolder* holder = Character::GetKeyedRequestHolder(character);
+    KeyedRequestHolder* holder = KeyedRequestHolderOf(character);
     if (holder == nullptr) return;
     KeyedRequestHolder::Set(holder, KeyedRequest{kRequestKey, kRequestValue, 0, 1});
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -469,8 +470,7 @@ bool UseObjectState::Tick() {
         return true;
     }
     // A link id the escort was told of holds it while the character still keeps that id.
-    if (module->linkIdArgument != 0 && Character::FindRegisteredId(character, module->linkIdArgument) != -1)
-        return true;
+    if (module->linkIdArgument != 0 && FindRegisteredId(character, module->linkIdArgument) != -1) return true;
     Module::SwitchToState(module, Module::kApproachState);
     return true;
 }

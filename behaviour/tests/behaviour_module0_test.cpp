@@ -14,6 +14,7 @@
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
 #include "components/slot_components.h"
@@ -31,6 +32,7 @@
 #include "engine/data/value_channel.h"
 #include "engine/interaction/use_data.h"
 #include "engine/interaction/use_point_claim.h"
+#include "engine/motion/entity_placement.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/points/point_object.h"
 #include "engine/points/point_table.h"
@@ -1274,6 +1276,24 @@ TEST_F(DefaultModuleTest, TheGroupStatesAreNineSeventeenAndTwenty) {
     BehaviourModule::StopRunner(module_);
 }
 
+// State 20 stays while its task runs; once it is gone the character stops and the request ends.
+TEST_F(DefaultModuleTest, TheScriptedTaskStateStopsTheCharacterOnceItsTaskIsGone) {
+    c_.controlFlags |= Module::kRequestInProgress;
+    Module::SwitchToState(module_, 20);
+    ASSERT_EQ(State(), 20);
+    const uint32_t stops = Entity::GetStopCount(&c_);
+    if (Task() != nullptr) {
+        Tick();
+        EXPECT_EQ(State(), 20) << "its task runs";
+        EXPECT_EQ(Entity::GetStopCount(&c_), stops);
+    }
+    TaskControllerBase::Clear(c_.taskController);
+    Tick();
+    EXPECT_EQ(Entity::GetStopCount(&c_), stops + 1);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+    EXPECT_NE(State(), 20);
+}
+
 // With a switch requested, the module ends only where the character may idle: not blocked, or
 // blocked in state 0, and no override mode; otherwise it goes on through the switch.
 TEST_F(DefaultModuleTest, ASwitchEndsTheModuleOnlyWhereTheCharacterMayIdle) {
@@ -1554,6 +1574,33 @@ TEST(FollowRecordTest, TheCurveScalesThePoseBetweenTheStandAndRunDistances) {
 
 // Without a point of its own the take-point request goes to the point object the engine
 // finds near its position, of kind 8 under the filter option; none found ends it.
+// A use request makes the object of the point-table entry it names the character's used
+// object, and ends; naming no entry, or one the table lacks, it only ends.
+TEST_F(DefaultModuleTest, AUseRequestUsesTheObjectOfThePointItNames) {
+    InteractiveEntity object;
+    object.acceptsUsers = 1;
+    InteractiveEntity::Register(&object);
+    PointEntry point{};
+    point.live = 1;
+    point.objectId = object.id;
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 14, point));
+    const struct {
+        uint16_t pointId;
+        int32_t uses;
+    } cases[] = {{14, 1}, {kNoPoint, 0}, {15, 0}};
+    for (const auto& k : cases) {
+        object.use.usesBegun = 0;
+        c_.control = CharacterControlRecord{};
+        c_.control.pointId = k.pointId;
+        Serve(13);
+        State();  // entered: the use is asked for and the request ends at once
+        EXPECT_EQ(object.use.usesBegun, k.uses) << k.pointId;
+        EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0) << k.pointId;
+    }
+    PointTable::Reset(GetPointTable());
+    InteractiveEntity::Forget(&object);
+}
+
 TEST_F(DefaultModuleTest, TakingAPointSearchesNearTheRequestWithoutATableEntry) {
     PointEntry point{};
     point.live = 1;

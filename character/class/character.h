@@ -58,6 +58,7 @@
 #include "engine/world/entity_class_names.h"
 #include "engine/world/linked_record.h"
 #include "engine/world/location_ref.h"
+#include "engine/world/world_step_record.h"
 #include "events/sorted_key_vector.h"
 #include "navigation/nav_agent.h"
 #include "navigation/perception/perception_state.h"
@@ -84,6 +85,9 @@ class PointProvider;
 struct FacingObject;
 struct LimbControllerSet;
 struct EventRelay;
+struct RequestQueue;
+struct CoverRecord;
+struct RelayRecord;
 class EquipmentComponent;
 struct ObjectRequest;
 struct AnimationRequest;
@@ -133,6 +137,8 @@ class ControllerSlots;
 struct CharacterDefinition;
 class BehaviourModuleTable;
 class BehaviourModule;
+struct MotionController;
+struct TravelContext;
 struct EventPost;
 struct ShotRecord;
 struct HandleRecord;
@@ -513,9 +519,6 @@ public:
     // key 0 gives 0; a key the tier-override table lists with an entry for the current tier
     // gives that entry's value; any other key gives itself. Returns out.
     static uint64_t* LookupTierOverride(const Character* character, uint64_t* out, uint64_t key);
-    // The description a successor of the character is spawned from: its type definition, tick
-    // profile, movement-mode name, reduced mode, behaviour root and animation component.
-    static void DescribeRespawn(const Character* character, SpawnParameterSet* out);
     // The definition reference from the tuning key, else the type's, else the fixed default id.
     virtual void ResolveDefinitionRef(SpawnResult* out);
 
@@ -979,6 +982,15 @@ public:
     // none), and the blends and mode a transition of the owner hands on (null for none).
     virtual bool GetFacingOverride(Vec4* /*out*/) const { return false; }
     virtual const TransitionSettings* GetTransitionSettings() const { return nullptr; }
+    // ---- what the movement component asks of its owner (character_movement_owner.cpp) ----
+    // Whether the character can head along `heading` (the records' angle unit): a plain
+    // character can while its locomotion is not blocked, whatever the heading.
+    virtual bool CanHeadTo(float heading) const;
+    // The controller that carries the character's motion, by id (the engine's empty id: the
+    // one carrying it now); a plain character's is the engine's, null for another id.
+    virtual MotionController* GetMotionController(uint64_t id) const;
+    // The nodes that follow the character's motion (the engine's travel context), or null.
+    virtual TravelContext* GetTravelContext() const;
     // Where the character looks from, relative to its position in its own frame (none here).
     virtual Vec4* GetViewOffset(Vec4* out) const {
         *out = Vec4{};
@@ -1062,6 +1074,11 @@ public:
     // The phase-2 step: marks the frame and counts HoldOffFrames down (not below 0); then, for
     // a character in this frame's world steps, the blocked steps or else the movement step.
     static void FrameStep(Character* character);
+    // What the engine kept of the character at its last world step; refreshed once a frame.
+    WorldStepRecord worldStepRecord;
+    // The engine hands the character's control object the pair a networked follow message
+    // settled on; nothing without a control object.
+    static void ApplyControlValues(Character* character, int32_t x, int32_t y);
 
     // ---- the world's entering, removal and detail tiers ----
     static constexpr int32_t kNoFixedTier = 4;
@@ -1260,7 +1277,6 @@ public:
     static constexpr uint8_t kEngagementBlocked = 0x04;
     uint8_t engagementFlags = 0;
     GameTime engagementHoldOff = 0;
-    static bool PassesEngagementTest(const Character* character);
     // The hit a bulk action of the world deals: taken without its reaction.
     virtual void TakeBulkHit(float amount, int32_t mode, int32_t notify) {
         OnHitFallback(amount, mode, false, notify != 0);
@@ -1317,8 +1333,6 @@ public:
     static constexpr int32_t kDefaultNavAgentMode = 13;
     // The default module's stamp of the character's last request: now.
     static void StampDefaultModuleTime(Character* character);
-    // The request's target link (controlHandle): dropped.
-    static void ReleaseRequestTarget(Character* character) { character->controlHandle = EntityHandle{}; }
     // A control request of `kind` (1 to 31) for the default module, linked, when asked, to
     // the target rather than to a script.
     static void PostActionRequest(Character* character, int32_t kind, const WorldEntity* target,
@@ -1447,9 +1461,6 @@ public:
     static float GetRadius(const Character* character) { return character->bodyRadius; }
     // The held item exists and carries a property record 30.
     static bool HeldItemHasProperty30(const Character* character);
-    static bool IsMemberObjectActive(const Character* character) {
-        return character->memberObject != nullptr && character->memberObject->IsActive();
-    }
     static void RememberPosition(Character* character, const Vec4& point, float radius, GameTime duration);
     // The current top-level task when it is of the class (or derives from it), else null.
     static TaskNode* GetCurrentTaskOfTypeD(const Character* character);  // Task12C1
@@ -2013,10 +2024,6 @@ public:
     // Hands a replaced knowledge index key to the character's knowledge.
     static void NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey,
                                        const IndexedHandle& newKey);
-    // The knowledge kind of the handle's entity: 1 for an entity that is no character; for a
-    // character 12 while it is itself alarmed (an entry of its own at the alerted level or
-    // above), else 2.
-    static int32_t DeriveKindFromHandle(const EntityHandle& handle);
     // True when the character's own held item, or the distinguished character's, is held by
     // this character, has a definition and is engaged (shared, used past its threshold, of the
     // always-engaged category or marked always engaged).
@@ -2106,6 +2113,23 @@ public:
     }
     // The record of what the character aims at now; a plain character aims at nothing.
     virtual const CurrentTargetRecord* GetCurrentTargetRecord() const { return nullptr; }
+    // ---- what knowledge's probes and relays ask of a character (character_aim_starts.cpp) ----
+    // The queue the character takes relayed requests from; a plain character keeps none.
+    virtual RequestQueue* GetRequestQueue() { return nullptr; }
+    // The muzzle of the item the character acts with, in the world, when it aims along the
+    // record; false when that item's data places none.
+    virtual bool GetMuzzlePoint(const CurrentTargetRecord& record, Vec4* out) const;
+    // Where the character's weapon aims from along the record: its muzzle, else its eyes.
+    virtual Vec4* GetAimPointForRecord(const CurrentTargetRecord& record, Vec4* out) const;
+    // Whether the weapon wants the probes of a kind-4 record started ahead along it.
+    virtual bool WantsProbesAheadOfRecord() const { return false; }
+    // What those who probe this character as their subject's pair read; a plain character
+    // keeps neither.
+    virtual const CoverRecord* GetCoverRecord() const { return nullptr; }
+    virtual const RelayRecord* GetRelayRecord() const { return nullptr; }
+    // Set by the knowledge probes: bit 0 the target-record aim start saw the subject, bit 1 the
+    // weapon's aim start did.
+    uint8_t aimFlags = 0;
     virtual uint64_t* GetSightKey(uint64_t* out) const {
         *out = sightKey;
         return out;
@@ -2223,7 +2247,7 @@ public:
     virtual uint64_t GetAnimationStateName() const { return 0; }
     virtual bool GetAnimationSupportTransform(Transform* /*out*/) const { return false; }
     // The camera profile the active behaviour module asks for; 0 for none.
-    virtual uint64_t GetModuleCameraProfile() const { return 0; }
+    virtual uint64_t GetModuleCameraProfile() const;
     virtual bool IsMounted() const { return false; }
     virtual bool CameraEngineTest() const { return false; }
     // The active tests of the first (0) and second (1) locomotion components.
@@ -2684,9 +2708,6 @@ public:
     static CharacterComponent16* GetComponent16(const Character* character);
     // The keyed request the character's type supplies a holder for; null when it supplies none.
     KeyedRequestHolder* keyedRequests = nullptr;  // not owned
-    static KeyedRequestHolder* GetKeyedRequestHolder(const Character* character) {
-        return character->keyedRequests;
-    }
     // True while the character's own decision logic runs; a character driven from outside
     // answers false.
     virtual bool RunsOwnLogic() const { return true; }
@@ -2798,7 +2819,6 @@ public:
                                                    0x846fa483fc56e7c6, 0xeaa154278538d4d0,
                                                    0x1dc01f902e3272de, 0xd93d1db2df2b6740};
     static uint64_t GetInterfaceKey(int32_t index) { return kInterfaceKeys[index]; }
-    static uint64_t GetDefaultVariantKey() { return CharacterTypeRef::kDefaultKey; }
     bool CanStartAction() const override;
     bool CanAcceptRequest(const WorldEntity* requester) const override;
     // Small records the interface hands back: the live entity of the handle one starts with
@@ -3218,8 +3238,9 @@ public:
     // The core's stamp flags B and C, brought up to date from their stamps.
     static void RefreshStampFlagB(Character* character);
     static void RefreshStampFlagC(Character* character);
-    // Ends the reaction under way after the count the scalar source reports.
-    static void EndReaction(Character* character, float count);
+    // Ends the reaction under way after `count` completions; a class with no reaction of its
+    // own has none to end.
+    virtual void EndReaction(float /*count*/) {}
     // Set by a module's keep-running test each frame it runs; cleared before each selection.
     static constexpr uint8_t kModuleFrameMark = 0x10;
     // Bit 7: a follow-up of the secondary record is under way (a module sets and clears it);
@@ -3707,7 +3728,6 @@ public:
     static bool ValidateLookAheadPoint(const Character* character, const ProbePoint* point);
     // Another character's snapshot stands on the look-ahead segment, before its end.
     static bool IsLookAheadBlocked(const Character* character);
-    static bool IsAimPointReady(const Character* character);
     // The target points within maxDegrees of the direction, nearest angle first; the count
     // written (at most capacity).
     static int32_t CollectTargetPointsInCone(const Character* character, const Vec4& origin,
@@ -3789,8 +3809,6 @@ public:
     // the record's flag byte and tells the character (message 0x26529d7496dedb8e).
     static void SetBehaviourReference(Character* character, EngineObject* object, uint64_t key,
                                       int32_t index);
-    // The behaviour settings record the character's behaviourSettings names, or null.
-    static const struct BehaviourSettingsRecord* GetBehaviourSettings(const Character* character);
     static bool GetIndexedMarkRecordForSubject(const Character* character, const KnowledgeEntryBase* record,
                                                AttentionRecord* out);
     static bool GetIndexedMarkRecordForPoint(const Character* character, const Vec4& point,
@@ -3846,8 +3864,6 @@ public:
     static void EquipSuitableItem(Character* character, int32_t flag);
     // The id of the current item; 0 without one.
     static uint64_t* GetCurrentItemId(const Character* character, uint64_t* out);
-    // The inventory's item that is ready for use (item state 8), or null.
-    static InventoryItem* GetReadyItem(const Character* character);
     // The action object the item-action component reports now, or null.
     static void* GetItemActionObject(const Character* character);
     // The entity the character is attached to as an occupant while its handle still names it;
@@ -3902,15 +3918,11 @@ public:
     uint64_t currentItemId = 0;
     GameTime itemStamp = NeverStamp;      // when the current item last changed
     GameTime pointUseStamp = NeverStamp;  // when the character last worked at an interaction point
-    // The ids the character keeps registered (a link it waits on among them): FindRegisteredId
-    // answers an id's index, -1 for one it does not keep.
+    // The ids the character keeps registered (a link it waits on among them), which the
+    // behaviour modules file and look up (behaviour/character_control.h).
     static constexpr int32_t kRegisteredIdCapacity = 8;
     uint64_t registeredIds[kRegisteredIdCapacity] = {};
     int32_t registeredIdCount = 0;
-    // False when the list is full; an id kept already is not kept twice.
-    static bool RegisterId(Character* character, uint64_t id);
-    static void UnregisterId(Character* character, uint64_t id);
-    static int32_t FindRegisteredId(const Character* character, uint64_t id);
     int32_t actionRequest = 0;
     GameTime lastActionStamp = NeverStamp;
     EventPost* registryEntry = nullptr;  // the joined coordinator's event post
@@ -3940,9 +3952,6 @@ public:
     // to be bumped into a paired reaction.
     Vec4 pushVector{};
     uint8_t refusesBumps = 0;
-    static bool RefusesBump(const Character* character, float /*radius*/) {
-        return character->refusesBumps != 0;
-    }
     uint32_t flaggedReactions = 0;
     uint32_t heldReleaseRequests = 0;
     // The effect component lives on the world entity, where the bone effects read it too.
@@ -4083,7 +4092,6 @@ public:
     // the byte that asks for its attachment to be refreshed from it.
     uint64_t rideAttachmentValue = 0;
     uint8_t rideRefresh = 0;
-    static void RefreshRide(Character* character);
     // The blend and layer a rider asks for when its carrier's state is a special one; null
     // while it offers none.
     struct SpecialRideBlend {
@@ -4184,9 +4192,6 @@ public:
     BodyRecord ownBodyRecord;
     // Riding: the two ride tuning names (main, alternative; 0 takes the ride's default), the
     // pose-reaction test of the ride pose, and the voice value variant names are built from.
-    static uint64_t GetRideTuningName(const Character* character, int32_t index) {
-        return index == 0 || index == 1 ? character->rideTuningNames[index] : 0;
-    }
     uint64_t rideTuningNames[2] = {};
     uint8_t poseReactions = 0;
     uint64_t voiceValue = 0;

@@ -1,7 +1,9 @@
 // The character's steps in the world update and the frame phases, and the engine's entity
 // tick that runs the update and the six frame steps.
 
+#include <atomic>
 #include <cmath>
+#include <string>
 
 #include "character/class/character.h"
 #include "character/core/movement_corrections.h"
@@ -10,6 +12,7 @@
 #include "engine/actors/component_table.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/character_pose.h"
+#include "engine/core/run_summary.h"
 #include "engine/data/keyed_vector.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_now.h"
@@ -132,6 +135,17 @@ void StepMovementAndAgent(Character* character) {
         NavigationService::StepAgent(agent, character->transform.position, GetFrameTime());
 }
 
+std::atomic<uint64_t> g_worldSteps{0};
+std::atomic<uint64_t> g_worldStepRecords{0};
+
+// "N world steps took M world-step records"
+std::string DescribeWorldSteps() {
+    return std::to_string(g_worldSteps.load()) + " world steps took " +
+           std::to_string(g_worldStepRecords.load()) + " world-step records";
+}
+
+const RunSummary::Registration kWorldStepsSummary{"world steps", &DescribeWorldSteps};
+
 }  // namespace
 
 void Character::FrameUpdate() {
@@ -177,9 +191,15 @@ void Character::WorldStep(Character* character) {
     StepMovementAndAgent(character);
     UpdateNavAgent(character);
     RefreshBlockedFlag(character);
-    // The stand-in engine keeps no world-step record between frames, so every world step
-    // asks for a fresh one; an unselected character's fresh record restarts its stamp.
-    if (character->GetSelectedRecord() == nullptr) character->unselectedStamp = NowOf(character);
+    g_worldSteps.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t frame = ClockOf(character)->frame;
+    if (!WorldStepRecord::NeedsRefresh(&character->worldStepRecord, frame, 0)) return;
+    g_worldStepRecords.fetch_add(1, std::memory_order_relaxed);
+    if (character->GetSelectedRecord() == nullptr) {
+        character->unselectedStamp = NowOf(character);
+        WorldStepRecord::Reset(&character->worldStepRecord);
+    }
+    WorldStepRecord::Copy(&character->worldStepRecord, WorldStepRecord::MakeDefault(frame));
 }
 
 void Character::FrameStep(Character* character) {

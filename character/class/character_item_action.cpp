@@ -39,11 +39,6 @@ uint64_t* Character::GetCurrentItemId(const Character* character, uint64_t* out)
     return out;
 }
 
-InventoryItem* Character::GetReadyItem(const Character* character) {
-    if (character->inventory == nullptr) return nullptr;
-    return Inventory::FindItemInState(character->inventory, kReadyItemState);
-}
-
 void* Character::GetItemActionObject(const Character* character) {
     const CharacterComponentTable* table = character->GetComponentTable();
     const ItemActionComponent* action = table != nullptr ? table->GetItemActionComponent() : nullptr;

@@ -7,18 +7,6 @@ namespace {
 
 // Scales the summed knowledge values into the score the rankings compare.
 constexpr float kKnowledgeScoreFactor = 1.0f;
-// The alerted level; searching and standing down lie above it.
-constexpr int32_t kAlertedLevel = 2;
-
-// An actor is alarmed while any entry of its own knowledge has reached the alerted level. Its
-// primary entry alone would not do: entries are first kinded before anyone has taken a primary.
-bool IsAlarmedActor(const Character* actor) {
-    const ActorKnowledge* knowledge = actor->knowledge;
-    if (knowledge == nullptr) return false;
-    for (KnowledgeEntryBase* entry = knowledge->Begin(); entry != knowledge->End(); entry = entry->Next)
-        if (entry->Level >= kAlertedLevel) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -34,12 +22,6 @@ float Character::GetKnowledgeScore(const Character* character, const EntityHandl
     if (character->IsIncapacitated() || character->IsBusy() || knowledge == nullptr) return 0.0f;
     const float value = GetKnowledgeValueExcept(character, handle, except);
     return (value + knowledge->GetValue2OrDefault(*handle)) * kKnowledgeScoreFactor;
-}
-
-int32_t Character::DeriveKindFromHandle(const EntityHandle& handle) {
-    const Character* actor = Cast(handle.Resolve());
-    if (actor == nullptr) return 1;
-    return IsAlarmedActor(actor) ? 12 : 2;
 }
 
 void Character::NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey,

@@ -157,24 +157,3 @@ ActorCoordinator* Character::GetCoordinator(const Character* character) {
     if ((registry->occupancy & (uint64_t{1} << index)) == 0) return nullptr;
     return registry->slots[index];
 }
-
-bool Character::RegisterId(Character* character, uint64_t id) {
-    if (FindRegisteredId(character, id) >= 0) return true;
-    if (character->registeredIdCount >= kRegisteredIdCapacity) return false;
-    character->registeredIds[character->registeredIdCount++] = id;
-    return true;
-}
-
-void Character::UnregisterId(Character* character, uint64_t id) {
-    const int32_t at = FindRegisteredId(character, id);
-    if (at < 0) return;
-    for (int32_t i = at + 1; i < character->registeredIdCount; ++i)
-        character->registeredIds[i - 1] = character->registeredIds[i];
-    --character->registeredIdCount;
-}
-
-int32_t Character::FindRegisteredId(const Character* character, uint64_t id) {
-    for (int32_t i = 0; i < character->registeredIdCount; ++i)
-        if (character->registeredIds[i] == id) return i;
-    return -1;
-}

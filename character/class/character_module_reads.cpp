@@ -62,7 +62,3 @@ void Character::SetBehaviourReference(Character* character, EngineObject* object
                      TypedValue::MakeKey(reinterpret_cast<uintptr_t>(object), 2), TypedValue::MakeKey(key, 7),
                      TypedValue::MakeKey(static_cast<uint64_t>(static_cast<int64_t>(index)), 2));
 }
-
-const BehaviourSettingsRecord* Character::GetBehaviourSettings(const Character* character) {
-    return static_cast<const BehaviourSettingsRecord*>(NamedRef::Get(&character->behaviourSettings));
-}

@@ -1,6 +1,7 @@
 // The owned objects' frame work and the small engine questions a character answers beside its
 // update.
 
+#include "behaviour/module37.h"
 #include "behaviour/modules/behaviour_module42.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
@@ -22,6 +23,7 @@ void UpdateRouteReference(Character* c) {
 }  // namespace
 
 void Character::UpdateOwnedObjects(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
+    if (typeRef.drivenModule != nullptr) Module37::Step(typeRef.drivenModule);
     VariantSelector::Reload(&variantSelector);
     if (timedStatus != nullptr) TimedStatus::Step(timedStatus);
     if (taskController != nullptr) StepTaskController(taskController);

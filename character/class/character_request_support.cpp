@@ -9,7 +9,9 @@
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/attach_record.h"
+#include "engine/world/entity_item_data.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/target_slots.h"
@@ -31,6 +33,8 @@ constexpr int32_t kSmallGroup = 2;
 constexpr int32_t kGroupAfterSubject = 2;
 constexpr float kFeatureNearFactor = 1.0f;
 constexpr uint8_t kWatchTeam = 6;
+// The name-registry group of the definitions item tasks are made from.
+constexpr uint64_t kItemTaskGroup = 0x89c3b07b545891f;
 
 // The override slot gathers what the override lets the character use.
 int32_t GatherOverrideUses(void* items, int32_t capacity, void* context) {
@@ -126,10 +130,14 @@ void Character::ClearOverrideId(Character* character) {
     RemoveOverrideSlot(character);
 }
 
-// The held item's definition is the other way to the feature; this build's items carry no
-// definition records, so the definition's flag alone decides.
+// A definition that allows the feature opens it; without one, the character's item data may:
+// its source must allow it and its task's definition must be one the item tasks know.
 bool Character::CanUseFeature(const Character* character) {
-    return GetDefinitionRecord(character)->flagBytes[kFeatureByte] != 0;
+    if (HasDefinitionRecord(character) && GetDefinitionRecord(character)->flagBytes[kFeatureByte] != 0)
+        return true;
+    const EntityItemData* data = Entity::GetItemData(character);
+    return data != nullptr && data->source != nullptr && data->source->featureByte != 0 &&
+           NameRegistry::GetGroup(kItemTaskGroup, data->taskDefinitionKey, 0) != nullptr;
 }
 
 // The stricter form: an announced character may always; otherwise the feature itself (unless
@@ -139,13 +147,6 @@ bool Character::CanUseFeatureB(const Character* character) {
     const bool opened = FeatureGateOpens(character);
     CharacterRunCounts::NoteFeatureGate(opened);
     return opened;
-}
-
-void Character::RefreshRide(Character* character) {
-    if (character == nullptr) return;
-    const AttachRecord* record = Entity::GetAttachRecord(character);
-    character->rideAttachmentValue = record != nullptr ? record->ridingKey : 0;
-    character->rideRefresh = 1;
 }
 
 bool Character::ApplyPoseKey(Character* character, uint64_t key, int32_t flags) {

@@ -8,7 +8,9 @@
 #include "character/class/character_run_counts.h"
 #include "character/class/debug_drawing.h"
 #include "character/class/record_component.h"
+#include "character/class/scalar_source.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/selected_record.h"
 #include "engine/spatial/attachment_queries.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/keyed_values.h"
@@ -307,6 +309,9 @@ constexpr int32_t kEventRecordCode = 1024;
 constexpr int32_t kRecordEventKind = 2;
 constexpr uint64_t kRecordEventHash = 0x4aa84350733e1c60;
 constexpr float kRecordEventMargin = 0.5f;
+// A selected record about this item ends the reaction under way when a record arrives.
+constexpr int32_t kReactionItemCode = 188;
+constexpr uint64_t kReactionItemKey = 0x1f0ad2c4e6b8a935;
 
 // The table's record component: the first of its slots that holds one.
 RecordComponent* FindRecordComponent(const Character* character) {
@@ -324,6 +329,10 @@ void Character::ApplyLinkedObject(Character* character, const RecordMessage& rec
 
 void Character::HandleRecordMessage(Character* character, const RecordMessage& record) {
     if (record.ignoreAnnounced != 0 && (character->worldFlags & kPlayerTeamFlag) != 0) return;
+    if (SelectedRecord::PassesItemTest(character->GetSelectedRecord(), kReactionItemCode, kReactionItemKey)) {
+        const ScalarSource* source = character->scalarSource;
+        character->EndReaction(static_cast<float>(source != nullptr ? source->GetCount() : 0));
+    }
     if (record.code != kEventRecordCode && !character->ActionGate()) {
         if (RecordComponent* component = FindRecordComponent(character))
             component->TakeRecord(record.value, record.code);

@@ -964,6 +964,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     SpawnStageA(out);
     if (out->code > 0) return;
     Entity::SetEntityMode(this, 3);
+    if (lookAheadPoints != nullptr) PointList::BindOwner(lookAheadPoints, this);
     AttachInventoryEntity(this);
     BindEarlyRecords(this, params);
     CreateLaterObjects(this);
@@ -1040,21 +1041,6 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     CreateOwnedSnapshot(this);
     *out = SpawnResult{};
     CharacterRunCounts::NoteSpawned();
-}
-
-void Character::DescribeRespawn(const Character* character, SpawnParameterSet* out) {
-    const TuningRecord* tuning = character->tuningRecord;
-    if (tuning != nullptr) {
-        SpawnParameterSet::Set(out, TuningKeys::kTypeDefinition,
-                               TypedValue::MakeKey(tuning->typeDefinitionKey));
-        SpawnParameterSet::Set(out, TuningKeys::kTickProfile, TypedValue::MakeKey(tuning->tickProfileKey));
-        SpawnParameterSet::Set(out, TuningKeys::kMovementModeName,
-                               TypedValue::MakeKey(tuning->movementModeName));
-        SpawnParameterSet::Set(out, TuningKeys::kReducedMode,
-                               TypedValue::MakeBool(tuning->reducedModeRequested != 0));
-    }
-    out->behaviourRoot = character->behaviourRoot;
-    out->animationComponent = Entity::GetAnimationComponent(character) != nullptr ? 1 : 0;
 }
 
 void Character::TakePose(Character* character) {

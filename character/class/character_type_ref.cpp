@@ -68,6 +68,7 @@ void CharacterTypeRef::Assign(CharacterTypeRef* ref, const CharacterTypeRef& fro
     ref->copy4 = from.copy4;
     ref->copy5 = from.copy5;
     ref->overrideKey = from.overrideKey;
+    ref->drivenModule = from.drivenModule;
 }
 
 void CharacterTypeRef::Bind(CharacterTypeRef* ref, const CharacterTypeRecord* record) {

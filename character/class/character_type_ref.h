@@ -9,6 +9,7 @@
 #include "engine/core/range_value.h"
 #include "engine/data/named_ref.h"
 
+class Module37;
 struct Curve;
 struct NameKeyList;
 
@@ -240,6 +241,7 @@ struct CharacterTypeRef {
     uint64_t copy4 = 0;
     uint64_t copy5 = 0;
     uint64_t overrideKey = 0;
+    Module37* drivenModule = nullptr;  // the type's module object the character steps; not owned
 
     static void Assign(CharacterTypeRef* ref, const CharacterTypeRef& from);
     // Key = the text's name hash (0 for null).

@@ -734,5 +734,3 @@ void Character::StopModules(Character* character) {
 void Character::RefreshStampFlagB(Character* /*character*/) {}
 
 void Character::RefreshStampFlagC(Character* /*character*/) {}
-
-void Character::EndReaction(Character* /*character*/, float /*count*/) {}

@@ -28,11 +28,6 @@ void Character::ReleaseAttachedChild(Character* character, int32_t flag) {
     character->attachFlags &= static_cast<uint8_t>(~kAttachedChildFlags);
 }
 
-bool Character::PassesEngagementTest(const Character* character) {
-    return (character->engagementFlags & kEngagementBlocked) == 0 &&
-           NowOf(character) >= character->engagementHoldOff;
-}
-
 void Character::RefreshNavigationFlags(Character* character) {
     UpdateTargetNavFlag(character);
     UpdatePrimaryRecordNavFlag(character);

@@ -29,6 +29,7 @@ public:
     virtual int32_t GetState(int32_t which) const { return which == 0 ? state : 0; }
     // How many the source counts: a stored placement gives back the count it kept.
     virtual void SetCount(int32_t newCount) { count = newCount; }
+    virtual int32_t GetCount() const { return count; }
     // How the source is read: its mode, and a channel switched on or off.
     virtual void SetMode(int32_t newMode) { mode = newMode; }
     virtual void SetChannel(int32_t newChannel, bool on) {

@@ -15,8 +15,10 @@
 #include "engine/actors/replica_registry.h"
 #include "engine/data/settings_record.h"
 #include "engine/memory/memory.h"
+#include "engine/platform/session.h"
 #include "engine/spatial/segment.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
@@ -175,6 +177,29 @@ void CharacterBase::PostSpawnRefresh() {
 
 void CharacterBase::SetLinkedEntity(CharacterBase* character, const WorldEntity* entity) {
     character->linkedHandle = EntityHandle::FromEntity(entity);
+}
+
+namespace {
+
+// Carried by a player character whose settings byte is kept from the characters around it.
+constexpr uint64_t kWithholdSettingsTag = 0x9565553d163fc92a;
+
+bool GivesSettingByte(const SettingsRecord* record, CharacterBase::SettingByte* out) {
+    if (record == nullptr || record->valid == 0) return false;
+    *out = CharacterBase::SettingByte{record->value, 1};
+    return true;
+}
+
+}  // namespace
+
+CharacterBase::SettingByte* CharacterBase::GetSettingByte(SettingByte* out) const {
+    *out = SettingByte{};
+    const WorldEntity* player = GetPlayerCharacter();
+    const bool open = (player != nullptr && !HasTag(player, kWithholdSettingsTag)) || IsLocalPlayerPresent();
+    if (!open || GivesSettingByte(settingsRecord, out)) return out;
+    if (const CharacterBase* linked = Cast(linkedHandle.Resolve()))
+        GivesSettingByte(linked->settingsRecord, out);
+    return out;
 }
 
 uint8_t* CharacterBase::GetBaseRecord(const CharacterBase* c, uint8_t (&out)[32]) {

@@ -24,6 +24,7 @@ class StepDriver;
 struct NavTargetProvider;
 struct Segment;
 class CharacterComponentTable;
+class ControlObject;
 class LayoutObject;
 class LayoutHelper;
 class ReplicaObject;
@@ -239,7 +240,7 @@ public:
         *out = 0;
         return out;
     }
-    virtual void* GetControlObject() const { return nullptr; }
+    virtual ControlObject* GetControlObject() const { return nullptr; }
     virtual bool IsActionAllowed() const { return true; }
     virtual uint64_t* GetSlotValueKey(uint64_t* out) const {
         *out = 0;
@@ -453,6 +454,15 @@ public:
     virtual void ApplyEventHit(const EventMessage* event, HitResult* result, bool report, bool evaluation) {
         (void)event, (void)result, (void)report, (void)evaluation;
     }
+
+    // The settings byte the character's own settings record gives, else the one of the entity
+    // it is linked with; {0, 0} with neither, and while the player's character carries the
+    // tag that withholds it and the engine's local-player check fails.
+    struct SettingByte {
+        uint8_t value = 0;
+        uint8_t valid = 0;
+    };
+    SettingByte* GetSettingByte(SettingByte* out) const;
 
     uint8_t baseFlags = kConstructedFlag;  // the spawn flag byte (SpawnFlags)
     // What the character brings to a pair: its capability value (0 while the top flag bit is

@@ -2,6 +2,7 @@
 // computation and damage, knowledge of the attacker, the facts of the event, the note to the
 // source and, when the character goes down, the cause and the awareness message.
 
+#include <algorithm>
 #include <cstring>
 
 #include "character/class/attached_children.h"
@@ -14,6 +15,7 @@
 #include "character/core/hit_run_counts.h"
 #include "character/core/hit_summary_maker.h"
 #include "character/variants/character_variants.h"
+#include "components/table_parts.h"
 #include "engine/actors/carrier_hit_record.h"
 #include "engine/actors/carrier_view.h"
 #include "engine/actors/held_item_records.h"
@@ -32,11 +34,14 @@
 #include "engine/players/reference_list.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/view_grid.h"
+#include "engine/spatial/part_ref.h"
+#include "engine/spatial/surface_materials.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
+#include "entities/appstate/app_state.h"
 #include "entities/base/owner_action.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
@@ -89,6 +94,8 @@ constexpr float kSideHeightLimit = 0.5f;
 // Below this squared length an effect direction gives no direction.
 constexpr float kSmallDirection = 1e-6f;
 constexpr uint64_t kPlayerType = 0x333dc56ddffd8ea0;
+// Marks where the player brought a character down, while the application state asks for it.
+constexpr uint64_t kDownMarkerType = 0xa78371b590fa2da7;
 constexpr uint8_t kImpactStatusBit = 0x20;              // statusFlags byte 0, bit 5
 constexpr uint64_t kSecondUserFlag = uint64_t{1} << 4;  // of a use item's definition
 // What a direct hit's flags tell the spawner's report.
@@ -159,7 +166,7 @@ void TellSource(Character* c, const EventMessage* e, const EventMessage* direct,
                      TypedValue::MakeKey(HitEvent::Cause(e)), TypedValue::MakeInt(dealt));
 }
 
-void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked, bool awarded);
+void RecordDownSamples(const Character* c, const WorldEntity* s, int32_t kind, bool wasBlocked, bool awarded);
 
 void ReportDownToSession(Character* c, const EventMessage* e, const WorldEntity* s, bool wasBlocked);
 
@@ -182,7 +189,7 @@ void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked, bool shar
         c->blockedLevel = GetGlobalMode();
     }
     c->attackerPeerId = 0;
-    if (source != nullptr) RecordDownSamples(c, source, wasBlocked, awarded);
+    if (source != nullptr) RecordDownSamples(c, source, e->kind, wasBlocked, awarded);
     WorldEntity* told = e->source.ResolveAndTouch();
     TypedValue out;
     SendNamedMessage(&out, told != nullptr ? told->GetHandle() : EntityHandle{}, kAwarenessMessage,
@@ -401,13 +408,25 @@ void ReplicateToPeers(const Character* c, const EventMessage* e) {
     if (e->kind == HitEvent::kArea) EventReplication::SendArea(e, c, 0);
 }
 
+void SpawnDownMarker() {
+    SpawnParams params;
+    SpawnParams::InitForType(&params, kDownMarkerType, nullptr, 0);
+    SpawnEntity(&params);
+}
+
 // Statistics of a character going down: by its type when the player brought it down, and by
 // its hold state when it was held. An awarded down is marked above the character for the
 // developer.
-void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked, bool awarded) {
+void RecordDownSamples(const Character* c, const WorldEntity* s, int32_t kind, bool wasBlocked,
+                       bool awarded) {
     const Character* player = Character::CastAny(const_cast<WorldEntity*>(s));
     const bool byPlayer = player != nullptr && player->typeKey == kPlayerType && !wasBlocked;
-    if (byPlayer) Stats::Record("down by the player", 1, c->transform.position);
+    if (byPlayer) {
+        Stats::Record("down by the player", 1, c->transform.position);
+        if (c->eventTracker != nullptr) EventTracker::NoteHitByPlayer(c->eventTracker, c);
+        const AppState* app = AppState::Get();
+        if (app != nullptr && app->spawnCounter != 0 && kind != 0) SpawnDownMarker();
+    }
     if (c->holdFlag != 0) Stats::Record("down while held", 1, c->transform.position);
     if (!awarded || HitDebugDrawSwitch == 0) return;
     DebugDrawOptions options{};
@@ -430,12 +449,29 @@ bool IsExposedHit(const Character* c, const EventMessage* direct) {
         (HitEvent::EventFlags2(direct) & kExposedSpotBit) == 0 || (c->statusFlags[11] & kShowsItselfBit) == 0)
         return false;
     const ReactionComponent* hold = CharacterComponentTable::GetReactionComponent(c->GetComponentTable());
-    return hold == nullptr || !hold->IsEngaged();
+    if (hold != nullptr && hold->IsEngaged()) return false;
+    // A character anchored where it stands is not exposed.
+    const CharacterComponentTable* table = c->GetComponentTable();
+    const ControlComponent* control = table != nullptr ? table->GetControlComponent() : nullptr;
+    return !(c->GetAnchor() != nullptr && control != nullptr && control->IsAnchored());
+}
+
+// Whether one of the hit's locations lies on a surface whose material forbids reports: the
+// location's part when it still resolves, else the part it named.
+bool LocationForbidsReports(const EventMessage* e) {
+    const uint32_t count = std::min<uint32_t>(HitEvent::LocationCount(e), kMaxHitPoints);
+    for (uint32_t i = 0; i < count; ++i) {
+        const HitPoint& point = e->hit.points[i];
+        const BodyPart* part = PartRef::Get(&point.part);
+        if (SurfaceMaterials::ForbidsReports(part != nullptr ? part->name : point.partKey)) return true;
+    }
+    return false;
 }
 
 // Whether a hit response answered the hit: asked of the response set for a hit that asks for
 // it, else the hit's own word or a response stamped by this very hit.
-bool ResponseAnswered(const Character* c, const EventMessage* direct) {
+bool ResponseAnswered(const Character* c, const EventMessage* e, const EventMessage* direct) {
+    if (LocationForbidsReports(e)) return false;
     const uint8_t flags = direct != nullptr ? HitEvent::EventFlags(direct) : 0;
     if ((flags & kAskResponsesBit) != 0)
         return Character::AnyHitResponseActive(c) || Character::HasRecentResponseChange(c);
@@ -460,7 +496,7 @@ void ReportHitToSpawner(Character* c, const EventMessage* e, const EventMessage*
     c->GetHitSurfaceKey(&key);
     const bool downed =
         c->IsActionBlocked() || (direct != nullptr && (HitEvent::EventFlags(direct) & kBlockingHitBit) != 0);
-    EntitySpawner::ReportHit(spawner, HitEvent::Cause(e), awarded, ResponseAnswered(c, direct), downed, 0,
+    EntitySpawner::ReportHit(spawner, HitEvent::Cause(e), awarded, ResponseAnswered(c, e, direct), downed, 0,
                              IsExposedHit(c, direct), 1, cell, TruncatedAmount(amount), key, c->scriptId);
 }
 

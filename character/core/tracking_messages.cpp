@@ -7,6 +7,8 @@
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/platform/stats_service.h"
+#include "engine/world/control_object.h"
+#include "engine/world/engine_item.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "entities/events/event_message.h"
@@ -23,6 +25,8 @@ constexpr uint64_t kFollowRecordController = 0x23dfcc0b7c7bb7dd;
 constexpr uint64_t kSeekController = 0x8871e1d46b886b68;  // no primary record to follow
 constexpr int32_t kRecordedEntityKind = 2;
 constexpr float kRequestDuration = 1.0f;
+// The kind of actor whose control object gives a control value.
+constexpr uint64_t kControlledActorKind = 0xc9fe66aeeb131417;
 // Event-record statistics: every kind-1 record, those from a definition, and the pair and the
 // typed count that go with them; kind 2 is sampled where the character stands.
 constexpr int32_t kStatsServiceId = 9;
@@ -70,13 +74,31 @@ void RecordEntity(Character* c, const NamedMessage* message) {
     if (c->knowledge != nullptr) c->knowledge->Perceive(&record);
 }
 
+// The value of a character's control object; 0 without either.
+int32_t ControlValueOf(const WorldEntity* entity) {
+    const Character* character = Character::CastAny(const_cast<WorldEntity*>(entity));
+    const ControlObject* control = character != nullptr ? character->GetControlObject() : nullptr;
+    return control != nullptr ? control->GetValue() : 0;
+}
+
+// In a networked session the character looks at the actor it follows, or hands its control
+// object the values of that actor and of the owner of the controlled entity.
+void FollowInSession(Character* c, const NamedMessage* message) {
+    const bool allowed = c->IsActionAllowed();
+    WorldEntity* e = allowed ? c->GetFallbackTrackedEntity() : ArgEntity(message, 1);
+    const WorldEntity* a = Character::CastAny(e);
+    if (a != nullptr && !allowed) c->lookAtHandle = a->GetHandle();
+    if (!allowed || c->GetControlObject() == nullptr) return;
+    const int32_t x = a != nullptr && IsOfClass(a->typeRecord, TypeRegistry::Find(kControlledActorKind))
+                          ? ControlValueOf(a)
+                          : 0;
+    const WorldEntity* controlled = ArgEntity(message, 0);
+    const int32_t y = controlled != nullptr ? ControlValueOf(Entity::GetControlOwner(controlled)) : 0;
+    Character::ApplyControlValues(c, x, y);
+}
+
 void FollowPrimaryRecord(Character* c, const NamedMessage* message) {
-    if (IsNetworkedSession()) {
-        const bool allowed = c->IsActionAllowed();
-        WorldEntity* e = allowed ? c->GetFallbackTrackedEntity() : ArgEntity(message, 1);
-        const WorldEntity* a = Character::CastAny(e);
-        if (a != nullptr && !allowed) c->lookAtHandle = a->GetHandle();
-    }
+    if (IsNetworkedSession()) FollowInSession(c, message);
     ControllerRequest request;
     request.type =
         Character::GetPrimaryKnowledgeRecord(c) != nullptr ? kFollowRecordController : kSeekController;
@@ -105,14 +127,25 @@ void CountKindOneRecord(const Character* c, const EventMessage* record) {
 // A record from a live source counts, unless the character's tuning keeps it out of the
 // statistics.
 void NoteBaseStatistics(Character* c, const EventMessage* record) {
-    if (record->source.Resolve() == nullptr) return;
+    WorldEntity* source = record->source.Resolve();
+    if (source == nullptr) return;
     if (c->tuningRecord != nullptr && (c->tuningRecord->statisticsFlags & kNoStatisticsBit) != 0) return;
     if (record->kind == 1) CountKindOneRecord(c, record);
     if (record->kind == 2) Stats::Record(kAreaRecordSample, 1, c->transform.position);
     if (g_eventRecordServices.onEventRecord != nullptr) g_eventRecordServices.onEventRecord(record);
+    // The source's secondary item is asked for its id, outside a networked session only.
+    if (IsNetworkedSession()) return;
+    const CharacterBase* sourceCharacter = CharacterBase::Cast(source);
+    if (sourceCharacter == nullptr) return;
+    if (const auto* item = static_cast<const WorldEntity*>(sourceCharacter->GetSecondaryItem()))
+        Item::GetId(item);
 }
 
 }  // namespace
+
+void Character::ApplyControlValues(Character* character, int32_t x, int32_t y) {
+    if (ControlObject* control = character->GetControlObject()) control->ApplyValues(x, y);
+}
 
 bool SetEventRecordClassStep(EventRecordClassStep step) {
     g_eventRecordClassStep = step;

@@ -37,6 +37,7 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/kind_notices.h"
 #include "engine/world/registered_class.h"
+#include "engine/world/removal_state.h"
 #include "engine/world/world.h"
 #include "gameplay/named_point_sampler.h"
 #include "knowledge/event_tracker.h"
@@ -595,7 +596,9 @@ int32_t CharacterVariantD::ChooseSpawnPoint(const CharacterVariantD* character,
         if (answer.pointId == InteractionPointAnswer::kEmpty) continue;
         const Vec4 d = answer.position - character->transform.position;
         const float d2 = Dot3(d, d);
-        const Character* owner = Character::Cast(World::FindEntityById(answer.objectId));
+        // An owner on its way out of the world holds its point for no one.
+        WorldEntity* entity = World::FindEntityById(answer.objectId);
+        const Character* owner = Entity::IsRemovalPending(entity) ? nullptr : Character::Cast(entity);
         bool match = false;
         if (answer.setApart == 0 && side != 0 && owner != nullptr) {
             const int32_t state = owner->stateWord;
@@ -756,7 +759,7 @@ bool CharacterVariantD::FindNearestOfKind(const CharacterVariantD* character, ui
     for (int32_t i = 0; i < count; ++i) {
         const WorldEntity* entity = found[i].Resolve();
         if (entity == nullptr || entity == character || entity->nameHash != kindHash) continue;
-        const Vec4 offset = entity->transform.position - at;
+        const Vec4 offset = Entity::GetNearestPoint(entity, at) - at;
         const float d2 = Dot3(offset, offset);
         if (d2 >= *best) continue;
         *best = d2;

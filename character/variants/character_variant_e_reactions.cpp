@@ -440,7 +440,7 @@ void CharacterVariantE::UpdateReaction() {
     const char* reason = nullptr;
     if (!GetReactionStopReason(&ended, &reason)) return;
     EntityComponent* primary = Entity::GetMainComponent(this);
-    Character::EndReaction(this, primary != nullptr ? static_cast<float>(primary->completionCount) : 0.0f);
+    EndReaction(primary != nullptr ? static_cast<float>(primary->completionCount) : 0.0f);
     EventReactionComponent* component = EventReactionComponent::Of(TableOf(this));
     if (ended) {
         SendKeyedCounters(ServiceLocator::GetAs<StatsService>(kStatisticsServiceId), this,

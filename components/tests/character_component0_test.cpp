@@ -6,6 +6,7 @@
 
 #include "character/class/character.h"
 #include "components/character_component0.h"
+#include "components/move_link.h"
 #include "components/movement_states.h"
 #include "components/tests/movement_fixture.h"
 #include "engine/animation/animation.h"
@@ -14,6 +15,7 @@
 #include "engine/animation/motion_record.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
+#include "engine/interaction/action_report.h"
 #include "engine/interaction/support_object.h"
 #include "engine/memory/memory.h"
 #include "engine/motion/motion_mode.h"
@@ -549,6 +551,138 @@ TEST_F(MovementTest, TheLocomotionOutputGivesSpeedTurnAndHeading) {
     // The idle state regards the owner's +z facing as forward: a quarter turn to the steer.
     EXPECT_NEAR(std::fabs(animation.motion.turnAngle), 90.0f, 1e-3f);
     EXPECT_EQ(animation.motion.writes, 1u);
+}
+
+// A character that can head only within 45 degrees of +z, and that may have no motion
+// controller or a travel context of its own.
+class HeadingCharacter : public MovingCharacter {
+public:
+    bool CanHeadTo(float heading) const override {
+        asked = heading;
+        return std::fabs(heading) < 45.0f;
+    }
+    MotionController* GetMotionController(uint64_t id) const override {
+        return noController ? nullptr : Character::GetMotionController(id);
+    }
+    TravelContext* GetTravelContext() const override {
+        return ownTravel ? &travel : Character::GetTravelContext();
+    }
+    mutable float asked = -1.0f;
+    bool noController = false;
+    bool ownTravel = false;
+    mutable TravelContext travel;
+};
+
+class MovementOwnerTest : public MovementTest {
+protected:
+    MovingCharacter* MakeCharacter() override { return owner = new HeadingCharacter; }
+    HeadingCharacter* owner = nullptr;
+};
+
+TEST_F(MovementOwnerTest, TheLocomotionIsBlockedWhereTheOwnerCannotHeadAlongItsHeading) {
+    component->activeMode.isExplicit = 1;
+    const struct {
+        Vec4 steer;
+        float heading;
+        uint8_t blocked;
+    } cases[] = {{{0, 0, 1, 0}, 0.0f, 0}, {{1, 0, 0, 0}, 90.0f, 1}, {{-1, 0, 1, 0}, -45.0f, 1}};
+    for (const auto& k : cases) {
+        component->steerDirection = k.steer;
+        EXPECT_EQ(C0::WriteLocomotionOutput(component), k.blocked != 0) << k.heading;
+        EXPECT_EQ(animation.motion.blocked, k.blocked) << k.heading;
+        EXPECT_NEAR(owner->asked, k.heading, 1e-3f) << "the owner is asked the record's heading";
+    }
+}
+
+TEST_F(MovementOwnerTest, AnOwnerWithoutAMotionControllerStaysIdleAndSpawnsNothing) {
+    owner->noController = true;
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    EXPECT_FALSE(component->IsInState(MovementStates::kMove.nameHash));
+    EXPECT_EQ(SupportObject::SpawnCount(), 0u);
+}
+
+// The move keeps the support object the owner's travel context holds: one outside it is not
+// found, so the move spawns its own even where the old one would pass its test.
+TEST_F(MovementOwnerTest, TheMoveFindsItsSupportObjectInTheOwnersTravelContext) {
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    SupportObject* first = SupportObject::FindChildOfType(character, Movement::kSupportKind);
+    ASSERT_NE(first, nullptr);
+    first->passesTest = 1;
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "a travel context of its own" : "the engine's travel context");
+        owner->ownTravel = own;
+        const uint32_t spawned = SupportObject::SpawnCount();
+        StateRunner::SwitchTo(&component->runner, &MovementStates::kMove, &MovementStates::kDefaultMoveParams,
+                              sizeof(MoveStateParams));
+        StateRunner::Sync(&component->runner);
+        EXPECT_EQ(SupportObject::SpawnCount(), spawned + (own ? 1u : 0u));
+    }
+}
+
+// Entering the move, the move link's travel starts where the owner stands.
+TEST_F(MovementOwnerTest, TheMoveLinksTravelStartsAtTheOwnersPosition) {
+    character->transform.position = Vec4{3, 0, 4, 1};
+    GiveOwnerPath({{3, 0, 4, 1}, {3, 0, 12, 1}});
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    const auto* link = dynamic_cast<const MoveLink*>(
+        SupportObject::GetLink(SupportObject::FindChildOfType(character, Movement::kSupportKind)));
+    ASSERT_NE(link, nullptr);
+    EXPECT_FLOAT_EQ(link->storedPosition.x, 3.0f);
+    EXPECT_FLOAT_EQ(link->storedPosition.z, 4.0f);
+}
+
+// Resuming from the animation into another motion mode, the owner is told the action it
+// resumes in: the graph's first node, else its active one; nothing without a change or while
+// the animation's record does not match the owner.
+TEST_F(MovementTest, AResumeIntoAnotherModeReportsTheGraphsFirstNodeElseItsActiveOne) {
+    AnimState first{0x51, 0.0f, 0, 0.0f};
+    AnimState active{0x52, 0.0f, 0, 0.0f};
+    AnimGraphLayer layer{};
+    layer.states[0] = &first;
+    layer.count = 1;
+    animation.graph.activeState = &active;
+    MotionRecord record;
+    record.mode = 1;
+    record.serial = 1;
+    const struct {
+        const char* what;
+        bool layer, matches, change;
+        uint64_t reported;  // 0: nothing reported
+    } cases[] = {
+        {"the first node", true, true, true, 0x51},
+        {"the active node", false, true, true, 0x52},
+        {"no change of mode", true, true, false, 0},
+        {"no matching record", true, false, true, 0},
+    };
+    for (const auto& k : cases) {
+        animation.graph.layers[0] = k.layer ? &layer : nullptr;
+        animation.graph.layerCount = k.layer ? 1 : 0;
+        if (k.matches) {
+            Entity::SetTransitionRecord(character, record);
+        } else {
+            Entity::ForgetTransitionRecord(character);
+        }
+        Entity::SetMotionMode(character, 0, -1.0f);
+        component->motionMode = k.change ? 2 : 0;
+        const uint32_t before = Entity::GetActionRecordCount(character);
+        C0::ResumeFromAnimation(component, false);
+        component->runner.ClearPendingSwitch();
+        EXPECT_EQ(Entity::GetActionRecordCount(character), before + (k.reported != 0 ? 1u : 0u)) << k.what;
+        ActionReport last;
+        if (k.reported != 0 && Entity::GetLastActionRecord(character, &last))
+            EXPECT_EQ(last.action, k.reported) << k.what;
+    }
+    animation.graph.layers[0] = nullptr;
+    animation.graph.layerCount = 0;
+    animation.graph.activeState = nullptr;
+    Entity::ForgetTransitionRecord(character);
 }
 
 // The copy driver: the component's block moves; its trail ring and runner follow, pointers

@@ -5,15 +5,18 @@
 #include "behaviour/behaviour_module.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
+#include "components/hit_reaction_developer.h"
 #include "components/tests/hit_reaction_test_support.h"
 #include "engine/actors/action_controller.h"
 #include "engine/actors/entity_reactions.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/anim_start_notice.h"
+#include "engine/animation/state_attachments.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/spatial/physical_body.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/typed_object.h"
 #include "engine/world/world.h"
 #include "tasks/controller_slots.h"
 
@@ -269,6 +272,44 @@ TEST_F(HitReactTest, PlayChoosesTheStateByCarrierReleaseAndStateKey) {
     }
     Entity::SetPhysicalBody(character, nullptr);
     character->carrierHandle = EntityHandle{};
+}
+
+// On a carrier, a state that holds the owner to an entity keeps the owner's body on that
+// entity's part, unless the reaction releases the owner; without the carrier nothing holds.
+TEST_F(HitReactTest, OnACarrierTheLeftStatesAttachmentHoldsTheBodyToItsPart) {
+    constexpr uint64_t kAttachmentTag = 0xc28c062e5c4b9813;
+    WorldEntity carrier;
+    WorldEntity seat;
+    PhysicalBody seatBody;
+    seatBody.partCount = 1;
+    Entity::SetPhysicalBody(&seat, &seatBody);
+    PhysicalBody body;
+    Entity::SetPhysicalBody(character, &body);
+    AnimState leaving{0x3e47, 0.0f, 0, 0.0f};
+    ASSERT_TRUE(StateAttachments::Attach(&leaving, kAttachmentTag, &seat));
+    const struct {
+        const char* what;
+        bool carried;
+        uint8_t release;
+        bool attached;
+    } cases[] = {{"carried", true, 0, true}, {"released", true, 1, false}, {"not carried", false, 0, false}};
+    for (const auto& k : cases) {
+        animation.graph.activeState = &leaving;
+        character->carrierHandle = k.carried ? carrier.GetHandle() : EntityHandle{};
+        body.attachedTo = nullptr;
+        body.flags = PhysicalBody::kFollowsAnimation | PhysicalBody::kAttached;
+        ReactionStartRecord record;
+        record.clip = kClipB;
+        record.physicsRelease = k.release;
+        CharacterComponent3::Play(component, record);
+        EXPECT_EQ(body.attachedTo, k.attached ? &seatBody.parts[0] : nullptr) << k.what;
+        EXPECT_EQ((body.flags & PhysicalBody::kAttached) == 0, k.attached) << k.what;
+    }
+    StateAttachments::Reset();
+    animation.graph.activeState = nullptr;
+    character->carrierHandle = EntityHandle{};
+    Entity::SetPhysicalBody(character, nullptr);
+    Entity::SetPhysicalBody(&seat, nullptr);
 }
 
 // Held by the character its ride component is on, before the carrier handle names it: the held
@@ -536,6 +577,46 @@ TEST_F(HitReactTest, APartialTablePlaysItsNearestEntryBesideAnAdditiveReaction) 
         EXPECT_FALSE(React(hit));
         EXPECT_EQ(component->partial.status == AnimRequest::kPlaying, plays) << type;
     }
+    PartialReactionTable::Register(0x9a, nullptr);
+}
+
+// With the developer trace on, a partial reaction leaves one trace marker for its owner; a
+// marker its carrier holds already stands for it; with the trace off none is made.
+TEST_F(HitReactTest, TheDeveloperTraceLeavesOneMarkerForAPartialReaction) {
+    const PartialReactionEntry entries[] = {{0x9a1, 0, Vec4{0.0f, 1.0f, 0.0f, 1.0f}}};
+    const PartialReactionTable partial{1, entries};
+    PartialReactionTable::Register(0x9a, &partial);
+    CharacterComponent3::SetPartialTable(component, 0x9a, 0.5f);
+    HitReactionTable::Register(CharacterComponent3::kFallbackHitTable, nullptr);
+    TypedObjects::Reset();
+    HitInfo hit = MakeHit();
+    hit.hitType = 16;
+    const auto markers = [this] {
+        return TypedObjects::FindOwned(character, HitReactionDeveloper::kTraceMarkerType) != nullptr;
+    };
+    React(hit);
+    EXPECT_FALSE(markers()) << "the trace is off";
+    HitReactionDeveloper::gTracePartial = 1;
+    for (int32_t i = 0; i < 2; ++i) {
+        CharacterComponent3::Reset(component);
+        React(hit);
+    }
+    EXPECT_TRUE(markers());
+    EXPECT_EQ(TypedObjects::LiveCount(), 2) << "one marker: its entry and its value";
+    // A carrier that holds a marker already: none more for the owner.
+    TypedObjects::Reset();
+    WorldEntity carrier;
+    character->carrierHandle = carrier.GetHandle();
+    TypedObjectRequest request;
+    TypedObjectRequest::Init(&request, 0x19097f51417c39d2, &carrier);
+    request.type = HitReactionDeveloper::kTraceMarkerType;
+    ASSERT_NE(TypedObject::Create(0, &request), nullptr);
+    CharacterComponent3::Reset(component);
+    React(hit);
+    EXPECT_FALSE(markers());
+    HitReactionDeveloper::gTracePartial = 0;
+    character->carrierHandle = EntityHandle{};
+    TypedObjects::Reset();
     PartialReactionTable::Register(0x9a, nullptr);
 }
 

@@ -8,12 +8,15 @@
 #include "components/tests/hit_reaction_test_support.h"
 #include "engine/actors/component_table.h"
 #include "engine/actors/entity_reactions.h"
+#include "engine/actors/parameter_set.h"
 #include "engine/actors/vehicle_seat.h"
 #include "engine/navigation/nav_world.h"
 #include "engine/spatial/physical_body.h"
 #include "engine/spatial/spatial_index.h"
 #include "engine/world/entity_targets.h"
 #include "gameplay/reaction_props.h"
+#include "navigation/nav_agent.h"
+#include "options/frame_state.h"
 
 namespace {
 
@@ -101,6 +104,39 @@ TEST_F(HitWorldTest, AnObstacleLinkScoresItsErrorsAndIsUnusableOnAProbeHitOrWith
     // A clip that cannot be sampled.
     link.tracks[0].name = 0x2;
     EXPECT_EQ(Evaluate(obstacleLink, &state), -1.0f);
+}
+
+// The probes pass the owner's navigation filter: its agent's own after an update this frame;
+// otherwise none with the no-filter flag, else the agent's fallback. A wall that lets filter 9
+// through blocks every other.
+TEST_F(HitWorldTest, TheFollowUpsProbesPassTheFilterTheOwnersAgentGives) {
+    const ReactionLink obstacleLink{kLinkClip, ReactionLink::kObstacle, nullptr, 0.5f, 20.0f, nullptr};
+    Entity::SetNavWorld(character, &world);
+    world.blockers.push_back({Vec4{-1.0f, 0.0f, 1.0f, 1.0f}, Vec4{1.0f, 0.0f, 1.0f, 1.0f}, 9});
+    const FrameState* frame = GetFrameState();
+    const int64_t now = frame != nullptr ? static_cast<int64_t>(frame->frameCounter) : 0;
+    const NavAgentRecord saved = character->navAgent;
+    const struct {
+        const char* what;
+        int64_t updated;
+        int32_t own, fallback;
+        uint8_t noFilter;
+        bool usable;
+    } cases[] = {
+        {"updated now, its own filter", now, 9, 4, 0, true},
+        {"updated now, another filter", now, 4, 9, 0, false},
+        {"stale, the fallback", now - 1, 4, 9, 0, true},
+        {"stale, no filter", now - 1, 9, 9, 1, false},
+    };
+    ObstacleLinkState state;
+    for (const auto& k : cases) {
+        character->navAgent.updateFrame = k.updated;
+        character->navAgent.filterWord = k.own;
+        character->navAgent.fallbackFilterWord = k.fallback;
+        character->navAgent.noFilter = k.noFilter;
+        EXPECT_EQ(Evaluate(obstacleLink, &state) >= 0.0f, k.usable) << k.what;
+    }
+    character->navAgent = saved;
 }
 
 TEST_F(HitWorldTest, TheLowestUsableLinkScoreWinsAndTheFirstOfEquals) {
@@ -460,6 +496,51 @@ TEST_F(HitWorldTest, AnImpulseGoesToTheNearestPartWithTheDefaultProfileWhenNoneI
     far.position = Vec4{5.0f, 5.0f, 5.0f, 1.0f};
     CharacterComponent3::ApplyHitImpulse(component, character, far, 0, 1.0f);
     EXPECT_EQ(body.reactions, 2u);
+}
+
+// Without the named map, the impulse goes to the part the hit names, else to the bone the
+// owner's parameter set files under the reaction key, else to the nearest part.
+TEST_F(HitWorldTest, AnImpulseFindsItsPartByTheHitsPartElseTheOwnersParameterSet) {
+    PhysicalBody body;
+    body.partCount = 2;
+    body.parts[0] = PhysicalPart{};
+    body.parts[0].name = 0xa;
+    body.parts[0].bone = 3;
+    body.parts[0].transform.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    body.parts[1] = PhysicalPart{};
+    body.parts[1].name = 0xb;
+    body.parts[1].bone = 7;
+    body.parts[1].transform.position = Vec4{0.0f, 2.0f, 0.0f, 1.0f};
+    Entity::SetPhysicalBody(character, &body);
+    ParameterSet sockets{};
+    const struct {
+        const char* what;
+        uint64_t partName;
+        int32_t filedBone;  // -1: nothing filed under the reaction key
+        int32_t struck;
+    } cases[] = {
+        {"the hit's part", 0xb, -1, 1},
+        {"the hit's part over the filed bone", 0xa, 7, 0},
+        {"a part the body lacks: the filed bone", 0xc, 7, 1},
+        {"the filed bone", 0, 7, 1},
+        {"neither: the nearest part", 0, -1, 0},
+    };
+    for (const auto& k : cases) {
+        sockets = ParameterSet{};
+        if (k.filedBone >= 0) ASSERT_TRUE(ParameterSet::Store(&sockets, 0x77, k.filedBone));
+        character->socketSet = &sockets;
+        body.parts[0].impulses = 0;
+        body.parts[1].impulses = 0;
+        HitInfo hit = MakeHit();
+        hit.reactionKey = 0x77;
+        hit.partName = k.partName;
+        hit.position = Vec4{0.1f, 1.0f, 0.0f, 1.0f};
+        hit.direction = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+        CharacterComponent3::ApplyHitImpulse(component, character, hit, 0, 1.0f);
+        EXPECT_EQ(body.parts[k.struck].impulses, 1u) << k.what;
+        EXPECT_EQ(body.parts[1 - k.struck].impulses, 0u) << k.what;
+    }
+    character->socketSet = nullptr;
 }
 
 TEST_F(HitWorldTest, ARagdollBlendWaitsTwoFramesForUnsettledPartsThenPlaysItsClipAndTarget) {

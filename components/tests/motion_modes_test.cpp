@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "components/table_parts.h"
 #include "components/tests/movement_fixture.h"
 #include "engine/data/name_key_table.h"
+#include "engine/navigation/motion_controller.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/kind_names.h"
 #include "tasks/controller_slots.h"
@@ -354,8 +356,19 @@ class TargetingCharacter : public MovingCharacter {
 public:
     void* GetCurrentTarget() const override { return target; }
     bool IsActionBlocked() const override { return blocked; }
+    MotionController* GetMotionController(uint64_t id) const override {
+        return noController ? nullptr : Character::GetMotionController(id);
+    }
     EngineObject* target = nullptr;
     bool blocked = false;
+    bool noController = false;
+};
+
+// An item component that holds the movement's mode changes back while it says so.
+class HoldingItemComponent : public CharacterComponent7 {
+public:
+    bool AllowsMovementModeChange() const override { return !holds; }
+    bool holds = false;
 };
 class HoldingCharacter : public Character {
 public:
@@ -451,6 +464,105 @@ TEST_F(ActionModeTest, TheOwnMoveIsRoutedOnlyWhileItSteersFreelyOutsideTheSelect
     }
     animation.graphBPresent = 0;
     animation.graphBCurrent = nullptr;
+}
+
+// Entering the action mode: without an item component there is none to enter; with a target
+// only the mode is applied; on the move, what carries the owner stops (or, with nothing
+// carrying it, the move starts afresh); standing, the first action-mode state the graph has
+// is entered.
+TEST_F(ActionModeTest, TheActionModeIsEnteredByTheOwnersTargetAndMotion) {
+    StartMove({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    MotionController* controller = MotionController::Find(character, 0);
+    ASSERT_NE(controller, nullptr);
+    EngineObject target{};
+    const StateDescriptor* kNone = nullptr;
+    const struct {
+        const char* what;
+        bool item, target, sets, moving, carried;
+        int32_t states;  // bit 0: the graph has the first action-mode state, bit 1: the second
+        bool entered;
+        const StateDescriptor* next;
+        uint64_t signal;  // the state the change plays
+        uint32_t stops;
+    } cases[] = {
+        {"no item component", false, false, true, true, true, 3, true, kNone, 0, 0},
+        {"a target, the mode applies", true, true, true, true, true, 3, true, kNone, 0, 0},
+        {"a target, the mode is refused", true, true, false, true, true, 3, false, kNone, 0, 0},
+        {"moving", true, false, true, true, true, 0, true, kNone, 0, 1},
+        {"moving, the mode is refused", true, false, false, true, true, 0, false, kNone, 0, 0},
+        {"moving, nothing carries it", true, false, true, true, false, 0, true, &MovementStates::kMove, 0, 0},
+        {"standing, both states", true, false, true, false, true, 3, true, &MovementStates::kActionModeChange,
+         Movement::kModeChangeStateA, 0},
+        {"standing, the second state", true, false, true, false, true, 2, true,
+         &MovementStates::kActionModeChange, Movement::kModeChangeStateB, 0},
+        {"standing, the mode is refused", true, false, false, false, true, 3, false, kNone, 0, 0},
+        {"standing, no state", true, false, true, false, true, 0, false, kNone, 0, 0},
+    };
+    // Two tables, one with the item component: a table deletes what it holds.
+    CharacterComponentTable* items = CharacterComponentTable::Create();
+    CharacterComponentTable* none = CharacterComponentTable::Create();
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(none, nullptr);
+    CharacterComponent7* item = CharacterComponent7::Create(character);
+    ASSERT_NE(item, nullptr);
+    ComponentTable::Set(items, CharacterComponent7::kSlot, item);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        character->componentTable = k.item ? items : none;
+        owner->target = k.target ? &target : nullptr;
+        owner->noController = !k.carried;
+        component->hasLocomotionSets = k.sets ? 1 : 0;
+        animation.graph.knownStateCount = 0;
+        if ((k.states & 1) != 0) AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateA);
+        if ((k.states & 2) != 0) AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateB);
+        if (!k.moving && component->IsInState(MovementStates::kMove.nameHash)) {
+            C0::EnterIdleAndSync(component);
+            component->runner.ClearPendingSwitch();
+        }
+        ASSERT_EQ(component->IsInState(MovementStates::kMove.nameHash), k.moving);
+        const uint32_t stops = controller->stops;
+        EXPECT_EQ(C0::TryEnterActionMode(component), k.entered);
+        EXPECT_EQ(controller->stops - stops, k.stops);
+        EXPECT_EQ(controller->lastStopMode, 0);
+        EXPECT_EQ(component->runner.GetPendingSwitch(), k.next);
+        if (k.signal != 0) {
+            ASSERT_NE(component->runner.pendingArgument, nullptr);
+            uint64_t signal = 0;
+            std::memcpy(&signal, component->runner.pendingArgument, sizeof(signal));
+            EXPECT_EQ(signal, k.signal);
+        }
+        component->runner.ClearPendingSwitch();
+    }
+    EXPECT_EQ(controller->lastStopFlag, 1);
+    character->componentTable = nullptr;
+    delete items;
+    delete none;
+}
+
+// An item component that holds the changes back leaves the update to its stand test: a
+// standing owner asked to move starts its move, though the graph could enter the action mode.
+TEST_F(MotionModesTest, AnItemComponentThatHoldsTheModeBackLeavesTheUpdateToItsStandTest) {
+    CharacterComponentTable* items = CharacterComponentTable::Create();
+    ASSERT_NE(items, nullptr);
+    auto* item = new HoldingItemComponent;
+    ComponentTable::Set(items, CharacterComponent7::kSlot, item);
+    character->componentTable = items;
+    component->hasLocomotionSets = 1;
+    AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateA);
+    component->activeMode.mode = 1;
+    component->requestedMode.isExplicit = 1;
+    component->requestedMode.mode = 1;
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "held back" : "allowed");
+        item->holds = holds;
+        C0::UpdateMotionMode(component);
+        EXPECT_EQ(component->runner.GetPendingSwitch(),
+                  holds ? &MovementStates::kMove : &MovementStates::kActionModeChange);
+        component->runner.ClearPendingSwitch();
+    }
+    character->componentTable = nullptr;
+    delete items;
 }
 
 class SelectedActionTest : public MotionModesTest {

@@ -340,6 +340,11 @@ struct AnimGraph {
     static AnimState* GetActiveState(const AnimGraph* graph) {
         return graph != nullptr ? graph->activeState : nullptr;
     }
+    // The graph's first node: the first state of its first blend layer; null without one.
+    static const AnimState* GetFirstNode(const AnimGraph* graph) {
+        if (graph == nullptr || graph->layerCount < 1 || graph->layers[0] == nullptr) return nullptr;
+        return graph->layers[0]->count > 0 ? graph->layers[0]->states[0] : nullptr;
+    }
     static bool IsBlocked(const AnimGraph* graph) { return graph != nullptr && graph->blocked != 0; }
     static bool IsInState(const AnimGraph* graph, uint64_t state) {
         return state != 0 && GetActiveStateId(graph) == state;

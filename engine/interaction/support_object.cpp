@@ -84,6 +84,19 @@ SupportObject* SupportObject::FindChildOfType(const WorldEntity* owner, uint64_t
     return nullptr;
 }
 
+SupportObject* SupportObject::FindInTravel(const TravelContext* travel, uint64_t kind) {
+    if (travel == nullptr) return nullptr;
+    ObjectPool& pool = Pool();
+    const std::lock_guard hold(pool.mutex);
+    for (int32_t n = 0; n < travel->count; ++n) {
+        for (int32_t i = 0; i < pool.highWater; ++i) {
+            if (pool.used[i] != 0 && pool.slots[i].kind == kind && &pool.slots[i].node == travel->attached[n])
+                return &pool.slots[i];
+        }
+    }
+    return nullptr;
+}
+
 bool SupportObject::Test(SupportObject* object, uint64_t clipName) {
     object->testedName = clipName;
     return object->passesTest != 0;

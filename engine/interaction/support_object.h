@@ -80,6 +80,9 @@ struct alignas(32) SupportObject {
 
     // The live object of that kind the entity holds, or null.
     static SupportObject* FindChildOfType(const WorldEntity* owner, uint64_t kind);
+    // The live object of that kind whose node the travel context holds, or null (also for a
+    // null context).
+    static SupportObject* FindInTravel(const TravelContext* travel, uint64_t kind);
     static bool IsAlive(const SupportObject* object) { return object != nullptr && object->alive != 0; }
     static bool Test(SupportObject* object, uint64_t clipName);
     // Builds the component of that registered type and attaches it to the owner; the one

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
 struct ProbePoint {
@@ -44,6 +45,7 @@ struct PointList {
 
     ProbePoint points[kCount];
     uint8_t reduced = 0;  // the list of a reduced character: its owner probes less
+    EntityHandle owner;   // the character whose points these are, from its spawn on
 
     // A list for a character, reduced or not.
     static void Construct(PointList* list, bool reducedOwner) {
@@ -51,6 +53,10 @@ struct PointList {
         list->reduced = reducedOwner ? 1 : 0;
     }
 
+    // The spawn hands the list its character once the character is in the world.
+    static void BindOwner(PointList* list, const WorldEntity* owner) {
+        list->owner = EntityHandle::FromEntity(owner);
+    }
     // Entry `index`, or null outside the list (and for a null list).
     static ProbePoint* GetPoint(PointList* list, int32_t index) {
         if (list == nullptr || index < 0 || index >= kCount) return nullptr;

@@ -23,6 +23,10 @@ LocalPlayerRecord* GetLocalPlayerRecord() {
     return g_localPlayer;
 }
 
+bool IsLocalPlayerPresent() {
+    return g_localPlayer != nullptr;
+}
+
 void SetLocalPlayerRecord(LocalPlayerRecord* record) {
     g_localPlayer = record;
 }

@@ -73,6 +73,8 @@ struct LocalPlayerRecord {
 // Null while there is none.
 LocalPlayerRecord* GetLocalPlayerRecord();
 void SetLocalPlayerRecord(LocalPlayerRecord* record);
+// The engine's local-player check: true while a local player plays (its record exists).
+bool IsLocalPlayerPresent();
 
 // One player of the session.
 class SessionPlayer {

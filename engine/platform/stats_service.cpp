@@ -51,3 +51,7 @@ bool StatsService::NotifyPair(StatsService* service, int32_t value, uint64_t key
     const bool first = Notify(service, value, keyA, zero);
     return Notify(service, value, keyB, zero) && first;
 }
+
+void StatsService::Refresh(StatsService* service) {
+    ++service->refreshCount;
+}

@@ -15,6 +15,8 @@ struct StatsService {
     uint64_t intStatKeys[kIntStatCapacity];
     int32_t intStatValues[kIntStatCapacity];
     int32_t intStatCount;
+    // How often the service was asked to refresh what it reports (it keeps no other state).
+    int32_t refreshCount;
 
     // False (out untouched) for a statistic the service does not have.
     static bool ReadInt(const StatsService* service, uint64_t key, int32_t* out);
@@ -28,4 +30,6 @@ struct StatsService {
         return Notify(service, delta, key, zero);
     }
     static bool NotifyPair(StatsService* service, int32_t value, uint64_t keyA, uint64_t keyB, int32_t zero);
+    // Brings what the service reports up to date after the game changed its rules.
+    static void Refresh(StatsService* service);
 };

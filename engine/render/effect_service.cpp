@@ -1,5 +1,7 @@
 #include "engine/render/effect_service.h"
 
+#include "engine/render/effect_layers.h"
+
 #include <cmath>
 #include <mutex>
 
@@ -18,6 +20,7 @@ void EffectService::MarkStarted(EffectService* service) {
 
 void EffectService::Step(EffectService* service) {
     ++service->steps;
+    RunEffectFrameCallbacks();
 }
 
 float EffectService::EstimateCost(const EffectService* /*service*/, float* outA, float* outB,

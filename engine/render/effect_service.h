@@ -10,6 +10,8 @@
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
+struct EffectLayerParams;
+
 using EngineHandler = void (*)(void* context);
 struct EffectServiceSetUpRecord {
     EngineHandler handlers[3];
@@ -80,4 +82,13 @@ struct EffectService {
     // service's state (null too). Both outputs, when given, are written 0.
     static float EstimateCost(const EffectService* service, float* outA, float* outB, const Vec4& from,
                               const Vec4& to);
+
+    // The screen layers and their override (engine/render/effect_layers.h keeps them).
+    static float GetLevel(const EffectService* service, uint64_t name);
+    static bool IsOverridden(const EffectService* service);
+    static void SetLayer(EffectService* service, int32_t slot, int32_t layer,
+                         const EffectLayerParams& params);
+    static void SetOverride(EffectService* service, int32_t slot, const EffectLayerParams& params);
+    static void SetLayerScalar(EffectService* service, int32_t slot, float value);
+    static void Commit(EffectService* service, int32_t zero);
 };

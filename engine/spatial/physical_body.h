@@ -64,7 +64,10 @@ struct PhysicalBody {
     uint64_t reactionProfile = 0;
     float reactionTime = 0.0f;
     uint64_t activeProfile = 0;
+    // The part of another body this one is attached to; null while it hangs free.
+    const PhysicalPart* attachedTo = nullptr;
 
+    static void AttachTo(PhysicalBody* body, const PhysicalPart* part) { body->attachedTo = part; }
     // The part hanging from the bone, or null.
     static PhysicalPart* FindPartForBone(PhysicalBody* body, int32_t bone);
     static bool AllPartsResting(const PhysicalBody* body);

@@ -1,6 +1,7 @@
 #include "engine/spatial/spatial_index.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -69,6 +70,15 @@ int32_t SpatialIndex::QueryNearby(SpatialIndex*, const QuerySphere& sphere, Enti
 }
 
 namespace Entity {
+
+Vec4 GetNearestPoint(const WorldEntity* entity, const Vec4& point) {
+    const Vec4 centre = entity->transform.position;
+    const float radius = GetRadius(entity);
+    const Vec4 offset = point - centre;
+    const float distance = std::sqrt(Dot3(offset, offset));
+    if (distance <= radius) return point;
+    return centre + offset * (radius / distance);
+}
 
 float GetRadius(const WorldEntity* entity) {
     IndexState& state = State();

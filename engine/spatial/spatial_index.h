@@ -33,4 +33,7 @@ int32_t FindNearestOfType(SpatialIndex* index, WorldEntity** out, int32_t capaci
 namespace Entity {
 // The radius the spatial index keeps for the entity, 0 when it is not registered.
 float GetRadius(const WorldEntity* entity);
+// The point of the entity's registered sphere nearest `point`: the point itself inside the
+// sphere, the entity's position when it is not registered.
+Vec4 GetNearestPoint(const WorldEntity* entity, const Vec4& point);
 }  // namespace Entity

@@ -13,6 +13,7 @@
 #include "engine/interaction/contact_registry.h"
 #include "engine/interaction/interaction_tracker.h"
 #include "engine/interaction/support_object.h"
+#include "engine/navigation/motion_controller.h"
 #include "engine/players/player_context.h"
 #include "engine/players/player_entities.h"
 #include "engine/render/debug_markers.h"
@@ -496,6 +497,7 @@ WorldEntity::~WorldEntity() {
     Entity::SetHeldObjectUse(this, HeldObjectUse{});
     Entity::ForgetKeyedTransforms(this);
     Entity::ForgetActionRecords(this);
+    MotionController::Forget(this);
     // An entity destroyed without the engine's removal still gives back its modifier.
     SpawnAttachments::Release(this);
 }

@@ -164,6 +164,21 @@ const void* Base(const TypedObjectContainer* container) {
     return container != nullptr ? container->slots[0].bytes : nullptr;
 }
 
+TypedObject* FindOwned(const WorldEntity* owner, uint64_t type) {
+    if (owner == nullptr) return nullptr;
+    TypedObjectContainer& container = Container();
+    std::lock_guard<std::mutex> hold(container.mutex);
+    const EntityHandle handle = owner->GetHandle();
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        // Entries are the live slots of no type of their own.
+        if (container.ids[i] == 0 || container.types[i] != 0) continue;
+        auto* entry = std::launder(reinterpret_cast<TypedObject*>(container.slots[i].bytes));
+        const int32_t valueSlot = LiveSlot(&entry->value);
+        if (entry->owner == handle && valueSlot >= 0 && container.types[valueSlot] == type) return entry;
+    }
+    return nullptr;
+}
+
 int32_t LiveCount() {
     TypedObjectContainer& container = Container();
     std::lock_guard<std::mutex> hold(container.mutex);

@@ -67,6 +67,8 @@ namespace TypedObjects {
 ClassDescriptor* ValueRoot();
 // The base address handle offsets count from.
 const void* Base(const TypedObjectContainer* container);
+// The live entry the entity owns whose value object is of the type, or null.
+TypedObject* FindOwned(const WorldEntity* owner, uint64_t type);
 // Entries and value objects alive now, and destroyed so far.
 int32_t LiveCount();
 uint32_t DestroyedCount();

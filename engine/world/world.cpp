@@ -24,6 +24,7 @@
 #include "engine/world/entity_lifetime.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/owner_registry.h"
+#include "engine/world/removal_state.h"
 #include "engine/world/spawn_attachments.h"
 
 // ---- spawn parameter sets ----
@@ -337,6 +338,16 @@ int32_t FlushRemovalRequests() {
         ++destroyed;
     }
     return destroyed;
+}
+
+bool IsRemovalPending(const WorldEntity* entity) {
+    if (entity == nullptr) return false;
+    WorldState& state = State();
+    const EntityHandle handle = EntityHandle::FromEntity(entity);
+    std::lock_guard<std::mutex> hold(state.mutex);
+    for (const EntityHandle& queued : state.removals)
+        if (queued == handle) return true;
+    return false;
 }
 
 size_t PendingRemovalCount() {

@@ -483,6 +483,9 @@ public:
     float nativeFloat = -1.0f;
     uint8_t nativeByte = 0;
     int32_t eventCounter = 0;
+    // While it is not 0, each character the player brings down with a hit of a kind other
+    // than 0 spawns the down marker entity.
+    int32_t spawnCounter = 0;
     uint64_t changeStamp = 0;
     double elapsedA = 0.0;
     double elapsedB = 0.0;

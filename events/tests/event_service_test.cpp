@@ -10,12 +10,15 @@
 #include "engine/core/named_callback.h"
 #include "engine/core/services.h"
 #include "engine/data/resources.h"
+#include "engine/platform/stats_service.h"
 #include "engine/world/world.h"
 #include "events/event_requests.h"
 #include "events/name_references.h"
 #include "events/service_entity.h"
 
 namespace {
+
+constexpr int32_t kStatisticsService = 9;
 
 class EventServiceTest : public ::testing::Test {
 protected:
@@ -67,6 +70,23 @@ TEST_F(EventServiceTest, TablesTeamsAndTheLatchKeepTheirState) {
     ASSERT_NE(published, nullptr);
     EXPECT_EQ(published->key, 7u);
     EXPECT_EQ(published->latch, &globals->latchedKey);
+}
+
+TEST_F(EventServiceTest, AModeResetEnablesEveryTeamAgainAndRefreshesTheStatistics) {
+    EventService service;
+    EventService::SetTeamEnabled(&service, 5, false);
+    EventService::ResetMode(&service, 0, 0);  // without a statistics service
+    EXPECT_TRUE(EventService::IsTeamEnabled(&service, 5));
+
+    auto statistics = std::make_unique<StatsService>();
+    ServiceLocator::Register(kStatisticsService, statistics.get(), sizeof(StatsService));
+    EventService::SetTeamEnabled(&service, 5, false);
+    EventService::ResetTeams(&service, 0, 0);
+    EXPECT_TRUE(EventService::IsTeamEnabled(&service, 5));
+    EXPECT_EQ(statistics->refreshCount, 0) << "a team reset alone refreshes nothing";
+    EventService::ResetMode(&service, 0, 0);
+    EXPECT_EQ(statistics->refreshCount, 1);
+    ServiceLocator::Register(kStatisticsService, nullptr, 0);
 }
 
 TEST_F(EventServiceTest, SetUpBuildsTheServiceOnceAndStartsItsState) {

@@ -168,7 +168,10 @@ public:
     // The record the index key names was not refreshed in this synchronisation, or is gone.
     bool NeedsSharedRecord() const override;
     bool SameSubjectAndPlace(const PerceptionRecord* record) const;
+    // Initialise, then a relay request to an owner that is engaged with its primary subject
+    // from the relaying module (MayRelay).
     void InitialiseWithRelay(const EntityHandle& owner, const TrackedRecord* descriptor, uint64_t key);
+    bool MayRelay() const;
 
     // ---- intake ----
     void ApplyKindB(const TrackedRecordB* descriptor);

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "character/class/character.h"
+#include "character/class/request_queue.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/sight_world.h"
 #include "engine/memory/profile_scope.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
@@ -18,6 +20,12 @@
 namespace {
 
 constexpr GameTime kForgetDelay = Units(600);
+// Who relays: an owner of the aiming type with the module of slot 3 active, which does not
+// hold this role in its coordinator.
+constexpr int32_t kRelayTypeCode = 6;
+constexpr int32_t kRelayModuleIndex = 3;
+constexpr uint64_t kRelayRole = 0x3452d12a5fdb629e;
+constexpr uint64_t kRelayRequestType = 0xf90bc499578fbfd8;
 // The named points whose difference faces a subject of the facing class (or of kind 6).
 constexpr uint64_t kFacingPointFront = 0xaa3fb72a47b9dc8b;
 constexpr uint64_t kFacingPointBack = 0x51135e2ed62c85c3;
@@ -145,9 +153,26 @@ void KnowledgeEntry::Initialise(const EntityHandle& owner, const TrackedRecord* 
 
 void KnowledgeEntry::InitialiseWithRelay(const EntityHandle& owner, const TrackedRecord* d, uint64_t key) {
     KnowledgeEntry::Initialise(owner, d, key);
+    if (!MayRelay()) return;
+    RequestQueue* queue = ResolveOwner()->GetRequestQueue();
+    if (queue == nullptr) return;
+    RelayRequest request;
+    request.type = kRelayRequestType;
+    RequestQueue::Add(queue, request);
+}
+
+bool KnowledgeEntry::MayRelay() const {
+    Character* owner = ResolveOwner();
+    if (owner == nullptr) return false;
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(owner);
+    if (primary == nullptr || !(primary->StateTestD() || primary->StateTestB())) return false;
+    const CharacterTypeRecord* type = owner->typeRef.typeRecord;
+    if (type == nullptr || type->typeCode != kRelayTypeCode) return false;
+    if (Character::GetActiveModuleIndex(owner) != kRelayModuleIndex || !MayEngage()) return false;
+    if (IsEntityClassY(Perception.subjectHandle.Resolve())) return false;
     // The relay goes through the owner's coordinator; an owner without one sends none.
-    const Character* character = ResolveOwner();
-    if (character == nullptr || Character::GetRegistryEntry(character) == nullptr) return;
+    return Character::GetRegistryEntry(owner) != nullptr &&
+           !CoordinatorQueries::TestMember(owner, owner, kRelayRole);
 }
 
 void KnowledgeEntry::Rekey(const EntityHandle& owner, uint64_t key) {

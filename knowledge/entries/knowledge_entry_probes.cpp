@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/class/cover_records.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/sight_world.h"
 #include "engine/spatial/probe_queue.h"
+#include "engine/spatial/ray_result.h"
 #include "engine/spatial/spatial.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/awareness_states.h"
@@ -14,6 +16,7 @@
 #include "knowledge/entries/knowledge_time.h"
 #include "navigation/sight/variant_selector.h"
 #include "navigation/timed_status.h"
+#include "tasks/target_record_aim.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -28,6 +31,18 @@ constexpr uint8_t kSightBits = 0x07;      // targets 0 to 2
 constexpr uint8_t kUnblockedBits = 0x31;  // targets 0, 4 and 5
 // The Flags0 bits the probe read sets: the subject seen, and its four marked points.
 constexpr uint8_t kSightFlags = 0x1f;
+// Rays to these targets that the subject's cover stops still count as reaching it.
+constexpr uint8_t kCoverBits = 0x31;  // targets 0, 4 and 5
+// The aim starts' tests of what they saw, the first one either start passes deciding both:
+// the two named points, then the probe point, then the two side points.
+constexpr uint8_t kAimSightTests[] = {0x30, 0x01, 0x06};
+
+// Start 0 sits this far above the eyes when the subject's pair is busy with others; a record
+// of kind 4 starts this far above and ahead of its position, along its forward.
+constexpr Vec4 kRaisedStartOffset{0.0f, 0.5f, 0.0f, 0.0f};
+constexpr Vec4 kRecordStartOffset{0.0f, 0.5f, 0.0f, 0.0f};
+constexpr float kRecordStartScale = 0.5f;
+constexpr GameTime kRelayWindow = Units(600);
 
 constexpr GameTime kSeesPointWindow = Units(375);
 constexpr GameTime kSeesPointRecentWindow = Units(300);
@@ -54,6 +69,48 @@ bool SeesPoint(const Character* viewer, const Vec4& point, float radius) {
     if (!SpatialScene::CastNearest(eye.position, point, ~0u, viewer, &hit)) return true;
     const float length = Distance3(eye.position, point);
     return length * (1.0f - hit.fraction) <= radius;
+}
+
+// The subject's paired character, when the subject is a character with a live pair.
+const Character* PairOf(const WorldEntity* subject) {
+    const Character* character = Character::Cast(const_cast<WorldEntity*>(subject));
+    return character != nullptr ? Character::Cast(Character::GetPairedCharacter(character)) : nullptr;
+}
+
+// Whether the record's forward points towards `target` as seen from `from`, over the ground:
+// the two horizontal directions need no normalising for the sign of their dot product.
+bool RecordFaces(const CurrentTargetRecord& record, const Vec4& from, const Vec4& target) {
+    const Vec4 to = target - from;
+    return record.aimDirection.x * to.x + record.aimDirection.z * to.z > 0.0f;
+}
+
+Vec4 UnitOrZero(const Vec4& v) {
+    const float length = Length3(v);
+    return length > 1e-6f ? Vec4{v.x / length, v.y / length, v.z / length, 0.0f} : Vec4{};
+}
+
+// What the subject's pair hides behind: its cover while that is live, else the entity that
+// relayed for it lately; the empty handle otherwise.
+EntityHandle SubjectCover(const WorldEntity* subject, GameTime now) {
+    const Character* pair = PairOf(subject);
+    if (pair == nullptr) return {};
+    if (const CoverRecord* cover = pair->GetCoverRecord(); cover != nullptr && cover->handle.IsLive())
+        return cover->handle;
+    const RelayRecord* relay = pair->GetRelayRecord();
+    if (relay != nullptr && relay->setAt > kNeverThreshold && now - relay->setAt < kRelayWindow)
+        return relay->handle;
+    return {};
+}
+
+// Bits 0 and 1 of the owner's aim flags: which of the two aim starts passes the first sight
+// test that either of them passes; neither when none does.
+uint8_t AimFlagsFrom(uint8_t targetRecordStart, uint8_t weaponStart) {
+    for (const uint8_t test : kAimSightTests) {
+        const bool first = (targetRecordStart & test) != 0;
+        const bool second = (weaponStart & test) != 0;
+        if (first || second) return static_cast<uint8_t>((first ? 1u : 0u) | (second ? 2u : 0u));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -154,9 +211,33 @@ uint32_t KnowledgeEntry::SendProbes(ProbeQueue* request, bool force) {
         }
         if (StateTestI()) mask |= 6;
     }
-    ProbeMasks[0] = mask;
-    ProbeMasks[1] = ProbeMasks[2] = 0;
+    ProbeMasks[0] = ProbeMasks[1] = ProbeMasks[2] = 0;
     ProbePoints[0] = origin;
+    const CurrentTargetRecord* record = owner->GetCurrentTargetRecord();
+    if (record != nullptr && record->kind == 0 && RecordFaces(*record, origin, ProbeTargets[0])) {
+        // Aiming along the record: the rays start where the aim does; neither start, no ray.
+        const int32_t mode = record->mode;
+        if (mode > 1 && (record->flags & CurrentTargetRecord::kWeaponFlag) != 0) {
+            owner->GetAimPointForRecord(*record, &ProbePoints[2]);
+            ProbeMasks[2] = mask;
+        }
+        Vec4 aimStart;
+        if (mode >= 0 && mode <= 3 &&
+            TargetRecordAimTest(owner, record, StateTestD(), ProbeTargets[0], &aimStart)) {
+            ProbePoints[1] = aimStart;
+            ProbeMasks[1] = mask;
+        }
+    } else {
+        ProbeMasks[0] = mask;
+        const Character* pair = PairOf(subject);
+        if (pair != nullptr && Character::GetEngineCounterA(pair) > 0) {
+            ProbePoints[0] = origin + kRaisedStartOffset;
+        } else if (record != nullptr && record->kind == 4 && owner->WantsProbesAheadOfRecord()) {
+            ProbePoints[0] =
+                record->position + kRecordStartOffset + UnitOrZero(record->aimDirection) * kRecordStartScale;
+            ProbePoints[0].w = 1.0f;
+        }
+    }
 
     QueryFilter filter;
     QueryFilter::Init(&filter, subject);
@@ -184,20 +265,34 @@ uint32_t KnowledgeEntry::SendProbes(ProbeQueue* request, bool force) {
 
 void KnowledgeEntry::TakeProbeResults(const ProbeQueue* results) {
     if (ProbeId == -1 || results == nullptr) return;
+    const GameTime now = Now();
+    const EntityHandle cover = SubjectCover(Perception.subjectHandle.Resolve(), now);
     uint8_t clear[3] = {};
+    uint8_t covered[3] = {};
     uint16_t id = static_cast<uint16_t>(ProbeId);
     for (uint8_t start = 0; start < 3; ++start) {
         for (uint8_t bit = 0; bit < kProbeTargetCount; ++bit) {
-            if ((ProbeMasks[start] & (1u << bit)) == 0) continue;
-            if (!ProbeQueue::IsBlocked(results, id)) clear[start] |= static_cast<uint8_t>(1u << bit);
+            const uint8_t target = static_cast<uint8_t>(1u << bit);
+            if ((ProbeMasks[start] & target) == 0) continue;
+            EntityHandle hit;
+            if (CheckRayResult(results, id, Perception.subjectHandle, &hit))
+                clear[start] |= target;
+            else if ((target & kCoverBits) != 0 && cover.IsSet() && hit == cover)
+                covered[start] |= target;
             ++id;
         }
     }
-    const uint8_t seen = clear[0] | clear[1] | clear[2];
+    const uint8_t anyClear = clear[0] | clear[1] | clear[2];
+    const uint8_t seen = anyClear | covered[0] | covered[1] | covered[2];
     SetVisibleTarget((seen & 1u) != 0);
-    const GameTime now = Now();
     if ((seen & kSightBits) != 0) SeenStamp = now;
-    SetFlag(&Flags1, kF1PendingPost, (seen & kUnblockedBits) == 0);
+    if (StateTestI()) {
+        if (Character* owner = ResolveOwner()) {
+            owner->aimFlags =
+                static_cast<uint8_t>((owner->aimFlags & ~3u) | AimFlagsFrom(clear[1], clear[2]));
+        }
+    }
+    SetFlag(&Flags1, kF1PendingPost, (anyClear & kUnblockedBits) == 0);
     SetConditionHeld((seen & (1u << 3)) != 0 && RaisedPointInView());
     const uint8_t probed = ProbeMasks[0] | ProbeMasks[1] | ProbeMasks[2];
     if ((probed & (1u << 4)) != 0) {

@@ -4,6 +4,7 @@
 #include "character/class/shared_settings.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
@@ -79,8 +80,7 @@ bool KnowledgeEntry::IsThreat() {
 void KnowledgeEntry::PostUpdate() {
     const int32_t oldKind = Kind;
     int32_t kind = Kind;
-    if (Perception.subjectHandle.IsLive() || Kind == 0)
-        kind = Character::DeriveKindFromHandle(Perception.subjectHandle);
+    if (Perception.subjectHandle.IsLive() || Kind == 0) kind = DeriveKindFromHandle(Perception.subjectHandle);
     bool keep = false;
     const AwarenessState* state = CurrentState();
     const int32_t stateLevel = state != nullptr ? state->GetLevel() : 0;

@@ -88,6 +88,15 @@ Vec4 LocalProbeOffset(const WorldEntity* entity) {
     return offset;
 }
 
+// The muzzle of the owner's weapon when its current target record lets it aim from there: in
+// modes up to 3, or in any mode with the weapon flag.
+bool AimsFromMuzzle(const Character* owner, Vec4* out) {
+    const CurrentTargetRecord* record = owner->GetCurrentTargetRecord();
+    if (record == nullptr) return false;
+    if (record->mode > 3 && (record->flags & CurrentTargetRecord::kWeaponFlag) == 0) return false;
+    return owner->GetMuzzlePoint(*record, out);
+}
+
 }  // namespace
 
 bool KnowledgeEntry::FindVisiblePoint(const WorldEntity* e, Vec4* out) const {
@@ -102,8 +111,11 @@ bool KnowledgeEntry::FindVisiblePoint(const WorldEntity* e, Vec4* out) const {
     if (PathSampling::Begin(&sampling, e->transform.position, from)) {
         const bool ownerA = CharacterVariantA::CastAny(const_cast<Character*>(owner)) != nullptr;
         const bool subjectA = CharacterVariantA::CastAny(const_cast<WorldEntity*>(e)) != nullptr;
-        Vec4 aimStart = owner->transform.position;
-        aimStart.y += kAimHeights[ownerA ? 1 : 0][subjectA ? 1 : 0];
+        Vec4 aimStart;
+        if (!AimsFromMuzzle(owner, &aimStart)) {
+            aimStart = owner->transform.position;
+            aimStart.y += kAimHeights[ownerA ? 1 : 0][subjectA ? 1 : 0];
+        }
         const Vec4 dir = Normalised(Perception.lastPosition.transform.position - aimStart);
         const Vec4 offset = LocalProbeOffset(e);
         const float limit = std::min(sampling.length, kVisibleSearchLimit);

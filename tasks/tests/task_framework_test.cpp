@@ -54,6 +54,28 @@ TEST(StateTaskTest, TheRunnerHoldsTheLargestStateAndTheNodeTicksIt) {
     controller->~TaskControllerBase();
 }
 
+// A stepping task whose end hook notes whether the state was still current when it ran.
+class EndHooked : public Stepping {
+public:
+    using Stepping::Stepping;
+    void OnRunnerEnd() override {
+        ++ends;
+        stateWasCurrent = runner.GetCurrent() != nullptr;
+    }
+    int32_t ends = 0;
+    bool stateWasCurrent = false;
+};
+
+TEST(StateTaskTest, StoppingTheRunnerRunsTheEndHookWhileTheStateIsStillCurrent) {
+    EndHooked node(nullptr);
+    node.StartRunner();
+    ASSERT_NE(node.runner.GetCurrent(), nullptr);
+    node.StopRunner();
+    EXPECT_EQ(node.ends, 1);
+    EXPECT_TRUE(node.stateWasCurrent);
+    EXPECT_EQ(node.runner.GetCurrent(), nullptr);
+}
+
 TEST(TaskSummaryTest, EachStartAndEachEndIsCountedOnTheNodesOwnTypeOnce) {
     TaskTypeRegistry::ResetCounts();
     EXPECT_EQ(DescribeTasks(), "0 started, 0 ended");

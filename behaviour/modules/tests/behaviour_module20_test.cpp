@@ -1721,6 +1721,69 @@ TEST_F(InvestigationStatesTest, TheSearchWaitsWhileItsWalkToAPointRuns) {
     InteractionKindTable::Reset(GetInteractionKindTable());
 }
 
+// Once its visits are used up the search visits again only for a lead stage that rose past the
+// one of its last visit; at the same stage it awaits the lead.
+TEST_F(InvestigationStatesTest, TheSearchVisitsPastItsLimitOnlyForARisenStage) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 69;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(3, Transform{Vec4{4.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    JoinCoordinator();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
+    record_.Kind = 1;
+    record_.engaged = true;  // the leader's engaged record is stage 2
+    RefreshInteractionList(&characters_[0], 69);
+    Enter(Module::kSearchState);
+    clock_.now += 1;
+    EXPECT_TRUE(Tick());
+    ASSERT_EQ(module()->visitCount, 1u);
+    ASSERT_EQ(module()->leadStage, 2);
+    CancelTask();
+    EXPECT_TRUE(Tick());  // the retry wait
+    clock_.now += GameTime{151} << 32;
+    RefreshInteractionList(&characters_[0], 69);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module()->visitCount, 1u) << "no second visit at the same stage";
+    EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kAwaitLeadState));
+    CancelTask();
+    InteractionRecord none;
+    InteractionRecord::Init(&none);
+    Character::SetInteractionRecord(&characters_[0], none, false);
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
+// A search walk that failed has the character face about for a while; one that arrived does not.
+TEST_F(InvestigationStatesTest, AFailedSearchWalkFacesAboutAndAnArrivedOneDoesNot) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 69;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(3, Transform{Vec4{4.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    record_.Kind = 1;
+    for (const uint32_t status : {uint32_t{kTaskFinished}, uint32_t{kTaskCompleted}}) {
+        SCOPED_TRACE(status);
+        RefreshInteractionList(&characters_[0], 69);
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        TaskNode* walk = TaskControllerBase::GetCurrentState(characters_[0].taskController);
+        ASSERT_NE(walk, nullptr);
+        walk->status = status;
+        characters_[0].faceRequest = Character::FaceRequest{};
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(characters_[0].faceRequest.kind,
+                  status == kTaskFinished ? Character::FaceRequest::kDefault : Character::FaceRequest::kNone);
+        CancelTask();
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(&characters_[0], none, false);
+    }
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
 // On the first visit's walk a linked character tells its contact once, when it has come more
 // than half of the way and is still more than a unit off the point.
 TEST_F(InvestigationStatesTest, TheFirstSearchWalkTellsTheContactOnceHalfWayThere) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_control.h"
 #include "behaviour/modules/behaviour_module52.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -655,10 +656,10 @@ TEST_F(EscortTest, TheFinishedUseWaitsForItsActionsAndTheLinkIdItKeeps) {
     ASSERT_EQ(module_->lastAnnounceStamp, clock_.now);
     clock_.now += (GameTime{300} << 32) + 1;
     module_->linkIdArgument = 0x51;
-    ASSERT_TRUE(Character::RegisterId(&escort_, 0x51));
+    ASSERT_TRUE(RegisterId(&escort_, 0x51));
     EXPECT_TRUE(Tick());
     EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "the link id is still kept";
-    Character::UnregisterId(&escort_, 0x51);
+    UnregisterId(&escort_, 0x51);
     EXPECT_TRUE(Tick());
     EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kApproachState));
     escort_.componentTable = nullptr;

@@ -37,6 +37,7 @@
 #include "knowledge/route_visit_log.h"
 #include "targeting/look/target_request.h"
 #include "tasks/action_tasks.h"
+#include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
@@ -62,7 +63,15 @@ public:
     bool IsSlowed() const override { return slowed; }
     void* GetCurrentTarget() const override { return currentTarget; }
     const PointSequence* GetMovementPath() const override { return path; }
+    bool IsSequenceOverridden() const override { return sequenceAtEnd; }
+    // Takes controller requests in slot 1 only, and notes the slot it was asked about.
+    bool CanUseControllerSlot(int32_t slot, const ControllerRequest& /*request*/) const override {
+        askedSlot = slot;
+        return slot == 1;
+    }
     bool reachable = true;
+    bool sequenceAtEnd = false;
+    mutable int32_t askedSlot = -1;
     bool slowed = false;
     void* currentTarget = nullptr;
     const PointSequence* path = nullptr;
@@ -166,7 +175,22 @@ protected:
 };
 
 TEST_F(RouteGuideTest, ActivationResetsTheGuideStateAndBindsTheRequest) {
+    module_->turnSide = 2;
+    module_->leadMode = 2;
+    guide_.moduleFrameFlags = 0;
+    guide_.overrideFlags[0] = 0;
+    guide_.controllerSlots = ControllerSlots::Create();
+    ASSERT_NE(guide_.controllerSlots, nullptr);
     Activate();
+    EXPECT_EQ(module_->turnSide, 0);
+    EXPECT_EQ(module_->leadMode, 0);
+    EXPECT_EQ(guide_.moduleFrameFlags, Character::kModuleFrameMark);
+    EXPECT_EQ(guide_.overrideFlags[0], Module::kOnFootOverride) << "a guide on foot";
+    EXPECT_EQ(guide_.askedSlot, 1);
+    EXPECT_EQ(guide_.controllerSlots->bankA[1].type, 0xa1b073aa819d8bc9u);
+    EXPECT_GT(module_->idleChance.rate, 0.0f) << "the idle pattern is drawn at the settings' rate";
+    ControllerSlots::Release(guide_.controllerSlots);
+    guide_.controllerSlots = nullptr;
     EXPECT_TRUE(Module::IsBound(module_));
     EXPECT_EQ(module_->followedEntity, &follower_);
     EXPECT_EQ(module_->route, &route_);
@@ -651,6 +675,7 @@ TEST_F(RouteGuideTest, TheGuideEquipsForTheRequestOnlyWhenLeftAlone) {
     } cases[] = {
         {"all quiet", kNeverTime, kNeverTime, 0, 1, true},
         {"tracker stamped lately", g_now - SecondsToWorldTime(3000), kNeverTime, 0, 1, false},
+        {"tracker quiet exactly 3150 s", g_now - SecondsToWorldTime(3150), kNeverTime, 0, 1, false},
         {"item changed lately", kNeverTime, g_now - SecondsToWorldTime(700), 0, 1, false},
         {"equipping blocked", kNeverTime, kNeverTime, 1, 1, false},
         {"equipment busy", kNeverTime, kNeverTime, 0, 0, false},
@@ -870,8 +895,11 @@ TEST_F(RouteGuideTest, TheRequestIsMarkedDoneOnceAndTheEndResetsTheGuide) {
     EXPECT_EQ(guide_.navAgentMode, 5);
     module_->OnSwitchRequest(&guide_, "", "");
     EXPECT_FALSE(module_->Update(&guide_));
+    guide_.overrideId = 5;
     module_->End(&guide_);
     EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
+    EXPECT_EQ(guide_.overrideId, 0u);
+    EXPECT_EQ(module_->moduleFlags & Module::kStopRequested, 0) << "a later activation may run again";
     EXPECT_EQ(guide_.engineOverrides, 0);
     EXPECT_NE(guide_.navAgentMode, 5);
     EXPECT_EQ(guide_.pointHoldingFlags, Character::kPointHeld) << "only the module's mark goes";
@@ -982,6 +1010,43 @@ TEST_F(RouteGuideTest, TheWaitAtAPointIsStampedAndDescribed) {
     Module::SwitchToWalkState(module_);
     StateRunner::Sync(&module_->runner);
     EXPECT_EQ(module_->waitStartTime, kNeverTime);
+}
+
+// Where the guide stands on the route: the segment it is on, the last one past the route's end.
+TEST_F(RouteGuideTest, TheGuidesSegmentIsTheOneItStandsOn) {
+    Activate();
+    const struct {
+        float z;
+        int32_t segment;
+    } cases[] = {{15.0f, 1}, {5.0f, 0}, {50.0f, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.z);
+        guide_.transform.position = Vec4{0.0f, 0.0f, c.z, 1.0f};
+        ASSERT_TRUE(module_->Update(&guide_));
+        EXPECT_EQ(module_->ownSegmentIndex, c.segment);
+    }
+}
+
+// A guide that carries no one goes on whatever its action sequence says; the follower that is
+// the distinguished character is looked at as that character.
+TEST_F(RouteGuideTest, OnFootTheSequenceHoldsNoLegAndThePlayerIsLookedAtAsThePlayer) {
+    Activate();
+    guide_.sequenceAtEnd = true;
+    EXPECT_TRUE(Module::CanProceed(module_));
+    guide_.sequenceAtEnd = false;
+
+    SetPlayerCharacter(&follower_);
+    Module::RequestTargetOnFollowed(module_, &guide_, SecondsToTime(5.0), 2, &Module::kCatchUpTarget, 1);
+    EXPECT_EQ(guide_.targetRequest.kind, TargetKind::DistinguishedCharacter);
+    EXPECT_EQ(guide_.targetRequest.entity, follower_.GetHandle());
+    SetPlayerCharacter(nullptr);
+
+    // Without a followed entity there is nothing to look at, even with no player either.
+    guide_.targetRequest.kind = TargetKind::Idle;
+    guide_.targetRequest.priority = 0;
+    module_->followedEntity = nullptr;
+    Module::RequestTargetOnFollowed(module_, &guide_, SecondsToTime(5.0), 2, &Module::kCatchUpTarget, 1);
+    EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Idle);
 }
 
 // At a point of the route only the last one marks the request done.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "behaviour/behaviour_module.h"
 #include "camera/follow/camera_math.h"
 #include "camera/follow/follow_camera_tuning.h"
 #include "camera/views/view_overrides.h"
@@ -1128,6 +1129,29 @@ TEST_F(FollowCameraTest, TheProfileWithoutACharacterDependsOnTheModeFlag) {
     EXPECT_EQ(camera_->GetFollowedCharacter(), nullptr);
     FollowCameraGlobals::modeFlag = 1;
     EXPECT_EQ(*camera_->SelectProfile(&key), 0xa1b6d75c867db884u);
+}
+
+// A module that asks the following camera for a profile of its own.
+class ProfileModule : public BehaviourModule {
+public:
+    uint64_t GetCameraProfile() const override { return profile; }
+    uint64_t profile = 0;
+};
+
+// The character's active module may name the profile; a module that names none leaves the
+// later rules to choose.
+TEST_F(FollowCameraTest, TheActiveModuleNamesTheProfileWhenItAsksForOne) {
+    constexpr uint64_t kModuleProfile = 0x5eed0f11ab1e0001;
+    ProfileModule module;
+    uint64_t key = 0;
+    const uint64_t without = *camera_->SelectProfile(&key);
+    ASSERT_NE(without, kModuleProfile);
+    character_.activeModule = &module;
+    module.profile = kModuleProfile;
+    EXPECT_EQ(*camera_->SelectProfile(&key), kModuleProfile);
+    module.profile = 0;
+    EXPECT_EQ(*camera_->SelectProfile(&key), without);
+    character_.activeModule = nullptr;
 }
 
 // ---- evaluation ----

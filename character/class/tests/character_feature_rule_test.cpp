@@ -7,7 +7,9 @@
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_records.h"
+#include "engine/world/entity_item_data.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "tasks/task_controller.h"
@@ -167,6 +169,45 @@ TEST_F(FeatureRuleTest, TheGateOpensBeforeTheGroupIsAsked) {
     Character::LeaveCoordinator(&c_);
     c_.coordinatorIndex = -1;
     EXPECT_TRUE(Character::CanUseFeatureB(&c_)) << "without the group rule and a coordinator";
+}
+
+// Without a definition that allows the feature, the character's item data opens it when its
+// source allows it and its task's definition is among the item tasks' definitions.
+TEST_F(FeatureRuleTest, WithoutTheDefinitionsFeatureTheItemDataOpensItByItsSourceAndTask) {
+    constexpr uint64_t kItemTaskGroup = 0x89c3b07b545891f;
+    constexpr uint64_t kTaskDefinition = 0x7a5c;
+    int taskDefinition = 0;
+    NameRegistry::RegisterInGroup(kItemTaskGroup, kTaskDefinition, &taskDefinition);
+    definition_.flagBytes[4] = 0;
+    EntityItemSource source;
+    EntityItemData data;
+    data.taskDefinitionKey = kTaskDefinition;
+    EXPECT_FALSE(Character::CanUseFeature(&c_)) << "no item data";
+    ASSERT_TRUE(Entity::SetItemData(&c_, &data));
+    const struct {
+        bool hasSource;
+        uint8_t featureByte;
+        uint64_t task;
+        bool allowed;
+    } cases[] = {{true, 1, kTaskDefinition, true},
+                 {false, 1, kTaskDefinition, false},
+                 {true, 0, kTaskDefinition, false},
+                 {true, 1, kTaskDefinition + 1, false}};
+    for (const auto& k : cases) {
+        source.featureByte = k.featureByte;
+        data.source = k.hasSource ? &source : nullptr;
+        data.taskDefinitionKey = k.task;
+        EXPECT_EQ(Character::CanUseFeature(&c_), k.allowed)
+            << k.hasSource << " byte " << int(k.featureByte) << " task " << k.task;
+    }
+    // The gate of the stricter form asks the same: the item data lets it past the feature.
+    data.taskDefinitionKey = kTaskDefinition;
+    entry_.subject = nullptr;
+    EXPECT_TRUE(Character::CanUseFeatureB(&c_));
+    data.source = nullptr;
+    EXPECT_FALSE(Character::CanUseFeatureB(&c_));
+    Entity::SetItemData(&c_, nullptr);
+    NameRegistry::RegisterInGroup(kItemTaskGroup, kTaskDefinition, nullptr);
 }
 
 TEST_F(FeatureRuleTest, APositionRuleClosesTheGateOnlyWhenItIsAsked) {

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/module37.h"
 #include "character/class/character.h"
+#include "engine/actors/selected_record.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/game_time.h"
@@ -29,7 +31,9 @@ public:
     void OnBlockedStepB() override { steps += "B"; }
     void PhaseTwoWork() override { steps += "M"; }
     WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
+    SelectedRecord* GetSelectedRecord() const override { return selected; }
 
+    SelectedRecord* selected = nullptr;
     bool blocked = false;
     std::string steps;
     WorldEntity* tracked = nullptr;
@@ -118,6 +122,49 @@ TEST_F(FrameStepsTest, TheWorldStepRecordsBlockedOrSelectedAndStampsAnUnselected
     c_.blocked = false;
     Character::WorldStep(&c_);
     EXPECT_EQ(c_.blockedOrSelected, 0);
+}
+
+// The world-step record is taken once a frame: a second world step in the same frame leaves
+// the record and the unselected stamp alone, and a selected character's refresh keeps its stamp.
+TEST_F(FrameStepsTest, TheWorldStepRecordIsTakenOnceAFrameAndRestampsOnlyAnUnselectedCharacter) {
+    clock_.frame = 5;
+    Character::WorldStep(&c_);
+    EXPECT_EQ(c_.worldStepRecord.frame, 5u);
+    EXPECT_EQ(c_.worldStepRecord.taken, 1);
+    const GameTime first = clock_.now;
+    EXPECT_EQ(c_.unselectedStamp, first);
+
+    clock_.now += GameTime{1} << 32;
+    Character::WorldStep(&c_);
+    EXPECT_EQ(c_.unselectedStamp, first) << "the same frame";
+    clock_.frame = 6;
+    Character::WorldStep(&c_);
+    EXPECT_EQ(c_.unselectedStamp, clock_.now);
+    EXPECT_EQ(c_.worldStepRecord.frame, 6u);
+
+    SelectedRecord selected;
+    c_.selected = &selected;
+    clock_.frame = 7;
+    clock_.now += GameTime{1} << 32;
+    Character::WorldStep(&c_);
+    EXPECT_EQ(c_.worldStepRecord.frame, 7u) << "refreshed";
+    EXPECT_NE(c_.unselectedStamp, clock_.now) << "but a selected character keeps its stamp";
+    EXPECT_EQ(c_.blockedOrSelected, 1);
+    c_.selected = nullptr;
+}
+
+// The owned objects' update steps the module object the character's type reference drives,
+// once a call; a character without one has none to step.
+TEST_F(FrameStepsTest, TheOwnedObjectsUpdateStepsTheTypesModuleObject) {
+    c_.UpdateOwnedObjects(0, 0, 0);
+    Module37 module;
+    c_.typeRef.drivenModule = &module;
+    c_.UpdateOwnedObjects(0, 0, 0);
+    c_.UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(module.steps, 2u);
+    CharacterTypeRef copied = c_.typeRef;
+    EXPECT_EQ(copied.drivenModule, &module) << "a copy drives the same object";
+    c_.typeRef.drivenModule = nullptr;
 }
 
 TEST_F(FrameStepsTest,

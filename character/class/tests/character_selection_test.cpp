@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "behaviour/behaviour_module.h"
@@ -10,7 +11,9 @@
 #include "character/class/debug_drawing.h"
 #include "character/class/guarded_records.h"
 #include "character/class/record_component.h"
+#include "character/class/scalar_source.h"
 #include "character/core/look_ahead_validator.h"
+#include "engine/actors/selected_record.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/point_list.h"
@@ -367,6 +370,48 @@ TEST(RecordMessageTest, TheRecordComponentTakesTheRecordUnlessAGateHoldsItBack) 
     c.worldFlags |= Character::kPlayerTeamFlag;
     Character::HandleRecordMessage(&c, record);
     EXPECT_EQ(component->records, 1u) << "an announced character ignores it";
+}
+
+// A selected record about the reaction item ends the reaction under way with the count the
+// scalar source reports (none without a source), before the record goes on.
+TEST(RecordMessageTest, ASelectedRecordAboutTheReactionItemEndsTheReactionWithTheSourcesCount) {
+    ScopedAssertThrow assertThrow;
+    class Ending : public Character {
+    public:
+        SelectedRecord* GetSelectedRecord() const override { return selected; }
+        void EndReaction(float count) override { counts.push_back(count); }
+        SelectedRecord* selected = nullptr;
+        std::vector<float> counts;
+    };
+    Ending c;
+    c.componentTable = CharacterComponentTable::Create();
+    SelectedRecordDefinition definition;
+    definition.itemCode = 188;
+    definition.itemKey = 0x1f0ad2c4e6b8a935;
+    SelectedRecord selected;
+    selected.definition = &definition;
+    ScalarSource source;
+    source.SetCount(4);
+    Character::RecordMessage record;
+    record.code = 7;
+    Character::HandleRecordMessage(&c, record);
+    EXPECT_TRUE(c.counts.empty()) << "nothing selected";
+
+    c.selected = &selected;
+    c.scalarSource = &source;
+    Character::HandleRecordMessage(&c, record);
+    EXPECT_EQ(c.counts, std::vector<float>{4.0f});
+    c.scalarSource = nullptr;
+    Character::HandleRecordMessage(&c, record);
+    EXPECT_EQ(c.counts, (std::vector<float>{4.0f, 0.0f})) << "no source: no count";
+
+    for (const auto& [code, key] :
+         {std::pair{189, 0x1f0ad2c4e6b8a935u}, std::pair{188, 0x1f0ad2c4e6b8a936u}}) {
+        definition.itemCode = code;
+        definition.itemKey = key;
+        Character::HandleRecordMessage(&c, record);
+    }
+    EXPECT_EQ(c.counts.size(), 2u) << "another item";
 }
 
 // A character whose action gates the test sets.

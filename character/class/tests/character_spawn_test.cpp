@@ -556,6 +556,7 @@ TEST_F(CharacterSpawnTest, TheSpawnMakesItsSmallRecordsAndBindsThemToTheCharacte
     ASSERT_EQ(result.code, 0);
     ASSERT_NE(character->lookAheadPoints, nullptr);
     EXPECT_EQ(character->lookAheadPoints->reduced, 0);
+    EXPECT_EQ(character->lookAheadPoints->owner, character->GetHandle());
     ASSERT_NE(character->areaRecord, nullptr);
     EXPECT_EQ(character->areaRecord->owner, character->GetHandle());
     ASSERT_GE(character->areaRecord->targetSlot, 0);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -16,8 +17,11 @@
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/data/settings_record.h"
 #include "engine/memory/memory.h"
+#include "engine/platform/session.h"
 #include "engine/render/effect_component.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_entity_snapshot.h"
@@ -345,6 +349,52 @@ TEST(CharacterBaseAuxObject, TheObjectIsBoundToItsCharacterSettingsAndParameters
     EXPECT_EQ(aux->params, params);
     delete aux;  // gives the block back to the heap it came from
     EXPECT_EQ(AuxObject::Construct(nullptr, &c, nullptr, nullptr), nullptr);
+}
+
+// The settings byte comes from the character's own valid record, else from the valid record
+// of the entity it is linked with; both are withheld while the player's character carries the
+// withholding tag (or there is none) and no local player plays.
+TEST(CharacterBaseSettingByte, TheOwnValidRecordGivesTheByteElseTheLinkedOnesUnlessWithheld) {
+    ScopedAssertThrow assertThrow;
+    Character player;
+    Character c;
+    Character linked;
+    SetPlayerCharacter(&player);
+    SettingsRecord own{};
+    SettingsRecord other{};
+    own.value = 3;
+    own.valid = 1;
+    other.value = 9;
+    other.valid = 1;
+    c.settingsRecord = &own;
+    linked.settingsRecord = &other;
+    CharacterBase::SetLinkedEntity(&c, &linked);
+    const auto read = [&c] {
+        CharacterBase::SettingByte out{7, 7};
+        c.GetSettingByte(&out);
+        return std::pair<int, int>{out.value, out.valid};
+    };
+    EXPECT_EQ(read(), (std::pair<int, int>{3, 1}));
+    own.valid = 0;
+    EXPECT_EQ(read(), (std::pair<int, int>{9, 1})) << "the linked entity's";
+    other.valid = 0;
+    EXPECT_EQ(read(), (std::pair<int, int>{0, 0}));
+    other.valid = 1;
+    CharacterBase::SetLinkedEntity(&c, nullptr);
+    EXPECT_EQ(read(), (std::pair<int, int>{0, 0})) << "no linked entity";
+
+    CharacterBase::SetLinkedEntity(&c, &linked);
+    Entity::AddTag(&player, 0x9565553d163fc92a);
+    EXPECT_EQ(read(), (std::pair<int, int>{0, 0})) << "withheld";
+    LocalPlayerRecord local{};
+    SetLocalPlayerRecord(&local);
+    EXPECT_EQ(read(), (std::pair<int, int>{9, 1})) << "a local player plays";
+    SetPlayerCharacter(nullptr);
+    EXPECT_EQ(read(), (std::pair<int, int>{9, 1}));
+    SetLocalPlayerRecord(nullptr);
+    EXPECT_EQ(read(), (std::pair<int, int>{0, 0})) << "no player character and no local player";
+    c.settingsRecord = nullptr;
+    linked.settingsRecord = nullptr;
 }
 
 }  // namespace

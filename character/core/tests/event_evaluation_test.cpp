@@ -12,6 +12,7 @@
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/variants/character_variants.h"
+#include "components/table_parts.h"
 #include "engine/actors/carrier_hit_record.h"
 #include "engine/actors/carrier_view.h"
 #include "engine/actors/step_driver.h"
@@ -23,14 +24,17 @@
 #include "engine/players/reference_list.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/view_grid.h"
+#include "engine/spatial/surface_materials.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
 #include "engine/world/vitals_component.h"
 #include "engine/world/world.h"
+#include "entities/appstate/app_state.h"
 #include "entities/base/owner_action.h"
 #include "entities/events/event_message.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
+#include "knowledge/event_tracker.h"
 #include "options/event_target_evaluation.h"
 #include "options/frame_state.h"
 
@@ -57,6 +61,8 @@ public:
     }
     void OnDownedByPlayer(const EventMessage*) override { ++downedByPlayer; }
     uint64_t* GetHitSurfaceKey(uint64_t* out) const override { return &(*out = surfaceKey); }
+    void* GetAnchor() const override { return anchor; }
+    void* anchor = nullptr;
     uint64_t surfaceKey = 0;
     int32_t downedByPlayer = 0;
     uint8_t reactionFlagsOfNextHit = 0;
@@ -557,6 +563,115 @@ TEST_F(SessionEvents, TheSpawnersReportLocatesTheHitAndReadsTheResponseStamp) {
     g_carrier = nullptr;
     c_.reportHits = 0;
     EntitySpawner::Reset();
+}
+
+// A table whose control component may hold its character at its anchor.
+class AnchoringTable : public CharacterComponentTable {
+public:
+    ControlComponent* GetControlComponent() const override { return control; }
+    ControlComponent* control = nullptr;
+};
+
+// A hit on a surface whose material forbids reports is not answered by any response, and an
+// exposed spot is not exposed on a character its control component holds at its anchor.
+TEST_F(SessionEvents, TheSpawnersReportHeedsTheSurfaceMaterialAndTheCharactersAnchor) {
+    static const bool registered = Entity::RegisterCarrierSource(&CarrierSource);
+    ASSERT_TRUE(registered);
+    g_carrier = &source_;
+    c_.reportHits = 1;
+    c_.statusFlags[11] = 0x20;  // shows itself
+    AnchoringTable table;
+    ControlComponent control;
+    table.control = &control;
+    c_.componentTable = &table;
+    int anchor = 0;
+    SurfaceMaterials::Reset();
+    ASSERT_TRUE(SurfaceMaterials::SetForbidsReports(0x77, true));
+    const struct {
+        const char* what;
+        uint64_t secondPartKey;
+        bool anchored;
+        bool hasAnchor;
+        bool responded;
+        bool exposed;
+    } cases[] = {
+        {"a free character on a plain surface", 0x55, false, true, true, true},
+        {"a location on a forbidding material", 0x77, false, true, false, true},
+        {"an anchored character", 0x55, true, true, true, false},
+        {"anchored by its control without an anchor", 0x55, true, false, true, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EntitySpawner::Reset();
+        control.anchored = k.anchored ? 1 : 0;
+        c_.anchor = k.hasAnchor ? &anchor : nullptr;
+        c_.vitals.points = 100;
+        EventMessage e(0);
+        e.source = source_.GetHandle();
+        e.hit.amount = 2.0f;
+        e.hit.pointCount = 2;
+        e.hit.points[0].partKey = 0x55;
+        e.hit.points[1].partKey = k.secondPartKey;
+        e.flags2 = 0x10;
+        e.flagsA = 0x04;  // the hit's responded word
+        e.flagsB = 0x08;  // an exposed spot
+        NamedMessage m;
+        m.id = kEventMessageId;
+        TypedValue::Assign(&m.args[0], &e);
+        m.argCount = 1;
+        Character::HandleEventMessage(&c_, &m);
+        const EntitySpawner::HitReport* report = EntitySpawner::LatestReport(EntitySpawner::Get());
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->responded != 0, k.responded);
+        EXPECT_EQ(report->exposed != 0, k.exposed);
+    }
+    SurfaceMaterials::Reset();
+    c_.anchor = nullptr;
+    c_.statusFlags[11] = 0;
+    g_carrier = nullptr;
+    c_.reportHits = 0;
+    EntitySpawner::Reset();
+}
+
+// The player's down of a character that could act is noted by the character's event memory;
+// while the application state's spawn counter is set, a down by a hit of a kind other than 0
+// spawns the down marker.
+int32_t g_downMarkers = 0;
+void* CountDownMarker(void*, void*) {
+    ++g_downMarkers;
+    return nullptr;
+}
+
+TEST_F(SessionEvents, ThePlayersDownIsNotedAndMarkedWhileTheApplicationStateCountsSpawns) {
+    static ClassDescriptor marker{};
+    TypeRegistry::Register(&marker, nullptr, 0xa78371b590fa2da7, &CountDownMarker, 0, kWorldEntityTypeHash);
+    TypeRegistry::Build();
+    AppState app;
+    AppState::Register(&app);
+    EventTracker tracker;
+    c_.eventTracker = &tracker;
+    source_.typeKey = 0x333dc56ddffd8ea0;  // the player type
+    const struct {
+        bool playerSource;
+        int32_t spawnCounter;
+        int32_t kind;
+        int32_t noted;
+        int32_t markers;
+    } cases[] = {{true, 0, 1, 1, 0}, {true, 2, 1, 1, 1}, {true, 2, 0, 1, 0}, {false, 2, 1, 0, 0}};
+    for (const auto& k : cases) {
+        tracker.playerHits = 0;
+        g_downMarkers = 0;
+        app.spawnCounter = k.spawnCounter;
+        source_.typeKey = k.playerSource ? 0x333dc56ddffd8ea0 : 0x1;
+        c_.vitals.points = 1;
+        Handle(0x00, 5.0f, k.kind);
+        ASSERT_EQ(c_.vitals.points, 0);
+        EXPECT_EQ(tracker.playerHits, k.noted) << k.playerSource << " kind " << k.kind;
+        EXPECT_EQ(g_downMarkers, k.markers) << k.spawnCounter << " kind " << k.kind;
+    }
+    c_.eventTracker = nullptr;
+    AppState::Register(nullptr);
+    TypeRegistry::Unregister(&marker);
 }
 
 TEST(ReferenceLists, SixtyFourCharactersAreReferencedOnceEachInTheOrderAdded) {

@@ -12,6 +12,8 @@
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/platform/stats_service.h"
+#include "engine/world/control_object.h"
+#include "engine/world/engine_item.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "entities/events/event_message.h"
@@ -49,9 +51,25 @@ class Tracker : public Character {
 public:
     bool CanStartController() const override { return mayStart; }
     bool IsActionAllowed() const override { return allowed; }
+    ControlObject* GetControlObject() const override { return control; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return followed; }
     bool mayStart = true;
     bool allowed = false;
+    ControlObject* control = nullptr;
+    WorldEntity* followed = nullptr;
 };
+
+// The kind of actor whose control value a follower hands on: a kind of character.
+const TypeRecord* ControlledKindRecord() {
+    constexpr uint64_t kControlledKind = 0xc9fe66aeeb131417;
+    static ClassDescriptor controlled{};
+    if (TypeRegistry::Find(kControlledKind) == nullptr) {
+        Character::Descriptor();
+        TypeRegistry::Register(&controlled, nullptr, kControlledKind, nullptr, 0, Character::kTypeHash);
+        TypeRegistry::Build();
+    }
+    return TypeRegistry::RecordOf(TypeRegistry::Find(kControlledKind));
+}
 
 class TrackingMessages : public ::testing::Test {
 protected:
@@ -135,6 +153,58 @@ TEST_F(TrackingMessages, InANetworkedSessionTheSecondArgumentBecomesTheLookAtUnl
     Character::HandleTrackingMessage(&c_, &m);
     EXPECT_FALSE(c_.lookAtHandle.IsSet()) << "a character that may act follows its own target";
     NetworkSessionFlag = 0;
+}
+
+// In a networked session a character that may act hands its control object the control value
+// of the actor it follows (an actor of the controlled kind only) and that of the owner of the
+// entity the message names; offline, or while it may not act, nothing is handed on.
+TEST_F(TrackingMessages, InANetworkedSessionAnActingCharacterAppliesTheFollowedAndTheOwnersControlValues) {
+    ControlObject own;
+    ControlObject followedControl;
+    ControlObject ownerControl;
+    followedControl.value = 7;
+    ownerControl.value = 11;
+    Tracker followed;
+    Tracker owner;
+    followed.control = &followedControl;
+    owner.control = &ownerControl;
+    Character controlled;
+    ASSERT_TRUE(Entity::SetControlOwner(&controlled, &owner));
+    c_.control = &own;
+    c_.allowed = true;
+    c_.followed = &followed;
+    const EntityHandle named = controlled.GetHandle();
+    const TypeRecord* plain = followed.typeRecord;
+    NetworkSessionFlag = 1;
+    const struct {
+        const TypeRecord* followedType;
+        bool names;
+        int32_t x;
+        int32_t y;
+    } cases[] = {
+        {ControlledKindRecord(), true, 7, 11}, {plain, true, 0, 11}, {ControlledKindRecord(), false, 7, 0}};
+    for (const auto& k : cases) {
+        followed.typeRecord = k.followedType;
+        const uint32_t before = own.applications;
+        EXPECT_TRUE(Handle(kFollowPrimaryMessage, k.names ? &named : nullptr));
+        EXPECT_EQ(own.applications, before + 1);
+        EXPECT_EQ(own.applied[0], k.x) << k.names;
+        EXPECT_EQ(own.applied[1], k.y) << k.names;
+    }
+    Entity::SetControlOwner(&controlled, nullptr);
+    Handle(kFollowPrimaryMessage, &named);
+    EXPECT_EQ(own.applied[1], 0) << "the owner was taken away";
+
+    const uint32_t applied = own.applications;
+    c_.allowed = false;
+    Handle(kFollowPrimaryMessage, &named);
+    NetworkSessionFlag = 0;
+    c_.allowed = true;
+    Handle(kFollowPrimaryMessage, &named);
+    EXPECT_EQ(own.applications, applied) << "neither while it may not act nor offline";
+    followed.typeRecord = plain;
+    c_.followed = nullptr;
+    c_.control = nullptr;
 }
 
 // ---- event-record statistics ----
@@ -244,6 +314,28 @@ TEST_F(EventRecordStatistics, AnEventMessageTheCharacterHandlesIsNotedFirst) {
     empty.id = 0x41431f2bbdc5fd3d;
     c_.HandleMessage(&empty);
     EXPECT_EQ(g_told.kinds.size(), 1u);
+}
+
+// Offline, the source of a record (of any kind) that holds a secondary item asks the item for
+// its id.
+TEST_F(EventRecordStatistics, TheSourcesSecondaryItemIsAskedForItsIdOnlyOffline) {
+    struct Holder : Character {
+        void* GetSecondaryItem() const override { return item; }
+        WorldEntity* item = nullptr;
+    };
+    Holder holder;
+    WorldEntity item;
+    holder.item = &item;
+    const uint64_t before = Item::IdQuestions();
+    Note(0, 0, &holder);
+    EXPECT_EQ(Item::IdQuestions() - before, 1u);
+    NetworkSessionFlag = 1;
+    Note(0, 0, &holder);
+    NetworkSessionFlag = 0;
+    holder.item = nullptr;
+    Note(0, 0, &holder);
+    Note(0, 0, &source_);
+    EXPECT_EQ(Item::IdQuestions() - before, 1u) << "not in a networked session, nor without an item";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -613,6 +614,12 @@ TEST_F(VariantDTest, TheSpawnPointMatchingTheSideWins) {
                                                       static_cast<int32_t>(c.answers.size()), c.side),
                   c.expected)
             << c.name;
+    // An owner on its way out of the world counts as none: the nearer point wins again. Its
+    // removal is never carried out: its handle goes stale with it.
+    const InteractionPointAnswer leaving[] = {answer(1, 501, 3), answer(2, 502, 1)};
+    EXPECT_EQ(CharacterVariantD::ChooseSpawnPoint(d, leaving, 2, 1), 0);
+    Entity::RequestRemoval(&waiting);
+    EXPECT_EQ(CharacterVariantD::ChooseSpawnPoint(d, leaving, 2, 1), 1);
     const struct {
         uint64_t kind;
         uint32_t flags;
@@ -886,7 +893,9 @@ TEST_F(VariantDTest, TheGlanceTurnsTowardTheNearestGlanceObjectAhead) {
     Vec4 direction{};
     EXPECT_TRUE(
         CharacterVariantD::FindNearestOfKind(d, CharacterVariantD::kGlanceKinds[1], &best, &direction));
-    EXPECT_FLOAT_EQ(best, 20.0f) << "the squared distance from the character";
+    // From the character to the nearest point of the object's sphere, not to its centre.
+    const float reach = std::sqrt(20.0f) - 0.5f;
+    EXPECT_NEAR(best, reach * reach, 1e-4f);
     EXPECT_FALSE(
         CharacterVariantD::FindNearestOfKind(d, CharacterVariantD::kGlanceKinds[1], &best, &direction))
         << "nothing nearer than the best";

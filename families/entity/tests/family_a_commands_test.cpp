@@ -154,6 +154,19 @@ TEST_F(FamilyACommandsTest, NodeCommandsArePlannedWhenQueuedAndDroppedWhenNoRout
     EXPECT_TRUE(NodeRef::IsEmpty(At(0).endNode));
 }
 
+TEST_F(FamilyACommandsTest, AnEntityWithoutAClockOfItsOwnStampsItsCommandsByTheEnginesClock) {
+    EntityClock* engineClock = GetEntityClock();
+    const int64_t before = engineClock->now;
+    entity_->clock = nullptr;
+    engineClock->now = 7000;
+    entity_->QueueCommand(Command(FamilyACommand::kHalt));
+    engineClock->now = 9000;
+    entity_->RunCommands();
+    EXPECT_EQ(entity_->lastQueuedTime, 7000);
+    EXPECT_EQ(entity_->commandStartTime, 9000);
+    engineClock->now = before;
+}
+
 TEST_F(FamilyACommandsTest, RunCommandsStartsEveryLiveCommandInOrderAndANonLiveHeadBlocks) {
     entity_->QueueCommand(Command(FamilyACommand::kHalt));
     entity_->QueueCommand(Command(FamilyACommand::kValue, 0x77));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "character/class/request_queue.h"
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/sight_world.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/history_log.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "navigation/nav_agent.h"
@@ -569,3 +571,108 @@ TEST_F(EntryTest, AVariantAOwnerProbesFromItsOwnHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+// An owner that takes relayed requests into a queue of its own.
+class RelayingOwner : public Character {
+public:
+    RequestQueue* GetRequestQueue() override { return keepsQueue ? &queue : nullptr; }
+    RequestQueue queue;
+    bool keepsQueue = true;
+};
+
+class PrimaryOnlyKnowledge : public ActorKnowledge {
+public:
+    PrimaryOnlyKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+class DownableEntity : public WorldEntity {
+public:
+    bool IsOutOfAction() const override { return down; }
+    bool down = false;
+};
+
+}  // namespace
+
+// Each case breaks one gate of the relay; only with every gate holding does the owner's queue
+// get the one request.
+TEST_F(DispatchTest, AnEngagedAimingOwnerOfTheRelayingModuleGetsOneRelayRequestPerEntry) {
+    constexpr uint64_t kRelayRole = 0x3452d12a5fdb629e;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+    CharacterTypeRecord aiming;
+    aiming.typeCode = 6;
+    CharacterTypeRecord other;
+    other.typeCode = 5;
+    DownableEntity plainSubject;
+    Character characterSubject;
+
+    struct Case {
+        const char* what;
+        bool primary;
+        int32_t primaryLevel;
+        const CharacterTypeRecord* type;
+        int32_t module;
+        bool subjectDown;
+        bool subjectIsCharacter;
+        bool coordinator;
+        bool holdsRole;
+        bool keepsQueue;
+        int32_t requests;
+    };
+    const Case cases[] = {
+        {"every gate holds", true, 2, &aiming, 3, false, false, true, false, true, 1},
+        {"no primary entry", false, 2, &aiming, 3, false, false, true, false, true, 0},
+        {"a primary entry only watching", true, 1, &aiming, 3, false, false, true, false, true, 0},
+        {"no type record", true, 2, nullptr, 3, false, false, true, false, true, 0},
+        {"another type code", true, 2, &other, 3, false, false, true, false, true, 0},
+        {"another module active", true, 2, &aiming, 2, false, false, true, false, true, 0},
+        {"a subject out of action", true, 2, &aiming, 3, true, false, true, false, true, 0},
+        {"a subject of class Y", true, 2, &aiming, 3, false, true, true, false, true, 0},
+        {"no coordinator", true, 2, &aiming, 3, false, false, false, false, true, 0},
+        {"the owner holds the relay role", true, 2, &aiming, 3, false, false, true, true, true, 0},
+        {"an owner without a queue", true, 2, &aiming, 3, false, false, true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RelayingOwner owner;
+        owner.clock = &clock_;
+        owner.typeRef.typeRecord = c.type;
+        owner.activeModuleIndex = c.module;
+        owner.keepsQueue = c.keepsQueue;
+        Character::JoinCoordinator(&owner);
+        ASSERT_NE(Character::GetCoordinator(&owner), nullptr);
+        if (c.holdsRole) {
+            ASSERT_TRUE(ActorCoordinator::TakeRole(Character::GetCoordinator(&owner), &owner, kRelayRole, 0));
+        }
+        if (!c.coordinator) owner.registryEntry = nullptr;
+        KnowledgeEntryA primary;
+        primary.Initialise(owner.GetHandle(), nullptr, 2);
+        primary.Perception.subjectHandle = subject_.GetHandle();
+        primary.SwitchToLevel(c.primaryLevel);
+        primary.SyncRunner();
+        PrimaryOnlyKnowledge knowledge;
+        knowledge.primary = c.primary ? &primary : nullptr;
+        owner.knowledge = &knowledge;
+        plainSubject.down = c.subjectDown;
+        TrackedRecordA event = Event(0x1234);
+        event.secondHandle = c.subjectIsCharacter ? characterSubject.GetHandle() : plainSubject.GetHandle();
+
+        KnowledgeEntryB entry;
+        entry.Initialise(owner.GetHandle(), &event, 5);
+        EXPECT_EQ(entry.Key, 5u) << "initialised first, whatever the relay";
+        ASSERT_EQ(owner.queue.count, c.requests);
+        if (c.requests == 1) {
+            EXPECT_EQ(owner.queue.requests[0].type, 0xf90bc499578fbfd8u);
+            EXPECT_FALSE(owner.queue.requests[0].subject.IsSet());
+            EXPECT_EQ(owner.queue.requests[0].index, -1);
+        }
+        owner.knowledge = nullptr;
+        if (c.holdsRole) ActorCoordinator::DropRole(Character::GetCoordinator(&owner), &owner, kRelayRole);
+        Character::LeaveCoordinator(&owner);
+    }
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}

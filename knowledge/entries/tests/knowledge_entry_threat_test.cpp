@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "character/class/cover_records.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/sight_world.h"
@@ -616,6 +617,315 @@ TEST_F(ThreatTest, ASuspicionAsksTheAreaQueryAroundItsEntryAndDrawsWhatItFoundBe
     }
     AreaQuery::Reset();
     DebugDraw::Clear();
+}
+
+// An owner aiming along a record the test sets, whose weapon aims from a point of its own.
+class RecordOwner : public Character {
+public:
+    const CurrentTargetRecord* GetCurrentTargetRecord() const override { return aiming ? &record : nullptr; }
+    Vec4* GetAimPointForRecord(const CurrentTargetRecord& /*record*/, Vec4* out) const override {
+        return &(*out = weaponPoint);
+    }
+    bool WantsProbesAheadOfRecord() const override { return ahead; }
+    CurrentTargetRecord record{};
+    bool aiming = false;
+    bool ahead = false;
+    Vec4 weaponPoint{3.0f, 2.0f, 1.0f, 1.0f};
+};
+
+// A subject's pair with the cover and relay records the test sets.
+class CoveringPair : public Character {
+public:
+    const CoverRecord* GetCoverRecord() const override { return &cover; }
+    const RelayRecord* GetRelayRecord() const override { return &relay; }
+    CoverRecord cover;
+    RelayRecord relay;
+};
+
+class ProbeStartTest : public ThreatTest {
+protected:
+    void SetUp() override {
+        ThreatTest::SetUp();
+        aimer_.clock = &clock_;
+        aimer_.registryEntry = &group_->post;
+        Transform::InitIdentity(&aimer_.transform);
+        subject_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    }
+    void TearDown() override {
+        aimer_.registryEntry = nullptr;
+        ThreatTest::TearDown();
+    }
+    void StartFor(ThreatEntry* entry, Character* owner, WorldEntity* subject) {
+        entry->Initialise(owner->GetHandle(), nullptr, 1);
+        entry->Perception.subjectHandle = subject->GetHandle();
+        entry->Perception.lastPosition.transform.position = subject->transform.position;
+        entry->SwitchToLevel(2);
+        entry->SyncRunner();
+    }
+    Vec4 EyesOf(const Character& c) const {
+        Transform eye;
+        return c.GetEyeTransform(&eye)->position;
+    }
+    // The answers for `count` rays from the entry's batch: clear where `clear` has the bit of
+    // the ray's place, else stopped by `stopper` (null: the scene).
+    void Answer(const ThreatEntry& entry, int32_t count, uint32_t clear,
+                const WorldEntity* stopper = nullptr) {
+        for (int32_t i = 0; i < count; ++i) {
+            const bool blocked = (clear & (1u << i)) == 0;
+            ProbeQueue::ScriptAnswer(&queue_, static_cast<uint16_t>(entry.ProbeId + i), blocked, stopper,
+                                     Vec4{});
+        }
+    }
+    RecordOwner aimer_;
+};
+
+// The owner stands at the origin facing +z, the subject 10 ahead; a mode-2 entry probes the
+// subject's point and the raised point (mask 9).
+TEST_F(ProbeStartTest, TheRecordTheOwnerAimsAlongDecidesWhichStartsProbeAndFromWhere) {
+    const Vec4 eyes = EyesOf(aimer_);
+    const Vec4 ahead{1.0f, 0.5f, 2.5f, 1.0f};  // the kind-4 record's position, raised and moved along it
+    struct Case {
+        const char* what;
+        bool aiming;
+        int32_t kind;
+        int32_t mode;
+        uint32_t flags;
+        Vec4 forward;
+        bool wantsAhead;
+        uint8_t masks[3];
+        Vec4 start0;
+    };
+    const Vec4 towards{0.0f, 0.0f, 1.0f, 0.0f};
+    const Case cases[] = {
+        {"no record", false, 0, 0, 0, towards, false, {9, 0, 0}, eyes},
+        {"mode 0 aims from the record's start", true, 0, 0, 0, towards, false, {0, 9, 0}, eyes},
+        {"mode 3 too", true, 0, 3, 0, towards, false, {0, 9, 0}, eyes},
+        {"mode 2 with the weapon flag: both", true, 0, 2, 0x10, towards, false, {0, 9, 9}, eyes},
+        {"mode 4 with the weapon flag: the weapon only", true, 0, 4, 0x10, towards, false, {0, 0, 9}, eyes},
+        {"mode 1 with the weapon flag is no weapon", true, 0, 1, 0x10, towards, false, {0, 9, 0}, eyes},
+        {"mode 4 without it: no start, no ray", true, 0, 4, 0, towards, false, {0, 0, 0}, eyes},
+        {"a negative mode: no start", true, 0, -1, 0, towards, false, {0, 0, 0}, eyes},
+        {"a record facing away", true, 0, 0, 0, {0.0f, 0.0f, -1.0f, 0.0f}, false, {9, 0, 0}, eyes},
+        {"a record facing straight up", true, 0, 0, 0, {0.0f, 1.0f, 0.0f, 0.0f}, false, {9, 0, 0}, eyes},
+        {"a record facing sideways and a little on",
+         true,
+         0,
+         0,
+         0,
+         {1.0f, 0.0f, 0.01f, 0.0f},
+         false,
+         {0, 9, 0},
+         eyes},
+        {"a kind-1 record", true, 1, 0, 0, towards, true, {9, 0, 0}, eyes},
+        {"a kind-4 record the weapon starts ahead of",
+         true,
+         4,
+         0,
+         0,
+         {0.0f, 0.0f, 2.0f, 0.0f},
+         true,
+         {9, 0, 0},
+         ahead},
+        {"a kind-4 record the weapon does not ask for", true, 4, 0, 0, towards, false, {9, 0, 0}, eyes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeQueue::Reset(&queue_);
+        aimer_.aiming = c.aiming;
+        aimer_.record = CurrentTargetRecord{c.flags, c.forward, c.kind, c.mode, Vec4{1.0f, 0.0f, 2.0f, 1.0f}};
+        aimer_.ahead = c.wantsAhead;
+        ThreatEntry entry;
+        StartFor(&entry, &aimer_, &subject_);
+        entry.mode = 2;
+        const uint32_t rays = entry.SendProbes(&queue_, true);
+        const uint8_t* m = entry.ProbeMasks;
+        EXPECT_EQ(m[0], c.masks[0]);
+        EXPECT_EQ(m[1], c.masks[1]);
+        EXPECT_EQ(m[2], c.masks[2]);
+        const uint32_t starts = (m[0] != 0) + (m[1] != 0) + (m[2] != 0);
+        ASSERT_EQ(rays, 2 * starts);
+        // Rays go start by start: each ray of a start leaves from that start's point.
+        uint32_t ray = 0;
+        for (int32_t start = 0; start < 3; ++start) {
+            if (m[start] == 0) continue;
+            const Vec4 from = start == 0 ? c.start0 : start == 1 ? eyes : aimer_.weaponPoint;
+            EXPECT_NEAR(Length3(queue_.probes[ray].from - from), 0.0f, 1e-5f) << "start " << start;
+            EXPECT_NEAR(Length3(queue_.probes[ray + 1].from - from), 0.0f, 1e-5f) << "start " << start;
+            ray += 2;
+        }
+    }
+}
+
+// A character subject is probed at its point, the raised point and its two named points
+// (mask 57), all from start 0 here.
+TEST_F(ProbeStartTest, ASubjectWhosePairIsBusyIsProbedFromAboveTheEyes) {
+    CoveringPair pair;
+    Character subject;
+    subject.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    subject.pairHandle = pair.GetHandle();
+    for (const uint32_t counter : {0u, 1u}) {
+        ProbeQueue::Reset(&queue_);
+        pair.engineCounterA = counter;
+        ThreatEntry entry;
+        StartFor(&entry, &aimer_, &subject);
+        entry.mode = 2;
+        ASSERT_EQ(entry.SendProbes(&queue_, true), 4u);
+        ASSERT_EQ(entry.ProbeMasks[0], 57);
+        const Vec4 expected = EyesOf(aimer_) + (counter > 0 ? Vec4{0.0f, 0.5f, 0.0f, 0.0f} : Vec4{});
+        EXPECT_NEAR(Length3(queue_.probes[0].from - expected), 0.0f, 1e-5f) << counter;
+    }
+}
+
+// The four rays of start 0 (targets 0, 3, 4 and 5 in that order), each stopped by the cover,
+// by the subject, by something else, by the scene, or clear.
+TEST_F(ProbeStartTest, TheSubjectsCoverStandsInForItOnItsOwnPointsOnly) {
+    WorldEntity wall;
+    WorldEntity crate;
+    CoveringPair pair;
+    Character subject;
+    subject.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    EntityHandle gone;
+    {
+        WorldEntity left;
+        gone = left.GetHandle();
+    }
+    enum Stopper { kScene, kWall, kCrate, kSubject, kNothing };
+    struct Case {
+        const char* what;
+        bool paired;
+        bool coverLive;
+        int64_t relayAgo;  // -1: no relay
+        Stopper rays[4];
+        bool seen;
+        bool namedPointSeen;
+        bool pendingPost;
+    };
+    const Case cases[] = {
+        {"the cover stops the subject's point",
+         true,
+         true,
+         -1,
+         {kWall, kScene, kScene, kScene},
+         true,
+         false,
+         true},
+        {"the cover stops only the raised point",
+         true,
+         true,
+         -1,
+         {kScene, kWall, kScene, kScene},
+         false,
+         false,
+         true},
+        {"the cover stops a named point", true, true, -1, {kScene, kScene, kWall, kScene}, false, true, true},
+        {"something else stops it", true, true, -1, {kCrate, kScene, kScene, kScene}, false, false, true},
+        {"the subject's own body is no obstacle",
+         true,
+         true,
+         -1,
+         {kSubject, kScene, kScene, kScene},
+         true,
+         false,
+         false},
+        {"a clear named point", true, true, -1, {kScene, kScene, kNothing, kScene}, false, true, false},
+        {"a gone cover and a fresh relay",
+         true,
+         false,
+         100,
+         {kWall, kScene, kScene, kScene},
+         true,
+         false,
+         true},
+        {"a gone cover and a relay 600 units old",
+         true,
+         false,
+         600,
+         {kWall, kScene, kScene, kScene},
+         false,
+         false,
+         true},
+        {"a gone cover and no relay", true, false, -1, {kWall, kScene, kScene, kScene}, false, false, true},
+        {"no pair", false, true, -1, {kWall, kScene, kScene, kScene}, false, false, true},
+    };
+    const WorldEntity* stoppers[] = {nullptr, &wall, &crate, &subject, nullptr};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeQueue::Reset(&queue_);
+        subject.pairHandle = c.paired ? pair.GetHandle() : EntityHandle{};
+        pair.cover.handle = c.coverLive ? wall.GetHandle() : gone;
+        pair.relay.handle = wall.GetHandle();
+        pair.relay.setAt = c.relayAgo < 0 ? kNeverTime : Now() - Units(c.relayAgo);
+        ThreatEntry entry;
+        StartFor(&entry, &aimer_, &subject);
+        entry.mode = 2;
+        ASSERT_EQ(entry.SendProbes(&queue_, true), 4u);
+        ASSERT_EQ(entry.ProbeMasks[0], 57);
+        for (uint16_t i = 0; i < 4; ++i)
+            ProbeQueue::ScriptAnswer(&queue_, static_cast<uint16_t>(entry.ProbeId + i), c.rays[i] != kNothing,
+                                     stoppers[c.rays[i]], Vec4{});
+        entry.SeenStamp = kInvalidTime;
+        entry.TakeProbeResults(&queue_);
+        EXPECT_EQ((entry.Flags0 & 0x01) != 0, c.seen);
+        EXPECT_EQ(entry.SeenStamp == Now(), c.seen);
+        EXPECT_EQ((entry.Flags0 & 0x08) != 0, c.namedPointSeen);
+        EXPECT_EQ((entry.Flags1 & KnowledgeEntry::kF1PendingPost) != 0, c.pendingPost)
+            << "only a clear ray keeps the post back";
+    }
+}
+
+// Both aim starts probe all six targets of a character subject; the first of the named
+// points, the subject's point and the side points that either start sees sets both flags.
+TEST_F(ProbeStartTest, TheAimFlagsTellWhichAimStartPassesTheFirstSightTestEitherPasses) {
+    ASSERT_TRUE(Entity::SetNamedPoint(&characterSubject_, 0x51135e2ed62c85c3, Vec4{0.0f, 1.7f, 0.0f, 0.0f}));
+    ASSERT_TRUE(Entity::SetNamedPoint(&characterSubject_, 0xaa3fb72a47b9dc8b, Vec4{0.0f, 1.2f, 0.0f, 0.0f}));
+    aimer_.aiming = true;
+    aimer_.record =
+        CurrentTargetRecord{CurrentTargetRecord::kWeaponFlag, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0, 2, Vec4{}};
+    struct Case {
+        const char* what;
+        uint8_t recordStartClear;
+        uint8_t weaponStartClear;
+        bool probing;
+        uint8_t flags;
+    };
+    const Case cases[] = {
+        {"a named point seen from the record's start only", 0x10, 0x01, true, 0x81},
+        {"a named point seen from the weapon only", 0x01, 0x20, true, 0x82},
+        {"the subject's point from the record's start", 0x01, 0x02, true, 0x81},
+        {"the side points from both", 0x02, 0x04, true, 0x83},
+        {"only the raised point: neither", 0x08, 0x08, true, 0x80},
+        {"the named points from both", 0x30, 0x30, true, 0x83},
+        {"not probing: the flags stay", 0x01, 0x00, false, 0x82},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeQueue::Reset(&queue_);
+        ThreatEntry entry;
+        StartFor(&entry, &aimer_, &characterSubject_);
+        entry.mode = 2;
+        entry.probing = c.probing;
+        const uint32_t rays = entry.SendProbes(&queue_, true);
+        ASSERT_EQ(entry.ProbeMasks[0], 0);
+        const uint8_t mask = entry.ProbeMasks[1];
+        ASSERT_EQ(entry.ProbeMasks[2], mask);
+        const int32_t perStart = __builtin_popcount(mask);
+        ASSERT_EQ(rays, 2u * static_cast<uint32_t>(perStart));
+        // Ray places within a start follow the mask's bits.
+        uint32_t clear = 0;
+        int32_t place = 0;
+        for (int32_t start = 0; start < 2; ++start) {
+            const uint8_t seen = start == 0 ? c.recordStartClear : c.weaponStartClear;
+            for (int32_t bit = 0; bit < 6; ++bit) {
+                if ((mask & (1u << bit)) == 0) continue;
+                if ((seen & (1u << bit)) != 0) clear |= 1u << place;
+                ++place;
+            }
+        }
+        Answer(entry, place, clear);
+        aimer_.aimFlags = 0x82;
+        entry.TakeProbeResults(&queue_);
+        EXPECT_EQ(aimer_.aimFlags, c.flags);
+    }
 }
 
 }  // namespace

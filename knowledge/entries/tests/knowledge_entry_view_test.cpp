@@ -159,6 +159,67 @@ TEST_F(VisiblePointTest, BehindAWallThePointIsTheFirstStepOnTheOwnersSideInSight
     EXPECT_FALSE(entry_.FindVisiblePoint(&target_, &point));
 }
 
+namespace {
+
+// An owner whose current target record and weapon muzzle the test sets.
+class MuzzleOwner : public Character {
+public:
+    const CurrentTargetRecord* GetCurrentTargetRecord() const override { return aiming ? &record : nullptr; }
+    bool GetMuzzlePoint(const CurrentTargetRecord& /*record*/, Vec4* out) const override {
+        if (!hasMuzzle) return false;
+        *out = muzzle;
+        return true;
+    }
+    CurrentTargetRecord record{};
+    bool aiming = false;
+    bool hasMuzzle = true;
+    Vec4 muzzle{0.0f, 30.0f, 0.0f, 1.0f};  // high enough to see over the wall
+};
+
+}  // namespace
+
+// The wall hides the subject from the owner's own aim height; a muzzle held high above it
+// sees the subject where it stands.
+TEST_F(VisiblePointTest, AWeaponTheRecordLetsAimSeesFromItsMuzzle) {
+    ASSERT_GE(SpatialScene::AddBox({-2, 0, 14, 1}, {2, 5, 15, 1}, {nullptr, 0, 1}), 0);
+    struct Case {
+        const char* what;
+        bool aiming;
+        int32_t mode;
+        uint32_t flags;
+        bool hasMuzzle;
+        bool fromMuzzle;
+    };
+    const Case cases[] = {
+        {"no record", false, 0, 0, true, false},
+        {"mode 1", true, 1, 0, true, true},
+        {"mode 3", true, 3, 0, true, true},
+        {"mode 4", true, 4, 0, true, false},
+        {"mode 4 with the weapon flag", true, 4, CurrentTargetRecord::kWeaponFlag, true, true},
+        {"a weapon without a muzzle", true, 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MuzzleOwner owner;
+        owner.clock = &clock_;
+        owner.aiming = c.aiming;
+        owner.record.mode = c.mode;
+        owner.record.flags = c.flags;
+        owner.hasMuzzle = c.hasMuzzle;
+        KnowledgeEntry entry;
+        entry.Initialise(owner.GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = target_.GetHandle();
+        entry.Perception.lastPosition.transform.position = target_.transform.position;
+        Vec4 point{};
+        ASSERT_TRUE(entry.FindVisiblePoint(&target_, &point));
+        if (c.fromMuzzle) {
+            EXPECT_EQ(point, target_.transform.position);
+        } else {
+            EXPECT_LE(point.z, 14.0f);
+        }
+    }
+}
+
 TEST_F(VisiblePointTest, AnAlertFlaggedOwnerKeepsThePathPointOfItsPrimaryEntryOnly) {
     PrimaryKnowledge knowledge;
     owner_.knowledge = &knowledge;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/assert.h"
@@ -47,13 +48,15 @@ TEST(RouteGraph, EachEntryGivesAForwardAndAReversedTwin) {
     TestRoutes routes;
     const RouteCarrier* a = routes.Add({P(0, 0, 0), P(10, 0, 0)});
     const RouteCarrier* missing = routes.Add({P(0, 0, 5), P(10, 0, 5)}, false);
-    const RouteNetworkDefinition* definition = routes.AddNetwork(kNetwork, {{a, 1, 0}, {missing, 0, 1}});
+    const RouteCarrier* last = routes.Add({P(0, 0, 50), P(10, 0, 50)});
+    const RouteNetworkDefinition* definition =
+        routes.AddNetwork(kNetwork, {{a, 1, 0}, {missing, 0, 1}, {last}});
     auto graph = std::make_unique<RouteGraph>();
 
     ScopedLogCapture log;
     graph->Build(kNetwork, definition);
 
-    ASSERT_EQ(graph->routeCount, 4);
+    ASSERT_EQ(graph->routeCount, 6);
     for (int32_t r = 0; r < 4; ++r) {
         EXPECT_EQ(graph->routes[r].index, r);
         EXPECT_EQ(graph->routes[r].IsReversed(), r % 2 == 1);
@@ -62,7 +65,8 @@ TEST(RouteGraph, EachEntryGivesAForwardAndAReversedTwin) {
     EXPECT_EQ(graph->routes[1].noGoal, 1);
     EXPECT_EQ(graph->routes[3].exit, 1);
     EXPECT_FALSE(graph->routes[2].IsValid()) << "an unresolvable route is kept, unusable";
-    EXPECT_EQ(log.Lines().size(), 1u);
+    ASSERT_EQ(log.Lines().size(), 1u) << "one line, for the one route that cannot be resolved";
+    EXPECT_NE(log.Lines()[0].text.find("entry 1 of route network"), std::string::npos) << log.Lines()[0].text;
     EXPECT_TRUE(graph->ContainsRouteKey(routes.Record(a)->data->routeKey));
     EXPECT_FALSE(graph->ContainsRouteKey(0));
     uint64_t key = 0;
@@ -114,6 +118,7 @@ TEST(RouteGraph, EndJoinsNeedANearEndAnEarlyFractionAndAgreeingDirections) {
          P(21.5f, 0, 0),
          {{0, 1.0f, 2, 0.0f, RouteJunction::kEndJoin}, {3, 0.0f, 1, 1.0f, RouteJunction::kEndJoin}}},
         {"an end 2.5 from the start", P(12.5f, 0, 0), P(22.5f, 0, 0), {}},
+        {"an end exactly 2 from the start", P(12, 0, 0), P(22, 0, 0), {}},
         {"a crossing direction", P(10.5f, 0, 0), P(10.5f, 0, 10), {}},
         {"the end at 30% of the route, within branch reach",
          P(7, 0, 0.5f),
@@ -205,9 +210,20 @@ TEST(GraphCache, KeepsSevenGraphsAndReplacesThemInTurn) {
     EXPECT_EQ(cache->GetOrBuild(1), &cache->graphs[2]) << "the evicted key is built into the next slot";
     EXPECT_EQ(cache->graphs[2].reservations[7].owner, 0u);
 
+    // After a reset every key is built afresh from slot 0, the one a slot held before too,
+    // and replacement starts again at slot 0.
+    cache->graphs[0].Reserve(0, 0, 5);
     cache->Reset();
     EXPECT_EQ(cache->GetNewest(), nullptr);
-    EXPECT_EQ(cache->GetOrBuild(4), &cache->graphs[0]);
+    EXPECT_EQ(cache->GetOrBuild(8), &cache->graphs[0]);
+    EXPECT_EQ(cache->count, 1);
+    EXPECT_EQ(cache->GetNewest(), &cache->graphs[0]);
+    EXPECT_EQ(cache->graphs[0].reservations[7].owner, 0u) << "rebuilt with empty reservations";
+    cache->graphs[0].Reserve(0, 0, 5);
+    EXPECT_EQ(cache->GetOrBuild(8), &cache->graphs[0]);
+    EXPECT_EQ(cache->graphs[0].reservations[7].owner, 5u) << "found, not built again";
+    for (uint64_t key = 1; key <= 6; ++key) EXPECT_EQ(cache->GetOrBuild(key), &cache->graphs[key]);
+    EXPECT_EQ(cache->GetOrBuild(7), &cache->graphs[0]);
 }
 
 }  // namespace

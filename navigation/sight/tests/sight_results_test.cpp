@@ -488,7 +488,11 @@ TEST_F(ResultTest, APlayerControlledOwnerSeesEveryActorAtLevelFourAndNothingMore
     };
     SetPlayerDeviceObject(&device);
     blockAll();
-    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 4) << "an actor, seen or not";
+    const uint8_t bits = Read();
+    EXPECT_EQ(bits & TrackedRecordE::kModeMask, 4) << "an actor, seen or not";
+    // Its rays count as seeing, so the blocked alternates and both height rays still grade it.
+    EXPECT_NE(bits & TrackedRecordE::kPartial, 0);
+    EXPECT_EQ(Occlusion(), 3);
 
     SightTargetList::Clear();
     KnowledgeOf(observer_)->seen.clear();

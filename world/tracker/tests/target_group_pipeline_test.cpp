@@ -107,6 +107,48 @@ TEST_F(TargetGroupPipelineTest, OnlyReadyCharactersAfterAGroupTargetWithAPlaceme
     EXPECT_EQ(tracker_->groupLaunchCursor, 0u);
 }
 
+// A character whose type keeps it out of groups (bit 7 of its type record's first byte) joins
+// none, though it is ready and after a group target.
+TEST_F(TargetGroupPipelineTest, ACharacterWhoseTypeKeepsItOutOfGroupsJoinsNone) {
+    GroupCharacter* a = Target(15, 10);
+    GroupCharacter* member = Member(12, 2, a);
+    CharacterProfileRecord profile{};
+    profile.flags = 0x80;
+    member->typeRef.profile = &profile;
+    Settle();
+
+    Step();
+    EXPECT_EQ(tracker_->groupCount, 0u);
+    member->typeRef.profile = nullptr;
+}
+
+// The harvest keeps only a result its job marked valid: a job that stopped early adds nothing.
+TEST_F(TargetGroupPipelineTest, TheHarvestDropsAResultTheJobLeftInvalid) {
+    GroupCharacter* a = Target(5, 10);
+    Member(2, 2, a);
+    Settle();
+
+    Step();
+    ASSERT_EQ(tracker_->groupLaunchCursor, 1u);
+    CharacterTracker::WaitForGroupJobs(tracker_.get());
+    tracker_->groups[0].result.valid = 0;
+    Step();
+    EXPECT_EQ(tracker_->groupResults.count, 0u);
+    EXPECT_EQ(Stats().kept, 0u);
+}
+
+// The tracker's frame update runs the group pipeline: the first frame makes the group and
+// launches its job.
+TEST_F(TargetGroupPipelineTest, TheTrackersUpdateStepsTheGroupPipeline) {
+    GroupCharacter* a = Target(5, 10);
+    Member(2, 2, a);
+    Settle();
+
+    CharacterTracker::Update(tracker_.get());
+    EXPECT_EQ(tracker_->groupCount, 1u);
+    EXPECT_EQ(Stats().launched, 1u);
+}
+
 TEST_F(TargetGroupPipelineTest, TheTableTakesNoFifthMemberAndNoThirtyThirdGroup) {
     GroupCharacter* crowded = Target(10, 18);
     for (int32_t i = 0; i < 5; ++i) Member(2.0f + 2.0f * static_cast<float>(i), 1, crowded);

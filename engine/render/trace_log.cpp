@@ -1,4 +1,4 @@
-#include "engine/world/trace_log.h"
+#include "engine/render/trace_log.h"
 
 #include <atomic>
 

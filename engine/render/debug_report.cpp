@@ -1,4 +1,4 @@
-#include "engine/world/debug_report.h"
+#include "engine/render/debug_report.h"
 
 #include <atomic>
 #include <cstdio>

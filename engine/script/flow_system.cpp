@@ -1,4 +1,4 @@
-#include "engine/world/flow_system.h"
+#include "engine/script/flow_system.h"
 
 FlowSystem* FlowSystem::Get() {
     static FlowSystem system{};

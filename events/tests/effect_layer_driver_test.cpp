@@ -1,0 +1,168 @@
+#include "events/effect_layer_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/services.h"
+#include "engine/render/effect_layers.h"
+#include "engine/render/effect_service.h"
+#include "engine/world/world.h"
+
+namespace {
+
+constexpr int32_t kEffectService = 11;
+
+class EffectLayerDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorldState();
+        ResetEffectLayers();
+        EffectState::Reset();
+        GlobalParameter::Reset();
+        EffectLayerDriver::Reset();
+        service_.initCount = 1;
+        ServiceLocator::Register(kEffectService, &service_, sizeof(service_));
+    }
+    void TearDown() override {
+        ServiceLocator::Register(kEffectService, nullptr, 0);
+        EffectLayerDriver::Reset();
+        GlobalParameter::Reset();
+        EffectState::Reset();
+        ResetEffectLayers();
+        ResetWorldState();
+    }
+
+    static const EffectLayerSlot& Slot(int32_t i) { return GetEffectLayers()->slots[i]; }
+    static EffectLayerDriver::DriverState* State() { return EffectLayerDriver::GetState(); }
+
+    EffectService service_{};
+};
+
+TEST_F(EffectLayerDriverTest, NothingIsDrivenWhileTheServiceIsNotReady) {
+    service_.initCount = 0;
+    State()->fadeLevel = 1.0f;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(GetEffectLayers()->commits, 0u);
+    EXPECT_EQ(Slot(0).layers[0].kind, 0u);
+}
+
+TEST_F(EffectLayerDriverTest, TheOverrideTakesLayerZeroOfBothSlotsBeforeAFadeAndPutsThemBackWhenItEnds) {
+    GetEffectLayers()->overridden = true;
+    State()->fadeLevel = 1.0f;
+    EffectLayerDriver::Update();
+    // Without a settings record the base is the driver's own record of kind 1.
+    EXPECT_EQ(Slot(0).layers[0].kind, 1u);
+    EXPECT_EQ(Slot(1).layers[0], Slot(0).layers[0]);
+    EXPECT_EQ(Slot(1).override, Slot(0).layers[0]);
+    EXPECT_EQ(State()->overrideActive, 1);
+    EXPECT_EQ(State()->fadeSourceActive, 0) << "first match wins";
+    EXPECT_EQ(GetEffectLayers()->commits, 1u);
+
+    // The fade takes over. The stopped override resets its layers after the fade wrote its
+    // own, so the fade's layer shows from the next frame.
+    GetEffectLayers()->overridden = false;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->overrideActive, 0);
+    EXPECT_EQ(State()->fadeSourceActive, 1);
+    EXPECT_EQ(Slot(0).layers[0].kind, 0u);
+    EXPECT_EQ(Slot(1).layers[0].kind, 0u);
+    EXPECT_EQ(Slot(0).override.kind, 0u);
+    EffectLayerDriver::Update();
+    EXPECT_EQ(Slot(0).layers[0].kind, 1u);
+    EXPECT_EQ(Slot(0).layers[0].values[1], 1.0f) << "a full fade";
+    EXPECT_EQ(Slot(1).layers[0].kind, 0u);
+}
+
+TEST_F(EffectLayerDriverTest, AFadeAloneSetsSlotZeroAndItsEndResetsIt) {
+    State()->fadeLevel = 0.5f;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(Slot(0).layers[0].kind, 1u);
+    EXPECT_EQ(Slot(1).layers[0].kind, 0u);
+    State()->fadeLevel = 0.0f;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(Slot(0).layers[0].kind, 0u);
+    EXPECT_EQ(State()->fadeSourceActive, 0);
+}
+
+TEST_F(EffectLayerDriverTest, TheGlobalIntensityBlendsBothSlotsUntilItFallsToZero) {
+    ASSERT_TRUE(GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 1.0f));
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->intensity, 1.0f);
+    EXPECT_EQ(State()->intensitySourceActive, 1);
+    EXPECT_EQ(Slot(0).layers[0].kind, 1u);
+    EXPECT_EQ(Slot(1).layers[0].kind, 1u);
+    EXPECT_NE(Slot(0).layers[0], Slot(1).layers[0]) << "each slot blends its own pair of records";
+
+    GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.0f);
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->intensitySourceActive, 0);
+    EXPECT_EQ(Slot(0).layers[0].kind, 0u);
+    EXPECT_EQ(Slot(1).layers[0].kind, 0u);
+}
+
+TEST_F(EffectLayerDriverTest, TheNamedLevelLowersBothLayerScalarsAndTheirEndRestoresThem) {
+    GetEffectLayers()->levelName = EffectLayerDriver::kLevelName;
+    GetEffectLayers()->level = 3.0f;  // clamped to 1
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->levelSourceActive, 1);
+    EXPECT_LT(Slot(0).layerScalar, 1.0f);
+    EXPECT_EQ(Slot(1).layerScalar, Slot(0).layerScalar);
+    const float atFull = Slot(0).layerScalar;
+
+    GetEffectLayers()->level = 0.5f;
+    EffectLayerDriver::Update();
+    EXPECT_GT(Slot(0).layerScalar, atFull) << "a lower level lowers the scalars less";
+
+    GetEffectLayers()->level = 0.0f;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->levelSourceActive, 0);
+    EXPECT_EQ(Slot(0).layerScalar, 1.0f);
+    EXPECT_EQ(Slot(1).layerScalar, 1.0f);
+}
+
+TEST_F(EffectLayerDriverTest, AnotherSourcesFlagResetsLayerZeroOnceAndIsCleared) {
+    EffectService::SetLayer(&service_, 0, 0, {7, {1, 2, 3}});
+    EffectService::SetLayer(&service_, 1, 0, {7, {1, 2, 3}});
+    State()->externalSourceActive = 1;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(Slot(0).layers[0].kind, 0u);
+    EXPECT_EQ(Slot(1).layers[0].kind, 0u);
+    EXPECT_EQ(State()->externalSourceActive, 0);
+}
+
+TEST_F(EffectLayerDriverTest, TheEffectStateSetsLayerOneAndTheOverrideOfSlotOneUntilItReportsNothing) {
+    EffectState::Set(1, 1.0f);
+    EffectLayerDriver::Update();
+    EXPECT_TRUE(EffectState::IsEnabled());
+    EXPECT_EQ(State()->layer1Active, 1);
+    EXPECT_EQ(Slot(0).layers[1].kind, 1u);
+    EXPECT_EQ(Slot(1).layers[1], Slot(0).layers[1]);
+    EXPECT_EQ(Slot(1).override, Slot(0).layers[1]);
+    const EffectLayerParams byValue = Slot(0).layers[1];
+
+    EffectState::Set(2, 1.0f);
+    EffectLayerDriver::Update();
+    EXPECT_NE(Slot(0).layers[1], byValue) << "state 2 takes a fixed record, whatever the value";
+
+    // Service 0's flag turns the state off: layer 1 and the override of slot 0 go back.
+    EffectService::SetOverride(&service_, 0, {5, {}});
+    EffectState::AppDisableFlag() = 1;
+    EffectLayerDriver::Update();
+    EXPECT_FALSE(EffectState::IsEnabled());
+    EXPECT_EQ(State()->layer1Active, 0);
+    EXPECT_EQ(Slot(0).layers[1].kind, 0u);
+    EXPECT_EQ(Slot(1).layers[1].kind, 0u);
+    EXPECT_EQ(Slot(0).override.kind, 0u);
+    EXPECT_EQ(State()->lastOverrideSet, 0);
+}
+
+TEST_F(EffectLayerDriverTest, TheServicesFrameStepRunsTheRegisteredDriver) {
+    RegisterEffectFrameCallbacks(&EffectLayerDriver::Update, &EffectLayerDriver::Companion);
+    EffectService::Step(&service_);
+    EffectService::Step(&service_);
+    RegisterEffectFrameCallbacks(nullptr, nullptr);
+    EffectService::Step(&service_);
+    EXPECT_EQ(GetEffectLayers()->commits, 2u);
+    EXPECT_EQ(State()->updates, 2u);
+}
+
+}  // namespace
