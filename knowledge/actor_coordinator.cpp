@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 #include "engine/actors/lifecycle_records.h"
+#include "engine/core/app_state_base.h"
+#include "engine/world/app_questions.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/timed_status.h"
+#include "options/local_player_team.h"
 #include "options/player_record80.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
@@ -313,6 +318,8 @@ int32_t CoordinatorRegistry::FindOrAllocate(CoordinatorRegistry* registry, const
         registry->occupancy |= bit;
         registry->slots[index] = registry->started[index];
         registry->slots[index]->team = character->team;
+        // Given out is when a coordinator starts: its team decides its alliance.
+        ActorCoordinator::Init(registry->slots[index], 0, 0, 0);
         return index;
     }
     return -1;
@@ -470,4 +477,229 @@ int32_t ActorCoordinator::CountWithKey(const ActorCoordinator* coordinator, uint
 void ActorCoordinator::EndStep(ActorCoordinator* coordinator) {
     coordinator->cachedRecordValue = LifecycleRecords::Count();
     ++coordinator->endSteps;
+}
+
+// The role kinds are the hashes the role quotas and scores name; the values are ours: one shared
+// start value, and a smaller one for the lead-by-time kind at index 12.
+RoleKindEntry g_roleKinds[kRoleKindCount] = {
+    {0x0b17838de607d694, 0}, {0x0d306a96ce5f5f48, 0}, {0x14c637317ceaa726, 0}, {0x150d50340ed615b9, 0},
+    {0x21b06238fc4153dd, 0}, {0x2a0c89412e1d5910, 0}, {0x2e0cb1c10862e622, 0}, {0x3452d12a5fdb629e, 0},
+    {0x4f8b891466d52a93, 0}, {0x642f32b34d3effb6, 0}, {0x685cb05372a4a120, 0}, {0xbeba0bd0cbfa9676, 0},
+    {0xbec56a70b44ecd76, 4}, {0xbfcc16f617e9ac23, 0}, {0xcefe7301d3f21707, 0}, {0xd75af9d2df7c4ed8, 0},
+    {0xe44db0e55b3be52c, 0}, {0xe565abbd5321b467, 0}, {0xefa24f00ad9295c8, 0},
+};
+
+namespace {
+
+constexpr uint32_t kSharedKindValue = 8;
+constexpr int32_t kSeparateKindIndex = 12;
+
+const bool g_kindValuesCopied = [] {
+    for (int32_t i = 0; i < kRoleKindCount; ++i) {
+        if (i != kSeparateKindIndex) g_roleKinds[i].value = kSharedKindValue;
+    }
+    return true;
+}();
+
+uint32_t PlayerSlotCountFromAppState() {
+    const auto* app = dynamic_cast<const AppStateBase*>(GetAppInterface());
+    return app != nullptr && app->playerSlots != 0 ? ActorCoordinator::kMultiSlotCount : 1;
+}
+
+}  // namespace
+
+uint16_t RoleScoreRecord::FloatToHalf(float value) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint16_t sign = static_cast<uint16_t>((bits >> 16) & 0x8000);
+    const uint32_t exponent = (bits >> 23) & 0xff;
+    if (exponent >= 143) return sign | 0x7c00;
+    if (exponent <= 112) return sign;
+    return static_cast<uint16_t>(sign | ((exponent - 112) << 10) | ((bits >> 13) & 0x3ff));
+}
+
+float RoleScoreRecord::HalfToFloat(uint16_t half) {
+    const uint32_t sign = uint32_t{half & 0x8000u} << 16;
+    const uint32_t exponent = (half >> 10) & 0x1f;
+    const uint32_t mantissa = half & 0x3ffu;
+    if (exponent == 0x1f) return std::bit_cast<float>(sign | 0x7f800000u | (mantissa << 13));
+    if (exponent == 0) {
+        const float magnitude = static_cast<float>(mantissa) * 0x1p-24f;
+        return sign != 0 ? -magnitude : magnitude;
+    }
+    return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
+}
+
+bool MemberAreaAssignment::Add(MemberAreaAssignment* area, const EntityHandle& handle) {
+    if (area->count == kCapacity) return false;
+    for (int32_t i = 0; i < area->count; ++i) {
+        if (area->handles[i] == handle) return false;
+    }
+    area->handles[area->count++] = handle;
+    return true;
+}
+
+void MemberAreaAssignment::Remove(MemberAreaAssignment* area, const EntityHandle& handle) {
+    for (int32_t i = 0; i < area->count; ++i) {
+        if (!(area->handles[i] == handle)) continue;
+        area->handles[i] = area->handles[--area->count];
+        area->handles[area->count].Clear();
+        return;
+    }
+}
+
+void MemberAreaAssignment::Reset(MemberAreaAssignment* area) {
+    for (EntityHandle& handle : area->handles) handle.Clear();
+    area->count = 0;
+}
+
+void CoordinatorAuxiliary::Init(CoordinatorAuxiliary* auxiliary, int32_t capacity,
+                                bool alliedWithLocalPlayer) {
+    auxiliary->capacity = capacity;
+    auxiliary->alliedWithLocalPlayer = alliedWithLocalPlayer ? 1 : 0;
+    auxiliary->steps = 0;
+}
+
+void CoordinatorAuxiliary::Reset(CoordinatorAuxiliary* auxiliary) {
+    auxiliary->steps = 0;
+}
+
+void CoordinatorAuxiliary::Step(CoordinatorAuxiliary* auxiliary) {
+    SpinLock::Lock(&auxiliary->lock);
+    ++auxiliary->steps;
+    SpinLock::Unlock(&auxiliary->lock);
+}
+
+void Role3452Tracker::ResetTimes(Role3452Tracker* tracker) {
+    for (GameTime& stamp : tracker->stamps) stamp = kNeverTime;
+    tracker->latestMemberTime = kNeverTime;
+}
+
+ActorCoordinator::ActorCoordinator() {
+    relations.owner = this;
+    EventPost::Init(&post, this);
+    playerSlotCount = PlayerSlotCountFromAppState();
+    const uint32_t recordCount = static_cast<uint32_t>(kRoleKindCount) * playerSlotCount;
+    scoreRecords = new (std::nothrow) RoleScoreRecord[recordCount];
+    if (scoreRecords != nullptr) std::memset(scoreRecords, 0, sizeof(RoleScoreRecord) * recordCount);
+    playerNoticeStamps = new (std::nothrow) GameTime[playerSlotCount]();
+}
+
+ActorCoordinator::~ActorCoordinator() {
+    delete[] scoreRecords;
+    delete[] playerNoticeStamps;
+}
+
+uint64_t* ActorCoordinator::KindKeyAt(uint64_t* out, uint32_t index) {
+    *out = g_roleKinds[index].key;
+    return out;
+}
+
+uint32_t ActorCoordinator::KindIndexOf(uint64_t kind) {
+    for (int32_t i = 0; i < kRoleKindCount; ++i) {
+        if (g_roleKinds[i].key == kind) return static_cast<uint32_t>(i);
+    }
+    return 0xffffffff;
+}
+
+RoleScoreRecord* ActorCoordinator::GetScoreRecord(ActorCoordinator* coordinator, uint32_t slot,
+                                                  uint64_t kind) {
+    const uint32_t index = KindIndexOf(kind);
+    if (index == 0xffffffff || coordinator->scoreRecords == nullptr) return nullptr;
+    return coordinator->scoreRecords + slot + index * coordinator->playerSlotCount;
+}
+
+const RoleScoreRecord* ActorCoordinator::GetScoreRecord(const ActorCoordinator* coordinator, uint32_t slot,
+                                                        uint64_t kind) {
+    return GetScoreRecord(const_cast<ActorCoordinator*>(coordinator), slot, kind);
+}
+
+RoleScoreRecord* ActorCoordinator::GetScoreRecordFor(ActorCoordinator* coordinator, const WorldEntity* entity,
+                                                     uint64_t kind) {
+    return GetScoreRecord(coordinator, GetScoreSlot(coordinator, entity), kind);
+}
+
+const RoleScoreRecord* ActorCoordinator::GetScoreRecordFor(const ActorCoordinator* coordinator,
+                                                           const WorldEntity* entity, uint64_t kind) {
+    return GetScoreRecord(coordinator, GetScoreSlot(coordinator, entity), kind);
+}
+
+GameTime ActorCoordinator::Now(const ActorCoordinator* /*coordinator*/) {
+    return GetEntityClock()->now;
+}
+
+// Until the players' own slots are assigned, every entity's scores are kept under slot 0.
+uint32_t ActorCoordinator::GetScoreSlot(const ActorCoordinator* /*coordinator*/,
+                                        const WorldEntity* /*entity*/) {
+    return 0;
+}
+
+void ActorCoordinator::Init(ActorCoordinator* coordinator, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
+    MemberAreaAssignment::Reset(&coordinator->area);
+    RelationTable::Init(&coordinator->relations, coordinator);
+    coordinator->auxiliary.owner = coordinator;
+    uint8_t localTeam = 0;
+    GetLocalPlayerTeam(&localTeam);
+    CoordinatorAuxiliary::Init(&coordinator->auxiliary, 64,
+                               TeamRelations::AreAllied(coordinator->team, localTeam));
+    coordinator->leadTracker.owner = coordinator;
+    Role3452Tracker::ResetTimes(&coordinator->leadTracker);
+    EventPost::Init(&coordinator->post, coordinator);
+    ResetState(coordinator);
+}
+
+void ActorCoordinator::Reset(ActorCoordinator* coordinator, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
+    MemberAreaAssignment::Reset(&coordinator->area);
+    RelationTable::Clear(&coordinator->relations);
+    CoordinatorAuxiliary::Reset(&coordinator->auxiliary);
+    Role3452Tracker::ResetTimes(&coordinator->leadTracker);
+    EventPost::Reset(&coordinator->post);
+    ResetState(coordinator);
+}
+
+void ActorCoordinator::ResetState(ActorCoordinator* coordinator) {
+    coordinator->stampD = kNeverTime;
+    coordinator->variantAMemberCount = 0;
+    coordinator->stampA = kNeverTime;
+    coordinator->stampC = kNeverTime;
+    const GameTime now = Now(coordinator);
+    if (coordinator->playerNoticeStamps != nullptr) {
+        for (uint32_t s = 0; s < coordinator->playerSlotCount; ++s) coordinator->playerNoticeStamps[s] = now;
+    }
+    coordinator->stampB = kNeverTime;
+    coordinator->resetByte = 0;
+    const uint16_t noScore = RoleScoreRecord::FloatToHalf(kNoScore);
+    for (int32_t k = 0; coordinator->scoreRecords != nullptr && k < KindCount(coordinator); ++k) {
+        for (uint32_t s = 0; s < coordinator->playerSlotCount; ++s) {
+            RoleScoreRecord* record = coordinator->scoreRecords + s + k * coordinator->playerSlotCount;
+            for (int32_t i = 0; i < RoleScoreRecord::kEntryCount; ++i)
+                record->entries[i] = {static_cast<uint16_t>(i), noScore};
+            record->kindValue = g_roleKinds[k].value;
+            record->a = kRecordStartValue;
+            record->b = kRecordStartValue;
+        }
+    }
+    coordinator->handleC.Clear();
+}
+
+void ActorCoordinator::OnMemberAdded(ActorCoordinator* coordinator, Character* character) {
+    if (character != nullptr && CharacterVariantA::CastAny(character) != nullptr)
+        ++coordinator->variantAMemberCount;
+}
+
+void ActorCoordinator::OnMemberRemoved(ActorCoordinator* coordinator, WorldEntity* entity) {
+    Character* character = Character::Cast(entity);
+    MemberAreaAssignment::Remove(&coordinator->area,
+                                 character != nullptr ? character->GetHandle() : EntityHandle{});
+    if (character != nullptr && CharacterVariantA::CastAny(character) != nullptr)
+        --coordinator->variantAMemberCount;
+}
+
+void ActorCoordinator::StepAuxiliary(ActorCoordinator* coordinator) {
+    CoordinatorAuxiliary::Step(&coordinator->auxiliary);
+    Role3452Tracker::DebugHook(&coordinator->leadTracker);
+}
+
+void ActorCoordinator::ReleaseMembers(ActorCoordinator* coordinator) {
+    while (coordinator->members.count > 0)
+        MemberHandleSet::Remove(&coordinator->members, coordinator->members.handles[0]);
 }

@@ -4,6 +4,7 @@
 // members share about their subjects.
 
 #include <cstdint>
+#include <limits>
 
 #include "engine/core/game_time.h"
 #include "engine/sync/sync.h"
@@ -47,6 +48,71 @@ struct LockedCounter {
 
 class KnowledgeEntryBase;
 
+// One role's scores for one player slot: each member slot's score as an IEEE 754 half, stored
+// by truncation so that a score read back never exceeds the one written.
+struct RoleScoreRecord {
+    static constexpr int32_t kEntryCount = 32;
+    struct Entry {
+        uint16_t memberIndex;
+        uint16_t score;
+    };
+
+    uint32_t a;
+    uint32_t b;
+    uint32_t kindValue;
+    Entry entries[kEntryCount];
+
+    // Magnitudes of 65,536 and more become infinity and those below 2^-14 zero; the sign stays.
+    static uint16_t FloatToHalf(float value);
+    // A half with every exponent bit set reads as infinity or NaN.
+    static float HalfToFloat(uint16_t half);
+};
+
+// The role kinds every coordinator scores, as {kind hash, value}; the value of kind i is what a
+// reset copies into every score record of kind i.
+struct RoleKindEntry {
+    uint64_t key;
+    uint32_t value;
+};
+constexpr int32_t kRoleKindCount = 19;
+extern RoleKindEntry g_roleKinds[kRoleKindCount];
+
+// Which area each member is assigned to: the member handles that hold an assignment.
+struct MemberAreaAssignment {
+    static constexpr int32_t kCapacity = 32;
+    EntityHandle handles[kCapacity];
+    int32_t count = 0;
+
+    // False when the handle holds one already or the table is full.
+    static bool Add(MemberAreaAssignment* area, const EntityHandle& handle);
+    // Removes the first entry equal to the handle (an empty handle removes an empty entry).
+    static void Remove(MemberAreaAssignment* area, const EntityHandle& handle);
+    static void Reset(MemberAreaAssignment* area);
+};
+
+// The engine-side companion of a coordinator: its owner, then its own part.
+struct CoordinatorAuxiliary {
+    void* owner = nullptr;
+    SpinLock lock;
+    int32_t capacity = 0;
+    uint8_t alliedWithLocalPlayer = 0;
+    uint32_t steps = 0;
+
+    static void Init(CoordinatorAuxiliary* auxiliary, int32_t capacity, bool alliedWithLocalPlayer);
+    static void Reset(CoordinatorAuxiliary* auxiliary);
+    static void Step(CoordinatorAuxiliary* auxiliary);
+};
+
+// The hand-over of the group's lead role: three stamps and the latest member time value.
+struct Role3452Tracker {
+    void* owner = nullptr;
+    GameTime stamps[3] = {};
+    GameTime latestMemberTime = 0;
+
+    static void ResetTimes(Role3452Tracker* tracker);
+    static void DebugHook(Role3452Tracker* /*tracker*/) {}
+};
+
 // A group alert as its callback receives it: who raised it and about whom.
 struct GroupAlertRequest {
     EntityHandle sender;
@@ -72,10 +138,54 @@ struct ActorCoordinator {
     static constexpr GameTime kSameSubjectDuration = GameTime{30} << 32;
     static constexpr float kSameSubjectDistance = 5.0f;
 
-    ActorCoordinator() {
-        relations.owner = this;
-        EventPost::Init(&post, this);
+    static constexpr int32_t kMultiSlotCount = 64;
+    // Every score record starts with this in a and b.
+    static constexpr uint32_t kRecordStartValue = 0;
+    // What role scoring gives a member it excludes; it survives the half store unchanged.
+    static constexpr float kNoScore = -std::numeric_limits<float>::infinity();
+    static constexpr uint64_t kLeadRoleKind = 0x3452d12a5fdb629e;
+
+    ActorCoordinator();
+    ~ActorCoordinator();
+    ActorCoordinator(const ActorCoordinator&) = delete;
+    ActorCoordinator& operator=(const ActorCoordinator&) = delete;
+
+    static int32_t KindCount(const ActorCoordinator* /*coordinator*/) { return kRoleKindCount; }
+    // The record of the slot and kind; null when the hash is no role kind.
+    static const RoleScoreRecord* GetScoreRecord(const ActorCoordinator* coordinator, uint32_t slot,
+                                                 uint64_t kind);
+    static RoleScoreRecord* GetScoreRecord(ActorCoordinator* coordinator, uint32_t slot, uint64_t kind);
+    static const RoleScoreRecord* GetScoreRecordFor(const ActorCoordinator* coordinator,
+                                                    const WorldEntity* entity, uint64_t kind);
+    static RoleScoreRecord* GetScoreRecordFor(ActorCoordinator* coordinator, const WorldEntity* entity,
+                                              uint64_t kind);
+    // No range check: callers pass 0..18.
+    static uint64_t* KindKeyAt(uint64_t* out, uint32_t index);
+    // 0xffffffff when the hash is no role kind.
+    static uint32_t KindIndexOf(uint64_t kind);
+    // The engine base's clock and the player slot an entity's scores are kept under.
+    static GameTime Now(const ActorCoordinator* coordinator);
+    static uint32_t GetScoreSlot(const ActorCoordinator* coordinator, const WorldEntity* entity);
+
+    static void Init(ActorCoordinator* coordinator, int32_t a, int32_t b, int32_t c);
+    static void Reset(ActorCoordinator* coordinator, int32_t a, int32_t b, int32_t c);
+    static void ResetState(ActorCoordinator* coordinator);
+    static void StampA(ActorCoordinator* coordinator) { coordinator->stampA = Now(coordinator); }
+    static void StampB(ActorCoordinator* coordinator) { coordinator->stampB = Now(coordinator); }
+    static void StampD(ActorCoordinator* coordinator) { coordinator->stampD = Now(coordinator); }
+    static GameTime* ElapsedSinceStampA(const ActorCoordinator* coordinator, GameTime* out) {
+        *out = Now(coordinator) - coordinator->stampA;
+        return out;
     }
+    static GameTime* ElapsedSinceStampB(const ActorCoordinator* coordinator, GameTime* out) {
+        *out = Now(coordinator) - coordinator->stampB;
+        return out;
+    }
+    // Null is ignored.
+    static void OnMemberAdded(ActorCoordinator* coordinator, Character* character);
+    static void OnMemberRemoved(ActorCoordinator* coordinator, WorldEntity* entity);
+    static void StepAuxiliary(ActorCoordinator* coordinator);
+    static void ReleaseMembers(ActorCoordinator* coordinator);
 
     MemberHandleSet members;
     uint8_t team = 0;
@@ -319,6 +429,27 @@ struct ActorCoordinator {
     // and whose timed status is active; null when none is.
     static Character* FindFirstWithActiveStatus(const ActorCoordinator* coordinator, Character** out,
                                                 bool anyBusy);
+
+    MemberAreaAssignment area;
+    CoordinatorAuxiliary auxiliary;
+    uint8_t debugDrawing = 0;
+    Role3452Tracker leadTracker;
+    // kind count x player slot count records; null when the allocation failed.
+    RoleScoreRecord* scoreRecords = nullptr;
+    uint32_t playerSlotCount = 1;
+    GameTime stampA = kNeverTime;
+    // Per player slot, when the group last noticed that player; null when the allocation failed.
+    GameTime* playerNoticeStamps = nullptr;
+    GameTime stampB = kNeverTime;
+    // Limits how many members may hold the lead-by-time role.
+    GameTime stampD = kNeverTime;
+    uint8_t resetByte = 0;
+    uint8_t spawnRequest = 0;
+    int32_t variantAMemberCount = 0;
+    EntityHandle nearestMemberToPlayer;
+    EntityHandle handleB;
+    EntityHandle handleC;
+    EntityHandle firstFlaggedMember;
 };
 
 // Up to 64 coordinators, taken in the order of the set bits of the occupancy word. The game

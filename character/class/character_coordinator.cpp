@@ -6,14 +6,17 @@ void Character::JoinCoordinator(Character* character) {
     const int32_t index = CoordinatorRegistry::FindOrAllocate(registry, character);
     ActorCoordinator* coordinator = index >= 0 ? registry->slots[index] : nullptr;
     if (coordinator == nullptr) return;
-    MemberHandleSet::Add(&coordinator->members, character->GetHandle());
+    if (MemberHandleSet::Add(&coordinator->members, character->GetHandle()))
+        ActorCoordinator::OnMemberAdded(coordinator, character);
     character->coordinatorIndex = index;
     character->registryEntry = &coordinator->post;
 }
 
 void Character::LeaveCoordinator(Character* character) {
-    if (ActorCoordinator* coordinator = GetCoordinator(character))
+    if (ActorCoordinator* coordinator = GetCoordinator(character)) {
         MemberHandleSet::Remove(&coordinator->members, character->GetHandle());
+        ActorCoordinator::OnMemberRemoved(coordinator, character);
+    }
     character->coordinatorIndex = -1;
     character->registryEntry = nullptr;
 }

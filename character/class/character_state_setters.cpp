@@ -107,7 +107,8 @@ void Character::Register(Character* character, int32_t index) {
     if (registry == nullptr || index < 0 || index >= CoordinatorRegistry::kCapacity) return;
     ActorCoordinator* coordinator = registry->slots[index];
     if (coordinator == nullptr) return;
-    MemberHandleSet::Add(&coordinator->members, character->GetHandle());
+    if (MemberHandleSet::Add(&coordinator->members, character->GetHandle()))
+        ActorCoordinator::OnMemberAdded(coordinator, character);
     character->registryEntry = &coordinator->post;
 }
 

@@ -366,4 +366,7 @@ public:
     int32_t engineStartWord = 0;
     uint8_t engineSetUpPending = 1;
     uint8_t buildBlocked[2] = {1, 1};
+
+    // Set when every player slot keeps its own records (64 slots) rather than one shared one.
+    uint8_t playerSlots = 0;
 };
