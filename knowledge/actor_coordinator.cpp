@@ -681,17 +681,25 @@ void ActorCoordinator::ResetState(ActorCoordinator* coordinator) {
     coordinator->handleC.Clear();
 }
 
+namespace {
+
+// By the class bits alone: a member leaves while the character is destroyed, after its variant's
+// destructor has run, so a cast to the variant would name an object that is no longer one.
+bool IsVariantA(const Character* character) {
+    return character != nullptr && IsOfClass(character->typeRecord, CharacterVariantA::Descriptor());
+}
+
+}  // namespace
+
 void ActorCoordinator::OnMemberAdded(ActorCoordinator* coordinator, Character* character) {
-    if (character != nullptr && CharacterVariantA::CastAny(character) != nullptr)
-        ++coordinator->variantAMemberCount;
+    if (IsVariantA(character)) ++coordinator->variantAMemberCount;
 }
 
 void ActorCoordinator::OnMemberRemoved(ActorCoordinator* coordinator, WorldEntity* entity) {
     Character* character = Character::Cast(entity);
     MemberAreaAssignment::Remove(&coordinator->area,
                                  character != nullptr ? character->GetHandle() : EntityHandle{});
-    if (character != nullptr && CharacterVariantA::CastAny(character) != nullptr)
-        --coordinator->variantAMemberCount;
+    if (IsVariantA(character)) --coordinator->variantAMemberCount;
 }
 
 void ActorCoordinator::StepAuxiliary(ActorCoordinator* coordinator) {

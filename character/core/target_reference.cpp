@@ -164,8 +164,9 @@ void PlaceOnSurface(Character* c) {
 
 void ValidateTargetNearby(Character* c, const WorldEntity* entity) {
     if (c->IsEngaged()) return;
-    const auto* target = static_cast<const CharacterBase*>(entity);
-    if (Character::IsTypeCode16(c) && target->IsCarried()) return;
+    // The tracked target may be any entity; only a character can be carried.
+    const CharacterBase* target = CharacterBase::Cast(const_cast<WorldEntity*>(entity));
+    if (Character::IsTypeCode16(c) && target != nullptr && target->IsCarried()) return;
     const bool forcing = ForcingOptionOn();
     if (!(DistanceSq(c->transform.position, c->targetLocation.position) < kNearLimitSq) && !forcing) return;
     uint8_t displaced = 0;

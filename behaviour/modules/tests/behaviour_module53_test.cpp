@@ -185,8 +185,7 @@ TEST_F(RouteGuideTest, ActivationResetsTheGuideStateAndBindsTheRequest) {
     module_->leadMode = 2;
     guide_.moduleFrameFlags = 0;
     guide_.overrideFlags[0] = 0;
-    guide_.controllerSlots = ControllerSlots::Create();
-    ASSERT_NE(guide_.controllerSlots, nullptr);
+    ASSERT_NE(guide_.controllerSlots, nullptr) << "a character makes its controller slots";
     Activate();
     EXPECT_EQ(module_->turnSide, 0);
     EXPECT_EQ(module_->leadMode, 0);
@@ -195,8 +194,6 @@ TEST_F(RouteGuideTest, ActivationResetsTheGuideStateAndBindsTheRequest) {
     EXPECT_EQ(guide_.askedSlot, 1);
     EXPECT_EQ(guide_.controllerSlots->bankA[1].type, 0xa1b073aa819d8bc9u);
     EXPECT_GT(module_->idleChance.rate, 0.0f) << "the idle pattern is drawn at the settings' rate";
-    ControllerSlots::Release(guide_.controllerSlots);
-    guide_.controllerSlots = nullptr;
     EXPECT_TRUE(Module::IsBound(module_));
     EXPECT_EQ(module_->followedEntity, &follower_);
     EXPECT_EQ(module_->route, &route_);
