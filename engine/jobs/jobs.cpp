@@ -38,12 +38,8 @@ constexpr uint32_t kMinimumWorkerStackBytes = 64 * 1024;
 constexpr uint32_t kDefaultWorkerStackBytes = 128 * 1024;
 constexpr int32_t kLogLevel = 1;
 
-// Rounds of looking for work an idle worker makes before it sleeps. A worker whose job released a
-// thread outside the pool looks long: that thread's next kick or wait comes soon, and a wake-up
-// would cost it more than the look. Any other looks briefly: a crowd of idle workers looking takes
-// processors from busy threads on a busy machine and lines from the workers that run jobs.
+// Rounds of looking for work an idle worker makes before it sleeps.
 constexpr int32_t kIdleSpinRounds = 1000;
-constexpr int32_t kBriefSpinRounds = 100;
 // Every so many of those rounds it looks whether to give way to another of the pool's threads on
 // its processor: seldom enough that its looks for work keep their pace.
 constexpr int32_t kRoundsBetweenGiveWays = 16;
@@ -1836,7 +1832,6 @@ void WorkerMain(void* argument) {
     // half of them looking a tree of jobs ran about a tenth slower.
     bool spinning = false;
     int32_t idleRounds = 0;
-    int32_t spinRounds = kIdleSpinRounds;
     ForeignLooks looks;
     ForeignWatches watches;
     while (!g.stopping.load(std::memory_order_acquire)) {
@@ -1854,13 +1849,11 @@ void WorkerMain(void* argument) {
         if (!spinning) {
             g.spinners.fetch_add(1, std::memory_order_seq_cst);
             SetSpinning(worker, &spinning, true);
-            spinRounds =
-                worker->comingToLook.load(std::memory_order_relaxed) ? kIdleSpinRounds : kBriefSpinRounds;
             worker->comingToLook.store(false, std::memory_order_relaxed);
             idleRounds = 0;
             looks = FirstForeignLooks();
         }
-        if (++idleRounds < spinRounds) {
+        if (++idleRounds < kIdleSpinRounds) {
             if (TakeWaitedForeignWork(worker, &looks, &watches, &item, &more)) {
                 watches = {};
                 SetSpinning(worker, &spinning, false);
@@ -1874,7 +1867,7 @@ void WorkerMain(void* argument) {
             if (idleRounds % kRoundsBetweenGiveWays == 0 &&
                 GiveWay(worker->index, NoteProcessor(worker->index)))
                 continue;
-            if (idleRounds < spinRounds / 2) {
+            if (idleRounds < kIdleSpinRounds / 2) {
                 // Looks grow apart: each reads lines a kicker writes, and a crowd of lookers
                 // slows the very kick they wait for.
                 const int32_t pauses = std::min(1 << (idleRounds / kBackOffRounds), kMaxBackOffPauses);
