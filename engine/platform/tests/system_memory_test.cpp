@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -37,7 +39,9 @@ protected:
         SetMeminfoPathForTests(nullptr);
         std::remove(path_.c_str());
     }
-    std::string path_ = ::testing::TempDir() + "system_memory_meminfo";
+    // One file per process: ctest runs these tests at once, and a shared name let one test
+    // remove the report another was reading.
+    std::string path_ = ::testing::TempDir() + "system_memory_meminfo." + std::to_string(getpid());
 };
 
 TEST_F(SystemMemoryFile, TheQueriesGiveBytesAndLeaveTheirOutputWhenTheyFail) {
