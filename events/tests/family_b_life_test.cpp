@@ -5,11 +5,17 @@
 
 #include <vector>
 
+#include "engine/actors/actor_entity.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
+#include "engine/events/request_slot.h"
+#include "engine/events/sequencer.h"
+#include "engine/world/developer_selection.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/definition_records.h"
+#include "events/event_entity_hooks.h"
 #include "events/event_service.h"
 #include "events/family_b_entity.h"
 #include "events/family_b_performer.h"
@@ -210,6 +216,140 @@ TEST_F(FamilyBLifeTest, AnIdleStartWaitsWhileTheParticipantIsNotReady) {
     EXPECT_EQ(participant_.submitted.size(), 1u);
 }
 
+class InactiveOwner : public ActorEntity {
+public:
+    bool IsInactive() const override { return true; }
+};
+
+// Ready is recomputed each update from the rest time, the attached instance and the owner's
+// part in events; a busy participant that may not start stops.
+TEST_F(FamilyBLifeTest, ReadinessFollowsRestTheInstanceAndTheOwnersPart) {
+    InactiveOwner inactive;
+    struct Case {
+        const char* what;
+        int32_t setup;
+        bool ready;
+    };
+    enum {
+        kNothing,
+        kResting,
+        kRestJustOver,
+        kBusyInstance,
+        kFinishedInstance,
+        kKindZeroInstance,
+        kExcludedOwner,
+        kExcludedWithLinkedStart,
+        kExcludedWithPlainStart,
+        kEngineActive
+    };
+    const Case cases[] = {
+        {"nothing holds it", kNothing, true},
+        {"resting", kResting, false},
+        {"rest just over", kRestJustOver, true},
+        {"busy instance", kBusyInstance, false},
+        {"finished instance", kFinishedInstance, true},
+        {"instance of kind 0", kKindZeroInstance, true},
+        {"excluded owner", kExcludedOwner, false},
+        {"excluded owner, linked start", kExcludedWithLinkedStart, true},
+        {"excluded owner, plain start", kExcludedWithPlainStart, false},
+        {"engine active", kEngineActive, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Participant participant;
+        participant.owner = owner_.GetHandle();
+        participant.busy = true;
+        EventInstanceHandle instance;
+        switch (c.setup) {
+            case kResting:
+                participant.restUntilStamp = NowOf(&owner_);
+                break;
+            case kRestJustOver:
+                participant.restUntilStamp = NowOf(&owner_) - kParticipantTimeTolerance;
+                break;
+            case kBusyInstance:
+            case kFinishedInstance:
+            case kKindZeroInstance:
+                EventInstance::Create(&instance, 0xe1, 0);
+                instance.instance->kind = c.setup == kKindZeroInstance ? 0 : 3;
+                if (c.setup == kFinishedInstance) instance.instance->flags |= EventInstance::kFinished;
+                EventInstanceHandle::Assign(&participant.instance, instance);
+                break;
+            case kExcludedOwner:
+                participant.owner = inactive.GetHandle();
+                break;
+            case kExcludedWithLinkedStart:
+            case kExcludedWithPlainStart:
+                Pend(&participant, 0);  // waits: no policy bit
+                participant.owner = inactive.GetHandle();
+                participant.startRequest.eventKind = c.setup == kExcludedWithLinkedStart ? 26 : 25;
+                break;
+            case kEngineActive:
+                EngineActivity::SetActive(true);
+                break;
+        }
+        participant.Update();
+        EngineActivity::SetActive(false);
+        EXPECT_EQ(participant.IsReady(), c.ready);
+        EXPECT_EQ(participant.stops, c.ready ? 0 : 1);
+        EventInstanceHandle::Release(&instance);
+    }
+}
+
+// The start hands on the request's values only when it carries them, and its slot stays armed
+// for the started request; a request that expires cancels its slot.
+TEST_F(FamilyBLifeTest, AStartedRequestKeepsItsSlotAndAnExpiredOneCancelsIt) {
+    struct ValuesSeen : Participant {
+        bool SubmitStart(const StartRequest& request) override {
+            values = request.values;
+            return Participant::SubmitStart(request);
+        }
+        const LockedKeyVector* values = nullptr;
+    };
+    EngineRequestSlot::ResetTotals();
+    for (const uint8_t hasValues : {uint8_t{0}, uint8_t{1}}) {
+        ValuesSeen participant;
+        Pend(&participant, FamilyBStartRequest::kStartUnlessPlayerWaiting);
+        participant.startRequest.hasValues = hasValues;
+        EngineRequestSlot::Arm(&participant.startRequest.slot, owner_.GetHandle(), 2);
+        participant.Update();
+        ASSERT_EQ(participant.submitted.size(), 1u);
+        EXPECT_EQ(participant.values, hasValues != 0 ? &participant.startRequest.values : nullptr);
+    }
+    EXPECT_EQ(EngineRequestSlot::GetTotals().cancelled, 0u);
+
+    Pend(&participant_, 0);
+    EngineRequestSlot::Arm(&participant_.startRequest.slot, owner_.GetHandle(), 2);
+    clock_->time += SecondsToTime(kStartRequestLifetimeSeconds);
+    participant_.Update();
+    EXPECT_EQ(participant_.startRequest.key, 0u);
+    EXPECT_EQ(EngineRequestSlot::GetTotals().cancelled, 1u);
+}
+
+TEST_F(FamilyBLifeTest, TheSelectionFilterSuppressesTheCompanionOfAnOwnerNotSelected) {
+    DebugContext* selection = GetDebugContext();
+    owner_.scriptId = 31;
+    struct Case {
+        uint8_t filter;
+        uint64_t selected;  // 0: an empty selection, which allows everyone
+        bool told;
+    };
+    for (const Case c : {Case{0, 99, false}, Case{1, 0, false}, Case{1, 31, false}, Case{1, 99, true}}) {
+        SCOPED_TRACE(testing::Message() << int{c.filter} << " " << c.selected);
+        DebugContext::ClearSelection(selection);
+        if (c.selected != 0) DebugContext::AddToSelection(selection, c.selected);
+        EventSelectionFilter = c.filter;
+        Listener companion;
+        participant_.companion = companion.GetHandle();
+        participant_.performerSeenStamp = Now();
+        participant_.Update();
+        EXPECT_EQ(companion.Ids().size(), c.told ? 2u : 1u);
+    }
+    EventSelectionFilter = 0;
+    DebugContext::ClearSelection(selection);
+    participant_.companion.Clear();
+}
+
 TEST_F(FamilyBLifeTest, PendingNotificationsGoToThePerformerInSlotOrder) {
     participant_.notifyKeys[17] = 170;
     participant_.notifyValues[17] = 1.5f;
@@ -313,6 +453,29 @@ TEST_F(FamilyBLifeTest, StartReadsTheOwnersPropertiesAndDropsWhatItTracked) {
 
     participant.Start(owner_.GetHandle(), 0, nullptr);
     EXPECT_EQ(participant.baseResponseSetKey, 0u) << "without properties the base key is 0";
+}
+
+std::vector<uint64_t> g_startedNames;
+
+// A start-name property names the owner's start; without one the owner's default start runs.
+TEST_F(FamilyBLifeTest, TheStartNamePropertyChoosesTheOwnersStart) {
+    SetEventActorHooks({nullptr, nullptr, nullptr,
+                        [](WorldEntity*, uint64_t name) { g_startedNames.push_back(name); }, nullptr, nullptr,
+                        nullptr});
+    ActorEntity actor;
+    SpawnParameterSet named{};
+    SpawnParameterSet::Set(&named, 0x2d505c85921ac7c4, TypedValue::MakeKey(0x5ca1));
+    FamilyBEntity participant;
+    g_startedNames.clear();
+    const SpawnParameterSet unnamed{};
+    EXPECT_EQ(participant.Start(actor.GetHandle(), 0, &named), &actor);
+    participant.Start(actor.GetHandle(), 0, &unnamed);
+    participant.Start(actor.GetHandle(), 0, nullptr);
+    SetEventActorHooks({});
+    ASSERT_EQ(g_startedNames.size(), 3u);
+    EXPECT_EQ(g_startedNames[0], 0x5ca1u);
+    EXPECT_NE(g_startedNames[1], 0x5ca1u);
+    EXPECT_EQ(g_startedNames[1], g_startedNames[2]) << "properties without the name start as none do";
 }
 
 // A performer that keeps the messages it is sent.
