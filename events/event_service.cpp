@@ -14,6 +14,7 @@
 #include "engine/memory/profile_scope.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/platform/stats_service.h"
+#include "engine/world/frame_update_object.h"
 #include "engine/world/named_entity_set.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
@@ -22,6 +23,7 @@
 #include "events/event_entity_hooks.h"
 #include "events/event_requests.h"
 #include "events/event_sort.h"
+#include "events/family_b_performer.h"
 #include "events/global_facts.h"
 #include "events/keyed_registries.h"
 #include "events/name_references.h"
@@ -271,10 +273,16 @@ void EventService::FrameStep() {
 }
 
 void EventService::ResetLevelState() {
+    FamilyBPerformer::NotifyAllReset();
+    FrameUpdateObject::Reset(0);
     ResetChoiceCycle();
     PooledHashMap::Clear(&g_shared.pointerSlots);
     SuppressionLists::ClearAll();
     NamedEntitySet::Reset();
+}
+
+void EventService::MarkFamilyBEntities() {
+    FamilyBPerformer::MarkAllReleasing();
 }
 
 int32_t EventService::ShutDown() {
