@@ -8,6 +8,9 @@ sub-lines (the simulation), a header includes only headers of its own sub-line a
 it. A source, or a helper header of tests (under tests/), may include any header of its line
 or, in the engine, any engine header.
 
+A header outside character/ does not include the character's class, directly or through a
+character/ header that includes it: it names the character with character/character_fwd.h.
+
 Every include counts: quoted or angle-bracketed, written on one line or continued over
 several. Prints file:line for each include against the orders and exits 1 when there is one.
 Takes the tree to check as its argument (the checkout it sits in by default).
@@ -29,6 +32,9 @@ LINE = re.compile(r"^(\d+)\.\s")
 SUB_LINE = re.compile(r"^\s+-\s+(\d+)([a-z])\.\s")
 FOLDER = re.compile(r"`([a-z_]+)/`")
 DIRECTIVE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+# The character's class: most of the simulation is built against it, so only character/'s
+# own headers may carry it into other headers.
+CHARACTER_CLASS = "character/class/character.h"
 
 
 class Rank:
@@ -165,8 +171,35 @@ def game_reason(source, target, rank):
     return None
 
 
+def headers_carrying_the_class(root, folders):
+    """The character/ headers that include the character's class, directly or through one
+    another, the class header itself among them."""
+    included = {}
+    for path in (root / "character").rglob("*.h") if (root / "character").is_dir() else []:
+        header = path.relative_to(root).as_posix()
+        text = path.read_text(errors="replace")
+        included[header] = {project_path(root, header, b, i, folders) for _, b, i in includes(text)}
+    carrying = {CHARACTER_CLASS} if CHARACTER_CLASS in included else set()
+    grew = True
+    while grew:
+        grew = False
+        for header, targets in included.items():
+            if header not in carrying and targets & carrying:
+                carrying.add(header)
+                grew = True
+    return carrying
+
+
+def class_reason(source, target, carrying):
+    if source.startswith("character/") or not is_header(source) or is_test(source) or target not in carrying:
+        return None
+    through = "" if target == CHARACTER_CLASS else f" through {target}"
+    return f"a header outside character/ includes the character's class{through}: name it with character/character_fwd.h"
+
+
 def violations(root, rank, topics):
     folders = set(rank) | {"engine"}
+    carrying = headers_carrying_the_class(root, folders)
     for folder in ["engine"] + sorted(rank):
         for path in sorted((root / folder).rglob("*")):
             if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
@@ -179,7 +212,7 @@ def violations(root, rank, topics):
                 if folder == "engine":
                     reason = engine_reason(source, target, topics)
                 else:
-                    reason = game_reason(source, target, rank)
+                    reason = game_reason(source, target, rank) or class_reason(source, target, carrying)
                 if reason:
                     yield source, number, bracket, included, reason
 

@@ -38,6 +38,9 @@ BASE = {
     "animation/clip.h": '#pragma once\n#include "events/event.h"\n',
     "world/pool.h": '#pragma once\n#include "events/event.h"\n#include "engine/world/entity.h"\n',
     "character/character.h": '#pragma once\n#include "world/pool.h"\n',
+    "character/class/character.h": '#pragma once\n#include "world/pool.h"\n',
+    "character/variants/variant.h": '#pragma once\n#include "character/class/character.h"\n',
+    "character/character_fwd.h": "#pragma once\nclass Character;\n",
     "app/main.h": '#pragma once\n#include "character/character.h"\n',
     "engine/core/hash.h": "#pragma once\n#include <cstdint>\n",
     "engine/world/entity.h": '#pragma once\n#include "engine/core/hash.h"\n',
@@ -103,6 +106,16 @@ class CheckLayersTest(unittest.TestCase):
                 'world/update.cpp:1: includes "tools/program_output.h": tools/ is not in the layer order',
             ),
             (
+                "a header above character/ includes the character's class",
+                {"app/view.h": '#pragma once\n#include "character/class/character.h"\n'},
+                "app/view.h:2: includes \"character/class/character.h\": a header outside character/ includes the character's class: name it",
+            ),
+            (
+                "a header above character/ includes the class through a character/ header",
+                {"app/view.h": '#pragma once\n#include "character/variants/variant.h"\n'},
+                "includes the character's class through character/variants/variant.h",
+            ),
+            (
                 "the engine includes a game header",
                 {"engine/data/rows.cpp": '#include "tables/table.h"\n'},
                 'engine/data/rows.cpp:1: includes "tables/table.h": engine/ includes nothing outside engine/',
@@ -136,6 +149,8 @@ class CheckLayersTest(unittest.TestCase):
                 {"tables/doc.h": '#pragma once\n/* written as\n#include "app/main.h"\n*/\n'},
             ),
             ("a test includes the test support", {"world/tests/run_test.cpp": '#include "tools/program_output.h"\n', "tools/program_output.h": ""}),
+            ("a source above character/ includes the class", {"app/view.cpp": '#include "character/variants/variant.h"\n'}),
+            ("a header above character/ names the character", {"app/view.h": '#pragma once\n#include "character/character_fwd.h"\n'}),
             ("a system header named like a folder", {"tables/list.h": "#pragma once\n#include <events>\n"}),
         ]
         for what, files in cases:

@@ -7,16 +7,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/navigation/route_network.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
 
 namespace {
-
-uint64_t Hash(const char* text, size_t length) {
-    return HashName64(text, length);
-}
 
 uint64_t Name(const char* text) {
     return HashName64(text, std::strlen(text));
@@ -31,28 +27,18 @@ bool LoggedOnMain(const ScopedLogCapture& capture, const std::string& text) {
 
 class LevelRoutesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &Hash);
-    }
-    void TearDown() override {
-        LevelRoutes::Release();
-        if (data_ != nullptr) StartupDataService::Release(data_);
-    }
+    void SetUp() override {}
+    void TearDown() override { LevelRoutes::Release(); }
     int32_t Load(const std::string& text) {
-        StartupDataLoadParams params = {nullptr, "test.json", text.data(),      text.size(),
-                                        8192,    64,          {1, 1, 71, 0, 1}, false};
-        if (data_ != nullptr) StartupDataService::Release(data_);
-        data_ = StartupDataService::Load(&service_, params);
-        EXPECT_NE(data_, nullptr);
-        return LevelRoutes::Load(data_->root);
+        const PropertyTree* root = data_.Load(text);
+        EXPECT_NE(root, nullptr);
+        return root != nullptr ? LevelRoutes::Load(*root) : 0;
     }
     static const RouteNetworkDefinition* Network(const char* key) {
         return static_cast<const RouteNetworkDefinition*>(NameRegistry::Get(WorldBuild::ParseKeyText(key)));
     }
 
-    StartupDataService service_;
-    StartupData* data_ = nullptr;
+    JsonData data_;
 };
 
 // Routes are registered in list order with their points, name and keys; each network's

@@ -8,7 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
+#include "engine/data/tests/json_data.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
@@ -63,31 +63,16 @@ const ScriptNativeRegistration kRecording{kRecordingNative, &RecordArguments};
 const ScriptNativeRegistration kPointReading{kPointNative, &ReadPointArgument};
 const ScriptNativeRegistration kReporting{kReportingNative, &ReportMissingEntity};
 
-uint64_t Hash(const char* text, size_t length) {
-    return HashName64(text, length);
-}
-
 class StartupScriptTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        StartupDataService::Construct(&service_);
-        StartupDataService::SetKeyHash(&service_, &Hash);
-        g_calls.clear();
-    }
-    void TearDown() override {
-        StartupScript::Reset();
-        if (data_ != nullptr) StartupDataService::Release(data_);
-    }
+    void SetUp() override { g_calls.clear(); }
+    void TearDown() override { StartupScript::Reset(); }
     int32_t Load(const std::string& text) {
-        StartupDataLoadParams params = {nullptr, "test.json", text.data(),      text.size(),
-                                        8192,    64,          {1, 1, 71, 0, 1}, false};
-        if (data_ != nullptr) StartupDataService::Release(data_);
-        data_ = StartupDataService::Load(&service_, params);
-        EXPECT_NE(data_, nullptr);
-        return StartupScript::Load(data_->root);
+        const PropertyTree* root = data_.Load(text);
+        EXPECT_NE(root, nullptr);
+        return root != nullptr ? StartupScript::Load(*root) : 0;
     }
-    StartupDataService service_;
-    StartupData* data_ = nullptr;
+    JsonData data_;
 };
 
 TEST_F(StartupScriptTest, ArgumentsPassAsScriptValuesAndCallsRunInTheirFrameInListOrder) {
