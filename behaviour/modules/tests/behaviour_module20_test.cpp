@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/actors/component_table.h"
+#include "engine/actors/sight_world.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/named_ref.h"
@@ -28,8 +30,11 @@
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/spatial/spatial.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_model.h"
+#include "engine/world/entity_notices.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/messages.h"
@@ -1982,6 +1987,7 @@ TEST_F(SearchOnTheMeshTest, TheSearchVisitsItsLimitOnlyWhereTheRecordLiesInTheAl
 // it stands on the navigation surface and nothing lies between the two.
 TEST_F(InvestigationStatesTest, TheSearchApproachesAReachableSubjectInTheClear) {
     NavigationService::AddWalkableArea(Vec4{-10.0f, -1.0f, -10.0f, 1.0f}, Vec4{10.0f, 1.0f, 10.0f, 1.0f});
+    NavRegions::Add({{-10, -1, -10, 1}, {10, 1, 10, 1}, nullptr, NavRegions::kAllObjects});
     JoinCoordinator();
     Character& c = characters_[0];
     Character& subject = characters_[1];
@@ -2020,6 +2026,169 @@ TEST_F(InvestigationStatesTest, TheSearchApproachesAReachableSubjectInTheClear) 
     }
     SpatialScene::Clear();
     subject.navigationLocation = LocationRef{};
+    c.navAgent.index = NavAgentRecord::kUnbound;
+    NavRegions::Reset();
+    NavigationService::Reset();
+    record_.subject = nullptr;
+}
+
+// The approach stands off from the subject's place on the surface toward the character, or
+// along the subject's bone line turned to the character's side; the character walks to where
+// its named point (or the module's offset) meets the approach, dropped onto the surface. The
+// subject needs a place on the surface in a region, and the character must reach it there.
+TEST_F(InvestigationStatesTest, TheApproachFacesTheSubjectAlongItsBonesAndMeetsItWithTheNamedPoint) {
+    constexpr uint64_t kBoneA = 0xbe6ac5ccc444e6cc;
+    constexpr uint64_t kBoneB = 0x48372f989dc9d75a;
+    constexpr uint64_t kMeetingPoint = 0x5a2a8b2adf35ae2e;
+    NavigationService::AddWalkableArea(Vec4{-10.0f, -1.0f, -10.0f, 1.0f}, Vec4{10.0f, 1.0f, 10.0f, 1.0f});
+    JoinCoordinator();
+    Character& c = characters_[0];
+    Character& subject = characters_[1];
+    record_.Kind = 12;
+    record_.subject = &subject;
+    const Quat quarterTurn{0.0f, 0.70710678f, 0.0f, 0.70710678f};
+    const Vec4 none{0.0f, 0.0f, 0.0f, 0.0f};
+    const struct {
+        const char* what;
+        bool region, agent, wall;
+        Vec4 subjectAt, boneA, boneB;  // boneA.w 0: the model names no bones
+        bool named;                    // the character names its meeting point
+        Quat turn;                     // the character's own rotation
+        bool approaches;
+        Vec4 at, facing, destination;
+    } cases[] = {
+        {"toward the character",
+         true,
+         true,
+         false,
+         {5, 0, 0, 1},
+         none,
+         none,
+         false,
+         Quat{},
+         true,
+         {4, 0, 0, 1},
+         {-1, 0, 0, 0},
+         {3.5f, 0, 0, 1}},
+        {"along the bones",
+         true,
+         true,
+         false,
+         {5, 0, 0, 1},
+         {5, 1, 0, 1},
+         {4, 1, 2, 1},
+         false,
+         Quat{},
+         true,
+         {3.5f, 0, 1, 1},
+         {-1, 0, 2, 0},
+         {3.5f - 0.5f / 2.2360680f, 0, 1 + 1.0f / 2.2360680f, 1}},
+        {"along the bones turned to the character's side",
+         true,
+         true,
+         false,
+         {5, 0, 0, 1},
+         {4, 1, 2, 1},
+         {5, 1, 0, 1},
+         false,
+         Quat{},
+         true,
+         {3.5f, 0, 1, 1},
+         {-1, 0, 2, 0},
+         {3.5f - 0.5f / 2.2360680f, 0, 1 + 1.0f / 2.2360680f, 1}},
+        {"the named point, on the surface",
+         true,
+         true,
+         false,
+         {5, 0, 0, 1},
+         none,
+         none,
+         true,
+         Quat{},
+         true,
+         {4, 0, 0, 1},
+         {-1, 0, 0, 0},
+         {2.5f, 0, 0, 1}},
+        {"the named point in the character's own frame",
+         true,
+         true,
+         false,
+         {5, 0, 0, 1},
+         none,
+         none,
+         true,
+         quarterTurn,
+         true,
+         {4, 0, 0, 1},
+         {-1, 0, 0, 0},
+         {2.5f, 0, 0, 1}},
+        {"a wall on the way still lets it through",
+         true,
+         true,
+         true,
+         {5, 0, 0, 1},
+         none,
+         none,
+         false,
+         Quat{},
+         true,
+         {4, 0, 0, 1},
+         {-1, 0, 0, 0},
+         {3.5f, 0, 0, 1}},
+        {"no region under the subject", false, true, false, {5, 0, 0, 1}, none, none, false, Quat{}, false},
+        {"the subject off the surface", true, true, false, {15, 0, 0, 1}, none, none, false, Quat{}, false},
+        {"a character that cannot reach it",
+         true,
+         false,
+         false,
+         {5, 0, 0, 1},
+         none,
+         none,
+         false,
+         Quat{},
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        NavRegions::Reset();
+        if (k.region) NavRegions::Add({{-10, -1, -10, 1}, {10, 1, 10, 1}, nullptr, NavRegions::kAllObjects});
+        SpatialScene::Clear();
+        if (k.wall)
+            SpatialScene::AddBox(Vec4{4.6f, -1.0f, -2.0f, 1.0f}, Vec4{4.8f, 3.0f, 2.0f, 1.0f},
+                                 SceneShapeInfo{nullptr, 0, 0xffffffffu});
+        c.transform = Transform{Vec4{0, 0, 0, 1}, k.turn};
+        c.navAgent.index = k.agent ? 0 : NavAgentRecord::kUnbound;
+        c.navAgent.position = c.transform.position;
+        c.sight.pointCount = 0;
+        if (k.named) ASSERT_TRUE(Entity::SetNamedPoint(&c, kMeetingPoint, Vec4{0.0f, 0.8f, 1.5f, 1.0f}));
+        subject.transform.position = k.subjectAt;
+        EntityParameterSet bones;
+        EntityModel model;
+        model.parameters = &bones;
+        if (k.boneA.w != 0.0f) {
+            EntityParameterSet::Add(&bones, kBoneA, k.boneA);
+            EntityParameterSet::Add(&bones, kBoneB, k.boneB);
+        }
+        Entity::SetModel(&subject, &model);
+        Vec4 destination{};
+        Transform approach;
+        ASSERT_EQ(module()->ComputeApproachTransform(&destination, &approach), k.approaches);
+        Entity::SetModel(&subject, nullptr);
+        if (!k.approaches) continue;
+        EXPECT_NEAR(approach.position.x, k.at.x, 1e-4f);
+        EXPECT_NEAR(approach.position.z, k.at.z, 1e-4f);
+        const Quat facing = Quat::FromForward(k.facing);
+        const Quat& r = approach.rotation;
+        EXPECT_NEAR(std::fabs(r.x * facing.x + r.y * facing.y + r.z * facing.z + r.w * facing.w), 1.0f,
+                    1e-4f);
+        EXPECT_NEAR(destination.x, k.destination.x, 1e-4f);
+        EXPECT_NEAR(destination.y, 0.0f, 1e-4f) << "on the surface";
+        EXPECT_NEAR(destination.z, k.destination.z, 1e-4f);
+    }
+    SpatialScene::Clear();
+    NavRegions::Reset();
+    c.sight.pointCount = 0;
+    c.transform = Transform{};
     c.navAgent.index = NavAgentRecord::kUnbound;
     NavigationService::Reset();
     record_.subject = nullptr;
