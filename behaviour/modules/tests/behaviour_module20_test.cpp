@@ -2036,162 +2036,107 @@ TEST_F(InvestigationStatesTest, TheSearchApproachesAReachableSubjectInTheClear) 
 // along the subject's bone line turned to the character's side; the character walks to where
 // its named point (or the module's offset) meets the approach, dropped onto the surface. The
 // subject needs a place on the surface in a region, and the character must reach it there.
-TEST_F(InvestigationStatesTest, TheApproachFacesTheSubjectAlongItsBonesAndMeetsItWithTheNamedPoint) {
-    constexpr uint64_t kBoneA = 0xbe6ac5ccc444e6cc;
-    constexpr uint64_t kBoneB = 0x48372f989dc9d75a;
-    constexpr uint64_t kMeetingPoint = 0x5a2a8b2adf35ae2e;
-    NavigationService::AddWalkableArea(Vec4{-10.0f, -1.0f, -10.0f, 1.0f}, Vec4{10.0f, 1.0f, 10.0f, 1.0f});
-    JoinCoordinator();
-    Character& c = characters_[0];
-    Character& subject = characters_[1];
-    record_.Kind = 12;
-    record_.subject = &subject;
+class SubjectApproachTest : public InvestigationStatesTest {
+protected:
+    static constexpr uint64_t kBoneA = 0xbe6ac5ccc444e6cc;
+    static constexpr uint64_t kBoneB = 0x48372f989dc9d75a;
+    static constexpr uint64_t kMeetingPoint = 0x5a2a8b2adf35ae2e;
+    void SetUp() override {
+        InvestigationStatesTest::SetUp();
+        NavigationService::AddWalkableArea(Vec4{-10, -1, -10, 1}, Vec4{10, 1, 10, 1});
+        NavRegions::Add({{-10, -1, -10, 1}, {10, 1, 10, 1}, nullptr, NavRegions::kAllObjects});
+        JoinCoordinator();
+        record_.Kind = 12;
+        record_.subject = &characters_[1];
+        characters_[0].navAgent.index = 0;
+        characters_[0].navAgent.position = Vec4{0, 0, 0, 1};
+        characters_[1].transform.position = Vec4{5, 0, 0, 1};
+        model_.parameters = &bones_;
+        Entity::SetModel(&characters_[1], &model_);
+    }
+    void TearDown() override {
+        Entity::SetModel(&characters_[1], nullptr);
+        SpatialScene::Clear();
+        NavRegions::Reset();
+        characters_[0].navAgent.index = NavAgentRecord::kUnbound;
+        NavigationService::Reset();
+        record_.subject = nullptr;
+        InvestigationStatesTest::TearDown();
+    }
+    bool Approach() { return module()->ComputeApproachTransform(&destination_, &approach_); }
+
+    EntityParameterSet bones_;
+    EntityModel model_;
+    Vec4 destination_{};
+    Transform approach_;
+};
+
+TEST_F(SubjectApproachTest, TheApproachFacesTheSubjectAlongItsBonesAndMeetsItWithTheNamedPoint) {
     const Quat quarterTurn{0.0f, 0.70710678f, 0.0f, 0.70710678f};
-    const Vec4 none{0.0f, 0.0f, 0.0f, 0.0f};
+    const float r5 = std::sqrt(5.0f);
+    // A stand-off of 1 toward the character; the bones' line (-1, 0, 2) moves it by half.
+    const Vec4 standOff{4, 0, 0, 1}, towardCharacter{-1, 0, 0, 0}, offsetEnd{3.5f, 0, 0, 1};
+    const Vec4 alongBones{3.5f, 0, 1, 1}, boneLine{-1, 0, 2, 0}, boneEnd{3.5f - 0.5f / r5, 0, 1 + 1 / r5, 1};
+    const Vec4 namedEnd{2.5f, 0, 0, 1};
     const struct {
         const char* what;
-        bool region, agent, wall;
-        Vec4 subjectAt, boneA, boneB;  // boneA.w 0: the model names no bones
-        bool named;                    // the character names its meeting point
-        Quat turn;                     // the character's own rotation
-        bool approaches;
+        bool wall, bones, swapped, named;
+        Quat turn;  // the character's own rotation
         Vec4 at, facing, destination;
     } cases[] = {
-        {"toward the character",
-         true,
-         true,
-         false,
-         {5, 0, 0, 1},
-         none,
-         none,
-         false,
-         Quat{},
-         true,
-         {4, 0, 0, 1},
-         {-1, 0, 0, 0},
-         {3.5f, 0, 0, 1}},
-        {"along the bones",
-         true,
-         true,
-         false,
-         {5, 0, 0, 1},
-         {5, 1, 0, 1},
-         {4, 1, 2, 1},
-         false,
-         Quat{},
-         true,
-         {3.5f, 0, 1, 1},
-         {-1, 0, 2, 0},
-         {3.5f - 0.5f / 2.2360680f, 0, 1 + 1.0f / 2.2360680f, 1}},
-        {"along the bones turned to the character's side",
-         true,
-         true,
-         false,
-         {5, 0, 0, 1},
-         {4, 1, 2, 1},
-         {5, 1, 0, 1},
-         false,
-         Quat{},
-         true,
-         {3.5f, 0, 1, 1},
-         {-1, 0, 2, 0},
-         {3.5f - 0.5f / 2.2360680f, 0, 1 + 1.0f / 2.2360680f, 1}},
-        {"the named point, on the surface",
-         true,
-         true,
-         false,
-         {5, 0, 0, 1},
-         none,
-         none,
-         true,
-         Quat{},
-         true,
-         {4, 0, 0, 1},
-         {-1, 0, 0, 0},
-         {2.5f, 0, 0, 1}},
-        {"the named point in the character's own frame",
-         true,
-         true,
-         false,
-         {5, 0, 0, 1},
-         none,
-         none,
-         true,
-         quarterTurn,
-         true,
-         {4, 0, 0, 1},
-         {-1, 0, 0, 0},
-         {2.5f, 0, 0, 1}},
-        {"a wall on the way still lets it through",
-         true,
-         true,
-         true,
-         {5, 0, 0, 1},
-         none,
-         none,
-         false,
-         Quat{},
-         true,
-         {4, 0, 0, 1},
-         {-1, 0, 0, 0},
-         {3.5f, 0, 0, 1}},
-        {"no region under the subject", false, true, false, {5, 0, 0, 1}, none, none, false, Quat{}, false},
-        {"the subject off the surface", true, true, false, {15, 0, 0, 1}, none, none, false, Quat{}, false},
-        {"a character that cannot reach it",
-         true,
-         false,
-         false,
-         {5, 0, 0, 1},
-         none,
-         none,
-         false,
-         Quat{},
-         false},
+        {"toward the character", false, false, false, false, Quat{}, standOff, towardCharacter, offsetEnd},
+        {"along the bones", false, true, false, false, Quat{}, alongBones, boneLine, boneEnd},
+        {"along the bones turned to the character", false, true, true, false, Quat{}, alongBones, boneLine,
+         boneEnd},
+        {"the named point, on the surface", false, false, false, true, Quat{}, standOff, towardCharacter,
+         namedEnd},
+        {"the named point in the character's frame", false, false, false, true, quarterTurn, standOff,
+         towardCharacter, namedEnd},
+        {"a wall on the way lets it through", true, false, false, false, Quat{}, standOff, towardCharacter,
+         offsetEnd},
     };
+    Character& c = characters_[0];
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        NavRegions::Reset();
-        if (k.region) NavRegions::Add({{-10, -1, -10, 1}, {10, 1, 10, 1}, nullptr, NavRegions::kAllObjects});
         SpatialScene::Clear();
         if (k.wall)
-            SpatialScene::AddBox(Vec4{4.6f, -1.0f, -2.0f, 1.0f}, Vec4{4.8f, 3.0f, 2.0f, 1.0f},
+            SpatialScene::AddBox(Vec4{4.6f, -1, -2, 1}, Vec4{4.8f, 3, 2, 1},
                                  SceneShapeInfo{nullptr, 0, 0xffffffffu});
         c.transform = Transform{Vec4{0, 0, 0, 1}, k.turn};
-        c.navAgent.index = k.agent ? 0 : NavAgentRecord::kUnbound;
-        c.navAgent.position = c.transform.position;
         c.sight.pointCount = 0;
-        if (k.named) ASSERT_TRUE(Entity::SetNamedPoint(&c, kMeetingPoint, Vec4{0.0f, 0.8f, 1.5f, 1.0f}));
-        subject.transform.position = k.subjectAt;
-        EntityParameterSet bones;
-        EntityModel model;
-        model.parameters = &bones;
-        if (k.boneA.w != 0.0f) {
-            EntityParameterSet::Add(&bones, kBoneA, k.boneA);
-            EntityParameterSet::Add(&bones, kBoneB, k.boneB);
+        if (k.named) {
+            ASSERT_TRUE(Entity::SetNamedPoint(&c, kMeetingPoint, Vec4{0.0f, 0.8f, 1.5f, 1.0f}));
         }
-        Entity::SetModel(&subject, &model);
-        Vec4 destination{};
-        Transform approach;
-        ASSERT_EQ(module()->ComputeApproachTransform(&destination, &approach), k.approaches);
-        Entity::SetModel(&subject, nullptr);
-        if (!k.approaches) continue;
-        EXPECT_NEAR(approach.position.x, k.at.x, 1e-4f);
-        EXPECT_NEAR(approach.position.z, k.at.z, 1e-4f);
+        bones_ = EntityParameterSet{};
+        if (k.bones) {
+            EntityParameterSet::Add(&bones_, k.swapped ? kBoneB : kBoneA, Vec4{5, 1, 0, 1});
+            EntityParameterSet::Add(&bones_, k.swapped ? kBoneA : kBoneB, Vec4{4, 1, 2, 1});
+        }
+        ASSERT_TRUE(Approach());
+        EXPECT_NEAR(approach_.position.x, k.at.x, 1e-4f);
+        EXPECT_NEAR(approach_.position.z, k.at.z, 1e-4f);
         const Quat facing = Quat::FromForward(k.facing);
-        const Quat& r = approach.rotation;
+        const Quat& r = approach_.rotation;
         EXPECT_NEAR(std::fabs(r.x * facing.x + r.y * facing.y + r.z * facing.z + r.w * facing.w), 1.0f,
                     1e-4f);
-        EXPECT_NEAR(destination.x, k.destination.x, 1e-4f);
-        EXPECT_NEAR(destination.y, 0.0f, 1e-4f) << "on the surface";
-        EXPECT_NEAR(destination.z, k.destination.z, 1e-4f);
+        EXPECT_NEAR(destination_.x, k.destination.x, 1e-4f);
+        EXPECT_NEAR(destination_.y, 0.0f, 1e-4f) << "on the surface";
+        EXPECT_NEAR(destination_.z, k.destination.z, 1e-4f);
     }
-    SpatialScene::Clear();
-    NavRegions::Reset();
     c.sight.pointCount = 0;
     c.transform = Transform{};
-    c.navAgent.index = NavAgentRecord::kUnbound;
-    NavigationService::Reset();
-    record_.subject = nullptr;
+}
+
+TEST_F(SubjectApproachTest, NoApproachWithoutARegionASurfaceOrACharacterThatReachesIt) {
+    EXPECT_TRUE(Approach()) << "the set-up approaches";
+    NavRegions::Reset();
+    EXPECT_FALSE(Approach()) << "no region under the subject";
+    NavRegions::Add({{-10, -1, -10, 1}, {10, 1, 10, 1}, nullptr, NavRegions::kAllObjects});
+    characters_[1].transform.position = Vec4{15, 0, 0, 1};
+    EXPECT_FALSE(Approach()) << "the subject off the surface";
+    characters_[1].transform.position = Vec4{5, 0, 0, 1};
+    characters_[0].navAgent.index = NavAgentRecord::kUnbound;
+    EXPECT_FALSE(Approach()) << "a character that cannot reach it";
 }
 
 // Walking to a point near an ally's seen record, the search stops watching on the way; a
