@@ -28,6 +28,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/tick_registry.h"
+#include "engine/world/vitals_component.h"
 #include "engine/world/world_sync.h"
 #include "gameplay/requests/request_holder.h"
 #include "knowledge/character_knowledge.h"
@@ -92,12 +93,13 @@ int32_t SessionIndexOf(const Character* character) {
 void SendDestructionNotice(Character* character) {
     TypedValue reply;
     SendNamedMessage(&reply, character->notifyHandle, kCharacterDestroyedMessage, EntityHandle{});
-    // No hit-point component exists yet, so the character never reads as depleted here.
+    // Every entity keeps its vitals, so the character is depleted once its points are gone.
+    const bool depleted = VitalsComponent::GetPoints(&character->vitals) <= 0;
     const TypedValue third = NetworkSessionFlag != 0
                                  ? TypedValue::MakeKey(static_cast<uint32_t>(SessionIndexOf(character)), 2)
                                  : TypedValue::MakeKey(character->engineKey);
     EventQueue::PostNamed(GetGlobalMessageQueue(), kCharacterDestroyedEvent,
-                          TypedValue::MakeKey(character->scriptId), TypedValue::MakeBool(false), third);
+                          TypedValue::MakeKey(character->scriptId), TypedValue::MakeBool(depleted), third);
 }
 
 template <typename T>

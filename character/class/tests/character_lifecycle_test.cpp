@@ -104,6 +104,7 @@ struct SeenEvent {
     int32_t count = 0;
     int32_t tags[4] = {};
     uint64_t id = 0;
+    bool depleted = false;
     uint64_t third = 0;
 };
 void RecordEvent(void* context, NamedMessage* message) {
@@ -111,6 +112,7 @@ void RecordEvent(void* context, NamedMessage* message) {
     ++seen->count;
     for (int32_t i = 0; i < 4; ++i) seen->tags[i] = message->Arg(i).tag;
     seen->id = message->Arg(0).GetKey();
+    seen->depleted = message->Arg(1).GetBool();
     seen->third = message->Arg(2).GetKey();
 }
 
@@ -158,6 +160,18 @@ TEST_F(CharacterDestruction, ANeverSpawnedCharacterSendsItsMessageAndEvent) {
     EXPECT_EQ(seen_.third, 0xabcdu);
     const int32_t offlineTags[4] = {ValueTag::Key, ValueTag::Bool, ValueTag::Key, ValueTag::None};
     EXPECT_EQ(std::memcmp(seen_.tags, offlineTags, sizeof(offlineTags)), 0);
+}
+
+TEST_F(CharacterDestruction, TheEventSaysWhetherTheCharacterWasDepleted) {
+    for (const int32_t points : {0, 1}) {
+        SCOPED_TRACE(points);
+        {
+            Character c;
+            VitalsComponent::SetPoints(&c.vitals, points);
+        }
+        ASSERT_EQ(GetGlobalMessageQueue()->Pump(), 1);
+        EXPECT_EQ(seen_.depleted, points == 0);
+    }
 }
 
 TEST_F(CharacterDestruction, InASessionTheThirdArgumentIsTheSessionIndex) {
