@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/points/candidate_set.h"
 #include "engine/points/point_object.h"
 #include "engine/points/world_query_registry.h"
+#include "engine/world/tracked_entity.h"
 #include "targeting/pointquery/position_test.h"
 #include "targeting/pointquery/position_test_constants.h"
 #include "targeting/pointquery/surroundings_record.h"
@@ -36,11 +38,13 @@ void Neutral(PositionTestParams* p) {
     p->gapBlendBase = 1.0f;
     p->groundValue = 1.0f;
     p->nearSurroundingsValue = 1.0f;
+    p->coverageKindSix = p->coverageOtherKinds = 1.0f;
 }
 
 class PositionFactorsTest : public PointQueryFixture {
 public:
-    using PointQueryFixture::snapshot_;  // the cases' set-ups write it
+    using PointQueryFixture::SetReference;  // the cases' set-ups write the snapshot
+    using PointQueryFixture::snapshot_;
 
     void SetUp() override {
         PointQueryFixture::SetUp();
@@ -79,6 +83,8 @@ public:
         snapshot_.spheres = nullptr;
         snapshot_.sphereCount = 0;
         snapshot_.referenceVectorMask = 0;
+        snapshot_.referencePointMask = 0;
+        snapshot_.flagsF1 = 0;
     }
 
     std::unique_ptr<CandidateSet> set_;
@@ -107,6 +113,18 @@ TEST_F(PositionFactorsTest, EachNearFactorWeighsThePoint) {
         t->Candidate(0);
         GetPointTable()->entries[kIndex].objectId = 9;
     };
+    // Records seen from G: far points at the offsets, each with its own near point and level.
+    const auto records = [](PositionFactorsTest* t, std::initializer_list<SurroundingsRecord> list) {
+        int32_t n = 0;
+        for (SurroundingsRecord r : list) {
+            r.nearPoint = kG + r.nearPoint;
+            r.farPoint = kG + r.farPoint;
+            t->ring_[n++] = r;
+        }
+        t->snapshot_.surroundings = t->ring_;
+        t->snapshot_.surroundingsCount = static_cast<uint8_t>(n);
+    };
+    const auto at = [](float angle) { return Vec4{std::cos(angle), 0, std::sin(angle), 0}; };
     static Vec4 nearPoint;
     static Vec4 sphere;
     const Case cases[] = {
@@ -238,6 +256,72 @@ TEST_F(PositionFactorsTest, EachNearFactorWeighsThePoint) {
              t->params_->coverageEnd = 1.0f, t->params_->coverageOtherKinds = 0.2f;
          },
          0.4f},
+        {"an inner gap of the coverage",
+         [&](auto* t) {
+             t->Candidate(1);
+             records(t, {{at(-3.0f), at(-3.0f), 1}, {at(-2.9f), at(-2.9f), 1}, {at(2.9f), at(2.9f), 1},
+                         {at(3.0f), at(3.0f), 1}});
+             t->params_->coverageEnd = 1.0f, t->params_->coverageOtherKinds = 0.2f;
+         },
+         1.0f - (kTwoPi - 5.8f) / kTwoPi * 0.8f},
+        {"coverage near P1 blends its far value",
+         [&](auto* t) {
+             t->Candidate(1), ring(t, 4, 1);
+             t->SetReference(7, kG + Vec4{0, 0, 2, 0});
+             t->params_->coverageEnd = 1.0f, t->params_->coverageOtherKinds = 0.2f;
+         },
+         0.625f},
+        {"the level curve reads the nearest near point",
+         [&](auto* t) {
+             t->Candidate(1), records(t, {{{2, 0, 0, 0}, {6, 0, 0, 0}, 1}});
+             t->params_->c7 = KnotCurve{2, {0, 10}, {0, 1}};
+         },
+         0.2f},
+        {"the level curve leaves out a record below the level",
+         [&](auto* t) {
+             t->Candidate(1), records(t, {{{2, 0, 0, 0}, {6, 0, 0, 0}, 0}});
+             t->params_->c7 = KnotCurve{2, {0, 10}, {0, 1}};
+         },
+         1.0f},
+        {"the level curve for kind six only",
+         [&](auto* t) {
+             t->Candidate(1), records(t, {{{2, 0, 0, 0}, {6, 0, 0, 0}, 1}});
+             t->params_->c7 = KnotCurve{2, {0, 10}, {0, 1}}, t->params_->levelCurveKindSixOnly = 1;
+         },
+         1.0f},
+        {"near surroundings beside an object",
+         [&](auto* t) {
+             object(t, 2), records(t, {{{1, 0, 0, 0}, {1, 0, 0, 0}, 1}});
+             t->params_->nearSurroundingsValue = 0.3f;
+             t->params_->surroundings[1] = -2, t->params_->surroundings[2] = -1, t->params_->surroundings[3] = -1;
+         },
+         0.3f},
+        {"near surroundings count only beside an object",
+         [&](auto* t) {
+             t->Candidate(1), records(t, {{{1, 0, 0, 0}, {1, 0, 0, 0}, 1}});
+             t->params_->nearSurroundingsValue = 0.3f;
+         },
+         1.0f},
+        {"a far and a steep record weigh less, a record as steep as the limit not at all",
+         [&](auto* t) {
+             object(t, 2);
+             records(t, {{{0, 0, 1, 0}, {0, 0, 1, 0}, 2}, {{6, 1.5f, 0, 0}, {6, 1.5f, 0, 0}, 2},
+                         {{-1, 1, 0, 0}, {-1, 1, 0, 0}, 2}});
+             t->snapshot_.levelThreshold = 2;
+             t->params_->surroundings[0] = 0.2f, t->params_->surroundings[2] = 2.0f;
+             t->params_->surroundings[3] = -1.0f;
+         },
+         0.2f + 0.4f / std::sqrt(1.0f + 0.125f * 0.125f)},
+        {"at close range a far record weighs more, the low value blended",
+         [&](auto* t) {
+             object(t, 2);
+             records(t, {{{0, 0, 1, 0}, {0, 0, 1, 0}, 2}, {{6, 0, 0, 0}, {6, 0, 0, 0}, 2}});
+             t->snapshot_.flagsF1 = 0x40;
+             t->params_->closeRange = 1;
+             t->params_->surroundings[0] = 0.2f, t->params_->surroundings[2] = 2.0f;
+             t->params_->surroundings[3] = -1.0f;
+         },
+         0.6f + 0.2f * std::sqrt(0.5f)},
         {"an object without surroundings",
          [&](auto* t) {
              object(t, 2);
@@ -283,6 +367,36 @@ TEST_F(PositionFactorsTest, EachNearFactorWeighsThePoint) {
     uint8_t options[4];
     WorldQueryRegistry::LastPointOptions(options);
     EXPECT_EQ((std::vector<uint8_t>(options, options + 4)), (std::vector<uint8_t>{1, 1, 0, 2}));
+}
+
+TEST_F(PositionFactorsTest, TheTrackedKindTakesTheBoxValueInsideTheBoxOnly) {
+    WorldEntity tracked;
+    tracked.id = 5;
+    tracked.definitionName = 0x63e53b8a2c809f5b;
+    *GlobalTrackedEntityHandle() = EntityHandle::FromEntity(&tracked);
+    params_->otherKindsValue = 0.6f;
+    params_->kindSixValue = 0.9f;
+    const struct {
+        uint8_t kind;
+        Vec4 g;
+        int32_t type;
+        float expected;
+    } cases[] = {
+        {2, {50, 0, 0, 1}, 19, kBoxValue},
+        {2, {50, 0, 0, 1}, 20, kBoxValue},
+        {2, {50, 0, 0, 1}, 21, 0.6f},  // only types 19 and 20 track the kind
+        {2, {kBoxHighX, 0, 0, 1}, 19, 0.6f},
+        {2, {50, kBoxLowY, 0, 1}, 19, 0.6f},
+        {6, {50, 0, 0, 1}, 19, 0.9f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.g.x);
+        CandidateSet::Clear(set_.get());
+        Candidate(c.kind, c.g);
+        EXPECT_FLOAT_EQ(Score(c.type), c.expected);
+    }
+    HandleSlot::Release(tracked.handleSlot);
+    GlobalTrackedEntityHandle()->Clear();
 }
 
 TEST_F(PositionFactorsTest, ThePathWalkCrossesTheLinesAndComesNearTheAnchor) {
