@@ -266,6 +266,16 @@ TEST_F(PositionFactorsTest, EachNearFactorWeighsThePoint) {
              t->params_->coverageEnd = 1.0f, t->params_->coverageOtherKinds = 0.2f;
          },
          1.0f - (kTwoPi - 5.8f) / kTwoPi * 0.8f},
+        {"a record beyond the coverage's reach covers nothing",
+         [&](auto* t) {
+             t->Candidate(1);
+             records(t, {{at(0), at(0), 1},
+                         {at(kPi / 2), at(kPi / 2), 1},
+                         {at(kPi), at(kPi), 1},
+                         {at(-kPi / 2) * kCoverageReach, at(-kPi / 2) * kCoverageReach, 1}});
+             t->params_->coverageEnd = 1.0f, t->params_->coverageOtherKinds = 0.2f;
+         },
+         0.6f},
         {"coverage near P1 blends its far value",
          [&](auto* t) {
              t->Candidate(1), ring(t, 4, 1);
