@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/data/named_table.h"
 #include "engine/events/event_completion.h"
@@ -365,6 +366,73 @@ TEST_F(ResponseHandlingTest, ADelayedResponseNeedsItsParametersAndARecord) {
     EXPECT_EQ(SpawnEntity(&params.params), nullptr);
     EXPECT_EQ(GetLastSpawnCode(), 0xcf10002);
     EventCompletion::Release(params.completion);  // a failed spawn leaves it with the caller
+}
+
+// An actor that keeps the refusals it is told of.
+class ListeningActor : public ActorEntity {
+public:
+    EntityRequestHandler* GetFamilyBEntity() override { return &participant; }
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == kRedirectRefusedMessage)
+            refusals.push_back(
+                {message->Arg(0).GetKey(), message->Arg(1).GetKey(), message->Arg(2).GetKey()});
+    }
+    struct Refusal {
+        uint64_t instanceId;
+        uint64_t instanceData;
+        uint64_t roleZeroId;
+    };
+    FamilyBEntity participant;
+    std::vector<Refusal> refusals;
+};
+
+// A redirect the new role-0 actor refuses tells every bound member (and, asked to, their
+// participants note the instance); with the debug switch the refusal is logged with the
+// actor's busy test. The completion hears "not handled".
+TEST_F(ResponseHandlingTest, ARefusedRedirectTellsTheBoundMembersAndTheLogWhenAsked) {
+    SetEventActorHooks({nullptr, &ActorAccepts, [](const WorldEntity*, uint8_t) { return false; }, nullptr,
+                        nullptr, nullptr, nullptr});
+    ListeningActor first;
+    ListeningActor second;
+    first.scriptId = 200;
+    second.scriptId = 201;
+    ResponseRecord record = DefaultResponseRecord();
+    record.targetKey = kEventRoleKeys[1];
+    record.target = TypedValue::MakeKey(kNext);
+    for (const uint8_t debug : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(debug));
+        EventRedirectDebug = debug;
+        first.refusals.clear();
+        second.refusals.clear();
+        g_heard = {};
+        EventInstanceHandle instance;
+        EventInstance::Create(&instance, kEvent, 0);
+        EventInstance::TrackRoleKey(&instance, kEventRoleKeys[0]);
+        EventInstance::TrackRoleKey(&instance, kEventRoleKeys[1]);
+        EventInstance::SetRoleMember(&instance, 200, kEventRoleKeys[0]);
+        EventInstance::SetRoleMember(&instance, 201, kEventRoleKeys[1]);
+        EventInstance::CommitRoles(&instance);
+        ScopedLogCapture capture;
+        EventService::RedirectToRole(service_, &instance, &record,
+                                     Values({{kEventRoleKeys[0], TypedValue::MakeKey(200)},
+                                             {kEventRoleKeys[1], TypedValue::MakeKey(201)}}),
+                                     true, Completion());
+        for (ListeningActor* member : {&first, &second}) {
+            ASSERT_EQ(member->refusals.size(), 1u);
+            EXPECT_EQ(member->refusals[0].instanceId, static_cast<uint64_t>(instance.instance->id.load()));
+            EXPECT_EQ(member->refusals[0].roleZeroId, 201u) << "the role the event was re-centred on";
+            EXPECT_EQ(member->participant.recentInstances.size, 1);
+        }
+        EXPECT_EQ(g_heard.signals, 1);
+        EXPECT_FALSE(g_heard.handled);
+        EXPECT_EQ(capture.Contains("redirect of 0x000000000000e103 refused: the actor is idle"), debug != 0);
+        first.participant.recentInstances.size = 0;
+        second.participant.recentInstances.size = 0;
+        EventInstance::End(&instance);
+        EventInstanceHandle::Release(&instance);
+    }
+    EventRedirectDebug = 0;
+    SetEventActorHooks({nullptr, &ActorAccepts, nullptr, nullptr, nullptr, nullptr, nullptr});
 }
 
 TEST_F(ResponseHandlingTest, TheRequestModeComesFromTheValues) {
