@@ -84,6 +84,7 @@ protected:
     }
     void TearDown() override {
         for (LockedKeyVector* values : values_) ResponseRules::ReleaseValues(values);
+        EXPECT_EQ(ResponseRules::LiveContainers(), 0) << "a value container outlived its use";
         actors_.clear();
         SetEventActorHooks({});
         EXPECT_EQ(EventCompletion::LiveCount(), 0);
@@ -338,13 +339,15 @@ TEST_F(ResponseHandlingTest, ADelayedResponseRedirectsAtTheFirstFlushAfterItsDel
         EXPECT_EQ(g_heard.signals, 0) << "the completion waits with the pause";
         EXPECT_EQ(ScriptEvents::CountOf(kFollowUp), 1) << "the follow-up goes with the spawn";
 
-        clock->time += SecondsToTime(1.4);
+        DelayedResponseObject::ResetQueuedCount();
+        clock->time += SecondsToTime(1.5) - 1;
         DelayedResponseObject::UpdateAll();
         EXPECT_EQ(delayedCount(), 1);
-        clock->time += SecondsToTime(0.2);
+        clock->time += 1;  // the pause ends exactly now
         DelayedResponseObject::UpdateAll();
         EXPECT_EQ(delayedCount(), 0);
         EXPECT_EQ(GetDeferredQueueStore()->count, immediate != 0 ? 0 : 1);
+        EXPECT_EQ(DelayedResponseObject::QueuedCount(), immediate != 0 ? 0 : 1);
         DeferredQueueStore::Flush(GetDeferredQueueStore());
         EXPECT_TRUE(actor->participant.taken.empty());
         EXPECT_EQ(second->participant.taken.size(), immediate != 0 ? 0u : 1u);
@@ -352,6 +355,44 @@ TEST_F(ResponseHandlingTest, ADelayedResponseRedirectsAtTheFirstFlushAfterItsDel
         EXPECT_EQ(g_heard.handled, immediate == 0);
     }
     GetEventServiceGlobals()->immediateMode = 0;
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+}
+
+// The object keeps its own copy of the values (a single record is copied too) and takes the
+// completion; ended before its pause is over, it queues nothing and the completion hears
+// "not handled".
+TEST_F(ResponseHandlingTest, ADelayedResponseKeepsItsOwnValuesAndTheCompletion) {
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* clock = FrameState::Construct(&block);
+    ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
+    clock->time = GameTime{7} << 32;
+    ResponseRecord record = DefaultResponseRecord();
+    record.delay = 0.5f;
+    record.rootKey = kEvent;
+    Actor* actor = MakeActor(100);
+    LockedKeyVector* values = Values({Role(0, actor)});
+    EventInstanceHandle instance;
+    EventInstance::Create(&instance, kEvent, 0);
+    g_heard = {};
+    {
+        DelayedResponseParams params;
+        DelayedResponseParams::Construct(&params, instance, &record, values, Completion());
+        auto* object = DelayedResponseObject::Cast(SpawnEntity(&params.params));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(params.completion, nullptr);
+        EXPECT_NE(object->completions, nullptr);
+        ASSERT_NE(object->values, nullptr);
+        EXPECT_NE(object->values, values);
+        EXPECT_EQ(LockedKeyVector::Size(object->values), 1u);
+        EXPECT_EQ(object->expiry, clock->time + SecondsToTime(0.5));
+        EXPECT_EQ(object->instance.instance, instance.instance);
+        Entity::Destroy(object);
+    }
+    EXPECT_EQ(GetDeferredQueueStore()->count, 0);
+    EXPECT_EQ(g_heard.signals, 1);
+    EXPECT_FALSE(g_heard.handled);
+    EventInstance::End(&instance);
+    EventInstanceHandle::Release(&instance);
     ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
 }
 
@@ -433,6 +474,24 @@ TEST_F(ResponseHandlingTest, ARefusedRedirectTellsTheBoundMembersAndTheLogWhenAs
     }
     EventRedirectDebug = 0;
     SetEventActorHooks({nullptr, &ActorAccepts, nullptr, nullptr, nullptr, nullptr, nullptr});
+}
+
+TEST_F(ResponseHandlingTest, TheChosenPayloadsInstanceBytesReachTheInstanceAtTheLeaf) {
+    ResponsePayload payload{};
+    payload.instanceBytes[0] = 3;
+    payload.instanceBytes[1] = 4;
+    const TypedValue candidates[1] = {TypedValue::MakeKey(kLeaf)};
+    const ResponsePayload* payloads[1] = {&payload};
+    ResponseEntry entry{1, candidates, nullptr, nullptr, 0, 0, payloads};
+    Table table(1);
+    table.Add(kEvent, &entry);
+    EventService::AddTable(service_, 1, &table.table);
+    Actor* actor = MakeActor(100);
+    EventInstanceHandle instance;
+    Handle(kEvent, Values({Role(0, actor)}), &instance);
+    EXPECT_EQ(instance.instance->recordBytes[0], 3);
+    EXPECT_EQ(instance.instance->recordBytes[1], 4);
+    EventInstanceHandle::Release(&instance);
 }
 
 TEST_F(ResponseHandlingTest, TheRequestModeComesFromTheValues) {
