@@ -322,6 +322,7 @@ TEST_F(SteeringBehavioursTest, ABehaviourDrawsOnlyForTheSelectedEntityWithItsSwi
     EXPECT_FLOAT_EQ(DebugDraw::LineAt(1).from.x, -1.0f);
     EXPECT_EQ(DebugDraw::LineAt(2).colour, 0xff7f7f7fu);
     EXPECT_FLOAT_EQ(DebugDraw::LineAt(2).from.x, 3.0f);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(3).from.z, 5.0f - half);
     EXPECT_FLOAT_EQ(DebugDraw::LineAt(3).to.z, 5.0f + half);
     EXPECT_EQ(DebugDraw::SphereAt(0).colour, 0x540000ffu);
 
