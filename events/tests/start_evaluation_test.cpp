@@ -352,4 +352,31 @@ TEST_F(StartEvaluationTest, TheDetailKeyTakesTheNamedEntitysNameAndThePresenters
     SetEventActorHooks({});
 }
 
+TEST_F(StartEvaluationTest, TheRuleListsFlagsRestrictMostTypesAndHoldIdleRequests) {
+    ResponseRuleItem restrict {uint64_t{1} << 21};
+    ResponseRuleItem hold{uint64_t{1} << 10};
+    ASSERT_TRUE(ResponseRules::AddRuleItem(&restrict));
+    UpdateResponseFlags();
+    EXPECT_TRUE(ResponseFlags::CensusDirty());
+    EXPECT_EQ(Outcome(Request()), kStartRestricted);
+    StartRequest exclusive = Request(kExclusiveKey);
+    EXPECT_EQ(Outcome(exclusive), kStartNothingChanged) << "the exclusive key is never restricted";
+    content_.definition.type = 7;  // between the restricted ranges
+    EXPECT_EQ(Outcome(Request()), kStartNothingChanged);
+    content_.definition.type = 1;
+    content_.definition.flags |= uint64_t{1} << 21;
+    EXPECT_EQ(Outcome(Request()), kStartNothingChanged) << "the definition's bit 21 lets it through";
+
+    content_.definition.type = 0;
+    EXPECT_EQ(Outcome(Request()), kStartIdleRefused);
+    ASSERT_TRUE(ResponseRules::AddRuleItem(&hold));
+    UpdateResponseFlags();
+    EXPECT_EQ(Outcome(Request()), kStartIdleHeld);
+    ResponseRules::RemoveRuleItem(&hold);
+    ResponseRules::RemoveRuleItem(&restrict);
+    UpdateResponseFlags();
+    EXPECT_FALSE(ResponseFlags::Restrict());
+    EXPECT_FALSE(ResponseFlags::Hold());
+}
+
 }  // namespace

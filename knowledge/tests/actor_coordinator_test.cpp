@@ -311,4 +311,25 @@ TEST(ActorCoordinator, AGroupOfATeamNotAlliedWithTheLocalPlayerSaysSo) {
     EXPECT_EQ(coordinator.auxiliary.alliedWithLocalPlayer, 0);
 }
 
+TEST(ActorCoordinator, InitAndResetStartTheRelationTableTheTrackerAndTheKindValuesAfresh) {
+    ActorCoordinator coordinator;
+    coordinator.relations.counter = 5;
+    coordinator.relations.nextGeneration = 3;
+    ActorCoordinator::Init(&coordinator, 0, 0, 0);
+    EXPECT_EQ(coordinator.relations.counter, 0);
+    EXPECT_EQ(coordinator.relations.nextGeneration, 0);
+    // Every kind starts at the shared value but the lead-by-time kind, which keeps its own.
+    for (uint32_t k = 0; k < static_cast<uint32_t>(ActorCoordinator::KindCount(&coordinator)); ++k) {
+        uint64_t kind = 0;
+        ActorCoordinator::KindKeyAt(&kind, k);
+        EXPECT_EQ(ActorCoordinator::GetScoreRecord(&coordinator, 0, kind)->kindValue, k == 12 ? 4u : 8u) << k;
+    }
+
+    coordinator.leadTracker.stamps[0] = 9;
+    coordinator.leadTracker.latestMemberTime = 9;
+    ActorCoordinator::Reset(&coordinator, 0, 0, 0);
+    EXPECT_EQ(coordinator.leadTracker.stamps[0], kNeverTime);
+    EXPECT_EQ(coordinator.leadTracker.latestMemberTime, kNeverTime);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/world/world.h"
@@ -23,11 +24,17 @@ struct Known {
     bool inReach = false;
     GameTime elapsed = kUnit;
     int32_t kind = 0;
+    uint64_t key = 0;
+    GameTime duration = kNeverTime;
 };
 
 class Record : public KnowledgeEntryBase {
 public:
-    explicit Record(const Known& known) : known(known) { Kind = known.kind; }
+    explicit Record(const Known& known) : known(known) {
+        Kind = known.kind;
+        Key = known.key;
+    }
+    GameTime* GetDuration(GameTime* out) const override { return &(*out = known.duration); }
     EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = known.subject); }
     uint8_t* GetSubjectTeam(uint8_t* out) const override { return &(*out = known.team); }
     bool HasStateB() const override { return known.alerted; }
@@ -48,6 +55,10 @@ public:
     KnowledgeEntryBase* GetPrimaryEntry() const override {
         return records.empty() ? nullptr : records[0].get();
     }
+    // The last record is the secondary one when asked for.
+    KnowledgeEntryBase* GetSecondaryEntry() const override {
+        return withSecondary && !records.empty() ? records.back().get() : nullptr;
+    }
     void BeginActive(Iterator* out) const override { Begin(out); }
     void EndActive(Iterator* out) const override { *out = nullptr; }
     void Begin(Iterator* out) const override { *out = records.empty() ? nullptr : records[0].get(); }
@@ -58,6 +69,7 @@ public:
     using ActorKnowledge::EndActive;
 
     std::vector<std::unique_ptr<Record>> records;
+    bool withSecondary = false;
 };
 
 class CoordinatorQueriesTest : public ::testing::Test {
@@ -206,6 +218,73 @@ TEST_F(CoordinatorQueriesTest, AMembersGroupIsTheOneItJoined) {
     EXPECT_EQ(CoordinatorQueries::MembersOf(&subject_), &registry->slots[subject_.coordinatorIndex]->members);
     Character::LeaveCoordinator(&subject_);
     CoordinatorRegistry::Clear(registry);
+}
+
+TEST_F(CoordinatorQueriesTest, AGroupRunsTheWatchedModuleWhenAnyMemberHasItActive) {
+    BehaviourModule watched;
+    watched.nameId = ActorCoordinator::kWatchedModuleId;
+    BehaviourModule other;
+    other.nameId = 0x1;
+    Member(3);
+    Character* a = Member(3);
+    a->activeModule = &other;
+    EXPECT_FALSE(ActorCoordinator::AnyMemberRunsModule(&coordinator_));
+    Character* b = Member(3);
+    b->activeModule = &watched;
+    EXPECT_TRUE(ActorCoordinator::AnyMemberRunsModule(&coordinator_));
+    a->activeModule = nullptr;
+    b->activeModule = nullptr;
+}
+
+// A member that is idle and not held back by a link.
+class IdleCharacter : public Character {
+public:
+    bool IsIdleState() const override { return true; }
+};
+
+TEST_F(CoordinatorQueriesTest, MembersAreCountedByTheKeyOfTheirPrimaryRecord) {
+    Known keyed = About(&subject_);
+    keyed.key = 0x44;
+    Member(3);
+    Member(3, {keyed});
+    Known otherKey = keyed;
+    otherKey.key = 0x45;
+    Member(3, {otherKey});
+    EXPECT_EQ(ActorCoordinator::CountWithKey(&coordinator_, 0x44), 1);
+    EXPECT_EQ(ActorCoordinator::CountWithKey(&coordinator_, 0), 0) << "no primary record is no key";
+
+    IdleCharacter idle;
+    auto* knowledge = new ListKnowledge;
+    knowledge->Add(new Record(keyed));
+    idle.knowledge = knowledge;
+    MemberHandleSet::Add(&coordinator_.members, idle.GetHandle());
+    EXPECT_TRUE(ActorCoordinator::AnyOtherReadyMemberWithKey(&coordinator_, 0x44, EntityHandle{}));
+    EXPECT_FALSE(ActorCoordinator::AnyOtherReadyMemberWithKey(&coordinator_, 0x44, idle.GetHandle()));
+    EXPECT_FALSE(ActorCoordinator::AnyOtherReadyMemberWithKey(&coordinator_, 0x45, EntityHandle{}))
+        << "the member with that key is not idle";
+    MemberHandleSet::Remove(&coordinator_.members, idle.GetHandle());
+}
+
+TEST_F(CoordinatorQueriesTest, TwoMembersShareASecondarySubjectAtCloseDurations) {
+    Known seen = About(&subject_);
+    seen.duration = 10 * kUnit;
+    Character* character = Member(3, {seen});
+    Known alike = seen;
+    alike.duration = 10 * kUnit;
+    Character* mate = Member(3, {alike});
+    EXPECT_FALSE(ActorCoordinator::SameSecondarySubject(&coordinator_, character, mate)) << "no secondaries";
+    static_cast<ListKnowledge*>(character->knowledge)->withSecondary = true;
+    EXPECT_FALSE(ActorCoordinator::SameSecondarySubject(&coordinator_, character, mate))
+        << "the mate has none";
+    static_cast<ListKnowledge*>(mate->knowledge)->withSecondary = true;
+    EXPECT_TRUE(ActorCoordinator::SameSecondarySubject(&coordinator_, character, mate));
+    EXPECT_TRUE(ActorCoordinator::SameSecondarySubject(&coordinator_, character, character));
+
+    // No member shares the subject of a character without a secondary record.
+    Character* lone = Member(3);
+    EntityHandle picked = mate->GetHandle();
+    ActorCoordinator::PickMemberForRole(&coordinator_, &picked, lone, 0x1, 0);
+    EXPECT_FALSE(picked.IsSet());
 }
 
 }  // namespace
