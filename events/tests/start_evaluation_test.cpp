@@ -500,4 +500,29 @@ TEST_F(StartEvaluationTest, ANamedDetailNeedsAnOwnerAndWaitsForABusySessionEleme
     EXPECT_EQ(Outcome(request), kStartNoOwner);
 }
 
+TEST_F(StartEvaluationTest, WithTheSpecialPayloadAPresenterWithoutStyleTakesThePlayersStyle) {
+    constexpr uint64_t kSpecialPayload = 0x5683de19e6ea1a10;
+    Owner player;
+    player.scriptId = 0x801;
+    SetPlayerCharacter(&player);
+    static const WorldEntity* s_player = nullptr;
+    s_player = &player;
+    SetEventActorHooks({nullptr, nullptr, nullptr, nullptr, nullptr,
+                        [](const WorldEntity* actor) { return actor == s_player ? int32_t{2} : int32_t{0}; },
+                        nullptr});
+    LockedKeyVector* values = ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), 4);
+    for (uint64_t key : {kSpecialPayload, StartRequest::kDefaultPayloadKey}) {
+        SortedKeyInsertResult result;
+        LockedKeyVector::InsertOrAssign(values, &result, &key, TypedValue::MakeKey(owner_->scriptId));
+    }
+    uint64_t out = 0;
+    ComposeDetailKey(&Participant(), &out, 0xd1, &content_.definition, 0, kSpecialPayload, values);
+    EXPECT_EQ(out, HashCombine(0xd1, "_b"));
+    ComposeDetailKey(&Participant(), &out, 0xd1, &content_.definition, 0, 0, values);
+    EXPECT_EQ(out, 0xd1u) << "another payload: the presenter's own class, none";
+    ResponseRules::ReleaseValues(values);
+    SetEventActorHooks({});
+    SetPlayerCharacter(nullptr);
+}
+
 }  // namespace
