@@ -19,6 +19,7 @@
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
 #include "events/delayed_event.h"
+#include "events/delayed_response.h"
 #include "events/event_entity_hooks.h"
 #include "events/event_requests.h"
 #include "events/event_sort.h"
@@ -268,6 +269,7 @@ void EventService::FrameStep() {
     ServeDeferredNameRequests();
     if (auto* entity = ServiceEntity::Cast(g_shared.serviceEntity.ResolveAndTouch())) entity->ServiceTick();
     DelayedEventObject::UpdateAll();
+    DelayedResponseObject::UpdateAll();
 }
 
 void EventService::ResetLevelState() {

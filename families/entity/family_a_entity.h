@@ -20,6 +20,7 @@
 #include "families/motion/family_a_motion_record.h"
 #include "families/script/family_a_command.h"
 
+struct AnimState;
 class EventMessage;
 class FamilyAAttachment;
 class FamilyAFollowerBase;
@@ -37,6 +38,13 @@ struct RenderProxy;
 struct SurfaceQuery;
 struct TuningRecord;
 struct RouteNode;
+
+// The entries of an entity's animation layers that placed it in a movement step.
+struct FamilyALayerList {
+    static constexpr int32_t kCapacity = 16;
+    const AnimState* entries[kCapacity];
+    int32_t count = 0;
+};
 
 // A ring of commands over storage that lives elsewhere (the entity's own inline records).
 struct FamilyACommandQueue {
@@ -242,7 +250,9 @@ public:
     virtual const char* GetDisplayName() const { return GetNameText(); }
     // The flag byte of the entity's property record, or null without one.
     virtual uint8_t* GetPropertyRecordFlags() { return nullptr; }
-    virtual void WatchPlayer(int32_t mode) { (void)mode; }
+    // Posts the sighting event when the player comes into the entity's view with a clear line,
+    // and the lost event when it leaves.
+    virtual void WatchPlayer(int32_t mode);
     // The entity's own per-frame hook of the behaviour step.
     virtual void OnBehaviourFrame() {}
     virtual void UpdateGroundContact() {}
@@ -281,9 +291,10 @@ public:
     static bool SmoothTowardRoute(FamilyAEntity* entity, const Transform& desired, float dt,
                                   Vec4* outPosition, Vec4* outDirection);
     static void UpdateRegion(FamilyAEntity* entity, const Vec4& oldPosition, const Vec4& newPosition);
-    // The position and rotation the entity's animation layers want, from `base`.
+    // The position and rotation the entity's animation layers want, from `base`; the entries
+    // that moved it are added to `layers` when one is given.
     static Transform* EvaluateDesiredTransform(const FamilyAEntity* entity, Transform* out,
-                                               const Transform& base, const void* layers, int32_t flag);
+                                               const Transform& base, FamilyALayerList* layers, int32_t flag);
     // Keeps the entity upright and on the ground after a move.
     static void AlignToGround(FamilyAEntity* entity, FamilyAComponent* component, bool useProbe);
     // The settled position for a move from `from` to `to`.
