@@ -7,6 +7,7 @@
 #include "engine/world/world_groups.h"
 #include "events/event_service.h"
 #include "events/family_b_entity.h"
+#include "events/family_b_performer.h"
 #include "events/keyed_registries.h"
 
 namespace {
@@ -57,19 +58,38 @@ void Shift(T*& pointer, intptr_t delta, uintptr_t begin, uintptr_t end) {
 }
 
 bool TellParticipant(WorldEntity* entity, void*) {
-    if (auto* participant = static_cast<FamilyBEntity*>(entity->GetFamilyBEntity()))
+    if (FamilyBPerformer* performer = FamilyBPerformer::Cast(entity)) {
+        performer->RefreshSettings();
+    } else if (auto* participant = static_cast<FamilyBEntity*>(entity->GetFamilyBEntity())) {
         participant->OnDefinitionsChanged();
+    }
     return true;
 }
 
+// Performers live in the service-object group, so that group is told as well as the entities.
 void TellParticipants() {
-    WorldGroupIterator iterator{};
-    ForEachInWorldList(&iterator, WorldGroup::Entities, &TellParticipant, nullptr, 0);
+    ForEachInWorldList(nullptr, WorldGroup::Entities, &TellParticipant, nullptr, 0);
+    ForEachInWorldList(nullptr, WorldGroup::ServiceObjects, &TellParticipant, nullptr, 0);
 }
 
-// Performers keep their own references; they re-resolve them when they exist in the world.
+template <typename Visit>
+void ForEachPerformer(Visit visit) {
+    ForEachInWorldList(
+        nullptr, WorldGroup::ServiceObjects,
+        [](WorldEntity* entity, void* context) {
+            if (FamilyBPerformer* performer = FamilyBPerformer::Cast(entity))
+                (*static_cast<Visit*>(context))(performer);
+            return true;
+        },
+        &visit, 0);
+}
+
+// The list's references first, then the one each performer plays by.
 void Refresh(uint64_t changedKey) {
     DefinitionRefList::ResolveEntries(&g_refList, changedKey);
+    ForEachPerformer([changedKey](FamilyBPerformer* performer) {
+        ResolveDefinitionRef(&performer->definitionRef, changedKey);
+    });
 }
 
 void RebuildAliasIndex() {
@@ -360,6 +380,13 @@ void RelocateDefinitionPointers(intptr_t delta, const void* begin, const void* e
         Shift(item.third, delta, from, to);
     }
     DefinitionRefList::RelocateEntries(&g_refList, delta, begin, end);
+    ForEachPerformer([delta, from, to](FamilyBPerformer* performer) {
+        DefinitionRef& ref = performer->definitionRef;
+        Shift(ref.definition, delta, from, to);
+        Shift(ref.detail, delta, from, to);
+        Shift(ref.entry, delta, from, to);
+        Shift(performer->settings, delta, from, to);
+    });
 }
 
 void RefreshDefinitionRefs() {

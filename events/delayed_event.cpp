@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/memory/memory.h"
+#include "engine/world/relocate_pointer.h"
 #include "entities/base/class_registry.h"
 #include "events/event_service.h"
 #include "options/frame_state.h"
@@ -56,6 +57,29 @@ DelayedEventObject::~DelayedEventObject() {
 
 DelayedEventObject* DelayedEventObject::Cast(WorldEntity* object) {
     return CheckedCast<DelayedEventObject>(object);
+}
+
+DelayedEventObject* DelayedEventObject::CastAny(void* object) {
+    return CheckedCastAny<DelayedEventObject>(object);
+}
+
+const TypeRecord* DelayedEventObject::StaticType() {
+    return ClassRecord<DelayedEventObject>();
+}
+
+void DelayedEventObject::Remove() {
+    values.lock.LockExclusive();
+    values.vector.count = 0;
+    values.lock.UnlockExclusive();
+    RegisteredObject::Remove();
+}
+
+void DelayedEventObject::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    RegisteredObject::Relocate(delta, oldBegin, oldEnd);
+    values.lock.LockExclusive();
+    MoveIfInside(values.vector.items, delta, oldBegin, oldEnd);
+    MoveIfInside(storage, delta, oldBegin, oldEnd);
+    values.lock.UnlockExclusive();
 }
 
 void DelayedEventObject::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {

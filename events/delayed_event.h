@@ -42,6 +42,8 @@ public:
     ~DelayedEventObject() override;
 
     static DelayedEventObject* Cast(WorldEntity* object);
+    static DelayedEventObject* CastAny(void* object);
+    static const TypeRecord* StaticType();
     // Copies the request's roles and values (the context's value wins a shared key) and
     // starts the delay; a spawn without a request fails.
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
@@ -50,6 +52,10 @@ public:
     static bool Update(DelayedEventObject* object);
     // Updates every delayed event of the service-object group; those done leave the world.
     static void UpdateAll();
+    // The end: the values are emptied.
+    void Remove() override;
+    // The values' storage is a block of its own, so only a pointer into the moved block moves.
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
 
     uint64_t eventKey = 0;
     uint64_t roleKeys[kEventRoleCount] = {};

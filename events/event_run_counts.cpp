@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/run_summary.h"
+#include "events/delayed_response.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
 
@@ -37,18 +38,20 @@ void ResetEventRunTotals() {
     for (std::atomic<uint64_t>* value : {&g_raised, &g_queued, &g_handled})
         value->store(0, std::memory_order_relaxed);
     DeferredQueueStore::ResetFlushedCounts();
+    DelayedResponseObject::ResetQueuedCount();
 }
 
 std::string DescribeEvents() {
     const EventRunTotals t = GetEventRunTotals();
     char line[256];
-    std::snprintf(line, sizeof(line),
-                  "%" PRIu64 " raised (%" PRIu64 " queued), %" PRIu64 " handled; flushes ran %" PRIu64
-                  " starts, %" PRIu64 " raises and %" PRIu64 " instance steps",
-                  t.raised, t.queued, t.handled,
-                  DeferredQueueStore::FlushedCount(PendingEventRequest::kStart),
-                  DeferredQueueStore::FlushedCount(PendingEventRequest::kRaise),
-                  DeferredQueueStore::FlushedCount(PendingEventRequest::kInstanceStep));
+    std::snprintf(
+        line, sizeof(line),
+        "%" PRIu64 " raised (%" PRIu64 " queued), %" PRIu64 " handled; flushes ran %" PRIu64
+        " starts, %" PRIu64 " raises and %" PRIu64 " instance steps; %" PRId64 " paused responses went on",
+        t.raised, t.queued, t.handled, DeferredQueueStore::FlushedCount(PendingEventRequest::kStart),
+        DeferredQueueStore::FlushedCount(PendingEventRequest::kRaise),
+        DeferredQueueStore::FlushedCount(PendingEventRequest::kInstanceStep),
+        DelayedResponseObject::QueuedCount());
     return line;
 }
 

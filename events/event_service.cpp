@@ -14,13 +14,16 @@
 #include "engine/memory/profile_scope.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/platform/stats_service.h"
+#include "engine/world/frame_update_object.h"
 #include "engine/world/named_entity_set.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
 #include "events/delayed_event.h"
+#include "events/delayed_response.h"
 #include "events/event_entity_hooks.h"
 #include "events/event_requests.h"
 #include "events/event_sort.h"
+#include "events/family_b_performer.h"
 #include "events/global_facts.h"
 #include "events/keyed_registries.h"
 #include "events/name_references.h"
@@ -266,13 +269,20 @@ void EventService::FrameStep() {
     ServeDeferredNameRequests();
     if (auto* entity = ServiceEntity::Cast(g_shared.serviceEntity.ResolveAndTouch())) entity->ServiceTick();
     DelayedEventObject::UpdateAll();
+    DelayedResponseObject::UpdateAll();
 }
 
 void EventService::ResetLevelState() {
+    FamilyBPerformer::NotifyAllReset();
+    FrameUpdateObject::Reset(0);
     ResetChoiceCycle();
     PooledHashMap::Clear(&g_shared.pointerSlots);
     SuppressionLists::ClearAll();
     NamedEntitySet::Reset();
+}
+
+void EventService::MarkFamilyBEntities() {
+    FamilyBPerformer::MarkAllReleasing();
 }
 
 int32_t EventService::ShutDown() {

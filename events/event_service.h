@@ -192,6 +192,9 @@ public:
     static void FrameStep();
     // Run when a level's entities are gone.
     static void ResetLevelState();
+    // Every performer that does not let its participant choose releases its engine id without
+    // stopping it.
+    static void MarkFamilyBEntities();
     // Run once at the end of the program.
     static int32_t ShutDown();
     static bool IsSetUp();

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/actors/owner_resource_record.h"
 #include "engine/core/counted_resource.h"
 #include "engine/data/resources.h"
 #include "engine/events/sequencer.h"
 #include "engine/interaction/spawned_object.h"
+#include "engine/world/entity_styles.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
 #include "events/entity_id_set.h"
@@ -82,7 +84,10 @@ EntityHandle* FamilyBEntity::SpawnCompanion(EntityHandle* out, uint64_t companio
         uint64_t style = companionVariantKey;
         for (uint64_t variant : kThirdStyleVariants)
             if (style == variant) style = kThirdStyle;
-        const int32_t mode = companionVariantKey == 0 ? 1 : 3;
+        uint8_t variant = 0;
+        const bool restyled =
+            EntityStyles::FindVariant(source, style, &variant) && variant != EntityStyles::ReferenceVariant();
+        const int32_t mode = restyled ? 2 : companionVariantKey == 0 ? 1 : 3;
         SpawnParameterSet::Set(&set, kSourceKey, TypedValue::MakeHandle(source->GetHandle()));
         SpawnParameterSet::Set(&set, kStyleKey, TypedValue::MakeKey(style));
         SpawnParameterSet::Set(&set, kModeKey, TypedValue::MakeInt(mode));
@@ -131,8 +136,8 @@ void FamilyBEntity::AssignDefinition(uint64_t key, int32_t) {
         char name[128];
         std::snprintf(name, sizeof(name), kResourceNamePattern, settings->name);
         CountedResource::ReleaseField(&resourceA);
-        void* block = MemAlloc(sizeof(HeldResource));
-        resourceA = block != nullptr ? new (block) HeldResource(HashName64(name)) : nullptr;
+        // The last release deletes a counted resource, so it comes from the same allocator.
+        resourceA = new (std::nothrow) HeldResource(HashName64(name));
     }
 }
 

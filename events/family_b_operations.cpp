@@ -271,9 +271,9 @@ void FamilyBEntity::ProgressNotice(const DefinitionRef* reference, const EventIn
         if (first != nullptr)
             PostNamedMessage(EntityHandle{}, GetGlobalMessageQueue(), kRoleNotice, first->GetHandle(),
                              TypedValue::MakePointer(OwnerDataRecord(ownerEntity), 7), secondHandle);
-        if (second != nullptr && first != nullptr)
+        if (second != nullptr)
             PostNamedMessage(EntityHandle{}, GetGlobalMessageQueue(), kRoleNotice, second->GetHandle(),
-                             TypedValue::MakeHandle(first->GetHandle()));
+                             TypedValue::MakeHandle(first != nullptr ? first->GetHandle() : EntityHandle{}));
     }
     EventInstanceHandle::Release(&copy);
 }

@@ -16,6 +16,7 @@
 #include "engine/world/entity_queries.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
+#include "events/delayed_response.h"
 #include "events/event_context.h"
 #include "events/event_entity_hooks.h"
 #include "events/family_b_entity.h"
@@ -132,18 +133,14 @@ ResponseRecord BuildRecord(const ResponseChoice& choice, const ResponseRecord* p
 
 bool SpawnDelayedResponse(EventInstanceHandle* instance, const ResponseRecord& parent,
                           LockedKeyVector* values, EventCompletion* completion) {
-    SpawnParams params;
-    SpawnParams::ConstructWithOwner(&params, kDelayedResponseClass, WorldGroup::DelayedResponses);
-    SpawnParams::Init(&params, 0);
-    WorldEntity* spawned = SpawnEntity(&params, nullptr);
+    DelayedResponseParams params;
+    DelayedResponseParams::Construct(&params, *instance, &parent, values, completion);
+    WorldEntity* spawned = SpawnEntity(&params.params, nullptr);
+    // A spawn that failed after the object took the completion has signalled it already.
     if (spawned == nullptr) {
-        EventCompletion::Signal(completion, parent.rootKey, false);
+        EventCompletion::Signal(params.completion, parent.rootKey, false);
         return false;
     }
-    // The delayed object takes the instance, the record, the values and the completion; its
-    // class carries them once it exists, so until then a spawn never succeeds here.
-    (void)instance;
-    (void)values;
     if (parent.hasFollowUp != 0) TriggerInScript(parent.followUpKey, values);
     return true;
 }

@@ -488,7 +488,8 @@ bool FamilyBEntity::StartAnyDetail(const StartRequest& request, EngineRequestSlo
     if (!ResourceKnown(composed, definition)) {
         if (detail.text != nullptr && detail.text[0] != '\0' && IsTextFallbackEnabled()) {
             SpawnTextFallback(&detail, &record);
-            if (InNetworkSession() && EventNetworkNotices != 0)
+            if ((normal || (definition->flagByte & 0xc0) != 0) && InNetworkSession() &&
+                EventNetworkNotices != 0)
                 AnnounceToNetwork(ownerEntity, responseKey, composed, (definition->flagByte & 0x80) != 0);
         }
         return releaseBound(CompletionRecord::Refuse(&record, kStartNoResource));

@@ -128,9 +128,17 @@ PendingInstanceStep* PendingInstanceStep::Create() {
     return record;
 }
 
+void PendingInstanceStep::OwnRecord(void* copy, void (*release)(void* copy)) {
+    if (ownRecord != nullptr && releaseOwnRecord != nullptr) releaseOwnRecord(ownRecord);
+    ownRecord = copy;
+    releaseOwnRecord = release;
+    record = copy;
+}
+
 PendingInstanceStep::~PendingInstanceStep() {
     ReleaseValues(values);
     EventInstanceHandle::Release(&instance);
+    if (ownRecord != nullptr && releaseOwnRecord != nullptr) releaseOwnRecord(ownRecord);
 }
 
 void PendingInstanceStep::Destroy() {

@@ -68,11 +68,17 @@ public:
     static PendingInstanceStep* Create();
     void Destroy() override;
 
+    // Makes the step own its record, for a maker that does not outlive the step: record
+    // points at the copy, and the release gives it back when the step goes.
+    void OwnRecord(void* copy, void (*release)(void* copy));
+
     EventInstanceHandle instance;
     const void* record = nullptr;  // the response record the step continues
     LockedKeyVector* values = nullptr;
     EventCompletion* completion = nullptr;
     uint8_t flag = 0;
+    void* ownRecord = nullptr;
+    void (*releaseOwnRecord)(void* copy) = nullptr;
 
     ~PendingInstanceStep() override;
 };

@@ -200,4 +200,67 @@ TEST_F(DefinitionScopesTest, AliasesOfTheCurrentScopeAreIndexedOnceByKind) {
     EXPECT_EQ(PooledHashMap::Find(aliases, 0xa2), aliases->sentinel);
 }
 
+TEST_F(DefinitionScopesTest, PerformersReResolveTheirReferencesWhenTheDefinitionsChange) {
+    FileKinds({{"m", kMember, kGroup, 0, 0, 0, nullptr, 0, 0}});
+    const DefinitionDetail details[2] = {{0xd1, 0, 0, nullptr}, {0xd2, 0, 0, nullptr}};
+    DefinitionEntry contributed{kMember, 0, 0, 2, details};
+    ResponseDefinition definition = Definition(0x72);
+    FileDefinition(kPrimary, &definition);
+    DefinitionRef ref{};
+    ref.responseKey = 0x72;
+    ref.settingsKey = kMember;
+    ref.nameKey = 0xd2;
+    FamilyBPerformer* performer = SpawnPerformer(ref);
+    ASSERT_NE(performer, nullptr);
+
+    uint8_t used[2];
+    uint64_t keys[2];
+    void* entries[2];
+    NamedTable table;
+    NamedTable::Init(&table, 2, used, keys, entries);
+    NamedTable::Insert(&table, 0x72, &contributed);
+    RegisteredItems::Add({kMember, 0, &table, nullptr, nullptr});
+    EXPECT_EQ(performer->definitionRef.definition, &definition);
+    EXPECT_EQ(performer->definitionRef.detail, &details[1]);
+    EXPECT_EQ(performer->definitionRef.detailIndex, 1);
+
+    RegisteredItems::Remove({kMember, 0, &table, nullptr, nullptr});
+    EXPECT_EQ(performer->definitionRef.definition, nullptr);  // nothing contributes the entry now
+
+    // A rebuild finds each performer's kind record again.
+    EXPECT_EQ(performer->settings, nullptr);
+    RebuildIndexes();
+    ASSERT_NE(performer->settings, nullptr);
+    EXPECT_EQ(performer->settings->memberKey, kMember);
+}
+
+TEST_F(DefinitionScopesTest, ARelocationShiftsThePointersOfItemsAndPerformersInsideTheBlock) {
+    alignas(16) unsigned char block[256];
+    alignas(16) unsigned char outside[16];
+    unsigned char* inside = block + 32;
+    const intptr_t delta = 4096;
+    RegisteredItems::Add({0x1, 0, inside, outside, nullptr});
+    FamilyBPerformer* performer = SpawnPerformer();
+    ASSERT_NE(performer, nullptr);
+    performer->definitionRef.definition = reinterpret_cast<const ResponseDefinition*>(block);
+    performer->definitionRef.entry = reinterpret_cast<const DefinitionEntry*>(block + 64);
+    performer->definitionRef.detail = reinterpret_cast<const DefinitionDetail*>(outside);
+    performer->settings = reinterpret_cast<const FamilyB::KindRecord*>(block + 128);
+
+    RelocateDefinitionPointers(delta, block, block + sizeof(block));
+    const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    const RegisteredItem& item = Shared()->registeredItems[0];
+    EXPECT_EQ(at(item.first), at(inside) + delta);
+    EXPECT_EQ(item.second, outside);
+    EXPECT_EQ(item.third, nullptr);
+    EXPECT_EQ(at(performer->definitionRef.definition), at(block) + delta);
+    EXPECT_EQ(at(performer->definitionRef.entry), at(block + 64) + delta);
+    EXPECT_EQ(performer->definitionRef.detail, reinterpret_cast<const DefinitionDetail*>(outside));
+    EXPECT_EQ(at(performer->settings), at(block + 128) + delta);
+    // Put back before the pointers are read again.
+    performer->definitionRef = {};
+    performer->settings = nullptr;
+    RegisteredItems::Remove({0x1, 0, reinterpret_cast<void*>(at(inside) + delta), nullptr, nullptr});
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "events/definition_records.h"
 #include "events/definition_scopes.h"
 #include "events/event_service.h"
+#include "events/family_b_performer.h"
 #include "events/keyed_registries.h"
 
 class EventContentFixture : public ::testing::Test {
@@ -51,6 +52,16 @@ protected:
                                       kinds_[alternate ? 1 : 0].data()};
         const uint64_t set = alternate ? Shared()->alternateScopeKey : Shared()->primaryScopeKey;
         NameRegistry::RegisterInGroup(set, KindTable::kTableName, &tables_[alternate ? 1 : 0]);
+    }
+
+    // A performer in the service-object group, playing by the reference.
+    static FamilyBPerformer* SpawnPerformer(const DefinitionRef& reference = {}) {
+        SpawnParams params;
+        SpawnParams::ConstructWithOwner(&params, FamilyBPerformer::kClassKey, WorldGroup::ServiceObjects);
+        SpawnParams::Init(&params, 0);
+        FamilyBPerformer* performer = FamilyBPerformer::Cast(SpawnEntity(&params, nullptr));
+        if (performer != nullptr) performer->definitionRef = reference;
+        return performer;
     }
 
     static void FileDefinition(uint64_t scope, ResponseDefinition* definition,

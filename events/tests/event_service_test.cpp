@@ -11,8 +11,10 @@
 #include "engine/core/services.h"
 #include "engine/data/resources.h"
 #include "engine/platform/stats_service.h"
+#include "engine/world/frame_update_object.h"
 #include "engine/world/world.h"
 #include "events/event_requests.h"
+#include "events/family_b_performer.h"
 #include "events/name_references.h"
 #include "events/service_entity.h"
 
@@ -205,6 +207,41 @@ TEST_F(EventServiceTest, TheProgramsEndShutsTheServiceDownForAFreshSetUp) {
     EXPECT_EQ(NamedCallback::Raise(kProgramEndCallbackKey), 0);  // nothing left registered
     EventService::SetUp();
     EXPECT_TRUE(EventService::IsSetUp());
+}
+
+FamilyBPerformer* SpawnPerformer(uint8_t modeFlags) {
+    SpawnParams params;
+    SpawnParams::ConstructWithOwner(&params, FamilyBPerformer::kClassKey, WorldGroup::ServiceObjects);
+    SpawnParams::Init(&params, 0);
+    FamilyBPerformer* performer = FamilyBPerformer::Cast(SpawnEntity(&params, nullptr));
+    if (performer != nullptr) performer->modeFlags = modeFlags;
+    return performer;
+}
+
+TEST_F(EventServiceTest, ALevelResetTellsEveryPerformerAndResetsTheFrameUpdateObject) {
+    EventService::SetUp();
+    FamilyBPerformer* first = SpawnPerformer(0);
+    FamilyBPerformer* second = SpawnPerformer(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    FrameUpdateObject::ResetForTests();
+
+    NamedCallback::Raise(kLevelEndCallbackKey);
+    EXPECT_EQ(first->resets, 1);
+    EXPECT_EQ(second->resets, 1);
+    EXPECT_EQ(FrameUpdateObject::ResetCount(), 1);
+    EXPECT_EQ(FrameUpdateObject::LastResetFlags(), 0);
+}
+
+TEST_F(EventServiceTest, MarkingReleasesOnlyPerformersWhoseParticipantDoesNotChoose) {
+    FamilyBPerformer* plain = SpawnPerformer(0x01);
+    FamilyBPerformer* choosing = SpawnPerformer(FamilyBPerformer::kParticipantChooses);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(choosing, nullptr);
+
+    EventService::MarkFamilyBEntities();
+    EXPECT_EQ(plain->modeFlags, 0x01 | FamilyBPerformer::kReleaseWithoutStop);
+    EXPECT_EQ(choosing->modeFlags, FamilyBPerformer::kParticipantChooses);
 }
 
 }  // namespace

@@ -6,16 +6,20 @@
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/core/services.h"
 #include "engine/data/named_table.h"
 #include "engine/events/event_completion.h"
 #include "engine/script/script_events.h"
+#include "events/delayed_response.h"
 #include "events/event_context.h"
 #include "events/event_entity_hooks.h"
 #include "events/family_b_entity.h"
 #include "events/name_references.h"
 #include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
 #include "events/tests/event_content_fixture.h"
 #include "events/tests/heard_completion.h"
+#include "options/frame_state.h"
 
 namespace {
 
@@ -264,8 +268,6 @@ TEST_F(ResponseHandlingTest, TheDelayResponseRedirectsAtOnceOrFinishesTheInstanc
     redirect.targetKey = kEventRoleKeys[1];
     redirect.target = TypedValue::MakeKey(kNext);
     redirect.followUpKey = kFollowUp;
-    ResponsePayload delayed = redirect;
-    delayed.delayMinimum = 1.5f;
     ResponsePayload followUpOnly{};
     followUpOnly.followUpKey = kFollowUp;
     const TypedValue candidates[1] = {TypedValue::MakeKey(kDelayResponseKey)};
@@ -276,8 +278,7 @@ TEST_F(ResponseHandlingTest, TheDelayResponseRedirectsAtOnceOrFinishesTheInstanc
         bool handled;
         bool finished;
     };
-    for (const Case c : {Case{&redirect, true, 1, true, false}, Case{&delayed, false, 0, false, false},
-                         Case{&followUpOnly, false, 1, true, true}}) {
+    for (const Case c : {Case{&redirect, true, 1, true, false}, Case{&followUpOnly, false, 1, true, true}}) {
         GetEventServiceGlobals()->tableCount = 0;
         ScriptEvents::ResetForTests();
         g_heard = {};
@@ -298,6 +299,72 @@ TEST_F(ResponseHandlingTest, TheDelayResponseRedirectsAtOnceOrFinishesTheInstanc
         EXPECT_EQ((instance.instance->flags & EventInstance::kFinished) != 0, c.finished);
         EventInstanceHandle::Release(&instance);
     }
+}
+
+// The pause lives in a spawned object that holds the completion; once the delay has passed
+// the object ends, and the next flush redirects the event to the second role. While events
+// are handled at once, an ended pause queues nothing and its completion reports not handled.
+TEST_F(ResponseHandlingTest, ADelayedResponseRedirectsAtTheFirstFlushAfterItsDelay) {
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* clock = FrameState::Construct(&block);
+    ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
+    ResponsePayload delayed{};
+    delayed.targetKey = kEventRoleKeys[1];
+    delayed.target = TypedValue::MakeKey(kNext);
+    delayed.followUpKey = kFollowUp;
+    delayed.delayMinimum = 1.5f;
+    const TypedValue candidates[1] = {TypedValue::MakeKey(kDelayResponseKey)};
+    const ResponsePayload* payloads[1] = {&delayed};
+    ResponseEntry entry{1, candidates, nullptr, nullptr, 0, 0, payloads};
+    Table table(1);
+    table.Add(kEvent, &entry);
+    EventService::AddTable(service_, 1, &table.table);
+    const auto delayedCount = [] { return WorldGroups::Count(WorldGroup::DelayedResponses); };
+    for (const uint8_t immediate : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(immediate));
+        GetEventServiceGlobals()->immediateMode = immediate;
+        ScriptEvents::ResetForTests();
+        g_heard = {};
+        clock->time = GameTime{100} << 32;
+        Actor* actor = MakeActor(100 + actors_.size());
+        Actor* second = MakeActor(100 + actors_.size());
+        LockedKeyVector* values = Values({Role(0, actor), Role(1, second)});
+        Handle(kEvent, values);
+        // The pause keeps a copy: the raise's own values may go at once.
+        values_.pop_back();
+        ResponseRules::ReleaseValues(values);
+        EXPECT_EQ(delayedCount(), 1);
+        EXPECT_EQ(g_heard.signals, 0) << "the completion waits with the pause";
+        EXPECT_EQ(ScriptEvents::CountOf(kFollowUp), 1) << "the follow-up goes with the spawn";
+
+        clock->time += SecondsToTime(1.4);
+        DelayedResponseObject::UpdateAll();
+        EXPECT_EQ(delayedCount(), 1);
+        clock->time += SecondsToTime(0.2);
+        DelayedResponseObject::UpdateAll();
+        EXPECT_EQ(delayedCount(), 0);
+        EXPECT_EQ(GetDeferredQueueStore()->count, immediate != 0 ? 0 : 1);
+        DeferredQueueStore::Flush(GetDeferredQueueStore());
+        EXPECT_TRUE(actor->participant.taken.empty());
+        EXPECT_EQ(second->participant.taken.size(), immediate != 0 ? 0u : 1u);
+        EXPECT_EQ(g_heard.signals, 1);
+        EXPECT_EQ(g_heard.handled, immediate == 0);
+    }
+    GetEventServiceGlobals()->immediateMode = 0;
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+}
+
+TEST_F(ResponseHandlingTest, ADelayedResponseNeedsItsParametersAndARecord) {
+    SpawnParams bare;
+    SpawnParams::ConstructWithOwner(&bare, kDelayedResponseClass, WorldGroup::DelayedResponses);
+    SpawnParams::Init(&bare, 0);
+    EXPECT_EQ(SpawnEntity(&bare), nullptr);
+    EXPECT_EQ(GetLastSpawnCode(), 0xcf10002);
+    DelayedResponseParams params;
+    DelayedResponseParams::Construct(&params, EventInstanceHandle{}, nullptr, nullptr, Completion());
+    EXPECT_EQ(SpawnEntity(&params.params), nullptr);
+    EXPECT_EQ(GetLastSpawnCode(), 0xcf10002);
+    EventCompletion::Release(params.completion);  // a failed spawn leaves it with the caller
 }
 
 TEST_F(ResponseHandlingTest, TheRequestModeComesFromTheValues) {

@@ -69,9 +69,11 @@ struct FamilyADefinition {
     uint64_t defaultProfileId;  // 280: the motion profile the controller starts with
     uint8_t pad288[32];
     uint8_t wakeSwitchA;  // 320
-    uint8_t pad321[3];
-    float speedSpringRate;  // 324: the speed spring's rate; negative switches the spring off
-    float baseTurnRate;     // 328: radians a second before the turn factors
+    uint8_t pad321;
+    uint8_t reactToPassing;      // 322: step aside from a mover passing close
+    uint8_t reactWhileStanding;  // 323: a standing entity turns toward a mover near it
+    float speedSpringRate;       // 324: the speed spring's rate; negative switches the spring off
+    float baseTurnRate;          // 328: radians a second before the turn factors
     uint8_t pad332[64];
     uint8_t wakeSwitchB;  // 396
     uint8_t pad397[27];
@@ -111,6 +113,8 @@ static_assert(offsetof(FamilyADefinition, alwaysUpdateVisible) == 246);
 static_assert(offsetof(FamilyADefinition, renderFarDistance) == 248);
 static_assert(offsetof(FamilyADefinition, defaultProfileId) == 280);
 static_assert(offsetof(FamilyADefinition, wakeSwitchA) == 320);
+static_assert(offsetof(FamilyADefinition, reactToPassing) == 322);
+static_assert(offsetof(FamilyADefinition, reactWhileStanding) == 323);
 static_assert(offsetof(FamilyADefinition, speedSpringRate) == 324);
 static_assert(offsetof(FamilyADefinition, baseTurnRate) == 328);
 static_assert(offsetof(FamilyADefinition, wakeSwitchB) == 396);

@@ -250,7 +250,9 @@ public:
     virtual const char* GetDisplayName() const { return GetNameText(); }
     // The flag byte of the entity's property record, or null without one.
     virtual uint8_t* GetPropertyRecordFlags() { return nullptr; }
-    virtual void WatchPlayer(int32_t mode) { (void)mode; }
+    // Posts the sighting event when the player comes into the entity's view with a clear line,
+    // and the lost event when it leaves.
+    virtual void WatchPlayer(int32_t mode);
     // The entity's own per-frame hook of the behaviour step.
     virtual void OnBehaviourFrame() {}
     virtual void UpdateGroundContact() {}

@@ -6,6 +6,7 @@
 #include "character/core/interactive_entity.h"
 #include "engine/animation/target_params.h"
 #include "engine/navigation/navigation_agent.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "families/entity/family_a_definition.h"
@@ -13,28 +14,24 @@
 #include "families/entity/family_a_registry.h"
 #include "families/motion/family_a_heading.h"
 #include "families/motion/family_a_motion_controller.h"
+#include "families/steering/family_a_awareness.h"
 #include "families/steering/steering_behaviours.h"
+#include "families/steering/steering_constants.h"
 #include "options/frame_state.h"
 
 namespace {
 
-constexpr float kEpsilonSquared = 1.0e-8f;
-// The minimum corridor width and the width scale of the corridor behaviour.
-constexpr float kSharedScale = 1.5f;
-constexpr float kSharedThreshold = 0.5f;
+using FamilyASteering::Divided;
+using FamilyASteering::kSharedScale;
+using FamilyASteering::kSharedThreshold;
+using FamilyASteering::Normalised;
+
 // The follow range: the far distance times this.
 constexpr float kFollowRangeFactor = 2.0f;
 const float kHuge = UnsetVector.x;
-
-Vec4 Normalised(const Vec4& v, const Vec4& fallback = Vec4{}) {
-    const float lengthSquared = Dot3(v, v);
-    if (!(lengthSquared > kEpsilonSquared)) return fallback;
-    return v * (1.0f / std::sqrt(lengthSquared));
-}
-
-Vec4 Divided(const Vec4& v, const Vec4& by) {
-    return {v.x / by.x, v.y / by.y, v.z / by.z, 0.0f};
-}
+constexpr uint32_t kWhite = 0xffffffff;
+constexpr uint32_t kYellow = 0xff00ffff;
+constexpr uint32_t kGreen = 0xff00ff00;
 
 // normalize(force / reachScale + F): the force bends the present heading.
 Vec4 BentHeading(const FamilyAEntity* entity, const SteeringContext* context, const Vec4& force) {
@@ -100,6 +97,11 @@ void UseObjectAtPoint(FamilyAEntity* entity, const SteeringContext* context) {
     if (entity->TryBeginUse(id, record.rangeValue2, 2, record.range, 0, 0)) record.targetKind = 2;
 }
 
+// The goal point ahead on the route, for the align, corridor and follow pictures.
+void DrawGoalPoint(const SteeringContext* context) {
+    DebugDraw::Sphere(context->goalPoint, 0.0f, kGreen);
+}
+
 }  // namespace
 
 namespace FamilyASteering {
@@ -146,6 +148,7 @@ void SeekStep(FamilyAEntity* entity, SteeringContext* context) {
             } else {
                 speedTerm = wanted - context->speed;
             }
+            if (context->debugSelected != 0 && switches.drawSeek != 0) DrawGoalOverlay(entity, context);
         }
     }
 
@@ -230,9 +233,17 @@ void FollowStep(FamilyAEntity* entity, SteeringContext* context) {
             entity->motionController,
             FamilyAMotionController::RateForSpeed(entity->motionController, context->reach.x / frameSeconds));
     if (!stopped) force = align.force * (1.0f - s) + steer.force + separation.force * (1.0f - s);
+    if (context->debugSelected != 0 && switches.drawFollowForce != 0) {
+        const Vec4 from = context->position + Vec4{0.0f, FamilyASteering::kDebugRise, 0.0f, 0.0f};
+        DebugDraw::Line(from, from + context->heading * FamilyASteering::kDebugLength, kWhite);
+        DebugDraw::Line(from, from + Divided(force, context->reachScale) * FamilyASteering::kDebugLength,
+                        kYellow);
+    }
     Hand(entity, BentHeading(entity, context, force), speed);
     if (entity->motionController != nullptr)
         FamilyAMotionController::SetTurnRateFactorA(entity->motionController, steer.turnRate.x);
+    if (context->debugSelected != 0 && (switches.drawAlign != 0 || switches.drawCorridor != 0))
+        DrawGoalPoint(context);
 }
 
 void FreeStep(FamilyAEntity* entity, SteeringContext* context) {
@@ -250,7 +261,7 @@ void FreeStep(FamilyAEntity* entity, SteeringContext* context) {
         WorldEntity* found = behaviours->sense(entity, context, sources != 0 ? sources : 3, &kind);
         if (found != nullptr) {
             SendSensing(entity, kSensedMessage, found);
-            if (tuning->keepMovingWhenSensing == 0 && kind != 1 && kind != 2) speed = 0.0f;
+            if (tuning->keepMovingWhenSensing == 0 && kind != SenseQuery::kFamilyAKind) speed = 0.0f;
         } else if (entity->previousSensedEntity != nullptr) {
             SendSensing(entity, kSensedLostMessage, entity->previousSensedEntity);
         }
@@ -276,15 +287,20 @@ void FreeStep(FamilyAEntity* entity, SteeringContext* context) {
         }
         FamilyAMotionRecord& record = entity->motionRecord;
         if (record.object != FamilyAMotionRecord::kNoObject &&
-            ObjectId::Resolve(static_cast<uint32_t>(record.object)) != nullptr && record.arrived == 0 &&
-            behaviours->arrival(entity, context, GoalOffset(entity, context))) {
-            if (entity->motionController != nullptr)
-                FamilyAMotionController::StopTargetSpeed(entity->motionController);
-            record.reached = 1;
+            ObjectId::Resolve(static_cast<uint32_t>(record.object)) != nullptr && record.arrived == 0) {
+            if (behaviours->arrival(entity, context, GoalOffset(entity, context))) {
+                if (entity->motionController != nullptr)
+                    FamilyAMotionController::StopTargetSpeed(entity->motionController);
+                record.reached = 1;
+            }
+            if (context->debugSelected != 0 && switches.drawSeek != 0) DrawGoalOverlay(entity, context);
         }
-        return;
+    } else {
+        Hand(entity, context->desiredDirection, speed);
     }
-    Hand(entity, context->desiredDirection, speed);
+    if (context->debugSelected != 0 &&
+        (switches.drawAlign != 0 || switches.drawCorridor != 0 || switches.drawFollow != 0))
+        DrawGoalPoint(context);
 }
 
 }  // namespace FamilyASteering

@@ -10,6 +10,7 @@
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_heading.h"
 #include "families/motion/family_a_motion_controller.h"
+#include "families/steering/family_a_awareness.h"
 #include "families/steering/family_a_steering.h"
 #include "families/steering/steering_behaviours.h"
 
@@ -206,16 +207,20 @@ TEST_F(FamilyASteeringTest, FreeSteeringTellsWhatItSensesAndWhenTheSightingIsGon
     tuning_.senseNeighbours = 1;
 
     answers_.sensed = other;
-    answers_.sensedKind = 3;  // not a family-A entity: it stops
-    FamilyASteering::FreeStep(entity_, &context_);
-    EXPECT_EQ(heard.found, 1);
+    // The player and any other kind stop it.
+    for (uint32_t kind : {SenseQuery::kPlayerKind, SenseQuery::kOtherKind}) {
+        answers_.sensedKind = static_cast<int32_t>(kind);
+        entity_->motionRecord.targetSpeed = 5.0f;
+        FamilyASteering::FreeStep(entity_, &context_);
+        EXPECT_EQ(record().targetSpeed, 0.0f) << kind;
+    }
+    EXPECT_EQ(heard.found, 2);
     EXPECT_EQ(heard.args[0], 0x6100u);
     EXPECT_EQ(heard.args[1], 0x6101u);
     EXPECT_EQ(entity_->sensedEntity, other);
-    EXPECT_EQ(record().targetSpeed, 0.0f);
     EXPECT_NEAR(record().targetHeading, std::atan2(1.0f, 0.0f), 1e-5f);
 
-    answers_.sensedKind = 1;  // family A: it keeps moving
+    answers_.sensedKind = static_cast<int32_t>(SenseQuery::kFamilyAKind);  // family A: it keeps moving
     FamilyASteering::FreeStep(entity_, &context_);
     EXPECT_EQ(record().targetSpeed, 1.0f);
 

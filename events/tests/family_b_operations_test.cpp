@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/actors/actor_entity.h"
+#include "engine/data/keyed_vector.h"
+#include "engine/events/event_instance.h"
+#include "engine/events/sequencer.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/messages.h"
+#include "events/family_b_entity.h"
+#include "events/family_b_performer.h"
+#include "events/response_rules.h"
+#include "events/service/completion_record.h"
+#include "events/sorted_key_vector.h"
+#include "events/tests/event_content_fixture.h"
+
+namespace {
+
+constexpr uint64_t kRoleNotice = 0xa89304e7942e9a1b;
+
+// An entity with a participant that counts the role notices it is sent.
+class Owner : public ActorEntity {
+public:
+    EntityRequestHandler* GetFamilyBEntity() override { return &participant; }
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == kRoleNotice) ++roleNotices;
+        ActorEntity::HandleMessage(message);
+    }
+    FamilyBEntity participant;
+    int32_t roleNotices = 0;
+};
+
+class FamilyBOperationsTest : public EventContentFixture {
+protected:
+    void SetUp() override {
+        EventContentFixture::SetUp();
+        owner_ = MakeOwner(0x500);
+        Participant().owner = owner_->GetHandle();
+        GetGlobalMessageQueue()->Clear();
+    }
+    void TearDown() override {
+        GetGlobalMessageQueue()->Clear();
+        others_.clear();
+        owner_.reset();
+        EventContentFixture::TearDown();
+    }
+
+    static std::unique_ptr<Owner> MakeOwner(uint64_t id) {
+        auto owner = std::make_unique<Owner>();
+        owner->scriptId = id;
+        return owner;
+    }
+
+    FamilyBEntity& Participant() { return owner_->participant; }
+
+    std::unique_ptr<Owner> owner_;
+    std::vector<std::unique_ptr<Owner>> others_;
+};
+
+TEST_F(FamilyBOperationsTest, SettersStoreUnderTheLockAndTheCooldownsNeedAnOwner) {
+    FamilyBEntity& p = Participant();
+    struct Level {
+        int32_t given;
+        uint8_t stored;
+    };
+    for (const Level l : {Level{7, 3}, Level{4, 3}, Level{3, 3}, Level{2, 2}, Level{0, 0}}) {
+        p.SetLevelLocked(l.given);
+        EXPECT_EQ(p.Level(), l.stored) << l.given;
+    }
+    p.SetHoldFlag(true);
+    EXPECT_NE(p.configFlags & FamilyBEntity::kHoldFlag, 0);
+    p.SetHoldFlag(false);
+    EXPECT_EQ(p.configFlags & FamilyBEntity::kHoldFlag, 0);
+
+    const GameTime now = NowOf(owner_.get());
+    p.SetStartCooldown(2.0f);
+    p.SetIdleCooldown(3.0f);
+    EXPECT_EQ(p.quietUntilStamp, now + SecondsToClockTicks(2.0f));
+    EXPECT_EQ(p.restUntilStamp, now + SecondsToClockTicks(3.0f));
+    p.owner = EntityHandle{};
+    p.SetStartCooldown(9.0f);
+    EXPECT_EQ(p.quietUntilStamp, now + SecondsToClockTicks(2.0f)) << "without an owner nothing changes";
+}
+
+TEST_F(FamilyBOperationsTest, NotificationsFillThirtyTwoSlotsAndAKeyKeepsItsSlot) {
+    FamilyBEntity& p = Participant();
+    EXPECT_EQ(p.QueueNotification(0, 5.0f, 1), 0.0f);
+    EXPECT_EQ(p.pendingMask, 0u);
+    for (int32_t key = 1; key <= FamilyBEntity::kNotificationSlots; ++key)
+        EXPECT_EQ(p.QueueNotification(key, static_cast<float>(key), key), static_cast<float>(key));
+    EXPECT_EQ(p.pendingMask, 0xffffffffu);
+    EXPECT_EQ(p.QueueNotification(33, 9.0f, 0), 0.0f) << "a 33rd key has no slot";
+    EXPECT_EQ(p.QueueNotification(7, 70.0f, 2), 70.0f) << "a queued key takes its own slot again";
+    EXPECT_EQ(p.notifyValues[6], 70.0f);
+    EXPECT_EQ(p.notifyArguments[6], 2);
+    for (int32_t slot = 0; slot < FamilyBEntity::kNotificationSlots; ++slot)
+        EXPECT_NE(p.notifyKeys[slot], 33);
+}
+
+TEST_F(FamilyBOperationsTest, AFifthNotedInstanceDropsTheOldest) {
+    FamilyBEntity& p = Participant();
+    EventInstanceHandle instances[5];
+    for (EventInstanceHandle& instance : instances) {
+        EventInstance::Create(&instance, 0x1, 0);
+        instance.instance->flags |= EventInstance::kMembersBound;
+    }
+    EventInstanceHandle unbound;
+    EventInstance::Create(&unbound, 0x2, 0);
+    p.NoteInstance(unbound);
+    EXPECT_EQ(p.recentInstances.size, 0) << "an instance without bound members is not noted";
+    for (const EventInstanceHandle& instance : instances) p.NoteInstance(instance);
+    auto& ring = p.recentInstances;
+    EXPECT_EQ(ring.size, 4);
+    EXPECT_EQ(ring.storage[ring.head].instanceId, static_cast<uint64_t>(instances[1].instance->id.load()));
+    const int32_t newest = (ring.tail + ring.capacity - 1) % ring.capacity;
+    EXPECT_EQ(ring.storage[newest].instanceId, static_cast<uint64_t>(instances[4].instance->id.load()));
+    for (EventInstanceHandle& instance : instances) EventInstanceHandle::Release(&instance);
+    EventInstanceHandle::Release(&unbound);
+}
+
+TEST_F(FamilyBOperationsTest, TheEndOfAStoppedPerformanceReportsThirtyFourToTheSequencer) {
+    FamilyBEntity& p = Participant();
+    EngineSequencer sequencer;
+    p.sequencer = &sequencer;
+    FamilyBPerformer* performer = SpawnPerformer();
+    ASSERT_NE(performer, nullptr);
+    performer->definitionRef.nameKey = 0x4e;
+    p.performer = performer->GetHandle();
+    p.playTime = 4.0f;
+    p.blockedUntil = 9;
+
+    p.StopPerformance();
+    EXPECT_FALSE(p.performer.IsSet()) << "the stop lets the performer go";
+    EXPECT_NE(p.configFlags & FamilyBEntity::kStopRequestedFlag, 0);
+    p.EndNotice(EventInstanceHandle::None, 0, performer->GetHandle());
+    EXPECT_EQ(sequencer.ends, 1u);
+    EXPECT_EQ(sequencer.lastEndCode, kStartStopped);
+    EXPECT_EQ(sequencer.lastEndKey, 0x4eu);
+    EXPECT_EQ(p.playTime, 0.0f);
+    EXPECT_EQ(p.blockedUntil, 0u);
+
+    // A clean end (code 0, no stop asked) is not the sequencer's to hear.
+    p.configFlags = 0;
+    p.EndNotice(EventInstanceHandle::None, 0, performer->GetHandle());
+    EXPECT_EQ(sequencer.ends, 1u);
+    p.sequencer = nullptr;
+}
+
+TEST_F(FamilyBOperationsTest, ProgressStampsTheDetailAndTellsEachRoleEntity) {
+    const DefinitionDetail details[2] = {{0xd1, 0xe1, 0, nullptr}, {0xd2, 0xe2, 0, nullptr}};
+    DefinitionEntry entry{0x52, 0x3c00, -1, 2, details};
+    ResponseDefinition definition{};
+    definition.type = 1;
+    definition.flags = uint64_t{1} << 10;
+    DefinitionRef reference{};
+    reference.definition = &definition;
+    reference.entry = &entry;
+    reference.detail = &details[1];
+    reference.detailIndex = 1;
+    reference.type = 1;
+
+    others_.push_back(MakeOwner(0x601));
+    Owner* second = others_.back().get();
+    LockedKeyVector* values = ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), 4);
+    SortedKeyInsertResult result;
+    LockedKeyVector::InsertOrAssign(values, &result, &kEventRoleKeys[1],
+                                    TypedValue::MakeKey(second->scriptId));
+    EventInstanceHandle instance;
+    EventInstance::Create(&instance, 0x1, 0);
+
+    FamilyBEntity& p = Participant();
+    p.blockedUntil = 5;
+    p.ProgressNotice(&reference, instance, values);
+    EXPECT_EQ(entry.cursor, 1);
+    int64_t stamp = 0;
+    EXPECT_TRUE(StampIndex::Get(0xe2, &stamp));
+    EXPECT_FALSE(StampIndex::Get(0xe1, &stamp));
+    EXPECT_EQ(p.blockedUntil, 0u);
+    EXPECT_NE(p.configFlags & FamilyBEntity::kHeldInPlaceFlag, 0) << "the definition's flag bit 10";
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(second->roleNotices, 1) << "a second role entity hears even without a first";
+    EXPECT_EQ(owner_->roleNotices, 0);
+
+    LockedKeyVector::InsertOrAssign(values, &result, &kEventRoleKeys[0],
+                                    TypedValue::MakeKey(owner_->scriptId));
+    p.ProgressNotice(&reference, instance, values);
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(owner_->roleNotices, 1);
+    EXPECT_EQ(second->roleNotices, 2);
+    EventInstanceHandle::Release(&instance);
+    ResponseRules::ReleaseValues(values);
+}
+
+}  // namespace

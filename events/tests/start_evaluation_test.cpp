@@ -1,0 +1,355 @@
+#include "events/start_evaluation.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/actors/actor_entity.h"
+#include "engine/data/resources.h"
+#include "engine/platform/session.h"
+#include "engine/world/entity_now.h"
+#include "events/event_entity_hooks.h"
+#include "events/family_b_entity.h"
+#include "events/family_b_switches.h"
+#include "events/response_rules.h"
+#include "events/service/completion_record.h"
+#include "events/sorted_key_vector.h"
+#include "events/start_request.h"
+#include "events/tests/event_content_fixture.h"
+#include "events/tests/heard_completion.h"
+
+namespace {
+
+constexpr uint64_t kPrimary = 0x313a2d00e34a1384;
+constexpr uint64_t kResponse = 0x5100;
+constexpr uint64_t kMember = 0x5200;
+constexpr uint64_t kExclusiveKey = 0x7e4d1892908685eb;
+constexpr uint16_t kHalfOne = 0x3c00;
+// Definition flags: every composed key is listed, so the evaluation reaches the spawn.
+constexpr uint64_t kListedBit = uint64_t{1} << 62;
+
+// A participant whose choice of response can name a target entity.
+class ChoosingParticipant : public FamilyBEntity {
+public:
+    bool ChooseResponse(const ResponseDefinition*, uint64_t* chosenKey, uint64_t* targetId,
+                        uint64_t* chosenValue) override {
+        *chosenKey = 0;
+        *targetId = chosenTarget;
+        *chosenValue = 0;
+        return chosenTarget != 0;
+    }
+    bool MayStart() const override { return mayStart; }
+    uint64_t chosenTarget = 0;
+    bool mayStart = false;
+};
+
+class Owner : public ActorEntity {
+public:
+    EntityRequestHandler* GetFamilyBEntity() override { return &participant; }
+    ChoosingParticipant participant;
+};
+
+// Set up afresh for each case: the entry points at the details beside it.
+struct Content {
+    DefinitionDetail details[2];
+    DefinitionEntry entry;
+    ResponseDefinition definition;
+    ResponseDefinition exclusive;
+};
+
+class StartEvaluationTest : public EventContentFixture {
+public:
+    void SetUp() override {
+        EventContentFixture::SetUp();
+        content_.details[0] = {0xd1, 0xe1, 0, nullptr};
+        content_.details[1] = {0xd2, 0xe2, 0, nullptr};
+        content_.entry = {kMember, kHalfOne, -1, 2, content_.details};
+        content_.definition = {};
+        content_.exclusive = {};
+        ResetStartResultCounts();
+        ResetStartEvaluationForTests();
+        ResetFamilyBSwitchesForTests();
+        owner_ = std::make_unique<Owner>();
+        owner_->scriptId = 0x500;
+        owner_->team = 3;
+        Participant().owner = owner_->GetHandle();
+        Participant().definitionKey = kMember;
+        for (ResponseDefinition* d : {&content_.definition, &content_.exclusive}) {
+            d->type = 1;
+            d->flags = kListedBit;
+            d->chance = kHalfOne;
+            d->entryCount = 1;
+            d->entries = &content_.entry;
+        }
+        content_.definition.identity = kResponse;
+        content_.exclusive.identity = kExclusiveKey;
+        FileDefinition(kPrimary, &content_.definition);
+        FileDefinition(kPrimary, &content_.exclusive);
+    }
+    void TearDown() override {
+        NetworkSessionFlag = 0;
+        ResetStartEvaluationForTests();
+        ResetFamilyBSwitchesForTests();
+        owner_.reset();
+        EventContentFixture::TearDown();
+    }
+
+    ChoosingParticipant& Participant() { return owner_->participant; }
+
+    // The one result code the request's evaluation counted.
+    int32_t Outcome(const StartRequest& request) {
+        ResetStartResultCounts();
+        Participant().EnqueueResponse(request, nullptr);
+        int32_t found = -1;
+        for (int32_t code = 0; code < kStartResultCodeCount; ++code) {
+            if (StartResultCount(code) == 0) continue;
+            EXPECT_EQ(found, -1) << "a second code " << code;
+            found = code;
+        }
+        return found;
+    }
+
+    static StartRequest Request(uint64_t key = kResponse) {
+        StartRequest request;
+        request.key = key;
+        request.mode = StartRequest::kNormalMode;
+        return request;
+    }
+
+    std::unique_ptr<Owner> owner_;
+    Content content_;
+};
+
+TEST_F(StartEvaluationTest, EachRefusalReportsItsOwnCode) {
+    struct Case {
+        const char* name;
+        void (*prepare)(StartEvaluationTest* test, StartRequest* request);
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a listed response reaches the spawn, which changes nothing",
+         [](StartEvaluationTest*, StartRequest*) {}, kStartNothingChanged},
+        {"no response key", [](StartEvaluationTest*, StartRequest* r) { r->key = 0; }, kStartNoResponseKey},
+        {"no owner", [](StartEvaluationTest* t, StartRequest*) { t->Participant().owner = EntityHandle{}; },
+         kStartNoOwner},
+        {"not set up", [](StartEvaluationTest*, StartRequest*) { Shared()->setUp = 0; }, kStartNotSetUp},
+        {"suspended",
+         [](StartEvaluationTest* t, StartRequest*) {
+             t->Participant().configFlags |= FamilyBEntity::kSuspendedFlag;
+         },
+         kStartSuspended},
+        {"no definition key",
+         [](StartEvaluationTest* t, StartRequest*) { t->Participant().definitionKey = 0; },
+         kStartNoDefinitionKey},
+        {"no definition", [](StartEvaluationTest*, StartRequest* r) { r->key = 0x9999; }, kStartNoDefinition},
+        {"network session without authority, quiet mode, no bit 26",
+         [](StartEvaluationTest*, StartRequest* r) {
+             NetworkSessionFlag = 1;
+             EventSessionAuthority = 0;
+             r->mode = StartRequest::kQuietMode;
+         },
+         kStartSuspended},
+        {"network session without authority, mode 0",
+         [](StartEvaluationTest*, StartRequest* r) {
+             NetworkSessionFlag = 1;
+             EventSessionAuthority = 0;
+             r->mode = 0;
+         },
+         kStartNoAuthority},
+        {"game state held", [](StartEvaluationTest*, StartRequest*) { EventGameStateHeld = 1; },
+         kStartUnavailable},
+        {"game state held, type 26",
+         [](StartEvaluationTest* t, StartRequest*) {
+             EventGameStateHeld = 1;
+             t->content_.definition.type = 26;
+         },
+         kStartNothingChanged},
+        {"quiet time running",
+         [](StartEvaluationTest* t, StartRequest*) {
+             t->Participant().quietUntilStamp = NowOf(t->owner_.get());
+         },
+         kStartQuiet},
+        {"quiet time running, type 22",
+         [](StartEvaluationTest* t, StartRequest*) {
+             t->Participant().quietUntilStamp = NowOf(t->owner_.get());
+             t->content_.definition.type = 22;
+         },
+         kStartNothingChanged},
+        {"quiet time running, the exclusive key",
+         [](StartEvaluationTest* t, StartRequest* r) {
+             t->Participant().quietUntilStamp = NowOf(t->owner_.get());
+             r->key = kExclusiveKey;
+         },
+         kStartNothingChanged},
+        {"quiet time long past",
+         [](StartEvaluationTest* t, StartRequest*) {
+             t->Participant().quietUntilStamp = NowOf(t->owner_.get()) - 2 * kParticipantTimeTolerance;
+         },
+         kStartNothingChanged},
+        {"rest time running, type 0",
+         [](StartEvaluationTest* t, StartRequest*) {
+             t->Participant().restUntilStamp = NowOf(t->owner_.get());
+             t->content_.definition.type = 0;
+         },
+         kStartResting},
+        {"type 0, the participant may not start",
+         [](StartEvaluationTest* t, StartRequest*) { t->content_.definition.type = 0; }, kStartIdleRefused},
+        {"type 0, the participant may start",
+         [](StartEvaluationTest* t, StartRequest*) {
+             t->content_.definition.type = 0;
+             t->Participant().mayStart = true;
+         },
+         kStartNothingChanged},
+        {"a target id that names nothing",
+         [](StartEvaluationTest* t, StartRequest*) { t->Participant().chosenTarget = 0x7777; },
+         kStartNoTarget},
+        {"no entry for the definition key",
+         [](StartEvaluationTest* t, StartRequest*) { t->Participant().definitionKey = 0x5300; },
+         kStartNoEntry},
+        {"chance roll fails", [](StartEvaluationTest* t, StartRequest*) { t->content_.entry.chance = 0; },
+         kStartChanceFailed},
+        {"chance 0 while every roll passes",
+         [](StartEvaluationTest* t, StartRequest*) {
+             t->content_.entry.chance = 0;
+             EventAlwaysRoll = 1;
+         },
+         kStartNothingChanged},
+        {"no details", [](StartEvaluationTest* t, StartRequest*) { t->content_.entry.detailCount = 0; },
+         kStartNoDetail},
+        {"the composed resource is unknown",
+         [](StartEvaluationTest* t, StartRequest*) { t->content_.definition.flags = 0; }, kStartNoResource},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        StartRequest request = Request();
+        c.prepare(this, &request);
+        EXPECT_EQ(Outcome(request), c.code) << c.name;
+    }
+}
+
+TEST_F(StartEvaluationTest, TheCompletionHearsWhetherTheRequestWasHandled) {
+    g_heard = {};
+    StartRequest request = Request(0x9999);
+    request.context = Completion();
+    EXPECT_FALSE(Participant().EnqueueResponse(request, nullptr));
+    EXPECT_EQ(g_heard.signals, 1);
+    EXPECT_FALSE(g_heard.handled);
+    EXPECT_EQ(EventCompletion::LiveCount(), 0);
+}
+
+TEST_F(StartEvaluationTest, UsedDetailsArePrunedSoTheSecondPassAdmitsThem) {
+    Participant().level = 2;  // only details whose use key has no stamp
+    StampIndex::Set(content_.details[0].useKey, 100);
+    StampIndex::Set(content_.details[1].useKey, 200);
+    EXPECT_EQ(Outcome(Request()), kStartNothingChanged);
+    int64_t stamp = 0;
+    EXPECT_FALSE(StampIndex::Get(content_.details[0].useKey, &stamp));
+    EXPECT_FALSE(StampIndex::Get(content_.details[1].useKey, &stamp));
+}
+
+TEST_F(StartEvaluationTest, ARequestWaitingForItsOwnPerformanceBecomesThePendingStart) {
+    content_.definition.flags |= FamilyBStartRequest::kStartUnlessSelfWaiting;
+    content_.definition.type = 5;
+    Participant().performer = owner_->GetHandle();  // something is being performed
+    EXPECT_EQ(Outcome(Request()), kStartPending);
+    EXPECT_EQ(Participant().startRequest.key, kResponse);
+    EXPECT_EQ(Participant().startRequest.eventKind, 5);
+
+    // The same key again is already waiting.
+    EXPECT_EQ(Outcome(Request()), kStartAlreadyPerforming);
+
+    // A pending start of a higher type stays; the request is evaluated further.
+    ResponseDefinition lower = content_.definition;
+    lower.identity = 0x5101;
+    lower.type = 3;
+    FileDefinition(kPrimary, &lower);
+    EXPECT_EQ(Outcome(Request(0x5101)), kStartNothingChanged);
+    EXPECT_EQ(Participant().startRequest.key, kResponse);
+
+    // One of a lower type is replaced.
+    ResponseDefinition higher = content_.definition;
+    higher.identity = 0x5102;
+    higher.type = 9;
+    FileDefinition(kPrimary, &higher);
+    EXPECT_EQ(Outcome(Request(0x5102)), kStartPending);
+    EXPECT_EQ(Participant().startRequest.key, 0x5102u);
+
+    // An immediate request never waits.
+    Participant().startRequest.key = 0;
+    StartRequest immediate = Request();
+    immediate.immediate = 1;
+    EXPECT_EQ(Outcome(immediate), kStartNothingChanged);
+    Participant().performer = EntityHandle{};
+}
+
+TEST_F(StartEvaluationTest, ANamedDetailMustBeInTheEntry) {
+    StartRequest request = Request();
+    request.detailKey = 0xd2;
+    EXPECT_EQ(Outcome(request), kStartNothingChanged);
+    request.detailKey = 0xd9;
+    EXPECT_EQ(Outcome(request), kStartNoDetail);
+    // The quiet time does not hold a named detail back.
+    Participant().quietUntilStamp = NowOf(owner_.get());
+    request.detailKey = 0xd1;
+    EXPECT_EQ(Outcome(request), kStartNothingChanged);
+    Participant().definitionKey = 0;
+    EXPECT_EQ(Outcome(request), kStartNoDefinitionKey);
+}
+
+TEST_F(StartEvaluationTest,
+       AnUnknownResourceFallsBackToTextAndIsAnnouncedInNormalModeOrWhenTheDefinitionAsks) {
+    content_.definition.flags = 0;
+    content_.details[0].text = "first";
+    content_.details[1].text = "second";
+    EventTextFallbackA = 1;
+    NetworkSessionFlag = 1;
+    EventNetworkNotices = 1;
+    const NetworkAnnouncements* announced = GetNetworkAnnouncements();
+
+    EXPECT_EQ(Outcome(Request()), kStartNoResource);
+    ASSERT_EQ(announced->count, 1);
+    EXPECT_EQ(announced->entries[0].ownerId, owner_->scriptId);
+    EXPECT_EQ(announced->entries[0].responseKey, kResponse);
+    EXPECT_EQ(announced->entries[0].forced, 0);
+
+    StartRequest quiet = Request();
+    quiet.mode = StartRequest::kQuietMode;
+    EXPECT_EQ(Outcome(quiet), kStartNoResource);
+    EXPECT_EQ(announced->count, 1) << "a quiet request is not announced";
+    content_.definition.flagByte = 0x80;
+    EXPECT_EQ(Outcome(quiet), kStartNoResource);
+    ASSERT_EQ(announced->count, 2);
+    EXPECT_EQ(announced->entries[1].forced, 1);
+
+    EventTextFallbackA = 0;  // without the fallback nothing is announced
+    EXPECT_EQ(Outcome(Request()), kStartNoResource);
+    EXPECT_EQ(announced->count, 2);
+}
+
+TEST_F(StartEvaluationTest, TheDetailKeyTakesTheNamedEntitysNameAndThePresentersStyle) {
+    SetEventActorHooks({nullptr, nullptr, nullptr, nullptr, nullptr,
+                        [](const WorldEntity*) { return int32_t{1}; }, nullptr});
+    constexpr uint64_t kNamedKey = 0x4400;
+    LockedKeyVector* values = ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), 4);
+    for (uint64_t key : {kNamedKey, StartRequest::kDefaultPayloadKey}) {
+        SortedKeyInsertResult result;
+        LockedKeyVector::InsertOrAssign(values, &result, &key, TypedValue::MakeKey(owner_->scriptId));
+    }
+    const std::string name = owner_->GetDebugName();
+    uint64_t out = 0;
+    ComposeDetailKey(&Participant(), &out, 0xd1, &content_.definition, kNamedKey, 0, values);
+    EXPECT_EQ(out, HashCombine(0xd1, ("_" + name + "_a").c_str()));
+    ComposeDetailKey(&Participant(), &out, 0xd1, &content_.definition, 0, 0, values);
+    EXPECT_EQ(out, HashCombine(0xd1, "_a"));
+    ComposeDetailKey(&Participant(), &out, 0xd1, &content_.definition, kNamedKey, 0, nullptr);
+    EXPECT_EQ(out, 0xd1u);
+    content_.definition.flags = 0;  // no particular key is available: the detail key stays
+    ComposeDetailKey(&Participant(), &out, 0xd1, &content_.definition, kNamedKey, 0, values);
+    EXPECT_EQ(out, 0xd1u);
+    ResponseRules::ReleaseValues(values);
+    SetEventActorHooks({});
+}
+
+}  // namespace
