@@ -251,10 +251,16 @@ TEST_F(FamilyAEntityTest, TheBaseFlagAndTheSuspensionAreReadFromTheirOwnBitsAndQ
     EXPECT_FALSE(FamilyAEntity::IsSuspended(entity, false));
     entity->QueueCommand(Command(FamilyACommand::kSuspend));
     EXPECT_TRUE(FamilyAEntity::IsSuspended(entity, false)) << "a queued kind-7 command";
-    // A negative head holds nothing, whatever the count says.
+    // A negative head holds nothing, whatever the count and the last slot say.
+    entity->commandStorage[FamilyAEntity::kQueueCapacity - 1] = Command(FamilyACommand::kSuspend);
     entity->commandQueue.head = -1;
     EXPECT_EQ(FamilyAEntity::FindQueuedCommand(entity, 0x80), nullptr);
     EXPECT_FALSE(FamilyAEntity::IsSuspended(entity, false));
+    FamilyAEntity::ClearCommandQueue(entity);
+    // A record past the count is no longer queued.
+    entity->QueueCommand(Command(FamilyACommand::kHalt));
+    entity->commandStorage[1] = Command(FamilyACommand::kSuspend);
+    EXPECT_EQ(FamilyAEntity::FindQueuedCommand(entity, 0x80), nullptr);
     FamilyAEntity::ClearCommandQueue(entity);
 
     // With a controller but no use object, and attached without the second test's answer,
