@@ -19,6 +19,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "components/character_component19.h"
+#include "components/character_component2.h"
 #include "components/slot_components.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/sight_world.h"
@@ -1812,21 +1813,24 @@ TEST_F(DefaultModuleTest, TheDefaultStateRefreshesTheAimComponentWhileTheRequest
 // The point-object request walks to the point object nearest the position the character's
 // target slots hold; once the walk is over it lets the target go.
 TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
-    PointEntry point{};
-    point.live = 1;
-    point.descriptor = 8;
-    point.position = Vec4{20, 0, 0, 1};
-    point.standing = Vec4{20, 0, 1, 1};
-    point.objectId = 41;
-    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
-    PointObject object{};
-    object.id = 41;
-    object.valid = 1;
-    Transform::InitIdentity(&object.transform);
-    ASSERT_TRUE(PointObjects::Add(object));
-    EngineObject worldObject{};
-    worldObject.id = 41;
-    ObjectId::Make(&worldObject);
+    // Two point objects: one where the held target stands, one near the world's origin.
+    EngineObject worldObjects[2]{};
+    for (int32_t i = 0; i < 2; ++i) {
+        PointEntry point{};
+        point.live = 1;
+        point.descriptor = 8;
+        point.position = Vec4{i == 0 ? 20.0f : 3.0f, 0, 0, 1};
+        point.standing = point.position + Vec4{0, 0, 1, 0};
+        point.objectId = 41 + i;
+        ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12 + i, point));
+        PointObject object{};
+        object.id = 41 + i;
+        object.valid = 1;
+        Transform::InitIdentity(&object.transform);
+        ASSERT_TRUE(PointObjects::Add(object));
+        worldObjects[i].id = 41 + i;
+        ObjectId::Make(&worldObjects[i]);
+    }
     // The target the slots hold: the point object's own registered point.
     TargetEntry held{};
     held.flags = TargetEntry::kRegisteredPoint;
@@ -1852,7 +1856,11 @@ TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
     EXPECT_TRUE(ControllerSlots::GetApplyFlag(c_.controllerSlots));
     ASSERT_NE(Task(), nullptr);
     EXPECT_EQ(Task()->descriptor->TypeId(), Task69B1::kTypeId) << "the first move option";
-    EXPECT_EQ(LocationRef::GetPosition(static_cast<const Task69B1*>(Task())->params.destination).z, 1.0f);
+    const Vec4 goal = LocationRef::GetPosition(static_cast<const Task69B1*>(Task())->params.destination);
+    EXPECT_FLOAT_EQ(goal.x, 20.0f) << "the point near the held target";
+    EXPECT_FLOAT_EQ(goal.z, 1.0f) << "its standing position";
+    Tick();
+    EXPECT_EQ(State(), 17) << "the walk runs";
 
     // The walk is over, but the target's component holds on to it.
     c_.target = &target;
@@ -1873,17 +1881,41 @@ TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
     TaskControllerBase::Clear(c_.taskController);
     Tick();
     EXPECT_EQ(State(), 0) << "aiming, without a slot 2 component: the default state";
-
-    slots.current = -1;
+    CharacterComponent2* pose = CharacterComponent2::Create();
+    ASSERT_NE(pose, nullptr);
+    ComponentTable::Set(table, 2, pose);
     Serve(8);
-    EXPECT_EQ(State(), 9) << "no held target: a plain move";
-    EXPECT_EQ(c_.control.reason, 2);
+    ASSERT_EQ(State(), 17);
+    TaskControllerBase::Clear(c_.taskController);
+    Tick();
+    EXPECT_EQ(State(), 1) << "aiming, with a slot 2 component: the default state with a target";
+
+    // Slots that hold no position: the request becomes a plain move.
+    const struct {
+        const char* what;
+        int32_t current;
+        uint8_t occupied;
+        int32_t count;
+    } empty[] = {{"attends to no slot", -1, 1, 1},
+                 {"attends to no slot it has", TargetSlots::kSlotCount, 1, 1},
+                 {"attends to an unused slot", 0, 0, 1},
+                 {"the slot holds no target", 0, 1, 0}};
+    for (const auto& k : empty) {
+        SCOPED_TRACE(k.what);
+        slots.current = k.current;
+        slots.occupied = k.occupied;
+        slots.entries[0].count = k.count;
+        c_.control.reason = 8;
+        Serve(8);
+        EXPECT_EQ(State(), 9);
+        EXPECT_EQ(c_.control.reason, 2);
+    }
 
     BehaviourModule::StopRunner(module_);
     table->targetHandler = nullptr;
     c_.target = nullptr;
     c_.targetSlots = ownSlots;
-    ObjectId::Forget(&worldObject);
+    for (EngineObject& worldObject : worldObjects) ObjectId::Forget(&worldObject);
     PointObjects::Reset();
     PointTable::Reset(GetPointTable());
 }
@@ -1985,6 +2017,8 @@ TEST_F(CarrierBoardingTest, TheBoardingWalksToTheNearestPointUntilTheRideTakesIt
     const Vec4 goal = LocationRef::GetPosition(static_cast<const MoveToTask*>(Task())->params.destination);
     EXPECT_FLOAT_EQ(goal.x, PointAt(1, 1)->transform.position.x);
     EXPECT_FLOAT_EQ(goal.z, PointAt(1, 1)->transform.position.z);
+    EXPECT_EQ(static_cast<const MoveToTask*>(Task())->params.settings.modeValue, 1)
+        << "no driven carrier: a walk";
 
     // The chosen point no longer lets it board: the walk goes to the next one.
     // No point lets it board any more: the walk goes beside the carrier, then the seat state
@@ -2017,6 +2051,22 @@ TEST_F(CarrierBoardingTest, TheBoardingWalksToTheNearestPointUntilTheRideTakesIt
     ride->carrier = carrier_.GetHandle();
     Serve(29);
     EXPECT_EQ(State(), 0) << "taken at once, the request goes back to the default";
+}
+
+TEST_F(CarrierBoardingTest, ACarrierWithoutBoardingPointsIsWalkedBeside) {
+    for (BoardingPoint*& point : carrier_.boardingPoints) {
+        BoardingPoint::Destroy(point);
+        point = nullptr;
+    }
+    carrier_.transform.position = Vec4{10, 0, 0, 1};
+    c_.transform.position = Vec4{7, 0, 0, 1};
+    Serve(29);
+    ASSERT_EQ(State(), 28);
+    ASSERT_NE(Task(), nullptr);
+    const Vec4 goal = LocationRef::GetPosition(static_cast<const MoveToTask*>(Task())->params.destination);
+    EXPECT_FLOAT_EQ(goal.x, 8.0f) << "on the character's side";
+    Tick();
+    EXPECT_EQ(State(), 29) << "no point was chosen";
 }
 
 TEST_F(CarrierBoardingTest, TheGameModeThatBoardsAtOnceHandsOverToTheSeatState) {
