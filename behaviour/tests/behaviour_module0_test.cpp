@@ -7,6 +7,7 @@
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/behaviour_module_table.h"
 #include "behaviour/default_module_states.h"
+#include "behaviour/default_states/default_module_state.h"
 #include "behaviour/follow_record.h"
 #include "behaviour/modules/behaviour_module20.h"
 #include "behaviour/tests/default_module_steps.h"
@@ -1725,6 +1726,9 @@ TEST_F(DefaultModuleTest, TheRequestStatesMarkTheRequestServedAsTheyServeIt) {
         Serve(1);
         State();
         EXPECT_EQ((c_.behaviourState->flags & BehaviourStateRecord::kRequestServed) != 0, taskByte == 0);
+        EXPECT_EQ(c_.controllerSlots->bankA[2].type,
+                  taskByte != 0 ? 0x23dfcc0b7c7bb7ddu : 0x8871e1d46b886b68u)
+            << "the item action's controller, else the reaction's";
     }
     BehaviourModule::StopRunner(module_);
     PointTable::Reset(GetPointTable());
@@ -1778,6 +1782,36 @@ TEST_F(DefaultModuleTest, AnAimedInteractionPointMoveIsTheAimedWalkPushedAgainWh
     EXPECT_EQ(State(), 0) << "held back, the move is over and the request ends";
     EXPECT_EQ(Task(), nullptr);
     c_.stateFlags &= ~uint64_t{1};
+    PointTable::Reset(GetPointTable());
+}
+
+// A failed move to the interaction point starts again; once the move is over the request ends
+// when it is still the interaction-point kind, else only the default state is chosen.
+TEST_F(DefaultModuleTest, AnInteractionPointMoveStartsAgainWhenItFailsAndEndsByTheRequestKind) {
+    PointEntry point{};
+    point.live = 1;
+    point.standing = Vec4{3, 0, 3, 1};
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
+    c_.control.pointId = 12;
+    Serve(9);
+    ASSERT_EQ(State(), 18);
+    ASSERT_NE(Task(), nullptr);
+    Task()->status = (Task()->status & ~kTaskStatusMask) | kTaskFinished;
+    Tick();
+    ASSERT_EQ(State(), 18);
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_FALSE(TaskNode::HasEnded(Task())) << "a fresh move";
+
+    for (const int32_t kind : {9, 5}) {
+        SCOPED_TRACE(kind);
+        Serve(9);
+        ASSERT_EQ(State(), 18);
+        c_.control.reason = kind;
+        TaskControllerBase::Clear(c_.taskController);
+        Tick();
+        EXPECT_EQ(State(), 0);
+        EXPECT_EQ((c_.controlFlags & Module::kRequestInProgress) != 0, kind != 9);
+    }
     PointTable::Reset(GetPointTable());
 }
 
@@ -1931,7 +1965,56 @@ TEST_F(DefaultModuleTest, AnApproachHandsOverAtOnceWhenTheTargetsLinkTestHolds) 
     c_.controlHandle = target.GetHandle();
     Serve(6);
     EXPECT_EQ(State(), 23);
+
+    // A distinguished character without the hand-over tag and a target without the link
+    // test: the approach walks.
+    Character player;
+    TargetCharacter plain;
+    SetPlayerCharacter(&player);
+    c_.controlHandle = plain.GetHandle();
+    Serve(6);
+    EXPECT_EQ(State(), 21);
+    SetPlayerCharacter(nullptr);
     BehaviourModule::StopRunner(module_);
+}
+
+TEST(ArrivalTest, TheNearDestinationBitFollowsTheDistanceUpToTheArrivalRadius) {
+    ScopedAssertThrow assertThrow;
+    TargetCharacter c;
+    Transform::InitIdentity(&c.transform);
+    c.transform.position = Vec4{5, 0, 5, 1};
+    const struct {
+        float x;
+        bool near;
+    } cases[] = {{5.5f, true}, {5.0f + DefaultModuleStates::kArrivalRadius, true}, {7.0f, false}};
+    for (const auto& k : cases) {
+        c.arrivalFlags = k.near ? 0 : Character::kNearDestination;
+        DefaultModuleStates::MarkArrival(&c, Vec4{k.x, 0, 5, 1});
+        EXPECT_EQ((c.arrivalFlags & Character::kNearDestination) != 0, k.near) << k.x;
+    }
+}
+
+TEST(DefaultAnswerTest, TheModuleGoesOnUnderTheOverrideOrAHeldRequestInProgress) {
+    ScopedAssertThrow assertThrow;
+    TargetCharacter c;
+    Module module;
+    const struct {
+        uint8_t requestFlags;
+        uint8_t moduleFlags;
+        bool goesOn;
+    } cases[] = {
+        {0, 0, false},
+        {Module::kExternalOverride, 0, true},
+        {Module::kRequestInProgress, 0, false},
+        {Module::kRequestInProgress, Module::kMessageHold, true},
+        {0, Module::kMessageHold, false},
+    };
+    for (const auto& k : cases) {
+        c.controlFlags = k.requestFlags;
+        module.moduleFlags = k.moduleFlags;
+        EXPECT_EQ(DefaultModuleStates::DefaultAnswer(&module, &c), k.goesOn)
+            << int(k.requestFlags) << " " << int(k.moduleFlags);
+    }
 }
 
 class UnreadyCharacter : public Character {
@@ -2088,6 +2171,8 @@ TEST_F(CarrierBoardingTest, TheSeatStateTakesAFreeSeatAndEndsOnceAboard) {
     Tick();
     EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &c_) << "seat 1 is taken: seat 0";
     EXPECT_EQ(State(), 29) << "waiting for the ride";
+    Tick();
+    EXPECT_EQ(State(), 29) << "the seat is asked for once";
 
     c_.componentTable = CharacterComponentTable::Create();
     ASSERT_NE(c_.componentTable, nullptr);
@@ -2107,6 +2192,13 @@ TEST_F(CarrierBoardingTest, TheSeatStateTakesAFreeSeatAndEndsOnceAboard) {
     ASSERT_EQ(State(), 29);
     Tick();
     EXPECT_EQ(State(), 0) << "no free seat: back to the default";
+
+    ride->carrier = carrier_.GetHandle();
+    c_.controlHandle = carrier_.GetHandle();
+    StateRunner::SwitchTo(&module_->runner, DefaultModuleStates::Descriptor(29));
+    c_.controlFlags |= Module::kRequestInProgress;
+    EXPECT_EQ(State(), 0) << "aboard already: the request ends on entry";
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
 }
 
 }  // namespace
