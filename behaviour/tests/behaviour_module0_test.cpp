@@ -2152,6 +2152,16 @@ TEST_F(CarrierBoardingTest, ACarrierWithoutBoardingPointsIsWalkedBeside) {
     EXPECT_EQ(State(), 29) << "no point was chosen";
 }
 
+TEST_F(CarrierBoardingTest, ACarrierThatIsGoneEndsTheWalk) {
+    c_.transform.position = Vec4{3, 0, -1.5f, 1};
+    Serve(29);
+    ASSERT_EQ(State(), 28);
+    c_.controlHandle = EntityHandle{};
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+}
+
 TEST_F(CarrierBoardingTest, TheGameModeThatBoardsAtOnceHandsOverToTheSeatState) {
     c_.transform.position = Vec4{3, 0, -1.5f, 1};
     GameModeFlag = 3;
