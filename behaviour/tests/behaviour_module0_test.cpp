@@ -6,6 +6,7 @@
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/behaviour_module_table.h"
+#include "behaviour/character_control.h"
 #include "behaviour/default_module_states.h"
 #include "behaviour/default_states/default_module_state.h"
 #include "behaviour/follow_record.h"
@@ -22,6 +23,7 @@
 #include "components/character_component19.h"
 #include "components/character_component2.h"
 #include "components/slot_components.h"
+#include "components/table_parts.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/sight_world.h"
 #include "engine/animation/animation.h"
@@ -1976,6 +1978,48 @@ TEST_F(DefaultModuleTest, AnApproachHandsOverAtOnceWhenTheTargetsLinkTestHolds) 
     EXPECT_EQ(State(), 21);
     SetPlayerCharacter(nullptr);
     BehaviourModule::StopRunner(module_);
+}
+
+// The posture wait stops the character, then waits for the requested posture and for the item
+// holder to finish its equip.
+TEST_F(DefaultModuleTest, ThePostureWaitStopsAndWaitsForThePostureAndTheItemHolder) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    c_.componentTable = table;
+    table->equipment = ComponentBase::Create<EquipmentComponent>(&c_);
+    ASSERT_NE(table->equipment, nullptr);
+    SetPostureMode(&c_, 1, -1);
+    c_.control.requestedPosture = 2;
+    const uint32_t stops = Entity::GetStopCount(&c_);
+    Serve(17);
+    ASSERT_EQ(State(), 14);
+    EXPECT_EQ(Entity::GetStopCount(&c_), stops + 1);
+    Tick();
+    EXPECT_EQ(State(), 14) << "another posture";
+    SetPostureMode(&c_, 2, -1);
+    table->equipment->AssignPendingItem(7);
+    Tick();
+    EXPECT_EQ(State(), 14) << "the holder is busy";
+    table->equipment->AssignPendingItem(0);
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+}
+
+// The turn and the keyed task stay while any task runs, not only their own.
+TEST_F(DefaultModuleTest, TheTurnAndTheKeyedTaskStayWhileAnyTaskRuns) {
+    for (const auto& [kind, state] : {std::pair{15, 24}, std::pair{21, 26}}) {
+        SCOPED_TRACE(kind);
+        Serve(kind);
+        ASSERT_EQ(State(), state);
+        TaskControllerBase::Clear(c_.taskController);
+        PushLingering();
+        Tick();
+        EXPECT_EQ(State(), state);
+        TaskControllerBase::Clear(c_.taskController);
+        Tick();
+        EXPECT_EQ(State(), 0);
+    }
 }
 
 TEST(ArrivalTest, TheNearDestinationBitFollowsTheDistanceUpToTheArrivalRadius) {
