@@ -25,6 +25,8 @@ public:
         (void)user, (void)object, (void)pair;
     }
     virtual void Cancel() {}
+    // The use is over: the handler lets the user go.
+    virtual void Finish() {}
     virtual bool IsBusy() const { return false; }
     virtual bool IsReady() const { return false; }
 };

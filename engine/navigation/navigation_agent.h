@@ -31,6 +31,13 @@ struct NavigationAgent {
     const RouteNode* currentNode = nullptr;  // the route node the agent stands on, when any
     // The index of the region point the agent stands at, -1 for none.
     int32_t pointIndex = -1;
+    uint32_t releases = 0;  // how many times its owner let go of what it was bound to
+
+    // The owner is done with the navigation object the agent was bound to.
+    static void Release(NavigationAgent* agent) {
+        agent->navObject = nullptr;
+        ++agent->releases;
+    }
 
     // True when the point lies (within `tolerance`) in one of the agent's walkable regions.
     static bool Projects(const NavigationAgent* agent, const Vec4& point, float tolerance);

@@ -6,6 +6,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/animation/playback_object.h"
+#include "engine/core/fixed_string.h"
 #include "engine/core/log.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/route_follower.h"
@@ -14,9 +15,11 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "entities/events/event_message.h"
+#include "events/entity_id_set.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_math.h"
+#include "families/entity/family_a_registry.h"
 #include "families/entity/family_a_run_counts.h"
 #include "families/motion/family_a_heading.h"
 #include "families/motion/family_a_motion_controller.h"
@@ -35,6 +38,15 @@ constexpr uint32_t kDisplayDisableA = 512;
 constexpr uint32_t kDisplayDisableB = 0x48000;
 constexpr float kMinDirectionSquared = 1.0e-6f;
 const Vec4 kEventFallbackDirection = {0.0f, 0.0f, 1.0f, 0.0f};
+
+// With the command trace on, one line describes the command of an entity the debug filter
+// allows.
+void TraceCommand(const FamilyAEntity* entity, const FamilyACommand& command) {
+    if (GetFamilyARegistry()->commandTrace == 0 || !EntityIdSet::Allows(entity->GetHandle())) return;
+    FixedStringOf<256> text;
+    FamilyACommand::Describe(&command, &text);
+    LogToChannel(1, "family A entity %s: %s", entity->GetDisplayName(), text.Text());
+}
 
 const RouteNode* NodeOf(const NodeRef& ref) {
     return NavGraph::ResolveNodeRef(NavGraph::Global(), ref);
@@ -184,6 +196,7 @@ void StartCommand(FamilyAEntity* entity, const FamilyACommand& command) {
                 entity->linkedEntity = command.other;
             } else {
                 entity->motionMode = previous;
+                TraceCommand(entity, command);
             }
             break;
         }
@@ -218,6 +231,7 @@ void FamilyAEntity::QueueCommand(const FamilyACommand& command) {
     FamilyARunCounts::NoteCommandQueued();
     lastQueuedTime = NowOf(this);
     flagsD |= kForcedUpdate;
+    TraceCommand(this, record);
 }
 
 bool FamilyAEntity::IsCommandLive(const FamilyAEntity* entity, const FamilyACommand& command) {
@@ -250,6 +264,7 @@ void FamilyAEntity::RunCommands() {
         queue.count -= 1;
         queue.head = FamilyAMath::Wrap(queue.head + 1, queue.capacity);
         if ((flagsB & kEventsBlocked) != 0 && command.kind != FamilyACommand::kSuspend) continue;
+        TraceCommand(this, command);
         StartCommand(this, command);
     }
 }

@@ -20,6 +20,7 @@
 #include "families/motion/family_a_motion_record.h"
 #include "families/script/family_a_command.h"
 
+struct AnimState;
 class EventMessage;
 class FamilyAAttachment;
 class FamilyAFollowerBase;
@@ -37,6 +38,13 @@ struct RenderProxy;
 struct SurfaceQuery;
 struct TuningRecord;
 struct RouteNode;
+
+// The entries of an entity's animation layers that placed it in a movement step.
+struct FamilyALayerList {
+    static constexpr int32_t kCapacity = 16;
+    const AnimState* entries[kCapacity];
+    int32_t count = 0;
+};
 
 // A ring of commands over storage that lives elsewhere (the entity's own inline records).
 struct FamilyACommandQueue {
@@ -283,9 +291,10 @@ public:
     static bool SmoothTowardRoute(FamilyAEntity* entity, const Transform& desired, float dt,
                                   Vec4* outPosition, Vec4* outDirection);
     static void UpdateRegion(FamilyAEntity* entity, const Vec4& oldPosition, const Vec4& newPosition);
-    // The position and rotation the entity's animation layers want, from `base`.
+    // The position and rotation the entity's animation layers want, from `base`; the entries
+    // that moved it are added to `layers` when one is given.
     static Transform* EvaluateDesiredTransform(const FamilyAEntity* entity, Transform* out,
-                                               const Transform& base, const void* layers, int32_t flag);
+                                               const Transform& base, FamilyALayerList* layers, int32_t flag);
     // Keeps the entity upright and on the ground after a move.
     static void AlignToGround(FamilyAEntity* entity, FamilyAComponent* component, bool useProbe);
     // The settled position for a move from `from` to `to`.

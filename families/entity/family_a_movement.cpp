@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/animation_layers.h"
 #include "engine/core/time.h"
@@ -26,6 +28,7 @@
 #include "families/entity/family_a_interceptor.h"
 #include "families/entity/family_a_math.h"
 #include "families/entity/family_a_registry.h"
+#include "families/entity/layered_value.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "options/frame_state.h"
 #include "options/spring_damper.h"
@@ -72,10 +75,80 @@ bool IsInUseState(const FamilyAEntity* entity) {
            FamilyAMotionController::IsInUseState(entity->motionController);
 }
 
-// The weight of the family's animation layers; none are evaluated until the layers exist.
-float LayeredWeight(const FamilyAEntity* /*entity*/) {
-    return 0.0f;
+const AnimGraph* LayerStackOf(const FamilyAEntity* entity) {
+    return entity->animation != nullptr ? AnimationComponent::GetGraph(entity->animation) : nullptr;
 }
+
+// The share of the pose that states moving the entity by their own root motion hold: each such
+// entry contributes 1, folded in by its weights. A limit of 1 lets only the first one count.
+class MovingShareEvaluator : public LayerEvaluator<float> {
+public:
+    explicit MovingShareEvaluator(int32_t limit) : limit_(limit) {}
+
+    bool Accept(const AnimState* entry, float* scratch) override {
+        if (entry->moving == 0 || (limit_ > 0 && accepted_ >= limit_)) return false;
+        ++accepted_;
+        *scratch = 1.0f;
+        return true;
+    }
+    float Combine(const float& running, const float& contribution, float weight, float /*weightB*/,
+                  float /*weightC*/) override {
+        return running + (contribution - running) * weight;
+    }
+
+private:
+    int32_t limit_;
+    int32_t accepted_ = 0;
+};
+
+// The weight of the family's layers that place the entity themselves (0 without a graph).
+float LayeredWeight(const FamilyAEntity* entity, int32_t limit) {
+    MovingShareEvaluator evaluator(limit);
+    return EvaluateLayeredValue(&evaluator, LayerStackOf(entity), 0.0f);
+}
+
+// Where the moving states of the layers take the base placement this frame: each moves it by
+// the step its clip's root track makes over the frame, scaled by the entity's pose scale; the
+// position blends by an entry's weight and the rotation by its second weight.
+class DesiredTransformEvaluator : public LayerEvaluator<LayeredTransformValue> {
+public:
+    DesiredTransformEvaluator(const FamilyAEntity* entity, const Transform& base, FamilyALayerList* list)
+        : base_(base), list_(list), entity_(entity), scale_(entity->GetPoseScale()) {}
+
+    bool Accept(const AnimState* entry, LayeredTransformValue* scratch) override {
+        if (entry->moving == 0 || entry->clipDuration <= 0.0f) return false;
+        ClipHandle handle;
+        if (AnimationComponent::FindClip(entity_->animation, &handle, entry->clipKey) == nullptr)
+            return false;
+        const AnimClip* clip = ResourceHandle::Resolve(&handle);
+        if (clip == nullptr) return false;
+        const float now = entry->normalisedTime;
+        const float before = std::max(0.0f, now - GetFrameDeltaTime() / entry->clipDuration);
+        const Transform from = AnimClip::SampleRootMotionEnd(clip, before, base_);
+        const Transform to = AnimClip::SampleRootMotionEnd(clip, now, base_);
+        const Quat turn = FamilyAMath::Multiply(FamilyAMath::Inverse(from.rotation), to.rotation);
+        *scratch = {base_.position + (to.position - from.position) * scale_,
+                    FamilyAMath::Normalised(FamilyAMath::Multiply(base_.rotation, turn)), 1, 0};
+        if (list_ != nullptr && list_->count < FamilyALayerList::kCapacity)
+            list_->entries[list_->count++] = entry;
+        return true;
+    }
+    LayeredTransformValue Combine(const LayeredTransformValue& running,
+                                  const LayeredTransformValue& contribution, float weight, float weightB,
+                                  float /*weightC*/) override {
+        LayeredTransformValue result = running;
+        result.position = running.position + (contribution.position - running.position) * weight;
+        result.rotation = Quat::Slerp(running.rotation, contribution.rotation, weightB);
+        result.valid = running.valid | contribution.valid;
+        return result;
+    }
+
+private:
+    Transform base_;
+    FamilyALayerList* list_;
+    const FamilyAEntity* entity_;
+    float scale_;
+};
 
 // The debug entity filter: with no selection every entity is allowed, else only selected ones.
 bool DebugFilterAllows(const FamilyAEntity* entity) {
@@ -118,7 +191,7 @@ Vec4 BlendAnchor(FamilyAEntity* entity, const Vec4& p, bool holdAnchor, float dt
     }
     entity->fallRate = entity->springEnabled != 0 ? 0.0f : entity->fallRate + dt * kFallAcceleration;
     const bool whole = (entity->flagsA & FamilyAEntity::kAnchorWhole) != 0;
-    const float blend = whole ? 1.0f : 1.0f - LayeredWeight(entity);
+    const float blend = whole ? 1.0f : 1.0f - LayeredWeight(entity, 1);
     if (blend <= 0.0f) {
         entity->springPoint = entity->transform.position;
         entity->springVelocity = Vec4{};
@@ -251,11 +324,15 @@ void FamilyAEntity::ApplyDesiredTransform() {
     transform = desired;
 }
 
-Transform* FamilyAEntity::EvaluateDesiredTransform(const FamilyAEntity* /*entity*/, Transform* out,
-                                                   const Transform& base, const void* /*layers*/,
+Transform* FamilyAEntity::EvaluateDesiredTransform(const FamilyAEntity* entity, Transform* out,
+                                                   const Transform& base, FamilyALayerList* layers,
                                                    int32_t /*flag*/) {
-    // Without evaluated animation layers the base placement is what the layers want.
-    *out = base;
+    DesiredTransformEvaluator evaluator(entity, base, layers);
+    const LayeredTransformValue start = {base.position, base.rotation, 1, 0};
+    LayeredTransformValue result;
+    EvaluateLayeredTransform(&evaluator, &result, LayerStackOf(entity), start);
+    out->position = result.position;
+    out->rotation = result.rotation;
     return out;
 }
 
@@ -287,8 +364,9 @@ void FamilyAEntity::UpdateMovement(FamilyAEntity* entity) {
     const AnimationLayer* layer =
         component != nullptr ? AnimationLayerSet::Current(component->layerSet) : nullptr;
     const bool holdAnchor = layer != nullptr && (layer->flags & AnimationLayer::kHoldAnchor) != 0;
+    FamilyALayerList layers;
     Transform desired;
-    EvaluateDesiredTransform(entity, &desired, entity->transform, nullptr, 0);
+    EvaluateDesiredTransform(entity, &desired, entity->transform, &layers, 0);
     Vec4 d = desired.position;
     Quat r = desired.rotation;
 
@@ -306,7 +384,7 @@ void FamilyAEntity::UpdateMovement(FamilyAEntity* entity) {
     }
 
     Vec4 p = d;
-    const float weight = 1.0f - LayeredWeight(entity);
+    const float weight = 1.0f - LayeredWeight(entity, 0);
     if ((entity->flagsB & kAvoidance) != 0 && weight > 0.0f && !IsInUseState(entity) &&
         entity->navAgent != nullptr)
         p = AvoidObstacles(entity, p, weight, dt);

@@ -29,6 +29,7 @@
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_gather_list.h"
 #include "families/motion/family_a_motion_controller.h"
+#include "families/steering/family_a_steering.h"
 #include "options/frame_state.h"
 #include "options/team_index.h"
 
@@ -258,6 +259,7 @@ void FamilyARegistry::SetUp(FamilyARegistry* registry) {
     ResetProxySet(registry);
     FamilyASlotTable::Finish(GetFamilyASlotTable());
     ConfigureFamilyASpatialHelper(2, 0, 0, kHelperCellSize, kHelperMaxRadius, 1);
+    FamilyASteering::StartUp();
     ObjectNotifier::Register(&OnEngineEvent);
     NavigationObjects::RegisterRemovalCallback(&OnObjectRemoved);
 

@@ -150,6 +150,7 @@ struct FamilyARegistry {
     uint8_t reactionSwitch;    // reactions play whatever the entity's state
     uint8_t stepLengthSwitch;  // forward steps are measured whole, not along the facing
     uint8_t debugAxesSwitch;
+    uint8_t commandTrace;  // debug lines of the commands of the entities the debug filter allows
     float restInterval;
     int32_t roundRobinSlot;
     ProxySet proxySet;
@@ -179,6 +180,8 @@ struct FamilyARegistry {
     static void FrameTasks(FamilyARegistry* registry);
     static void RebuildProxySet(FamilyARegistry* registry);
     static void StepRoundRobin(FamilyARegistry* registry);
+    // What the engine's per-frame calls run of the family: nothing.
+    static void FrameHook() {}
     // Destroys every registered family-A entity and empties the registry (the world is cleared).
     static void DestroyAll(FamilyARegistry* registry);
 

@@ -12,6 +12,7 @@
 #include "engine/core/smoothing.h"
 #include "engine/core/time.h"
 #include "engine/interaction/interaction_user.h"
+#include "engine/navigation/navigation_agent.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -235,7 +236,10 @@ public:
     int32_t index = 0;
 };
 
-class FamilyAAttachedState : public FamilyAMotionState {};
+class FamilyAAttachedState : public FamilyAMotionState {
+public:
+    bool Tick() override;
+};
 
 class FamilyAUseEnterState : public FamilyAMotionState {
 public:
@@ -253,6 +257,7 @@ public:
         controller->historyTime = NowOf(EntityOf(this));
     }
     bool IsBusy() const override { return true; }
+    bool Tick() override;
 };
 
 class FamilyAUseExitState : public FamilyAMotionState {
@@ -689,6 +694,52 @@ bool FamilyAUseEnterState::Tick() {
     }
     record.targetSpeed = 0.0f;
     Switch(this, States::kUseExit);
+    return true;
+}
+
+// ---- Use ----
+
+// The graph's current node says when a use's clip is over.
+constexpr uint32_t kUseFinishedFlag = 1u << 31;
+
+bool UseClipFinished(const FamilyAMotionState* state) {
+    const AnimState* node = AnimGraph::GetActiveState(AnimationComponent::GetGraph(ComponentOf(state)));
+    // Without a graph node there is no clip to wait for.
+    return node == nullptr || (node->flags & kUseFinishedFlag) != 0;
+}
+
+bool FamilyAUseState::Tick() {
+    FamilyAMotionController* controller = Controller();
+    InteractionHandler* handler = controller->interactionUser != nullptr
+                                      ? controller->interactionUser->HandlerFor(controller->useKind)
+                                      : nullptr;
+    if ((handler != nullptr && handler->IsBusy()) || !UseClipFinished(this)) return true;
+    if (handler != nullptr) handler->Finish();
+    FamilyAEntity* entity = EntityOf(this);
+    if (entity->navAgent != nullptr) NavigationAgent::Release(entity->navAgent);
+    if (controller->usePhase != 0) {
+        controller->useEndTime = NowOf(entity);
+        FamilyAMotionRecord& record = entity->motionRecord;
+        const int32_t object = record.goalMode == 0 || record.goalMode == 1 ? controller->useObject
+                                                                            : FamilyAMotionRecord::kNoObject;
+        FamilyAMotionRecord::SetObject(&record, &object);
+    }
+    Stand(this, -1.0f);
+    return true;
+}
+
+// ---- Attached ----
+
+bool FamilyAAttachedState::Tick() {
+    if (Suspended(this)) {
+        Switch(this, States::kHold);
+        return true;
+    }
+    FamilyAMotionRecord& record = RecordOf(this);
+    record.currentHeading = record.targetHeading;
+    record.currentSpeed = record.targetSpeed;
+    if (!Controller::IsHoldingStill(Controller()) && record.currentSpeed >= Controller::kRunSpeed)
+        Switch(this, States::kUseExit);
     return true;
 }
 

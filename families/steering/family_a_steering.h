@@ -30,4 +30,7 @@ void FreeStep(FamilyAEntity* entity, SteeringContext* context);
 // The entity's wanted speed: 0 while its controller holds still.
 float WantedSpeed(const FamilyAEntity* entity);
 
+// The steering unit's part of the family's set-up: it keeps nothing that needs setting up.
+inline void StartUp() {}
+
 }  // namespace FamilyASteering

@@ -11,6 +11,7 @@
 #include "engine/navigation/route_follower.h"
 #include "engine/render/display_component.h"
 #include "engine/spatial/physics_body.h"
+#include "engine/world/developer_selection.h"
 #include "engine/world/messages.h"
 #include "entities/events/event_message.h"
 #include "families/entity/family_a_definition.h"
@@ -120,6 +121,37 @@ TEST_F(FamilyACommandsTest, NineCommandsLeaveTheNewestEightAndOneErrorLine) {
     entity_->QueueCommand(Command(FamilyACommand::kNoCommand));
     EXPECT_EQ(queue().count, 8);
     EXPECT_EQ(At(0).value, 2u);
+}
+
+TEST_F(FamilyACommandsTest, TheCommandTraceDescribesQueuedAndStartedCommandsOfAllowedEntities) {
+    const auto traced = [](const ScopedLogCapture& log) {
+        int32_t lines = 0;
+        for (const LogLine& line : log.Lines())
+            lines += line.text.find("] halt") != std::string::npos ? 1 : 0;
+        return lines;
+    };
+    DebugContext* selection = GetDebugContext();
+    DebugContext::ClearSelection(selection);
+    const struct {
+        uint8_t trace;
+        uint64_t selected;  // 0: nothing selected
+        int32_t lines;
+    } cases[] = {
+        {0, 0, 0},
+        {1, 0, 2},                      // queued, then started
+        {1, entity_->scriptId, 2},      // the entity itself is selected
+        {1, entity_->scriptId + 1, 0},  // another entity is
+    };
+    for (const auto& c : cases) {
+        registry_->commandTrace = c.trace;
+        DebugContext::ClearSelection(selection);
+        if (c.selected != 0) DebugContext::AddToSelection(selection, c.selected);
+        ScopedLogCapture log;
+        entity_->QueueCommand(Command(FamilyACommand::kHalt));
+        entity_->RunCommands();
+        EXPECT_EQ(traced(log), c.lines) << "trace " << int{c.trace} << ", selected " << c.selected;
+    }
+    DebugContext::ClearSelection(selection);
 }
 
 TEST_F(FamilyACommandsTest, NodeCommandsArePlannedWhenQueuedAndDroppedWhenNoRouteExists) {

@@ -56,6 +56,7 @@ protected:
         registry_->cadenceByDistance = 0;
         registry_->alwaysTrackRegion = 0;
         registry_->stepLengthSwitch = 0;
+        registry_->commandTrace = 0;
         registry_->roundRobinSlot = -1;
         std::fill(std::begin(registry_->viewPlanes), std::end(registry_->viewPlanes), Vec4{});
     }

@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/data/registry_entries.h"
 #include "engine/interaction/interaction_user.h"
+#include "engine/navigation/navigation_agent.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -523,6 +524,95 @@ TEST_F(MotionStatesTest, UseExitStandsOnceTheHandlerIsNoLongerBusy) {
     EXPECT_EQ(Current(), States::kStand);
     EXPECT_EQ(controller_->flags & Controller::kInTransition, 0);
     controller_->interactionUser = &user_;
+}
+
+// A handler of one use kind that is busy until told otherwise and counts its finishes.
+class FinishingHandler : public BusyHandler {
+public:
+    void Finish() override { ++finishes; }
+    int32_t finishes = 0;
+};
+class UseKindUser : public InteractionUser {
+public:
+    InteractionHandler* HandlerFor(int32_t kind) override { return kind == 2 ? &handler : nullptr; }
+    FinishingHandler handler;
+};
+
+TEST_F(MotionStatesTest, UseEndsOnceItsHandlerIsFreeAndItsClipIsOverThenStands) {
+    UseKindUser user;
+    NavigationAgent agent;
+    int32_t bound = 0;
+    agent.navObject = &bound;
+    controller_->interactionUser = &user;
+    controller_->useKind = 2;
+    controller_->usePhase = 2;
+    controller_->useObject = 77;
+    entity_->navAgent = &agent;
+    record().goalMode = 1;
+    EntityClock own{1, SecondsToTime(5.0), 0};
+    const EntityClock* shared = entity_->clock;
+    entity_->clock = &own;
+    AnimState node{};
+    animation_.graph.activeState = &node;
+    Go(States::kUse);
+
+    Frame();
+    EXPECT_EQ(Current(), States::kUse) << "the handler is busy";
+    user.handler.busy = false;
+    Frame();
+    EXPECT_EQ(Current(), States::kUse) << "the use clip has not finished";
+    EXPECT_EQ(user.handler.finishes, 0);
+
+    node.flags = 1u << 31;
+    Frame();
+    EXPECT_EQ(Current(), States::kStand);
+    EXPECT_EQ(user.handler.finishes, 1);
+    EXPECT_EQ(agent.navObject, nullptr);
+    EXPECT_EQ(controller_->useEndTime, SecondsToTime(5.0));
+    EXPECT_EQ(record().object, 77) << "goal mode 1 keeps the object as the interaction object";
+
+    // Goal mode 3 leaves no interaction object; without a use phase nothing is stamped.
+    record().goalMode = 3;
+    controller_->usePhase = 0;
+    controller_->useEndTime = 0;
+    Go(States::kUse);
+    Frame();
+    EXPECT_EQ(Current(), States::kStand);
+    EXPECT_EQ(controller_->useEndTime, 0);
+    EXPECT_EQ(record().object, 77);
+    controller_->usePhase = 1;
+    Go(States::kUse);
+    Frame();
+    EXPECT_EQ(record().object, FamilyAMotionRecord::kNoObject);
+
+    animation_.graph.activeState = nullptr;
+    entity_->navAgent = nullptr;
+    entity_->clock = shared;
+    controller_->interactionUser = &user_;
+}
+
+TEST_F(MotionStatesTest, AttachedFollowsItsTargetsAndLeavesAtRunSpeedUnlessHeldStill) {
+    Go(States::kAttached);
+    record().targetHeading = 0.5f;
+    record().targetSpeed = Controller::kRunSpeed * 0.5f;
+    Tick();
+    EXPECT_EQ(Current(), States::kAttached);
+    EXPECT_EQ(record().currentHeading, 0.5f);
+    EXPECT_EQ(record().currentSpeed, Controller::kRunSpeed * 0.5f);
+
+    controller_->flags |= Controller::kHoldStill;
+    record().targetSpeed = Controller::kRunSpeed;
+    Tick();
+    EXPECT_EQ(Current(), States::kAttached) << "held still";
+    controller_->flags &= static_cast<uint8_t>(~Controller::kHoldStill);
+    Tick();
+    EXPECT_EQ(Current(), States::kUseExit);
+
+    Go(States::kAttached);
+    Suspend(true);
+    Tick();
+    EXPECT_EQ(Current(), States::kHold);
+    Suspend(false);
 }
 
 TEST_F(MotionStatesTest, EnteringAnArgumentStateWithoutItsArgumentIsAFailedCheck) {

@@ -1,0 +1,268 @@
+#include "families/entity/layered_value.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/anim_request.h"
+#include "engine/animation/animation.h"
+#include "engine/core/time.h"
+#include "engine/navigation/navigation_agent.h"
+#include "engine/world/transform.h"
+#include "families/entity/family_a_entity.h"
+#include "families/entity/tests/family_a_fixture.h"
+
+namespace {
+
+// Each entry contributes its value; every Combine is recorded and sums contribution times
+// weight + 10 x weightB + 100 x weightC onto the running value, so the weights show in the result.
+class RecordingEvaluator : public LayerEvaluator<float> {
+public:
+    struct Call {
+        float running;
+        float contribution;
+        float weight;
+        float weightB;
+        float weightC;
+    };
+
+    bool Accept(const AnimState* entry, float* scratch) override {
+        if (entry->value < 0) return false;
+        *scratch = static_cast<float>(entry->value);
+        return true;
+    }
+    void Notify(const AnimState* entry, float*) override { notified.push_back(entry->value); }
+    float Combine(const float& running, const float& contribution, float weight, float weightB,
+                  float weightC) override {
+        calls.push_back({running, contribution, weight, weightB, weightC});
+        return running + contribution * weight;
+    }
+
+    std::vector<Call> calls;
+    std::vector<int32_t> notified;
+};
+
+AnimState Entry(int32_t value, float fadeA = 1.0f, float fadeB = 1.0f) {
+    AnimState state{};
+    state.value = value;
+    state.blendWeights[0] = fadeA;
+    state.blendWeights[1] = fadeB;
+    return state;
+}
+
+TEST(LayeredValue, WithoutAStackOrALayerTheStartValueComesBack) {
+    RecordingEvaluator evaluator;
+    AnimGraph empty{};
+    EXPECT_EQ(EvaluateLayeredValue(&evaluator, nullptr, 4.0f), 4.0f);
+    EXPECT_EQ(EvaluateLayeredValue(&evaluator, &empty, 4.0f), 4.0f);
+    EXPECT_TRUE(evaluator.calls.empty());
+}
+
+TEST(LayeredValue, OneLayerWithOneEntryCombinesBothWithWholeWeights) {
+    RecordingEvaluator evaluator;
+    AnimState entry = Entry(3, 0.2f, 0.4f);
+    AnimGraphLayer layer{{&entry}, 1, 0.5f};
+    AnimGraph graph{};
+    graph.layers[0] = &layer;
+    graph.layerCount = 1;
+
+    EXPECT_EQ(EvaluateLayeredValue(&evaluator, &graph, 1.0f), 5.0f);  // acc 1 + 3, then 1 + 4
+    ASSERT_EQ(evaluator.calls.size(), 2u);
+    for (const RecordingEvaluator::Call& call : evaluator.calls) {
+        EXPECT_EQ(call.weight, 1.0f);
+        EXPECT_EQ(call.weightB, 1.0f);
+        EXPECT_EQ(call.weightC, 1.0f);
+    }
+}
+
+TEST(LayeredValue, LaterEntriesAndLayersCombineWithTheirOwnWeightsLastFirst) {
+    RecordingEvaluator evaluator;
+    AnimState lowerFirst = Entry(1);
+    AnimState lowerLast = Entry(2);
+    AnimState upperFirst = Entry(4, 0.5f, 0.25f);  // visited second in its layer
+    AnimState upperLast = Entry(8);                // visited first
+    AnimGraphLayer lower{{&lowerFirst, &lowerLast}, 2, 0.5f};
+    AnimGraphLayer upper{{&upperFirst, &upperLast}, 2, 0.75f};
+    AnimGraph graph{};
+    graph.layers[0] = &lower;
+    graph.layers[1] = &upper;
+    graph.layerCount = 2;
+
+    const float result = EvaluateLayeredValue(&evaluator, &graph, 0.0f);
+
+    ASSERT_EQ(evaluator.calls.size(), 6u);
+    // Upper layer first: its last entry whole, its first with (min(fadeA, fadeB), fadeB, fadeA).
+    EXPECT_EQ(evaluator.calls[0].contribution, 8.0f);
+    EXPECT_EQ(evaluator.calls[1].contribution, 4.0f);
+    EXPECT_EQ(evaluator.calls[1].weight, 0.25f);
+    EXPECT_EQ(evaluator.calls[1].weightB, 0.25f);
+    EXPECT_EQ(evaluator.calls[1].weightC, 0.5f);
+    // The first layer folds in whole: 8 + 4 x 0.25 = 9.
+    EXPECT_EQ(evaluator.calls[2].contribution, 9.0f);
+    EXPECT_EQ(evaluator.calls[2].weight, 1.0f);
+    // The lower layer starts from the running value 9, not from the start value.
+    EXPECT_EQ(evaluator.calls[3].running, 9.0f);
+    EXPECT_EQ(evaluator.calls[3].contribution, 2.0f);
+    EXPECT_EQ(evaluator.calls[4].contribution, 1.0f);
+    // A later layer folds in by its own weights: acc 9 + 2 + 1 = 12, times 0.5.
+    EXPECT_EQ(evaluator.calls[5].contribution, 12.0f);
+    EXPECT_EQ(evaluator.calls[5].weight, 0.5f);
+    EXPECT_EQ(result, 9.0f + 12.0f * 0.5f);
+}
+
+TEST(LayeredValue, RefusedAndMissingEntriesAndLayersChangeNothingAndAreNotNotified) {
+    RecordingEvaluator evaluator;
+    AnimState refused = Entry(-1);
+    AnimState kept = Entry(4, 0.5f, 0.5f);
+    AnimGraphLayer layer{{&kept, nullptr, &refused}, 3, 0.5f};
+    AnimGraph graph{};
+    graph.layers[0] = &layer;
+    graph.layers[1] = nullptr;
+    graph.layerCount = 2;
+
+    const float result = EvaluateLayeredValue(&evaluator, &graph, 0.0f);
+
+    EXPECT_EQ(evaluator.notified, std::vector<int32_t>{4});
+    ASSERT_EQ(evaluator.calls.size(), 2u);
+    // The refused last entry was the first visited, so the kept one folds in by its fades.
+    EXPECT_EQ(evaluator.calls[0].weight, 0.5f);
+    // The missing upper layer was the first visited, so this one folds in by its weight.
+    EXPECT_EQ(evaluator.calls[1].weight, 0.5f);
+    EXPECT_EQ(result, 4.0f * 0.5f * 0.5f);
+}
+
+PosePair Pair(float x, bool first, bool second, float weight) {
+    PosePair pair{};
+    pair.position = {x, 0.0f, 0.0f, 1.0f};
+    pair.rotation = Quat{};
+    pair.secondPosition = {0.0f, x, 0.0f, 1.0f};
+    pair.secondRotation = Quat{};
+    pair.weight = weight;
+    pair.hasFirst = first ? 1 : 0;
+    pair.hasSecond = second ? 1 : 0;
+    return pair;
+}
+
+TEST(BlendPosePair, PosesBlendWhereBothHaveThemAndComeWholeFromTheOnlySideThatHasOne) {
+    const struct {
+        PosePair a;
+        PosePair b;
+        float t;
+        float firstX;
+        float secondY;
+        uint8_t hasFirst;
+        uint8_t hasSecond;
+        float weight;
+    } cases[] = {
+        {Pair(2, true, true, 1.0f), Pair(6, true, true, 3.0f), 0.0f, 2.0f, 2.0f, 1, 1, 1.0f},
+        {Pair(2, true, true, 1.0f), Pair(6, true, true, 3.0f), 0.25f, 3.0f, 3.0f, 1, 1, 1.5f},
+        {Pair(2, true, false, 0.0f), Pair(6, false, true, 2.0f), 0.5f, 2.0f, 6.0f, 1, 1, 1.0f},
+        {Pair(2, false, false, 0.0f), Pair(6, false, false, 0.0f), 0.5f, 0.0f, 0.0f, 0, 0, 0.0f},
+    };
+    for (const auto& c : cases) {
+        PosePair out;
+        BlendPosePair(&out, c.a, c.b, c.t);
+        EXPECT_FLOAT_EQ(out.position.x, c.firstX);
+        EXPECT_FLOAT_EQ(out.secondPosition.y, c.secondY);
+        EXPECT_EQ(out.hasFirst, c.hasFirst);
+        EXPECT_EQ(out.hasSecond, c.hasSecond);
+        EXPECT_FLOAT_EQ(out.weight, c.weight);
+        EXPECT_EQ(out.rotation.w, 1.0f);
+    }
+}
+
+TEST(SamplePose, TheTrackSampleIsMarkedValid) {
+    AnimClip clip{};
+    clip.tracks[0].name = 0x77;
+    clip.tracks[0].displacement = {0.0f, 0.0f, 4.0f, 0.0f};
+    clip.trackCount = 1;
+    LayeredTransformValue out{};
+    SamplePose(&clip, &out, 0, 0x77, 0.5f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(out.position.z, 2.0f);
+    EXPECT_EQ(out.valid, 1u);
+    SamplePose(nullptr, &out, 0, 0x77, 0.5f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(out.position.z, 0.0f);
+    EXPECT_EQ(out.valid, 1u);
+}
+
+// A family-A entity whose graph plays one state moving it by a clip's root track.
+class FamilyALayeredTest : public FamilyAFixture {
+protected:
+    static constexpr uint64_t kClip = 0x5e11a7ed;
+
+    void SetUp() override {
+        FamilyAFixture::SetUp();
+        SetFrameDeltaTime(0.5f);
+        clip_.key = kClip;
+        clip_.duration = 2.0f;
+        clip_.tracks[0].name = 0x5fed8d7a1d8cf89;
+        clip_.tracks[0].displacement = {0.0f, 0.0f, 8.0f, 0.0f};
+        clip_.trackCount = 1;
+        AnimClips::File(&clip_);
+        state_.moving = 1;
+        state_.clipKey = kClip;
+        state_.clipDuration = 2.0f;
+        state_.normalisedTime = 0.5f;
+        layer_ = AnimGraphLayer{{&state_}, 1, 1.0f};
+        animation_.graph.layers[0] = &layer_;
+        animation_.graph.layerCount = 1;
+        entity_ = Make(false);
+        entity_->animation = &animation_;
+    }
+    void TearDown() override {
+        entity_->animation = nullptr;
+        AnimClips::Remove(kClip);
+        SetFrameDeltaTime(0.0f);
+        FamilyAFixture::TearDown();
+    }
+
+    AnimClip clip_{};
+    AnimState state_{};
+    AnimGraphLayer layer_{};
+    AnimationComponent animation_{};
+    FamilyAEntity* entity_ = nullptr;
+};
+
+TEST_F(FamilyALayeredTest, TheDesiredTransformTakesTheStepTheMovingStatesClipMakesThisFrame) {
+    Transform base;
+    Transform::InitIdentity(&base);
+    base.position = {1.0f, 0.0f, 0.0f, 1.0f};
+    FamilyALayerList layers;
+    Transform desired;
+
+    FamilyAEntity::EvaluateDesiredTransform(entity_, &desired, base, &layers, 0);
+
+    // Half a second of a two-second clip is a quarter of its 8 units.
+    EXPECT_FLOAT_EQ(desired.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(desired.position.z, 2.0f);
+    ASSERT_EQ(layers.count, 1);
+    EXPECT_EQ(layers.entries[0], &state_);
+
+    state_.moving = 0;  // a state that does not move the entity leaves the base as it is
+    FamilyAEntity::EvaluateDesiredTransform(entity_, &desired, base, nullptr, 0);
+    EXPECT_FLOAT_EQ(desired.position.z, 0.0f);
+}
+
+TEST_F(FamilyALayeredTest, LayersThatPlaceTheEntityWholeLeaveNoRoomForAvoidance) {
+    NavigationAgent agent;
+    agent.obstacles[0] = {{0, 0, 1, 1}, 1.0f, 0, 0x7f};
+    agent.obstacleCount = 1;
+    entity_->navAgent = &agent;
+    entity_->avoidanceMask = 0x7f;
+    entity_->flagsB |= FamilyAEntity::kAvoidance;
+    entity_->flagsE |= FamilyAEntity::kNoAnchorCorrection;
+
+    // The clip's step of 2 units takes the entity into the obstacle, and the layers hold it there.
+    entity_->transform.position = {0, 0, -0.5f, 1};
+    FamilyAEntity::UpdateMovement(entity_);
+    EXPECT_NEAR(entity_->transform.position.z, 1.5f, 1e-5f);
+
+    state_.moving = 0;  // nothing places the entity: avoidance pushes it out
+    entity_->transform.position = {0, 0, 1.5f, 1};
+    FamilyAEntity::UpdateMovement(entity_);
+    EXPECT_NEAR(entity_->transform.position.z, 2.4f, 1e-5f);
+    entity_->navAgent = nullptr;
+}
+
+}  // namespace
