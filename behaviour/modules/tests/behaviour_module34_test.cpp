@@ -792,8 +792,13 @@ TEST_F(Module34Test, ARelatedCharacterKnowingThePlayerActivatesWhenThePlayerActe
         player_->lastActionStamp = clock_.now - k.sinceAction;
         EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
     }
-    // What a related character standing aside knows is not asked.
+    // Beside a related character that does not know the player, the record's own margin is
+    // not asked.
     player_->lastActionStamp = clock_.now - Units(349);
+    Character* unaware = AddRelated(32.0f);
+    EXPECT_FALSE(module_.CanActivate(owner_, &value)) << "a related character is unaware";
+    unaware->team = kOwnerTeam;
+    // What a related character standing aside knows is not asked.
     auto* aside = AddRelated<StandingAside>(35.0f);
     related->knowledge = nullptr;
     related->team = kOwnerTeam;  // the one related character stands aside
@@ -841,6 +846,15 @@ TEST_F(Module34Test, AFlaggedSightingActivatesWhenOldEnoughOrWhenThePlayerActedW
         unaware->lastActionStamp = clock_.now - k.sinceRelatedActed;
         EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
     }
+    // The tracker's trigger within 150 of a flagged sighting activates it as well.
+    entry.age = Units(200);
+    player_->lastActionStamp = unaware->lastActionStamp = clock_.now - kLongAgo;
+    for (const auto& [since, activates] : {std::pair{Units(149), true}, std::pair{Units(150), false}}) {
+        SCOPED_TRACE(testing::Message() << "triggered " << (since >> 32) << " ago");
+        tracker_.triggerStamp = clock_.now - since;
+        EXPECT_EQ(module_.CanActivate(owner_, &value), activates);
+    }
+    tracker_.triggerStamp = kNeverTime;
     related->knowledge = nullptr;
     knowledge.UnlinkEntry(&entry);
 }
@@ -900,6 +914,15 @@ TEST_F(Module34Test, APlayerWhoChangedItsItemWithin300ActivatesAnUnwatchedOwner)
         player_->itemStamp = clock_.now - k.sinceItem;
         EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
     }
+    // A live entity in the first spec, whose point is unset, is watched: the item change no
+    // longer counts.
+    EventTracker::TargetSpec& first = tracker_.targetSpecs[EventTracker::kFirstSpec];
+    first.pointMode = 1;
+    first.point = kNoPosition;
+    first.entity = related->GetHandle();
+    player_->itemStamp = clock_.now - Units(299);
+    EXPECT_FALSE(module_.CanActivate(owner_, &value));
+    first = EventTracker::TargetSpec{};
     related->knowledge = nullptr;
     knowledge.UnlinkEntry(&entry);
 }
@@ -1099,6 +1122,47 @@ TEST_F(Module34Test, ThePathToThePlayerIsFreeUnlessARelatedCharacterStandsOnIt) 
 
 // With related characters that know the player, the two counters' ratios and the distance to
 // the player choose between pressing (1) and calm (0), or leave the mode as it was.
+// The mode choice's first rules: with nobody free, or engaging without a flagged sighting, the
+// mode stays; a related character that knows the owner but not the player, while the tracker
+// watches, engages at once, stamping mode 2 only on entering it. Past them the contact calms.
+TEST_F(Module34Test, TheModeStaysOrEngagesByWhatTheRelatedCharactersKnow) {
+    using M = BehaviourModule34;
+    tracker_.contact = player_->GetHandle();
+    const struct {
+        const char* what;
+        uint8_t related;
+        uint8_t watch;
+        int32_t free;
+        int32_t modeBefore;
+        int32_t mode;
+        bool stamped;
+    } cases[] = {
+        {"nobody free", M::kRelatedKnowsPlayer, 0, 0, 1, 1, false},
+        {"engaging without a flagged sighting", M::kRelatedKnowsPlayer, 0, 1, 2, 2, false},
+        {"engaging with a flagged sighting", M::kRelatedKnowsPlayer | M::kRelatedKnowsFlagged, 0, 1, 2, 0,
+         false},
+        {"the owner known, the tracker watching", M::kRelatedKnowsOwner, 1, 1, 0, 2, true},
+        {"the owner known, already engaging", M::kRelatedKnowsOwner | M::kRelatedKnowsFlagged, 1, 1, 2, 2,
+         false},
+        {"owner and player known", M::kRelatedKnowsOwner | M::kRelatedKnowsPlayer, 1, 1, 1, 0, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        module_.relatedFlags = k.related;
+        tracker_.watchByte = k.watch;
+        module_.freeRelatedCount = k.free;
+        module_.mode = k.modeBefore;
+        module_.modeTwoStamp = kNeverTime;
+        module_.extraFlags = M::kPathFree;
+        EXPECT_TRUE(module_.ChooseMode(owner_));
+        EXPECT_EQ(module_.mode, k.mode);
+        EXPECT_EQ(module_.modeTwoStamp, k.stamped ? clock_.now : kNeverTime);
+        EXPECT_EQ((module_.extraFlags & M::kPathFree) == 0, k.stamped);
+    }
+    tracker_.contact.Clear();
+    tracker_.watchByte = 0;
+}
+
 TEST_F(Module34Test, TheCounterRatiosAndThePlayersDistanceChooseTheMode) {
     CounterComponent own;
     CounterComponent players;
