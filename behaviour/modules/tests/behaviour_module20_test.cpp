@@ -2097,6 +2097,8 @@ TEST_F(SubjectApproachTest, TheApproachFacesTheSubjectAlongItsBonesAndMeetsItWit
          boneEnd},
         {"across the bones, as they lie", false, leftBone, rightBone, 0, Quat{}, acrossBones, acrossLine,
          acrossEnd},
+        {"two bones in one place give no line", false, nearBone, nearBone, 0, Quat{}, standOff,
+         towardCharacter, offsetEnd},
         {"the named point, on the surface", false, noBone, noBone, 1.5f, Quat{}, standOff, towardCharacter,
          namedEnd},
         {"the named point in the character's frame", false, noBone, noBone, 1.5f, quarterTurn, standOff,
