@@ -30,6 +30,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/nav_ray_query.h"
@@ -349,6 +350,19 @@ const StateDescriptor BehaviourModule34::kOpportunityState =
 
 BehaviourModule34::SpecialCharacter BehaviourModule34::specialCharacter;
 
+namespace {
+
+thread_local ProfileRecord t_profiles[BehaviourModule34::kProfileCount] = {
+    {"module 34 decision", 0, 0, 0},
+    {"module 34 detour test", 0, 0, 0},
+};
+
+}  // namespace
+
+const ProfileRecord* BehaviourModule34::GetProfile(int32_t which) {
+    return &t_profiles[which];
+}
+
 BehaviourModule34::BehaviourModule34() : BehaviourModule(kName) {
     personality = RandomFloat01();
     stateFlags &= static_cast<uint8_t>(~kStopRequested);
@@ -518,7 +532,7 @@ bool ModeIsNotOne(const OpportunityContext& c) {
     return c.module->mode != 1;
 }
 bool TrackerQuietLongEnough(const OpportunityContext& c) {
-    return EventTracker::TimeSinceOrNever(c.tracker, c.now) >= Units(900);
+    return EventTracker::TimeSince(c.tracker, c.now) >= Units(900);
 }
 bool TriggersStayQuiet(const OpportunityContext& c) {
     return !EventTracker::EvaluateTriggers(c.tracker, c.owner, c.target);
@@ -1009,8 +1023,7 @@ void BehaviourModule34::ChooseGuardedCharacter() {
         if (ready != nullptr && now - CharacterComponent::GetStamp(ready) <= Units(900)) return;
         const float dOE = Distance3(owner->transform.position, e->transform.position);
         const float dPE = Distance3(player->transform.position, e->transform.position);
-        float cost = (dOE * kGuardDistanceWeight + dPE) *
-                     (e->engagement.watching != 0 ? kWatchingFactor : kUnitValue) *
+        float cost = (dOE * kGuardDistanceWeight + dPE) * (e->IsWatching() ? kWatchingFactor : kUnitValue) *
                      (Character::HasDistinguishedLookupEntry(e) ? kUnitValue : kUnseenFactor);
         if (e == incumbent) cost += kIncumbentBonus;
         if (cost < best) {
@@ -1381,7 +1394,7 @@ void BehaviourModule34::UpdateHoldMode(Character* o, const InteractionRecord& po
         freeRelatedCount != 0 && mode == 1 && InteractionRecord::GetKind(&point) == 0 && reach > d;
     stateFlags = static_cast<uint8_t>((stateFlags & ~kPointInReach) | (inReach ? kPointInReach : 0));
     const EventTracker* tracker = o->eventTracker;
-    const bool press = (tracker != nullptr && EventTracker::TimeSinceOrNever(tracker, Now()) < Units(300)) ||
+    const bool press = (tracker != nullptr && EventTracker::TimeSince(tracker, Now()) < Units(300)) ||
                        (freeRelatedCount != 0 && (inReach || near));
     Character::SetModeCode(o, press ? 3 : 2, -1);
 }
@@ -2010,7 +2023,7 @@ void HoldPointState::Enter(const void* /*argument*/) {
             TaskControllerBase::Push(o->taskController, 2, TaskF4A6::kTypeId, &params, sizeof params);
     }
     const EventTracker* tracker = o->eventTracker;
-    const bool recent = tracker != nullptr && EventTracker::TimeSinceOrNever(tracker, m->Now()) < Units(300);
+    const bool recent = tracker != nullptr && EventTracker::TimeSince(tracker, m->Now()) < Units(300);
     Character::SetModeCode(o, recent ? 3 : code, -1);
     RefreshPointSearch(o, m->GetPointKind(o, 0), m->Now());
 }
@@ -2048,7 +2061,7 @@ bool HoldPointState::Tick() {
         const bool farKindSix = point == 0 && m->nearestRelatedDistance > kFarHoldDistance &&
                                 InteractionRecord::GetKind(HeldPointOf(o)) == 6;
         const EventTracker* tracker = o->eventTracker;
-        const bool recent = tracker != nullptr && EventTracker::TimeSinceOrNever(tracker, now) < Units(300);
+        const bool recent = tracker != nullptr && EventTracker::TimeSince(tracker, now) < Units(300);
         TaskNode::SetOptionFlag(pointTask, !farKindSix);
         Character::SetModeCode(o, recent ? 3 : (farKindSix ? 3 : 2), -1);
     }
@@ -2155,6 +2168,7 @@ bool MoveToPointState::PushPointTask() {
     Task69B1Params::Init(&params);
     params.move.settings.moveMode = pointAccepted != 0 ? 0 : m->ChooseSpeedMode(o);
     params.move.settings.intSettingA = pointAccepted;
+    params.move.settings.flagA = 1;
     Transform at;
     InteractionRecord::GetTransform(held, &at);
     if (InteractionRecord::GetKind(held) == 0 && held->objectId != 0) {
@@ -2169,6 +2183,7 @@ bool MoveToPointState::PushPointTask() {
     params.move.limitA = params.move.limitB = kSharedRequestSeconds;
     params.move.controllerRequest = ControllerRequest{};
     params.move.controllerRequest.type = kMoveController;
+    params.action.request = params.move.controllerRequest;
     params.action.flags = static_cast<uint8_t>((params.action.flags & ~0x1d) | 0x02 |
                                                (o->modeCode != 3 && m->mode != 2 ? 0x08 : 0));
     return o->taskController != nullptr &&
@@ -2204,13 +2219,15 @@ bool MoveToPointState::Tick() {
         pointAccepted = 0;
         m->pointRetryStamp = now + kRetryDelay;
         x->SetMoveMode(m->ChooseSpeedMode(o));
+        x->SetFacingFlag(false);
     } else if (pointAccepted == 0 && m->ShouldTakePoint(o, startPosition, false, false)) {
         pointAccepted = 1;
         x->SetMoveMode(0);
+        x->SetFacingFlag(true);
     }
     const EventTracker* tracker = o->eventTracker;
     if ((m->stateFlags & BehaviourModule34::kPointInReach) == 0 && tracker != nullptr &&
-        EventTracker::TimeSinceOrNever(tracker, now) > Units(300)) {
+        EventTracker::TimeSince(tracker, now) > Units(300)) {
         if (m->mode == 2) {
             OccupancyLockScope scope;
             const bool free = (m->stateFlags & BehaviourModule34::kLineBlocked) != 0 &&
@@ -2325,6 +2342,7 @@ bool BehaviourModule34::EndDetour(Character* o, MoveToTask* x) {
     x->GetDestination(&destination);
     const PathObject* path = x->GetPathRecord();
     if (!PathEndsNear(o, destination, path)) return false;
+    const ScopedProfile profile(&t_profiles[kDetourProfile]);
     float along = 0.0f;
     float direct = 0.0f;
     const bool detour = ComputePathDistanceTo(o, destination, path, &along, &direct) &&
@@ -2784,6 +2802,7 @@ void BehaviourModule34::UpdateCounterLimit(Character* owner) {
 }
 
 int32_t BehaviourModule34::Decide(Character* owner) {
+    const ScopedProfile profile(&t_profiles[kDecideProfile]);
     const Character* player = Character::Cast(GetPlayerCharacter());
     if (player == nullptr) return kNoEngagement;
     EventTracker* tracker = owner->eventTracker;

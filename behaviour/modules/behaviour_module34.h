@@ -18,6 +18,7 @@ struct EngineObject;
 class MoveToTask;
 class Task12C1;
 struct BallisticEntry;
+struct ProfileRecord;
 
 class BehaviourModule34 : public BehaviourModule {
 public:
@@ -56,6 +57,12 @@ public:
     // The opportunity cooldown: slot 0 of the shared cooldown stamps, 6000 units.
     static constexpr int32_t kCooldownSlot = 0;
     static constexpr GameTime kOpportunityCooldown = GameTime{6000} << 32;
+
+    // The profile records of the decision and of the move state's detour test, per thread.
+    static constexpr int32_t kDecideProfile = 0;
+    static constexpr int32_t kDetourProfile = 1;
+    static constexpr int32_t kProfileCount = 2;
+    static const ProfileRecord* GetProfile(int32_t which);
 
     static const StateDescriptor kHoldPointState;
     static const StateDescriptor kMoveToPointState;

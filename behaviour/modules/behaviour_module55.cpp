@@ -343,7 +343,7 @@ void ReactStateObject::FaceAndReact() {
     const Vec4 turned = Transform::Rotate(&world, direction);
 
     Task718DParams params;
-    Task718DParams::Init(&params, 2, 2);
+    Task718DParams::Init(&params, 2, -1);
     params.action.flags |= 0x09;
     params.action.request.hasParams = 0;
     params.action.request.type = BehaviourModule55::kReactControllerType;

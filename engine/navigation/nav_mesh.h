@@ -37,6 +37,12 @@ struct NavPolygon {
     uint64_t linkTarget = 0;    // the polygon a link polygon leads to
     uint8_t kind = kPlainKind;  // the surface kind movement reads; kinds 0 and 1 are special
     Vec4 referencePoint = {};   // the point a search corridor passes through
+    // A search tile's polygon is a quad: its id, four corners relative to the tile's origin and
+    // the ids of the polygons across its four edges (edge e runs from corner e to corner e + 1).
+    static constexpr uint16_t kNoNeighbour = 0xffff;
+    uint16_t id = 0;
+    float corners[4][3] = {};
+    uint16_t neighbours[4] = {kNoNeighbour, kNoNeighbour, kNoNeighbour, kNoNeighbour};
 
     static Vec4 GetReferencePoint(const NavPolygon* polygon) { return polygon->referencePoint; }
 

@@ -47,6 +47,15 @@ const Vec4& SegmentEnd(const NavPath* path, uint32_t segment) {
 
 }  // namespace
 
+const NavPath::PointLocation* NavPath::GetPointLocation(const NavPath* path, uint32_t index, int32_t) {
+    return index < path->count && index < kCapacity ? &path->locations[index] : nullptr;
+}
+
+uint8_t NavPath::GetPointKind(const NavPath* path, uint32_t index) {
+    const PointLocation* location = GetPointLocation(path, index, 0);
+    return location != nullptr ? location->kind : 0;
+}
+
 float NavPath::GetLength(const NavPath* path) {
     float length = 0.0f;
     for (uint32_t i = 0; i < SegmentCount(path); ++i)

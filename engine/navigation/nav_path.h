@@ -32,8 +32,21 @@ public:
     // it names the filed link object it passes closest to, when one lies on it.
     static bool Request(const Vec4& from, const Vec4& to, NavPath* out);
 
+    // Where a point lies for the navigation layer: the handle of its area record (id ~0 for
+    // none) and its kind (4: the segment that ends there is a special one).
+    struct PointLocation {
+        uint32_t areaId = ~0u;
+        uint16_t areaSlot = 0;
+        uint8_t kind = 0;
+    };
+    static constexpr uint8_t kSpecialPoint = 4;
+    // The point's location (the hint is the engine's lookup start), or null outside the path.
+    static const PointLocation* GetPointLocation(const NavPath* path, uint32_t index, int32_t hint);
+    static uint8_t GetPointKind(const NavPath* path, uint32_t index);
+
     uint32_t count = 0;
     Vec4 points[kCapacity];
+    PointLocation locations[kCapacity];
     uint8_t flags = 0;  // kUsable, kClosed
     // The link object the path crosses (the navigation service's id), 0 for none.
     uint32_t objectId = 0;

@@ -6,12 +6,15 @@
 
 #include "character/class/character_snapshot.h"
 #include "engine/core/assert.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/points/candidate_set.h"
 #include "engine/points/point_data_lock.h"
 #include "engine/points/point_table.h"
 #include "engine/points/world_query_registry.h"
+#include "engine/render/view.h"
 #include "engine/sync/sync.h"
 #include "engine/world/tracked_entity.h"
+#include "targeting/pointquery/position_factors.h"
 #include "targeting/pointquery/position_test_constants.h"
 
 namespace {
@@ -85,9 +88,54 @@ bool IsExcluded(const CharacterSnapshot* s, uint16_t index) {
     return false;
 }
 
-// The factors of the candidate, multiplied. Every factor is neutral for now.
-float FactorProduct(const PositionTestRun*, const CharacterSnapshot*, const CandidateIterator*) {
-    return 1.0f;
+// A profile record of each thread: the test runs in jobs on several threads at once.
+thread_local ProfileRecord t_positionProfile{"ScorePositionCandidates", 0, 0, 0};
+
+// The reference lines in the ground plane: line 1 between P1 and P0, moved back along V2;
+// line 2 behind the view along the aim. A vector that is not set gives a line with no
+// direction, which nothing crosses.
+void BuildReferenceLines(const PositionTestParams* p, PositionTestRun* run) {
+    const float back = p->closeRange == 0 ? kLineOneBack : 1.0f;
+    const Vec4 along = run->p1 + Vec4{(run->p0.x - run->p1.x) * kLineOneWeights[0], 0.0f,
+                                      (run->p0.z - run->p1.z) * kLineOneWeights[2], 0.0f};
+    run->lineOrigins[0] = along.x - back * run->v2.x;
+    run->lineOrigins[1] = along.z - back * run->v2.z;
+    run->lineDirections[0] = run->v2.x;
+    run->lineDirections[1] = run->v2.z;
+    const ViewRecord* view = GetViewRecord(0);
+    const Vec4 q0 = view != nullptr ? view->position : Vec4{};
+    const Vec4 aim = run->aimSet ? run->aim : Vec4{};
+    run->lineOrigins[2] = q0.x - aim.x * kLineTwoScale[0];
+    run->lineOrigins[3] = q0.z - aim.z * kLineTwoScale[2];
+    run->lineDirections[2] = aim.x;
+    run->lineDirections[3] = aim.z;
+}
+
+// The exposure ramps of layers 0..3 and their caps: a layer whose end value is below the cap
+// value ends a candidate once its exposure passes the ramp's end.
+void BuildExposureRamps(const PositionTestParams* p, PositionTestRun* run) {
+    const float ramps[4][3] = {
+        {p->exposureZero[0], p->exposureZero[1] + kExposureEndOffset, p->exposureZero[2]},
+        {p->exposureOne[0], p->exposureOne[1] + kExposureEndOffset, p->exposureOne[2]},
+        {0.0f, run->layerTwoEnd, run->layerTwoValue},
+        {run->exposureThree[0], run->exposureThree[1] + kFirstRouteY, run->exposureThree[2]},
+    };
+    for (int32_t layer = 0; layer < 4; ++layer) {
+        for (int32_t i = 0; i < 3; ++i) run->exposureRamps[layer][i] = ramps[layer][i];
+        run->exposureCaps[layer] = ramps[layer][2] < kExposureCapValue ? ramps[layer][1] : kBig;
+    }
+}
+
+float FactorProduct(const PositionTestRun* run, const CharacterSnapshot* snapshot, const PositionCandidate* c,
+                    const PositionWalk* walk) {
+    PositionFactors factors;
+    float ended;
+    if (!ComputeNearFactors(run, snapshot, c, &factors, &ended)) return ended;
+    if (ExposureEndsCandidate(run, walk->exposure, &ended)) return ended;
+    bool routeLink;
+    const float route = MeasureRouteLength(run, c, &routeLink);
+    ComputeLateFactors(run, c, walk, route, routeLink, &factors);
+    return MultiplyPositionFactors(&factors);
 }
 
 void Run(const CharacterSnapshot* snapshot, CandidateSet* set, const PositionTestParams* params,
@@ -96,10 +144,14 @@ void Run(const CharacterSnapshot* snapshot, CandidateSet* set, const PositionTes
     PreparePositionTest(snapshot, set, params, &run);
     run.pathA = pathA;
     run.pathB = pathB;
+    ScopedProfile profile(&t_positionProfile);
     RwSharedHold hold(GetPointDataLock());
+    // The walk along the querier's paths is the same for every candidate: walk it once.
+    PositionWalk walk;
+    WalkQuerierPaths(&run, &walk);
     CandidateIterator it;
     for (CandidateSet::Begin(set, &it); !CandidateIterator::AtEnd(&it); CandidateSet::Next(&it)) {
-        CandidateIterator::SetScore(&it, ScorePositionCandidate(&run, snapshot, &it));
+        CandidateIterator::SetScore(&it, ScorePositionCandidate(&run, snapshot, &it, &walk));
     }
 }
 
@@ -116,6 +168,7 @@ void PreparePositionTest(const CharacterSnapshot* s, const CandidateSet* set, co
         AssertHalt();
 
     *run = PositionTestRun{};
+    run->params = *p;
     run->type = type;
     run->directional = kTypeClasses[type - kFirstType] == kDirectional;
     run->trackedKind = (type == 19 || type == 20) && TrackedKind();
@@ -160,6 +213,8 @@ void PreparePositionTest(const CharacterSnapshot* s, const CandidateSet* set, co
                   kStraightRouteScale;
     }
     run->levelThreshold = p->useLevelThreshold != 0 ? s->levelThreshold : 1;
+    run->snapshotLevelThreshold = s->levelThreshold;
+    run->currentPoint = s->currentPoint;
 
     uint8_t answer[3];
     WorldQueryRegistry::QueryRecord(s->pointRecordKey, 1, 1, answer);
@@ -172,15 +227,18 @@ void PreparePositionTest(const CharacterSnapshot* s, const CandidateSet* set, co
     run->alignRadiusWithObjectSquared = p->alignRadiusWithObject * p->alignRadiusWithObject;
     run->alignRadiusWithoutObjectSquared = p->alignRadiusWithoutObject * p->alignRadiusWithoutObject;
     run->searchTree = set->searchTree;
+    BuildReferenceLines(p, run);
+    BuildExposureRamps(p, run);
 }
 
 float ScorePositionCandidate(const PositionTestRun* run, const CharacterSnapshot* snapshot,
-                             const CandidateIterator* it) {
-    const PointData* data = CandidateIterator::GetPointData(it);
-    if (data == nullptr || !UsablePosition(data->position) || PointData::GetNavLocation(data) == nullptr)
+                             const CandidateIterator* it, const PositionWalk* walk) {
+    PositionCandidate candidate;
+    if (!ReadPositionCandidate(run, snapshot, it, &candidate) || !UsablePosition(candidate.g) ||
+        candidate.location == nullptr)
         return 0.0f;
     if (IsExcluded(snapshot, it->index)) return kExclusionScore;
-    return FactorProduct(run, snapshot, it);
+    return FactorProduct(run, snapshot, &candidate, walk);
 }
 
 void ScorePositionCandidatesAlongPaths(const CharacterSnapshot* snapshot, CandidateSet* set,

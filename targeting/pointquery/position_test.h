@@ -16,6 +16,7 @@ class CandidateSet;
 class CharacterSnapshot;
 class NavPath;
 struct CandidateIterator;
+struct PositionWalk;
 struct SearchTree;
 
 struct PositionTestParams {
@@ -71,6 +72,7 @@ struct PositionTestParams {
 
 // What the set-up of one run works out once, for every candidate of the run.
 struct PositionTestRun {
+    PositionTestParams params;  // copied once, so the walk reads no caller memory
     int32_t type;
     bool directional;
     bool trackedKind;
@@ -100,14 +102,23 @@ struct PositionTestRun {
     bool aimSet;
     Vec4 toward;  // H: horizontal, from T toward P1
     float d0;
-    int32_t levelThreshold;
-    bool farFlag;       // Q
-    bool registryFlag;  // B
+    int32_t levelThreshold;          // Lm: the lowest level the coverage's near level counts
+    int32_t snapshotLevelThreshold;  // the querier's own, which the surroundings direction uses
+    uint16_t currentPoint;           // the point the querier occupies or uses; 0xffff none
+    bool farFlag;                    // Q
+    bool registryFlag;               // B
     float exposureThree[3];
     float layerTwoEnd;
     float layerTwoValue;
     float alignRadiusWithObjectSquared;
     float alignRadiusWithoutObjectSquared;
+    // The reference lines in the ground plane as (x, z) pairs: line 1 in lanes 0-1, line 2 in 2-3.
+    float lineOrigins[4];
+    float lineDirections[4];
+    // The exposure ramps of layers 0..3 (start, end, value) with the ends as this form uses
+    // them, and each layer's cap (kBig: the layer never ends a candidate).
+    float exposureRamps[4][3];
+    float exposureCaps[4];
     const SearchTree* searchTree;
     const NavPath* pathA;
     const NavPath* pathB;
@@ -121,7 +132,7 @@ void PreparePositionTest(const CharacterSnapshot* snapshot, const CandidateSet* 
 // One candidate's score: 0 for unusable point data, the exclusion score for an excluded
 // point, else the product of the factors.
 float ScorePositionCandidate(const PositionTestRun* run, const CharacterSnapshot* snapshot,
-                             const CandidateIterator* it);
+                             const CandidateIterator* it, const PositionWalk* walk);
 
 void ScorePositionCandidatesAlongPaths(const CharacterSnapshot* snapshot, CandidateSet* set,
                                        const PositionTestParams* params, const NavPath* pathA,

@@ -27,6 +27,7 @@
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/path_object.h"
@@ -322,6 +323,8 @@ TEST_F(Module34Test, TheSmallOperationsSwitchOnlyWhenAskedAndDescribeTheModule) 
 }
 
 TEST_F(Module34Test, TheFirstTargetSpecComesBeforeEverythingElse) {
+    const ProfileRecord* profile = BehaviourModule34::GetProfile(BehaviourModule34::kDecideProfile);
+    const uint32_t decisions = profile->count;
     tracker_.playerStamp = kNeverTime;  // the engagement wait alone would end it
     tracker_.targetSpecs[EventTracker::kFirstSpec].pointMode = 1;
     tracker_.targetSpecs[EventTracker::kFirstSpec].point = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
@@ -337,6 +340,7 @@ TEST_F(Module34Test, TheFirstTargetSpecComesBeforeEverythingElse) {
     tracker_.targetSpecs[EventTracker::kFirstSpec] = EventTracker::TargetSpec{};
     EXPECT_EQ(module_.Decide(owner_), BehaviourModule34::kNoEngagement);
     EXPECT_FALSE(module_.Update(owner_));
+    EXPECT_EQ(profile->count, decisions + 5) << "every decision, the activation's too, is profiled";
 }
 
 // A live tracked character takes the hold, move and approach states to the follow state; the
@@ -1424,12 +1428,12 @@ TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
     } cases[] = {
         {"mode 1 keeps the second kind out", true, 1, [](Fixture* f) { f->real_.mode = 1; },
          [](Fixture* f) { f->real_.mode = 0; }},
-        {"the tracker's stamp 899 ago", false, 2,
-         [](Fixture* f) { f->tracker_.playerStamp = f->clock_.now - Units(899); },
-         [](Fixture* f) { f->tracker_.playerStamp = f->clock_.now - Units(1000); }},
-        {"the tracker's stamp 899 ago, the second kind", true, 2,
-         [](Fixture* f) { f->tracker_.playerStamp = f->clock_.now - Units(899); },
-         [](Fixture* f) { f->tracker_.playerStamp = f->clock_.now - Units(1000); }},
+        {"the held item's state stamp 899 ago", false, 2,
+         [](Fixture* f) { f->tracker_.firstStamp = f->clock_.now - Units(899); },
+         [](Fixture* f) { f->tracker_.firstStamp = f->clock_.now - Units(1000); }},
+        {"the held item's state stamp 899 ago, the second kind", true, 2,
+         [](Fixture* f) { f->tracker_.firstStamp = f->clock_.now - Units(899); },
+         [](Fixture* f) { f->tracker_.firstStamp = f->clock_.now - Units(1000); }},
         {"a script trigger", false, 3, [](Fixture* f) { f->tracker_.triggerStamp = f->clock_.now; },
          [](Fixture* f) { f->tracker_.triggerStamp = kNeverTime; }},
         {"the owner engaged 299 ago", false, 7,
@@ -1691,7 +1695,9 @@ TEST_F(Module34OpportunityTest, TheGuardSpecNamesTheCheapestRelatedCharacterOrNo
     EXPECT_EQ(guard.flag, 1);
     EXPECT_EQ(guard.pointMode, 0);
 
-    twin->engagement.watching = 1;  // half the cost
+    // A timed facing turn makes the twin watch: half the cost.
+    Character::RequestFaceDefault(twin, Units(60));
+    ASSERT_TRUE(twin->IsWatching());
     real_.ChooseGuardedCharacter();
     EXPECT_EQ(guard.entity.Resolve(), twin);
     twin->typeRef.key = 0xe6cf291765a9791e;  // a type that is never guarded
@@ -1932,6 +1938,9 @@ TEST_F(Module34PointTest, TheMoveStatePushesItsTaskAndARefusalBlocksTakingFor390
     auto* move = static_cast<Task69B1*>(task);
     EXPECT_EQ(move->params.settings.intSettingA, 0) << "no point use";
     EXPECT_EQ(move->params.settings.moveMode, 2) << "mode 2 runs";
+    EXPECT_EQ(move->params.settings.flagA, 1);
+    EXPECT_EQ(move->params.controllerRequest.type, 0x2118ed24947fa80bu);
+    EXPECT_EQ(move->action.request.type, 0x2118ed24947fa80bu) << "the action part takes the same controller";
     EXPECT_EQ(module.pointRetryStamp, clock_.now + Units(390));
 
     module.mode = 1;
@@ -2105,6 +2114,11 @@ TEST_F(Module34PointTest, TheHoldStateKeepsThePointTasksFlagByItsPoint) {
     module.nearestRelatedDistance = 10.0f;
     module.runner.GetCurrent()->Tick();
     EXPECT_TRUE(TaskNode::GetOptionFlag(task)) << "a related character near";
+    EXPECT_EQ(owner_->modeCode, 2);
+    tracker_.firstStamp = clock_.now - Units(299);
+    module.runner.GetCurrent()->Tick();
+    EXPECT_EQ(owner_->modeCode, 3) << "the held item reported its state within 300";
+    tracker_.firstStamp = kNeverTime;
 }
 
 // With only its ready kind-4 item the owner prefers that at once; settling or an incident
@@ -2308,9 +2322,67 @@ TEST_F(Module34PointTest, ARefusedMoveTakesThePointOnceTheBlockHasPassed) {
     module.freeRelatedCount = 0;
     module.runner.GetCurrent()->Tick();
     EXPECT_EQ(move->params.settings.moveMode, 2) << "within the 390 of the refusal";
+    EXPECT_EQ(move->params.settings.flagB, 0) << "not facing on the way";
     clock_.now += Units(390);
     module.runner.GetCurrent()->Tick();
     EXPECT_EQ(move->params.settings.moveMode, 0);
+    EXPECT_EQ(move->params.settings.flagB, 1) << "a point taken for use is faced on the way";
+
+    // In mode 2 the point is never taken: the acceptance is dropped and the facing with it.
+    module.mode = 2;
+    module.runner.GetCurrent()->Tick();
+    EXPECT_EQ(move->params.settings.moveMode, 1) << "nobody free about: it walks";
+    EXPECT_EQ(move->params.settings.flagB, 0);
+}
+
+// On the way to a point the mode code is chosen only once the held item's last state report is
+// more than 300 old: an owner away from its point walks with code 2.
+TEST_F(Module34PointTest, TheMoveSetsTheModeCodeOnlyWellAfterTheHeldItemsState) {
+    HoldPoint(7);
+    owner_->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    module.mode = 1;
+    Enter(&BehaviourModule34::kMoveToPointState);
+    ASSERT_NE(Current(), nullptr);
+    for (const auto& [age, code] : {std::pair{Units(300), 7}, std::pair{Units(301), 2}}) {
+        SCOPED_TRACE(testing::Message() << (age >> 32));
+        tracker_.firstStamp = clock_.now - age;
+        owner_->modeCode = 7;
+        module.runner.GetCurrent()->Tick();
+        EXPECT_EQ(owner_->modeCode, code);
+    }
+    tracker_.firstStamp = kNeverTime;
+}
+
+// The mode code presses (3) while the owner's held item reported its state within 300,
+// whatever its point; the tracker's engagement stamp has no say in it.
+TEST_F(Module34PointTest, AHeldItemStateWithin300PressesTheModeCode) {
+    HoldPoint(7);
+    const InteractionRecord held = *Character::GetInteractionRecord(owner_);
+    module.freeRelatedCount = 0;
+    module.mode = 1;
+    const struct {
+        const char* what;
+        GameTime itemStateAge;
+        GameTime engagementAge;
+        int32_t code;
+    } cases[] = {
+        {"the item's state 299 ago", Units(299), Units(1000), 3},
+        {"the item's state 300 ago", Units(300), Units(1000), 2},
+        {"only the engagement is recent", Units(1000), 0, 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        tracker_.firstStamp = clock_.now - k.itemStateAge;
+        tracker_.playerStamp = clock_.now - k.engagementAge;
+        owner_->modeCode = 0;
+        module.UpdateHoldMode(owner_, held, true);
+        EXPECT_EQ(owner_->modeCode, k.code) << "the hold mode";
+        owner_->modeCode = 0;
+        Enter(&BehaviourModule34::kHoldPointState);
+        EXPECT_EQ(owner_->modeCode, k.code) << "entering the hold";
+    }
+    tracker_.firstStamp = kNeverTime;
+    tracker_.playerStamp = clock_.now - Units(1000);
 }
 
 // The hold state hands its point and engage flags to the running item action each tick once
@@ -2560,8 +2632,10 @@ TEST_F(Module34PointTest, ADetouringMoveEndsWithTheDetourResultAndGivesThePointU
          {{10, 0, 0, 1}, {10, 0, 15, 1}, {20, 0, 15, 1}, {20, 0, 0.5f, 1}},
          true},
     };
+    const ProfileRecord* profile = BehaviourModule34::GetProfile(BehaviourModule34::kDetourProfile);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
+        const uint32_t measured = profile->count;
         HoldPoint(12);
         tracker_.stampedCellCount = 0;
         owner_->path.count = static_cast<int32_t>(k.points.size());
@@ -2576,6 +2650,8 @@ TEST_F(Module34PointTest, ADetouringMoveEndsWithTheDetourResultAndGivesThePointU
             TaskNode::GetStatus(task) == kTaskFinished && task->resultId == BehaviourModule34::kDetourResult,
             k.detour);
         EXPECT_EQ(tracker_.stampedCellCount, k.detour ? 1 : 0);
+        EXPECT_EQ(profile->count, measured + (k.points.back().z == 5.0f ? 0 : 1))
+            << "measured in a profile scope once the path ends at the point";
         if (k.detour) {
             EXPECT_EQ(tracker_.stampedCells[0], k.points.back()) << "the cells at the path's end";
         }

@@ -16,6 +16,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
+#include "tasks/action_tasks.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 #include "world/interaction_lists.h"
@@ -328,6 +329,15 @@ TEST_F(Module55Test, AnArrivalReactsOnlyToATargetThatIsNotDone) {
         StateRunner::Sync(&module.runner);
         ASSERT_NE(module.runner.current, nullptr);
         EXPECT_EQ(module.runner.current->descriptor, k.next);
+        if (k.next == &BehaviourModule55::kReactState) {
+            TaskNode* reaction = TaskControllerBase::GetCurrentState(owner_.taskController);
+            ASSERT_NE(reaction, nullptr);
+            ASSERT_EQ(reaction->descriptor, Task718D::StaticType());
+            const Task718DParams& params = static_cast<Task718D*>(reaction)->params;
+            EXPECT_EQ(params.actionMode, 2);
+            EXPECT_EQ(params.countLimit, -1) << "the reaction runs until the state's time is up";
+            EXPECT_EQ(params.action.request.type, 0x23dfcc0b7c7bb7ddu);
+        }
         module.End(&owner_);
         BehaviourModule::StopRunner(&module);
         TaskControllerBase::CancelCurrent(owner_.taskController);

@@ -25,6 +25,9 @@ protected:
         set_ = std::make_unique<CandidateSet>();
         set_->type = 19;
         params_ = std::make_unique<PositionTestParams>();
+        // Values that leave a plain candidate's score whole.
+        params_->otherKindsValue = 1.0f;
+        params_->gapBlendBase = 1.0f;
     }
     void TearDown() override {
         WorldQueryRegistry::Reset();
