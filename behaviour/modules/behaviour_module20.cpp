@@ -2149,8 +2149,10 @@ public:
         }
         if ((module->flagsA & BehaviourModule20::kStopRequested) != 0) {
             if (const CharacterVariantC* variant = CharacterVariantC::CastAny(character)) {
-                if (const Character* bound = Character::GetBoundCharacter(variant))
+                if (const Character* bound = Character::GetBoundCharacter(variant)) {
                     (void)bound->GetHandle().ResolveAndTouch();
+                    character->modeFlag = bound->modeFlag;
+                }
             }
         }
         CancelTask(character);

@@ -1583,6 +1583,29 @@ TEST_F(InvestigationStatesTest, TheHoldingTaskEndsUnderAnotherLeaderAndElseLeads
     CharacterGroupRegistry::Shutdown(registry);
 }
 
+// Leaving the task-612E state after a stop request, a variant C takes the mode flag of its
+// live bound character; without the request it keeps its own.
+TEST_F(GroupInvestigationTest, AStoppedHoldOfAVariantCTakesTheModeFlagOfItsBoundCharacter) {
+    CharacterVariantC variant;
+    Character bound;
+    bound.modeFlag = 1;
+    variant.boundCharacter = bound.GetHandle();
+    std::unique_ptr<Module> module(static_cast<Module*>(BuildBehaviourModule(20)));
+    ASSERT_NE(module, nullptr);
+    module->owner = &variant;
+    ASSERT_TRUE(StateRunner::Init(&module->runner, module.get(), module->GetLargestStateSize(), 0));
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        variant.modeFlag = 0;
+        module->flagsA = stopped ? Module::kStopRequested : 0;
+        Module::SwitchToState(module.get(), Module::kTask612EState);
+        StateRunner::Sync(&module->runner);
+        Module::SwitchToState(module.get(), Module::kWaitState);
+        StateRunner::Sync(&module->runner);
+        EXPECT_EQ(variant.modeFlag, stopped ? 1 : 0);
+    }
+}
+
 // Entering the investigation lets the tracked character go unless the character keeps it.
 TEST_F(InvestigationStatesTest, TheInvestigationLetsTheTrackedCharacterGoUnlessItKeepsIt) {
     record_.x = 45.0f;  // the first decision waits: no look clears the keep bit
