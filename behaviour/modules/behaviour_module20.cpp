@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_ray_query.h"
 #include "engine/navigation/point_projection.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_model.h"
@@ -1199,6 +1201,8 @@ constexpr float kApproachDistance = 8.0f;
 // The probe toward the subject stops at every shape.
 constexpr uint64_t kApproachProbeFilter = ~uint64_t{0};
 constexpr float kApproachHeightLimit = 1.0f;
+constexpr float kInvestigationLineStep = 0.25f;
+constexpr uint32_t kInvestigationLineColour = 0xffffff00;
 constexpr float kApproachStandOff = 1.0f;
 // The subject's two bones whose line an approach faces along, and how far along that line the
 // approach point moves (a fraction of the bones' distance).
@@ -1383,6 +1387,29 @@ protected:
     GameTime entered = kNeverTime;
 };
 
+// The developer lines an investigation writes over the character: its type, the
+// distinguished character's type, the distance between them and that character's state.
+void WriteInvestigationLines(const Character* character) {
+    if (BehaviourModule20::investigationLinesOff != 0) return;
+    const Character* player = Character::CastAny(GetPlayerCharacter());
+    if (player == nullptr) return;
+    static constexpr const char* kStateTexts[] = {"state: none", "state: 0", "state: 1", "state: 2",
+                                                  "state: 3"};
+    const int32_t mode = player->GetMode();
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "distance: %.0f",
+                  static_cast<double>(Distance3(player->transform.position, character->transform.position)));
+    const char* type = CharacterTypeRef::GetStaticDescriptor(&character->typeRef);
+    const char* playerType = CharacterTypeRef::GetStaticDescriptor(&player->typeRef);
+    const char* lines[4] = {type != nullptr ? type : "", playerType != nullptr ? playerType : "", distance,
+                            mode >= -1 && mode <= 3 ? kStateTexts[mode + 1] : "state: other"};
+    Vec4 at = character->transform.position;
+    for (const char* line : lines) {
+        at.y += kInvestigationLineStep;
+        DebugDraw::Text(at, line, kInvestigationLineColour);
+    }
+}
+
 class StartState : public InvestigationState {
 public:
     void Enter(const void* /*argument*/) override {
@@ -1538,6 +1565,7 @@ public:
     void Enter(const void* /*argument*/) override {
         started = kNeverTime;
         Module()->flagsA |= BehaviourModule20::kAnnouncePending;
+        WriteInvestigationLines(Owner());
     }
     void Exit() override {
         BehaviourModule20* module = Module();
@@ -1971,6 +1999,7 @@ void InvestigateState::Enter(const void* /*argument*/) {
     module->flagsA &= static_cast<uint8_t>(~BehaviourModule20::kAnnouncePending);
     module->flagsB &= static_cast<uint8_t>(~(
         BehaviourModule20::kLookOnly | BehaviourModule20::kApproachRunning | BehaviourModule20::kTookRoleA));
+    WriteInvestigationLines(character);
     deadline = now;
     flags &= static_cast<uint8_t>(~(kLooked | kTargetRaised));
     module->flagsB &= static_cast<uint8_t>(~BehaviourModule20::kDrawnFromFar);
@@ -2504,6 +2533,8 @@ bool BehaviourModule20::ComputeApproachTransform(Vec4* outDestination, Transform
     if (outDestination != nullptr) *outDestination = ApproachDestination(character, approach);
     return true;
 }
+
+uint8_t BehaviourModule20::investigationLinesOff = 0;
 
 // Filed under its slot, so a character whose type lists slot 20 gets this module.
 static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule20>(20);

@@ -31,6 +31,7 @@
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/nav_region.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_model.h"
@@ -1604,6 +1605,47 @@ TEST_F(GroupInvestigationTest, AStoppedHoldOfAVariantCTakesTheModeFlagOfItsBound
         StateRunner::Sync(&module->runner);
         EXPECT_EQ(variant.modeFlag, stopped ? 1 : 0);
     }
+}
+
+// Announcing and investigating write four developer lines about the distinguished character
+// over the character, unless the developer switch is on.
+TEST_F(InvestigationStatesTest, TheAnnouncementAndTheInvestigationDescribeTheDistinguishedCharacter) {
+    Character player;
+    player.transform.position = Vec4{3, 0, 4, 1};
+    const struct {
+        const char* what;
+        bool withPlayer;
+        uint8_t off;
+        int32_t mode;
+        const char* state;  // null: no lines
+    } cases[] = {
+        {"in state 2", true, 0, 2, "state: 2"},
+        {"in no state", true, 0, -1, "state: none"},
+        {"in another state", true, 0, 7, "state: other"},
+        {"the switch on", true, 1, 2, nullptr},
+        {"no distinguished character", false, 0, 2, nullptr},
+    };
+    for (const int32_t state : {Module::kAnnounceState, Module::kInvestigateState}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.what);
+            SetPlayerCharacter(k.withPlayer ? &player : nullptr);
+            Module::investigationLinesOff = k.off;
+            player.modeWord = k.mode;
+            DebugDraw::Clear();
+            Enter(state);
+            if (k.state == nullptr) {
+                EXPECT_EQ(DebugDraw::TextCount(), 0u);
+                continue;
+            }
+            ASSERT_EQ(DebugDraw::TextCount(), 4u);
+            EXPECT_STREQ(DebugDraw::TextAt(2).text, "distance: 5");
+            EXPECT_STREQ(DebugDraw::TextAt(3).text, k.state);
+            EXPECT_GT(DebugDraw::TextAt(3).position.y, DebugDraw::TextAt(0).position.y) << "stacked upwards";
+        }
+    }
+    Module::investigationLinesOff = 0;
+    SetPlayerCharacter(nullptr);
+    DebugDraw::Clear();
 }
 
 // Entering the investigation lets the tracked character go unless the character keeps it.
