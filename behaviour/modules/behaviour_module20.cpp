@@ -1202,6 +1202,7 @@ constexpr float kApproachDistance = 8.0f;
 constexpr uint64_t kApproachProbeFilter = ~uint64_t{0};
 constexpr float kApproachHeightLimit = 1.0f;
 constexpr float kInvestigationLineStep = 0.25f;
+constexpr GameTime kRecentStateChange = GameTime{150} << 32;
 constexpr uint32_t kInvestigationLineColour = 0xffffff00;
 constexpr float kApproachStandOff = 1.0f;
 // The subject's two bones whose line an approach faces along, and how far along that line the
@@ -1386,6 +1387,17 @@ protected:
     uint8_t goOn = 1;
     GameTime entered = kNeverTime;
 };
+
+// Where a kind-12 investigation heads: the record's place, or, for a subject character that
+// changed its state a moment ago, the entity it is linked to while the world still holds it.
+Vec4 ApproachPointOf(const KnowledgeEntryBase* record, GameTime now) {
+    const Vec4 stored = PositionOf(record);
+    const Character* subject = Character::CastAny(record->GetSubjectEntity());
+    if (subject == nullptr || now - subject->stateStamp >= kRecentStateChange) return stored;
+    const WorldEntity* linked = subject->linkedEntity.Resolve();
+    const WorldEntity* found = linked != nullptr ? World::FindEntityById(linked->scriptId) : nullptr;
+    return found != nullptr ? found->transform.position : stored;
+}
 
 // The developer lines an investigation writes over the character: its type, the
 // distinguished character's type, the distance between them and that character's state.
@@ -2033,7 +2045,7 @@ void InvestigateState::Enter(const void* /*argument*/) {
     module->flagsB &= static_cast<uint8_t>(~BehaviourModule20::kShareFromSecond);
     if (record != nullptr && record->Kind == 12) {
         Transform wanted{};
-        wanted.position = PositionOf(record);
+        wanted.position = ApproachPointOf(record, now);
         wanted.rotation = character->transform.rotation;
         Character::ComputeMoveDestination(character, &module->secondLocation.transform, wanted, 0);
         module->flagsB |= BehaviourModule20::kShareFromSecond;

@@ -1648,6 +1648,40 @@ TEST_F(InvestigationStatesTest, TheAnnouncementAndTheInvestigationDescribeTheDis
     DebugDraw::Clear();
 }
 
+// A kind-12 investigation heads for the record's place, or for the entity a subject that
+// changed its state less than 150 units ago is linked to, while the world finds it by its id.
+TEST_F(InvestigationStatesTest, AKind12InvestigationHeadsForTheLinkedEntityOfASubjectThatJustChanged) {
+    Character& subject = characters_[1];
+    record_.Kind = 12;
+    record_.subject = &subject;
+    record_.x = 4.0f;
+    WorldEntity linked;
+    linked.transform.position = Vec4{9, 0, 2, 1};
+    subject.linkedEntity = linked.GetHandle();
+    const struct {
+        const char* what;
+        int64_t changedAgo;
+        uint64_t linkedId;
+        float x, z;
+    } cases[] = {
+        {"changed 149 units ago", 149, 0x11a7, 9, 2},
+        {"changed 150 units ago", 150, 0x11a7, 4, 0},
+        {"a linked entity the world cannot find", 10, 0, 4, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        subject.stateStamp = clock_.now - (GameTime{k.changedAgo} << 32);
+        linked.scriptId = k.linkedId;
+        module()->flagsB = 0;
+        Enter(Module::kInvestigateState);
+        EXPECT_NE(module()->flagsB & Module::kShareFromSecond, 0);
+        EXPECT_EQ(module()->secondLocation.transform.position.x, k.x);
+        EXPECT_EQ(module()->secondLocation.transform.position.z, k.z);
+    }
+    subject.linkedEntity = EntityHandle{};
+    record_.subject = nullptr;
+}
+
 // Entering the investigation lets the tracked character go unless the character keeps it.
 TEST_F(InvestigationStatesTest, TheInvestigationLetsTheTrackedCharacterGoUnlessItKeepsIt) {
     record_.x = 45.0f;  // the first decision waits: no look clears the keep bit
