@@ -244,6 +244,8 @@ TEST_F(FamilyBOperationsTest, APerformanceThatStartedUnblocksItsOwnerAndCountsPl
     p.ApplyBlockedUntil(0, 0);
     EXPECT_EQ(p.blockedUntil, 0u);
     EXPECT_EQ(p.told.back(), 0x67u);
+    p.ApplyBlockedUntil(0, 0);
+    EXPECT_EQ(p.told.size(), 2u) << "nothing to hand on";
     owner.clock = nullptr;
     p.sequencer = nullptr;
 }
@@ -262,7 +264,7 @@ TEST_F(FamilyBOperationsTest, TheDefaultStartPicksANameOfTheOwnersTeamAndState) 
     const uint64_t stateOne[1] = {0x601};
     const DefaultNameTable::List zero{2, stateZero};
     const DefaultNameTable::List one{1, stateOne};
-    const DefaultNameTable::Row rows[2] = {{9, &zero, &one}, {3, &zero, &one}};
+    const DefaultNameTable::Row rows[2] = {{3, &zero, &one}, {9, &one, &zero}};
     DefaultNameTable table{2, rows};
     NameRegistry::RegisterInGroup(0xa7a777e0008f3176, Shared()->primaryScopeKey, &table);
     owner_->team = 3;
@@ -283,6 +285,25 @@ TEST_F(FamilyBOperationsTest, TheDefaultStartPicksANameOfTheOwnersTeamAndState) 
     EXPECT_NE(s_started.back(), 0x502u) << "no row of the owner's team";
     owner_->definition = nullptr;
     SetEventActorHooks({});
+}
+
+TEST_F(FamilyBOperationsTest, AStopEndsThePerformanceAndARelocationMovesTheSequencer) {
+    FamilyBEntity& p = Participant();
+    p.SetStyleKeys(0x1, 0x2, 0x3);
+    EXPECT_EQ(p.styleKeys[0], 0x1u);
+    EXPECT_EQ(p.styleKeys[1], 0x2u);
+    EXPECT_EQ(p.styleKeys[2], 0x3u);
+
+    p.performer = owner_->GetHandle();
+    p.Stop();
+    EXPECT_FALSE(p.performer.IsSet());
+    EXPECT_NE(p.configFlags & FamilyBEntity::kStopRequestedFlag, 0);
+
+    alignas(16) unsigned char block[64];
+    p.sequencer = reinterpret_cast<EngineSequencer*>(block + 16);
+    p.Relocate(4096, block, block + sizeof(block));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p.sequencer), reinterpret_cast<uintptr_t>(block + 16) + 4096);
+    p.sequencer = nullptr;
 }
 
 }  // namespace
