@@ -1,9 +1,11 @@
 #include "script/natives/bound_function.h"
 
+#include <new>
 #include <source_location>
 
 #include "character/class/character.h"
 #include "engine/actors/held_item.h"
+#include "engine/memory/memory.h"
 #include "engine/points/point_table.h"
 #include "engine/world/messages.h"
 #include "engine/world/transform.h"
@@ -22,6 +24,9 @@ constexpr int32_t kRequestMode = 1;
 constexpr uint64_t kOwnItemFlag = uint64_t{1} << 30;
 constexpr float kPointSearchRadius = 2.0f;
 constexpr Vec4 kPointSearchDirection = {0.0f, 0.0f, 1.0f, 0.0f};
+constexpr Vec4 kUp = {0.0f, 1.0f, 0.0f, 0.0f};
+constexpr HeapTag kResultTag = {18, 0};
+constexpr size_t kResultAlignment = 16;
 
 TaskController* ControllerOf(WorldEntity* entity) {
     const Character* character = Character::Cast(entity);
@@ -62,6 +67,24 @@ uint16_t FindNearestPointIndex(const Transform* transform, int32_t kind) {
     Transform::GetWorld(transform, &world);
     const PointSearchOrigin origin{world.position, kPointSearchDirection};
     return PointTable::FindNearest(GetPointTable(), kind, origin, kPointSearchRadius, 0);
+}
+
+const Transform* AimTransformAtUseTarget(WorldEntity* entity, const Transform* a, const Transform* b,
+                                         float blend) {
+    const Character* character = Character::Cast(entity);
+    const WorldEntity* target = character != nullptr ? character->GetUseTarget() : nullptr;
+    if (target == nullptr || a == nullptr || b == nullptr) return b;
+    void* block = MemAllocTaggedAligned(sizeof(Transform), &kResultTag, kResultAlignment);
+    if (block == nullptr) return nullptr;
+    Transform from;
+    Transform::GetWorld(b, &from);
+    Transform* out = new (block) Transform;
+    Transform::CopyConstruct(out, a);
+    out->position = from.position;
+    Quat facing;
+    Quat::FromDirection(&facing, target->transform.position - from.position, kUp, Quat::kLookAlong);
+    out->rotation = Quat::Slerp(a->rotation, facing, blend);
+    return out;
 }
 
 bool HoldsOwnFlaggedItem(WorldEntity* entity) {

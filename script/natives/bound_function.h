@@ -209,6 +209,12 @@ void RequestTask102EWithValue(WorldEntity* entity, uint64_t value);
 // 0xffff for none, or without a transform.
 uint16_t FindNearestPointIndex(const Transform* transform, int32_t kind);
 
+// B unless the entity is a character with a use target; then a new transform result: A moved
+// to B's world position and turned by `blend` of the way from A's rotation to the one facing
+// the target from there (null when the result cannot be allocated).
+const Transform* AimTransformAtUseTarget(WorldEntity* entity, const Transform* a, const Transform* b,
+                                         float blend);
+
 // Whether the character holds an item of its own whose definition carries flag bit 30.
 bool HoldsOwnFlaggedItem(WorldEntity* entity);
 

@@ -5,6 +5,7 @@
 
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
+#include "engine/memory/memory.h"
 #include "engine/points/point_table.h"
 #include "engine/script/script_harness.h"
 #include "engine/script/script_lookups.h"
@@ -218,12 +219,46 @@ TEST(BoundGameFunction, ClearIntWritesZero) {
     EXPECT_EQ(value, 0);
 }
 
-// A character that holds the given item.
+// A character that holds the given item and aims its uses at the given target.
 class HoldingCharacter : public Character {
 public:
     void* GetHeldItem() const override { return held; }
+    WorldEntity* GetUseTarget() const override { return target; }
     HeldItem* held = nullptr;
+    WorldEntity* target = nullptr;
 };
+
+TEST(BoundGameFunction, AnAimedTransformStandsAtBAndTurnsTowardTheUseTarget) {
+    HoldingCharacter aimer;
+    WorldEntity target;
+    target.transform.position = {10, 0, 5, 1};
+    Transform a;
+    Transform::InitIdentity(&a);
+    a.position = {-3, 2, 1, 1};
+    Transform b;
+    Transform::InitIdentity(&b);
+    b.position = {0, 0, 5, 1};
+    // Without a use target (or for an entity that is no character) B comes back as it is.
+    EXPECT_EQ(::BoundFunctions::AimTransformAtUseTarget(&aimer, &a, &b, 1.0f), &b);
+    WorldEntity plain;
+    EXPECT_EQ(::BoundFunctions::AimTransformAtUseTarget(&plain, &a, &b, 1.0f), &b);
+
+    aimer.target = &target;
+    const Transform* full = ::BoundFunctions::AimTransformAtUseTarget(&aimer, &a, &b, 1.0f);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(full, &b);
+    EXPECT_EQ(full->position, b.position);
+    const Vec4 forward = Transform::Forward(full);
+    EXPECT_NEAR(forward.x, 1.0f, 1e-4f);  // faces +x, where the target lies from B
+    EXPECT_NEAR(forward.z, 0.0f, 1e-4f);
+    const Transform* none = ::BoundFunctions::AimTransformAtUseTarget(&aimer, &a, &b, 0.0f);
+    ASSERT_NE(none, nullptr);
+    EXPECT_NEAR(none->rotation.w, a.rotation.w, 1e-6f);  // no blend keeps A's rotation
+    EXPECT_EQ(none->position, b.position);
+    const HeapTag resultTag{18, 0};
+    MemFreeTagged(const_cast<Transform*>(full), sizeof(Transform), &resultTag);
+    MemFreeTagged(const_cast<Transform*>(none), sizeof(Transform), &resultTag);
+}
 
 TEST(BoundGameFunction, AnOwnFlaggedItemNeedsTheCharacterAsItsOwnerAndFlagBit30) {
     HoldingCharacter holder;
