@@ -36,6 +36,16 @@ DataRecordRegistry* GetDataRecordRegistry() {
     return static_cast<DataRecordRegistry*>(entry.record);
 }
 
+bool TaskController::Request(TaskController* controller, int32_t mode, uint64_t type,
+                             std::source_location loc) {
+    return Push(controller, mode, type, nullptr, 0, loc);
+}
+
+bool TaskController::RequestWithValue(TaskController* controller, int32_t mode, uint64_t type,
+                                      const TypedValue* value, std::source_location loc) {
+    return Push(controller, mode, type, value, sizeof(TypedValue), loc);
+}
+
 TaskController* TaskController::Create(const WorldEntity* owner) {
     void* block = MemAlloc(sizeof(TaskController));
     if (block == nullptr) return nullptr;

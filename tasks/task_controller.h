@@ -4,6 +4,7 @@
 // fields, the definition records they name and the data record of its data key.
 
 #include <cstdint>
+#include <source_location>
 
 #include "engine/data/named_records.h"
 #include "engine/data/named_ref.h"
@@ -27,6 +28,14 @@ public:
     // The four ids above store their value and refresh what it names (true); any other id is
     // the base controller's.
     bool SetParameter(uint64_t id, const TypedValue* argument, uint64_t extra) override;
+
+    // Asks for a task of `type` in `mode`, without a record or with one value as its record;
+    // false when the controller starts nothing.
+    static bool Request(TaskController* controller, int32_t mode, uint64_t type,
+                        std::source_location loc = std::source_location::current());
+    static bool RequestWithValue(TaskController* controller, int32_t mode, uint64_t type,
+                                 const TypedValue* value,
+                                 std::source_location loc = std::source_location::current());
 
     static void RefreshDefinitionRef(TaskController* controller);
     static void RefreshSecondDefinitionRef(TaskController* controller);

@@ -1000,6 +1000,8 @@ public:
     // started, the use ends with the owner placed at a pose, the owner's interaction is reset.
     // A plain character counts them; the placement moves it there at once.
     virtual void OnBusyUseTarget() { ++busyUseTargets; }
+    // The entity the character's use controllers aim at; a plain character aims at none.
+    virtual WorldEntity* GetUseTarget() const { return nullptr; }
     virtual void OnUseStarted() { ++useStarts; }
     virtual void PlaceAt(const Transform& pose);
     virtual void ResetInteraction() { ++interactionResets; }

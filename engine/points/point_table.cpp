@@ -128,6 +128,21 @@ PointTable* GetPointTable() {
     return MakeTable();
 }
 
+uint16_t PointTable::FindNearest(const PointTable* table, int32_t kind, const PointSearchOrigin& origin,
+                                 float radius, int32_t) {
+    uint16_t best = kNoPoint;
+    float bestSquared = radius * radius;
+    for (int32_t i = 0; i < kCount; ++i) {
+        const PointEntry& entry = table->entries[i];
+        if (entry.live == 0 || PointEntry::Kind(&entry) != kind) continue;
+        const float squared = DistanceSquared3(entry.position, origin.position);
+        if (squared > bestSquared || (best != kNoPoint && squared == bestSquared)) continue;
+        best = static_cast<uint16_t>(i);
+        bestSquared = squared;
+    }
+    return best;
+}
+
 int32_t PointTable::Query(const PointTable* table, const Vec4& centre, float halfExtent, PointFilter filter,
                           void* filterRecord, uint16_t* out, int32_t capacity) {
     int32_t count = 0;

@@ -77,6 +77,12 @@ public:
 // A point filter of PointTable::Query: (its record, point index) -> keep.
 using PointFilter = bool (*)(void* record, uint16_t index);
 
+// Where a nearest-point search starts: a position and a direction.
+struct PointSearchOrigin {
+    Vec4 position;
+    Vec4 direction;
+};
+
 struct PointTable {
     static constexpr int32_t kCount = 8640;
     static constexpr int32_t kLevelCount = 8576;
@@ -120,6 +126,11 @@ struct PointTable {
     // Collection kind 2 sets bit i of `bits` (kWords words) for every live point i within the
     // sphere (its w is the radius); any other kind collects nothing.
     static void CollectNear(const PointTable* table, const Vec4& sphere, int32_t kind, uint64_t* bits);
+    // The live point of `kind` nearest to the origin's position and within `radius` of it (the
+    // lower index on a tie); kNoPoint when none. The direction and the flag are the engine's
+    // ranking options, which this table does not weigh.
+    static uint16_t FindNearest(const PointTable* table, int32_t kind, const PointSearchOrigin& origin,
+                                float radius, int32_t flag);
     static void MarkDirty(PointTable* table, uint16_t index);
     static bool IsDirty(const PointTable* table, uint16_t index);
     // False when the table has its fill of listeners; a listener already added is not added twice.

@@ -1,5 +1,15 @@
 #include "script/natives/bound_function.h"
 
+#include <new>
+#include <source_location>
+
+#include "character/class/character.h"
+#include "engine/actors/held_item.h"
+#include "engine/memory/memory.h"
+#include "engine/points/point_table.h"
+#include "engine/world/messages.h"
+#include "engine/world/transform.h"
+#include "tasks/task_controller.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -7,9 +17,87 @@ namespace {
 // Live, registered entities whatever their distance management.
 constexpr uint32_t kKeyLookupFilter = 7;
 
+constexpr uint64_t kDefinitionTask = 0x914825c9ce138ee2;
+constexpr uint64_t kSecondaryDefinitionTask = 0x841ad8e1f044dd57;
+constexpr uint64_t kDataKeyTask = 0x102e794c13240795;
+constexpr int32_t kRequestMode = 1;
+constexpr uint64_t kOwnItemFlag = uint64_t{1} << 30;
+constexpr float kPointSearchRadius = 2.0f;
+constexpr Vec4 kPointSearchDirection = {0.0f, 0.0f, 1.0f, 0.0f};
+constexpr Vec4 kUp = {0.0f, 1.0f, 0.0f, 0.0f};
+constexpr HeapTag kResultTag = {18, 0};
+constexpr size_t kResultAlignment = 16;
+
+TaskController* ControllerOf(WorldEntity* entity) {
+    const Character* character = Character::Cast(entity);
+    return character != nullptr ? character->taskController : nullptr;
+}
+
+void RequestWithValue(WorldEntity* entity, uint64_t type, uint64_t value, std::source_location loc) {
+    TaskController* controller = ControllerOf(entity);
+    if (controller == nullptr) return;
+    const TypedValue record = TypedValue::MakeKey(value, ValueTag::Key);
+    TaskController::RequestWithValue(controller, kRequestMode, type, &record, loc);
+}
+
 }  // namespace
 
 namespace BoundFunctions {
+
+void RequestTask9148(WorldEntity* entity) {
+    TaskController* controller = ControllerOf(entity);
+    if (controller != nullptr) TaskController::Request(controller, kRequestMode, kDefinitionTask);
+}
+
+void RequestTask9148WithValue(WorldEntity* entity, uint64_t value) {
+    RequestWithValue(entity, kDefinitionTask, value, std::source_location::current());
+}
+
+void RequestTask841AWithValue(WorldEntity* entity, uint64_t value) {
+    RequestWithValue(entity, kSecondaryDefinitionTask, value, std::source_location::current());
+}
+
+void RequestTask102EWithValue(WorldEntity* entity, uint64_t value) {
+    RequestWithValue(entity, kDataKeyTask, value, std::source_location::current());
+}
+
+uint16_t FindNearestPointIndex(const Transform* transform, int32_t kind) {
+    if (transform == nullptr) return kNoPoint;
+    Transform world;
+    Transform::GetWorld(transform, &world);
+    const PointSearchOrigin origin{world.position, kPointSearchDirection};
+    return PointTable::FindNearest(GetPointTable(), kind, origin, kPointSearchRadius, 0);
+}
+
+const Transform* AimTransformAtUseTarget(WorldEntity* entity, const Transform* a, const Transform* b,
+                                         float blend) {
+    const Character* character = Character::Cast(entity);
+    const WorldEntity* target = character != nullptr ? character->GetUseTarget() : nullptr;
+    if (target == nullptr || a == nullptr || b == nullptr) return b;
+    void* block = MemAllocTaggedAligned(sizeof(Transform), &kResultTag, kResultAlignment);
+    if (block == nullptr) return nullptr;
+    Transform from;
+    Transform::GetWorld(b, &from);
+    Transform* out = new (block) Transform;
+    Transform::CopyConstruct(out, a);
+    out->position = from.position;
+    Quat facing;
+    Quat::FromDirection(&facing, target->transform.position - from.position, kUp, Quat::kLookAlong);
+    out->rotation = Quat::Slerp(a->rotation, facing, blend);
+    return out;
+}
+
+bool HoldsOwnFlaggedItem(WorldEntity* entity) {
+    const Character* character = Character::Cast(entity);
+    if (character == nullptr) return false;
+    const auto* item = static_cast<const HeldItem*>(character->GetHeldItem());
+    if (item == nullptr || HeldItem::GetOwner(item) != character || item->definition == nullptr) return false;
+    return (item->definition->flagWord & kOwnItemFlag) != 0;
+}
+
+void ClearInt(int32_t* out) {
+    *out = 0;
+}
 
 uint64_t FindEntityByKey(uint64_t key) {
     WorldEntityManager* manager = GetWorldEntityManager();

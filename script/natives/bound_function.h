@@ -16,6 +16,8 @@
 #include "engine/script/script_binding.h"
 #include "script/script_arg_readers.h"
 
+struct Transform;
+
 namespace BoundArg {
 
 constexpr bool kRequired = true;
@@ -195,5 +197,27 @@ namespace BoundFunctions {
 
 // The entity filed under the key among the pooled entities (filter 7), as its address.
 uint64_t FindEntityByKey(uint64_t key);
+
+// Task requests of mode 1 on the character's controller, without a record or with the value
+// as a key record (tag 7); nothing for an entity that is no character.
+void RequestTask9148(WorldEntity* entity);
+void RequestTask9148WithValue(WorldEntity* entity, uint64_t value);
+void RequestTask841AWithValue(WorldEntity* entity, uint64_t value);
+void RequestTask102EWithValue(WorldEntity* entity, uint64_t value);
+
+// The point of `kind` nearest to the transform's world position within the search radius;
+// 0xffff for none, or without a transform.
+uint16_t FindNearestPointIndex(const Transform* transform, int32_t kind);
+
+// B unless the entity is a character with a use target; then a new transform result: A moved
+// to B's world position and turned by `blend` of the way from A's rotation to the one facing
+// the target from there (null when the result cannot be allocated).
+const Transform* AimTransformAtUseTarget(WorldEntity* entity, const Transform* a, const Transform* b,
+                                         float blend);
+
+// Whether the character holds an item of its own whose definition carries flag bit 30.
+bool HoldsOwnFlaggedItem(WorldEntity* entity);
+
+void ClearInt(int32_t* out);
 
 }  // namespace BoundFunctions
