@@ -1629,6 +1629,7 @@ TEST_F(InvestigationStatesTest, TheAnnouncementAndTheInvestigationDescribeTheDis
         {"in state 2", true, 0, 2, "state: 2"},
         {"in state 3", true, 0, 3, "state: 3"},
         {"in no state", true, 0, -1, "state: none"},
+        {"in state 4", true, 0, 4, "state: other"},
         {"in another state", true, 0, 7, "state: other"},
         {"below no state", true, 0, -2, "state: other"},
         {"the switch on", true, 1, 2, nullptr},
