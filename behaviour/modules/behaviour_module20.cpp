@@ -1411,9 +1411,8 @@ void WriteInvestigationLines(const Character* character) {
     char distance[32];
     std::snprintf(distance, sizeof distance, "distance: %.0f",
                   static_cast<double>(Distance3(player->transform.position, character->transform.position)));
-    const char* type = CharacterTypeRef::GetStaticDescriptor(&character->typeRef);
-    const char* playerType = CharacterTypeRef::GetStaticDescriptor(&player->typeRef);
-    const char* lines[4] = {type != nullptr ? type : "", playerType != nullptr ? playerType : "", distance,
+    const char* lines[4] = {CharacterTypeRef::GetStaticDescriptor(&character->typeRef),
+                            CharacterTypeRef::GetStaticDescriptor(&player->typeRef), distance,
                             mode >= -1 && mode <= 3 ? kStateTexts[mode + 1] : "state: other"};
     Vec4 at = character->transform.position;
     for (const char* line : lines) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -1612,6 +1613,12 @@ TEST_F(GroupInvestigationTest, AStoppedHoldOfAVariantCTakesTheModeFlagOfItsBound
 TEST_F(InvestigationStatesTest, TheAnnouncementAndTheInvestigationDescribeTheDistinguishedCharacter) {
     Character player;
     player.transform.position = Vec4{3, 0, 4, 1};
+    CharacterTypeRecord playerType{};
+    playerType.typeCode = 1;
+    player.typeRef.typeRecord = &playerType;
+    const std::string ownText = CharacterTypeRef::GetStaticDescriptor(&characters_[0].typeRef);
+    const std::string playerText = CharacterTypeRef::GetStaticDescriptor(&player.typeRef);
+    ASSERT_NE(ownText, playerText);
     const struct {
         const char* what;
         bool withPlayer;
@@ -1620,8 +1627,11 @@ TEST_F(InvestigationStatesTest, TheAnnouncementAndTheInvestigationDescribeTheDis
         const char* state;  // null: no lines
     } cases[] = {
         {"in state 2", true, 0, 2, "state: 2"},
+        {"in state 3", true, 0, 3, "state: 3"},
         {"in no state", true, 0, -1, "state: none"},
+        {"in state 4", true, 0, 4, "state: other"},
         {"in another state", true, 0, 7, "state: other"},
+        {"below no state", true, 0, -2, "state: other"},
         {"the switch on", true, 1, 2, nullptr},
         {"no distinguished character", false, 0, 2, nullptr},
     };
@@ -1638,6 +1648,8 @@ TEST_F(InvestigationStatesTest, TheAnnouncementAndTheInvestigationDescribeTheDis
                 continue;
             }
             ASSERT_EQ(DebugDraw::TextCount(), 4u);
+            EXPECT_EQ(DebugDraw::TextAt(0).text, ownText);
+            EXPECT_EQ(DebugDraw::TextAt(1).text, playerText);
             EXPECT_STREQ(DebugDraw::TextAt(2).text, "distance: 5");
             EXPECT_STREQ(DebugDraw::TextAt(3).text, k.state);
             EXPECT_GT(DebugDraw::TextAt(3).position.y, DebugDraw::TextAt(0).position.y) << "stacked upwards";
@@ -1645,6 +1657,7 @@ TEST_F(InvestigationStatesTest, TheAnnouncementAndTheInvestigationDescribeTheDis
     }
     Module::investigationLinesOff = 0;
     SetPlayerCharacter(nullptr);
+    player.typeRef.typeRecord = nullptr;
     DebugDraw::Clear();
 }
 
