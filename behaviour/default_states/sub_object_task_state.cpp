@@ -39,7 +39,7 @@ public:
             SwitchTo(kDefaultState);
             return true;
         }
-        LogWarning("%s: the object use of its request failed", NameTextOf(character));
+        LogError("%s: the object use of its request failed", NameTextOf(character));
         return false;
     }
     void Exit() override {

@@ -21,8 +21,8 @@ public:
         Character* character = GetCharacter();
         const WorldEntity* entity = Module::FindNamedInteractiveEntity(character);
         if (entity == nullptr) {
-            LogWarning("%s: no interactive entity is registered under the request's name",
-                       character->GetNameText());
+            LogError("%s: no interactive entity is registered under the request's name",
+                     character->GetNameText());
             Locomotion::Stop(character, kStopBlend);
             ChooseDefault();
             return;
@@ -40,7 +40,7 @@ public:
         const TaskNode* task = CurrentTask(character);
         if (IsRunning(task)) return true;
         if (task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) {
-            LogWarning("%s: the use of the interactive entity failed", character->GetNameText());
+            LogError("%s: the use of the interactive entity failed", character->GetNameText());
             if (KeptEntityIsTarget(character)) Locomotion::Stop(character, kStopBlend);
         }
         EndRequest();

@@ -29,6 +29,7 @@
 #include "engine/animation/animation.h"
 #include "engine/bodies/probe_offset.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/named_entity_record.h"
 #include "engine/data/named_place.h"
@@ -2020,6 +2021,20 @@ TEST_F(DefaultModuleTest, TheTurnAndTheKeyedTaskStayWhileAnyTaskRuns) {
         Tick();
         EXPECT_EQ(State(), 0);
     }
+}
+
+// A use request whose name no interactive entity is registered under is an error line with the
+// character's name, and the default choice, without a task.
+TEST_F(DefaultModuleTest, AnUnregisteredUseRequestLogsAnErrorAndMakesTheDefaultChoice) {
+    ScopedLogCapture capture;
+    c_.control.nameId = 0xbadbad;
+    Serve(23);
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(Task(), nullptr);
+    bool errorLine = false;
+    for (const LogLine& line : capture.Lines())
+        errorLine = errorLine || (line.level == kErrorLevel && line.text.find("tester") != std::string::npos);
+    EXPECT_TRUE(errorLine);
 }
 
 TEST(ArrivalTest, TheNearDestinationBitFollowsTheDistanceUpToTheArrivalRadius) {
