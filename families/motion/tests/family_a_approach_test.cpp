@@ -49,7 +49,7 @@ TargetParamsPair EntryAt(const Vec4& position, const Quat& rotation, uint32_t po
 }
 
 class ApproachTest : public FamilyAFixture {
-protected:
+public:  // the cases of a table change the fixture
     void SetUp() override {
         FamilyAFixture::SetUp();
         entity_ = Make(false);
