@@ -48,7 +48,7 @@ TargetParamsPair EntryAt(const Vec4& position, const Quat& rotation, uint32_t po
     return pair;
 }
 
-class ApproachTest : public FamilyAFixture {
+class FamilyAApproachTest : public FamilyAFixture {
 public:  // the cases of a table change the fixture
     void SetUp() override {
         FamilyAFixture::SetUp();
@@ -90,42 +90,44 @@ public:  // the cases of a table change the fixture
     NavRegion area_{};
 };
 
-TEST_F(ApproachTest, ArrivalNeedsTheApproachModeAnAcceptingObjectOnTheSameAreaNearAndFacingIt) {
+TEST_F(FamilyAApproachTest, ArrivalNeedsTheApproachModeAnAcceptingObjectOnTheSameAreaNearAndFacingIt) {
     WorldEntity other;
     struct Case {
         const char* name;
-        std::function<void(ApproachTest*)> change;
+        std::function<void(FamilyAApproachTest*)> change;
         bool arrived;
     };
     const Case cases[] = {
-        {"at the object, facing along it", [](ApproachTest*) {}, true},
-        {"goal mode 1", [](ApproachTest* t) { t->record().goalMode = 1; }, false},
-        {"goal mode 3", [](ApproachTest* t) { t->record().goalMode = 3; }, false},
-        {"a use under way", [](ApproachTest* t) { t->controller_->usePhase = 1; }, false},
-        {"no object", [](ApproachTest* t) { t->record().object = FamilyAMotionRecord::kNoObject; }, false},
-        {"a stale object", [](ApproachTest* t) { ObjectId::Forget(&t->object_); }, false},
+        {"at the object, facing along it", [](FamilyAApproachTest*) {}, true},
+        {"goal mode 1", [](FamilyAApproachTest* t) { t->record().goalMode = 1; }, false},
+        {"goal mode 3", [](FamilyAApproachTest* t) { t->record().goalMode = 3; }, false},
+        {"a use under way", [](FamilyAApproachTest* t) { t->controller_->usePhase = 1; }, false},
+        {"no object", [](FamilyAApproachTest* t) { t->record().object = FamilyAMotionRecord::kNoObject; },
+         false},
+        {"a stale object", [](FamilyAApproachTest* t) { ObjectId::Forget(&t->object_); }, false},
         {"the object refuses the entity",
-         [&other](ApproachTest* t) {
+         [&other](FamilyAApproachTest* t) {
              t->object_.requiresAdmission = 1;
              t->object_.admitted = &other;
          },
          false},
         {"goal beyond the arrival distance",
-         [](ApproachTest* t) {
+         [](FamilyAApproachTest* t) {
              t->record().goal.position = Vec4{1.2f, 0.0f, 0.0f, 1.0f};
          },
          false},
-        {"the object on another area", [](ApproachTest* t) { ObjectNavArea::Set(&t->object_, &t->area_); },
-         false},
+        {"the object on another area",
+         [](FamilyAApproachTest* t) { ObjectNavArea::Set(&t->object_, &t->area_); }, false},
         {"both on one area",
-         [](ApproachTest* t) {
+         [](FamilyAApproachTest* t) {
              ObjectNavArea::Set(&t->object_, &t->area_);
              t->agent_.region = &t->area_;
              t->entity_->navAgent = &t->agent_;
          },
          true},
-        {"facing away from the object", [](ApproachTest* t) { t->object_.rotation = kFacingMinusX; }, false},
-        {"outside the record's range", [](ApproachTest* t) { t->record().range = 0.3f; }, false},
+        {"facing away from the object", [](FamilyAApproachTest* t) { t->object_.rotation = kFacingMinusX; },
+         false},
+        {"outside the record's range", [](FamilyAApproachTest* t) { t->record().range = 0.3f; }, false},
     };
     for (const Case& c : cases) {
         c.change(this);
@@ -135,7 +137,7 @@ TEST_F(ApproachTest, ArrivalNeedsTheApproachModeAnAcceptingObjectOnTheSameAreaNe
     }
 }
 
-TEST_F(ApproachTest, TheHandlersEntryDecidesArrivalAndBecomesTheApproach) {
+TEST_F(FamilyAApproachTest, TheHandlersEntryDecidesArrivalAndBecomesTheApproach) {
     user_.handler = &handler_;
     // The object itself would not do: it faces away.
     object_.rotation = kFacingMinusX;
@@ -166,7 +168,7 @@ TEST_F(ApproachTest, TheHandlersEntryDecidesArrivalAndBecomesTheApproach) {
     EXPECT_EQ(handler_.calls[1], second);
 }
 
-TEST_F(ApproachTest, AtTheEntryTheApproachIsKeptWhileTheHandlerHoldsItAndItsPointIsClear) {
+TEST_F(FamilyAApproachTest, AtTheEntryTheApproachIsKeptWhileTheHandlerHoldsItAndItsPointIsClear) {
     user_.handler = &handler_;
     record().goalMode = 1;
     const Vec4 entry{0.4f, 0.0f, 0.2f, 1.0f};
@@ -203,7 +205,7 @@ TEST_F(ApproachTest, AtTheEntryTheApproachIsKeptWhileTheHandlerHoldsItAndItsPoin
     EXPECT_EQ(record().goal.position.z, entry.z);
 }
 
-TEST_F(ApproachTest, AtTheEntryFarAwayNothingChangesAndOnceArrivedTheHandlerRefinesTheApproach) {
+TEST_F(FamilyAApproachTest, AtTheEntryFarAwayNothingChangesAndOnceArrivedTheHandlerRefinesTheApproach) {
     user_.handler = &handler_;
     record().goalMode = 1;
     record().goal.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
@@ -225,7 +227,7 @@ TEST_F(ApproachTest, AtTheEntryFarAwayNothingChangesAndOnceArrivedTheHandlerRefi
     EXPECT_EQ(handler_.calls[1], 0);
 }
 
-TEST_F(ApproachTest, ApproachingTheFirstPreparationsClearEntrySendsTheEntityToIt) {
+TEST_F(FamilyAApproachTest, ApproachingTheFirstPreparationsClearEntrySendsTheEntityToIt) {
     user_.handler = &handler_;
     record().goal.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
     const Vec4 entry{2.5f, 0.0f, 0.4f, 1.0f};
@@ -245,7 +247,8 @@ TEST_F(ApproachTest, ApproachingTheFirstPreparationsClearEntrySendsTheEntityToIt
     EXPECT_EQ(record().goalMode, 0);
 }
 
-TEST_F(ApproachTest, ApproachingNearAnEntryThatIsBlockedTheApproachIsRemadeUnlessTheObjectsOwnStillHolds) {
+TEST_F(FamilyAApproachTest,
+       ApproachingNearAnEntryThatIsBlockedTheApproachIsRemadeUnlessTheObjectsOwnStillHolds) {
     user_.handler = &handler_;
     const Vec4 entry{0.4f, 0.0f, 0.2f, 1.0f};
     handler_.answers[0] = true;
