@@ -111,6 +111,11 @@ TEST_F(FamilyAApproachTest, ArrivalNeedsTheApproachModeAnAcceptingObjectOnTheSam
              t->object_.admitted = &other;
          },
          false},
+        {"goal at the arrival distance",
+         [](FamilyAApproachTest* t) {
+             t->record().goal.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+         },
+         true},
         {"goal beyond the arrival distance",
          [](FamilyAApproachTest* t) {
              t->record().goal.position = Vec4{1.2f, 0.0f, 0.0f, 1.0f};
