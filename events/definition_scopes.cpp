@@ -311,6 +311,12 @@ const FamilyB::KindRecord* ChooseKindRecord(uint64_t key) {
     return chosen;
 }
 
+const FamilyB::KindRecord* AdvanceChoice(uint64_t key, uint64_t, uint64_t) {
+    if (Shared()->setUp == 0) return nullptr;
+    Random::Next(&Shared()->choiceRandom);
+    return ChooseKindRecord(key);
+}
+
 namespace KindIndex {
 
 int32_t Classify(uint64_t key) {

@@ -48,6 +48,10 @@ void ResolveDefinitionRef(DefinitionRef* ref, uint64_t changedKey);
 
 // A kind record for a group (cycling through its members) or a member key; null when none.
 const FamilyB::KindRecord* ChooseKindRecord(uint64_t key);
+// Once the kind index is ready: one draw from the choice generator goes by, then the key's
+// kind record is chosen as ChooseKindRecord does. Null (and no draw) before that; b and c are
+// not read.
+const FamilyB::KindRecord* AdvanceChoice(uint64_t key, uint64_t b, uint64_t c);
 
 namespace KindIndex {
 // 0: not found (or not set up), 1: the first class, 2: the second.

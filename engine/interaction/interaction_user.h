@@ -21,6 +21,12 @@ public:
         (void)user, (void)object, (void)pair;
         return false;
     }
+    // The third entry preparation: whether an approach prepared before still holds, refined in
+    // place when the handler has more to say.
+    virtual bool QueryC(void* user, void* object, TargetParamsPair* pair) {
+        (void)user, (void)object, (void)pair;
+        return false;
+    }
     virtual void Apply(void* user, void* object, TargetParamsPair* pair) {
         (void)user, (void)object, (void)pair;
     }

@@ -186,6 +186,36 @@ TEST_F(DefinitionScopesTest, AGroupsKindRecordsAreChosenAtRandomThenInTurn) {
     EXPECT_EQ(KindIndex::Classify(0x99), 0);
 }
 
+TEST_F(DefinitionScopesTest, AdvancingTheChoiceSpendsOneDrawOnlyOnceTheKindIndexIsReady) {
+    FileKinds({{"a", 0x61, kGroup, 0, 0, 0, nullptr, 0, 0},
+               {"b", 0x62, kGroup, 0, 0, 0, nullptr, 0, 0},
+               {"c", 0x63, kGroup, 0, 0, 0, nullptr, 0, 0},
+               {"d", 0x64, kGroup, 0, 0, 0, nullptr, 0, 0},
+               {"e", 0x65, kGroup, 0, 0, 0, nullptr, 0, 0}});
+    RebuildIndexes();
+    const uint64_t members[5] = {0x61, 0x62, 0x63, 0x64, 0x65};
+    Random expected;
+    Random::Seed(&expected, 0);
+    const uint32_t firstDraw = Random::Next(&expected) % 5;
+    const uint32_t secondDraw = Random::Next(&expected) % 5;
+    ASSERT_NE(firstDraw, secondDraw);  // else the test could not tell a skipped draw
+
+    ReseedChoiceGenerator();
+    const FamilyB::KindRecord* chosen = AdvanceChoice(kGroup, 0, 0);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->memberKey, members[secondDraw]);
+    EXPECT_EQ(ChooseKindRecord(kGroup)->memberKey, members[(secondDraw + 1) % 5]);  // then in turn
+    EXPECT_EQ(AdvanceChoice(0x99, 0, 0), nullptr);
+
+    EventService::ResetLevelState();
+    ReseedChoiceGenerator();
+    const uint8_t setUp = Shared()->setUp;
+    Shared()->setUp = 0;
+    EXPECT_EQ(AdvanceChoice(kGroup, 0, 0), nullptr);
+    Shared()->setUp = setUp;
+    EXPECT_EQ(ChooseKindRecord(kGroup)->memberKey, members[firstDraw]);  // nothing was drawn
+}
+
 TEST_F(DefinitionScopesTest, AliasesOfTheCurrentScopeAreIndexedOnceByKind) {
     AliasRecord first{0xa1, "first", 0}, again{0xa1, "again", 0}, wrongKind{0xa2, "wrong", 0};
     const RegistryEntry records[3] = {

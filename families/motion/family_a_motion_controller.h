@@ -22,6 +22,8 @@ struct AnimationComponent;
 struct EntityClock;
 class InteractionUser;
 struct AnimClip;
+struct EngineObject;
+class FamilyAMotionRecord;
 
 // The engine data record a profile id names; read only.
 struct FamilyAMotionProfile {
@@ -203,6 +205,24 @@ public:
     // Turns toward the point with the loaded turn clip that leaves the least to close, unless
     // the point lies within `minimumAngle` degrees of the facing; true when it turns.
     static bool TurnToPoint(FamilyAMotionController* controller, const Vec4& point, float minimumAngle);
+
+    // ---- arrival and approach ----
+    // How near the goal an entity must be to count as at an object, and how far its facing may
+    // stay off the entry's (radians) for a use to start.
+    static constexpr float kArrivalDistance = 1.0f;
+    static constexpr float kArrivalAngleLimit = 0.35f;
+    // While approaching the record's object with no use under way: true, and the use begins,
+    // when the object takes the entity on the entity's own navigation area and the entity stands
+    // within the record's range of the entry (or of the object) facing along it.
+    static bool CheckArrival(FamilyAMotionController* controller);
+    // Keeps the approach toward the object current while the entity stands at its entry; an
+    // approach the handler no longer holds is made again and the entity approaches anew.
+    static void UpdateApproach(FamilyAMotionController* controller, FamilyAEntity* entity,
+                               FamilyAMotionRecord* record, EngineObject* object);
+    // Starting a use and the engine's default approach belong to the use operations; until they
+    // exist a use starts nothing and the approach stays as it is.
+    static void BeginUse(FamilyAMotionController* controller, EngineObject* object);
+    static void DefaultApproachFor(FamilyAMotionController* controller, EngineObject* object);
 
     // ---- reactions ----
     static void RequestReaction(FamilyAMotionController* controller, int32_t kind);

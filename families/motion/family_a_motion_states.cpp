@@ -531,6 +531,7 @@ bool FamilyAStartMoveState::Tick() {
         FamilyAMotionStates::SwitchToReaction(controller, false);
         return true;
     }
+    if (Controller::CheckArrival(controller)) return true;
     if (record.goalResetCountdown != 1) return true;
     const Vec4 startForward = Forward(start);
     const Vec4 facing = Forward(entity->transform);
