@@ -306,4 +306,34 @@ TEST_F(FamilyBOperationsTest, AStopEndsThePerformanceAndARelocationMovesTheSeque
     p.sequencer = nullptr;
 }
 
+TEST_F(FamilyBOperationsTest, MovingToAnotherInstanceTellsTheQueueAndEveryMemberOfTheRunningOne) {
+    FamilyBEntity& p = Participant();
+    others_.push_back(MakeOwner(0x602));
+    Owner* mate = others_.back().get();
+    int32_t data = 0;
+    EventInstanceHandle first;
+    EventInstanceHandle second;
+    EventInstance::Create(&first, 0x1, 0);
+    EventInstance::Create(&second, 0x2, 0);
+    first.instance->data = &data;
+    first.instance->flags |= EventInstance::kRunning;
+    EventInstance::AddMember(&first, mate->scriptId);
+    EventQueue* queue = GetGlobalMessageQueue();
+
+    p.SetInstance(first);
+    EXPECT_EQ(queue->Size(), 0u) << "nothing ran before";
+    EXPECT_TRUE(EventInstance::HasMember(&first, owner_->scriptId));
+    p.SetInstance(first);
+    EXPECT_EQ(queue->Size(), 0u) << "the same instance again changes nothing";
+
+    p.SetInstance(second);
+    EXPECT_EQ(queue->Size(), 3u) << "the queue, the mate and the owner, each once";
+    EXPECT_FALSE(EventInstance::HasMember(&first, owner_->scriptId));
+    EXPECT_TRUE(EventInstance::HasMember(&second, owner_->scriptId));
+    queue->Clear();
+    p.SetInstance(EventInstanceHandle::None);
+    EventInstanceHandle::Release(&first);
+    EventInstanceHandle::Release(&second);
+}
+
 }  // namespace
