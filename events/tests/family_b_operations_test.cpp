@@ -306,4 +306,72 @@ TEST_F(FamilyBOperationsTest, AStopEndsThePerformanceAndARelocationMovesTheSeque
     p.sequencer = nullptr;
 }
 
+TEST_F(FamilyBOperationsTest, MovingToAnotherInstanceTellsTheQueueAndEveryMemberOfTheRunningOne) {
+    FamilyBEntity& p = Participant();
+    others_.push_back(MakeOwner(0x602));
+    Owner* mate = others_.back().get();
+    int32_t data = 0;
+    EventInstanceHandle first;
+    EventInstanceHandle second;
+    EventInstance::Create(&first, 0x1, 0);
+    EventInstance::Create(&second, 0x2, 0);
+    first.instance->data = &data;
+    first.instance->flags |= EventInstance::kRunning;
+    EventInstance::AddMember(&first, mate->scriptId);
+    EventQueue* queue = GetGlobalMessageQueue();
+
+    p.SetInstance(first);
+    EXPECT_EQ(queue->Size(), 0u) << "nothing ran before";
+    EXPECT_TRUE(EventInstance::HasMember(&first, owner_->scriptId));
+    p.SetInstance(first);
+    EXPECT_EQ(queue->Size(), 0u) << "the same instance again changes nothing";
+
+    p.SetInstance(second);
+    EXPECT_EQ(queue->Size(), 3u) << "the queue, the mate and the owner, each once";
+    EXPECT_FALSE(EventInstance::HasMember(&first, owner_->scriptId));
+    EXPECT_TRUE(EventInstance::HasMember(&second, owner_->scriptId));
+    queue->Clear();
+    p.SetInstance(EventInstanceHandle::None);
+    EventInstanceHandle::Release(&first);
+    EventInstanceHandle::Release(&second);
+}
+
+TEST_F(FamilyBOperationsTest, AResponseOfTheLeadingTypesMakesTheOwnerAndTheLeadingCharacterItsRoles) {
+    DefinitionRef reference{};
+    reference.type = 22;
+    others_.push_back(MakeOwner(0x611));
+    Owner* mate = others_.back().get();
+    others_.push_back(MakeOwner(0x612));
+    Owner* leading = others_.back().get();
+    owner_->team = 3;
+    leading->team = 4;
+    SetPlayerCharacter(leading);
+    LockedKeyVector* values = ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), 4);
+    SortedKeyInsertResult result;
+    LockedKeyVector::InsertOrAssign(values, &result, &kEventRoleKeys[0], TypedValue::MakeKey(mate->scriptId));
+    EventInstanceHandle instance;
+    EventInstance::Create(&instance, 0x1, 0);
+    struct Case {
+        uint8_t type;
+        bool allied;
+        int32_t owner;
+        int32_t mate;
+        int32_t leading;
+    };
+    for (const Case c : {Case{22, true, 1, 0, 1}, Case{24, false, 1, 0, 0}, Case{21, true, 0, 1, 0}}) {
+        owner_->roleNotices = mate->roleNotices = leading->roleNotices = 0;
+        TeamRelations::SetAllied(TeamRelations::GetTable(), 3, 4, c.allied);
+        reference.type = c.type;
+        Participant().ProgressNotice(&reference, instance, values);
+        GetGlobalMessageQueue()->Pump();
+        EXPECT_EQ(owner_->roleNotices, c.owner) << int(c.type);
+        EXPECT_EQ(mate->roleNotices, c.mate) << int(c.type);
+        EXPECT_EQ(leading->roleNotices, c.leading) << int(c.type);
+    }
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 3, 4, false);
+    SetPlayerCharacter(nullptr);
+    EventInstanceHandle::Release(&instance);
+    ResponseRules::ReleaseValues(values);
+}
+
 }  // namespace
