@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/memory/memory.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/world/relocate_pointer.h"
 #include "entities/base/class_registry.h"
 #include "events/event_service.h"
@@ -91,6 +92,8 @@ void DelayedEventObject::SpawnInit(SpawnResult* out, const SpawnParameterSet* pa
         out->code = kMissingSpawnRecordCode;
         return;
     }
+    ProfileRecord profile{"DelayedEventObject::Init", 0, 0, 0};
+    ProfileScope::Begin(&profile);
     EventContext* raised = request->context != nullptr ? request->context->GetRaiseContext() : nullptr;
     if (raised != nullptr) {
         raised->Prepare();
@@ -100,6 +103,7 @@ void DelayedEventObject::SpawnInit(SpawnResult* out, const SpawnParameterSet* pa
             roleIds[i] = raised->roleIds[i];
         }
     }
+    ProfileScope::End(&profile);
     eventKey = request->eventKey;
     // Exactly the room both lists need; the context's values go in first and so win.
     const uint64_t room = (raised != nullptr ? raised->values.vector.count : 0) +

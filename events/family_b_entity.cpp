@@ -10,6 +10,7 @@
 #include "events/event_service.h"
 #include "events/family_b_performer.h"
 #include "events/keyed_registries.h"
+#include "events/name_references.h"
 #include "events/participant_lookup.h"
 #include "events/response_handling.h"
 
@@ -30,6 +31,8 @@ FamilyBEntity::~FamilyBEntity() {
         SpawnedObject::Despawn(object);
         companion.Clear();
     }
+    // The streamed name the participant took is given back, or its resource would stay held.
+    if ((stateFlags & kStreamedNameFlag) != 0) NameReferenceTable::Release(name.Text(), false);
     EventInstanceHandle::Release(&startRequest.instance);
     EventInstanceHandle::Release(&instance);
     EngineSequencer::Destroy(sequencer);
@@ -176,6 +179,7 @@ void FamilyBEntity::SetSuspended(bool flag) {
     EventLockScope lock;
     configFlags = flag ? static_cast<uint8_t>(configFlags & ~kSuspendedFlag)
                        : static_cast<uint8_t>(configFlags | kSuspendedFlag);
+    if (!flag) Stop();
 }
 
 void FamilyBEntity::ClearBlockAndNotify(uint64_t a, uint64_t b, uint64_t c) {

@@ -154,7 +154,7 @@ public:
     // True when the definition found for the key has an entry related to this participant's
     // definition key that lists the detail.
     bool HasDefinitionEntry(uint64_t definition, uint64_t detailKey) const;
-    // Suspension bit = not flag.
+    // Suspension bit = not flag; a suspension stops the participant (Stop).
     void SetSuspended(bool flag);
     bool IsSuspended() const { return (configFlags & kSuspendedFlag) != 0; }
     void ClearBlockAndNotify(uint64_t a, uint64_t b, uint64_t c);

@@ -46,6 +46,11 @@ void ClearCensusDirty();
 void Update();
 }  // namespace ResponseFlags
 
+// The rule list changed: the two flags are recomputed and the census marked dirty.
+inline void UpdateResponseFlags() {
+    ResponseFlags::Update();
+}
+
 // A companion definition of service 0's companion group: the object spawned when a response
 // starts, the one spawned when it ends, and bit 0 (placed with placement byte 3).
 struct CompanionDefinition {

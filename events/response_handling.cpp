@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cinttypes>
 #include <cstring>
 
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/data/named_table.h"
 #include "engine/memory/profile_scope.h"
@@ -28,12 +30,14 @@
 #include "options/frame_state.h"
 
 uint8_t EventShutDownSwitch = 0;
+uint8_t EventRedirectDebug = 0;
 
 namespace {
 
 constexpr int32_t kTeamsWithSwitches = 16;
 constexpr int8_t kUnsetByte = -1;
 constexpr int8_t kChosenPriority = 2;
+constexpr int32_t kEventDebugChannel = 2;
 
 std::atomic<EventService::HandlingObserver> g_handlingObserver{nullptr};
 std::atomic<uint32_t> g_session{1};
@@ -215,6 +219,15 @@ void TellMembersOfRefusal(EventInstanceHandle* instance, bool notify, uint64_t r
     }
 }
 
+// The refusing actor's busy test, for the developer reading why a redirect went nowhere.
+void LogRefusal(uint64_t eventKey, WorldEntity* actor) {
+    const FamilyBEntity* participant = ParticipantOf(actor);
+    const char* state = participant == nullptr  ? "has no participant"
+                        : participant->IsBusy() ? "is busy"
+                                                : "is idle";
+    LogToChannel(kEventDebugChannel, "redirect of 0x%016" PRIx64 " refused: the actor %s", eventKey, state);
+}
+
 }  // namespace
 
 uint64_t ResponseRecord::NextEventKey() const {
@@ -344,8 +357,9 @@ void EventService::RedirectToRole(EventService* service, EventInstanceHandle* in
             HandleImmediately(service, record->NextEventKey(), recentred, *instance, completion, 0);
             --t_redirectDepth;
             completion = nullptr;
-        } else if (MembersBound(instance)) {
-            TellMembersOfRefusal(instance, notify, roleZeroId);
+        } else {
+            if (EventRedirectDebug != 0) LogRefusal(record->NextEventKey(), actor);
+            if (MembersBound(instance)) TellMembersOfRefusal(instance, notify, roleZeroId);
         }
         FinishIfDone(instance);
     }

@@ -74,3 +74,5 @@ uint32_t CurrentEventSession();
 void SetCurrentEventSession(uint32_t session);
 // The shut-down switch: while it is set, finished instances are detached but not ended.
 extern uint8_t EventShutDownSwitch;
+// The developer switch that logs each refused redirect with the refusing actor's busy test.
+extern uint8_t EventRedirectDebug;

@@ -1,6 +1,7 @@
 #include "knowledge/actor_coordinator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -656,7 +657,18 @@ void ActorCoordinator::Reset(ActorCoordinator* coordinator, int32_t /*a*/, int32
     ResetState(coordinator);
 }
 
+namespace {
+
+std::atomic<uint64_t> g_stateResets{0};
+
+}  // namespace
+
+uint64_t ActorCoordinator::StateResetCount() {
+    return g_stateResets.load(std::memory_order_relaxed);
+}
+
 void ActorCoordinator::ResetState(ActorCoordinator* coordinator) {
+    g_stateResets.fetch_add(1, std::memory_order_relaxed);
     coordinator->stampD = kNeverTime;
     coordinator->variantAMemberCount = 0;
     coordinator->stampA = kNeverTime;

@@ -170,6 +170,8 @@ struct ActorCoordinator {
     static void Init(ActorCoordinator* coordinator, int32_t a, int32_t b, int32_t c);
     static void Reset(ActorCoordinator* coordinator, int32_t a, int32_t b, int32_t c);
     static void ResetState(ActorCoordinator* coordinator);
+    // How often any coordinator's state (its score table with it) was reset since the start.
+    static uint64_t StateResetCount();
     static void StampA(ActorCoordinator* coordinator) { coordinator->stampA = Now(coordinator); }
     static void StampB(ActorCoordinator* coordinator) { coordinator->stampB = Now(coordinator); }
     static void StampD(ActorCoordinator* coordinator) { coordinator->stampD = Now(coordinator); }

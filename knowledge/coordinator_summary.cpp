@@ -15,20 +15,23 @@ std::string DescribeCoordinators() {
     const CoordinatorRegistry* registry = GetCoordinatorRegistry();
     int32_t given = 0;
     int32_t members = 0;
+    int32_t variantAMembers = 0;
     for (uint64_t bits = registry->occupancy; bits != 0; bits &= bits - 1) {
         const ActorCoordinator* coordinator = registry->slots[std::countr_zero(bits)];
         if (coordinator == nullptr) continue;
         ++given;
         members += ActorCoordinator::MemberCount(coordinator);
+        variantAMembers += coordinator->variantAMemberCount;
     }
     const TargetAssignmentTotals targets = GetTargetAssignmentTotals();
-    char line[192];
+    char line[256];
     std::snprintf(line, sizeof(line),
                   "%d of %d given out, %d members; %llu target assignments gave %llu choices (to %llu "
-                  "characters)",
+                  "characters); %llu score tables reset, %d variant A members",
                   given, registry->startedCount, members, static_cast<unsigned long long>(targets.runs),
                   static_cast<unsigned long long>(targets.choices),
-                  static_cast<unsigned long long>(targets.membersChosenFor));
+                  static_cast<unsigned long long>(targets.membersChosenFor),
+                  static_cast<unsigned long long>(ActorCoordinator::StateResetCount()), variantAMembers);
     return line;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@
 #include "app/tests/program_reset.h"
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
+#include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
 #include "engine/world/world_build.h"
 #include "events/event_run_counts.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/knowledge_run_counts.h"
 #include "knowledge/stimulus_ring.h"
@@ -129,6 +132,39 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     EXPECT_GT(RouteSystem::GetSearchTotals().searches, 0u);
     EXPECT_EQ(RouteSystem::GetSearchTotals().reached, RouteSystem::GetSearchTotals().searches);
     EXPECT_TRUE(Logged(lines, "routes: " + RouteSystem::Describe())) << RouteSystem::Describe();
+}
+
+// Each group given out starts with its score table reset, and counts the variant A characters
+// among its members.
+TEST_F(ServiceRunTest, EachCoordinatorGivenOutStartsWithItsScoreTableResetAndCountsItsVariantAMembers) {
+    ScopedLogCapture capture;
+    const uint64_t resetsBefore = ActorCoordinator::StateResetCount();
+    // Groups given out by an earlier run in this process stay given out.
+    const bool freshGroups = GetCoordinatorRegistry()->occupancy == 0;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    int64_t variantAMembers = 0;
+    for (const EntityHandle& handle : WorldBuild::LastReport().entities) {
+        const Character* character = Character::Cast(handle.Resolve());
+        if (character != nullptr && character->coordinatorIndex >= 0 &&
+            IsOfClass(character->typeRecord, CharacterVariantA::Descriptor()))
+            ++variantAMembers;
+    }
+    ASSERT_GT(variantAMembers, 0) << "the data's guards are of variant A";
+    std::string text;
+    for (const LogLine& line : capture.Lines()) text += line.text + "\n";
+    const std::regex coordinators(
+        "coordinators: (\\d+) of \\d+ given out, \\d+ members; .*; (\\d+) score tables reset, (\\d+) variant "
+        "A "
+        "members");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, coordinators)) << text;
+    const int64_t given = std::stoll(found[1].str());
+    EXPECT_EQ(std::stoll(found[2].str()), static_cast<int64_t>(ActorCoordinator::StateResetCount()));
+    if (freshGroups) {
+        EXPECT_EQ(static_cast<int64_t>(ActorCoordinator::StateResetCount() - resetsBefore), given);
+    }
+    EXPECT_GE(static_cast<int64_t>(ActorCoordinator::StateResetCount()), given);
+    EXPECT_EQ(std::stoll(found[3].str()), variantAMembers);
 }
 
 }  // namespace

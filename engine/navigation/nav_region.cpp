@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/navigation/nav_mesh.h"
+#include "engine/render/debug_draw.h"
 
 namespace {
 
@@ -132,3 +133,24 @@ NavPolygon* NavRegion::FindNearestNode(const NavRegion* region, const Vec4& poin
     }
     return best;
 }
+
+namespace NavRegions {
+
+void Draw(const NavRegion* region, uint32_t colour) {
+    if (region == nullptr) return;
+    Vec4 corners[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        const Vec4 local{(i & 1) != 0 ? region->max.x : region->min.x,
+                         (i & 2) != 0 ? region->max.y : region->min.y,
+                         (i & 4) != 0 ? region->max.z : region->min.z, 1.0f};
+        corners[i] = region->body != nullptr ? Transform::TransformPoint(&region->body->frame, local) : local;
+    }
+    // Corners i and j share an edge when their indices differ in one bit.
+    for (int32_t i = 0; i < 8; ++i) {
+        for (int32_t bit = 1; bit < 8; bit <<= 1) {
+            if ((i & bit) == 0) DebugDraw::Line(corners[i], corners[i | bit], colour);
+        }
+    }
+}
+
+}  // namespace NavRegions

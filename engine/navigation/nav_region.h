@@ -82,5 +82,7 @@ NavSegmentResult QuerySegment(const NavRegionBody* body, const Vec4& from, const
 bool FindObjectValue(const NavRegion* region, uint64_t key, int32_t index, uint64_t* out);
 // The global point query: the first region of any body that holds the world point.
 const NavRegion* QueryPoint(const Vec4& worldPoint, uint32_t mask, int32_t flag);
+// The region's box drawn in the world as its twelve edges, in the colour.
+void Draw(const NavRegion* region, uint32_t colour);
 
 }  // namespace NavRegions

@@ -52,6 +52,20 @@ TEST_F(EventContextTest, RoleSlotsTakeLiveEntitiesUpToSeven) {
         EXPECT_TRUE(EventContext::SetRoleEntity(&context, role, a->GetHandle()));
     EXPECT_FALSE(EventContext::SetRoleEntity(&context, 0, a->GetHandle()));  // no eighth slot
     EXPECT_EQ(context.roleCount, 7u);
+    EventContext other;
+    for (int32_t role : {-1, kEventRoleCount}) {
+        EXPECT_FALSE(EventContext::SetRoleEntity(&other, role, a->GetHandle())) << role;
+        uint64_t id = 5;
+        EXPECT_EQ(*EventContext::GetRoleEntityId(&context, &id, role), 0u) << role;
+        EXPECT_EQ(EventContext::RemoveRole(&context, role), 0u) << role;
+    }
+    EXPECT_EQ(other.roleCount, 0u);
+    EXPECT_EQ(context.roleCount, 7u);
+    alignas(EventContext) unsigned char block[sizeof(EventContext)];
+    EventContext* withRole0 = EventContext::ConstructWithRole0(block, a->GetHandle(), 0x4);
+    EXPECT_EQ(RoleIds(withRole0), (std::vector<uint64_t>{11, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(withRole0->flags, 0x4);
+    withRole0->~EventContext();
     EXPECT_TRUE(EventContext::HasFixedRoleKey(&context));
     EXPECT_TRUE(EventContext::HasSecondaryKey(&context));
 }
@@ -70,6 +84,13 @@ TEST_F(EventContextTest, RemoveRoleMovesTheLastSlotIntoTheGap) {
     EXPECT_EQ(context.roleKeys[2], 0u);
     EXPECT_EQ(EventContext::RemoveRole(&context, 5), kEventRoleKeys[5]);  // no slot: its key
     EXPECT_EQ(context.roleCount, 2u);
+}
+
+TEST_F(EventContextTest, SortByDistanceOrdersTwoEntriesToo) {
+    WorldEntity* pair[2] = {Make(5, 1), Make(1, 2)};
+    SortByDistance(pair, 2, Vec4{0, 0, 0, 1});
+    EXPECT_EQ(pair[0]->scriptId, 2u);
+    EXPECT_EQ(pair[1]->scriptId, 1u);
 }
 
 TEST_F(EventContextTest, SortByDistanceOrdersLongListsNearestFirst) {
@@ -128,6 +149,26 @@ TEST_F(EventContextTest, ResolveRolesSwapsDropsAndAddsTheHostilePlayersGroup) {
     EventContext::SetRoleEntity(&kept, 0, first->GetHandle());
     EventContext::ResolveRoles(&kept);
     EXPECT_EQ(kept.roleCount, 1u);
+}
+
+// Re-centring on role r swaps the ids of roles 0 and r; every other role keeps its entity.
+TEST_F(EventContextTest, RemapRoleValuesSwapsOnlyRoleZeroAndTheRole) {
+    LockedKeyVector* values = ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), kEventRoleCount);
+    for (int32_t j = 0; j < kEventRoleCount; ++j) {
+        SortedKeyInsertResult result;
+        const TypedValue id = TypedValue::MakeKey(100 + j);
+        LockedKeyVector::Insert(values, &result, &kEventRoleKeys[j], &id);
+    }
+    for (int32_t r = 1; r < kEventRoleCount; ++r) {
+        SCOPED_TRACE(r);
+        LockedKeyVector* recentred = EventService::RemapRoleValues(nullptr, kEventRoleKeys[r], values);
+        for (int32_t j = 0; j < kEventRoleCount; ++j) {
+            const uint64_t expected = j == 0 ? 100 + r : j == r ? 100 : 100 + j;
+            EXPECT_EQ(ResponseRules::FindValue(recentred, kEventRoleKeys[j]).GetKey(), expected) << j;
+        }
+        ResponseRules::ReleaseValues(recentred);
+    }
+    ResponseRules::ReleaseValues(values);
 }
 
 TEST_F(EventContextTest, RemapRoleValuesRecentresOnTheRole) {

@@ -5,12 +5,15 @@
 #include <memory>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/owner_resource_record.h"
 #include "engine/events/event_completion.h"
 #include "engine/world/entity_kind_tables.h"
 #include "engine/world/world.h"
 #include "events/definition_records.h"
 #include "events/event_service.h"
+#include "events/name_references.h"
 #include "events/response_handling.h"
+#include "events/tests/event_content_fixture.h"
 
 namespace {
 
@@ -67,10 +70,40 @@ TEST_F(FamilyBEntityTest, AParticipantWithoutAnOwnerRefusesARequestAndTheComplet
     EXPECT_FALSE(participant.EnqueueResponse(request, nullptr));
     EXPECT_FALSE(heard);
     EXPECT_EQ(EventCompletion::LiveCount(), 0);
-    participant.SetSuspended(false);
-    EXPECT_TRUE(participant.IsSuspended());
     participant.SetSuspended(true);
     EXPECT_FALSE(participant.IsSuspended());
+}
+
+// A suspension stops the participant: its pending start and its auxiliary go.
+TEST_F(FamilyBEntityTest, ASuspensionStopsTheParticipant) {
+    struct Auxiliary : ActorEntity {};
+    for (const bool flag : {true, false}) {
+        SCOPED_TRACE(flag);
+        auto* auxiliary = new Auxiliary;
+        auxiliary->engineOwned = 1;
+        const EntityHandle handle = auxiliary->GetHandle();
+        FamilyBEntity participant;
+        participant.auxiliary = handle;
+        participant.startRequest.key = 0x77;
+        participant.SetSuspended(flag);
+        EXPECT_EQ(participant.IsSuspended(), !flag);
+        EXPECT_EQ(participant.startRequest.key, flag ? 0x77u : 0u);
+        EXPECT_EQ(handle.Resolve() == nullptr, !flag);
+        if (flag) Entity::Destroy(auxiliary);
+    }
+}
+
+class ParticipantNameTest : public EventContentFixture {};
+
+TEST_F(ParticipantNameTest, AParticipantGivesBackTheStreamedNameItTook) {
+    Resource::Declare(NameReferences::VariantKey(NameReferences::kBaseSetPrefix, "crowd"));
+    const OwnerResourceRecord record{0, 0, 0.0f, 0, 0x4d, "crowd"};
+    {
+        FamilyBEntity participant;
+        EXPECT_TRUE(participant.AssignFromOwnerRecord(&record));
+        EXPECT_EQ(NameReferenceTable::ReferenceCount("crowd"), 1);
+    }
+    EXPECT_EQ(NameReferenceTable::ReferenceCount("crowd"), 0);
 }
 
 TEST_F(FamilyBEntityTest, LevelIsClampedAndTheBasicKindStartsAtZero) {

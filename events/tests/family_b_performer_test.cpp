@@ -14,6 +14,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/data/file_storage.h"
+#include "engine/data/resources.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
@@ -92,6 +93,16 @@ TEST_F(FamilyBPerformerTest, AStopStopsThePresenterWithTheBlendFromASenderThatSt
     EXPECT_EQ(performer_->stopSender, EntityHandle{});
 }
 
+TEST_F(FamilyBPerformerTest, OtherMessagesGoOnToThePresenter) {
+    performer_->stateWord = SpawnedPresenter::kRunning;
+    NamedMessage blend;
+    blend.id = SpawnedPresenter::kStopBlendMessage;
+    blend.AddArg(TypedValue::MakeFloat(0.75f));
+    performer_->HandleMessage(&blend);
+    EXPECT_EQ(performer_->stateWord, SpawnedPresenter::kStopped);
+    EXPECT_EQ(performer_->stopBlendSeconds, 0.75f);
+}
+
 TEST_F(FamilyBPerformerTest, TheValueSourceIsTheSourceObjectElseTheValues) {
     LockedKeyVector values{};
     performer_->values = &values;
@@ -122,6 +133,51 @@ TEST_F(FamilyBPerformerTest, CreateBuildsInTheMemoryItIsGivenOrInAZeroFilledBloc
     EXPECT_EQ(FamilyBPerformer::CastAny(nullptr), nullptr);
     own->engineOwned = 1;
     Entity::Destroy(own);
+}
+
+// The participant's base key takes one suffix per condition, in a fixed order; the
+// parameters are valid only for an active participant, a definition and a key the engine has.
+TEST_F(FamilyBPerformerTest, TheParametersCombineTheBaseKeyWithTheSuffixesThatApply) {
+    struct Participating : WorldEntity {
+        EntityRequestHandler* GetFamilyBEntity() override { return &participant; }
+        FamilyBEntity participant;
+    } owner;
+    owner.participant.owner = owner.GetHandle();
+    owner.participant.definitionKey = 0xba5e;
+    ResponseDefinition definition{};
+    definition.flags = (uint64_t{1} << 40) | (uint64_t{1} << 42);
+    DefinitionRef reference{};
+    reference.definition = &definition;
+    const uint64_t expected = HashCombine(HashCombine(0xba5e, "_40"), "_42");
+    const uint64_t withFlag = HashCombine(expected, "_flagged");
+    Resource::Declare(expected);
+    struct Case {
+        const char* what;
+        bool participantFlag;
+        bool withDefinition;
+        bool active;
+        uint64_t key;  // 0: not combined
+        bool valid;
+    };
+    const Case cases[] = {
+        {"definition flags 40 and 42", false, true, true, expected, true},
+        {"and the participant's flag (no such resource)", true, true, true, withFlag, false},
+        {"no definition", false, false, true, 0, false},
+        {"participant not active", false, true, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner.participant.configFlags = c.participantFlag ? FamilyBEntity::kSuffixFlag : 0;
+        owner.participant.owner = c.active ? owner.GetHandle() : EntityHandle{};
+        reference.definition = c.withDefinition ? &definition : nullptr;
+        FamilyBPerformerParams params;
+        FamilyBPerformerParams::Construct(&params, reference, owner.GetHandle(), 2);
+        EXPECT_EQ(params.combinedKey, c.key);
+        EXPECT_EQ((params.spawnFlags & FamilyBPerformerParams::kInvalid) == 0, c.valid);
+        EXPECT_EQ(params.presentationKey, FamilyBPerformerParams::kDefaultPresentationKey);
+        FamilyBPerformerParams::Destruct(&params);
+    }
+    Resource::ResetForTests();
 }
 
 TEST_F(FamilyBPerformerTest, AResetEmptiesThePerformer) {
@@ -197,7 +253,20 @@ TEST_F(FamilyBPerformerTest, APeerIsTheOwnersSelectionOrAFindablePresenterOfTheS
         WorldGroups::Join(WorldGroup::Presenters, &presenters[i]);
     }
     presenters[0].stateWord = 0;  // not findable
+    // A performer is a presenter of another class; a later match comes too late.
+    FamilyBPerformer sameName;
+    std::snprintf(sameName.presenterName, sizeof(sameName.presenterName), "%s", "shout");
+    sameName.stateWord = SpawnedPresenter::kFound;
+    sameName.phaseRecord = &phases[0];
+    WorldGroups::Join(WorldGroup::Presenters, &sameName);
+    SpawnedPresenter later;
+    std::snprintf(later.presenterName, sizeof(later.presenterName), "%s", "shout");
+    later.stateWord = SpawnedPresenter::kFound;
+    later.phaseRecord = &phases[0];
     // presenters[1] is in phase 4, presenters[2] has another name: presenters[3] is the peer.
+    WorldGroups::Leave(WorldGroup::Presenters, &presenters[3]);
+    WorldGroups::Join(WorldGroup::Presenters, &presenters[3]);
+    WorldGroups::Join(WorldGroup::Presenters, &later);
     EXPECT_EQ(performer_->FindPeer(&ownerOut), &presenters[3]);
     EXPECT_EQ(ownerOut, owner.GetHandle());
 
@@ -208,18 +277,28 @@ TEST_F(FamilyBPerformerTest, APeerIsTheOwnersSelectionOrAFindablePresenterOfTheS
     std::snprintf(selected.presenterName, sizeof(selected.presenterName), "%s", "whisper");
     EXPECT_EQ(performer_->FindPeer(&ownerOut), &presenters[3]);
     for (SpawnedPresenter& presenter : presenters) WorldGroups::Leave(WorldGroup::Presenters, &presenter);
+    WorldGroups::Leave(WorldGroup::Presenters, &sameName);
+    WorldGroups::Leave(WorldGroup::Presenters, &later);
 }
 
+// The marks and the calls go to the performers of the group, whatever stands before them.
 TEST_F(FamilyBPerformerTest, EveryPerformerNotLeftToItsParticipantIsMarkedReleasing) {
+    WorldEntity plain;
     FamilyBPerformer chooses;
     chooses.modeFlags = FamilyBPerformer::kParticipantChooses;
-    WorldGroups::Join(WorldGroup::ServiceObjects, performer_.get());
-    WorldGroups::Join(WorldGroup::ServiceObjects, &chooses);
+    SpawnedPresenter presenter;
+    for (WorldEntity* entity :
+         {static_cast<WorldEntity*>(&plain), static_cast<WorldEntity*>(&presenter),
+          static_cast<WorldEntity*>(performer_.get()), static_cast<WorldEntity*>(&chooses)})
+        WorldGroups::Join(WorldGroup::ServiceObjects, entity);
     FamilyBPerformer::MarkAllReleasing();
     EXPECT_EQ(performer_->modeFlags, FamilyBPerformer::kReleaseWithoutStop);
     EXPECT_EQ(chooses.modeFlags, FamilyBPerformer::kParticipantChooses);
-    WorldGroups::Leave(WorldGroup::ServiceObjects, &chooses);
-    WorldGroups::Leave(WorldGroup::ServiceObjects, performer_.get());
+    EXPECT_EQ(FamilyBPerformer::CallAll(), 2);
+    for (WorldEntity* entity :
+         {static_cast<WorldEntity*>(&plain), static_cast<WorldEntity*>(&presenter),
+          static_cast<WorldEntity*>(performer_.get()), static_cast<WorldEntity*>(&chooses)})
+        WorldGroups::Leave(WorldGroup::ServiceObjects, entity);
 }
 
 TEST_F(FamilyBPerformerTest, TheRecordTestFailsWhileTheEndIsSuppressedOrWithoutARecord) {
@@ -300,6 +379,9 @@ TEST(PerformerSourceFile, AZeroKeyIsNeverThereAndOtherKeysAreAskedOfFileStorage)
     EXPECT_TRUE(FamilyBPerformer::SourceFileExists(0xabc, nullptr));
     EXPECT_FALSE(FamilyBPerformer::SourceFileExists(0xabd, nullptr));
     EXPECT_FALSE(FamilyBPerformer::SourceFileExists(0, nullptr));
+    ResponseDefinition listed{};
+    listed.flags = uint64_t{1} << 62;  // its keys count as listed
+    EXPECT_FALSE(FamilyBPerformer::SourceFileExists(0xabc, &listed));
     FileStorage::DestroyService(storage);
     std::filesystem::remove_all(root);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/data/named_table.h"
 #include "engine/events/event_completion.h"
@@ -83,6 +84,7 @@ protected:
     }
     void TearDown() override {
         for (LockedKeyVector* values : values_) ResponseRules::ReleaseValues(values);
+        EXPECT_EQ(ResponseRules::LiveContainers(), 0) << "a value container outlived its use";
         actors_.clear();
         SetEventActorHooks({});
         EXPECT_EQ(EventCompletion::LiveCount(), 0);
@@ -337,13 +339,15 @@ TEST_F(ResponseHandlingTest, ADelayedResponseRedirectsAtTheFirstFlushAfterItsDel
         EXPECT_EQ(g_heard.signals, 0) << "the completion waits with the pause";
         EXPECT_EQ(ScriptEvents::CountOf(kFollowUp), 1) << "the follow-up goes with the spawn";
 
-        clock->time += SecondsToTime(1.4);
+        DelayedResponseObject::ResetQueuedCount();
+        clock->time += SecondsToTime(1.5) - 1;
         DelayedResponseObject::UpdateAll();
         EXPECT_EQ(delayedCount(), 1);
-        clock->time += SecondsToTime(0.2);
+        clock->time += 1;  // the pause ends exactly now
         DelayedResponseObject::UpdateAll();
         EXPECT_EQ(delayedCount(), 0);
         EXPECT_EQ(GetDeferredQueueStore()->count, immediate != 0 ? 0 : 1);
+        EXPECT_EQ(DelayedResponseObject::QueuedCount(), immediate != 0 ? 0 : 1);
         DeferredQueueStore::Flush(GetDeferredQueueStore());
         EXPECT_TRUE(actor->participant.taken.empty());
         EXPECT_EQ(second->participant.taken.size(), immediate != 0 ? 0u : 1u);
@@ -351,6 +355,44 @@ TEST_F(ResponseHandlingTest, ADelayedResponseRedirectsAtTheFirstFlushAfterItsDel
         EXPECT_EQ(g_heard.handled, immediate == 0);
     }
     GetEventServiceGlobals()->immediateMode = 0;
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+}
+
+// The object keeps its own copy of the values (a single record is copied too) and takes the
+// completion; ended before its pause is over, it queues nothing and the completion hears
+// "not handled".
+TEST_F(ResponseHandlingTest, ADelayedResponseKeepsItsOwnValuesAndTheCompletion) {
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* clock = FrameState::Construct(&block);
+    ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
+    clock->time = GameTime{7} << 32;
+    ResponseRecord record = DefaultResponseRecord();
+    record.delay = 0.5f;
+    record.rootKey = kEvent;
+    Actor* actor = MakeActor(100);
+    LockedKeyVector* values = Values({Role(0, actor)});
+    EventInstanceHandle instance;
+    EventInstance::Create(&instance, kEvent, 0);
+    g_heard = {};
+    {
+        DelayedResponseParams params;
+        DelayedResponseParams::Construct(&params, instance, &record, values, Completion());
+        auto* object = DelayedResponseObject::Cast(SpawnEntity(&params.params));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(params.completion, nullptr);
+        EXPECT_NE(object->completions, nullptr);
+        ASSERT_NE(object->values, nullptr);
+        EXPECT_NE(object->values, values);
+        EXPECT_EQ(LockedKeyVector::Size(object->values), 1u);
+        EXPECT_EQ(object->expiry, clock->time + SecondsToTime(0.5));
+        EXPECT_EQ(object->instance.instance, instance.instance);
+        Entity::Destroy(object);
+    }
+    EXPECT_EQ(GetDeferredQueueStore()->count, 0);
+    EXPECT_EQ(g_heard.signals, 1);
+    EXPECT_FALSE(g_heard.handled);
+    EventInstance::End(&instance);
+    EventInstanceHandle::Release(&instance);
     ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
 }
 
@@ -365,6 +407,91 @@ TEST_F(ResponseHandlingTest, ADelayedResponseNeedsItsParametersAndARecord) {
     EXPECT_EQ(SpawnEntity(&params.params), nullptr);
     EXPECT_EQ(GetLastSpawnCode(), 0xcf10002);
     EventCompletion::Release(params.completion);  // a failed spawn leaves it with the caller
+}
+
+// An actor that keeps the refusals it is told of.
+class ListeningActor : public ActorEntity {
+public:
+    EntityRequestHandler* GetFamilyBEntity() override { return &participant; }
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == kRedirectRefusedMessage)
+            refusals.push_back(
+                {message->Arg(0).GetKey(), message->Arg(1).GetKey(), message->Arg(2).GetKey()});
+    }
+    struct Refusal {
+        uint64_t instanceId;
+        uint64_t instanceData;
+        uint64_t roleZeroId;
+    };
+    FamilyBEntity participant;
+    std::vector<Refusal> refusals;
+};
+
+// A redirect the new role-0 actor refuses tells every bound member (and, asked to, their
+// participants note the instance); with the debug switch the refusal is logged with the
+// actor's busy test. The completion hears "not handled".
+TEST_F(ResponseHandlingTest, ARefusedRedirectTellsTheBoundMembersAndTheLogWhenAsked) {
+    SetEventActorHooks({nullptr, &ActorAccepts, [](const WorldEntity*, uint8_t) { return false; }, nullptr,
+                        nullptr, nullptr, nullptr});
+    ListeningActor first;
+    ListeningActor second;
+    first.scriptId = 200;
+    second.scriptId = 201;
+    ResponseRecord record = DefaultResponseRecord();
+    record.targetKey = kEventRoleKeys[1];
+    record.target = TypedValue::MakeKey(kNext);
+    for (const uint8_t debug : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(debug));
+        EventRedirectDebug = debug;
+        first.refusals.clear();
+        second.refusals.clear();
+        g_heard = {};
+        EventInstanceHandle instance;
+        EventInstance::Create(&instance, kEvent, 0);
+        EventInstance::TrackRoleKey(&instance, kEventRoleKeys[0]);
+        EventInstance::TrackRoleKey(&instance, kEventRoleKeys[1]);
+        EventInstance::SetRoleMember(&instance, 200, kEventRoleKeys[0]);
+        EventInstance::SetRoleMember(&instance, 201, kEventRoleKeys[1]);
+        EventInstance::CommitRoles(&instance);
+        ScopedLogCapture capture;
+        EventService::RedirectToRole(service_, &instance, &record,
+                                     Values({{kEventRoleKeys[0], TypedValue::MakeKey(200)},
+                                             {kEventRoleKeys[1], TypedValue::MakeKey(201)}}),
+                                     true, Completion());
+        for (ListeningActor* member : {&first, &second}) {
+            ASSERT_EQ(member->refusals.size(), 1u);
+            EXPECT_EQ(member->refusals[0].instanceId, static_cast<uint64_t>(instance.instance->id.load()));
+            EXPECT_EQ(member->refusals[0].roleZeroId, 201u) << "the role the event was re-centred on";
+            EXPECT_EQ(member->participant.recentInstances.size, 1);
+        }
+        EXPECT_EQ(g_heard.signals, 1);
+        EXPECT_FALSE(g_heard.handled);
+        EXPECT_EQ(capture.Contains("redirect of 0x000000000000e103 refused: the actor is idle"), debug != 0);
+        first.participant.recentInstances.size = 0;
+        second.participant.recentInstances.size = 0;
+        EventInstance::End(&instance);
+        EventInstanceHandle::Release(&instance);
+    }
+    EventRedirectDebug = 0;
+    SetEventActorHooks({nullptr, &ActorAccepts, nullptr, nullptr, nullptr, nullptr, nullptr});
+}
+
+TEST_F(ResponseHandlingTest, TheChosenPayloadsInstanceBytesReachTheInstanceAtTheLeaf) {
+    ResponsePayload payload{};
+    payload.instanceBytes[0] = 3;
+    payload.instanceBytes[1] = 4;
+    const TypedValue candidates[1] = {TypedValue::MakeKey(kLeaf)};
+    const ResponsePayload* payloads[1] = {&payload};
+    ResponseEntry entry{1, candidates, nullptr, nullptr, 0, 0, payloads};
+    Table table(1);
+    table.Add(kEvent, &entry);
+    EventService::AddTable(service_, 1, &table.table);
+    Actor* actor = MakeActor(100);
+    EventInstanceHandle instance;
+    Handle(kEvent, Values({Role(0, actor)}), &instance);
+    EXPECT_EQ(instance.instance->recordBytes[0], 3);
+    EXPECT_EQ(instance.instance->recordBytes[1], 4);
+    EventInstanceHandle::Release(&instance);
 }
 
 TEST_F(ResponseHandlingTest, TheRequestModeComesFromTheValues) {

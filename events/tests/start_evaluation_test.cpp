@@ -9,6 +9,7 @@
 #include "engine/data/resources.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
+#include "events/definition_scopes.h"
 #include "events/event_entity_hooks.h"
 #include "events/family_b_entity.h"
 #include "events/family_b_switches.h"
@@ -350,6 +351,178 @@ TEST_F(StartEvaluationTest, TheDetailKeyTakesTheNamedEntitysNameAndThePresenters
     EXPECT_EQ(out, 0xd1u);
     ResponseRules::ReleaseValues(values);
     SetEventActorHooks({});
+}
+
+TEST_F(StartEvaluationTest, TheRuleListsFlagsRestrictMostTypesAndHoldIdleRequests) {
+    ResponseRuleItem restrict {uint64_t{1} << 21};
+    ResponseRuleItem hold{uint64_t{1} << 10};
+    ASSERT_TRUE(ResponseRules::AddRuleItem(&restrict));
+    UpdateResponseFlags();
+    EXPECT_TRUE(ResponseFlags::CensusDirty());
+    EXPECT_EQ(Outcome(Request()), kStartRestricted);
+    StartRequest exclusive = Request(kExclusiveKey);
+    EXPECT_EQ(Outcome(exclusive), kStartNothingChanged) << "the exclusive key is never restricted";
+    content_.definition.type = 7;  // between the restricted ranges
+    EXPECT_EQ(Outcome(Request()), kStartNothingChanged);
+    content_.definition.type = 1;
+    content_.definition.flags |= uint64_t{1} << 21;
+    EXPECT_EQ(Outcome(Request()), kStartNothingChanged) << "the definition's bit 21 lets it through";
+
+    content_.definition.type = 0;
+    EXPECT_EQ(Outcome(Request()), kStartIdleRefused);
+    ASSERT_TRUE(ResponseRules::AddRuleItem(&hold));
+    UpdateResponseFlags();
+    EXPECT_EQ(Outcome(Request()), kStartIdleHeld);
+    ResponseRules::RemoveRuleItem(&hold);
+    ResponseRules::RemoveRuleItem(&restrict);
+    UpdateResponseFlags();
+    EXPECT_FALSE(ResponseFlags::Restrict());
+    EXPECT_FALSE(ResponseFlags::Hold());
+}
+
+TEST_F(StartEvaluationTest, TheDeveloperOverrideReplacesTheResponseKeyOfTheOwnersSide) {
+    constexpr uint64_t kOverrideThree = 0xaa4c66c0db0ba61c;  // override value 3; nothing is filed under it
+    struct Case {
+        const char* name;
+        int32_t valueA;
+        int32_t valueB;
+        bool allied;
+        uint8_t type;
+        uint8_t gateA;
+        uint64_t flags;
+        int32_t code;
+    };
+    const uint64_t listed = kListedBit;
+    const Case cases[] = {
+        {"A for an owner that takes no allied events", 3, 0, false, 1, 0, listed, kStartNoDefinition},
+        {"B is not this owner's", 0, 3, false, 1, 0, listed, kStartNothingChanged},
+        {"B for an owner that takes allied events", 0, 3, true, 1, 0, listed, kStartNoDefinition},
+        {"A is not an allied owner's", 3, 0, true, 1, 0, listed, kStartNothingChanged},
+        {"type 26 without the gate", 3, 0, false, 26, 0, listed, kStartNothingChanged},
+        {"type 25 without the gate", 3, 0, false, 25, 0, listed, kStartNoDefinition},
+        {"type 26 with the gate", 3, 0, false, 26, 1, listed, kStartNoDefinition},
+        {"a definition with flag 42", 3, 0, false, 1, 0, listed | uint64_t{1} << 42, kStartNothingChanged},
+        {"a definition with flag 30", 3, 0, false, 1, 0, listed | uint64_t{1} << 30, kStartNothingChanged},
+        {"a value past 4", 5, 0, false, 1, 0, listed, kStartNothingChanged},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        static bool s_allied = false;
+        s_allied = c.allied;
+        SetEventActorHooks({nullptr, nullptr, nullptr, nullptr, [](const WorldEntity*) { return s_allied; },
+                            nullptr, nullptr});
+        EventOverrideValueA = c.valueA;
+        EventOverrideValueB = c.valueB;
+        EventOverrideGateA = c.gateA;
+        content_.definition.type = c.type;
+        content_.definition.flags = c.flags;
+        EXPECT_EQ(Outcome(Request()), c.code) << c.name;
+        SetEventActorHooks({});
+    }
+    ASSERT_EQ(FindResponseDefinition(kOverrideThree), nullptr);
+}
+
+TEST_F(StartEvaluationTest, AChosenTargetMustCarryAParticipant) {
+    Owner carrier;
+    carrier.scriptId = 0x701;
+    ActorEntity plain;
+    plain.scriptId = 0x702;
+    Participant().chosenTarget = plain.scriptId;
+    EXPECT_EQ(Outcome(Request()), kStartNoTarget);
+    Participant().chosenTarget = carrier.scriptId;
+    EXPECT_EQ(Outcome(Request()), kStartNothingChanged);
+}
+
+TEST_F(StartEvaluationTest, APendingStartOfTheSameTypeStays) {
+    content_.definition.flags |= FamilyBStartRequest::kStartUnlessSelfWaiting;
+    Participant().performer = owner_->GetHandle();
+    ASSERT_EQ(Outcome(Request()), kStartPending);
+    ResponseDefinition same = content_.definition;
+    same.identity = 0x5103;
+    FileDefinition(kPrimary, &same);
+    EXPECT_EQ(Outcome(Request(0x5103)), kStartNothingChanged);
+    EXPECT_EQ(Participant().startRequest.key, kResponse);
+    Participant().performer = EntityHandle{};
+}
+
+TEST_F(StartEvaluationTest, StampsArePrunedOnlyWhenNoDetailIsAdmitted) {
+    Participant().level = 2;
+    StampIndex::Set(content_.details[0].useKey, 100);  // the second detail is still unused
+    EXPECT_EQ(Outcome(Request()), kStartNothingChanged);
+    int64_t stamp = 0;
+    EXPECT_TRUE(StampIndex::Get(content_.details[0].useKey, &stamp));
+}
+
+TEST_F(StartEvaluationTest, TheSequentialPolicyPlaysTheDetailAfterTheEntrysCursor) {
+    // An unlisted detail with a text is announced with its key, so the pick can be read.
+    content_.definition.flags = 0;
+    content_.details[0].text = "first";
+    content_.details[1].text = "second";
+    EventTextFallbackA = 1;
+    NetworkSessionFlag = 1;
+    EventNetworkNotices = 1;
+    Participant().level = 1;
+    const NetworkAnnouncements* announced = GetNetworkAnnouncements();
+    struct Case {
+        int16_t cursor;
+        uint64_t played;
+    };
+    for (const Case c : {Case{-1, 0xd1}, Case{0, 0xd2}, Case{1, 0xd1}}) {
+        content_.entry.cursor = c.cursor;
+        const int32_t before = announced->count;
+        EXPECT_EQ(Outcome(Request()), kStartNoResource);
+        ASSERT_EQ(announced->count, before + 1);
+        EXPECT_EQ(announced->entries[before].composedKey, c.played) << "cursor " << c.cursor;
+    }
+}
+
+TEST_F(StartEvaluationTest, ANamedDetailNeedsAnOwnerAndWaitsForABusySessionElement) {
+    StartRequest request = Request();
+    request.detailKey = 0xd1;
+    EXPECT_FALSE(Participant().EnqueueResponse(request, nullptr)) << "nothing was spawned";
+    static bool s_busy = false;
+    SetEventActorHooks(
+        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, [](const WorldEntity*) { return s_busy; }});
+    s_busy = true;
+    struct Case {
+        uint8_t type;
+        int32_t code;
+    };
+    for (const Case c : {Case{9, kStartNothingChanged}, Case{10, kStartSessionBusy},
+                         Case{12, kStartSessionBusy}, Case{13, kStartNothingChanged}}) {
+        content_.definition.type = c.type;
+        EXPECT_EQ(Outcome(request), c.code) << int(c.type);
+    }
+    s_busy = false;
+    SetEventActorHooks({});
+    Participant().owner = EntityHandle{};
+    EXPECT_EQ(Outcome(request), kStartNoOwner);
+}
+
+TEST_F(StartEvaluationTest, WithTheSpecialPayloadAPresenterWithoutStyleTakesThePlayersStyle) {
+    constexpr uint64_t kSpecialPayload = 0x5683de19e6ea1a10;
+    Owner player;
+    player.scriptId = 0x801;
+    SetPlayerCharacter(&player);
+    static const WorldEntity* s_player = nullptr;
+    s_player = &player;
+    SetEventActorHooks({nullptr, nullptr, nullptr, nullptr, nullptr,
+                        [](const WorldEntity* actor) { return actor == s_player ? int32_t{2} : int32_t{0}; },
+                        nullptr});
+    LockedKeyVector* values = ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), 4);
+    for (uint64_t key : {kSpecialPayload, StartRequest::kDefaultPayloadKey}) {
+        SortedKeyInsertResult result;
+        LockedKeyVector::InsertOrAssign(values, &result, &key, TypedValue::MakeKey(owner_->scriptId));
+    }
+    uint64_t out = 0;
+    ComposeDetailKey(&Participant(), &out, 0xd1, &content_.definition, 0, kSpecialPayload, values);
+    EXPECT_EQ(out, HashCombine(0xd1, "_b"));
+    ComposeDetailKey(&Participant(), &out, 0xd1, &content_.definition, 0, 0, values);
+    EXPECT_EQ(out, 0xd1u) << "another payload: the presenter's own class, none";
+    ResponseRules::ReleaseValues(values);
+    SetEventActorHooks({});
+    SetPlayerCharacter(nullptr);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "engine/actors/actor_entity.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/data/registry_entries.h"
+#include "engine/render/debug_draw.h"
+#include "engine/render/debug_rings.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_entity.h"
 #include "families/script/family_a_follower.h"
@@ -20,6 +23,8 @@ constexpr float kPointAheadDistance = 5.0f;
 // An entity farther from the anchors' mean than this share of the spread (the squared distance
 // to its farthest anchor) stands off to one side of them and gathers at the mean.
 constexpr float kCentroidSpreadFactor = 0.5f;
+constexpr uint32_t kChosenAnchorColour = 0xff0000ff;
+constexpr uint32_t kPointAheadColour = 0xff7f7f7f;
 
 bool TestBit(const FamilyAGroupMask& mask, int32_t bit) {
     return (mask.words[bit / 64] >> (bit % 64) & 1) != 0;
@@ -217,24 +222,30 @@ int32_t FamilyAGroupRegistry::RefreshAnchors(FamilyAGroupRegistry* registry) {
 
 Vec4* FamilyAGroupRegistry::AnchorCentroid(const FamilyAGroupRegistry* registry, Vec4* out,
                                            const WorldEntity* entity, bool draw) {
-    (void)draw;  // every caller passes false; the marks are the debug drawer's
     Transform world;
     Transform::GetWorld(&entity->transform, &world);
     const Vec4 forward = Transform::Rotate(&world, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
     *out = world.position + forward * kPointAheadDistance;
     const int32_t count = std::clamp(registry->anchorCount, 0, kAnchorCount);
+    bool chosen = false;
+    float spread = 0.0f;
+    Vec4 mean{};
     if (count == 1) {
         *out = registry->anchors[0].position;
-        return out;
+        chosen = true;
+    } else if (count > 1) {
+        for (int32_t i = 0; i < count; ++i) {
+            mean = mean + registry->anchors[i].position * (1.0f / static_cast<float>(count));
+            spread = std::max(spread, DistanceSquared3(world.position, registry->anchors[i].position));
+        }
+        if (DistanceSquared3(world.position, mean) > kCentroidSpreadFactor * spread) {
+            *out = mean;
+            chosen = true;
+        }
     }
-    if (count == 0) return out;
-    Vec4 mean{};
-    float spread = 0.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        mean = mean + registry->anchors[i].position * (1.0f / static_cast<float>(count));
-        spread = std::max(spread, DistanceSquared3(world.position, registry->anchors[i].position));
-    }
-    if (DistanceSquared3(world.position, mean) > kCentroidSpreadFactor * spread) *out = mean;
+    if (!draw) return out;
+    DebugDraw::Sphere(*out, 0.0f, chosen ? kChosenAnchorColour : kPointAheadColour);
+    if (count > 1) DebugDraw::Ring(mean, std::sqrt(spread), kPointAheadColour);
     return out;
 }
 

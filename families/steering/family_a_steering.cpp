@@ -5,6 +5,7 @@
 
 #include "character/core/interactive_entity.h"
 #include "engine/animation/target_params.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/navigation/navigation_agent.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_targets.h"
@@ -32,6 +33,7 @@ const float kHuge = UnsetVector.x;
 constexpr uint32_t kWhite = 0xffffffff;
 constexpr uint32_t kYellow = 0xff00ffff;
 constexpr uint32_t kGreen = 0xff00ff00;
+constexpr uint32_t kGrey = 0xff7f7f7f;
 
 // normalize(force / reachScale + F): the force bends the present heading.
 Vec4 BentHeading(const FamilyAEntity* entity, const SteeringContext* context, const Vec4& force) {
@@ -97,8 +99,10 @@ void UseObjectAtPoint(FamilyAEntity* entity, const SteeringContext* context) {
     if (entity->TryBeginUse(id, record.rangeValue2, 2, record.range, 0, 0)) record.targetKind = 2;
 }
 
-// The goal point ahead on the route, for the align, corridor and follow pictures.
-void DrawGoalPoint(const SteeringContext* context) {
+// The region and the goal point ahead on the route, for the align, corridor and follow
+// pictures.
+void DrawRegionAndGoalPoint(const SteeringContext* context) {
+    NavRegions::Draw(context->region, kGrey);
     DebugDraw::Sphere(context->goalPoint, 0.0f, kGreen);
 }
 
@@ -243,7 +247,7 @@ void FollowStep(FamilyAEntity* entity, SteeringContext* context) {
     if (entity->motionController != nullptr)
         FamilyAMotionController::SetTurnRateFactorA(entity->motionController, steer.turnRate.x);
     if (context->debugSelected != 0 && (switches.drawAlign != 0 || switches.drawCorridor != 0))
-        DrawGoalPoint(context);
+        DrawRegionAndGoalPoint(context);
 }
 
 void FreeStep(FamilyAEntity* entity, SteeringContext* context) {
@@ -300,7 +304,7 @@ void FreeStep(FamilyAEntity* entity, SteeringContext* context) {
     }
     if (context->debugSelected != 0 &&
         (switches.drawAlign != 0 || switches.drawCorridor != 0 || switches.drawFollow != 0))
-        DrawGoalPoint(context);
+        DrawRegionAndGoalPoint(context);
 }
 
 }  // namespace FamilyASteering

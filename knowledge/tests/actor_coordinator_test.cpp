@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "character/class/character.h"
@@ -272,6 +273,63 @@ TEST(ActorCoordinator, ReleaseMembersEmptiesTheMemberSet) {
 
     EXPECT_EQ(ActorCoordinator::MemberCount(&coordinator), 0);
     EXPECT_FALSE(coordinator.members.handles[0].IsSet());
+}
+
+TEST(ActorCoordinator, ConstructionClearsScoreRecordsEvenInReusedMemory) {
+    ScopedAppState app(0);
+    // A block of the records' size freed with a pattern in it is what the allocator hands
+    // out next.
+    const size_t bytes = sizeof(RoleScoreRecord) * ActorCoordinator::KindCount(nullptr);
+    auto* dirty = new unsigned char[bytes];
+    std::memset(dirty, 0xcd, bytes);
+    delete[] dirty;
+    ActorCoordinator coordinator;
+    ASSERT_NE(coordinator.scoreRecords, nullptr);
+    const auto* raw = reinterpret_cast<const unsigned char*>(coordinator.scoreRecords);
+    for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(raw[i], 0) << "byte " << i;
+}
+
+TEST(ActorCoordinator, TheAreaAssignmentTakesAHandleOnceAndAResetEmptiesIt) {
+    ActorCoordinator coordinator;
+    Character a;
+    EXPECT_TRUE(MemberAreaAssignment::Add(&coordinator.area, a.GetHandle()));
+    EXPECT_FALSE(MemberAreaAssignment::Add(&coordinator.area, a.GetHandle()));
+    EXPECT_EQ(coordinator.area.count, 1);
+
+    ActorCoordinator::Reset(&coordinator, 0, 0, 0);
+    EXPECT_EQ(coordinator.area.count, 0);
+    EXPECT_FALSE(coordinator.area.handles[0].IsSet());
+}
+
+TEST(ActorCoordinator, AGroupOfATeamNotAlliedWithTheLocalPlayerSaysSo) {
+    ActorCoordinator coordinator;
+    SetLocalPlayerTeam(2);
+    coordinator.team = 6;
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 6, 2, false);
+    ActorCoordinator::Init(&coordinator, 0, 0, 0);
+    SetLocalPlayerTeam(0);
+    EXPECT_EQ(coordinator.auxiliary.alliedWithLocalPlayer, 0);
+}
+
+TEST(ActorCoordinator, InitAndResetStartTheRelationTableTheTrackerAndTheKindValuesAfresh) {
+    ActorCoordinator coordinator;
+    coordinator.relations.counter = 5;
+    coordinator.relations.nextGeneration = 3;
+    ActorCoordinator::Init(&coordinator, 0, 0, 0);
+    EXPECT_EQ(coordinator.relations.counter, 0);
+    EXPECT_EQ(coordinator.relations.nextGeneration, 0);
+    // Every kind starts at the shared value but the lead-by-time kind, which keeps its own.
+    for (uint32_t k = 0; k < static_cast<uint32_t>(ActorCoordinator::KindCount(&coordinator)); ++k) {
+        uint64_t kind = 0;
+        ActorCoordinator::KindKeyAt(&kind, k);
+        EXPECT_EQ(ActorCoordinator::GetScoreRecord(&coordinator, 0, kind)->kindValue, k == 12 ? 4u : 8u) << k;
+    }
+
+    coordinator.leadTracker.stamps[0] = 9;
+    coordinator.leadTracker.latestMemberTime = 9;
+    ActorCoordinator::Reset(&coordinator, 0, 0, 0);
+    EXPECT_EQ(coordinator.leadTracker.stamps[0], kNeverTime);
+    EXPECT_EQ(coordinator.leadTracker.latestMemberTime, kNeverTime);
 }
 
 }  // namespace

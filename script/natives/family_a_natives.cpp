@@ -13,6 +13,7 @@
 #include "engine/interaction/world_object.h"
 #include "engine/memory/memory.h"
 #include "engine/players/player_roster.h"
+#include "engine/script/script_machine.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
 #include "engine/world/keyed_object_registry.h"
@@ -88,6 +89,7 @@ bool QueueMaybePlayerBound(ScriptArgReader* reader, FamilyAEntity* entity, Famil
     FamilyACommand::SetPlayer(command, controller, player->slot);
     entity->QueueCommand(*command);
     PlayerRoster::NotifyScript(ScriptArgReader::GetContext(reader));
+    ScriptMachine::OnArgumentBlock(reader->values);
     return true;
 }
 

@@ -82,10 +82,10 @@ struct Portal {
     Vec4 second;  // E1
 };
 
-// The edge of polygon `from` that leads into polygon `into`, in world positions.
+// The edge of polygon `from` that leads into polygon `into`, in world positions. Corridor
+// records always carry their polygon and tile.
 Portal FindPortal(const CorridorRecord& from, const CorridorRecord& into) {
     Portal portal;
-    if (from.polygon == nullptr || into.polygon == nullptr || from.tile == nullptr) return portal;
     for (int32_t e = 0; e < 4; ++e) {
         if (from.polygon->neighbours[e] != into.polygon->id) continue;
         const float* a = from.polygon->corners[e];

@@ -8,6 +8,8 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/data/registry_entries.h"
+#include "engine/render/debug_draw.h"
+#include "engine/render/debug_rings.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_entity.h"
 #include "families/script/family_a_follower.h"
@@ -233,6 +235,31 @@ TEST_F(FamilyAGroupRegistryTest, TheCentroidIsAheadWithoutAnchorsTheAnchorWithOn
     FamilyAGroupRegistry::AnchorCentroid(registry_.get(), &out, &entity, false);
     EXPECT_FLOAT_EQ(out.x, 2.0f);
     EXPECT_FLOAT_EQ(out.z, 0.0f) << "off to one side of both: their mean";
+}
+
+TEST_F(FamilyAGroupRegistryTest, AskedToDrawTheCentroidMarksTheChosenPointAndTheAnchorsSpread) {
+    DebugDraw::Clear();
+    WorldEntity entity;
+    entity.transform.position = {2, 0, 0, 1};
+    registry_->anchorCount = 2;
+    registry_->anchors[0].position = {1, 0, 0, 1};
+    registry_->anchors[1].position = {3, 0, 0, 1};
+    Vec4 out;
+    FamilyAGroupRegistry::AnchorCentroid(registry_.get(), &out, &entity, true);
+    // Amid the anchors: the point ahead in grey, and a ring of the farthest anchor's distance.
+    ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+    EXPECT_EQ(DebugDraw::SphereAt(0).colour, 0xff7f7f7fu);
+    ASSERT_EQ(DebugDraw::RingCount(), 1u);
+    EXPECT_FLOAT_EQ(DebugDraw::RingAt(0).radius, 1.0f);
+
+    registry_->anchorCount = 1;
+    FamilyAGroupRegistry::AnchorCentroid(registry_.get(), &out, &entity, true);
+    EXPECT_EQ(DebugDraw::SphereAt(1).colour, 0xff0000ffu);
+    EXPECT_EQ(DebugDraw::SphereAt(1).centre, (Vec4{1, 0, 0, 1}));
+
+    FamilyAGroupRegistry::AnchorCentroid(registry_.get(), &out, &entity, false);
+    EXPECT_EQ(DebugDraw::SphereCount(), 2u);
+    DebugDraw::Clear();
 }
 
 TEST_F(FamilyAGroupRegistryTest, TheUpdateRefreshesTheAnchorAndFreesSetsWhoseMembersAreGone) {

@@ -10,6 +10,7 @@
 #include "engine/data/named_ref.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/debug_rings.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_idle_time.h"
@@ -25,8 +26,9 @@ constexpr uint64_t kDefinitionKey = 0x51eeb0a4d0f1a001;
 // Service 0 with one player entity.
 class OnePlayer : public AppInterface {
 public:
-    EntityHandle* GetPlayerEntityHandle(EntityHandle* out, int32_t, uint8_t) override {
-        *out = player != nullptr ? player->GetHandle() : EntityHandle{};
+    // Only the first player has an entity.
+    EntityHandle* GetPlayerEntityHandle(EntityHandle* out, int32_t index, uint8_t) override {
+        *out = player != nullptr && index == 0 ? player->GetHandle() : EntityHandle{};
         return out;
     }
     const WorldEntity* player = nullptr;
@@ -45,6 +47,16 @@ void Listen(void* context, NamedMessage* message) {
     heard->args[1] = message->Arg(1).GetKey();
 }
 
+// A family-A entity that moves with a velocity of its own.
+class MovingEntity : public FamilyAEntity {
+public:
+    Vec4* GetMotion(Vec4* out) const override {
+        *out = motion;
+        return out;
+    }
+    Vec4 motion{};
+};
+
 class FamilyAAwarenessTest : public FamilyAFixture {
 protected:
     void SetUp() override {
@@ -53,7 +65,7 @@ protected:
         definition_.senseForwardRadius = 4.0f;
         definition_.senseSideRadius = 2.0f;
         NameRegistry::Register(kDefinitionKey, &definition_);
-        entity_ = Make(false);
+        entity_ = Make<MovingEntity>(false);
         entity_->scriptId = 0x7100;
         NamedRef::Init(&entity_->dataRecord, kDefinitionKey, 0);
         Transform::InitIdentity(&entity_->transform);
@@ -81,7 +93,7 @@ protected:
     }
 
     FamilyADefinition definition_{};
-    FamilyAEntity* entity_ = nullptr;
+    MovingEntity* entity_ = nullptr;
     std::vector<FamilyAEntity*> others_;
     AttachedStateB states_[8];
 };
@@ -108,12 +120,12 @@ TEST_F(FamilyAAwarenessTest, TheNearestMoverInsideTheViewEllipseIsSensedAndItsBo
     ASSERT_EQ(DebugDraw::SphereCount(), 3u);
     EXPECT_EQ(DebugDraw::SphereAt(0).colour, 0xff00ff00u);
 
-    // Alone on the border, nothing is chosen; without the list bit the list is not read.
+    // Without the list bit the list is not read; alone on the border, nothing is chosen.
+    SenseNearest(&query, entity_->transform, 4.0f, 2.0f, 1, &list, false);
+    EXPECT_EQ(query.best, nullptr);
     list.countA = 1;
     list.countB = 0;
     SenseNearest(&query, entity_->transform, 4.0f, 2.0f, 4, &list, false);
-    EXPECT_EQ(query.best, nullptr);
-    SenseNearest(&query, entity_->transform, 4.0f, 2.0f, 1, &list, false);
     EXPECT_EQ(query.best, nullptr);
 }
 
@@ -212,6 +224,93 @@ TEST_F(ReactionTest, AMoverComingCloseMakesTheEntityReactByTheSideItComesFrom) {
     EXPECT_EQ(controller()->pendingReaction, -1);
 }
 
+TEST_F(ReactionTest, TheApproachIsMeasuredAgainstTheEntitysOwnMotion) {
+    definition_.reactToPassing = 1;
+    // A mover standing still behind an entity that walks away from it does not come closer.
+    entity_->motion = {0.0f, 0.0f, 1.0f, 0.0f};
+    ReactToApproach(entity_, {0.0f, 0.0f, -1.0f, 1.0f}, Vec4{});
+    EXPECT_EQ(controller()->pendingReaction, -1);
+    // Backing toward it, it does.
+    entity_->motion = {0.0f, 0.0f, -1.0f, 0.0f};
+    ReactToApproach(entity_, {0.0f, 0.0f, -1.0f, 1.0f}, Vec4{});
+    EXPECT_EQ(controller()->pendingReaction, 1);
+}
+
+TEST_F(ReactionTest, AStandingEntityWatchesANearMoverLongEnoughBeforeItTurnsByItsSide) {
+    definition_.reactWhileStanding = 1;
+    FamilyAMotionController::SetMode(controller(), FamilyAMotionController::kStandMode, -1.0f);
+    uint64_t mode = 0;
+    ASSERT_EQ(*FamilyAMotionController::GetModeId(controller(), &mode), FamilyAMotionController::kStandMode);
+    const GameTime now = NowOf(entity_);
+
+    // The first sight starts the watch stamp and keeps it.
+    ReactToApproach(entity_, {0.0f, 0.0f, -2.0f, 1.0f}, Vec4{});
+    EXPECT_EQ(entity_->timerEnd, now);
+    EXPECT_EQ(controller()->pendingReaction, -1);
+
+    struct Case {
+        Vec4 from;
+        int32_t reaction;
+    };
+    const Case cases[] = {{{0.0f, 0.0f, -2.0f, 1.0f}, 4},   // behind
+                          {{2.0f, 0.0f, 0.0f, 1.0f}, 5},    // beside, +x
+                          {{-2.0f, 0.0f, 0.0f, 1.0f}, 6},   // beside, -x
+                          {{0.0f, 0.0f, 0.0f, 1.0f}, 3},    // on the entity: no side
+                          {{0.0f, 0.0f, 2.0f, 1.0f}, -1}};  // ahead
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reaction);
+        controller()->pendingReaction = -1;
+        entity_->timerEnd = now - FamilyAAwareness::kReactionWatch - 1;
+        ReactToApproach(entity_, c.from, Vec4{});
+        EXPECT_EQ(controller()->pendingReaction, c.reaction);
+    }
+    // Watched exactly the watch time: not yet.
+    controller()->pendingReaction = -1;
+    entity_->timerEnd = now - FamilyAAwareness::kReactionWatch;
+    ReactToApproach(entity_, {0.0f, 0.0f, -2.0f, 1.0f}, Vec4{});
+    EXPECT_EQ(controller()->pendingReaction, -1);
+    // Beyond the standing distance the stamp idles again.
+    ReactToApproach(entity_, {0.0f, 0.0f, -5.0f, 1.0f}, Vec4{});
+    EXPECT_EQ(entity_->timerEnd, kIdleTimerValue);
+}
+
+TEST_F(ReactionTest, AStrongReactionIsMarkedWhenTheMoverIsElsewhereOrGone) {
+    definition_.reactWhileStanding = 1;
+    FamilyAMotionController::SetMode(controller(), FamilyAMotionController::kStandMode, -1.0f);
+    struct Case {
+        int32_t current;
+        Vec4 from;
+        bool marked;
+    };
+    const Case cases[] = {{4, {0.0f, 0.0f, -2.0f, 1.0f}, false},  // the same class
+                          {3, {0.0f, 0.0f, -2.0f, 1.0f}, true},   // another class
+                          {5, {0.0f, 0.0f, -9.0f, 1.0f}, true}};  // out of reach
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        controller()->flags = 0;
+        controller()->currentReaction = c.current;
+        ReactToApproach(entity_, c.from, Vec4{});
+        EXPECT_EQ((controller()->flags & FamilyAMotionController::kStrongReaction) != 0, c.marked);
+    }
+}
+
+TEST_F(ReactionTest, TheDirectionPictureIsYellowForAMoverComingClose) {
+    registry_->steering.drawDirectionClass = 1;
+    ReactToApproach(entity_, {0.0f, 0.0f, -1.0f, 1.0f}, {0.0f, 0.0f, 2.0f, 0.0f});
+    ASSERT_EQ(DebugDraw::TextCount(), 1u);
+    EXPECT_EQ(DebugDraw::TextAt(0).colour, 0xff00ffffu);
+    ASSERT_EQ(DebugDraw::RingCount(), 1u);
+    EXPECT_EQ(DebugDraw::RingAt(0).radius, FamilyAAwareness::kCloseDistance);
+    ASSERT_EQ(DebugDraw::LineCount(), 2u);
+    EXPECT_EQ(DebugDraw::LineAt(0).to, (Vec4{0.0f, 0.0f, -1.0f, 1.0f}));
+    EXPECT_EQ(DebugDraw::LineAt(1).colour, 0xff00ffffu);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(1).to.z, 2.0f);
+
+    DebugDraw::Clear();
+    ReactToApproach(entity_, {0.0f, 0.0f, -9.0f, 1.0f}, Vec4{});
+    EXPECT_EQ(DebugDraw::TextAt(0).colour, 0xffffffffu);
+}
+
 TEST_F(ReactionTest, AWeakReactionRunningOnlyShowsItsLabelAndKeepsTheWatchStamp) {
     definition_.reactToPassing = 1;
     entity_->timerEnd = 77;
@@ -222,7 +321,15 @@ TEST_F(ReactionTest, AWeakReactionRunningOnlyShowsItsLabelAndKeepsTheWatchStamp)
     EXPECT_EQ(DebugDraw::TextCount(), 1u);
     EXPECT_EQ(DebugDraw::TextAt(0).colour, 0xff0000ffu);
 
+    // A reaction past the weak ones is no reason to stay out.
+    controller()->currentReaction = 3;
+    DebugDraw::Clear();
+    ReactToApproach(entity_, {0.0f, 0.0f, -1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(entity_->timerEnd, kIdleTimerValue);
+    EXPECT_EQ(DebugDraw::TextCount(), 0u);
+
     // Once none runs, a step that takes no standing branch idles the stamp again.
+    entity_->timerEnd = 77;
     controller()->currentReaction = -1;
     ReactToApproach(entity_, {0.0f, 0.0f, -1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f});
     EXPECT_EQ(entity_->timerEnd, kIdleTimerValue);
@@ -256,7 +363,11 @@ TEST_F(ReactionTest, TheGoalOverlayDrawsTheArrivalAreaAndTheBarBehindTheGoal) {
     ASSERT_EQ(DebugDraw::LineCount(), 6u);
     EXPECT_EQ(DebugDraw::LineAt(0).from.x, -1.0f);
     EXPECT_EQ(DebugDraw::LineAt(0).colour, 0xffffffffu);
+    EXPECT_EQ(DebugDraw::LineAt(1).from.z, 4.75f);  // an end mark along the facing
+    EXPECT_EQ(DebugDraw::LineAt(1).to.z, 5.25f);
     EXPECT_EQ(DebugDraw::LineAt(3).from.z, 3.0f);
+    EXPECT_EQ(DebugDraw::LineAt(3).from.x, -1.0f);
+    EXPECT_EQ(DebugDraw::LineAt(3).to.x, 1.0f);
     EXPECT_EQ(DebugDraw::LineAt(3).colour, 0x54ff0000u);
 
     // Bit 1 of the target kind leaves the bar out.

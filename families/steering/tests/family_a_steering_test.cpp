@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/navigation/navigation_agent.h"
+#include "engine/render/debug_draw.h"
+#include "engine/render/debug_rings.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "families/entity/family_a_definition.h"
@@ -312,6 +314,51 @@ TEST_F(FamilyASteeringTest, FreeSteeringStartsUsingTheObjectAtTheAgentsPoint) {
     ObjectId::Forget(&usable);
     ObjectId::Forget(&plain);
     Entity::Destroy(user);
+}
+
+TEST_F(FamilyASteeringTest, TheSelectedEntitysModePicturesShowTheForceTheRegionAndTheGoalPoint) {
+    NavRegion region{};
+    region.min = {-1.0f, 0.0f, -1.0f, 1.0f};
+    region.max = {1.0f, 2.0f, 1.0f, 1.0f};
+    context_.region = &region;
+    context_.goalPoint = {0.0f, 0.0f, 4.0f, 1.0f};
+    tuning_.seekWeight = 1.0f;
+    FamilyASteeringSwitches& switches = registry_->steering;
+    DebugDraw::Clear();
+
+    // Not selected: no picture whatever the switches.
+    switches.drawFollowForce = 1;
+    switches.drawAlign = 1;
+    switches.drawSeek = 1;
+    FamilyASteering::FollowStep(entity_, &context_);
+    FamilyASteering::SeekStep(entity_, &context_);
+    EXPECT_EQ(DebugDraw::LineCount(), 0u);
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u);
+
+    // Follow: the heading and the force, then the region's twelve edges and the goal point.
+    context_.debugSelected = 1;
+    FamilyASteering::FollowStep(entity_, &context_);
+    ASSERT_EQ(DebugDraw::LineCount(), 14u);
+    EXPECT_EQ(DebugDraw::LineAt(0).colour, 0xffffffffu);
+    EXPECT_EQ(DebugDraw::LineAt(1).colour, 0xff00ffffu);
+    EXPECT_EQ(DebugDraw::LineAt(2).colour, 0xff7f7f7fu);
+    ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+    EXPECT_EQ(DebugDraw::SphereAt(0).centre, context_.goalPoint);
+    EXPECT_EQ(DebugDraw::SphereAt(0).colour, 0xff00ff00u);
+
+    // Seek: the goal overlay's ring around the goal.
+    DebugDraw::Clear();
+    FamilyASteering::SeekStep(entity_, &context_);
+    ASSERT_EQ(DebugDraw::RingCount(), 1u);
+    EXPECT_EQ(DebugDraw::RingAt(0).centre, entity_->motionRecord.goal.position);
+
+    // Free steering draws the region and the goal point for the align switch too.
+    DebugDraw::Clear();
+    FamilyASteering::FreeStep(entity_, &context_);
+    EXPECT_EQ(DebugDraw::LineCount(), 12u);
+    EXPECT_EQ(DebugDraw::SphereCount(), 1u);
+    registry_->steering = FamilyASteeringSwitches{};
+    DebugDraw::Clear();
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "engine/render/debug_draw.h"
+#include "engine/render/debug_rings.h"
+#include "engine/world/entity_targets.h"
+#include "families/entity/family_a_definition.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "families/steering/steering_constants.h"
@@ -76,7 +79,9 @@ TEST_F(SteeringBehavioursTest, SeekAndAlignPushOnlyAHeadingOutsideTheirCone) {
 }
 
 TEST_F(SteeringBehavioursTest, TheCorridorPullsTowardItsTargetByTheLateralDistanceBeyondItsInnerWidth) {
-    context_.corridorTarget = {2.0f, 5.0f, 4.0f, 1.0f};
+    // The entity stands at (3, 0, 7): every distance is taken from there.
+    context_.position = {3.0f, 0.0f, 7.0f, 1.0f};
+    context_.corridorTarget = {5.0f, 5.0f, 11.0f, 1.0f};
     const Vec4 direction{0.0f, 0.0f, 1.0f, 0.0f};
     struct Case {
         float lateral;  // the line's distance to the side; its point lies far along the line
@@ -86,13 +91,14 @@ TEST_F(SteeringBehavioursTest, TheCorridorPullsTowardItsTargetByTheLateralDistan
     const Case cases[] = {{0.5f, 0.0f}, {2.0f, 0.25f}, {-2.0f, 0.25f}, {5.0f, 0.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lateral);
-        SteerCorridor(&out_, &context_, {c.lateral, 0.0f, 40.0f, 1.0f}, direction, 1.0f, 3.0f, 0.5f);
+        SteerCorridor(&out_, &context_, {3.0f + c.lateral, 0.0f, 40.0f, 1.0f}, direction, 1.0f, 3.0f, 0.5f);
         EXPECT_NEAR(out_.strength.x, c.s, kTolerance);
         ExpectVec(out_.force, Vec4{2.0f, 0.0f, 4.0f, 0.0f} * c.s);
     }
     // Equal widths make an empty band: no pull, and no NaN.
-    SteerCorridor(&out_, &context_, {5.0f, 0.0f, 0.0f, 1.0f}, direction, 2.0f, 2.0f, 1.0f);
+    SteerCorridor(&out_, &context_, {8.0f, 0.0f, 0.0f, 1.0f}, direction, 2.0f, 2.0f, 1.0f);
     EXPECT_EQ(out_.strength.x, 0.0f);
+    EXPECT_EQ(DebugDraw::LineCount(), 0u);
 }
 
 TEST_F(SteeringBehavioursTest, SeparationWithNoNeighbourInReachLeavesTheForceAndSlowsByNothing) {
@@ -146,6 +152,10 @@ TEST_F(SteeringBehavioursTest, SeparationPushesSidewaysAndSetsThePaceByWhereTheN
     SteeringOutput::Init(&out_);
     SteerSeparation(&out_, &context_, 4.0f, 2.0f, true, 1.0f);
     ExpectVec(out_.force, {});
+    // Selected but without its switch, nothing is drawn.
+    context_.debugSelected = 1;
+    SteerSeparation(&out_, &context_, 4.0f, 2.0f, false, 1.0f);
+    EXPECT_EQ(DebugDraw::LineCount(), 0u);
 }
 
 class MovingEntity : public FamilyAEntity {
@@ -184,6 +194,73 @@ TEST_F(SteeringBehavioursTest, FollowSpeedMatchesThePaceNearAndClosesTheRouteDis
         EXPECT_NEAR(out_.speedChange.x, c.speedChange, kTolerance);
         EXPECT_NEAR(out_.innerStrength.x, c.w, kTolerance);
     }
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u);
+
+    // Its picture: with the switch alone, the point above the followed entity, its two rings
+    // and its velocity; selected too, a line to it and the value line.
+    followed->transform.position = {0.0f, 0.0f, 6.0f, 1.0f};
+    registry_->steering.drawFollow = 1;
+    SteerFollowSpeed(&out_, &context_, followed, 11.0f, 2.0f, 6.0f, 0.0f, 2.0f, 1.0f);
+    ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+    EXPECT_GT(DebugDraw::SphereAt(0).centre.y, 0.0f);
+    ASSERT_EQ(DebugDraw::RingCount(), 2u);
+    EXPECT_EQ(DebugDraw::RingAt(0).radius, 2.0f);
+    EXPECT_EQ(DebugDraw::RingAt(1).colour, 0xff7f7f7fu);
+    ASSERT_EQ(DebugDraw::LineCount(), 1u);
+    EXPECT_EQ(DebugDraw::LineAt(0).colour, 0xff007fffu);
+    EXPECT_EQ(DebugDraw::TextCount(), 0u);
+    context_.debugSelected = 1;
+    SteerFollowSpeed(&out_, &context_, followed, 11.0f, 2.0f, 6.0f, 0.0f, 2.0f, 1.0f);
+    EXPECT_EQ(DebugDraw::LineCount(), 3u);
+    ASSERT_EQ(DebugDraw::TextCount(), 1u);
+    EXPECT_EQ(DebugDraw::TextAt(0).colour, 0xff0000ffu);
+
+    delete owner->motionController;
+    owner->motionController = nullptr;
+    Entity::Destroy(followed);
+    Entity::Destroy(owner);
+}
+
+TEST_F(SteeringBehavioursTest, TheModesTableReachesTheBuiltBehavioursWithTheTuningsValues) {
+    FamilyAEntity* owner = Make(false);
+    owner->motionController = FamilyAMotionController::Create(0);
+    owner->motionController->inverseClipSpeed = 1.0f;
+    auto* followed = Make<MovingEntity>(false);
+    followed->motion = {0.0f, 0.0f, 3.0f, 0.0f};
+    owner->motionRecord.targetEntity = followed->GetHandle();
+    FamilyADefinition tuning{};
+    tuning.corridorWeight = 0.5f;
+    tuning.followNear = 1.0f;
+    tuning.followFar = 5.0f;
+    tuning.speedDiffHigh = 4.0f;
+    tuning.followWeight = 1.0f;
+    context_.owner = owner;
+    context_.tuning = &tuning;
+    context_.corridorPoint = {4.0f, 0.0f, 0.0f, 1.0f};
+    context_.corridorDirection = {0.0f, 0.0f, 1.0f, 0.0f};
+    context_.corridorTarget = {1.0f, 0.0f, 1.0f, 1.0f};
+    AddNeighbour({1.0f, 0.0f, 0.0f, 1.0f});
+    FamilyASteeringBehaviours* table = FamilyASteeringBehaviours::Get();
+    SteeringOutput direct;
+
+    table->corridor(owner, &context_, 1.0f, 3.0f, &out_);
+    SteeringOutput::Init(&direct);
+    SteerCorridor(&direct, &context_, context_.corridorPoint, context_.corridorDirection, 1.0f, 3.0f, 0.5f);
+    EXPECT_NEAR(out_.strength.x, direct.strength.x, kTolerance);
+    EXPECT_GT(out_.strength.x, 0.0f);
+
+    SteeringOutput::Init(&out_);
+    table->followSpeed(owner, &context_, 4.0f, &out_);
+    SteeringOutput::Init(&direct);
+    SteerFollowSpeed(&direct, &context_, followed, 4.0f, 1.0f, 5.0f, 0.0f, 4.0f, 1.0f);
+    EXPECT_NEAR(out_.speedChange.x, direct.speedChange.x, kTolerance);
+    EXPECT_NE(out_.speedChange.x, 0.0f);
+
+    SteeringOutput::Init(&out_);
+    table->separation(owner, &context_, 1.0f, 4.0f, 2.0f, &out_);
+    EXPECT_GT(out_.strength.x, 0.0f);
+
+    owner->motionRecord.targetEntity.Clear();
     delete owner->motionController;
     owner->motionController = nullptr;
     Entity::Destroy(followed);
@@ -204,9 +281,55 @@ TEST_F(SteeringBehavioursTest, ABehaviourDrawsOnlyForTheSelectedEntityWithItsSwi
     EXPECT_EQ(DebugDraw::LineAt(1).from.y, FamilyASteering::kDebugRise);
     EXPECT_NEAR(DebugDraw::LineAt(1).to.x, FamilyASteering::kDebugLength, kTolerance);
 
+    // With the seek detail, the goal point and the linked object's text, selected or not.
+    DebugDraw::Clear();
+    context_.debugSelected = 0;
+    context_.debugSeekDetail = 1;
+    FamilyAMotionRecord record;
+    EngineObject object{};
+    object.id = 42;
+    record.objectLink = &object;
+    SteerSeek(&out_, &context_, &record, goal, 10.0f, 1.0f);
+    ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+    EXPECT_EQ(DebugDraw::SphereAt(0).colour, 0xff00ffffu);
+    ASSERT_EQ(DebugDraw::TextCount(), 1u);
+    EXPECT_STREQ(DebugDraw::TextAt(0).text, "object 42");
+    registry_->steering.drawSeek = 0;
+    record.objectLink = nullptr;
+    SteerSeek(&out_, &context_, &record, goal, 10.0f, 1.0f);
+    EXPECT_EQ(DebugDraw::SphereCount(), 1u);
+    context_.debugSelected = 1;
+
+    // Align: heading, wanted direction and push, the last two cyan.
+    DebugDraw::Clear();
+    registry_->steering.drawAlign = 1;
+    context_.desiredDirection = {1.0f, 0.0f, 0.0f, 0.0f};
+    SteerAlign(&out_, &context_, 10.0f, 1.0f);
+    ASSERT_EQ(DebugDraw::LineCount(), 3u);
+    EXPECT_EQ(DebugDraw::LineAt(1).colour, 0xffffff00u);
+
+    // The corridor: its inner lines black and outer ones grey, each the shared threshold long
+    // either way along the line, shifted sideways by its width.
+    DebugDraw::Clear();
+    registry_->steering.drawCorridor = 1;
+    SteerCorridor(&out_, &context_, {0.0f, 0.0f, 5.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, 1.0f, 3.0f, 1.0f);
+    ASSERT_EQ(DebugDraw::LineCount(), 5u);
+    const float half = FamilyASteering::kSharedThreshold;
+    EXPECT_EQ(DebugDraw::LineAt(0).colour, 0xff000000u);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(0).from.z, 5.0f - half);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(0).to.z, 5.0f + half);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(0).from.x, 1.0f);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(1).from.x, -1.0f);
+    EXPECT_EQ(DebugDraw::LineAt(2).colour, 0xff7f7f7fu);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(2).from.x, 3.0f);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(3).from.z, 5.0f - half);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(3).to.z, 5.0f + half);
+    EXPECT_EQ(DebugDraw::SphereAt(0).colour, 0x540000ffu);
+
     // Separation colours each neighbour's line by where it stands.
     DebugDraw::Clear();
     registry_->steering.drawSeparation = 1;
+    context_.debugSeekDetail = 0;
     AddNeighbour({0.0f, 0.0f, -1.0f, 1.0f});
     AddNeighbour({0.0f, 0.0f, 1.0f, 1.0f});
     AddNeighbour({1.0f, 0.0f, 0.0f, 1.0f});

@@ -13,6 +13,7 @@
 #include "engine/navigation/route_follower.h"
 #include "engine/players/player_roster.h"
 #include "engine/script/script_harness.h"
+#include "engine/script/script_machine.h"
 #include "engine/script/script_values.h"
 #include "engine/world/keyed_object_registry.h"
 #include "families/entity/family_a_gather_list.h"
@@ -233,6 +234,7 @@ TEST_F(FamilyANativesTest, KeyedObjectAndPlayerBoundCommandsRaiseScriptErrorsWhe
     player.hasSlot = 1;
     PlayerRoster::Set(PlayerRoster::kPrimary, &player);
     const uint32_t notified = PlayerRoster::ScriptNotifications();
+    const uint32_t blocks = ScriptMachine::ArgumentBlocks();
     call = Call(kQueuePointCommand,
                 {Id(), values_.Vector({}), Int(1), Bool(false), Float(1.0f), Bool(true), Bool(false)});
     EXPECT_TRUE(call.reports.empty());
@@ -240,6 +242,9 @@ TEST_F(FamilyANativesTest, KeyedObjectAndPlayerBoundCommandsRaiseScriptErrorsWhe
     EXPECT_EQ(Last().playerIndex, 3);
     EXPECT_EQ(Last().player.Resolve(), playerController);
     EXPECT_EQ(PlayerRoster::ScriptNotifications(), notified + 1);
+    // The script machine is handed the call's argument block with it.
+    EXPECT_EQ(ScriptMachine::ArgumentBlocks(), blocks + 1);
+    EXPECT_NE(ScriptMachine::LastArgumentBlock(), nullptr);
     PlayerRoster::Reset();
     Entity::Destroy(playerController);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/points/candidate_set.h"
 #include "engine/points/point_object.h"
 #include "engine/points/world_query_registry.h"
+#include "engine/world/tracked_entity.h"
 #include "targeting/pointquery/position_test.h"
 #include "targeting/pointquery/position_test_constants.h"
 #include "targeting/pointquery/surroundings_record.h"
@@ -36,11 +38,13 @@ void Neutral(PositionTestParams* p) {
     p->gapBlendBase = 1.0f;
     p->groundValue = 1.0f;
     p->nearSurroundingsValue = 1.0f;
+    p->coverageKindSix = p->coverageOtherKinds = 1.0f;
 }
 
 class PositionFactorsTest : public PointQueryFixture {
 public:
-    using PointQueryFixture::snapshot_;  // the cases' set-ups write it
+    using PointQueryFixture::SetReference;  // the cases' set-ups write the snapshot
+    using PointQueryFixture::snapshot_;
 
     void SetUp() override {
         PointQueryFixture::SetUp();
@@ -79,6 +83,8 @@ public:
         snapshot_.spheres = nullptr;
         snapshot_.sphereCount = 0;
         snapshot_.referenceVectorMask = 0;
+        snapshot_.referencePointMask = 0;
+        snapshot_.flagsF1 = 0;
     }
 
     std::unique_ptr<CandidateSet> set_;
@@ -107,6 +113,18 @@ TEST_F(PositionFactorsTest, EachNearFactorWeighsThePoint) {
         t->Candidate(0);
         GetPointTable()->entries[kIndex].objectId = 9;
     };
+    // Records seen from G: far points at the offsets, each with its own near point and level.
+    const auto records = [](PositionFactorsTest* t, std::initializer_list<SurroundingsRecord> list) {
+        int32_t n = 0;
+        for (SurroundingsRecord r : list) {
+            r.nearPoint = kG + r.nearPoint;
+            r.farPoint = kG + r.farPoint;
+            t->ring_[n++] = r;
+        }
+        t->snapshot_.surroundings = t->ring_;
+        t->snapshot_.surroundingsCount = static_cast<uint8_t>(n);
+    };
+    const auto at = [](float angle) { return Vec4{std::cos(angle), 0, std::sin(angle), 0}; };
     static Vec4 nearPoint;
     static Vec4 sphere;
     const Case cases[] = {
@@ -238,6 +256,86 @@ TEST_F(PositionFactorsTest, EachNearFactorWeighsThePoint) {
              t->params_->coverageEnd = 1.0f, t->params_->coverageOtherKinds = 0.2f;
          },
          0.4f},
+        {"an inner gap of the coverage",
+         [&](auto* t) {
+             t->Candidate(1);
+             records(t, {{at(-3.0f), at(-3.0f), 1},
+                         {at(-2.9f), at(-2.9f), 1},
+                         {at(2.9f), at(2.9f), 1},
+                         {at(3.0f), at(3.0f), 1}});
+             t->params_->coverageEnd = 1.0f, t->params_->coverageOtherKinds = 0.2f;
+         },
+         1.0f - (kTwoPi - 5.8f) / kTwoPi * 0.8f},
+        {"a record beyond the coverage's reach covers nothing",
+         [&](auto* t) {
+             t->Candidate(1);
+             records(t, {{at(0), at(0), 1},
+                         {at(kPi / 2), at(kPi / 2), 1},
+                         {at(kPi), at(kPi), 1},
+                         {at(-kPi / 2) * kCoverageReach, at(-kPi / 2) * kCoverageReach, 1}});
+             t->params_->coverageEnd = 1.0f, t->params_->coverageOtherKinds = 0.2f;
+         },
+         0.6f},
+        {"coverage near P1 blends its far value",
+         [&](auto* t) {
+             t->Candidate(1), ring(t, 4, 1);
+             t->SetReference(7, kG + Vec4{0, 0, 2, 0});
+             t->params_->coverageEnd = 1.0f, t->params_->coverageOtherKinds = 0.2f;
+         },
+         0.625f},
+        {"the level curve reads the nearest near point",
+         [&](auto* t) {
+             t->Candidate(1), records(t, {{{2, 0, 0, 0}, {6, 0, 0, 0}, 1}});
+             t->params_->c7 = KnotCurve{2, {0, 10}, {0, 1}};
+         },
+         0.2f},
+        {"the level curve leaves out a record below the level",
+         [&](auto* t) {
+             t->Candidate(1), records(t, {{{2, 0, 0, 0}, {6, 0, 0, 0}, 0}});
+             t->params_->c7 = KnotCurve{2, {0, 10}, {0, 1}};
+         },
+         1.0f},
+        {"the level curve for kind six only",
+         [&](auto* t) {
+             t->Candidate(1), records(t, {{{2, 0, 0, 0}, {6, 0, 0, 0}, 1}});
+             t->params_->c7 = KnotCurve{2, {0, 10}, {0, 1}}, t->params_->levelCurveKindSixOnly = 1;
+         },
+         1.0f},
+        {"near surroundings beside an object",
+         [&](auto* t) {
+             object(t, 2), records(t, {{{1, 0, 0, 0}, {1, 0, 0, 0}, 1}});
+             t->params_->nearSurroundingsValue = 0.3f;
+             t->params_->surroundings[1] = -2, t->params_->surroundings[2] = -1,
+             t->params_->surroundings[3] = -1;
+         },
+         0.3f},
+        {"near surroundings count only beside an object",
+         [&](auto* t) {
+             t->Candidate(1), records(t, {{{1, 0, 0, 0}, {1, 0, 0, 0}, 1}});
+             t->params_->nearSurroundingsValue = 0.3f;
+         },
+         1.0f},
+        {"a far and a steep record weigh less, a record as steep as the limit not at all",
+         [&](auto* t) {
+             object(t, 2);
+             records(t, {{{0, 0, 1, 0}, {0, 0, 1, 0}, 2},
+                         {{6, 1.5f, 0, 0}, {6, 1.5f, 0, 0}, 2},
+                         {{-1, 1, 0, 0}, {-1, 1, 0, 0}, 2}});
+             t->snapshot_.levelThreshold = 2;
+             t->params_->surroundings[0] = 0.2f, t->params_->surroundings[2] = 2.0f;
+             t->params_->surroundings[3] = -1.0f;
+         },
+         0.2f + 0.4f / std::sqrt(1.0f + 0.125f * 0.125f)},
+        {"at close range a far record weighs more, the low value blended",
+         [&](auto* t) {
+             object(t, 2);
+             records(t, {{{0, 0, 1, 0}, {0, 0, 1, 0}, 2}, {{6, 0, 0, 0}, {6, 0, 0, 0}, 2}});
+             t->snapshot_.flagsF1 = 0x40;
+             t->params_->closeRange = 1;
+             t->params_->surroundings[0] = 0.2f, t->params_->surroundings[2] = 2.0f;
+             t->params_->surroundings[3] = -1.0f;
+         },
+         0.6f + 0.2f * std::sqrt(0.5f)},
         {"an object without surroundings",
          [&](auto* t) {
              object(t, 2);
@@ -283,6 +381,34 @@ TEST_F(PositionFactorsTest, EachNearFactorWeighsThePoint) {
     uint8_t options[4];
     WorldQueryRegistry::LastPointOptions(options);
     EXPECT_EQ((std::vector<uint8_t>(options, options + 4)), (std::vector<uint8_t>{1, 1, 0, 2}));
+}
+
+TEST_F(PositionFactorsTest, TheTrackedKindTakesTheBoxValueInsideTheBoxOnly) {
+    WorldEntity tracked;
+    tracked.id = 5;
+    tracked.definitionName = 0x63e53b8a2c809f5b;
+    *GlobalTrackedEntityHandle() = EntityHandle::FromEntity(&tracked);
+    params_->otherKindsValue = 0.6f;
+    params_->kindSixValue = 0.9f;
+    const struct {
+        uint8_t kind;
+        Vec4 g;
+        int32_t type;
+        float expected;
+    } cases[] = {
+        {2, {50, 0, 0, 1}, 19, kBoxValue},   {2, {50, 0, 0, 1}, 20, kBoxValue},
+        {2, {50, 0, 0, 1}, 21, 0.6f},  // only types 19 and 20 track the kind
+        {2, {kBoxHighX, 0, 0, 1}, 19, 0.6f}, {2, {50, kBoxLowY, 0, 1}, 19, 0.6f},
+        {6, {50, 0, 0, 1}, 19, 0.9f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.g.x);
+        CandidateSet::Clear(set_.get());
+        Candidate(c.kind, c.g);
+        EXPECT_FLOAT_EQ(Score(c.type), c.expected);
+    }
+    HandleSlot::Release(tracked.handleSlot);
+    GlobalTrackedEntityHandle()->Clear();
 }
 
 TEST_F(PositionFactorsTest, ThePathWalkCrossesTheLinesAndComesNearTheAnchor) {
@@ -365,6 +491,15 @@ TEST_F(PositionFactorsTest, APathOverAnAreaWithCoverEndsTheCandidateWithThatLaye
     for (NavPath::PointLocation& location : path.locations) location = {handle.id, handle.slot, 0};
     Candidate(1);
     EXPECT_EQ(Score(19, &path), kExclusionScore);
+    // Three cells of layer 2 (weight 0.5 each), weighted by round(2 x 1 / 3): the area is
+    // listed once although both points lie in it.
+    PositionTestRun run;
+    PreparePositionTest(&snapshot_, set_.get(), params_.get(), &run);
+    run.pathA = &path;
+    PositionWalk walk;
+    WalkQuerierPaths(&run, &walk);
+    EXPECT_FLOAT_EQ(walk.exposure[2], 1.5f);
+    EXPECT_EQ(walk.exposure[0], 0.0f);
     // Without the area the same path exposes nothing.
     for (NavPath::PointLocation& location : path.locations) location = {};
     EXPECT_EQ(Score(19, &path), 1.0f);
@@ -385,9 +520,15 @@ struct CorridorFixture {
         polygons[0].neighbours[1] = 2;
         polygons[1].neighbours[3] = 1;
         polygons[0].referencePoint = {1, 0, 0, 0};
+        // A third quad beyond polygon 2, over x 4..6 and z 0..4, for routes that bend.
+        const float third[4][3] = {{4, 0, 0}, {6, 0, 0}, {6, 0, 4}, {4, 0, 4}};
+        polygons[2].id = 3;
+        for (int32_t i = 0; i < 4; ++i) {
+            for (int32_t k = 0; k < 3; ++k) polygons[2].corners[i][k] = third[i][k];
+        }
         tile.origin = {};
         tile.polygons = polygons;
-        tile.polygonCount = 2;
+        tile.polygonCount = 3;
         generation = NavTileTable::SetTile(GetNavTileTable(), 3, &tile);
         tree = std::make_unique<SearchTree>();
         tree->nodes[0] = SearchNode{1, 0, 1, 3, generation, 0, SearchTree::kNoParent, 1};
@@ -404,7 +545,7 @@ struct CorridorFixture {
         return MeasureRouteLength(&run, &candidate, link);
     }
 
-    NavPolygon polygons[2];
+    NavPolygon polygons[3];
     NavTile tile{};
     uint16_t generation = 0;
     std::unique_ptr<SearchTree> tree;
@@ -423,7 +564,9 @@ TEST(PositionRoute, TheRouteLengthFollowsTheCorridorThroughItsPortals) {
     EXPECT_FLOAT_EQ(f.Route({3, 0, 5, 1}, &link), std::sqrt(2.0f) + std::sqrt(10.0f));
     // A search that did not reach the node gives the straight length from P0, height twice.
     f.location.searchNode = 7;
-    EXPECT_FLOAT_EQ(f.Route({3, 1, 4, 1}, &link), std::sqrt(9.0f + 4.0f + 16.0f) * kStraightRouteScale);
+    f.run.p0 = {1, 0, 0, 1};
+    EXPECT_FLOAT_EQ(f.Route({3, 1, 4, 1}, &link), std::sqrt(4.0f + 4.0f + 16.0f) * kStraightRouteScale);
+    f.run.p0 = {};
     f.location.searchNode = 1;
     // Link records before the first polygon: the route goes through the polygon's reference
     // point and says it held a link.
@@ -438,6 +581,34 @@ TEST(PositionRoute, TheRouteLengthFollowsTheCorridorThroughItsPortals) {
     // No search tree at all.
     f.run.searchTree = nullptr;
     EXPECT_FLOAT_EQ(f.Route({0, 0, 2, 1}, &link), 2.0f);
+}
+
+TEST(PositionRoute, ARouteStepsWithinAPolygonAndBendsRoundAPortalItPassesNearItsEnd) {
+    CorridorFixture f;
+    bool link = true;
+    // Two nodes in polygon 1: the route steps on from the polygon's reference point (1, 0, 0)
+    // and sees the portal inside, so it runs straight from the first node to G.
+    f.tree->nodes[1] = SearchNode{1.5f, 0, 1.8f, 3, f.generation, 0, 0, 1};
+    f.tree->nodes[2] = SearchNode{3, 0, 1, 3, f.generation, 1, 1, 1};
+    f.tree->count = 3;
+    f.location.searchNode = 2;
+    EXPECT_FLOAT_EQ(f.Route({3, 0, 2.5f, 1}, &link), 2.5f);
+
+    // Three polygons, polygon 2 taller, leading into polygon 3 across x = 4 (z 0..4). The line
+    // from the first node to G passes the first portal just below its top corner (2, 0, 2):
+    // the route bends there and goes on to G through the second portal.
+    f.polygons[1].corners[2][2] = 4;
+    f.polygons[1].corners[3][2] = 4;
+    f.polygons[1].neighbours[1] = 3;
+    f.tree->nodes[1] = SearchNode{3, 0, 1, 3, f.generation, 1, 0, 1};
+    f.tree->nodes[2] = SearchNode{5, 0, 1, 3, f.generation, 2, 1, 1};
+    EXPECT_FLOAT_EQ(f.Route({5, 0, 4.5f, 1}, &link), std::sqrt(2.0f) + std::sqrt(15.25f));
+    EXPECT_FALSE(link);
+
+    // A link record between the polygons: the route runs through the link's position.
+    f.tree->nodes[1].flags = 0;
+    EXPECT_FLOAT_EQ(f.Route({5, 0, 3, 1}, &link), 2.0f + std::sqrt(8.0f));
+    EXPECT_TRUE(link);
 }
 
 TEST(PositionRoute, EachLateFactorReadsItsMeasure) {
@@ -484,6 +655,19 @@ TEST(PositionRoute, EachLateFactorReadsItsMeasure) {
              s->run.routeCurveWithObject = falling, s->run.routePeak = 10.0f;
          },
          &PositionFactors::route, 1.0f},
+        {"the peak step evaluates a route as long as the peak",
+         [&](Setting* s) {
+             static PointObject object{};
+             s->candidate.object = &object, s->candidate.atCurrentPoint = true;
+             s->run.routeCurveWithObject = falling, s->run.routePeak = 10.0f, s->route = 10.0f;
+         },
+         &PositionFactors::route, 0.0f},
+        {"walked exactly the peak, directional",
+         [&](Setting* s) {
+             s->run.directional = true, s->run.walkedPeak = 10, s->walk.walked = 10;
+             s->run.walkedCurve = falling;
+         },
+         &PositionFactors::walked, 1.0f},
         {"the gap blend", [](Setting* s) { s->run.params.gapBlendBase = 0.3f, s->route = 20.0f; },
          &PositionFactors::gapBlend, 0.3f},
         {"walked away from the querier's point",
