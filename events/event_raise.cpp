@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/events/named_event_params.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/world/entity_targets.h"
@@ -282,6 +283,14 @@ void EventService::RaiseFromProperties(EventService* service, WorldEntity* chara
     const uint32_t count = second == nullptr ? 1 : third == nullptr ? 2 : 3;
     RaiseRoleArrays(service, eventKey, count, kPropertyRoleKeys, ids, nullptr, EventInstanceHandle::None,
                     nullptr, 0);
+}
+
+void EventService::RaiseNamedEvent(EventService* service, const WorldEntity* character,
+                                   const NamedEventParams* event) {
+    if (character == nullptr || event == nullptr) return;
+    uint64_t name = 0;
+    NamedEventParams::GetName(event, &name);
+    RaiseForEntity(service, name, character->GetHandle(), nullptr, EventInstanceHandle::None, nullptr, 0);
 }
 
 void EventService::Dispatch(EventService* service, uint64_t eventKey, LockedKeyVector* values,

@@ -24,6 +24,7 @@ struct JobCounter;
 class EventContext;
 struct LockedKeyVector;
 struct SpawnParameterSet;
+struct NamedEventParams;
 
 constexpr int32_t kEventServiceId = 14;
 constexpr int32_t kService13Id = 13;
@@ -252,6 +253,9 @@ public:
     // properties name.
     static void RaiseFromProperties(EventService* service, WorldEntity* character,
                                     const SpawnParameterSet* record);
+    // Raises the event of the named event's name, with the character in the first role.
+    static void RaiseNamedEvent(EventService* service, const WorldEntity* character,
+                                const NamedEventParams* event);
     // Immediate handling, or a queued kind-1 request.
     static void Dispatch(EventService* service, uint64_t eventKey, LockedKeyVector* values,
                          const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);

@@ -10,10 +10,13 @@
 #include "components/table_parts.h"
 #include "engine/actors/step_driver.h"
 #include "engine/bodies/parts_component.h"
+#include "engine/camera/screen_feedback.h"
+#include "engine/core/diagnostic_events.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/core/log_colour.h"
 #include "engine/events/named_event_params.h"
+#include "engine/interaction/item_component.h"
 #include "engine/interaction/item_object.h"
 #include "engine/platform/input_system.h"
 #include "engine/platform/session.h"
@@ -24,6 +27,8 @@
 #include "engine/world/messages.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
+#include "entities/events/named_event.h"
+#include "entities/types/entity_request_slots.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/stimulus_ring.h"
@@ -85,6 +90,21 @@ constexpr uint64_t kSelectionParameter = 0x51331ad450cba5c3;
 constexpr uint64_t kNamedReceiver = 0x7f63d823c75f7a;
 constexpr uint64_t kReceiverMessageA = 0xde3a8599571df91c;
 constexpr uint64_t kReceiverMessageB = 0x4d56e49196410865;
+constexpr uint64_t kRequestPointParameter = 0x52e7fc8056bc65d7;
+constexpr uint64_t kRequestStrengthParameter = 0x6aacb9fbb71a1d91;
+constexpr uint64_t kRequestOffsetParameters[3] = {0xcb7b3b3576905b9c, 0xcb7b3c3576905d4f, 0xcb7b3d3576905f02};
+// The end request's own strength and rate, shared with the character's end state.
+constexpr float kDefaultRequestStrength = 1.0f;
+constexpr float kDefaultRequestRate = 1.0f;
+constexpr uint64_t kFeedbackChannel = 0x2c41e9d07a5b3f68;
+constexpr float kFeedbackNear = 5.0f;
+constexpr float kFeedbackFar = 20.0f;
+constexpr uint64_t kMarkedItemName = 0x48c90b0612cc8025;
+constexpr uint64_t kItemActionState = 0x784a7089a57078e0;
+constexpr uint64_t kDiagnosticKey = 0xad496fdeb10ff013;
+constexpr int32_t kDiagnosticLevel = 4;
+constexpr const char* kDiagnosticText = "character named event";
+constexpr float kDefaultDiagnosticValue = 1.0f;
 // Keys whose events a holding character ignores while its vitals take no hits.
 constexpr uint64_t kListedEventKeys[11] = {0x1a2b, 0x2b3c, 0x3c4d, 0x4d5e, 0x5e6f, 0x6f70,
                                            0x7081, 0x8192, 0x92a3, 0xa3b4, 0xb4c5};
@@ -107,6 +127,49 @@ uint64_t PName(const NamedEventParams* event, uint64_t key, uint64_t fallback) {
 float PFloat(const NamedEventParams* event, uint64_t key, float fallback) {
     const NamedEventParams::Parameter* parameter = P(event, key);
     return parameter != nullptr ? NamedEventParams::AsFloat(parameter) : fallback;
+}
+
+// A parameter read as a signed 32-bit count.
+float PCount(const NamedEventParams* event, uint64_t key) {
+    const NamedEventParams::Parameter* parameter = P(event, key);
+    return parameter != nullptr ? static_cast<float>(static_cast<int32_t>(parameter->value & 0xffffffffu))
+                                : 0.0f;
+}
+
+// The request for an effect under the character that the event names: its named point, its
+// offset in the character's frame (three whole counts) and its strength.
+void PostDirectionalRequest(Character* c, const NamedEventParams* event) {
+    EntityRequest request = EntityRequest::Idle();
+    request.target = c->GetHandle();
+    request.strength = PFloat(event, kRequestStrengthParameter, kDefaultRequestStrength);
+    request.effectParameter = kDefaultRequestRate;
+    request.pointName = PName(event, kRequestPointParameter, 0);
+    request.offset = {PCount(event, kRequestOffsetParameters[0]), PCount(event, kRequestOffsetParameters[1]),
+                      PCount(event, kRequestOffsetParameters[2]), 0.0f};
+    request.probeIndex = -1;
+    request.deferred = 0;
+    if (EntityRequestSlots* slots = GetEntityRequestSlots()) EntityRequestSlots::Add(slots, request);
+}
+
+// The inventory's marked item takes the state that says whether an item action runs.
+void SetInventoryItemState(Character* c) {
+    const int32_t index =
+        c->inventory != nullptr ? Inventory::FindIndexByName(c->inventory, kMarkedItemName) : -1;
+    const InventoryItem* item = index >= 0 ? Inventory::GetItem(c->inventory, index) : nullptr;
+    ItemObject* object = item != nullptr ? Entity::AsItemObject(item->entity.Resolve()) : nullptr;
+    if (object == nullptr) return;
+    uint64_t out = 0;
+    ItemObject::SetState(object, std::source_location::current(),
+                         Character::IsItemActionActive(c) ? kItemActionState : kDefaultStateName, &out);
+}
+
+// Full strength near the event, none from the far distance on, falling linearly between.
+float FeedbackStrength(const Character* c, const NamedEventParams* event) {
+    const float s = PFloat(event, kRequestStrengthParameter, kDefaultRequestStrength);
+    const float d = Distance3(NamedEvent::GetPosition(event), c->transform.position);
+    if (d <= kFeedbackNear) return s;
+    if (d >= kFeedbackFar) return 0.0f;
+    return s + (d - kFeedbackNear) / (kFeedbackFar - kFeedbackNear) * (0.0f - s);
 }
 
 // The rows that act on the owner of a kind-2 target; without one the data is wrong, and says so.
@@ -330,17 +393,30 @@ bool ServeNamedEvent(Character* c, const NamedEventParams* event, uint64_t name,
         case 0x4c4b3810d23c40d9:
             SendToNamedReceiver(c, kReceiverMessageB, false);
             return true;
-        // Served with no effect yet: the directional request needs the end-request switch, the
-        // item state and item rows the item objects, the raise the event service's named-event
-        // call, the feedback and diagnostics rows their engine services; none exists.
         case 0x04c4b1bc5616e97a:
-        case 0x3f3e78dc638f50f6:
+            if (c->endRequestAllowed != 0) PostDirectionalRequest(c, event);
+            return true;
         case 0x53cb6f94f89f8e10:
         case 0xc6b1cda1328580e5:
+            EventService::RaiseNamedEvent(EventService::Get(), c, event);
+            return true;
         case 0x96a2ee88fbf8c7c9:
+            ScreenFeedback::Add(0, FeedbackStrength(c, event), kFeedbackChannel, 1);
+            return true;
         case 0x9c6f056e8aa8d894:
+            DiagnosticEvents::Add(0, kDiagnosticKey,
+                                  {std::source_location::current(), kDiagnosticLevel, kDiagnosticText,
+                                   NowOf(c), kDefaultDiagnosticValue});
+            return true;
+        case 0x3f3e78dc638f50f6:
+            return true;
         case 0x9ca827f60addf828:
+            SetInventoryItemState(c);
+            return true;
         case 0xa0d32d4ebf7e7043:
+            if (ItemComponent* item =
+                    Entity::GetItemComponent(static_cast<const WorldEntity*>(c->GetPrimaryItem())))
+                ItemComponent::Use(item, 0, -1);
             return true;
         case 0xeafb14bb8c8bb78e:
             SendToSelf(c, name, TypedValue::MakeFloat(PFloat(event, kGainParameter, kDefaultGain)),

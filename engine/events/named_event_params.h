@@ -2,10 +2,13 @@
 
 // A named event the animation and behaviour data raise on an entity (EventParams): its name,
 // up to 16 named parameters (each value 8 bytes, read as a name, an integer, a boolean or a
-// float), an optional time span, and whether it came from the primary layer.
+// float), an optional time span, whether it came from the primary layer, and the world
+// position it was raised at.
 
 #include <cstdint>
 #include <cstring>
+
+#include "engine/world/transform.h"
 
 struct HeapTag;
 
@@ -23,6 +26,7 @@ struct NamedEventParams {
     uint8_t hasTimeSpan = 0;
     float startTime = 0.0f;
     float endTime = 0.0f;
+    Vec4 position{};  // where the raiser placed it in the world
 
     static uint64_t* GetName(const NamedEventParams* list, uint64_t* out) {
         *out = list->name;

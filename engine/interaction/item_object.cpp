@@ -22,6 +22,19 @@ bool ItemObject::StartUse(ItemObject* item, std::source_location site, const Ent
     return true;
 }
 
+void ItemObject::SetState(ItemObject* item, std::source_location site, uint64_t name, uint64_t* out) {
+    SetStateTimed(item, site, name, out, 0.0f);
+}
+
+void ItemObject::SetStateTimed(ItemObject* item, std::source_location site, uint64_t name, uint64_t* out,
+                               float seconds) {
+    const std::lock_guard<std::mutex> hold(g_lock);
+    item->stateName = name;
+    item->stateSeconds = seconds > 0.0f ? seconds : 0.0f;
+    item->lastStateSite = site;
+    *out = ++item->stateChanges;
+}
+
 void ItemObject::SetFlag(ItemObject* item, int32_t flag) {
     const std::lock_guard<std::mutex> hold(g_lock);
     if (flag >= 0 && flag < 8) item->flags |= static_cast<uint8_t>(1u << flag);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The usable object an entity is (a lever, a lid, a tool left in the world): who uses it and
-// with what value, its flag, who holds it and where it was put down. The world files an
+// with what value, its flag and named state, who holds it and where it was put down. The world files an
 // entity's item object under the entity; Entity::AsItemObject finds it. A few dozen are filed
 // at a time.
 
@@ -23,10 +23,21 @@ struct ItemObject {
     Vec4 storedPosition{};
     uint32_t releases = 0;
     std::source_location lastUseSite{};
+    // The named state it was put in last, how long that state holds (seconds; 0: until the
+    // next), and how many states it was put in.
+    uint64_t stateName = 0;
+    float stateSeconds = 0.0f;
+    uint32_t stateChanges = 0;
+    std::source_location lastStateSite{};
 
     // A use by the user with the value; false (and out 0) for an empty user. Out: the use count.
     static bool StartUse(ItemObject* item, std::source_location site, const EntityHandle& user, float value,
                          uint64_t* out);
+    // Puts the object in the named state, for good or for the seconds given. Out: the state
+    // changes so far.
+    static void SetState(ItemObject* item, std::source_location site, uint64_t name, uint64_t* out);
+    static void SetStateTimed(ItemObject* item, std::source_location site, uint64_t name, uint64_t* out,
+                              float seconds);
     static void SetFlag(ItemObject* item, int32_t flag);
     static EntityHandle GetHolderHandle(const ItemObject* item);
     // Lets go of the object: the holder gives it up at the position; it has no user after.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/events/named_event_params.h"
 #include "engine/events/named_event_source.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
@@ -45,6 +46,9 @@ struct EventSpawnSettings {
 };
 
 struct NamedEvent {
+    // Where the raiser placed the engine's event in the world.
+    static const Vec4& GetPosition(const NamedEventParams* event) { return event->position; }
+
     // Engine data: the level a missing parameter gives, and the decibel-style conversion.
     static constexpr float kLevelDefault = 1.0f;
     static constexpr float kLevelFloor = -96.0f;

@@ -23,11 +23,14 @@
 #include "engine/actors/stimulus_source.h"
 #include "engine/bodies/entity_body_record.h"
 #include "engine/bodies/parts_component.h"
+#include "engine/camera/screen_feedback.h"
 #include "engine/core/assert.h"
+#include "engine/core/diagnostic_events.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/data/record_registry.h"
 #include "engine/events/named_event_params.h"
+#include "engine/interaction/item_component.h"
 #include "engine/interaction/item_object.h"
 #include "engine/interaction/item_users.h"
 #include "engine/platform/session.h"
@@ -35,6 +38,8 @@
 #include "engine/players/reference_list.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "entities/types/entity_request_slots.h"
+#include "events/event_service.h"
 #include "events/response_rules.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
@@ -43,6 +48,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/inventory.h"
 
 namespace {
 
@@ -1299,6 +1305,176 @@ TEST_F(NamedEventTable, TheSessionEventIsSwallowedOnlyInASessionWithItsKey) {
     NetworkSessionFlag = 1;
     EXPECT_EQ(Defaulted(event, 0x4b1e84fb0b3138b4), 0u);
     EXPECT_EQ(Defaulted(event, 0x1), 1u) << "another key";
+}
+
+// The rows that hand the character's event to an engine service: each sees what the event
+// carried.
+class NamedEventServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        c_.componentTable = CharacterComponentTable::Create();
+        clock_.now = 40 * kUnit;
+        c_.clock = &clock_;
+        c_.scriptId = 0xc4a7;
+        EntityRequestSlots::Reset(GetEntityRequestSlots());
+        ScreenFeedback::Clear();
+        DiagnosticEvents::Clear();
+    }
+    void TearDown() override {
+        EntityRequestSlots::Reset(GetEntityRequestSlots());
+        ItemComponent::ResetAttachmentsForTests();
+    }
+    void Raise(uint64_t name, std::initializer_list<NamedEventParams::Parameter> parameters = {},
+               Vec4 position = {}) {
+        NamedEventParams event;
+        event.name = name;
+        for (const auto& p : parameters) event.parameters[event.count++] = p;
+        event.position = position;
+        const uint32_t before = c_.defaultNamedEvents;
+        Character::HandleNamedEvent(&c_, &event);
+        EXPECT_EQ(c_.defaultNamedEvents, before) << std::hex << name;
+    }
+    const EntityRequest* RequestOfCharacter() const {
+        for (const EntityRequest& r : GetEntityRequestSlots()->slots)
+            if (r.target == c_.GetHandle() && r.strength > 0.0f) return &r;
+        return nullptr;
+    }
+    static uint64_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+    EntityClock clock_{};
+    LoggingCharacter c_;
+};
+
+TEST_F(NamedEventServices, ThePrimaryItemIsUsedInModeZeroWithNoSlot) {
+    Raise(0xa0d32d4ebf7e7043);  // no primary item: nothing to use
+    WorldEntity item;
+    ItemComponent component;
+    ASSERT_TRUE(ItemComponent::Attach(&item, &component));
+    c_.primaryItem = &item;
+    component.lastUseSlot = 7;
+    component.lastUseMode = 3;
+    Raise(0xa0d32d4ebf7e7043);
+    EXPECT_EQ(component.uses, 1);
+    EXPECT_EQ(component.lastUseMode, 0);
+    EXPECT_EQ(component.lastUseSlot, -1);
+    c_.primaryItem = nullptr;
+}
+
+// The request names the event's point of the character, its strength and its offset in whole
+// counts, and waits for its probe; the end-request switch holds it back.
+TEST_F(NamedEventServices, TheDirectionalRequestCarriesTheEventsPointStrengthAndOffset) {
+    Raise(0x04c4b1bc5616e97a, {{0x52e7fc8056bc65d7, 0x71},
+                               {0x6aacb9fbb71a1d91, Bits(0.5f)},
+                               {0xcb7b3b3576905b9c, 2},
+                               {0xcb7b3c3576905d4f, 0xfffffffd},
+                               {0xcb7b3d3576905f02, 4}});
+    const EntityRequest* r = RequestOfCharacter();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->pointName, 0x71u);
+    EXPECT_FLOAT_EQ(r->strength, 0.5f);
+    EXPECT_FLOAT_EQ(r->effectParameter, 1.0f);
+    EXPECT_EQ(r->offset, (Vec4{2.0f, -3.0f, 4.0f, 0.0f}));
+    EXPECT_EQ(r->probeIndex, -1);
+    EXPECT_EQ(r->targetId, c_.scriptId);
+
+    EntityRequestSlots::Reset(GetEntityRequestSlots());
+    Raise(0x04c4b1bc5616e97a);
+    r = RequestOfCharacter();
+    ASSERT_NE(r, nullptr) << "every parameter takes its default";
+    EXPECT_FLOAT_EQ(r->strength, 1.0f);
+    EXPECT_EQ(r->pointName, 0u);
+    EXPECT_EQ(r->offset, Vec4{});
+
+    EntityRequestSlots::Reset(GetEntityRequestSlots());
+    c_.endRequestAllowed = 0;
+    Raise(0x04c4b1bc5616e97a);
+    EXPECT_EQ(RequestOfCharacter(), nullptr);
+    c_.endRequestAllowed = 1;
+}
+
+uint64_t g_raisedKey = 0;
+uint64_t g_raisedFirstRole = 0;
+void HearRaise(uint64_t key, LockedKeyVector* values) {
+    g_raisedKey = key;
+    g_raisedFirstRole = ResponseRules::FindValue(values, kEventRoleKeys[0]).GetKey();
+}
+
+TEST_F(NamedEventServices, TwoNamesRaiseTheirOwnEventWithTheCharacterFirst) {
+    GetEventServiceGlobals()->immediateMode = 1;
+    EventService::ObserveHandling(&HearRaise);
+    for (uint64_t name : {0x53cb6f94f89f8e10ull, 0xc6b1cda1328580e5ull}) {
+        g_raisedKey = g_raisedFirstRole = 0;
+        Raise(name);
+        EXPECT_EQ(g_raisedKey, name);
+        EXPECT_EQ(g_raisedFirstRole, c_.scriptId) << std::hex << name;
+    }
+    EventService::ObserveHandling(nullptr);
+    GetEventServiceGlobals()->immediateMode = 0;
+}
+
+// The feedback is full within the near distance of the event, none from the far distance on,
+// and falls linearly between.
+TEST_F(NamedEventServices, TheScreenFeedbackFallsOffWithTheEventsDistance) {
+    c_.transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        float x;  // of the event
+        bool withStrength;
+        float strength;
+    } cases[] = {{10.0f, true, 0.8f}, {15.0f, true, 0.8f}, {22.5f, true, 0.4f},
+                 {30.0f, true, 0.0f}, {40.0f, true, 0.0f}, {-2.0f, false, 0.53333333f}};
+    for (const auto& k : cases) {
+        if (k.withStrength)
+            Raise(0x96a2ee88fbf8c7c9, {{0x6aacb9fbb71a1d91, Bits(0.8f)}}, {k.x, 0.0f, 0.0f, 1.0f});
+        else
+            Raise(0x96a2ee88fbf8c7c9, {}, {k.x, 0.0f, 0.0f, 1.0f});
+        const ScreenFeedbackRequest* fed = ScreenFeedback::GetRecent(0);
+        ASSERT_NE(fed, nullptr);
+        EXPECT_NEAR(fed->strength, k.strength, 1e-5f) << k.x;
+        EXPECT_EQ(fed->view, 0);
+        EXPECT_EQ(fed->kind, 1);
+    }
+    EXPECT_EQ(ScreenFeedback::Count(), std::size(cases));
+}
+
+TEST_F(NamedEventServices, TheDiagnosticRowReportsTheEventAtLevelFourNow) {
+    Raise(0x9c6f056e8aa8d894);
+    ASSERT_EQ(DiagnosticEvents::Count(), 1u);
+    const DiagnosticEvent* reported = DiagnosticEvents::GetRecent(0);
+    EXPECT_EQ(reported->view, 0);
+    EXPECT_EQ(reported->key, 0xad496fdeb10ff013u);
+    EXPECT_EQ(reported->record.level, 4);
+    EXPECT_EQ(reported->record.time, clock_.now);
+    EXPECT_STRNE(reported->record.text, "");
+}
+
+// The marked inventory item's object is put in the state that says whether an item action
+// runs; an inventory without it changes nothing.
+TEST_F(NamedEventServices, TheMarkedInventoryItemTakesTheItemActionState) {
+    Raise(0x9ca827f60addf828);  // no inventory
+    c_.inventory = new Inventory;
+    Inventory::AddItem(c_.inventory, new InventoryItem(0x1234));
+    Raise(0x9ca827f60addf828);  // no marked item
+    Inventory::AddItem(c_.inventory, new InventoryItem(0x48c90b0612cc8025));
+    const InventoryItem* marked =
+        Inventory::GetItem(c_.inventory, Inventory::FindIndexByName(c_.inventory, 0x48c90b0612cc8025));
+    ASSERT_NE(marked, nullptr);
+    ItemObject object;
+    object.entity = marked->entity;
+    ASSERT_TRUE(Entity::FileItemObject(&object));
+    Raise(0x9ca827f60addf828);
+    EXPECT_EQ(object.stateChanges, 1u);
+    EXPECT_EQ(object.stateName, 0xf170dca7466d11c1u);
+    ItemActionComponent action;
+    action.active = 1;
+    auto* table = static_cast<CharacterComponentTable*>(c_.componentTable);
+    table->itemAction = &action;
+    Raise(0x9ca827f60addf828);
+    EXPECT_EQ(object.stateName, 0x784a7089a57078e0u) << "an item action runs";
+    EXPECT_EQ(object.stateChanges, 2u);
+    table->itemAction = nullptr;
+    Entity::ForgetItemObject(&object);
+    Inventory::Release(c_.inventory);
+    c_.inventory = nullptr;
 }
 
 TEST(ConsiderPlayer, WithoutAPlayerNoCodeDoesAnything) {
