@@ -11,6 +11,7 @@
 #include "engine/tick/state_runner.h"
 
 class Character;
+class WorldEntity;
 
 // One state's filing; define it at namespace scope in the state's source, so it runs among the
 // static initialisers. A number outside 0 to 31 or one filed already fails the check at
@@ -42,12 +43,31 @@ const StateDescriptor* Descriptor(int32_t state);
 // The largest state object: the runner's block size.
 size_t LargestStateSize();
 // State 23's check before it starts: true at once past the wait limit; otherwise false while
-// another live character's default module took a request within kRecentRequest and is not
-// settled in its own wait.
+// the distinguished character is not ready to act, or while another live character's default
+// module took a request within kRecentRequest and is not settled in its own wait.
 bool MayStartHandOver(const Character* character, GameTime timeInState);
 // The carrier states' reach test: false without a carrier (the request's target, a carrier
 // character), a distinguished character or an occupant; then true when the request forces it,
 // has waited long enough, or the carrier is far or out of the navigation's reach.
 bool CarrierReachPasses(const Character* character, GameTime now);
+
+// The carrier states' boarding queries of the character's ride component (slot 15): it takes
+// the boarding at once while it already holds the carrier (mounting or aboard), and the
+// boarding is over once it holds the carrier and no longer mounts. Both false without it.
+bool AcceptsBoarding(const Character* character, const WorldEntity* carrier);
+bool IsBoardingOver(const Character* character, const WorldEntity* carrier);
+// The side of the carrier the character stands on: 1 to its right, else 0.
+int32_t CarrierSideOf(const Character* character, const WorldEntity* carrier);
+
+// One of state 28's records of the carrier's candidate points: the point's index (-1: none),
+// its score and whether the character may board there.
+struct CarrierCandidate {
+    int32_t index = -1;
+    float score = -1.0f;
+    uint8_t flag = 0;
+};
+// Their order: a flagged record first, then a negative score before a non-negative one, then
+// by ascending score; equal scores are equal.
+bool CandidateBefore(const CarrierCandidate& a, const CarrierCandidate& b);
 
 }  // namespace DefaultModuleStates

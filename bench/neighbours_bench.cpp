@@ -108,7 +108,7 @@ void BM_BlendStateAndTrail(benchmark::State& state) {
         for (auto& c : crowd.characters) {
             c->transform.position.x += 1.25f;
             Character::ComputeBlendState(&c->blendState, c.get());
-            Character::RecordTrailPosition(c.get());
+            Character::UpdatePositionTrail(c.get());
         }
         benchmark::ClobberMemory();
     }

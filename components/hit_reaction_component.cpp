@@ -48,6 +48,13 @@ bool HitReactionComponent::TryStart(CharacterComponent3* component, const HitRea
     return true;
 }
 
+bool HitReactionComponent::TestAmount(const CharacterComponent3* component, float amount, int32_t /*a*/,
+                                      int32_t /*b*/, bool /*kindIsZero*/) {
+    const WorldEntity* owner = component != nullptr ? component->entity : nullptr;
+    if (owner == nullptr) return false;
+    return amount >= static_cast<float>(VitalsComponent::GetPoints(&owner->vitals));
+}
+
 HeldItem* HitReactionComponent::TakePendingItem(CharacterComponent3* component, EntityHandle* holder) {
     HeldItem* item = component->pendingItem;
     *holder = item != nullptr ? component->pendingHolder : EntityHandle{};

@@ -29,13 +29,10 @@ struct HitReactionComponent {
     // The item whose action the last started reaction interrupted, handed over once: the
     // item (null for none) and its holder in `holder`.
     static HeldItem* TakePendingItem(CharacterComponent3* component, EntityHandle* holder);
-    // Whether a hit dealing `amount` would take the owner out of action. The owner's vitals
-    // decide it; a character keeps none yet, so no amount does.
+    // Whether a hit dealing `amount` would take the owner out of action: at least the points
+    // its vitals have left. False without an owner.
     static bool TestAmount(const CharacterComponent3* component, float amount, int32_t a, int32_t b,
-                           bool kindIsZero) {
-        (void)component, (void)amount, (void)a, (void)b, (void)kindIsZero;
-        return false;
-    }
+                           bool kindIsZero);
     // Plays the named clip as a full-body reaction; false when the owner cannot play it.
     static bool PlayNamed(CharacterComponent3* component, uint64_t clip, uint64_t tag, const void* attributes,
                           float secondBlend);

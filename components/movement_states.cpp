@@ -17,6 +17,7 @@
 #include "engine/interaction/action_report.h"
 #include "engine/interaction/support_object.h"
 #include "engine/motion/motion_mode.h"
+#include "engine/motion/motion_settings.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "tasks/action_tasks.h"
@@ -32,6 +33,8 @@ constexpr uint64_t kStopStates[] = {0x28874edbe610815, 0xf37546f30b2f312, 0xfc71
 constexpr uint64_t kStartBlockingStates[] = {0x28874edbe610815, 0xfc71d484cf33fc6, 0x9392eb2c583b741e,
                                              0xe395bb8c9e95ca2e};
 constexpr uint32_t kSupportEndedReport = 5;
+// What the route-target clamp holds back of the owner's reach.
+constexpr float kReachBias = 0.25f;
 // The engine's empty id: asks the owner for the motion controller carrying it now.
 constexpr uint64_t kEmptyControllerId = 0;
 // The weight a start's selection request carries.
@@ -648,6 +651,18 @@ public:
 
     const PathObject* RoutePath() const override { return &routePath; }
     int32_t Divergence() const override { return divergence; }
+
+    // Toward where the route target's support object stands, by at most the owner's reach
+    // less kReachBias (never less than nothing).
+    Vec4 ClampToRouteTarget(const Vec4& point) const override {
+        const SupportObject* target = SupportObject::FromHandle(routeTarget);
+        if (target == nullptr) return point;
+        const MovementSettings* settings = Entity::GetMovementSettings(Component()->entity);
+        const float reach = std::max((settings != nullptr ? settings->reach : 0.0f) - kReachBias, 0.0f);
+        const Vec4 d = target->node.output.position - point;
+        const float length = std::sqrt(Dot3(d, d));
+        return length > reach ? point + d * (reach / length) : point + d;
+    }
 
     uint8_t active = 0;
     PathObject routePath;

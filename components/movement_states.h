@@ -44,6 +44,9 @@ public:
     virtual int32_t Divergence() const { return -1; }
     // Asked before the component turns a node's root motion: false keeps it as it is.
     virtual bool AllowsRootMotionSteering() const { return true; }
+    // The point drawn toward the state's route target, by no more than the owner's reach; a
+    // state without a route target gives the point back.
+    virtual Vec4 ClampToRouteTarget(const Vec4& point) const { return point; }
 };
 
 namespace MovementStates {

@@ -58,6 +58,22 @@ bool IsPerformer(const WorldEntity* entity) {
 
 SpawnedPresenter::SpawnedPresenter() {
     typeRecord = ClassRecord<SpawnedPresenter>();
+    std::copy(std::begin(kDefaultCurve), std::end(kDefaultCurve), curveBefore);
+    std::copy(std::begin(kDefaultCurve), std::end(kDefaultCurve), curveAfter);
+    for (PresenterDefaults& record : defaultRecords) PresenterDefaults::Construct(&record);
+}
+
+void SpawnedPresenter::HandleMessage(NamedMessage* message) {
+    if (message->id == kStopBlendMessage) {
+        stateWord = (stateWord & ~kRunning) | kStopped;
+        stopBlendSeconds = EventArg::GetFloat(message->Arg(0), 0.0f);
+        stopSender = message->sender;
+    }
+    RegisteredObject::HandleMessage(message);
+}
+
+bool SpawnedPresenter::TestRecord(const PhaseRecord* record, int32_t) {
+    return record != nullptr;
 }
 
 FamilyBPerformerParams* FamilyBPerformerParams::Construct(FamilyBPerformerParams* params,
@@ -128,7 +144,7 @@ void FamilyBPerformer::HandleMessage(NamedMessage* message) {
             blend.id = kStopBlendMessage;
             if (message->sender.IsLive()) blend.sender = message->sender;
             blend.AddArg(TypedValue::MakeFloat(kStopBlendSeconds));
-            RegisteredObject::HandleMessage(&blend);
+            SpawnedPresenter::HandleMessage(&blend);
             return;
         }
         case kValueSourceMessage: {
@@ -146,7 +162,12 @@ void FamilyBPerformer::HandleMessage(NamedMessage* message) {
         default:
             break;
     }
-    RegisteredObject::HandleMessage(message);
+    SpawnedPresenter::HandleMessage(message);
+}
+
+bool FamilyBPerformer::PassesRecordTest(int32_t argument) const {
+    if ((stateWord & kEndSuppressed) != 0) return false;
+    return TestRecord(GetRecord(), argument);
 }
 
 void FamilyBPerformer::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {

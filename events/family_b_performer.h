@@ -12,6 +12,7 @@
 #include "engine/world/entity.h"
 #include "entities/base/registered_object.h"
 #include "events/definition_records.h"
+#include "events/event_utility.h"
 
 struct LockedKeyVector;
 namespace FamilyB {
@@ -37,9 +38,27 @@ public:
         uint8_t phase;
     };
 
+    // The engine's presentation handler: a stop with a blend (a float argument) stops the
+    // presenter, and the blend and its sender are kept.
+    void HandleMessage(NamedMessage* message) override;
+    // The engine's test of the presenter's record: the record is present. The argument is the
+    // engine's to read.
+    static bool TestRecord(const PhaseRecord* record, int32_t argument);
+    virtual const PhaseRecord* GetRecord() const { return phaseRecord; }
+
+    // Six points of a curve, twice, with the four default records between them.
+    static constexpr float kDefaultCurve[12] = {1.0f,  0.0f,     1.0f, 0.642f,    -0.642f, 1.0f,
+                                                -1.0f, 1.29615f, 1.5f, -1.29615f, 1.5f,    0.0f};
+    static constexpr uint64_t kStopBlendMessage = 0x1dcbcdbf989d638d;
+
     EntityHandle handles[2];
     int32_t slotIndex = -1;
     uint64_t word = 0;
+    float curveBefore[12] = {};
+    PresenterDefaults defaultRecords[4] = {};
+    float curveAfter[12] = {};
+    float stopBlendSeconds = -1.0f;  // the latest stop's blend; -1 while none came
+    EntityHandle stopSender;
     float level = 0.0f;
     float levelLimit = 3.4028235e38f;
     float range = 0.0f;
@@ -81,7 +100,6 @@ public:
     static constexpr uint32_t kRegistrationValue = 4360;
     // Messages the performer answers or handles.
     static constexpr uint64_t kStopMessage = 0xaf1f52191db2bcc5;
-    static constexpr uint64_t kStopBlendMessage = 0x1dcbcdbf989d638d;
     static constexpr uint64_t kValueSourceMessage = 0xe1c3e9582b29f3cc;
     static constexpr uint64_t kOwnerMessage = 0xe57fd19f7c691b6f;
     static constexpr uint64_t kResetMessage = 0xb4ebc42d36301fb9;
@@ -109,6 +127,8 @@ public:
     void* GetValueSource() const;
     void* GetSource() const { return source; }
     bool IsActive() const { return true; }
+    // False while the end is suppressed; otherwise the engine's test of the record.
+    virtual bool PassesRecordTest(int32_t argument) const;
     void RequestReconfigure() { stateFlags |= kReconfigureRequested; }
     void SetNextInstance(const EventInstanceHandle& handle) {
         EventInstanceHandle::Assign(&nextInstance, handle);

@@ -12,6 +12,7 @@
 #include "events/definition_scopes.h"
 #include "events/event_requests.h"
 #include "events/event_service.h"
+#include "events/event_utility.h"
 #include "events/keyed_registries.h"
 
 namespace {
@@ -290,6 +291,16 @@ void Clear(int32_t team) {
 
 void ClearAll() {
     for (int32_t team = 0; team < kTeams; ++team) Clear(team);
+}
+
+void DumpToLog() {
+    static_assert(kTeams == kListCategoryCount);
+    CategoryListPair lists[kTeams];
+    for (int32_t team = 0; team < kTeams; ++team) {
+        lists[team][0] = ListOf(g_blockLists[team]);
+        lists[team][1] = ListOf(g_allowLists[team]);
+    }
+    DumpCategoryLists(lists);
 }
 
 }  // namespace SuppressionLists

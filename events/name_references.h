@@ -69,6 +69,8 @@ void Set(int32_t team, uint64_t listKey, int32_t which);
 void Clear(int32_t team);
 // Every team's lists emptied.
 void ClearAll();
+// Writes each team's first non-empty list (the block list, else the allow list) to the log.
+void DumpToLog();
 
 }  // namespace SuppressionLists
 

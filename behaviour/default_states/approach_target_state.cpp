@@ -2,6 +2,7 @@
 
 #include "behaviour/character_reads.h"
 #include "character/character_fwd.h"
+#include "character/class/character.h"
 #include "components/character_component19.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_state.h"
@@ -19,8 +20,9 @@ constexpr uint64_t kHandOverTag = 0x1aa9d22fa6623457;
 // 21 (kind 6): walks to the target's nearest usable point (else to the target, following it
 // while the slot 19 component has not started a use since the state began) until the
 // component's approach is over; walks again when the walk failed or, after a while, when
-// another point became the nearest. Under the distinguished character's hand-over tag it hands over
-// to the wait of state 23 at once; without a live target the request ends.
+// another point became the nearest. Under the distinguished character's hand-over tag, or
+// when the target's own link test holds, it hands over to the wait of state 23 at once;
+// without a live target the request ends.
 class ApproachTargetState : public DefaultModuleState {
 public:
     int32_t pointIndex = -1;
@@ -40,7 +42,9 @@ public:
             return;
         }
         const WorldEntity* distinguished = GetPlayerCharacter();
-        if (distinguished != nullptr && HasTag(distinguished, kHandOverTag)) {
+        const Character* targetCharacter = CastAnyToCharacter(target);
+        if ((distinguished != nullptr && HasTag(distinguished, kHandOverTag)) ||
+            (targetCharacter != nullptr && targetCharacter->IsVetoedByLink())) {
             handedOver = 1;
             SwitchTo(kHandOverState);
             return;

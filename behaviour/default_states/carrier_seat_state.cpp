@@ -6,29 +6,45 @@
 namespace DefaultModuleStates {
 namespace {
 
-// 29 (a carrier, second part): takes a free seat of the carrier; without a boarding component
-// the boarding is over once the seat is found.
+// 29 (a carrier, second part): takes a free seat of the carrier on the side the character
+// stands, then waits until the ride component is done boarding.
 class CarrierSeatState : public DefaultModuleState {
 public:
+    // flags[0]: the carrier was told of the seat.
     uint8_t flags[3] = {};
     void Enter(const void*) override {
         flags[0] = flags[1] = flags[2] = 0;
-        if (CharacterVariantB::CastAny(GetCharacter()->controlHandle.Resolve()) == nullptr) EndRequest();
+        const Character* character = GetCharacter();
+        const CharacterVariantB* carrier = CharacterVariantB::CastAny(character->controlHandle.Resolve());
+        if (carrier == nullptr || AcceptsBoarding(character, carrier)) EndRequest();
     }
     bool Tick() override {
         Character* character = GetCharacter();
-        const CharacterVariantB* carrier = CharacterVariantB::CastAny(character->controlHandle.Resolve());
-        if (carrier == nullptr || !HasFreeSeat(carrier)) {
+        CharacterVariantB* carrier = CharacterVariantB::CastAny(character->controlHandle.Resolve());
+        if (carrier == nullptr) {
             Module::ReturnToDefault(GetModule(), character);
             return false;
         }
+        if (flags[0] == 0) {
+            CharacterVariantB::FreeSeat seat{};
+            CharacterVariantB::FindFreeOccupantSlot(carrier, &seat, SeatRequest(character));
+            if (seat.free == 0) {
+                Module::ReturnToDefault(GetModule(), character);
+                return false;
+            }
+            CharacterVariantB::ReleaseOccupantAndNotify(carrier, character, seat.seat, false, false,
+                                                        RideSide{CarrierSideOf(character, carrier), 1});
+            flags[0] = 1;
+        }
+        if (!IsBoardingOver(character, carrier)) return true;
         EndRequest();
         return false;
     }
 
 private:
-    static bool HasFreeSeat(const CharacterVariantB* carrier) {
-        return !carrier->occupantSlots[0].IsLive() || !carrier->occupantSlots[1].IsLive();
+    // The seat kind the request asks for: its request word.
+    static int32_t SeatRequest(const Character* character) {
+        return static_cast<int32_t>(character->control.wordArg3);
     }
 };
 

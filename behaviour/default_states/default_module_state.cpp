@@ -152,6 +152,19 @@ void EndPointStateTasks(Character* character, bool applyFlag) {
         ControllerSlots::SetApplyFlag(character->controllerSlots, applyFlag);
 }
 
+void MarkArrival(Character* character, const Vec4& destination) {
+    const Vec4 d = destination - character->transform.position;
+    const bool near = Dot3(d, d) <= kArrivalRadius * kArrivalRadius;
+    character->arrivalFlags =
+        near ? character->arrivalFlags | Character::kNearDestination
+             : character->arrivalFlags & static_cast<uint8_t>(~Character::kNearDestination);
+}
+
+void MarkRequestServed(Character* character) {
+    if (character->behaviourState != nullptr)
+        character->behaviourState->flags |= BehaviourStateRecord::kRequestServed;
+}
+
 bool DefaultAnswer(const BehaviourModule0* module, const Character* character) {
     const uint8_t requestFlags = character->controlFlags;
     return (requestFlags & BehaviourModule0::kExternalOverride) != 0 ||

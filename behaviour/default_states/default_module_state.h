@@ -12,6 +12,7 @@
 #include "behaviour/default_module_states.h"
 #include "engine/core/game_time.h"
 #include "engine/tick/state_runner.h"
+#include "engine/world/transform.h"
 
 class Character;
 class CharacterComponent19;
@@ -63,6 +64,12 @@ void EndMoveRequestState(Character* character);
 // The exits of the point states: their tasks end, the module-update bit is set and the
 // controller slots go on applying or stop, as `applyFlag` says.
 void EndPointStateTasks(Character* character, bool applyFlag);
+// The near-destination bit follows whether the character stands within kArrivalRadius of
+// the destination.
+constexpr float kArrivalRadius = 1.0f;
+void MarkArrival(Character* character, const Vec4& destination);
+// The character's flag that its request was served; the request states set it as they say.
+void MarkRequestServed(Character* character);
 // What the default states answer: the module goes on under an external override, or while a
 // request is in progress under the message hold.
 bool DefaultAnswer(const BehaviourModule0* module, const Character* character);

@@ -6,6 +6,7 @@
 #include "engine/sync/sync.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "engine/world/world_groups.h"
 #include "world/world_entity_manager.h"
 
@@ -84,6 +85,8 @@ const DefaultStateRegistration kFiled{23, &kDescriptor};
 
 bool MayStartHandOver(const Character* character, GameTime timeInState) {
     if (timeInState > kHandOverWaitLimit) return true;
+    const Character* distinguished = Character::CastAny(GetPlayerCharacter());
+    if (distinguished != nullptr && !distinguished->IsReadyToAct()) return false;
     CheckWalk walk{NowOf(character), true};
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager != nullptr) {

@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
 #include "character/character_fwd.h"
+#include "character/class/character.h"
 #include "character/class/character_records.h"
 #include "tasks/held_tasks.h"
 
@@ -29,6 +30,7 @@ public:
     }
     bool Tick() override {
         Character* character = GetCharacter();
+        Character::EvaluateSelectionSet(character);
         if (ControlOf(character)->reason != kTakePointKind) {
             ChooseDefault();
             return true;
@@ -36,6 +38,7 @@ public:
         const auto* task = dynamic_cast<const Task42A7*>(CurrentTask(character));
         if (task != nullptr && IsRunning(task) && task->arrived == 0) return true;
         EndRequest();
+        MarkRequestServed(character);
         return false;
     }
     void Exit() override { EndMoveRequestState(GetCharacter()); }

@@ -4,6 +4,7 @@
 #include "engine/points/point_table.h"
 #include "engine/tasks/task_node.h"
 #include "tasks/move_to_task.h"
+#include "tasks/task69b1.h"
 
 namespace DefaultModuleStates {
 namespace {
@@ -11,7 +12,8 @@ namespace {
 constexpr int32_t kInteractionPointKind = 9;
 
 // 18 (kind 9): moves to the request's interaction point; a point the table does not hold
-// ends the request.
+// ends the request. While an aim byte is set the move is the aimed walk, pushed again
+// whenever none runs and the character's engine state allows it.
 class InteractionPointState : public DefaultModuleState {
 public:
     uint8_t flags = 0;
@@ -23,13 +25,14 @@ public:
             EndRequest();
             return;
         }
-        MoveToTaskParams params;
-        MoveToTaskParams::Init(&params, 0);
-        params.destination = LocationRef::At(entry->standing);
-        PushTask(character, params);
+        destination_ = entry->standing;
+        PushMove(character);
     }
     bool Tick() override {
         Character* character = GetCharacter();
+        if (!RunsTask(character, Task69B1::kTypeId) && HasAimByte(character) && !character->TestState(0))
+            PushMove(character);
+        Character::EvaluateSelectionSet(character);
         const TaskNode* task = CurrentTask(character);
         if (task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) {
             SwitchTo(kInteractionPointState);
@@ -50,6 +53,25 @@ public:
         EndPointStateTasks(character, false);
         Character::ClearOverrideId(character);
     }
+
+private:
+    // The aimed walk while an aim byte is set, else a plain move.
+    void PushMove(Character* character) const {
+        MoveToTaskParams move;
+        MoveToTaskParams::Init(&move, 0);
+        move.destination = LocationRef::At(destination_);
+        if (!HasAimByte(character)) {
+            PushTask(character, move);
+            return;
+        }
+        Task69B1Params params;
+        Task69B1Params::Init(&params);
+        params.move.destination = move.destination;
+        params.action.request = AimRequest(character);
+        PushTask(character, params);
+    }
+
+    Vec4 destination_{};
 };
 
 constexpr StateDescriptor kDescriptor = MakeStateDescriptor<InteractionPointState>("interaction point");

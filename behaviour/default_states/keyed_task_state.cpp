@@ -17,6 +17,10 @@ public:
         params.anchorObject = ObjectId::Resolve(static_cast<uint32_t>(ControlOf(GetCharacter())->taskValue));
         PushTask(GetCharacter(), params);
     }
+    bool Tick() override {
+        MarkRequestServed(GetCharacter());
+        return PushedTaskState::Tick();
+    }
 };
 
 constexpr StateDescriptor kDescriptor = MakeStateDescriptor<KeyedTaskState>("keyed task");

@@ -26,8 +26,12 @@ public:
         SetHeldBit(IsHeld(character));
         if (character->control.requestBytes[CharacterControlRecord::kLinkedRecordTaken] == 0)
             TakeLinkedRecord(character);
-        ActivateController(character, kActionSlot,
-                           character->control.taskByte != 0 ? kActionController : kReactionController);
+        if (character->control.taskByte != 0) {
+            ActivateController(character, kActionSlot, kActionController);
+        } else {
+            ActivateController(character, kActionSlot, kReactionController);
+            MarkRequestServed(character);
+        }
     }
     bool Tick() override {
         Module* module = GetModule();

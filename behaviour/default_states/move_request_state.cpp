@@ -19,8 +19,6 @@ constexpr int32_t kMoveKinds[] = {2, 5, 7, 11, 12};
 // Kinds whose destination is the request's position block; the others start where the
 // character stands.
 constexpr int32_t kPositionKinds[] = {2, 7, 11};
-// How near the destination a mover counts as arrived.
-constexpr float kArrivalRadius = 1.0f;
 // The look at the distinguished character a move asks for.
 constexpr GameTime kMoveLookDuration = GameTime{2} << 32;
 constexpr int32_t kMoveLookPriority = 2;
@@ -31,17 +29,6 @@ constexpr int32_t kGaitKinds[] = {11, 12};
 template <size_t N>
 bool IsOneOf(int32_t value, const int32_t (&list)[N]) {
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
-}
-
-// The near-destination bit follows whether the character stands within kArrivalRadius of
-// the destination, unless the request leaves it alone.
-void MarkArrival(Character* character, const Vec4& destination, bool allowed) {
-    if (!allowed) return;
-    const Vec4 d = destination - character->transform.position;
-    const bool near = Dot3(d, d) <= kArrivalRadius * kArrivalRadius;
-    character->arrivalFlags =
-        near ? character->arrivalFlags | Character::kNearDestination
-             : character->arrivalFlags & static_cast<uint8_t>(~Character::kNearDestination);
 }
 
 // 9 (kinds 2, 5, 7, 11, 12): moves to the request's destination with a move-to task, plans
@@ -62,15 +49,17 @@ public:
     }
     bool Tick() override {
         Character* character = GetCharacter();
+        Character::EvaluateSelectionSet(character);
         if (!IsOneOf(character->control.reason, kMoveKinds)) {
             ChooseDefault();
             return true;
         }
-        MarkArrival(character, destination_, requestOption == 0);
+        if (requestOption == 0) MarkArrival(character, destination_);
         // A move that was refused, or that completed and is gone already, leaves no task.
         const TaskNode* task = CurrentTask(character);
         if (task == nullptr || TaskNode::GetStatus(task) == kTaskCompleted) {
             EndRequest();
+            MarkRequestServed(character);
             return false;
         }
         if (TaskNode::GetStatus(task) == kTaskFinished) PushMove();

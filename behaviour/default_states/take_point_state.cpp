@@ -33,6 +33,7 @@ public:
         PushTask(character, params);
         // The request's posture, 6 taken as 5.
         SetPostureMode(character, control.requestedPosture == 6 ? 5 : control.requestedPosture, -1);
+        MarkRequestServed(character);
         ActivateController(character, kLocomotionSlot, kWalkController);
     }
     void Exit() override { EndMoveStateTasks(GetCharacter()); }

@@ -23,8 +23,11 @@
 #include "engine/interaction/interaction.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_ray_query.h"
+#include "engine/navigation/point_projection.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_model.h"
+#include "engine/world/entity_notices.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/messages.h"
@@ -1197,6 +1200,15 @@ constexpr float kApproachDistance = 8.0f;
 constexpr uint64_t kApproachProbeFilter = ~uint64_t{0};
 constexpr float kApproachHeightLimit = 1.0f;
 constexpr float kApproachStandOff = 1.0f;
+// The subject's two bones whose line an approach faces along, and how far along that line the
+// approach point moves (a fraction of the bones' distance).
+constexpr uint64_t kApproachBoneA = 0xbe6ac5ccc444e6cc;
+constexpr uint64_t kApproachBoneB = 0x48372f989dc9d75a;
+constexpr float kApproachLineFraction = 0.5f;
+// The character's point that meets the approach point, and the offset in the approach's frame
+// that stands in for it when the character names no such point.
+constexpr uint64_t kApproachNamedPoint = 0x5a2a8b2adf35ae2e;
+constexpr Vec4 kApproachDestinationOffset{0.0f, 0.0f, 0.5f, 0.0f};
 constexpr float kLookPointLimitSq = 0.25f;
 constexpr float kLookOriginOffset = 0.5f;
 constexpr float kLookElevationLimit = -0.35f;
@@ -2407,6 +2419,60 @@ int32_t BehaviourModule20::GoToLeadPoint() {
     return 1;
 }
 
+namespace {
+
+// The level line from the subject's first approach bone to its second; false unless its
+// model names both apart.
+bool SubjectBoneLine(const WorldEntity* subject, Vec4* out) {
+    const EntityModel* model = Entity::GetModel(subject);
+    const EntityParameterSet* bones = model != nullptr ? model->parameters : nullptr;
+    Vec4 a;
+    Vec4 b;
+    if (bones == nullptr || !EntityParameterSet::TryGet(bones, kApproachBoneA, &a) ||
+        !EntityParameterSet::TryGet(bones, kApproachBoneB, &b))
+        return false;
+    *out = Vec4{b.x - a.x, 0.0f, b.z - a.z, 0.0f};
+    return Length3(*out) > 0.0f;
+}
+
+// The approach before it is tested: a stand-off from the subject's place `at` toward the
+// character, facing that way or along the subject's bone line; false with no way to face.
+bool PlaceApproach(const Character* character, const WorldEntity* subject, const Vec4& at, Transform* out) {
+    Vec4 facing = Minus(character->transform.position, at);
+    facing.y = 0.0f;
+    const float length = Length3(facing);
+    if (length <= 0.0f) return false;
+    facing = facing * (1.0f / length);
+    out->position =
+        Vec4{at.x + facing.x * kApproachStandOff, at.y, at.z + facing.z * kApproachStandOff, 1.0f};
+    // The bones' line, turned to the character's side, takes over the facing and carries the
+    // point along it.
+    Vec4 line;
+    if (SubjectBoneLine(subject, &line)) {
+        if (Dot3(line, facing) < 0.0f) line = line * -1.0f;
+        facing = line;
+        out->position = out->position + line * kApproachLineFraction;
+    }
+    out->rotation = FacingAlong(facing);
+    return true;
+}
+
+// Where the character walks to meet the approach, brought onto the navigation surface.
+Vec4 ApproachDestination(const Character* character, const Transform& approach) {
+    // The character's named point, taken in its own frame, is where it meets the approach point.
+    Vec4 offset = kApproachDestinationOffset;
+    Vec4 named;
+    if (character->GetNamedPoint(kApproachNamedPoint, &named))
+        offset = Transform::InverseRotate(&character->transform, Minus(named, character->transform.position));
+    const Vec4 destination = approach.position + Transform::Rotate(&approach, offset);
+    ProjectedPoint projected;
+    Navigation::ProjectPointForCharacter(character, &projected, destination, Navigation::kProjectOntoSurface);
+    if (projected.surface == kNoPosition) return destination;
+    return Vec4{projected.surface.x, projected.surface.y, projected.surface.z, 1.0f};
+}
+
+}  // namespace
+
 bool BehaviourModule20::ComputeApproachTransform(Vec4* outDestination, Transform* outTransform) {
     Character* character = owner;
     if (PlayerRecordAllowsLink(character) && Character::CastAny(contact.Resolve()) == nullptr) return false;
@@ -2422,16 +2488,18 @@ bool BehaviourModule20::ComputeApproachTransform(Vec4* outDestination, Transform
     Vec4 probe = subject->transform.position;
     if (const Character* other = Character::CastAny(const_cast<WorldEntity*>(subject)))
         other->GetProbePosition(&probe);
-    if (!Character::NavTestPoint(character, probe, 0)) return false;
-    const Vec4 toCharacter = Minus(character->transform.position, probe);
-    const float length = Length3(toCharacter);
-    if (length <= 0.0f) return false;
-    const Vec4 candidate{probe.x + toCharacter.x / length * kApproachStandOff, probe.y,
-                         probe.z + toCharacter.z / length * kApproachStandOff, 1.0f};
-    if (std::fabs(candidate.y - subject->transform.position.y) > kApproachHeightLimit) return false;
-    outTransform->position = candidate;
-    outTransform->rotation = FacingAlong(toCharacter);
-    if (outDestination != nullptr) *outDestination = candidate;
+    const LocationRef location = LocationRef::FromPoint(probe);
+    if (!LocationRef::IsValid(location) || LocationRef::GetRegion(&location) == nullptr) return false;
+    const Vec4 at = LocationRef::GetPosition(location);
+    if (!Character::NavTestPoint(character, at, 0)) return false;
+    Transform approach;
+    if (!PlaceApproach(character, subject, at, &approach)) return false;
+    const int32_t probeCode =
+        RunStraightQuery(location, Minus(approach.position, at), kApproachProbeFilter, nullptr);
+    if (probeCode != NavRayQueries::kReached && probeCode != NavRayQueries::kStopped) return false;
+    if (std::fabs(approach.position.y - subject->transform.position.y) > kApproachHeightLimit) return false;
+    *outTransform = approach;
+    if (outDestination != nullptr) *outDestination = ApproachDestination(character, approach);
     return true;
 }
 

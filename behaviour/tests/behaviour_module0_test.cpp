@@ -12,10 +12,12 @@
 #include "behaviour/tests/default_module_steps.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component15.h"
 #include "components/character_component19.h"
 #include "components/slot_components.h"
 #include "engine/actors/held_item.h"
@@ -35,6 +37,7 @@
 #include "engine/motion/entity_placement.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/points/point_object.h"
+#include "engine/points/point_query.h"
 #include "engine/points/point_table.h"
 #include "engine/spatial/spatial.h"
 #include "engine/tasks/task_node.h"
@@ -46,10 +49,13 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
+#include "navigation/target_slots.h"
+#include "options/boarding_point.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task259c.h"
+#include "tasks/task69b1.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -1681,3 +1687,376 @@ TEST_F(DefaultModuleTest, TheSwitchWordFollowsBitZeroOfEachRequestsWord) {
         EXPECT_EQ((module_->moduleFlags & Module::kSwitchWord) != 0, k.set) << k.word;
     }
 }
+
+namespace {
+
+// The request states that serve their request mark the character: a move or a take once its
+// task is gone, a message request without an item action at once, a point taken at once, a
+// keyed task while it runs.
+TEST_F(DefaultModuleTest, TheRequestStatesMarkTheRequestServedAsTheyServeIt) {
+    PointEntry point{};
+    point.live = 1;
+    point.standing = Vec4{3, 0, 3, 1};
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
+    const struct {
+        int32_t kind;
+        int32_t state;
+        bool markedOnEntry;  // else only once the task is gone
+    } cases[] = {{2, 9, false}, {3, 10, false}, {10, 22, true}, {21, 26, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.kind);
+        c_.control = CharacterControlRecord{};
+        c_.control.placement.position = Vec4{9, 0, 9, 1};
+        c_.control.pointId = 12;
+        c_.behaviourState->flags = 0;
+        Serve(k.kind);
+        ASSERT_EQ(State(), k.state);
+        EXPECT_EQ((c_.behaviourState->flags & BehaviourStateRecord::kRequestServed) != 0, k.markedOnEntry);
+        TaskControllerBase::Clear(c_.taskController);
+        Tick();
+        EXPECT_NE(c_.behaviourState->flags & BehaviourStateRecord::kRequestServed, 0u);
+    }
+    for (const uint8_t taskByte : {0, 1}) {
+        SCOPED_TRACE(taskByte != 0 ? "a message request with an item action" : "a message request");
+        c_.control = CharacterControlRecord{};
+        c_.control.taskByte = taskByte;
+        c_.behaviourState->flags = 0;
+        Serve(1);
+        State();
+        EXPECT_EQ((c_.behaviourState->flags & BehaviourStateRecord::kRequestServed) != 0, taskByte == 0);
+    }
+    BehaviourModule::StopRunner(module_);
+    PointTable::Reset(GetPointTable());
+}
+
+// The move states evaluate the character's selection set at every update: the skip byte a
+// script set is spent.
+TEST_F(DefaultModuleTest, TheMoveStatesEvaluateTheSelectionSetEachUpdate) {
+    PointEntry point{};
+    point.live = 1;
+    point.standing = Vec4{3, 0, 3, 1};
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
+    for (const int32_t kind : {2, 3, 9}) {
+        SCOPED_TRACE(kind);
+        c_.control = CharacterControlRecord{};
+        c_.control.placement.position = Vec4{9, 0, 9, 1};
+        c_.control.pointId = 12;
+        Serve(kind);
+        c_.selectionSkip = 1;
+        Tick();
+        EXPECT_EQ(c_.selectionSkip, 0);
+    }
+    BehaviourModule::StopRunner(module_);
+    PointTable::Reset(GetPointTable());
+}
+
+// While the request aims, the interaction-point move is the aimed walk, pushed again whenever
+// none runs, unless the character's engine state holds it back.
+TEST_F(DefaultModuleTest, AnAimedInteractionPointMoveIsTheAimedWalkPushedAgainWhenGone) {
+    PointEntry point{};
+    point.live = 1;
+    point.standing = Vec4{3, 0, 3, 1};
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
+    c_.control.pointId = 12;
+    Serve(9);
+    ASSERT_EQ(State(), 18);
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_EQ(Task()->descriptor->TypeId(), MoveToTask::kTypeId) << "no aim: a plain move";
+
+    c_.control.aimOverride.overrideActive = 1;
+    c_.control.aimAtPosition = 1;
+    Tick();
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_EQ(Task()->descriptor->TypeId(), Task69B1::kTypeId);
+    EXPECT_EQ(LocationRef::GetPosition(static_cast<const Task69B1*>(Task())->params.destination).z, 3.0f);
+    EXPECT_EQ(static_cast<const Task69B1*>(Task())->action.request.type, 0x91dad8e488ad7dddu);
+
+    TaskControllerBase::Clear(c_.taskController);
+    c_.stateFlags |= 1;
+    Tick();
+    EXPECT_EQ(State(), 0) << "held back, the move is over and the request ends";
+    EXPECT_EQ(Task(), nullptr);
+    c_.stateFlags &= ~uint64_t{1};
+    PointTable::Reset(GetPointTable());
+}
+
+// A table component that counts its refreshes and says whether it is done with the target.
+class CountingComponent : public TableComponent {
+public:
+    void Refresh() override { ++refreshes; }
+    bool ReleasesTarget() const override { return releases; }
+    int32_t refreshes = 0;
+    bool releases = false;
+};
+
+TEST_F(DefaultModuleTest, TheDefaultStateRefreshesTheAimComponentWhileTheRequestAims) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    c_.componentTable = table;
+    CountingComponent aim;
+    table->aimComponent = &aim;
+    Module::ChooseDefaultState(module_, &c_);
+    ASSERT_EQ(State(), 0);
+    Tick();
+    EXPECT_EQ(aim.refreshes, 0);
+    for (const int32_t byte : {0, 1}) {
+        c_.control.aimOverride.overrideActive = byte == 0;
+        c_.control.aimOverride.overrideTargeted = byte == 1;
+        const int32_t before = aim.refreshes;
+        Tick();
+        EXPECT_EQ(aim.refreshes, before + 1) << "aim byte " << byte;
+    }
+    table->aimComponent = nullptr;
+}
+
+// The point-object request walks to the point object nearest the position the character's
+// target slots hold; once the walk is over it lets the target go.
+TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
+    PointEntry point{};
+    point.live = 1;
+    point.descriptor = 8;
+    point.position = Vec4{20, 0, 0, 1};
+    point.standing = Vec4{20, 0, 1, 1};
+    point.objectId = 41;
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
+    PointObject object{};
+    object.id = 41;
+    object.valid = 1;
+    Transform::InitIdentity(&object.transform);
+    ASSERT_TRUE(PointObjects::Add(object));
+    EngineObject worldObject{};
+    worldObject.id = 41;
+    ObjectId::Make(&worldObject);
+    // The target the slots hold: the point object's own registered point.
+    TargetEntry held{};
+    held.flags = TargetEntry::kRegisteredPoint;
+    held.pointIndex = 12;
+    TargetSlots slots{};
+    slots.entries[0].targets = &held;
+    slots.entries[0].count = 1;
+    slots.occupied = 1;
+    slots.current = 0;
+    TargetSlots* ownSlots = c_.targetSlots;
+    c_.targetSlots = &slots;
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    c_.componentTable = table;
+    CountingComponent link;
+    EngineObject target{};
+    target.kind = 1;  // a target whose selector is not 0 leaves the default choice at state 0
+
+    ControllerSlots::SetApplyFlag(c_.controllerSlots, false);
+    c_.control.moveOptions[0] = 1;
+    Serve(8);
+    ASSERT_EQ(State(), 17);
+    EXPECT_TRUE(ControllerSlots::GetApplyFlag(c_.controllerSlots));
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_EQ(Task()->descriptor->TypeId(), Task69B1::kTypeId) << "the first move option";
+    EXPECT_EQ(LocationRef::GetPosition(static_cast<const Task69B1*>(Task())->params.destination).z, 1.0f);
+
+    // The walk is over, but the target's component holds on to it.
+    c_.target = &target;
+    table->targetHandler = &link;
+    TaskControllerBase::Clear(c_.taskController);
+    Tick();
+    EXPECT_EQ(State(), 17);
+    link.releases = true;
+    Tick();
+    EXPECT_EQ(State(), 0) << "without an aim byte the request ends";
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+
+    c_.control.moveOptions[0] = 0;
+    c_.control.aimOverride.overrideActive = 1;
+    Serve(8);
+    ASSERT_EQ(State(), 17);
+    EXPECT_EQ(Task()->descriptor->TypeId(), MoveToTask::kTypeId);
+    TaskControllerBase::Clear(c_.taskController);
+    Tick();
+    EXPECT_EQ(State(), 0) << "aiming, without a slot 2 component: the default state";
+
+    slots.current = -1;
+    Serve(8);
+    EXPECT_EQ(State(), 9) << "no held target: a plain move";
+    EXPECT_EQ(c_.control.reason, 2);
+
+    BehaviourModule::StopRunner(module_);
+    table->targetHandler = nullptr;
+    c_.target = nullptr;
+    c_.targetSlots = ownSlots;
+    ObjectId::Forget(&worldObject);
+    PointObjects::Reset();
+    PointTable::Reset(GetPointTable());
+}
+
+class LinkedCharacter : public Character {
+public:
+    bool IsVetoedByLink() const override { return true; }
+};
+
+TEST_F(DefaultModuleTest, AnApproachHandsOverAtOnceWhenTheTargetsLinkTestHolds) {
+    ASSERT_NE(GiveUsePointComponent(), nullptr);
+    LinkedCharacter target;
+    c_.controlHandle = target.GetHandle();
+    Serve(6);
+    EXPECT_EQ(State(), 23);
+    BehaviourModule::StopRunner(module_);
+}
+
+class UnreadyCharacter : public Character {
+public:
+    bool IsReadyToAct() const override { return false; }
+};
+
+TEST_F(DefaultModuleTest, TheHandOverWaitsWhileTheDistinguishedCharacterIsNotReady) {
+    WorldGroups::ResetForTests();
+    UnreadyCharacter unready;
+    Character ready;
+    SetPlayerCharacter(&unready);
+    EXPECT_FALSE(DefaultModuleStates::MayStartHandOver(&c_, 0));
+    EXPECT_TRUE(DefaultModuleStates::MayStartHandOver(&c_, Units(1500) + 1)) << "the limit still holds";
+    SetPlayerCharacter(&ready);
+    EXPECT_TRUE(DefaultModuleStates::MayStartHandOver(&c_, 0));
+    SetPlayerCharacter(nullptr);
+}
+
+TEST(CarrierCandidateTest, FlaggedFirstThenNegativeScoresThenAscending) {
+    using DefaultModuleStates::CandidateBefore;
+    using DefaultModuleStates::CarrierCandidate;
+    const struct {
+        CarrierCandidate a, b;
+        bool before;
+    } cases[] = {
+        {{0, 9.0f, 1}, {1, 1.0f, 0}, true},   {{0, 1.0f, 0}, {1, 9.0f, 1}, false},
+        {{0, -2.0f, 1}, {1, 1.0f, 1}, true},  {{0, 1.0f, 1}, {1, -2.0f, 1}, false},
+        {{0, -3.0f, 0}, {1, -2.0f, 0}, true}, {{0, 2.0f, 0}, {1, 3.0f, 0}, true},
+        {{0, 2.0f, 0}, {1, 2.0f, 0}, false},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(CandidateBefore(k.a, k.b), k.before) << k.a.score << " " << k.b.score;
+}
+
+// A carrier with its four boarding points, an occupant in slot 1 and the distinguished
+// character beside it, for the boarding states.
+class CarrierBoardingTest : public DefaultModuleTest {
+protected:
+    void SetUp() override {
+        DefaultModuleTest::SetUp();
+        Transform::InitIdentity(&carrier_.transform);
+        carrier_.carrierFlags |= CharacterVariantB::kEnabledFlag;
+        for (int32_t kind = 0; kind < CharacterVariantB::kBoardingPointCount; ++kind) {
+            int32_t slot = 0, side = 0;
+            CharacterVariantB::DecodeBoardingKind(&slot, &side, kind);
+            Transform reference;
+            Transform::InitIdentity(&reference);
+            reference.position = Vec4{0, 0, slot == 0 ? 1.0f : -1.0f, 1};
+            carrier_.boardingPoints[kind] =
+                BoardingPoint::Create(reference, carrier_.GetHandle(), slot, side, 0x50 + kind);
+        }
+        carrier_.occupantSlots[1] = occupant_.GetHandle();
+        SetPlayerCharacter(&player_);
+        c_.controlHandle = carrier_.GetHandle();
+        c_.control.requestTime = g_now;
+        Transform::InitIdentity(&c_.transform);
+    }
+    void TearDown() override {
+        BehaviourModule::StopRunner(module_);
+        SetPlayerCharacter(nullptr);
+        DefaultModuleTest::TearDown();
+    }
+    const BoardingPoint* PointAt(int32_t slot, int32_t side) const {
+        return CharacterVariantB::GetBoardingPoint(&carrier_, slot, side);
+    }
+
+    CharacterVariantB carrier_;
+    Character occupant_, player_;
+};
+
+// Out of reach, the character walks to the nearest boarding point; once the ride component
+// holds the carrier the request ends.
+TEST_F(CarrierBoardingTest, TheBoardingWalksToTheNearestPointUntilTheRideTakesIt) {
+    c_.transform.position = Vec4{3, 0, -1.5f, 1};  // nearest to slot 1's right point
+    c_.control.forceReach = 0;
+    GameModeFlag = 0;
+    ASSERT_FALSE(DefaultModuleStates::CarrierReachPasses(&c_, g_now)) << "near and recent";
+    Serve(29);
+    ASSERT_EQ(State(), 28);
+    ASSERT_NE(Task(), nullptr);
+    ASSERT_EQ(Task()->descriptor->TypeId(), MoveToTask::kTypeId);
+    const Vec4 goal = LocationRef::GetPosition(static_cast<const MoveToTask*>(Task())->params.destination);
+    EXPECT_FLOAT_EQ(goal.x, PointAt(1, 1)->transform.position.x);
+    EXPECT_FLOAT_EQ(goal.z, PointAt(1, 1)->transform.position.z);
+
+    // The chosen point no longer lets it board: the walk goes to the next one.
+    // No point lets it board any more: the walk goes beside the carrier, then the seat state
+    // takes over.
+    carrier_.carrierFlags &= static_cast<uint8_t>(~CharacterVariantB::kEnabledFlag);
+    Tick();
+    ASSERT_EQ(State(), 28);
+    const Vec4 beside = LocationRef::GetPosition(static_cast<const MoveToTask*>(Task())->params.destination);
+    EXPECT_FLOAT_EQ(beside.x, 2.0f) << "on the character's side, clear of the carrier";
+    EXPECT_FLOAT_EQ(beside.z, 0.0f);
+    Tick();
+    EXPECT_EQ(State(), 29);
+    carrier_.carrierFlags |= CharacterVariantB::kEnabledFlag;
+
+    c_.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(c_.componentTable, nullptr);
+    CharacterComponent15* ride = CharacterComponent15::Create(&c_);
+    ASSERT_NE(ride, nullptr);
+    ComponentTable::Set(c_.componentTable, CharacterComponent15::kSlot, ride);
+    Serve(29);
+    ASSERT_EQ(State(), 28);
+    ride->carrier = carrier_.GetHandle();
+    Tick();
+    EXPECT_EQ(State(), 0) << "the ride holds the carrier: the request ended";
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+    ride->carrier = EntityHandle{};
+    c_.controlHandle = carrier_.GetHandle();  // the ended request let its carrier go
+    Serve(29);
+    EXPECT_EQ(State(), 28);
+    ride->carrier = carrier_.GetHandle();
+    Serve(29);
+    EXPECT_EQ(State(), 0) << "taken at once, the request goes back to the default";
+}
+
+TEST_F(CarrierBoardingTest, TheGameModeThatBoardsAtOnceHandsOverToTheSeatState) {
+    c_.transform.position = Vec4{3, 0, -1.5f, 1};
+    GameModeFlag = 3;
+    Serve(29);
+    EXPECT_EQ(State(), 29);
+    GameModeFlag = 0;
+}
+
+// The seat state seats the character in the free seat the request asks for, on the side it
+// stands, and ends the request once the ride is aboard.
+TEST_F(CarrierBoardingTest, TheSeatStateTakesAFreeSeatAndEndsOnceAboard) {
+    c_.transform.position = Vec4{-3, 0, 0, 1};
+    c_.control.wordArg3 = 1;  // seat 1 first, which the occupant holds
+    StateRunner::SwitchTo(&module_->runner, DefaultModuleStates::Descriptor(29));
+    c_.controlFlags |= Module::kRequestInProgress;
+    ASSERT_EQ(State(), 29);
+    Tick();
+    EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &c_) << "seat 1 is taken: seat 0";
+    EXPECT_EQ(State(), 29) << "waiting for the ride";
+
+    c_.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(c_.componentTable, nullptr);
+    CharacterComponent15* ride = CharacterComponent15::Create(&c_);
+    ASSERT_NE(ride, nullptr);
+    ComponentTable::Set(c_.componentTable, CharacterComponent15::kSlot, ride);
+    ride->carrier = carrier_.GetHandle();
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+
+    carrier_.occupantSlots[0] = occupant_.GetHandle();
+    ride->carrier = EntityHandle{};
+    c_.controlHandle = carrier_.GetHandle();
+    StateRunner::SwitchTo(&module_->runner, DefaultModuleStates::Descriptor(29));
+    c_.controlFlags |= Module::kRequestInProgress;
+    ASSERT_EQ(State(), 29);
+    Tick();
+    EXPECT_EQ(State(), 0) << "no free seat: back to the default";
+}
+
+}  // namespace

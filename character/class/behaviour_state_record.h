@@ -19,6 +19,9 @@ struct BehaviourStateRecord {
     static constexpr uint32_t kMovedThisFrame = 0x01;  // cleared by every late update
     static constexpr uint32_t kModuleRan = 0x02;       // cleared whenever a module ends
     static constexpr uint32_t kPostureLocked = 0x0c;   // the default module found the posture locked
+    // Set by the default module's request states as they serve their request (a move that
+    // arrived, a point taken, a keyed task running); nothing clears it.
+    static constexpr uint32_t kRequestServed = 0x10;
     static constexpr uint32_t kKnowsAll = 0x20;
     static constexpr uint32_t kModuleRequested = 0x40;  // the default module began on a request
     // Bit of optionFlags.

@@ -4501,7 +4501,7 @@ public:
     static void UpdateHook(Character* character) { (void)character; }
     // The agent's ring of the last positions the character stood at: a step of kTrailStep or
     // more across the ground adds one, a jump beyond kTrailResetDistance starts it again.
-    static void RecordTrailPosition(Character* character);
+    static void UpdatePositionTrail(Character* character);
     static void ResetTrail(Character* character);
     // Bits 1, 2 and 3 of busyFlags2: option A, option B and the carried option that an
     // attached object forces.

@@ -25,6 +25,9 @@ public:
     virtual bool VetoesModuleAction(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const { return false; }
     // The cue a hit on its owner plays for this component (index 0 or 1); 0 for none.
     virtual uint64_t GetHitCue(int32_t /*index*/) const { return 0; }
+    // Asked of the component that answers for the current target: whether its character is
+    // done with that target, so the default module's point-object state may let it go.
+    virtual bool ReleasesTarget() const { return false; }
     // Its owner's life ended, and its owner left the world.
     virtual void OnOwnerEnd() { ++ownerEnds; }
     // After the owner's block moved from [oldBegin, oldEnd); the stand-in counts the calls.
@@ -450,6 +453,10 @@ public:
         if (moduleComponent != nullptr) moduleComponent->Refresh();
     }
     TableComponent* moduleComponent = nullptr;  // not owned
+    // The component that keeps the character's aim, or null while the table has none; the
+    // default module's aim keeper has it refresh while a request aims.
+    virtual TableComponent* GetAimComponent() const { return aimComponent; }
+    TableComponent* aimComponent = nullptr;  // not owned
     // When the character last acted through the table's action objects.
     GameTime actionStamp = NeverStamp;
     // The equipment component, which also holds the character's stance; owned by the table.

@@ -1,6 +1,7 @@
 // The small per-frame operations the frame steps run: the blocked flag, the navigation flags,
 // the three signals, the external value, the request target and the tracked stillness.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
 #include "engine/data/curve.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
@@ -131,12 +133,20 @@ std::string DescribeReferencePoints() {
 
 const RunSummary::Registration kReferencePointsSummary{"reference points", &DescribeReferencePoints};
 
+// Every lane the largest of the movement body's three extents; zero without a body.
+Vec4 BodyExtentOf(const Character* character) {
+    const auto* body = static_cast<const MovementBody*>(character->movementBody);
+    if (body == nullptr) return Vec4{};
+    const float largest = std::max({body->extents.x, body->extents.y, body->extents.z});
+    return Vec4{largest, largest, largest, largest};
+}
+
 }  // namespace
 
 void Character::UpdateTargetNavFlag(Character* character) {
     Vec4 offset = character->referenceOffset;
     if (const auto* target = static_cast<const WorldEntity*>(character->GetCurrentTarget()))
-        target->GetOffsetVector(&offset);
+        target->GetOffsetVector(&offset, BodyExtentOf(character));
     const Vec4 point = character->transform.position + Transform::Rotate(&character->transform, offset);
     const bool onNav = NavTestPoint(character, point, 0);
     character->updateFlagsB =

@@ -344,7 +344,7 @@ void Character::FullUpdate(GameTime now) {
         updateFlagsA &= static_cast<uint8_t>(~kPlacementPending);
     }
     AddParameterName(this);
-    RecordTrailPosition(this);
+    UpdatePositionTrail(this);
     ComputeBlendState(&blendState, this);
     UpdatePlayRate(this);
     if ((modeFlags & kTimedMode) != 0) ExpireTimedMode(this);

@@ -18,7 +18,7 @@ int32_t NewestSlot(const PositionTrail& trail) {
 
 }  // namespace
 
-void Character::RecordTrailPosition(Character* character) {
+void Character::UpdatePositionTrail(Character* character) {
     PositionTrail& trail = character->navAgent.extra;
     const Vec4 p = character->transform.position;
     const int32_t last = NewestSlot(trail);

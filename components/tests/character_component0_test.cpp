@@ -19,6 +19,7 @@
 #include "engine/interaction/support_object.h"
 #include "engine/memory/memory.h"
 #include "engine/motion/motion_mode.h"
+#include "engine/motion/motion_settings.h"
 #include "engine/world/entity_state.h"
 
 namespace {
@@ -636,6 +637,36 @@ TEST_F(MovementOwnerTest, TheMoveLinksTravelStartsAtTheOwnersPosition) {
     ASSERT_NE(link, nullptr);
     EXPECT_FLOAT_EQ(link->storedPosition.x, 3.0f);
     EXPECT_FLOAT_EQ(link->storedPosition.z, 4.0f);
+}
+
+// The move draws a point toward where its route target stands, by at most the owner's reach
+// less what the clamp holds back; without a route target the point stays.
+TEST_F(MovementOwnerTest, TheMoveDrawsAPointTowardItsRouteTargetByTheOwnersReach) {
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    SupportObject* object = SupportObject::FindChildOfType(character, Movement::kSupportKind);
+    ASSERT_NE(object, nullptr);
+    object->node.output.position = Vec4{0, 0, 10, 1};
+    const auto* state = static_cast<const MovementState*>(component->runner.GetCurrent());
+    const Vec4 from{0, 0, 0, 1};
+    EXPECT_FLOAT_EQ(state->ClampToRouteTarget(from).z, 0.0f) << "no movement settings: no reach";
+    MovementSettings settings;
+    Entity::SetMovementSettings(character, &settings);
+    const struct {
+        float reach;
+        float z;
+    } cases[] = {{0.0f, 0.0f}, {0.25f, 0.0f}, {4.25f, 4.0f}, {10.25f, 10.0f}, {20.0f, 10.0f}};
+    for (const auto& k : cases) {
+        settings.reach = k.reach;
+        const Vec4 clamped = state->ClampToRouteTarget(from);
+        EXPECT_FLOAT_EQ(clamped.z, k.z) << k.reach;
+        EXPECT_FLOAT_EQ(clamped.x, 0.0f) << k.reach;
+    }
+    SupportObject::Release(object);
+    EXPECT_FLOAT_EQ(state->ClampToRouteTarget(from).z, 0.0f) << "a released route target is none";
+    Entity::SetMovementSettings(character, nullptr);
 }
 
 // Resuming from the animation into another motion mode, the owner is told the action it

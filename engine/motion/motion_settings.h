@@ -12,6 +12,7 @@
 struct MovementSettings {
     uint64_t kind = 0;           // the motion kind's name hash; 0: none preferred
     float minimumRadius = 0.0f;  // the least arrival radius a travel of the entity takes
+    float reach = 0.0f;          // how far toward a route target the entity's move may place a point
 };
 
 struct MotionModeTable {

@@ -14,6 +14,8 @@ struct MovementBody {
     float speedParameter = 0.0f;
     // The entity the body keeps its entity turned toward; empty: none.
     EntityHandle focus;
+    // The body's size along its three axes (w unused); zero until the engine sizes it.
+    Vec4 extents{};
 
     // The body's parameter := the entity's speed value scaled by the factor.
     static void ApplySpeed(MovementBody* body, float* parameter, float speedValue, float factor);

@@ -406,7 +406,9 @@ public:
     virtual SteeringObject* GetSteeringObject() const { return steeringObject; }
     virtual bool UsesFixedApproach() const { return false; }
     virtual WorldEntity* GetRootEntity() { return this; }
-    virtual Vec4* GetOffsetVector(Vec4* out) const {
+    // The offset for an asker whose body reaches `extent` (each lane; zero: no body to fit).
+    virtual Vec4* GetOffsetVector(Vec4* out, const Vec4& extent) const {
+        (void)extent;
         *out = Vec4{};
         return out;
     }

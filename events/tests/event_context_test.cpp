@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
@@ -149,6 +150,45 @@ TEST_F(EventContextTest, RemapRoleValuesRecentresOnTheRole) {
     ResponseRules::ReleaseValues(recentred);
     ResponseRules::ReleaseValues(values);
     EXPECT_EQ(ResponseRules::LiveContainers(), 0);
+}
+
+// A copy takes roles, values and flags; a clone is an empty context of the same class, handed
+// to its receiver before it is returned.
+TEST_F(EventContextTest, CopiesTakeEverythingAndClonesStartEmptyInTheirClass) {
+    TestActor* a = Make(0, 11);
+    TestActor* b = Make(0, 12);
+    alignas(EventContextWithNearby) unsigned char block[sizeof(EventContextWithNearby)];
+    EventContext* source = EventContext::ConstructForPair(block, a->GetHandle(), b->GetHandle(), 0x10);
+    EventContext::SetValue(source, 0x99, TypedValue::MakeInt(5));
+    EventContext copy;
+    source->CopyTo(&copy);
+    EXPECT_EQ(RoleIds(&copy), (std::vector<uint64_t>{11, 12, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(copy.flags, 0x10);
+    EXPECT_EQ(ValueOf(&copy, 0x99), 5u);
+    source->~EventContext();
+
+    struct Receiver : EventContextReceiver {
+        void Accept(EventContext* context) override { accepted.push_back(context); }
+        std::vector<EventContext*> accepted;
+    } receiver;
+    alignas(EventContextWithNearby) unsigned char nearbyBlock[sizeof(EventContextWithNearby)];
+    EventContext* nearby = EventContext::ConstructWithNearby(nearbyBlock, a->GetHandle(), 0x10, 0, nullptr);
+    alignas(EventContextForEntity) unsigned char entityBlock[sizeof(EventContextForEntity)];
+    EventContext* forEntity = EventContext::ConstructForEntity(entityBlock, a->GetHandle(), 4);
+    const EventContext* originals[] = {&copy, nearby, forEntity};
+    for (const EventContext* original : originals) {
+        EventContext* clone = original->CloneFor(&receiver);
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(receiver.accepted.back(), clone);
+        EXPECT_EQ(typeid(*clone), typeid(*original));
+        EXPECT_EQ(clone->roleCount, 0u);
+        EXPECT_EQ(clone->flags, 0);
+        EXPECT_EQ(LockedKeyVector::Size(&clone->values), 0u);
+        EventContext::Release(clone);
+    }
+    EXPECT_EQ(receiver.accepted.size(), 3u);
+    nearby->~EventContext();
+    forEntity->~EventContext();
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/events/event_instance.h"
 #include "engine/world/entity.h"
+#include "engine/world/world.h"
+#include "events/definition_scopes.h"
 #include "events/event_context.h"
+#include "events/tests/event_content_fixture.h"
 
 namespace {
 
@@ -99,6 +103,75 @@ TEST(EventUtility, PrepareInstanceReusesALiveInstanceOrStartsOne) {
     EventInstance::End(&made);
     EventInstanceHandle::Release(&made);
     EXPECT_EQ(EventInstance::LiveCount(), 0);
+}
+
+TEST(EventUtility, KindNamesCoverZeroToThirtyFourAndOneTextElse) {
+    const std::string other = KindName(kKindNameCount);
+    EXPECT_EQ(KindName(-1), other);
+    for (int32_t kind = 0; kind < kKindNameCount; ++kind) {
+        EXPECT_NE(KindName(kind), other) << kind;
+        if (kind > 0) EXPECT_NE(std::string(KindName(kind)), KindName(kind - 1));
+    }
+}
+
+TEST(EventUtility, ParserCallbacksCountEntriesAndKeepTopLevelValues) {
+    ResetParserCallbacks();
+    for (int32_t kind : {1, 10, 1, 2, 1}) EXPECT_EQ(CountEntries(nullptr, kind), 1);
+    EXPECT_EQ(CountedEntries(), 3);
+    struct Call {
+        int32_t kind;
+        const char* value;
+    };
+    // Kind 1 opens at depth 0 and kind 2 at -1; each value goes one deeper.
+    for (const Call& call : {Call{1, nullptr}, Call{10, "a"}, Call{10, "b"}, Call{1, nullptr}, Call{10, "c"},
+                             Call{2, nullptr}, Call{10, "d"}, Call{10, "e"}, Call{10, "f"}})
+        EXPECT_EQ(CollectTopLevel(nullptr, call.kind, call.value), 1);
+    EXPECT_EQ(CollectedTopLevel(), (std::vector<std::string>{"a", "c", "e"}));
+    ResetParserCallbacks();
+    EXPECT_EQ(CountedEntries(), 0);
+    EXPECT_TRUE(CollectedTopLevel().empty());
+}
+
+TEST(EventUtility, TheDumpWritesTheFirstNonEmptyListOfEachCategory) {
+    const uint64_t allowKeys[] = {0x11, 0x22};
+    const uint64_t blockKeys[] = {0x33};
+    const NameKeyList empty{0, nullptr};
+    const NameKeyList allow{2, allowKeys};
+    const NameKeyList block{1, blockKeys};
+    CategoryListPair lists[kListCategoryCount] = {};
+    lists[2][0] = &empty;
+    lists[2][1] = &allow;
+    lists[15][0] = &block;
+    lists[15][1] = &allow;
+    const auto texts = [](const ScopedLogCapture& capture) {
+        std::vector<std::string> lines;
+        for (const LogLine& line : capture.Lines()) lines.push_back(line.text);
+        return lines;
+    };
+    {
+        ScopedLogCapture capture;
+        DumpCategoryLists(lists);
+        EXPECT_EQ(texts(capture),
+                  (std::vector<std::string>{"event suppression lists:", "team 2:", "  0x0000000000000011",
+                                            "  0x0000000000000022", "every team:", "  0x0000000000000033"}));
+    }
+    const CategoryListPair none[kListCategoryCount] = {};
+    ScopedLogCapture capture;
+    DumpCategoryLists(none);
+    EXPECT_EQ(texts(capture),
+              (std::vector<std::string>{"event suppression lists:", "no category lists a key"}));
+}
+
+class EventLevelStepTest : public EventContentFixture {};
+
+TEST_F(EventLevelStepTest, OnlyALevelEventOfKindFiveRunsTheLevelStep) {
+    int slotValue = 0;
+    PointerSlots::Set(0x5107, &slotValue);
+    void* found = nullptr;
+    EXPECT_TRUE(OnLevelEventForService(nullptr, 4));
+    EXPECT_EQ(PointerSlots::Get(&found, 0x5107), &slotValue);
+    EXPECT_TRUE(OnLevelEventForService(nullptr, 5));
+    EXPECT_EQ(PointerSlots::Get(&found, 0x5107), nullptr);
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ void SteerAndStore(CharacterTracker* tracker, CharacterMoveContext* context, con
                        HalfToFloat(record->value) > 0.0f;
     if (leans) {
         Vec4 u;
-        context->tracked->GetOffsetVector(&u);
+        context->tracked->GetOffsetVector(&u, Vec4{});  // the lean fits no body of its own
         lean = UnitOrZero(u - context->facing * Dot3(u, context->facing)) * SteerSideOffset;
     }
     NavLocation probe;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/actors/component_table.h"
+#include "engine/actors/sight_world.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/named_ref.h"
@@ -28,8 +30,11 @@
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/spatial/spatial.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_model.h"
+#include "engine/world/entity_notices.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/messages.h"
@@ -1982,6 +1987,7 @@ TEST_F(SearchOnTheMeshTest, TheSearchVisitsItsLimitOnlyWhereTheRecordLiesInTheAl
 // it stands on the navigation surface and nothing lies between the two.
 TEST_F(InvestigationStatesTest, TheSearchApproachesAReachableSubjectInTheClear) {
     NavigationService::AddWalkableArea(Vec4{-10.0f, -1.0f, -10.0f, 1.0f}, Vec4{10.0f, 1.0f, 10.0f, 1.0f});
+    NavRegions::Add({{-10, -1, -10, 1}, {10, 1, 10, 1}, nullptr, NavRegions::kAllObjects});
     JoinCoordinator();
     Character& c = characters_[0];
     Character& subject = characters_[1];
@@ -2021,8 +2027,116 @@ TEST_F(InvestigationStatesTest, TheSearchApproachesAReachableSubjectInTheClear) 
     SpatialScene::Clear();
     subject.navigationLocation = LocationRef{};
     c.navAgent.index = NavAgentRecord::kUnbound;
+    NavRegions::Reset();
     NavigationService::Reset();
     record_.subject = nullptr;
+}
+
+// The approach stands off from the subject's place on the surface toward the character, or
+// along the subject's bone line turned to the character's side; the character walks to where
+// its named point (or the module's offset) meets the approach, dropped onto the surface. The
+// subject needs a place on the surface in a region, and the character must reach it there.
+class SubjectApproachTest : public InvestigationStatesTest {
+protected:
+    static constexpr uint64_t kBoneA = 0xbe6ac5ccc444e6cc;
+    static constexpr uint64_t kBoneB = 0x48372f989dc9d75a;
+    static constexpr uint64_t kMeetingPoint = 0x5a2a8b2adf35ae2e;
+    void SetUp() override {
+        InvestigationStatesTest::SetUp();
+        NavigationService::AddWalkableArea(Vec4{-10, -1, -10, 1}, Vec4{10, 1, 10, 1});
+        NavRegions::Add({{-10, -1, -10, 1}, {10, 1, 10, 1}, nullptr, NavRegions::kAllObjects});
+        JoinCoordinator();
+        record_.Kind = 12;
+        record_.subject = &characters_[1];
+        characters_[0].navAgent.index = 0;
+        characters_[0].navAgent.position = Vec4{0, 0, 0, 1};
+        characters_[1].transform.position = Vec4{5, 0, 0, 1};
+        model_.parameters = &bones_;
+        Entity::SetModel(&characters_[1], &model_);
+    }
+    void TearDown() override {
+        Entity::SetModel(&characters_[1], nullptr);
+        SpatialScene::Clear();
+        NavRegions::Reset();
+        characters_[0].navAgent.index = NavAgentRecord::kUnbound;
+        NavigationService::Reset();
+        record_.subject = nullptr;
+        InvestigationStatesTest::TearDown();
+    }
+    bool Approach() { return module()->ComputeApproachTransform(&destination_, &approach_); }
+
+    EntityParameterSet bones_;
+    EntityModel model_;
+    Vec4 destination_{};
+    Transform approach_;
+};
+
+TEST_F(SubjectApproachTest, TheApproachFacesTheSubjectAlongItsBonesAndMeetsItWithTheNamedPoint) {
+    const Quat quarterTurn{0.0f, 0.70710678f, 0.0f, 0.70710678f};
+    const float r5 = std::sqrt(5.0f);
+    // A stand-off of 1 toward the character; the bones' line (-1, 0, 2) moves it by half.
+    const Vec4 standOff{4, 0, 0, 1}, towardCharacter{-1, 0, 0, 0}, offsetEnd{3.5f, 0, 0, 1};
+    const Vec4 alongBones{3.5f, 0, 1, 1}, boneLine{-1, 0, 2, 0}, boneEnd{3.5f - 0.5f / r5, 0, 1 + 1 / r5, 1};
+    const Vec4 namedEnd{2.5f, 0, 0, 1};
+    const struct {
+        const char* what;
+        bool wall, bones, swapped, named;
+        Quat turn;  // the character's own rotation
+        Vec4 at, facing, destination;
+    } cases[] = {
+        {"toward the character", false, false, false, false, Quat{}, standOff, towardCharacter, offsetEnd},
+        {"along the bones", false, true, false, false, Quat{}, alongBones, boneLine, boneEnd},
+        {"along the bones turned to the character", false, true, true, false, Quat{}, alongBones, boneLine,
+         boneEnd},
+        {"the named point, on the surface", false, false, false, true, Quat{}, standOff, towardCharacter,
+         namedEnd},
+        {"the named point in the character's frame", false, false, false, true, quarterTurn, standOff,
+         towardCharacter, namedEnd},
+        {"a wall on the way lets it through", true, false, false, false, Quat{}, standOff, towardCharacter,
+         offsetEnd},
+    };
+    Character& c = characters_[0];
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        SpatialScene::Clear();
+        if (k.wall)
+            SpatialScene::AddBox(Vec4{4.6f, -1, -2, 1}, Vec4{4.8f, 3, 2, 1},
+                                 SceneShapeInfo{nullptr, 0, 0xffffffffu});
+        c.transform = Transform{Vec4{0, 0, 0, 1}, k.turn};
+        c.sight.pointCount = 0;
+        if (k.named) {
+            ASSERT_TRUE(Entity::SetNamedPoint(&c, kMeetingPoint, Vec4{0.0f, 0.8f, 1.5f, 1.0f}));
+        }
+        bones_ = EntityParameterSet{};
+        if (k.bones) {
+            EntityParameterSet::Add(&bones_, k.swapped ? kBoneB : kBoneA, Vec4{5, 1, 0, 1});
+            EntityParameterSet::Add(&bones_, k.swapped ? kBoneA : kBoneB, Vec4{4, 1, 2, 1});
+        }
+        ASSERT_TRUE(Approach());
+        EXPECT_NEAR(approach_.position.x, k.at.x, 1e-4f);
+        EXPECT_NEAR(approach_.position.z, k.at.z, 1e-4f);
+        const Quat facing = Quat::FromForward(k.facing);
+        const Quat& r = approach_.rotation;
+        EXPECT_NEAR(std::fabs(r.x * facing.x + r.y * facing.y + r.z * facing.z + r.w * facing.w), 1.0f,
+                    1e-4f);
+        EXPECT_NEAR(destination_.x, k.destination.x, 1e-4f);
+        EXPECT_NEAR(destination_.y, 0.0f, 1e-4f) << "on the surface";
+        EXPECT_NEAR(destination_.z, k.destination.z, 1e-4f);
+    }
+    c.sight.pointCount = 0;
+    c.transform = Transform{};
+}
+
+TEST_F(SubjectApproachTest, NoApproachWithoutARegionASurfaceOrACharacterThatReachesIt) {
+    EXPECT_TRUE(Approach()) << "the set-up approaches";
+    NavRegions::Reset();
+    EXPECT_FALSE(Approach()) << "no region under the subject";
+    NavRegions::Add({{-10, -1, -10, 1}, {10, 1, 10, 1}, nullptr, NavRegions::kAllObjects});
+    characters_[1].transform.position = Vec4{15, 0, 0, 1};
+    EXPECT_FALSE(Approach()) << "the subject off the surface";
+    characters_[1].transform.position = Vec4{5, 0, 0, 1};
+    characters_[0].navAgent.index = NavAgentRecord::kUnbound;
+    EXPECT_FALSE(Approach()) << "a character that cannot reach it";
 }
 
 // Walking to a point near an ally's seen record, the search stops watching on the way; a

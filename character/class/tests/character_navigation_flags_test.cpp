@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/navigation/nav_query.h"
 #include "navigation/nav_agent.h"
 
@@ -26,17 +27,19 @@ TEST(NavigationFlags, ThePublishedBitFollowsTheTargetProbeOnlyWhileTheModePublis
 }
 
 // A character whose current target the test names, and which offers its own offset when
-// it is the target.
+// it is the target (and keeps the extent it was asked for).
 class OffsetCharacter : public Character {
 public:
     void* GetCurrentTarget() const override { return target; }
-    Vec4* GetOffsetVector(Vec4* out) const override {
+    Vec4* GetOffsetVector(Vec4* out, const Vec4& extent) const override {
+        askedExtent = extent;
         *out = offset;
         return out;
     }
 
     WorldEntity* target = nullptr;
     Vec4 offset{};
+    mutable Vec4 askedExtent{-1.0f, -1.0f, -1.0f, -1.0f};
 };
 
 // The probed point is the character's position plus an offset turned by its rotation: the
@@ -75,6 +78,35 @@ TEST(NavigationFlags, TheTargetProbeTestsTheTurnedOffsetOfTheTargetOrOfTheCharac
         EXPECT_EQ(c.updateFlagsB, (others & 0x42) | (k.onNav ? Character::kNavProbeOk : 0)) << k.what;
     }
     NavigationService::Reset();
+}
+
+// The target is asked for its offset at the size of the asker's movement body: every lane
+// the largest of the body's three extents, whichever axis holds it; no body asks at zero.
+TEST(NavigationFlags, TheTargetIsAskedAtTheLargestExtentOfTheMovementBody) {
+    ScopedAssertThrow assertThrow;
+    const struct {
+        const char* what;
+        bool withBody;
+        Vec4 extents;
+        float asked;
+    } cases[] = {
+        {"no body", false, {}, 0.0f},
+        {"the height is largest", true, {0.4f, 1.9f, 0.6f, 0.0f}, 1.9f},
+        {"the width is largest", true, {2.5f, 1.0f, 0.5f, 0.0f}, 2.5f},
+        {"the depth is largest", true, {0.5f, 1.0f, 3.0f, 9.0f}, 3.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        OffsetCharacter target;
+        OffsetCharacter c;
+        MovementBody body;
+        body.extents = k.extents;
+        c.movementBody = k.withBody ? &body : nullptr;
+        c.target = &target;
+        Character::UpdateTargetNavFlag(&c);
+        EXPECT_EQ(target.askedExtent, (Vec4{k.asked, k.asked, k.asked, k.asked}));
+        c.movementBody = nullptr;
+    }
 }
 
 TEST(NavigationFlags, EachRefreshEmptiesEveryInteractionList) {

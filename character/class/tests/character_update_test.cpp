@@ -924,27 +924,56 @@ class StampedCharacter : public UpdateCharacter {
 public:
     bool IsVetoedByLink() const override { return vetoed; }
     bool IsInSpecialState() const override { return special; }
+    bool IsInStateA() const override { return stateA; }
     bool IsActionBlocked() const override { return blocked; }
     const ItemRecord* GetItemRecord() const override { return hasItem ? &item : nullptr; }
-    bool vetoed = false, special = false, blocked = false, hasItem = true;
+    bool vetoed = false, special = false, stateA = false, blocked = false, hasItem = true;
     ItemRecord item{2.5f, nullptr, nullptr, 0};
 };
 
 }  // namespace
 
 TEST_F(UpdateTest, EachStampPairMovesTheSideItsTestAnswers) {
-    const struct { bool vetoed, special; } cases[] = {{true, false}, {false, true}};
+    const struct { bool vetoed, special, stateA; } cases[] = {{true, false, true}, {false, true, false}};
     for (const auto& k : cases) {
         StampedCharacter c;
         c.clock = &clock_;
         c.vetoed = k.vetoed;
         c.special = k.special;
+        c.stateA = k.stateA;
         c.Update();
         EXPECT_EQ(c.linkVetoStamp, k.vetoed ? clock_.now : kNeverTime);
         EXPECT_EQ(c.linkClearStamp, k.vetoed ? kNeverTime : clock_.now);
         EXPECT_EQ(c.specialStateStamp, k.special ? clock_.now : kNeverTime);
         EXPECT_EQ(c.normalStateStamp, k.special ? kNeverTime : clock_.now);
+        EXPECT_EQ(c.notInStateAStamp, k.stateA ? kNeverTime : clock_.now) << "the last frame out of state A";
     }
+}
+
+// The group's alert, posted by a member in one frame, reaches its poster at the first update
+// of a later frame, and only once.
+TEST_F(UpdateTest, TheGroupsAlertIsDeliveredAtTheFirstUpdateOfALaterFrame) {
+    ActorCoordinator coordinator{};
+    c_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(c_.coordinatorIndex, 0);
+    UpdateCharacter subject;
+    PrimaryRecord record;
+    record.subject = subject.GetHandle();
+    int32_t deliveries = 0;
+    const auto count = [](void* context, bool, const GroupAlertRequest*) {
+        ++*static_cast<int32_t*>(context);
+    };
+    clock_.frame = 5;
+    ASSERT_TRUE(ActorCoordinator::PostAlert(&coordinator.alert, &c_, &record, count, &deliveries, false));
+    c_.Update();
+    EXPECT_EQ(deliveries, 0) << "not in the frame it was posted";
+    clock_.frame = 6;
+    c_.Update();
+    EXPECT_EQ(deliveries, 1);
+    c_.Update();
+    EXPECT_EQ(deliveries, 1) << "delivered once";
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    c_.coordinatorIndex = -1;
 }
 
 // The record is lost while it is missing or fails its third test; the item value is read while

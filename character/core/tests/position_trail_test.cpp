@@ -11,7 +11,7 @@ class PositionTrailTest : public ::testing::Test {
 protected:
     void StandAt(float x, float y = 0.0f) {
         c_.transform.position = Vec4{x, y, 0.0f, 1.0f};
-        Character::RecordTrailPosition(&c_);
+        Character::UpdatePositionTrail(&c_);
     }
     const PositionTrail& Trail() const { return c_.navAgent.extra; }
     // The positions' x, oldest first.

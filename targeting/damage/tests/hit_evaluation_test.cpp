@@ -8,7 +8,9 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/hit_response_set.h"
 #include "components/character_component3.h"
+#include "components/hit_reaction_component.h"
 #include "engine/effects/debris_entity.h"
 #include "engine/effects/effect_entity.h"
 #include "navigation/inventory.h"
@@ -869,6 +871,63 @@ TEST_F(HitEvaluationTest, AnEffectForAnActiveHitSkipsACharacterTheHitLeavesUndec
     }
     SetSpawnHook(nullptr, nullptr);
     cutRule_.effects = DamageEffectList{};
+    delete target_.componentTable;  // with the component it holds
+    target_.componentTable = nullptr;
+}
+
+// Every hit deals the same amount, whatever it names.
+class FixedAmountResponses : public HitResponseSet {
+public:
+    float ComputeHitAmount(Character*, const HitWorkingCopy*, HitResult*) override { return amount; }
+    float amount = 0.0f;
+};
+
+// The hit-reaction component calls a hit decisive when its amount takes at least the points
+// the character has left: only then is the hit active for a character that may act, and
+// only an active hit shows the effect that needs one.
+TEST_F(HitEvaluationTest, AHitTakingTheLastPointsOfACharacterThatMayActIsActive) {
+    spawnedEffects.clear();
+    SetSpawnHook(RecordEffect, nullptr);
+    const DamageEffectEntry effects[1] = {
+        {0xe4, 0, nullptr, nullptr, nullptr, nullptr, 1u << 0, {-1, -1, -1}, 0.0f, 0, 0}};
+    cutRule_.effects = DamageEffectList{1, effects};
+    FixedAmountResponses responses;
+    target_.hitResponses = &responses;
+    target_.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(target_.componentTable, nullptr);
+    auto* reaction = CharacterComponent3::Create(&target_);
+    ComponentTable::Set(target_.componentTable, CharacterComponentTable::kHitReactionSlot, reaction);
+    const struct {
+        const char* what;
+        int32_t points;
+        float amount;
+        bool active;
+    } cases[] = {
+        {"less than the points left", 40, 39.5f, false},
+        {"exactly the points left", 40, 40.0f, true},
+        {"more than the points left", 40, 75.0f, true},
+        {"nothing left to take", 0, 0.0f, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        target_.vitals.points = k.points;
+        responses.amount = k.amount;
+        BodyZoneTable::Reset(&body_.zones);
+        spawnedEffects.clear();
+        HitEventMessage hit = HitOn({kTorso});
+        DamageResult result;
+        ProcessHitDamage(&result, &hit, &target_);
+        EXPECT_NE(body_.zones.zones[0].state, ZoneState::None) << "the rule applied";
+        EXPECT_EQ(!spawnedEffects.empty(), k.active);
+        for (EffectEntity* spawned : spawnedEffects) Entity::Destroy(spawned);
+    }
+    // Without an owner the component has no vitals to weigh the amount against.
+    reaction->entity = nullptr;
+    EXPECT_FALSE(HitReactionComponent::TestAmount(reaction, 1.0e9f, 0, 0, true));
+    SetSpawnHook(nullptr, nullptr);
+    cutRule_.effects = DamageEffectList{};
+    target_.hitResponses = nullptr;
+    target_.vitals.points = VitalsComponent::kDefaultPoints;
     delete target_.componentTable;  // with the component it holds
     target_.componentTable = nullptr;
 }

@@ -29,7 +29,7 @@ public:
         return out;
     }
     void* GetHeldItem() const override { return held; }
-    Vec4* GetOffsetVector(Vec4* out) const override {
+    Vec4* GetOffsetVector(Vec4* out, const Vec4& /*extent*/) const override {
         *out = offset;
         return out;
     }
