@@ -2663,8 +2663,6 @@ public:
     // built each does nothing or answers false.
     // The first slot pointer set, from index 2 down; null when none is.
     virtual void* GetTopSlotPointer() const;
-    virtual void SetPoseWeightOne(void* topSlot) { (void)topSlot; }
-    virtual void UpdatePlayRate() {}
     virtual void UpdateNavigationOrigin() {}
     virtual bool GetCurrentGraphState(GraphState* out) const {
         (void)out;

@@ -346,7 +346,6 @@ void Character::FullUpdate(GameTime now) {
     AddParameterName(this);
     UpdatePositionTrail(this);
     ComputeBlendState(&blendState, this);
-    UpdatePlayRate(this);
     if ((modeFlags & kTimedMode) != 0) ExpireTimedMode(this);
     if (registeredIndex != EntityIndexTable::kNoIndex) EntityIndexTable::Step(registeredIndex, now);
     if ((helperFlags & kAttachedHelperActive) != 0) UpdateAttachedHelper(this);

@@ -186,8 +186,8 @@ void Character::LateUpdate(Character* c, bool force) {
     if (c->IsActionAllowed() && c->controllerSlots != nullptr) ControllerSlots::Update(c->controllerSlots);
     RunPendingTrackedReaction(c);
     if (c->IsActionAllowed()) {
-        c->SetPoseWeightOne(c->GetTopSlotPointer());
-        c->UpdatePlayRate();
+        Character::SetPoseWeightOne(c);
+        Character::UpdatePlayRate(c);
     }
     if (c->IsActionAllowed()) {
         c->UpdateNavigationOrigin();

@@ -10,6 +10,7 @@
 #include "character/core/action_record.h"
 #include "character/core/look_ahead_validator.h"
 #include "engine/actors/position_sink.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/core/tracking_scope.h"
@@ -33,11 +34,6 @@ public:
     LateCharacter() { flags2 |= kLateUpdateFlag; }
     void UpdateAimSettle() override { log.push_back("aim"); }
     void* GetTopSlotPointer() const override { return const_cast<int*>(&topSlot); }
-    void SetPoseWeightOne(void* slot) override {
-        log.push_back("pose");
-        poseSlot = slot;
-    }
-    void UpdatePlayRate() override { log.push_back("rate"); }
     void UpdateNavigationOrigin() override { log.push_back("origin"); }
     bool GetCurrentGraphState(GraphState* out) const override {
         if (!hasGraphState) return false;
@@ -71,7 +67,6 @@ public:
 
     mutable Log log;
     int topSlot = 0;
-    void* poseSlot = nullptr;
     bool hasGraphState = false;
     GraphState graphState{};
     int32_t landingScope = -1;
@@ -156,18 +151,28 @@ TEST_F(LateUpdate, StepsRunInTheirOrder) {
     c_.areaRecord = &area;
     c_.lookAheadValidator = &validator;
     c_.transform.position = {4, 5, 6, 1};
+    AnimPlayback* pose = &Entity::CreateAnimationComponent(&c_)->playback;
+    ASSERT_NE(pose, nullptr);
+    pose->weight = 0.25f;
+    pose->rateFactors[0] = 2.0f;
     Run();
-    const Log expected{"aim", "area", "pose", "rate", "origin", "look-ahead", "validator"};
+    const Log expected{"aim", "area", "origin", "look-ahead", "validator"};
     EXPECT_EQ(c_.log, expected);
-    EXPECT_EQ(c_.poseSlot, &c_.topSlot);
+    // The pose plays whole, at the rate its factors give.
+    EXPECT_EQ(pose->weight, 1.0f);
+    EXPECT_FLOAT_EQ(pose->rate, 2.0f);
     EXPECT_EQ(PositionSink::GetCount(), 1u);
     EXPECT_EQ(PositionSink::GetLast(), (Vec4{4, 5, 6, 1}));
     EXPECT_EQ(c_.behaviourState->lookAheadPassStamp, clock_.now);
 
     // Not allowed: the allowed-only steps drop out, the rest still run.
     c_.allowed = false;
+    pose->weight = 0.25f;
+    pose->rateFactors[0] = 3.0f;
     Run();
     EXPECT_EQ(c_.log, (Log{"aim"}));
+    EXPECT_EQ(pose->weight, 0.25f);
+    EXPECT_FLOAT_EQ(pose->rate, 2.0f);
     EXPECT_EQ(PositionSink::GetCount(), 2u);
 }
 
