@@ -48,7 +48,8 @@ size_t LargestStateSize();
 bool MayStartHandOver(const Character* character, GameTime timeInState);
 // The carrier states' reach test: false without a carrier (the request's target, a carrier
 // character), a distinguished character or an occupant; then true when the request forces it,
-// has waited long enough, or the carrier is far or out of the navigation's reach.
+// has waited long enough, the engine's game mode boards at once, or the carrier is far or out
+// of the navigation's reach.
 bool CarrierReachPasses(const Character* character, GameTime now);
 
 // The carrier states' boarding queries of the character's ride component (slot 15): it takes

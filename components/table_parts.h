@@ -59,6 +59,8 @@ public:
     void AssignItem(uint64_t id) { assignedItem = id; }
     // The item taken up once the current equip ends.
     void AssignPendingItem(uint64_t id) { pendingItem = id; }
+    // Busy while an equip still waits to take up its pending item.
+    bool IsBusy() const { return pendingItem != 0; }
     // Whether the equipment holds the item of that id: assigned, pending or taken up.
     bool HoldsItem(uint64_t id) const {
         return id != 0 && (assignedItem == id || pendingItem == id || activatedItem == id);

@@ -87,6 +87,11 @@ public:
         if (flag != 0) return true;
         Character* character = GetCharacter();
         const CharacterVariantB* carrier = CarrierOf(character);
+        // A carrier that is gone cannot be walked to.
+        if (carrier == nullptr) {
+            EndRequest();
+            return false;
+        }
         if (AcceptsBoarding(character, carrier)) {
             if ((character->controlFlags & Module::kRequestInProgress) == 0) return true;
             EndRequest();

@@ -109,4 +109,15 @@ public:
     void Exit() override { AbortAll(GetCharacter()); }
 };
 
+// As PushedTaskState, but the state stays while any task runs and is not over.
+template <uint64_t TypeId>
+class PushedAnyTaskState : public PushedTaskState<TypeId> {
+public:
+    bool Tick() override {
+        if (IsRunning(CurrentTask(this->GetCharacter()))) return true;
+        this->EndRequest();
+        return false;
+    }
+};
+
 }  // namespace DefaultModuleStates

@@ -9,7 +9,7 @@ namespace DefaultModuleStates {
 namespace {
 
 // 26 (kind 21): a keyed task on the object the request names.
-class KeyedTaskState : public PushedTaskState<Task259C::kTypeId> {
+class KeyedTaskState : public PushedAnyTaskState<Task259C::kTypeId> {
 public:
     void Enter(const void*) override {
         Task259CParams params;
@@ -19,7 +19,7 @@ public:
     }
     bool Tick() override {
         MarkRequestServed(GetCharacter());
-        return PushedTaskState::Tick();
+        return PushedAnyTaskState::Tick();
     }
 };
 

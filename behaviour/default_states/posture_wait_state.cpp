@@ -2,17 +2,28 @@
 
 #include "behaviour/character_reads.h"
 #include "character/character_fwd.h"
+#include "character/class/character.h"
 #include "character/class/character_records.h"
+#include "components/table_parts.h"
+#include "engine/motion/entity_placement.h"
 
 namespace DefaultModuleStates {
 namespace {
 
-// 14 (kind 17): waits until the character takes the requested posture mode.
+// How quickly the character's movement stops when the wait begins.
+constexpr float kStopBlend = 0.2f;
+
+// 14 (kind 17): the character stops, then waits until it takes the requested posture mode and
+// its item holder is no longer busy.
 class PostureWaitState : public DefaultModuleState {
 public:
+    void Enter(const void*) override { Entity::StopMove(EntityOf(GetCharacter()), kStopBlend); }
     bool Tick() override {
         const Character* character = GetCharacter();
-        if (PostureModeOf(character) != ControlOf(character)->requestedPosture) return true;
+        const EquipmentComponent* holder = Character::GetItemHolder(character);
+        if ((holder != nullptr && holder->IsBusy()) ||
+            PostureModeOf(character) != ControlOf(character)->requestedPosture)
+            return true;
         EndRequest();
         return false;
     }

@@ -8,7 +8,7 @@ namespace DefaultModuleStates {
 namespace {
 
 // 24 (kind 15): turns as the request's vector says.
-class VectorTaskState : public PushedTaskState<Task5E3E::kTypeId> {
+class VectorTaskState : public PushedAnyTaskState<Task5E3E::kTypeId> {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();

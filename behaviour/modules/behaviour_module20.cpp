@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_ray_query.h"
 #include "engine/navigation/point_projection.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_model.h"
@@ -1199,6 +1201,9 @@ constexpr float kApproachDistance = 8.0f;
 // The probe toward the subject stops at every shape.
 constexpr uint64_t kApproachProbeFilter = ~uint64_t{0};
 constexpr float kApproachHeightLimit = 1.0f;
+constexpr float kInvestigationLineStep = 0.25f;
+constexpr GameTime kRecentStateChange = GameTime{150} << 32;
+constexpr uint32_t kInvestigationLineColour = 0xffffff00;
 constexpr float kApproachStandOff = 1.0f;
 // The subject's two bones whose line an approach faces along, and how far along that line the
 // approach point moves (a fraction of the bones' distance).
@@ -1383,6 +1388,40 @@ protected:
     GameTime entered = kNeverTime;
 };
 
+// Where a kind-12 investigation heads: the record's place, or, for a subject character that
+// changed its state a moment ago, the entity it is linked to while the world still holds it.
+Vec4 ApproachPointOf(const KnowledgeEntryBase* record, GameTime now) {
+    const Vec4 stored = PositionOf(record);
+    const Character* subject = Character::CastAny(record->GetSubjectEntity());
+    if (subject == nullptr || now - subject->stateStamp >= kRecentStateChange) return stored;
+    const WorldEntity* linked = subject->linkedEntity.Resolve();
+    const WorldEntity* found = linked != nullptr ? World::FindEntityById(linked->scriptId) : nullptr;
+    return found != nullptr ? found->transform.position : stored;
+}
+
+// The developer lines an investigation writes over the character: its type, the
+// distinguished character's type, the distance between them and that character's state.
+void WriteInvestigationLines(const Character* character) {
+    if (BehaviourModule20::investigationLinesOff != 0) return;
+    const Character* player = Character::CastAny(GetPlayerCharacter());
+    if (player == nullptr) return;
+    static constexpr const char* kStateTexts[] = {"state: none", "state: 0", "state: 1", "state: 2",
+                                                  "state: 3"};
+    const int32_t mode = player->GetMode();
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "distance: %.0f",
+                  static_cast<double>(Distance3(player->transform.position, character->transform.position)));
+    const char* type = CharacterTypeRef::GetStaticDescriptor(&character->typeRef);
+    const char* playerType = CharacterTypeRef::GetStaticDescriptor(&player->typeRef);
+    const char* lines[4] = {type != nullptr ? type : "", playerType != nullptr ? playerType : "", distance,
+                            mode >= -1 && mode <= 3 ? kStateTexts[mode + 1] : "state: other"};
+    Vec4 at = character->transform.position;
+    for (const char* line : lines) {
+        at.y += kInvestigationLineStep;
+        DebugDraw::Text(at, line, kInvestigationLineColour);
+    }
+}
+
 class StartState : public InvestigationState {
 public:
     void Enter(const void* /*argument*/) override {
@@ -1538,6 +1577,7 @@ public:
     void Enter(const void* /*argument*/) override {
         started = kNeverTime;
         Module()->flagsA |= BehaviourModule20::kAnnouncePending;
+        WriteInvestigationLines(Owner());
     }
     void Exit() override {
         BehaviourModule20* module = Module();
@@ -1971,6 +2011,7 @@ void InvestigateState::Enter(const void* /*argument*/) {
     module->flagsA &= static_cast<uint8_t>(~BehaviourModule20::kAnnouncePending);
     module->flagsB &= static_cast<uint8_t>(~(
         BehaviourModule20::kLookOnly | BehaviourModule20::kApproachRunning | BehaviourModule20::kTookRoleA));
+    WriteInvestigationLines(character);
     deadline = now;
     flags &= static_cast<uint8_t>(~(kLooked | kTargetRaised));
     module->flagsB &= static_cast<uint8_t>(~BehaviourModule20::kDrawnFromFar);
@@ -2004,7 +2045,7 @@ void InvestigateState::Enter(const void* /*argument*/) {
     module->flagsB &= static_cast<uint8_t>(~BehaviourModule20::kShareFromSecond);
     if (record != nullptr && record->Kind == 12) {
         Transform wanted{};
-        wanted.position = PositionOf(record);
+        wanted.position = ApproachPointOf(record, now);
         wanted.rotation = character->transform.rotation;
         Character::ComputeMoveDestination(character, &module->secondLocation.transform, wanted, 0);
         module->flagsB |= BehaviourModule20::kShareFromSecond;
@@ -2149,8 +2190,10 @@ public:
         }
         if ((module->flagsA & BehaviourModule20::kStopRequested) != 0) {
             if (const CharacterVariantC* variant = CharacterVariantC::CastAny(character)) {
-                if (const Character* bound = Character::GetBoundCharacter(variant))
+                if (const Character* bound = Character::GetBoundCharacter(variant)) {
                     (void)bound->GetHandle().ResolveAndTouch();
+                    character->modeFlag = bound->modeFlag;
+                }
             }
         }
         CancelTask(character);
@@ -2502,6 +2545,8 @@ bool BehaviourModule20::ComputeApproachTransform(Vec4* outDestination, Transform
     if (outDestination != nullptr) *outDestination = ApproachDestination(character, approach);
     return true;
 }
+
+uint8_t BehaviourModule20::investigationLinesOff = 0;
 
 // Filed under its slot, so a character whose type lists slot 20 gets this module.
 static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule20>(20);

@@ -299,6 +299,9 @@ public:
     // Where and how the character would stand to face the record's subject; false when the
     // subject is no kind-12 record's subject the character may approach.
     bool ComputeApproachTransform(Vec4* outDestination, Transform* outTransform);
+    // The developer switch: while it is on, the announce and investigate states write no lines
+    // about the distinguished character.
+    static uint8_t investigationLinesOff;
 
     uint8_t flagsA = 0;
     uint8_t flagsB = 0;

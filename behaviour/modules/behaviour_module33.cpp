@@ -491,8 +491,8 @@ void BehaviourModule33::Activate(Character* character, uint64_t /*value*/, uint6
     Character::ClearBehaviourTargetObject(character);
     Character::SetNavAgentMode(character, kNavAgentMode);
     character->pointHoldingFlags |= Character::kPointHoldingModule;
-    Character::BeginOverrideA(character);
-    Character::BeginOverrideB(character);
+    Character::BeginOverrideA(character, 3);  // switches A and B at level 3
+    Character::BeginOverrideB(character, 3);
     Character::BeginOverrideC(character);
     nearestHostile = nearestHostileTargeting = nearestHostileToPlayer = FLT_MAX;
     secondNearestHostile = secondNearestHostileToPlayer = FLT_MAX;

@@ -84,6 +84,8 @@ constexpr float kUnitRadius = 1.0f;
 constexpr uint64_t kSlotOneControllerType = 0xa1b073aa819d8bc9;
 constexpr float kSlotOneRequestSeconds = 0.5f;
 constexpr int32_t kNavAgentMode = 2;
+// The engine switches A and B run at this level while the module is active.
+constexpr uint8_t kOverrideLevel = 3;
 constexpr float kGoalLookAhead = 1.0f;
 constexpr Vec4 kGoalRaise{0.0f, 1.5f, 0.0f, 0.0f};
 constexpr float kLineRadius = 2.0f;
@@ -588,7 +590,7 @@ bool TargetAimReady(const OpportunityContext& c) {
 }
 bool TargetNotFacingThePlayer(const OpportunityContext& c) {
     if (EngagementRecord::HasAttacker(c.player->engagement, c.target->GetHandle())) return false;
-    if (c.player->engagement.alertState != 0 && Character::PassesScreenSizeTest(c.target, 0)) return false;
+    if (c.player->IsAlertState() && Character::PassesScreenSizeTest(c.target, 0)) return false;
     return c.now - c.target->engagement.responseStamp >= Units(150);
 }
 bool PlayerQuietSinceD(const OpportunityContext& c) {
@@ -691,8 +693,7 @@ bool WithinNavigationReach(const OpportunityContext& c) {
     return std::min(c.targetToPlayer, c.aimToTarget) <= c.limits->navigationReach;
 }
 bool PlayerItemUnusedAgainstAReadyTarget(const OpportunityContext& c) {
-    if (c.target->engagement.itemReady == 0 || c.now - c.player->engagement.itemActionStamp >= Units(720))
-        return true;
+    if (!c.target->IsItemReady() || c.now - c.player->engagement.itemActionStamp >= Units(720)) return true;
     const auto* item = static_cast<const HeldItem*>(c.player->GetHeldItem());
     return item == nullptr || item->useProgress < 1.0f;
 }
@@ -732,13 +733,13 @@ bool HasAReason(const OpportunityContext& c) {
     const float threshold = InventoryCount(p, kReasonInventoryKey) > 0 ? kReasonRatioA : kReasonRatioB;
     if (c.module->alertedRelatedCount == 1 && p->engagement.weaponActive == 0 &&
         c.now - e->engagement.aimStamp >= Units(780)) {
-        if (ratio < threshold && e->IsIdleState() && e->engagement.alertState != 0 &&
+        if (ratio < threshold && e->IsIdleState() && e->IsAlertState() &&
             c.now - e->engagement.itemActionStamp < Units(780) && p->engagement.withinAim != 0)
             return true;
     }
     const bool seen =
         !Character::HasDistinguishedLookupEntry(c.owner) && PassesDistinguishedViewTest(c.owner);
-    const bool itemReady = e->engagement.itemReady != 0;
+    const bool itemReady = e->IsItemReady();
     if (!(ratio >= kReasonFloor && !seen && itemReady)) {
         const CharacterComponentTable* table = p->GetComponentTable();
         if (TagSet::Has(&p->engagement.tags, kReasonTagA) || TagSet::Has(&p->engagement.tags, kReasonTagB) ||
@@ -938,7 +939,7 @@ bool PassesTrackFilters(const Character* owner, Character* e, GameTime now, bool
     if (e == owner || !TeamRelations::Test(owner->team, e->team)) return false;
     if (e->IsActBlocked() || e->IsExcludedFromGroup() || CharacterVariantA::CastAny(e) != nullptr)
         return false;
-    if (e->engagement.blockedStateA != 0 || e->IsMounted()) return false;
+    if (e->IsBlockedStateA(nullptr, 0, 0) || e->IsMounted()) return false;
     if (now - e->engagement.mountStamp < Units(720)) return false;
     if (e->IsBusy() || Character::IsOwnedHeldItemEngaged(e) || Character::IsTypeCode16(e)) return false;
     if (e->engagement.blockedStateB != 0) return false;
@@ -1081,7 +1082,7 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
     Vec4 rememberedPosition = kNoPosition;
     ModuleSteps::WalkCharacters([&](Character* e) {
         if (e == o) return;
-        if ((e->engagement.flagByte & 0x2) != 0 && e->eventTracker != nullptr) {
+        if ((e->pointHoldingFlags & Character::kPointHeld) != 0 && e->eventTracker != nullptr) {
             if (WorldEntity* tracked = e->eventTracker->tracked.Resolve()) {
                 remembered = tracked;
                 rememberedPosition = e->transform.position;
@@ -1178,7 +1179,7 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
             limit = trig ? (isZ ? kReach[3] : kReach[9]) : (isZ ? kReach[11] : kReach[12]);
         } else if (rf1) {
             limit = trig ? (isZ ? kReach[3] : kReach[11]) : (isZ ? kReach[11] : kReach[12]);
-        } else if (e->engagement.itemReady != 0) {
+        } else if (e->IsItemReady()) {
             limit = (isZ ? kReach[13] : kReach[14]) + (trig ? kReach[15] : 0.0f) - (s3 ? kReach[16] : 0.0f);
         } else {
             limit = (trig ? kReach[17] : kReach[18]) + (isZ ? kReach[19] : 0.0f) - (s3 ? kReach[20] : 0.0f);
@@ -1385,7 +1386,7 @@ void BehaviourModule34::UpdateHoldMode(Character* o, const InteractionRecord& po
     if (!skip) {
         if (q < kHoldLowRatio)
             reach = kLowReach;
-        else if (q < kHoldMidRatio || o->engagement.stanceB != 0)
+        else if (q < kHoldMidRatio || o->IsInSpecialState())
             reach = kMidReach;
     }
     const float d = DistanceToPoint(o, &point);
@@ -1535,7 +1536,7 @@ void BehaviourModule34::UpdateItemPreference(Character* o) {
     if (a < b && a < Units(150)) return toReady();
     if (b < a && b < Units(150)) return toUsable();
     if (mode == 2 || nearestRelatedDistance < kCloseSwitchDistance || freeRelatedCount == 0) {
-        if (o->engagement.itemReady == 0) toReady();
+        if (!o->IsItemReady()) toReady();
         return;
     }
     const bool s3 = usable->state == 3;
@@ -2106,7 +2107,7 @@ bool BehaviourModule34::IsTaskStateOlderThanB(const Task12C1* task, GameTime dur
 bool BehaviourModule34::IsSeenHolding(const Character* o) const {
     const Character* player = Character::Cast(GetPlayerCharacter());
     const Camera* view = GetMainViewRecord(0);
-    if (player == nullptr || player->engagement.alertState == 0 || !o->IsInStateA() || view == nullptr ||
+    if (player == nullptr || !player->IsAlertState() || !o->IsInStateA() || view == nullptr ||
         view->active == 0 || Distance3(o->transform.position, player->transform.position) >= kMidRange)
         return false;
     const auto* target = static_cast<const EngineObject*>(o->GetCurrentTarget());
@@ -2498,8 +2499,8 @@ void BehaviourModule34::AssessRelated(Character* owner, const Character* player,
         if (ready != nullptr && CharacterComponent::IsReady(ready))
             nearestReadyToPlayerDistance = std::fmin(nearestReadyToPlayerDistance, dP);
         if (HoldsStandAsideKey(other)) return;
-        // The character's line point is where it stands.
-        if (mode == 2 && (stateFlags & kLineBlocked) == 0 && Distance3(raisedGoal, e) < kLineRadius &&
+        if (mode == 2 && (stateFlags & kLineBlocked) == 0 &&
+            Distance3(raisedGoal, other->GetLinePoint()) < kLineRadius &&
             LineTests::ClearLine(e, raisedGoal, other))
             stateFlags |= kLineBlocked;
         if (dP < nearestToPlayerDistance) {
@@ -2925,8 +2926,8 @@ void BehaviourModule34::Activate(Character* character, uint64_t /*value*/, uint6
     }
     Character::SetNavAgentMode(character, kNavAgentMode);
     character->pointHoldingFlags |= Character::kPointHoldingModule;
-    Character::BeginOverrideA(character);
-    Character::BeginOverrideB(character);
+    Character::BeginOverrideA(character, kOverrideLevel);
+    Character::BeginOverrideB(character, kOverrideLevel);
     Character::BeginOverrideC(character);
 
     SetUpCounter(character);

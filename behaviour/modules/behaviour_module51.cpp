@@ -114,8 +114,8 @@ bool BehaviourModule51::Update(Character* character) {
 void BehaviourModule51::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     Character::SetNavAgentMode(character, 4);
     character->pointHoldingFlags |= kPointHoldingBit;
-    Character::BeginOverrideA(character);
-    Character::BeginOverrideB(character);
+    Character::BeginOverrideA(character, 3);  // switches A and B at level 3
+    Character::BeginOverrideB(character, 3);
     Character::BeginOverrideC(character);
     Character::SetBusy(character, false);
     moduleFlags &= static_cast<uint8_t>(~kStopRequested);

@@ -574,8 +574,8 @@ void BehaviourModule52::Activate(Character* character, uint64_t /*value*/, uint6
     linkIdArgument = 0;
     lastAnnounceStamp = kNeverTime;
     Character::SetNavAgentMode(character, kEscortNavAgentMode);
-    Character::BeginOverrideA(character);
-    Character::BeginOverrideB(character);
+    Character::BeginOverrideA(character, 3);  // switches A and B at level 3
+    Character::BeginOverrideB(character, 3);
     Character::BeginOverrideC(character);
     historyCount = 0;
     lastHistoryStamp = kNeverTime;

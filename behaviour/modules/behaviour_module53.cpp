@@ -619,8 +619,8 @@ void BehaviourModule53::Activate(Character* character, uint64_t /*value*/, uint6
     gaitRaisedTime = kNeverTime;
 
     Character::SetNavAgentMode(character, kGuideNavAgentMode);
-    Character::BeginOverrideA(character);
-    Character::BeginOverrideB(character);
+    Character::BeginOverrideA(character, 1);  // switches A and B at level 1
+    Character::BeginOverrideB(character, 1);
     Character::BeginOverrideC(character);
     if (character->controllerSlots != nullptr) {
         ControllerRequest request;

@@ -6,7 +6,9 @@
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/behaviour_module_table.h"
+#include "behaviour/character_control.h"
 #include "behaviour/default_module_states.h"
+#include "behaviour/default_states/default_module_state.h"
 #include "behaviour/follow_record.h"
 #include "behaviour/modules/behaviour_module20.h"
 #include "behaviour/tests/default_module_steps.h"
@@ -19,7 +21,9 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "components/character_component19.h"
+#include "components/character_component2.h"
 #include "components/slot_components.h"
+#include "components/table_parts.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/sight_world.h"
 #include "engine/animation/animation.h"
@@ -1724,6 +1728,9 @@ TEST_F(DefaultModuleTest, TheRequestStatesMarkTheRequestServedAsTheyServeIt) {
         Serve(1);
         State();
         EXPECT_EQ((c_.behaviourState->flags & BehaviourStateRecord::kRequestServed) != 0, taskByte == 0);
+        EXPECT_EQ(c_.controllerSlots->bankA[2].type,
+                  taskByte != 0 ? 0x23dfcc0b7c7bb7ddu : 0x8871e1d46b886b68u)
+            << "the item action's controller, else the reaction's";
     }
     BehaviourModule::StopRunner(module_);
     PointTable::Reset(GetPointTable());
@@ -1780,6 +1787,36 @@ TEST_F(DefaultModuleTest, AnAimedInteractionPointMoveIsTheAimedWalkPushedAgainWh
     PointTable::Reset(GetPointTable());
 }
 
+// A failed move to the interaction point starts again; once the move is over the request ends
+// when it is still the interaction-point kind, else only the default state is chosen.
+TEST_F(DefaultModuleTest, AnInteractionPointMoveStartsAgainWhenItFailsAndEndsByTheRequestKind) {
+    PointEntry point{};
+    point.live = 1;
+    point.standing = Vec4{3, 0, 3, 1};
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
+    c_.control.pointId = 12;
+    Serve(9);
+    ASSERT_EQ(State(), 18);
+    ASSERT_NE(Task(), nullptr);
+    Task()->status = (Task()->status & ~kTaskStatusMask) | kTaskFinished;
+    Tick();
+    ASSERT_EQ(State(), 18);
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_FALSE(TaskNode::HasEnded(Task())) << "a fresh move";
+
+    for (const int32_t kind : {9, 5}) {
+        SCOPED_TRACE(kind);
+        Serve(9);
+        ASSERT_EQ(State(), 18);
+        c_.control.reason = kind;
+        TaskControllerBase::Clear(c_.taskController);
+        Tick();
+        EXPECT_EQ(State(), 0);
+        EXPECT_EQ((c_.controlFlags & Module::kRequestInProgress) != 0, kind != 9);
+    }
+    PointTable::Reset(GetPointTable());
+}
+
 // A table component that counts its refreshes and says whether it is done with the target.
 class CountingComponent : public TableComponent {
 public:
@@ -1812,21 +1849,24 @@ TEST_F(DefaultModuleTest, TheDefaultStateRefreshesTheAimComponentWhileTheRequest
 // The point-object request walks to the point object nearest the position the character's
 // target slots hold; once the walk is over it lets the target go.
 TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
-    PointEntry point{};
-    point.live = 1;
-    point.descriptor = 8;
-    point.position = Vec4{20, 0, 0, 1};
-    point.standing = Vec4{20, 0, 1, 1};
-    point.objectId = 41;
-    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
-    PointObject object{};
-    object.id = 41;
-    object.valid = 1;
-    Transform::InitIdentity(&object.transform);
-    ASSERT_TRUE(PointObjects::Add(object));
-    EngineObject worldObject{};
-    worldObject.id = 41;
-    ObjectId::Make(&worldObject);
+    // Two point objects: one where the held target stands, one near the world's origin.
+    EngineObject worldObjects[2]{};
+    for (int32_t i = 0; i < 2; ++i) {
+        PointEntry point{};
+        point.live = 1;
+        point.descriptor = 8;
+        point.position = Vec4{i == 0 ? 20.0f : 3.0f, 0, 0, 1};
+        point.standing = point.position + Vec4{0, 0, 1, 0};
+        point.objectId = 41 + i;
+        ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12 + i, point));
+        PointObject object{};
+        object.id = 41 + i;
+        object.valid = 1;
+        Transform::InitIdentity(&object.transform);
+        ASSERT_TRUE(PointObjects::Add(object));
+        worldObjects[i].id = 41 + i;
+        ObjectId::Make(&worldObjects[i]);
+    }
     // The target the slots hold: the point object's own registered point.
     TargetEntry held{};
     held.flags = TargetEntry::kRegisteredPoint;
@@ -1852,7 +1892,11 @@ TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
     EXPECT_TRUE(ControllerSlots::GetApplyFlag(c_.controllerSlots));
     ASSERT_NE(Task(), nullptr);
     EXPECT_EQ(Task()->descriptor->TypeId(), Task69B1::kTypeId) << "the first move option";
-    EXPECT_EQ(LocationRef::GetPosition(static_cast<const Task69B1*>(Task())->params.destination).z, 1.0f);
+    const Vec4 goal = LocationRef::GetPosition(static_cast<const Task69B1*>(Task())->params.destination);
+    EXPECT_FLOAT_EQ(goal.x, 20.0f) << "the point near the held target";
+    EXPECT_FLOAT_EQ(goal.z, 1.0f) << "its standing position";
+    Tick();
+    EXPECT_EQ(State(), 17) << "the walk runs";
 
     // The walk is over, but the target's component holds on to it.
     c_.target = &target;
@@ -1873,17 +1917,41 @@ TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
     TaskControllerBase::Clear(c_.taskController);
     Tick();
     EXPECT_EQ(State(), 0) << "aiming, without a slot 2 component: the default state";
-
-    slots.current = -1;
+    CharacterComponent2* pose = CharacterComponent2::Create();
+    ASSERT_NE(pose, nullptr);
+    ComponentTable::Set(table, 2, pose);
     Serve(8);
-    EXPECT_EQ(State(), 9) << "no held target: a plain move";
-    EXPECT_EQ(c_.control.reason, 2);
+    ASSERT_EQ(State(), 17);
+    TaskControllerBase::Clear(c_.taskController);
+    Tick();
+    EXPECT_EQ(State(), 1) << "aiming, with a slot 2 component: the default state with a target";
+
+    // Slots that hold no position: the request becomes a plain move.
+    const struct {
+        const char* what;
+        int32_t current;
+        uint8_t occupied;
+        int32_t count;
+    } empty[] = {{"attends to no slot", -1, 1, 1},
+                 {"attends to no slot it has", TargetSlots::kSlotCount, 1, 1},
+                 {"attends to an unused slot", 0, 0, 1},
+                 {"the slot holds no target", 0, 1, 0}};
+    for (const auto& k : empty) {
+        SCOPED_TRACE(k.what);
+        slots.current = k.current;
+        slots.occupied = k.occupied;
+        slots.entries[0].count = k.count;
+        c_.control.reason = 8;
+        Serve(8);
+        EXPECT_EQ(State(), 9);
+        EXPECT_EQ(c_.control.reason, 2);
+    }
 
     BehaviourModule::StopRunner(module_);
     table->targetHandler = nullptr;
     c_.target = nullptr;
     c_.targetSlots = ownSlots;
-    ObjectId::Forget(&worldObject);
+    for (EngineObject& worldObject : worldObjects) ObjectId::Forget(&worldObject);
     PointObjects::Reset();
     PointTable::Reset(GetPointTable());
 }
@@ -1899,7 +1967,98 @@ TEST_F(DefaultModuleTest, AnApproachHandsOverAtOnceWhenTheTargetsLinkTestHolds) 
     c_.controlHandle = target.GetHandle();
     Serve(6);
     EXPECT_EQ(State(), 23);
+
+    // A distinguished character without the hand-over tag and a target without the link
+    // test: the approach walks.
+    Character player;
+    TargetCharacter plain;
+    SetPlayerCharacter(&player);
+    c_.controlHandle = plain.GetHandle();
+    Serve(6);
+    EXPECT_EQ(State(), 21);
+    SetPlayerCharacter(nullptr);
     BehaviourModule::StopRunner(module_);
+}
+
+// The posture wait stops the character, then waits for the requested posture and for the item
+// holder to finish its equip.
+TEST_F(DefaultModuleTest, ThePostureWaitStopsAndWaitsForThePostureAndTheItemHolder) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    c_.componentTable = table;
+    table->equipment = ComponentBase::Create<EquipmentComponent>(&c_);
+    ASSERT_NE(table->equipment, nullptr);
+    SetPostureMode(&c_, 1, -1);
+    c_.control.requestedPosture = 2;
+    const uint32_t stops = Entity::GetStopCount(&c_);
+    Serve(17);
+    ASSERT_EQ(State(), 14);
+    EXPECT_EQ(Entity::GetStopCount(&c_), stops + 1);
+    Tick();
+    EXPECT_EQ(State(), 14) << "another posture";
+    SetPostureMode(&c_, 2, -1);
+    table->equipment->AssignPendingItem(7);
+    Tick();
+    EXPECT_EQ(State(), 14) << "the holder is busy";
+    table->equipment->AssignPendingItem(0);
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+}
+
+// The turn and the keyed task stay while any task runs, not only their own.
+TEST_F(DefaultModuleTest, TheTurnAndTheKeyedTaskStayWhileAnyTaskRuns) {
+    for (const auto& [kind, state] : {std::pair{15, 24}, std::pair{21, 26}}) {
+        SCOPED_TRACE(kind);
+        Serve(kind);
+        ASSERT_EQ(State(), state);
+        TaskControllerBase::Clear(c_.taskController);
+        PushLingering();
+        Tick();
+        EXPECT_EQ(State(), state);
+        TaskControllerBase::Clear(c_.taskController);
+        Tick();
+        EXPECT_EQ(State(), 0);
+    }
+}
+
+TEST(ArrivalTest, TheNearDestinationBitFollowsTheDistanceUpToTheArrivalRadius) {
+    ScopedAssertThrow assertThrow;
+    TargetCharacter c;
+    Transform::InitIdentity(&c.transform);
+    c.transform.position = Vec4{5, 0, 5, 1};
+    const struct {
+        float x;
+        bool near;
+    } cases[] = {{5.5f, true}, {5.0f + DefaultModuleStates::kArrivalRadius, true}, {7.0f, false}};
+    for (const auto& k : cases) {
+        c.arrivalFlags = k.near ? 0 : Character::kNearDestination;
+        DefaultModuleStates::MarkArrival(&c, Vec4{k.x, 0, 5, 1});
+        EXPECT_EQ((c.arrivalFlags & Character::kNearDestination) != 0, k.near) << k.x;
+    }
+}
+
+TEST(DefaultAnswerTest, TheModuleGoesOnUnderTheOverrideOrAHeldRequestInProgress) {
+    ScopedAssertThrow assertThrow;
+    TargetCharacter c;
+    Module module;
+    const struct {
+        uint8_t requestFlags;
+        uint8_t moduleFlags;
+        bool goesOn;
+    } cases[] = {
+        {0, 0, false},
+        {Module::kExternalOverride, 0, true},
+        {Module::kRequestInProgress, 0, false},
+        {Module::kRequestInProgress, Module::kMessageHold, true},
+        {0, Module::kMessageHold, false},
+    };
+    for (const auto& k : cases) {
+        c.controlFlags = k.requestFlags;
+        module.moduleFlags = k.moduleFlags;
+        EXPECT_EQ(DefaultModuleStates::DefaultAnswer(&module, &c), k.goesOn)
+            << int(k.requestFlags) << " " << int(k.moduleFlags);
+    }
 }
 
 class UnreadyCharacter : public Character {
@@ -1985,6 +2144,8 @@ TEST_F(CarrierBoardingTest, TheBoardingWalksToTheNearestPointUntilTheRideTakesIt
     const Vec4 goal = LocationRef::GetPosition(static_cast<const MoveToTask*>(Task())->params.destination);
     EXPECT_FLOAT_EQ(goal.x, PointAt(1, 1)->transform.position.x);
     EXPECT_FLOAT_EQ(goal.z, PointAt(1, 1)->transform.position.z);
+    EXPECT_EQ(static_cast<const MoveToTask*>(Task())->params.settings.modeValue, 1)
+        << "no driven carrier: a walk";
 
     // The chosen point no longer lets it board: the walk goes to the next one.
     // No point lets it board any more: the walk goes beside the carrier, then the seat state
@@ -2019,6 +2180,32 @@ TEST_F(CarrierBoardingTest, TheBoardingWalksToTheNearestPointUntilTheRideTakesIt
     EXPECT_EQ(State(), 0) << "taken at once, the request goes back to the default";
 }
 
+TEST_F(CarrierBoardingTest, ACarrierWithoutBoardingPointsIsWalkedBeside) {
+    for (BoardingPoint*& point : carrier_.boardingPoints) {
+        BoardingPoint::Destroy(point);
+        point = nullptr;
+    }
+    carrier_.transform.position = Vec4{10, 0, 0, 1};
+    c_.transform.position = Vec4{7, 0, 0, 1};
+    Serve(29);
+    ASSERT_EQ(State(), 28);
+    ASSERT_NE(Task(), nullptr);
+    const Vec4 goal = LocationRef::GetPosition(static_cast<const MoveToTask*>(Task())->params.destination);
+    EXPECT_FLOAT_EQ(goal.x, 8.0f) << "on the character's side";
+    Tick();
+    EXPECT_EQ(State(), 29) << "no point was chosen";
+}
+
+TEST_F(CarrierBoardingTest, ACarrierThatIsGoneEndsTheWalk) {
+    c_.transform.position = Vec4{3, 0, -1.5f, 1};
+    Serve(29);
+    ASSERT_EQ(State(), 28);
+    c_.controlHandle = EntityHandle{};
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+}
+
 TEST_F(CarrierBoardingTest, TheGameModeThatBoardsAtOnceHandsOverToTheSeatState) {
     c_.transform.position = Vec4{3, 0, -1.5f, 1};
     GameModeFlag = 3;
@@ -2038,6 +2225,8 @@ TEST_F(CarrierBoardingTest, TheSeatStateTakesAFreeSeatAndEndsOnceAboard) {
     Tick();
     EXPECT_EQ(carrier_.occupantSlots[0].Resolve(), &c_) << "seat 1 is taken: seat 0";
     EXPECT_EQ(State(), 29) << "waiting for the ride";
+    Tick();
+    EXPECT_EQ(State(), 29) << "the seat is asked for once";
 
     c_.componentTable = CharacterComponentTable::Create();
     ASSERT_NE(c_.componentTable, nullptr);
@@ -2057,6 +2246,13 @@ TEST_F(CarrierBoardingTest, TheSeatStateTakesAFreeSeatAndEndsOnceAboard) {
     ASSERT_EQ(State(), 29);
     Tick();
     EXPECT_EQ(State(), 0) << "no free seat: back to the default";
+
+    ride->carrier = carrier_.GetHandle();
+    c_.controlHandle = carrier_.GetHandle();
+    StateRunner::SwitchTo(&module_->runner, DefaultModuleStates::Descriptor(29));
+    c_.controlFlags |= Module::kRequestInProgress;
+    EXPECT_EQ(State(), 0) << "aboard already: the request ends on entry";
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
 }
 
 }  // namespace

@@ -1438,11 +1438,24 @@ public:
     static float GetTurnMeasure(const Character* character, int32_t zero);
     // 1 when the point lies in one of the level's restricted areas, else 0.
     static int32_t IsDestinationBlocked(const Character* character, const Vec4& point);
-    static void BeginOverrideA(Character* character) { character->engineOverrides |= kOverrideA; }
-    static void BeginOverrideB(Character* character) { character->engineOverrides |= kOverrideB; }
+    // Switches A and B run at the level the module turning them on gives; ending one drops it.
+    static void BeginOverrideA(Character* character, uint8_t level) {
+        character->engineOverrides |= kOverrideA;
+        character->overrideLevels[0] = level;
+    }
+    static void BeginOverrideB(Character* character, uint8_t level) {
+        character->engineOverrides |= kOverrideB;
+        character->overrideLevels[1] = level;
+    }
     static void BeginOverrideC(Character* character) { character->engineOverrides |= kOverrideC; }
-    static void EndOverrideA(Character* character) { character->engineOverrides &= ~kOverrideA; }
-    static void EndOverrideB(Character* character) { character->engineOverrides &= ~kOverrideB; }
+    static void EndOverrideA(Character* character) {
+        character->engineOverrides &= ~kOverrideA;
+        character->overrideLevels[0] = 0;
+    }
+    static void EndOverrideB(Character* character) {
+        character->engineOverrides &= ~kOverrideB;
+        character->overrideLevels[1] = 0;
+    }
     static void EndOverrideC(Character* character) { character->engineOverrides &= ~kOverrideC; }
     // The linked entity is live.
     static bool IsLinkReady(const Character* character) { return character->linkedEntity.IsLive(); }
@@ -1519,6 +1532,9 @@ public:
     // so it could start a move of the query's kind itself.
     virtual bool IsItemReady() const;
     virtual bool IsWatching() const;
+    // The point a line test toward the character ends at: where it stands, unless its class
+    // says otherwise.
+    virtual Vec4 GetLinePoint() const { return transform.position; }
     struct ComponentActionQuery {
         uint32_t kind = 0;
         uint32_t mask = 0;
@@ -1674,6 +1690,7 @@ public:
     int32_t armedState = 0;
     uint8_t equipBlocked = 0;  // the engine's veto on equipping
     uint8_t engineOverrides = 0;
+    uint8_t overrideLevels[2] = {};  // the levels switches A and B run at while on
     CarrierRecord carrierRecord;
     CarrierAttachment carrierAttachment;
     RememberedPosition rememberedPosition;

@@ -49,15 +49,9 @@ struct EngagementRecord {
     EntityHandle attackers[kAttackerCapacity];
     int32_t attackerCount = 0;
     TagSet tags;
-    uint8_t alertState = 0;
-    uint8_t itemReady = 0;
     uint8_t weaponActive = 0;
     uint8_t withinAim = 0;
-    uint8_t stanceB = 0;
-    uint8_t watching = 0;  // the character watches what is near it
-    uint8_t blockedStateA = 0;
     uint8_t blockedStateB = 0;
-    uint8_t flagByte = 0;  // bit 1: its tracker's entity is worth remembering
 
     static bool HasAttacker(const EngagementRecord& record, const EntityHandle& handle) {
         return std::find(record.attackers, record.attackers + record.attackerCount, handle) !=

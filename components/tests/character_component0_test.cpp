@@ -650,14 +650,14 @@ TEST_F(MovementOwnerTest, TheMoveDrawsAPointTowardItsRouteTargetByTheOwnersReach
     ASSERT_NE(object, nullptr);
     object->node.output.position = Vec4{0, 0, 10, 1};
     const auto* state = static_cast<const MovementState*>(component->runner.GetCurrent());
-    const Vec4 from{0, 0, 0, 1};
-    EXPECT_FLOAT_EQ(state->ClampToRouteTarget(from).z, 0.0f) << "no movement settings: no reach";
+    const Vec4 from{0, 0, 2, 1};
+    EXPECT_FLOAT_EQ(state->ClampToRouteTarget(from).z, 2.0f) << "no movement settings: no reach";
     MovementSettings settings;
     Entity::SetMovementSettings(character, &settings);
     const struct {
         float reach;
         float z;
-    } cases[] = {{0.0f, 0.0f}, {0.25f, 0.0f}, {4.25f, 4.0f}, {10.25f, 10.0f}, {20.0f, 10.0f}};
+    } cases[] = {{0.0f, 2.0f}, {0.25f, 2.0f}, {4.25f, 6.0f}, {8.25f, 10.0f}, {20.0f, 10.0f}};
     for (const auto& k : cases) {
         settings.reach = k.reach;
         const Vec4 clamped = state->ClampToRouteTarget(from);
@@ -665,7 +665,7 @@ TEST_F(MovementOwnerTest, TheMoveDrawsAPointTowardItsRouteTargetByTheOwnersReach
         EXPECT_FLOAT_EQ(clamped.x, 0.0f) << k.reach;
     }
     SupportObject::Release(object);
-    EXPECT_FLOAT_EQ(state->ClampToRouteTarget(from).z, 0.0f) << "a released route target is none";
+    EXPECT_FLOAT_EQ(state->ClampToRouteTarget(from).z, 2.0f) << "a released route target is none";
     Entity::SetMovementSettings(character, nullptr);
 }
 

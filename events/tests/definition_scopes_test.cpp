@@ -239,7 +239,8 @@ TEST_F(DefinitionScopesTest, ARelocationShiftsThePointersOfItemsAndPerformersIns
     alignas(16) unsigned char outside[16];
     unsigned char* inside = block + 32;
     const intptr_t delta = 4096;
-    RegisteredItems::Add({0x1, 0, inside, outside, nullptr});
+    unsigned char* end = block + sizeof(block);  // the end is outside the block
+    RegisteredItems::Add({0x1, 0, inside, end, nullptr});
     FamilyBPerformer* performer = SpawnPerformer();
     ASSERT_NE(performer, nullptr);
     performer->definitionRef.definition = reinterpret_cast<const ResponseDefinition*>(block);
@@ -251,7 +252,7 @@ TEST_F(DefinitionScopesTest, ARelocationShiftsThePointersOfItemsAndPerformersIns
     const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
     const RegisteredItem& item = Shared()->registeredItems[0];
     EXPECT_EQ(at(item.first), at(inside) + delta);
-    EXPECT_EQ(item.second, outside);
+    EXPECT_EQ(item.second, end);
     EXPECT_EQ(item.third, nullptr);
     EXPECT_EQ(at(performer->definitionRef.definition), at(block) + delta);
     EXPECT_EQ(at(performer->definitionRef.entry), at(block + 64) + delta);
@@ -261,6 +262,35 @@ TEST_F(DefinitionScopesTest, ARelocationShiftsThePointersOfItemsAndPerformersIns
     performer->definitionRef = {};
     performer->settings = nullptr;
     RegisteredItems::Remove({0x1, 0, reinterpret_cast<void*>(at(inside) + delta), nullptr, nullptr});
+}
+
+TEST_F(DefinitionScopesTest, ARebuildForgetsAliasesAndGroupsTheRegistryNoLongerHolds) {
+    AliasRecord alias{0xa1, "first", 0};
+    const RegistryEntry records[1] = {{&alias, kAliasRecordKind}};
+    RegistryEntryList list{1, records};
+    NameRegistry::RegisterInGroup(kPrimary, kAliasGroupKey, &list);
+    RebuildIndexes();
+    const PooledHashMap* aliases = &Shared()->aliasIndex;
+    ASSERT_NE(PooledHashMap::Find(aliases, 0xa1), aliases->sentinel);
+    list.count = 0;
+    RebuildIndexes();
+    EXPECT_EQ(PooledHashMap::Find(aliases, 0xa1), aliases->sentinel);
+
+    // The cycle table keeps at most 64 groups.
+    std::vector<FamilyB::KindRecord> kinds;
+    for (uint64_t g = 1; g <= ChoiceCycleTable::kCapacity + 1; ++g)
+        kinds.push_back({"k", 0x9000 + g, 0x8000 + g, 0, 0, 0, nullptr, 0, 0});
+    FileKinds(kinds);
+    RebuildIndexes();
+    EXPECT_EQ(GetChoiceCycleTable()->count, static_cast<uint32_t>(ChoiceCycleTable::kCapacity));
+    EXPECT_EQ(KindIndex::Classify(0x9001), 1);
+    Shared()->setUp = 0;
+    EXPECT_EQ(KindIndex::Classify(0x9001), 0) << "not set up";
+    Shared()->setUp = 1;
+
+    uint64_t single = 1;
+    FindSingleDetail(&single, 0x9999, nullptr, nullptr);
+    EXPECT_EQ(single, 0u) << "no definition";
 }
 
 }  // namespace

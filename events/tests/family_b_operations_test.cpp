@@ -8,6 +8,7 @@
 #include "engine/events/sequencer.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
+#include "events/event_entity_hooks.h"
 #include "events/family_b_entity.h"
 #include "events/family_b_performer.h"
 #include "events/response_rules.h"
@@ -190,6 +191,119 @@ TEST_F(FamilyBOperationsTest, ProgressStampsTheDetailAndTellsEachRoleEntity) {
     EXPECT_EQ(second->roleNotices, 2);
     EventInstanceHandle::Release(&instance);
     ResponseRules::ReleaseValues(values);
+}
+
+// A participant that counts what it is told when its block-until value is handed on.
+class BlockWatchingOwner : public ActorEntity {
+public:
+    class Watching : public FamilyBEntity {
+    public:
+        void OnBlockedUntil(uint64_t value, uint64_t, uint64_t) override { told.push_back(value); }
+        std::vector<uint64_t> told;
+    };
+    EntityRequestHandler* GetFamilyBEntity() override { return &participant; }
+    Watching participant;
+};
+
+TEST_F(FamilyBOperationsTest, APerformanceThatStartedUnblocksItsOwnerAndCountsPlayTime) {
+    BlockWatchingOwner owner;
+    BlockWatchingOwner::Watching& p = owner.participant;
+    p.owner = owner.GetHandle();
+    EngineSequencer sequencer;
+    p.sequencer = &sequencer;
+    FamilyBPerformer* performer = SpawnPerformer();
+    ASSERT_NE(performer, nullptr);
+    p.performer = performer->GetHandle();
+    p.blockedUntil = 0x66;
+    EntityClock clock{};
+    clock.elapsed = SecondsToClockTicks(0.5f);
+    owner.clock = &clock;
+
+    p.AccumulatePlayTime("shown");  // not running yet
+    EXPECT_TRUE(p.told.empty());
+    EXPECT_EQ(p.playTime, 0.0f);
+    EXPECT_EQ(sequencer.plays, 1u);
+
+    performer->stateWord |= SpawnedPresenter::kRunning;
+    p.AccumulatePlayTime("shown");
+    ASSERT_EQ(p.told.size(), 1u);
+    EXPECT_EQ(p.told[0], 0x66u);
+    EXPECT_EQ(p.blockedUntil, 0u);
+    EXPECT_FLOAT_EQ(p.playTime, 0.5f);
+    p.AccumulatePlayTime("shown");
+    EXPECT_FLOAT_EQ(p.playTime, 1.0f);
+    EXPECT_FLOAT_EQ(sequencer.lastPlayTime, 1.0f);
+    EXPECT_EQ(p.told.size(), 1u);
+
+    // Handed on by hand only while nothing holds it in place.
+    p.blockedUntil = 0x67;
+    p.configFlags |= FamilyBEntity::kHeldInPlaceFlag;
+    p.ApplyBlockedUntil(0, 0);
+    EXPECT_EQ(p.blockedUntil, 0x67u);
+    p.configFlags &= static_cast<uint8_t>(~FamilyBEntity::kHeldInPlaceFlag);
+    p.ApplyBlockedUntil(0, 0);
+    EXPECT_EQ(p.blockedUntil, 0u);
+    EXPECT_EQ(p.told.back(), 0x67u);
+    p.ApplyBlockedUntil(0, 0);
+    EXPECT_EQ(p.told.size(), 2u) << "nothing to hand on";
+    owner.clock = nullptr;
+    p.sequencer = nullptr;
+}
+
+TEST_F(FamilyBOperationsTest, TheDefaultStartPicksANameOfTheOwnersTeamAndState) {
+    static std::vector<uint64_t> s_started;
+    s_started.clear();
+    SetEventActorHooks({nullptr, nullptr, nullptr,
+                        [](WorldEntity*, uint64_t name) { s_started.push_back(name); }, nullptr, nullptr,
+                        nullptr});
+    FamilyBEntity::DefaultStart(owner_.get());
+    ASSERT_EQ(s_started.size(), 1u);
+    const uint64_t withoutTable = s_started[0];
+
+    const uint64_t stateZero[2] = {0x501, 0x502};
+    const uint64_t stateOne[1] = {0x601};
+    const DefaultNameTable::List zero{2, stateZero};
+    const DefaultNameTable::List one{1, stateOne};
+    const DefaultNameTable::Row rows[2] = {{3, &zero, &one}, {9, &one, &zero}};
+    DefaultNameTable table{2, rows};
+    NameRegistry::RegisterInGroup(0xa7a777e0008f3176, Shared()->primaryScopeKey, &table);
+    owner_->team = 3;
+    EntityDefinition definition{};
+    definition.nameIndex = 3;
+    owner_->definition = &definition;
+    FamilyBEntity::DefaultStart(owner_.get());
+    EXPECT_EQ(s_started.back(), 0x502u) << "index 3 of two names";
+    owner_->definition = nullptr;
+    FamilyBEntity::DefaultStart(owner_.get());
+    const uint64_t teamName = s_started.back();
+    EXPECT_NE(teamName, 0x501u);
+    EXPECT_NE(teamName, 0x502u);
+    EXPECT_NE(teamName, withoutTable) << "no record to pick by: the team's own name";
+    owner_->team = 2;
+    owner_->definition = &definition;
+    FamilyBEntity::DefaultStart(owner_.get());
+    EXPECT_NE(s_started.back(), 0x502u) << "no row of the owner's team";
+    owner_->definition = nullptr;
+    SetEventActorHooks({});
+}
+
+TEST_F(FamilyBOperationsTest, AStopEndsThePerformanceAndARelocationMovesTheSequencer) {
+    FamilyBEntity& p = Participant();
+    p.SetStyleKeys(0x1, 0x2, 0x3);
+    EXPECT_EQ(p.styleKeys[0], 0x1u);
+    EXPECT_EQ(p.styleKeys[1], 0x2u);
+    EXPECT_EQ(p.styleKeys[2], 0x3u);
+
+    p.performer = owner_->GetHandle();
+    p.Stop();
+    EXPECT_FALSE(p.performer.IsSet());
+    EXPECT_NE(p.configFlags & FamilyBEntity::kStopRequestedFlag, 0);
+
+    alignas(16) unsigned char block[64];
+    p.sequencer = reinterpret_cast<EngineSequencer*>(block + 16);
+    p.Relocate(4096, block, block + sizeof(block));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p.sequencer), reinterpret_cast<uintptr_t>(block + 16) + 4096);
+    p.sequencer = nullptr;
 }
 
 }  // namespace

@@ -37,10 +37,11 @@ public:
         uint8_t mode;
         uint64_t completionKey;
         uint64_t lineKey;
+        uint64_t key;
     };
     bool EnqueueResponse(const StartRequest& request, EngineRequestSlot*) override {
-        taken.push_back(
-            {request.mode, request.context != nullptr ? request.context->key : 0, request.priority});
+        taken.push_back({request.mode, request.context != nullptr ? request.context->key : 0,
+                         request.priority, request.key});
         EventCompletion::Signal(request.context, request.priority, true);
         return true;
     }
@@ -507,6 +508,7 @@ TEST_F(ResponseHandlingTest, TheRequestModeComesFromTheValues) {
         Handle(kLeaf, Values(records));
         ASSERT_EQ(actor->participant.taken.size(), 1u);
         EXPECT_EQ(actor->participant.taken[0].mode, c.mode) << std::hex << c.value;
+        EXPECT_EQ(actor->participant.taken[0].key, kLeaf) << "the response started on the instance";
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/actors/actor_entity.h"
 #include "engine/data/resources.h"
+#include "engine/events/request_slot.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
 #include "events/definition_scopes.h"
@@ -523,6 +524,34 @@ TEST_F(StartEvaluationTest, WithTheSpecialPayloadAPresenterWithoutStyleTakesTheP
     ResponseRules::ReleaseValues(values);
     SetEventActorHooks({});
     SetPlayerCharacter(nullptr);
+}
+
+TEST_F(StartEvaluationTest, TheRequestSlotIsServedRefusedOrMovedIntoThePendingStart) {
+    EngineRequestSlot::ResetTotals();
+    StartRequest named = Request();
+    named.detailKey = 0xd1;
+    EngineRequestSlot slot;
+    EngineRequestSlot::Arm(&slot, owner_->GetHandle(), 7);
+    Participant().EnqueueResponse(named, &slot);
+    EXPECT_EQ(EngineRequestSlot::GetTotals().notified, 1u)
+        << "a named detail tells the engine it serves the slot";
+    EXPECT_TRUE(slot.IsArmed()) << "and keeps it in use";
+    EXPECT_EQ(EngineRequestSlot::GetTotals().refused, 0u);
+
+    // A refusal posts the slot's refusal and sets it idle.
+    Participant().EnqueueResponse(Request(0x9999), &slot);
+    EXPECT_EQ(EngineRequestSlot::GetTotals().refused, 1u);
+    EXPECT_FALSE(slot.IsArmed());
+
+    // A pending start takes the slot with it.
+    content_.definition.flags |= FamilyBStartRequest::kStartUnlessSelfWaiting;
+    Participant().performer = owner_->GetHandle();
+    EngineRequestSlot::Arm(&slot, owner_->GetHandle(), 8);
+    EXPECT_TRUE(Participant().EnqueueResponse(Request(), &slot));
+    EXPECT_FALSE(slot.IsArmed());
+    EXPECT_TRUE(Participant().startRequest.slot.IsArmed());
+    EXPECT_EQ(Participant().startRequest.slot.id, 8u);
+    Participant().performer = EntityHandle{};
 }
 
 }  // namespace

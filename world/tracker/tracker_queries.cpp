@@ -431,6 +431,12 @@ EntityHandle* CharacterHandles::AsCharacterHandle(EntityHandle* out, const Entit
     return out;
 }
 
+ActorState* CharacterHandles::GetActorState(const EntityHandle& handle) {
+    AttachedStateB* state = GetAttachedStateB(handle);
+    if (state == nullptr || !IsOfClass(state->typeRecord, ActorState::Descriptor())) return nullptr;
+    return static_cast<ActorState*>(state);
+}
+
 bool IsTrackedPermissionGranted(const void* /*ignored*/, const Character* character) {
     if (character == nullptr) return false;
     EntityHandle tracked;

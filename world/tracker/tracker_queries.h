@@ -13,6 +13,7 @@
 #include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 
+class ActorState;
 class Character;
 class CharacterTracker;
 struct EngagementLine;
@@ -116,6 +117,9 @@ bool HasClassBit(const EntityHandle& handle, const TypeRecord* type);
 namespace CharacterHandles {
 // out := the handle when it resolves to a character, else the empty handle.
 EntityHandle* AsCharacterHandle(EntityHandle* out, const EntityHandle& handle);
+// The entity's attached state when it is valid and an actor state (or of a class derived from
+// it); null otherwise, and for a handle that does not resolve.
+ActorState* GetActorState(const EntityHandle& handle);
 }  // namespace CharacterHandles
 // Whether the character may be after its tracked entity: for a tracked actor whose state is an
 // actor state, only when its coordinator allows the permission key. False for null.

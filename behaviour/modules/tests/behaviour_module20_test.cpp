@@ -31,6 +31,7 @@
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/nav_region.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_model.h"
@@ -515,6 +516,7 @@ class SharingKnowledge : public ActorKnowledge {
 public:
     SharingKnowledge() : ActorKnowledge(0) {}
     KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    void Begin(Iterator* out) const override { *out = first; }
     void Perceive(const TrackedRecord* descriptor) override {
         const auto* record = static_cast<const TrackedRecordB*>(descriptor);
         told.push_back({record->kind, record->perception.subjectHandle,
@@ -530,6 +532,7 @@ public:
         EntityHandle source;
     };
     KnowledgeEntryBase* secondary = nullptr;
+    KnowledgeEntryBase* first = nullptr;  // the entries, linked by Next
     std::vector<Told> told;
 };
 
@@ -1581,6 +1584,104 @@ TEST_F(InvestigationStatesTest, TheHoldingTaskEndsUnderAnotherLeaderAndElseLeads
     CharacterGroupRegistry::Shutdown(registry);
 }
 
+// Leaving the task-612E state after a stop request, a variant C takes the mode flag of its
+// live bound character; without the request it keeps its own.
+TEST_F(GroupInvestigationTest, AStoppedHoldOfAVariantCTakesTheModeFlagOfItsBoundCharacter) {
+    CharacterVariantC variant;
+    Character bound;
+    bound.modeFlag = 1;
+    variant.boundCharacter = bound.GetHandle();
+    std::unique_ptr<Module> module(static_cast<Module*>(BuildBehaviourModule(20)));
+    ASSERT_NE(module, nullptr);
+    module->owner = &variant;
+    ASSERT_TRUE(StateRunner::Init(&module->runner, module.get(), module->GetLargestStateSize(), 0));
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        variant.modeFlag = 0;
+        module->flagsA = stopped ? Module::kStopRequested : 0;
+        Module::SwitchToState(module.get(), Module::kTask612EState);
+        StateRunner::Sync(&module->runner);
+        Module::SwitchToState(module.get(), Module::kWaitState);
+        StateRunner::Sync(&module->runner);
+        EXPECT_EQ(variant.modeFlag, stopped ? 1 : 0);
+    }
+}
+
+// Announcing and investigating write four developer lines about the distinguished character
+// over the character, unless the developer switch is on.
+TEST_F(InvestigationStatesTest, TheAnnouncementAndTheInvestigationDescribeTheDistinguishedCharacter) {
+    Character player;
+    player.transform.position = Vec4{3, 0, 4, 1};
+    const struct {
+        const char* what;
+        bool withPlayer;
+        uint8_t off;
+        int32_t mode;
+        const char* state;  // null: no lines
+    } cases[] = {
+        {"in state 2", true, 0, 2, "state: 2"},
+        {"in no state", true, 0, -1, "state: none"},
+        {"in another state", true, 0, 7, "state: other"},
+        {"the switch on", true, 1, 2, nullptr},
+        {"no distinguished character", false, 0, 2, nullptr},
+    };
+    for (const int32_t state : {Module::kAnnounceState, Module::kInvestigateState}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.what);
+            SetPlayerCharacter(k.withPlayer ? &player : nullptr);
+            Module::investigationLinesOff = k.off;
+            player.modeWord = k.mode;
+            DebugDraw::Clear();
+            Enter(state);
+            if (k.state == nullptr) {
+                EXPECT_EQ(DebugDraw::TextCount(), 0u);
+                continue;
+            }
+            ASSERT_EQ(DebugDraw::TextCount(), 4u);
+            EXPECT_STREQ(DebugDraw::TextAt(2).text, "distance: 5");
+            EXPECT_STREQ(DebugDraw::TextAt(3).text, k.state);
+            EXPECT_GT(DebugDraw::TextAt(3).position.y, DebugDraw::TextAt(0).position.y) << "stacked upwards";
+        }
+    }
+    Module::investigationLinesOff = 0;
+    SetPlayerCharacter(nullptr);
+    DebugDraw::Clear();
+}
+
+// A kind-12 investigation heads for the record's place, or for the entity a subject that
+// changed its state less than 150 units ago is linked to, while the world finds it by its id.
+TEST_F(InvestigationStatesTest, AKind12InvestigationHeadsForTheLinkedEntityOfASubjectThatJustChanged) {
+    Character& subject = characters_[1];
+    record_.Kind = 12;
+    record_.subject = &subject;
+    record_.x = 4.0f;
+    WorldEntity linked;
+    linked.transform.position = Vec4{9, 0, 2, 1};
+    subject.linkedEntity = linked.GetHandle();
+    const struct {
+        const char* what;
+        int64_t changedAgo;
+        uint64_t linkedId;
+        float x, z;
+    } cases[] = {
+        {"changed 149 units ago", 149, 0x11a7, 9, 2},
+        {"changed 150 units ago", 150, 0x11a7, 4, 0},
+        {"a linked entity the world cannot find", 10, 0, 4, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        subject.stateStamp = clock_.now - (GameTime{k.changedAgo} << 32);
+        linked.scriptId = k.linkedId;
+        module()->flagsB = 0;
+        Enter(Module::kInvestigateState);
+        EXPECT_NE(module()->flagsB & Module::kShareFromSecond, 0);
+        EXPECT_EQ(module()->secondLocation.transform.position.x, k.x);
+        EXPECT_EQ(module()->secondLocation.transform.position.z, k.z);
+    }
+    subject.linkedEntity = EntityHandle{};
+    record_.subject = nullptr;
+}
+
 // Entering the investigation lets the tracked character go unless the character keeps it.
 TEST_F(InvestigationStatesTest, TheInvestigationLetsTheTrackedCharacterGoUnlessItKeepsIt) {
     record_.x = 45.0f;  // the first decision waits: no look clears the keep bit
@@ -2074,25 +2175,36 @@ protected:
 TEST_F(SubjectApproachTest, TheApproachFacesTheSubjectAlongItsBonesAndMeetsItWithTheNamedPoint) {
     const Quat quarterTurn{0.0f, 0.70710678f, 0.0f, 0.70710678f};
     const float r5 = std::sqrt(5.0f);
-    // A stand-off of 1 toward the character; the bones' line (-1, 0, 2) moves it by half.
+    // A stand-off of 1 toward the character; a bones' line moves it by half its length.
     const Vec4 standOff{4, 0, 0, 1}, towardCharacter{-1, 0, 0, 0}, offsetEnd{3.5f, 0, 0, 1};
+    const Vec4 noBone{}, nearBone{5, 1, 0, 1}, farBone{4, 1, 2, 1}, leftBone{5, 1, -1, 1},
+        rightBone{5, 1, 1, 1};
     const Vec4 alongBones{3.5f, 0, 1, 1}, boneLine{-1, 0, 2, 0}, boneEnd{3.5f - 0.5f / r5, 0, 1 + 1 / r5, 1};
-    const Vec4 namedEnd{2.5f, 0, 0, 1};
+    const Vec4 acrossBones{4, 0, 1, 1}, acrossLine{0, 0, 2, 0}, acrossEnd{4, 0, 1.5f, 1};
+    const Vec4 namedEnd{2.5f, 0, 0, 1}, offSurfaceEnd{-16, 0.8f, 0, 1};
     const struct {
         const char* what;
-        bool wall, bones, swapped, named;
-        Quat turn;  // the character's own rotation
+        bool wall;
+        Vec4 boneA, boneB;  // w 0: the model names no such bone
+        float namedAhead;   // how far ahead of the character its meeting point lies; 0: none
+        Quat turn;          // the character's own rotation
         Vec4 at, facing, destination;
     } cases[] = {
-        {"toward the character", false, false, false, false, Quat{}, standOff, towardCharacter, offsetEnd},
-        {"along the bones", false, true, false, false, Quat{}, alongBones, boneLine, boneEnd},
-        {"along the bones turned to the character", false, true, true, false, Quat{}, alongBones, boneLine,
+        {"toward the character", false, noBone, noBone, 0, Quat{}, standOff, towardCharacter, offsetEnd},
+        {"along the bones", false, nearBone, farBone, 0, Quat{}, alongBones, boneLine, boneEnd},
+        {"along the bones turned to the character", false, farBone, nearBone, 0, Quat{}, alongBones, boneLine,
          boneEnd},
-        {"the named point, on the surface", false, false, false, true, Quat{}, standOff, towardCharacter,
+        {"across the bones, as they lie", false, leftBone, rightBone, 0, Quat{}, acrossBones, acrossLine,
+         acrossEnd},
+        {"two bones in one place give no line", false, nearBone, nearBone, 0, Quat{}, standOff,
+         towardCharacter, offsetEnd},
+        {"the named point, on the surface", false, noBone, noBone, 1.5f, Quat{}, standOff, towardCharacter,
          namedEnd},
-        {"the named point in the character's frame", false, false, false, true, quarterTurn, standOff,
+        {"the named point in the character's frame", false, noBone, noBone, 1.5f, quarterTurn, standOff,
          towardCharacter, namedEnd},
-        {"a wall on the way lets it through", true, false, false, false, Quat{}, standOff, towardCharacter,
+        {"a named point off the surface stays where it is", false, noBone, noBone, 20, Quat{}, standOff,
+         towardCharacter, offSurfaceEnd},
+        {"a wall on the way lets it through", true, noBone, noBone, 0, Quat{}, standOff, towardCharacter,
          offsetEnd},
     };
     Character& c = characters_[0];
@@ -2104,14 +2216,12 @@ TEST_F(SubjectApproachTest, TheApproachFacesTheSubjectAlongItsBonesAndMeetsItWit
                                  SceneShapeInfo{nullptr, 0, 0xffffffffu});
         c.transform = Transform{Vec4{0, 0, 0, 1}, k.turn};
         c.sight.pointCount = 0;
-        if (k.named) {
-            ASSERT_TRUE(Entity::SetNamedPoint(&c, kMeetingPoint, Vec4{0.0f, 0.8f, 1.5f, 1.0f}));
+        if (k.namedAhead != 0.0f) {
+            ASSERT_TRUE(Entity::SetNamedPoint(&c, kMeetingPoint, Vec4{0.0f, 0.8f, k.namedAhead, 1.0f}));
         }
         bones_ = EntityParameterSet{};
-        if (k.bones) {
-            EntityParameterSet::Add(&bones_, k.swapped ? kBoneB : kBoneA, Vec4{5, 1, 0, 1});
-            EntityParameterSet::Add(&bones_, k.swapped ? kBoneA : kBoneB, Vec4{4, 1, 2, 1});
-        }
+        if (k.boneA.w != 0.0f) EntityParameterSet::Add(&bones_, kBoneA, k.boneA);
+        if (k.boneB.w != 0.0f) EntityParameterSet::Add(&bones_, kBoneB, k.boneB);
         ASSERT_TRUE(Approach());
         EXPECT_NEAR(approach_.position.x, k.at.x, 1e-4f);
         EXPECT_NEAR(approach_.position.z, k.at.z, 1e-4f);
@@ -2120,23 +2230,82 @@ TEST_F(SubjectApproachTest, TheApproachFacesTheSubjectAlongItsBonesAndMeetsItWit
         EXPECT_NEAR(std::fabs(r.x * facing.x + r.y * facing.y + r.z * facing.z + r.w * facing.w), 1.0f,
                     1e-4f);
         EXPECT_NEAR(destination_.x, k.destination.x, 1e-4f);
-        EXPECT_NEAR(destination_.y, 0.0f, 1e-4f) << "on the surface";
+        EXPECT_NEAR(destination_.y, k.destination.y, 1e-4f);
         EXPECT_NEAR(destination_.z, k.destination.z, 1e-4f);
     }
     c.sight.pointCount = 0;
     c.transform = Transform{};
 }
 
-TEST_F(SubjectApproachTest, NoApproachWithoutARegionASurfaceOrACharacterThatReachesIt) {
-    EXPECT_TRUE(Approach()) << "the set-up approaches";
+// A record about the distinguished character that allows a link event.
+class LinkAllowingRecord : public KnowledgeEntryBase {
+public:
+    bool AllowsLinkEvent() const override { return true; }
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
+    EntityHandle subject;
+};
+
+TEST_F(SubjectApproachTest, NoApproachUnlessTheRecordTheGroupAndTheGroundAllowIt) {
+    ASSERT_TRUE(Approach()) << "the set-up approaches";
+    Character& c = characters_[0];
+    Character& subject = characters_[1];
+
+    record_.Kind = 3;
+    EXPECT_FALSE(Approach()) << "a record not of kind 12";
+    record_.Kind = 12;
+    module()->flagsA |= Module::kEscalation2;
+    EXPECT_FALSE(Approach()) << "escalated";
+    module()->flagsA = 0;
+    record_.subject = nullptr;
+    EXPECT_FALSE(Approach()) << "no subject";
+    record_.subject = &subject;
+
+    // The distinguished character's newest record allows a link: only with a live contact.
+    Character player;
+    SetPlayerCharacter(&player);
+    LinkAllowingRecord link;
+    link.subject = player.GetHandle();
+    knowledge_[0]->first = &link;
+    EXPECT_FALSE(Approach()) << "a link allowed and no contact";
+    module()->contact = subject.GetHandle();
+    EXPECT_TRUE(Approach()) << "a link allowed with a live contact";
+    knowledge_[0]->first = nullptr;
+    SetPlayerCharacter(nullptr);
+
+    // With the group's shared counter set, only the variant A bound to the character.
+    LockedCounter::Increment(&coordinator_.sharedCounter);
+    EXPECT_FALSE(Approach()) << "the shared counter set and a plain subject";
+    coordinator_.sharedCounter.value = 0;
+
+    c.transform.position = subject.transform.position;
+    c.navAgent.position = subject.transform.position;
+    EXPECT_FALSE(Approach()) << "the character on the subject's place has no way to face";
+    c.transform.position = Vec4{0, 0, 0, 1};
+    c.navAgent.position = Vec4{0, 0, 0, 1};
+
     NavRegions::Reset();
     EXPECT_FALSE(Approach()) << "no region under the subject";
     NavRegions::Add({{-10, -1, -10, 1}, {10, 1, 10, 1}, nullptr, NavRegions::kAllObjects});
-    characters_[1].transform.position = Vec4{15, 0, 0, 1};
+    subject.transform.position = Vec4{15, 0, 0, 1};
     EXPECT_FALSE(Approach()) << "the subject off the surface";
-    characters_[1].transform.position = Vec4{5, 0, 0, 1};
-    characters_[0].navAgent.index = NavAgentRecord::kUnbound;
+    subject.transform.position = Vec4{5, 0, 0, 1};
+    c.navAgent.index = NavAgentRecord::kUnbound;
     EXPECT_FALSE(Approach()) << "a character that cannot reach it";
+    c.navAgent.index = 0;
+
+    // On a raised floor (its surface at 3) the subject may stand at most 1 off the surface.
+    NavigationService::AddWalkableArea(Vec4{20, 1, -5, 1}, Vec4{30, 5, 5, 1});
+    NavRegions::Add({{20, 1, -5, 1}, {30, 5, 5, 1}, nullptr, NavRegions::kAllObjects});
+    c.transform.position = Vec4{21, 3, 0, 1};
+    c.navAgent.position = c.transform.position;
+    subject.transform.position = Vec4{25, 3.5f, 0, 1};
+    EXPECT_TRUE(Approach()) << "half a unit above the raised surface";
+    subject.transform.position = Vec4{25, 4.5f, 0, 1};
+    EXPECT_FALSE(Approach()) << "one and a half above it";
+    c.transform.position = Vec4{0, 0, 0, 1};
+
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    EXPECT_FALSE(Approach()) << "no coordinator";
 }
 
 // Walking to a point near an ally's seen record, the search stops watching on the way; a

@@ -67,6 +67,13 @@ namespace {
 constexpr uint8_t kOwnerTeam = 1;
 constexpr uint8_t kRelatedTeam = 2;
 
+// The player character, alert when the test says so.
+class TestPlayer : public Character {
+public:
+    bool IsAlertState() const override { return alert; }
+    bool alert = false;
+};
+
 class BlockedPlayer : public Character {
 public:
     bool IsActBlocked() const override { return true; }
@@ -202,7 +209,7 @@ protected:
         PopulationFixture::SetUp();
         TeamRelations::SetHostile(TeamRelations::GetTable(), kOwnerTeam, kRelatedTeam, true);
         CooldownStamps::Reset(GetCooldownStamps());
-        player_ = EnterAt(0.0f);
+        player_ = EnterAt<TestPlayer>(0.0f);
         SetPlayerCharacter(player_);
         owner_ = AddOwner(10.0f, &tracker_, &module_);
     }
@@ -236,7 +243,7 @@ protected:
     }
 
     EntityClock clock_{0, Units(100000), 0};
-    Character* player_ = nullptr;
+    TestPlayer* player_ = nullptr;
     Character* owner_ = nullptr;
     EventTracker tracker_;
     Module34WithOpportunity module_;
@@ -424,7 +431,38 @@ TEST_F(Module34Test, ActivationTakesItsControllerSlotsAndDropsTheTargetObject) {
     EXPECT_FALSE(ControllerSlot::IsExpired(&slots->bankA[1], now));
     EXPECT_TRUE(ControllerSlot::IsExpired(&slots->bankA[1], now + SecondsToTime(0.5) + 1)) << "half a second";
     EXPECT_TRUE(ControllerSlots::GetApplyFlag(slots));
+    EXPECT_EQ(owner_->overrideLevels[0], 3) << "switch A at level 3";
+    EXPECT_EQ(owner_->overrideLevels[1], 3) << "switch B at level 3";
+    module_.End(owner_);
+    EXPECT_EQ(owner_->engineOverrides, 0);
+    EXPECT_EQ(owner_->overrideLevels[0], 0);
     owner_->behaviourState = own;
+}
+
+// A related character whose line point the test places away from where it stands.
+class LinePointCharacter : public Character {
+public:
+    Vec4 GetLinePoint() const override { return linePoint; }
+    Vec4 linePoint{};
+};
+
+// In mode 2 a related character is on the line to the owner's goal when its line point lies
+// near the raised goal, wherever it stands.
+TEST_F(Module34Test, ARelatedCharacterIsOnTheLineToTheGoalByItsLinePoint) {
+    auto* other = AddRelated<LinePointCharacter>(40.0f);
+    Transform goal;
+    uint64_t mesh = 0;
+    uint64_t polygon = 0;
+    Character::ComputeGoalPointAndFacing(owner_, &goal, 1.0f, &mesh, &polygon);
+    const Vec4 raised = goal.position + Vec4{0.0f, 1.5f, 0.0f, 0.0f};
+    for (const auto& [point, onLine] :
+         {std::pair{raised, true}, std::pair{other->transform.position, false}}) {
+        SCOPED_TRACE(onLine);
+        other->linePoint = point;
+        module_.mode = 2;
+        module_.Decide(owner_);
+        EXPECT_EQ((module_.stateFlags & BehaviourModule34::kLineBlocked) != 0, onLine);
+    }
 }
 
 // The owner carries the alert marker while its tracker's stamps are old or fresh enough or it
@@ -754,8 +792,13 @@ TEST_F(Module34Test, ARelatedCharacterKnowingThePlayerActivatesWhenThePlayerActe
         player_->lastActionStamp = clock_.now - k.sinceAction;
         EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
     }
-    // What a related character standing aside knows is not asked.
+    // Beside a related character that does not know the player, the record's own margin is
+    // not asked.
     player_->lastActionStamp = clock_.now - Units(349);
+    Character* unaware = AddRelated(32.0f);
+    EXPECT_FALSE(module_.CanActivate(owner_, &value)) << "a related character is unaware";
+    unaware->team = kOwnerTeam;
+    // What a related character standing aside knows is not asked.
     auto* aside = AddRelated<StandingAside>(35.0f);
     related->knowledge = nullptr;
     related->team = kOwnerTeam;  // the one related character stands aside
@@ -803,6 +846,15 @@ TEST_F(Module34Test, AFlaggedSightingActivatesWhenOldEnoughOrWhenThePlayerActedW
         unaware->lastActionStamp = clock_.now - k.sinceRelatedActed;
         EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
     }
+    // The tracker's trigger within 150 of a flagged sighting activates it as well.
+    entry.age = Units(200);
+    player_->lastActionStamp = unaware->lastActionStamp = clock_.now - kLongAgo;
+    for (const auto& [since, activates] : {std::pair{Units(149), true}, std::pair{Units(150), false}}) {
+        SCOPED_TRACE(testing::Message() << "triggered " << (since >> 32) << " ago");
+        tracker_.triggerStamp = clock_.now - since;
+        EXPECT_EQ(module_.CanActivate(owner_, &value), activates);
+    }
+    tracker_.triggerStamp = kNeverTime;
     related->knowledge = nullptr;
     knowledge.UnlinkEntry(&entry);
 }
@@ -862,6 +914,15 @@ TEST_F(Module34Test, APlayerWhoChangedItsItemWithin300ActivatesAnUnwatchedOwner)
         player_->itemStamp = clock_.now - k.sinceItem;
         EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
     }
+    // A live entity in the first spec, whose point is unset, is watched: the item change no
+    // longer counts.
+    EventTracker::TargetSpec& first = tracker_.targetSpecs[EventTracker::kFirstSpec];
+    first.pointMode = 1;
+    first.point = kNoPosition;
+    first.entity = related->GetHandle();
+    player_->itemStamp = clock_.now - Units(299);
+    EXPECT_FALSE(module_.CanActivate(owner_, &value));
+    first = EventTracker::TargetSpec{};
     related->knowledge = nullptr;
     knowledge.UnlinkEntry(&entry);
 }
@@ -1061,6 +1122,47 @@ TEST_F(Module34Test, ThePathToThePlayerIsFreeUnlessARelatedCharacterStandsOnIt) 
 
 // With related characters that know the player, the two counters' ratios and the distance to
 // the player choose between pressing (1) and calm (0), or leave the mode as it was.
+// The mode choice's first rules: with nobody free, or engaging without a flagged sighting, the
+// mode stays; a related character that knows the owner but not the player, while the tracker
+// watches, engages at once, stamping mode 2 only on entering it. Past them the contact calms.
+TEST_F(Module34Test, TheModeStaysOrEngagesByWhatTheRelatedCharactersKnow) {
+    using M = BehaviourModule34;
+    tracker_.contact = player_->GetHandle();
+    const struct {
+        const char* what;
+        uint8_t related;
+        uint8_t watch;
+        int32_t free;
+        int32_t modeBefore;
+        int32_t mode;
+        bool stamped;
+    } cases[] = {
+        {"nobody free", M::kRelatedKnowsPlayer, 0, 0, 1, 1, false},
+        {"engaging without a flagged sighting", M::kRelatedKnowsPlayer, 0, 1, 2, 2, false},
+        {"engaging with a flagged sighting", M::kRelatedKnowsPlayer | M::kRelatedKnowsFlagged, 0, 1, 2, 0,
+         false},
+        {"the owner known, the tracker watching", M::kRelatedKnowsOwner, 1, 1, 0, 2, true},
+        {"the owner known, already engaging", M::kRelatedKnowsOwner | M::kRelatedKnowsFlagged, 1, 1, 2, 2,
+         false},
+        {"owner and player known", M::kRelatedKnowsOwner | M::kRelatedKnowsPlayer, 1, 1, 1, 0, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        module_.relatedFlags = k.related;
+        tracker_.watchByte = k.watch;
+        module_.freeRelatedCount = k.free;
+        module_.mode = k.modeBefore;
+        module_.modeTwoStamp = kNeverTime;
+        module_.extraFlags = M::kPathFree;
+        EXPECT_TRUE(module_.ChooseMode(owner_));
+        EXPECT_EQ(module_.mode, k.mode);
+        EXPECT_EQ(module_.modeTwoStamp, k.stamped ? clock_.now : kNeverTime);
+        EXPECT_EQ((module_.extraFlags & M::kPathFree) == 0, k.stamped);
+    }
+    tracker_.contact.Clear();
+    tracker_.watchByte = 0;
+}
+
 TEST_F(Module34Test, TheCounterRatiosAndThePlayersDistanceChooseTheMode) {
     CounterComponent own;
     CounterComponent players;
@@ -1311,7 +1413,11 @@ public:
     bool IsIdleState() const override { return idle; }
     bool IsExcludedFromGroup() const override { return excluded; }
     void* GetHeldItem() const override { return item; }
+    bool IsItemReady() const override { return itemReady; }
+    bool IsAlertState() const override { return alert; }
     float navigation = 0.0f;
+    bool itemReady = false;
+    bool alert = false;
     Character* fallback = nullptr;
     HeldItem* item = nullptr;
     bool idle = false;
@@ -1462,6 +1568,8 @@ TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
              f->player_->engagement.attackerCount = 1;
          },
          [](Fixture* f) { f->player_->engagement.attackerCount = 0; }},
+        {"the player alert while the target is large on screen", true, 15,
+         [](Fixture* f) { f->player_->alert = true; }, [](Fixture* f) { f->player_->alert = false; }},
         {"the target responded 149 ago", true, 15,
          [](Fixture* f) { f->target_->engagement.responseStamp = f->clock_.now - Units(149); },
          [](Fixture* f) { f->target_->engagement.responseStamp = kNeverTime; }},
@@ -1524,8 +1632,7 @@ TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
         {"no navigation from the target", true, 31, [](Fixture* f) { f->target_->navigation = -1.0f; },
          [](Fixture* f) { f->target_->navigation = 0.0f; }},
         {"a ready target with nothing else is no reason", false, 34,
-         [](Fixture* f) { f->target_->engagement.itemReady = 1; },
-         [](Fixture* f) { f->target_->engagement.itemReady = 0; }},
+         [](Fixture* f) { f->target_->itemReady = true; }, [](Fixture* f) { f->target_->itemReady = false; }},
         // Mended with an item that may be aimed at, which the target keeps holding.
         {"the target holds an item that may not be aimed at", false, 20,
          [](Fixture* f) {
@@ -1556,7 +1663,7 @@ TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
 // The player's tag is a reason even with a ready target; the nearest distance of 0 needs no
 // division for the spread test.
 TEST_F(Module34OpportunityTest, AReasonAndTheSpreadAtZeroDistance) {
-    target_->engagement.itemReady = 1;
+    target_->itemReady = true;
     TagSet::Add(&player_->engagement.tags, 0x2755ac451e25edb8);
     EXPECT_EQ(Failing(false), 0);
 
@@ -1595,8 +1702,8 @@ TEST_F(Module34OpportunityTest, TheSpreadAndMarkLimitsAreExclusive) {
 TEST_F(Module34OpportunityTest, AnAlertIdleTargetIsAReasonOnceItsAimIs780Old) {
     real_.alertedRelatedCount = 1;
     target_->idle = true;
-    target_->engagement.alertState = 1;
-    target_->engagement.itemReady = 1;
+    target_->alert = true;
+    target_->itemReady = true;
     target_->engagement.itemActionStamp = clock_.now;
     player_->engagement.withinAim = 1;
     target_->engagement.aimStamp = clock_.now - Units(780);
@@ -1713,6 +1820,60 @@ public:
         return Distance3(transform.position, point);
     }
 };
+
+// An idle owner, measured from by the navigation.
+class IdleNavigatingOwner : public NavigatingOwner {
+public:
+    bool IsIdleState() const override { return true; }
+};
+
+// For an idle owner a candidate whose item is ready may lie farther off than a plain one.
+TEST_F(Module34OpportunityTest, AnIdleOwnerTracksACandidateWithItsItemReadyFartherOff) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<IdleNavigatingOwner>(10.0f, &tracker, &module);
+    module.playerDistance = 10.0f;
+    target_->transform.position = Vec4{10.0f, 0.0f, 19.0f, 1.0f};  // 19 from the owner
+    for (const bool ready : {false, true}) {
+        SCOPED_TRACE(ready);
+        target_->itemReady = ready;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve() == target_, ready);
+    }
+}
+
+// The entity a point-holding character's tracker follows is left alone once its engagement is
+// more than 450 old; a character holding no point is not asked.
+TEST_F(Module34OpportunityTest, WhatAPointHolderTracksIsLeftOnceItsEngagementIsOld) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
+    module.playerDistance = 10.0f;
+    Character* holder = AddRelated(-40.0f);
+    holder->team = kOwnerTeam;  // not a candidate itself
+    holder->eventTracker = &thirdTracker_;
+    thirdTracker_.tracked = target_->GetHandle();
+    const struct {
+        const char* what;
+        bool holds;
+        GameTime engagedAgo;
+        bool tracked;
+    } cases[] = {
+        {"a point holder follows it, engaged long ago", true, Units(451), false},
+        {"a point holder follows it, engaged 450 ago", true, Units(450), true},
+        {"its follower holds no point", false, Units(451), true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        holder->pointHoldingFlags = k.holds ? Character::kPointHeld : 0;
+        target_->engagement.engagementStamp = clock_.now - k.engagedAgo;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve() == target_, k.tracked);
+    }
+    holder->eventTracker = nullptr;
+}
 
 // The tracked entity is cleared on every run, also when the run leaves early; the related
 // character the navigation reaches is tracked.
@@ -2353,6 +2514,39 @@ TEST_F(Module34PointTest, TheMoveSetsTheModeCodeOnlyWellAfterTheHeldItemsState) 
     tracker_.firstStamp = kNeverTime;
 }
 
+// An owner in its special stance, the second stance of the hold rules.
+class StanceOwner : public CharacterVariantD {
+public:
+    bool IsInSpecialState() const override { return true; }
+};
+
+// Past the middle counter ratio only an owner in its special stance keeps the middle reach to
+// a kind-0 point.
+TEST_F(Module34PointTest, PastTheMiddleRatioOnlyTheSpecialStanceKeepsTheMiddleReach) {
+    InteractionPoints::PlaceOnObject(11, Transform{Vec4{14.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 0, 0);
+    InteractionRecord placed[8];
+    ASSERT_EQ(InteractionPoints::CollectOfKind(0, placed, 8), 1);
+    auto* stance = AddOwner<StanceOwner>(10.0f, &secondTracker_, &second_);
+    CounterComponent counter;
+    counter.count = 10;
+    counter.value = 7;
+    const struct {
+        Character* owner;
+        BehaviourModule34* module;
+        bool inReach;
+    } cases[] = {{owner_, &module, false}, {stance, &second_, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.inReach);
+        TableOf(k.owner)->counter = &counter;
+        k.module->mode = 1;
+        k.module->freeRelatedCount = 1;
+        k.module->stateFlags = 0;
+        k.module->UpdateHoldMode(k.owner, placed[0], false);
+        EXPECT_EQ((k.module->stateFlags & BehaviourModule34::kPointInReach) != 0, k.inReach);
+        TableOf(k.owner)->counter = nullptr;
+    }
+}
+
 // The mode code presses (3) while the owner's held item reported its state within 300,
 // whatever its point; the tracker's engagement stamp has no say in it.
 TEST_F(Module34PointTest, AHeldItemStateWithin300PressesTheModeCode) {
@@ -2799,7 +2993,7 @@ TEST_F(Module34ItemActionTest, ThePlayerSeesTheHolderThroughTheAimShapesOfItsTar
     object.aimCount = 1;
     user->target = &object;
     player_->transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
-    player_->engagement.alertState = 1;
+    player_->alert = true;
     *Camera::Get(0) = Camera{1, Vec4{20.0f, 1.0f, -20.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.7f, 100.0f};
     EnterTaskState(&Task12C1::kUseState);
     task->params.enabled = task->params.allowPause = 7;
@@ -2814,7 +3008,7 @@ TEST_F(Module34ItemActionTest, ThePlayerSeesTheHolderThroughTheAimShapesOfItsTar
     Tick();
     EXPECT_EQ(task->namedStatePosts, 1u);
 
-    player_->engagement.alertState = 0;  // not alert: not seen
+    player_->alert = false;  // not alert: not seen
     task->params.allowPause = 7;
     clock_.now += Units(181);
     Tick();

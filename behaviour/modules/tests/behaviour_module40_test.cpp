@@ -109,6 +109,13 @@ TEST_F(Module40Test, InThePathExactlyInsideTheConeNearerThanTheReachAndNotTooHig
         EXPECT_EQ(BehaviourModule40::IsInPathOfHost(&module_), k.inPath);
     }
 
+    // Measured from wherever the host stands.
+    host_.transform.position = Point(0.0f, 0.0f, 10.0f);
+    host_.velocity = Vec4{0.0f, 0.0f, 3.0f, 0.0f};
+    owner_.transform.position = Point(0.0f, 0.0f, 15.9f);
+    EXPECT_TRUE(BehaviourModule40::IsInPathOfHost(&module_)) << "ahead of a host away from the origin";
+    host_.transform.position = Point(0.0f, 0.0f, 0.0f);
+
     host_.velocity = Vec4{0.0f, 5.0f, 3.0f, 0.0f};
     owner_.transform.position = Point(0.0f, 0.0f, 5.9f);
     EXPECT_TRUE(BehaviourModule40::IsInPathOfHost(&module_)) << "only the horizontal motion counts";
@@ -138,6 +145,9 @@ TEST_F(Module40Test, ItWalksToAFreeKind59PointAndStopsOnceOutOfThePath) {
     EXPECT_EQ(owner_.interaction.pointId, 4);
     EXPECT_EQ(InteractionPoints::GetUser(4), &owner_);
     EXPECT_TRUE(module_.Update(&owner_));
+    EXPECT_TRUE(Tick()) << "still in the path while the move runs";
+    EXPECT_EQ(CurrentMove(), move) << "the running move is kept";
+    EXPECT_EQ(owner_.interaction.pointId, 4);
 
     // The move ends with the character still in the path: the next free point is taken.
     TaskNode::Finish(move, 0);
@@ -162,6 +172,10 @@ TEST_F(Module40Test, WithoutAFreePointOrAHostTheStateEndsAndASwitchRequestOnlySt
     module_.Activate(&owner_, 0, 0);
     EXPECT_FALSE(Tick()) << "no kind-59 point is placed";
     EXPECT_FALSE(module_.Update(&owner_));
+    Character::ResetInteractionList(&owner_, BehaviourModule40::kPointKind);
+    module_.Activate(&owner_, 0, 0);
+    EXPECT_TRUE(Tick()) << "a stale list is asked again next tick";
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(owner_.taskController), nullptr);
 
     PlacePoint(4, 8.0f, 3.0f);
     module_.Activate(&owner_, 0, 0);
@@ -173,8 +187,12 @@ TEST_F(Module40Test, WithoutAFreePointOrAHostTheStateEndsAndASwitchRequestOnlySt
     module_.Activate(&owner_, 0, 0);
     StateRunner::Sync(&module_.runner);
     EXPECT_TRUE(module_.Update(&owner_)) << "activation clears the stop request";
+    const EntityHandle host = player_.hostHandle;
     player_.hostHandle = EntityHandle{};
     EXPECT_FALSE(module_.Update(&owner_));
+    module_.Activate(&owner_, 0, 0);
+    EXPECT_FALSE(Tick()) << "without a host the state ends before it looks for a point";
+    player_.hostHandle = host;
 }
 
 // Whatever held the module's controller slot before goes on activation, in both banks.

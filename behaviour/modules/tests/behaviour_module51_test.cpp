@@ -172,6 +172,8 @@ TEST_F(Module51Test, TheSetUpIsUndoneAtTheEndEvenWhenSlotOneRefusedTheController
     EXPECT_NE(self_.pointHoldingFlags & Module::kPointHoldingBit, 0);
     EXPECT_NE(self_.engagementFlags & Module::kEngagingFlag, 0);
     EXPECT_EQ(self_.engineOverrides, Character::kOverrideA | Character::kOverrideB | Character::kOverrideC);
+    EXPECT_EQ(self_.overrideLevels[0], 3);
+    EXPECT_EQ(self_.overrideLevels[1], 3);
     EXPECT_EQ(self_.navAgentMode, 4);
     EXPECT_EQ(self_.targetRequest.priority, Module::kTargetPriority);
     ASSERT_NE(Current(), nullptr);
@@ -181,6 +183,8 @@ TEST_F(Module51Test, TheSetUpIsUndoneAtTheEndEvenWhenSlotOneRefusedTheController
     EXPECT_EQ(Current(), nullptr);
     EXPECT_EQ(self_.pointHoldingFlags & Module::kPointHoldingBit, 0);
     EXPECT_EQ(self_.engineOverrides, 0);
+    EXPECT_EQ(self_.overrideLevels[0], 0);
+    EXPECT_EQ(self_.overrideLevels[1], 0);
 }
 
 }  // namespace

@@ -373,6 +373,8 @@ TEST_F(EscortTest, ActivationSeeksFarFromTheDistinguishedCharacterAndTheRunEndsW
     EXPECT_EQ(escort_.controllerSlots->bankA[1].type, 0xa1b073aa819d8bc9u) << "the escort's controller";
     EXPECT_EQ(module_->lastAnnounceStamp, kNeverTime);
     EXPECT_NE(escort_.engineOverrides, 0);
+    EXPECT_EQ(escort_.overrideLevels[0], 3);
+    EXPECT_EQ(escort_.overrideLevels[1], 3);
     EXPECT_EQ(escort_.navAgentMode, 4);
 
     // Near the distinguished character, on the navigation surface, it approaches; without a

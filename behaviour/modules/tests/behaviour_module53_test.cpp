@@ -943,6 +943,8 @@ TEST_F(RouteGuideTest, TheRequestIsMarkedDoneOnceAndTheEndResetsTheGuide) {
     EXPECT_EQ(guide_.pointHoldingFlags, Character::kPointHeld | Character::kPointHoldingModule);
     ASSERT_TRUE(module_->Update(&guide_));
     EXPECT_NE(guide_.engineOverrides, 0);
+    EXPECT_EQ(guide_.overrideLevels[0], 1);
+    EXPECT_EQ(guide_.overrideLevels[1], 1);
     EXPECT_EQ(guide_.navAgentMode, 5);
     module_->OnSwitchRequest(&guide_, "", "");
     EXPECT_FALSE(module_->Update(&guide_));

@@ -337,9 +337,11 @@ TEST_F(Module55Test, AnArrivalReactsOnlyToATargetThatIsNotDone) {
             EXPECT_EQ(params.actionMode, 2);
             EXPECT_EQ(params.countLimit, -1) << "the reaction runs until the state's time is up";
             EXPECT_EQ(params.action.request.type, 0x23dfcc0b7c7bb7ddu);
+            EXPECT_TRUE(Character::IsBusyOrTargetMarked(&owner_)) << "busy while it reacts";
         }
         module.End(&owner_);
         BehaviourModule::StopRunner(&module);
+        EXPECT_FALSE(Character::IsBusyOrTargetMarked(&owner_)) << "not busy once the state is left";
         TaskControllerBase::CancelCurrent(owner_.taskController);
         StateRunner::Destroy(&module.runner);
         InteractionRecord empty;

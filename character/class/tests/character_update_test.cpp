@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "behaviour/behaviour_module.h"
+#include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
 #include "character/class/character_debug_variables.h"
 #include "character/class/item_records.h"
@@ -19,6 +20,7 @@
 #include "engine/script/script_id_values.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/point_query_service.h"
+#include "engine/world/developer_selection.h"
 #include "engine/world/entity_index_table.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
@@ -210,6 +212,62 @@ TEST_F(UpdateTest, ANeverEndingTimedModeEndsWithoutItsModuleHold) {
     c_.timedModeEnd = kFarFuture;
     Character::ExpireTimedMode(&c_);
     EXPECT_EQ(c_.modeFlags & Character::kTimedMode, 0);
+}
+
+// A never-ending timed mode lasts while module 0 is asked for (either request bit) and the
+// module hold is on.
+TEST_F(UpdateTest, ANeverEndingTimedModeLastsWhileModuleZeroIsRequestedUnderTheHold) {
+    const struct {
+        const char* what;
+        uint8_t requests;
+        bool hold, lasts;
+    } cases[] = {
+        {"request A", BehaviourModule::kRequestA, true, true},
+        {"request B", BehaviourModule::kRequestB, true, true},
+        {"no request", 0, true, false},
+        {"request A without the hold", BehaviourModule::kRequestA, false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        UpdateCharacter c;
+        c.clock = &clock_;
+        c.behaviourModules = new BehaviourModuleTable;  // the character owns it
+        auto* module0 = new BehaviourModule;
+        BehaviourModuleTable::SetModule(c.behaviourModules, &c, 0, module0);
+        module0->flags = k.requests;
+        c.modeFlags |= Character::kTimedMode;
+        if (k.hold) c.holdFlags |= Character::kModuleHold;
+        c.timedModeEnd = kFarFuture;
+        Character::ExpireTimedMode(&c);
+        EXPECT_EQ((c.modeFlags & Character::kTimedMode) != 0, k.lasts);
+    }
+}
+
+// The developer's selection draws a selected character, and only one whose handle resolves.
+TEST_F(UpdateTest, ASelectedCharacterIsToldOnlyWhileItsHandleResolves) {
+    struct Selectable : UpdateCharacter {
+        void OnDebugSelected() override { ++told; }
+        int32_t told = 0;
+    };
+    const struct {
+        const char* what;
+        bool selected, live;
+        int32_t told;
+    } cases[] = {{"selected", true, true, 1}, {"not selected", false, true, 0}, {"gone", true, false, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        DebugContext::ClearSelection(GetDebugContext());
+        Selectable c;
+        c.clock = &clock_;
+        c.scriptId = 0x5e1ec7;
+        if (k.selected) {
+            ASSERT_TRUE(DebugContext::AddToSelection(GetDebugContext(), c.scriptId));
+        }
+        if (!k.live) HandleSlot::Release(c.handleSlot);
+        c.Update();
+        EXPECT_EQ(c.told, k.told);
+    }
+    DebugContext::ClearSelection(GetDebugContext());
 }
 
 TEST_F(UpdateTest, APointQueryAnswerArrivesAFrameLaterAndNotForAGoneCharacter) {

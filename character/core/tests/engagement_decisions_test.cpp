@@ -577,6 +577,16 @@ TEST_F(EnteredCharacters, TheTrackersShapeThenTheCharactersOwnTouchATrackerVolum
     }
 }
 
+// The per-frame update looks for the contact itself, every full update.
+TEST_F(EnteredCharacters, EveryFullUpdateLooksForATrackerVolumeContact) {
+    Reaching* c = Spawn<Reaching>();
+    c->transform.position = {6.4f, 0, 5, 1};
+    c->volumeContactStamp = kNeverTime;
+    c->Update();
+    EXPECT_EQ(c->volumeContactStamp, NowOf(c));
+    EXPECT_EQ(c->volumeContact.x, 5.0f);
+}
+
 class ItemStamper : public Character {
 public:
     void* GetUseItem() const override { return item; }

@@ -184,6 +184,14 @@ TEST_F(FamilyACommandsTest, NodeCommandsArePlannedWhenQueuedAndDroppedWhenNoRout
     ASSERT_EQ(queue().count, 1);
     EXPECT_EQ(At(0).nodeValue, 0.0f);
     EXPECT_TRUE(NodeRef::IsEmpty(At(0).endNode));
+
+    // A command whose node is gone names no node in its error line.
+    FamilyAEntity::ClearCommandQueue(entity_);
+    FamilyACommand gone = NodeCommand(FamilyACommand::kNodeA, 0x62, 0);
+    gone.node = NodeRef{};
+    entity_->QueueCommand(gone);
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_NE(log.Lines()[1].text.find("to node (no node)"), std::string::npos) << log.Lines()[1].text;
 }
 
 TEST_F(FamilyACommandsTest, AnEntityWithoutAClockOfItsOwnStampsItsCommandsByTheEnginesClock) {

@@ -18,6 +18,7 @@
 #include "families/entity/family_b_companion.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_motion_controller.h"
+#include "families/motion/family_a_motion_states.h"
 #include "navigation/inventory.h"
 
 namespace {
@@ -178,6 +179,100 @@ TEST_F(FamilyAEntityTest, DeclaredComponentsFollowTheDefinitionAndTheFlags) {
         Entity::Destroy(entity);
         NameRegistry::Unregister(kDefinitionKey);
     }
+}
+
+// The integers of the animation request come from the entity's two operations.
+class ValuedFamilyA : public FamilyAEntity {
+public:
+    int32_t GetAnimationValueA() const override { return 11; }
+    int32_t GetAnimationValueB() const override { return 22; }
+};
+
+TEST_F(FamilyAEntityTest, EachDeclaredComponentCarriesItsKindTypeIntegersNamesAndBytes) {
+    constexpr uint64_t kDefinitionKey = 0x5153;
+    FamilyADefinition definition{};
+    definition.optionalComponentA = 1;
+    definition.optionalParameter = 1;
+    definition.optionalAnimEntry = 1;
+    NameRegistry::Register(kDefinitionKey, &definition);
+    ValuedFamilyA* entity = Make<ValuedFamilyA>(false);
+    NamedRef::Init(&entity->dataRecord, kDefinitionKey, 0);
+    entity->extraObject = 9;
+    ComponentRequestList requests;
+    entity->DeclareComponents(&requests);
+
+    struct Expected {
+        uint64_t key;
+        int32_t kind, type, first, second, nameCount;
+        uint8_t options[3];
+    };
+    const Expected expected[] = {
+        {0x9a7ce19baa54c278, 1, 14, 11, 22, 2, {1, 1, 2}}, {0xafc72554d0f6393d, 1, 6, 1, 2, 0, {0, 0, 2}},
+        {0x8f18a8e1bc204ce3, 2, 12, 0, 0, 0, {0, 0, 0}},   {0x61ca0ab95393e89, 2, 13, 0, 0, 0, {0, 0, 0}},
+        {0x81b46a69304ee2c9, 1, 5, 2, 0, 0, {0, 0, 0}},    {0xf9817fff570a64a4, 1, 15, 0, 0, 0, {0, 0, 0}},
+    };
+    ASSERT_EQ(requests.count, 6);
+    for (int32_t i = 0; i < 6; ++i) {
+        const ComponentRequest& r = requests.requests[i];
+        const Expected& e = expected[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.key, e.key);
+        EXPECT_EQ(r.kind, e.kind);
+        EXPECT_EQ(r.type, e.type);
+        EXPECT_EQ(r.first, e.first);
+        EXPECT_EQ(r.second, e.second);
+        EXPECT_EQ(r.nameCount, e.nameCount);
+        for (int32_t b = 0; b < 3; ++b) EXPECT_EQ(r.options[b], e.options[b]);
+    }
+    EXPECT_EQ(requests.requests[0].names[0], 0x509903bb65ac341eu);
+    EXPECT_EQ(requests.requests[0].names[1], 0x9efb3d2a17a23eebu);
+
+    // The second optional component alone carries (1, 6, 2).
+    definition.optionalComponentA = 0;
+    definition.optionalComponentB = 1;
+    ComponentRequestList second;
+    entity->DeclareComponents(&second);
+    const ComponentRequest* optional = ComponentRequestList::Find(&second, 0xafc72554d0f6393d);
+    ASSERT_NE(optional, nullptr);
+    EXPECT_EQ(optional->first, 2);
+    EXPECT_EQ(optional->second, 0);
+    Entity::Destroy(entity);
+    NameRegistry::Unregister(kDefinitionKey);
+}
+
+TEST_F(FamilyAEntityTest, TheBaseFlagAndTheSuspensionAreReadFromTheirOwnBitsAndQueue) {
+    FamilyAEntity* entity = Make(false);
+    EXPECT_FALSE(entity->IsBaseFlagSet());
+    entity->baseFlagByte = 0x01;
+    EXPECT_TRUE(entity->IsBaseFlagSet());
+    entity->baseFlagByte = 0x02;
+    EXPECT_FALSE(entity->IsBaseFlagSet());
+
+    EXPECT_FALSE(FamilyAEntity::IsSuspended(entity, false));
+    entity->QueueCommand(Command(FamilyACommand::kSuspend));
+    EXPECT_TRUE(FamilyAEntity::IsSuspended(entity, false)) << "a queued kind-7 command";
+    // A negative head holds nothing, whatever the count and the last slot say.
+    entity->commandStorage[FamilyAEntity::kQueueCapacity - 1] = Command(FamilyACommand::kSuspend);
+    entity->commandQueue.head = -1;
+    EXPECT_EQ(FamilyAEntity::FindQueuedCommand(entity, 0x80), nullptr);
+    EXPECT_FALSE(FamilyAEntity::IsSuspended(entity, false));
+    FamilyAEntity::ClearCommandQueue(entity);
+    // A record past the count is no longer queued.
+    entity->QueueCommand(Command(FamilyACommand::kHalt));
+    entity->commandStorage[1] = Command(FamilyACommand::kSuspend);
+    EXPECT_EQ(FamilyAEntity::FindQueuedCommand(entity, 0x80), nullptr);
+    FamilyAEntity::ClearCommandQueue(entity);
+
+    // With a controller but no use object, and attached without the second test's answer,
+    // neither state test holds.
+    entity->motionController = FamilyAMotionController::Create(0);
+    FamilyAMotionController::Init(entity->motionController, nullptr, entity);
+    EXPECT_FALSE(FamilyAEntity::IsInStateA(entity));
+    StateRunner::SwitchTo(entity->motionController, FamilyAMotionStates::Get(FamilyAMotionStates::kAttached));
+    StateRunner::Sync(entity->motionController);
+    ASSERT_TRUE(FamilyAMotionController::IsAttached(entity->motionController));
+    EXPECT_FALSE(FamilyAEntity::IsInStateB(entity));
+    Entity::Destroy(entity);
 }
 
 TEST_F(FamilyAEntityTest, PlacementIsRefusedOnlyForANonExemptDefinitionTheTableRejects) {

@@ -10,6 +10,7 @@
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/physics_service.h"
 #include "engine/world/world.h"
+#include "families/entity/family_a_component.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/tests/family_a_fixture.h"
@@ -116,6 +117,31 @@ TEST_F(FamilyAFrameStepTest, ModesAndSwitchesThatUpdateEveryFrameOrNever) {
         {"update-all switch", 0, [](FamilyAEntity*, FamilyARegistry* r) { r->updateAllSwitch = 1; },
          "012345678"},
         {"always-update flag", 0, [](FamilyAEntity* e, FamilyARegistry*) { e->flagsD |= 0x40; }, "012345678"},
+        {"cadence by distance, out of view", 0,
+         [](FamilyAEntity* e, FamilyARegistry* r) {
+             r->cadenceByDistance = 1;
+             e->flagsA &= static_cast<uint8_t>(~FamilyAEntity::kVisible);
+         },
+         "27"},
+        {"cadence by distance, in view and near", 0,
+         [](FamilyAEntity*, FamilyARegistry* r) { r->cadenceByDistance = 1; }, "147"},
+        {"mode 7 without a family component", 7, [](FamilyAEntity*, FamilyARegistry*) {}, "27"},
+        {"mode 7 with a family component below the threshold", 7,
+         [](FamilyAEntity* e, FamilyARegistry*) {
+             static FamilyAComponent low;
+             low.value = 0.1f;
+             e->familyComponent = &low;
+         },
+         "012345678"},
+        {"disabled with a player", 0,
+         [](FamilyAEntity* e, FamilyARegistry*) {
+             static PlaybackObject player;
+             e->flagsB |= FamilyAEntity::kEventsBlocked;
+             e->player = &player;
+         },
+         "012345678"},
+        {"disabled without a player", 0,
+         [](FamilyAEntity* e, FamilyARegistry*) { e->flagsB |= FamilyAEntity::kEventsBlocked; }, "27"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +150,9 @@ TEST_F(FamilyAFrameStepTest, ModesAndSwitchesThatUpdateEveryFrameOrNever) {
         c.arrange(entity, registry_);
         EXPECT_EQ(Frames(entity, clock_, false), c.updated);
         registry_->updateAllSwitch = 0;
+        registry_->cadenceByDistance = 0;
+        entity->familyComponent = nullptr;
+        entity->player = nullptr;
     }
     // The one-shot forced update is used once.
     IdFamilyA* forced = Cadenced(7);
@@ -173,6 +202,12 @@ TEST_F(FamilyAFrameStepTest, ASkippedEntitySleepsOnceAndWakesIntoItsUpdateMode) 
         {"wake switch 424", [](FamilyAEntity*, FamilyADefinition* d, PlaybackObject*) { d->wakeSwitchC = 1; },
          3},
         {"a busy player", [](FamilyAEntity* e, FamilyADefinition*, PlaybackObject* p) { e->player = p; }, 3},
+        {"an inventory",
+         [](FamilyAEntity* e, FamilyADefinition*, PlaybackObject*) {
+             static uint64_t items;
+             e->inventory = reinterpret_cast<Inventory*>(&items);
+         },
+         3},
         {"an idle player",
          [](FamilyAEntity* e, FamilyADefinition*, PlaybackObject* p) {
              p->stateWord = 0;
@@ -195,6 +230,7 @@ TEST_F(FamilyAFrameStepTest, ASkippedEntitySleepsOnceAndWakesIntoItsUpdateMode) 
         FamilyAEntity::FrameStep(entity);
         EXPECT_EQ(entity->updateMode, c.mode);
         entity->player = nullptr;
+        entity->inventory = nullptr;
         NameRegistry::Unregister(kDefinitionKey);
     }
 }

@@ -146,6 +146,12 @@ TEST_F(FamilyAQueriesTest, WithoutAnActiveSlotTheEntityLooksAheadFromItsEyeInIts
     FamilyAEntity::GetDefaultLookPoint(entity_, &world);
     EXPECT_NEAR(world.x, 2.0f, 1e-5f) << "along the named rotation's facing, +x";
     EXPECT_NEAR(world.z, 3.0f, 1e-5f);
+    // Half a turn about the axis between +y and +z takes the facing onto +y: every lane of
+    // the named rotation counts.
+    ParameterSet::Set(&model, 0x01e9c0abd3ba3e3e, Vec4{1.0f, 2.0f, 3.0f, 1.0f}, Vec4{0.0f, h, h, 0.0f});
+    FamilyAEntity::GetDefaultLookPoint(entity_, &world);
+    EXPECT_NEAR(world.y, 3.0f, 1e-5f);
+    EXPECT_NEAR(world.z, 3.0f, 1e-5f);
     entity_->secondParameterSet = nullptr;
 }
 
@@ -250,7 +256,16 @@ TEST_F(FamilyAQueriesTest, TheSpringPointStaysOnTheAnchorLineAndRestartsFromRest
     EXPECT_EQ(out.x, 0.0f) << "off-line parts are dropped";
     EXPECT_GT(out.y, 0.0f);
     EXPECT_LT(out.y, 0.2f) << "the spring pulls toward the anchor";
-    EXPECT_NE(entity_->springVelocity, (Vec4{}));
+    EXPECT_LT(entity_->springVelocity.y, 0.0f) << "and gathers speed toward it";
+
+    // The same about an anchor away from the origin.
+    const Vec4 raised{0.0f, 10.0f, 0.0f, 1.0f};
+    entity_->springPoint = {0.0f, 10.2f, 0.0f, 1.0f};
+    entity_->springVelocity = {};
+    FamilyAEntity::UpdateSpringPoint(entity_, &out, raised, up);
+    EXPECT_GT(out.y, 10.0f);
+    EXPECT_LT(out.y, 10.2f);
+    entity_->springVelocity = {};
 
     // Far beyond the limit: held at the limit, at rest.
     entity_->springPoint = {0.0f, 50.0f, 0.0f, 1.0f};

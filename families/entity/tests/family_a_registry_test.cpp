@@ -11,10 +11,12 @@
 #include "engine/navigation/navigation_objects.h"
 #include "engine/players/player_roster.h"
 #include "engine/render/proxy_set.h"
+#include "engine/world/developer_selection.h"
 #include "engine/world/messages.h"
 #include "families/entity/family_a_gather_list.h"
 #include "families/entity/family_a_run_counts.h"
 #include "families/entity/tests/family_a_fixture.h"
+#include "families/motion/family_a_motion_controller.h"
 #include "options/team_index.h"
 
 namespace {
@@ -70,8 +72,10 @@ TEST_F(FamilyARegistryTest, UpdateWithoutEntitiesStartsNoJobButCapturesTheView) 
     view->fieldOfView = 60.0f;
     view->farPlane = 100.0f;
     const int64_t framesBefore = registry_->proxySet.framesEnded;
+    const int64_t begunBefore = registry_->proxySet.frame;
     FamilyARegistry::Update(registry_);
     EXPECT_EQ(registry_->viewPosition, view->position);
+    EXPECT_EQ(registry_->proxySet.frame, begunBefore + 1);
     EXPECT_EQ(registry_->proxySet.framesEnded, framesBefore + 1);
     EXPECT_EQ(registry_->proxySet.refreshesThisFrame.load(), 0u);
     // The far plane faces back toward the view: 103 along +z is its edge.
@@ -86,6 +90,26 @@ TEST_F(FamilyARegistryTest, UpdateWithoutEntitiesStartsNoJobButCapturesTheView) 
     view->position = {9, 9, 9, 1};
     FamilyARegistry::Update(registry_);
     EXPECT_EQ(registry_->viewPosition, (Vec4{1, 2, 3, 1}));  // a frozen view keeps its capture
+}
+
+TEST_F(FamilyARegistryTest, APendingActionAsksTheSelectedEntityForItsReactionOnce) {
+    FamilyAEntity* entity = Make();
+    entity->scriptId = 0x5e1ec7;
+    entity->motionController = FamilyAMotionController::Create(0);
+    FamilyAMotionController::Init(entity->motionController, nullptr, entity);
+    DebugContext* selection = GetDebugContext();
+    DebugContext::ClearSelection(selection);
+    DebugContext::AddToSelection(selection, entity->scriptId);
+    registry_->pendingAction = 1;
+    registry_->pendingActionValue = 4;
+    FamilyARegistry::Update(registry_);
+    EXPECT_EQ(registry_->pendingAction, 0);
+    EXPECT_EQ(entity->motionController->pendingReaction, 4);
+
+    entity->motionController->pendingReaction = -1;
+    FamilyARegistry::Update(registry_);
+    EXPECT_EQ(entity->motionController->pendingReaction, -1) << "the request is one-shot";
+    DebugContext::ClearSelection(selection);
 }
 
 TEST_F(FamilyARegistryTest, SixJobsUpdateEveryEntityExactlyOnce) {
@@ -388,7 +412,11 @@ TEST_F(FamilyARegistryQueryTest, EntitiesNearTheWatchedPlayerHearOfItWithinTheir
     ASSERT_EQ(alerts.distances.size(), 2u);
     EXPECT_FLOAT_EQ(alerts.distances[1], 5.0f);
 
-    // Without a watched reach nothing is told.
+    // Without the spatial helper, and without a watched reach, nothing is told.
+    ResetFamilyASpatialHelper();
+    FamilyARegistry::AlertWatchedProximity(registry_);
+    EXPECT_EQ(alerts.senders.size(), 2u);
+    ConfigureFamilyASpatialHelper(2, 0, 0, 8.0f, 64.0f, 1);
     FamilyARegistry::SetWatch(player->GetHandle(), 0.0f, 0.0f);
     FamilyARegistry::AlertWatchedProximity(registry_);
     EXPECT_EQ(alerts.senders.size(), 2u);

@@ -239,9 +239,39 @@ TEST_F(FamilyALayeredTest, TheDesiredTransformTakesTheStepTheMovingStatesClipMak
     ASSERT_EQ(layers.count, 1);
     EXPECT_EQ(layers.entries[0], &state_);
 
-    state_.moving = 0;  // a state that does not move the entity leaves the base as it is
+    // Behind a state that does not move the entity, the moving one counts by its fades.
+    AnimState still{};
+    state_.blendWeights[0] = 0.5f;
+    state_.blendWeights[1] = 0.5f;
+    layer_ = AnimGraphLayer{{&state_, &still}, 2, 1.0f};
+    FamilyAEntity::EvaluateDesiredTransform(entity_, &desired, base, nullptr, 0);
+    EXPECT_FLOAT_EQ(desired.position.z, 1.0f);
+
+    // Two moving states: the last one's step of 2 whole, then the slower one's step of 1 at
+    // half its weight.
+    AnimState slower = state_;
+    slower.clipDuration = 4.0f;
+    state_.blendWeights[0] = state_.blendWeights[1] = 1.0f;
+    layer_ = AnimGraphLayer{{&slower, &state_}, 2, 1.0f};
+    FamilyAEntity::EvaluateDesiredTransform(entity_, &desired, base, nullptr, 0);
+    EXPECT_FLOAT_EQ(desired.position.z, 1.5f);
+
+    // A state with no clip length gives no step, and one that does not move the entity none.
+    layer_ = AnimGraphLayer{{&state_}, 1, 1.0f};
+    state_.clipDuration = 0.0f;
     FamilyAEntity::EvaluateDesiredTransform(entity_, &desired, base, nullptr, 0);
     EXPECT_FLOAT_EQ(desired.position.z, 0.0f);
+    state_.clipDuration = 2.0f;
+    state_.moving = 0;
+    FamilyAEntity::EvaluateDesiredTransform(entity_, &desired, base, nullptr, 0);
+    EXPECT_FLOAT_EQ(desired.position.z, 0.0f);
+}
+
+TEST_F(FamilyALayeredTest, TheLightTickPlacesTheEntityWhereItsLayersWant) {
+    entity_->transform.position = {3, 0, 0, 1};
+    entity_->TickPlacement();
+    EXPECT_EQ(entity_->previousPosition, (Vec4{3, 0, 0, 1}));
+    EXPECT_FLOAT_EQ(entity_->transform.position.z, 2.0f);
 }
 
 TEST_F(FamilyALayeredTest, LayersThatPlaceTheEntityWholeLeaveNoRoomForAvoidance) {
@@ -263,6 +293,67 @@ TEST_F(FamilyALayeredTest, LayersThatPlaceTheEntityWholeLeaveNoRoomForAvoidance)
     FamilyAEntity::UpdateMovement(entity_);
     EXPECT_NEAR(entity_->transform.position.z, 2.4f, 1e-5f);
     entity_->navAgent = nullptr;
+}
+
+TEST_F(FamilyALayeredTest, AvoidanceActsBySoMuchOfThePoseAsTheMovingStatesLeave) {
+    NavigationAgent agent;
+    agent.obstacles[0] = {{0, 0, 1, 1}, 1.0f, 0, 0x7f};
+    agent.obstacleCount = 1;
+    entity_->navAgent = &agent;
+    entity_->avoidanceMask = 0x7f;
+    entity_->flagsB |= FamilyAEntity::kAvoidance;
+    entity_->flagsE |= FamilyAEntity::kNoAnchorCorrection;
+    // The upper layer plays nothing that moves the entity; the lower one, at weight 0.5, two
+    // moving states (the earlier one at fades 0.5) whose clip is not filed, so the placement
+    // stays where it is while the states still hold half of the pose.
+    AnimState still{};
+    AnimState earlier{};
+    earlier.moving = 1;
+    earlier.blendWeights[0] = 0.5f;
+    earlier.blendWeights[1] = 0.5f;
+    state_.clipKey = 0x0ff11e;
+    AnimGraphLayer upper{{&still}, 1, 1.0f};
+    AnimGraphLayer lower{{&earlier, &state_}, 2, 0.5f};
+    animation_.graph.layers[0] = &lower;
+    animation_.graph.layers[1] = &upper;
+    animation_.graph.layerCount = 2;
+
+    entity_->transform.position = {0, 0, 1.5f, 1};
+    FamilyAEntity::UpdateMovement(entity_);
+    // Half of the step out to 2.4 is taken, then the overlap left pushes further out.
+    EXPECT_GT(entity_->transform.position.z, 1.95f - 1e-4f);
+    entity_->navAgent = nullptr;
+}
+
+TEST_F(FamilyALayeredTest, LayersThatPlaceTheEntityWholeRestartTheAnchorSpringAtTheEntity) {
+    entity_->springPoint = {5, 5, 5, 1};
+    entity_->springVelocity = {1, 1, 1, 0};
+    entity_->transform.position = {0, 0, 0, 1};
+    FamilyAEntity::UpdateMovement(entity_);
+    EXPECT_EQ(entity_->springPoint, (Vec4{0, 0, 0, 1}));
+    EXPECT_EQ(entity_->springVelocity, Vec4{});
+
+    state_.moving = 0;  // nothing places it: the spring keeps its point
+    entity_->springPoint = {5, 5, 5, 1};
+    FamilyAEntity::UpdateMovement(entity_);
+    EXPECT_EQ(entity_->springPoint, (Vec4{5, 5, 5, 1}));
+
+    // Only the first moving state counts for the anchor: a half-weighted one leaves the
+    // spring alone even with a whole one below it.
+    AnimState still{};
+    AnimState half{};
+    half.moving = 1;
+    AnimState whole{};
+    whole.moving = 1;
+    AnimGraphLayer top{{&still}, 1, 1.0f};
+    AnimGraphLayer middle{{&half}, 1, 0.5f};
+    AnimGraphLayer bottom{{&whole}, 1, 1.0f};
+    animation_.graph.layers[0] = &bottom;
+    animation_.graph.layers[1] = &middle;
+    animation_.graph.layers[2] = &top;
+    animation_.graph.layerCount = 3;
+    FamilyAEntity::UpdateMovement(entity_);
+    EXPECT_EQ(entity_->springPoint, (Vec4{5, 5, 5, 1}));
 }
 
 }  // namespace

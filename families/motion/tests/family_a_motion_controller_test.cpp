@@ -9,9 +9,12 @@
 
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
+#include "engine/data/registry_entries.h"
 #include "engine/interaction/interaction_user.h"
 #include "engine/navigation/navigation_agent.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "families/entity/family_a_definition.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_heading.h"
 #include "families/motion/family_a_motion_controller.h"
@@ -425,6 +428,103 @@ TEST(FamilyAHeading, HeadingsAndDirectionsAgree) {
         EXPECT_EQ(direction.y, 0.0f);
         EXPECT_NEAR(FamilyAHeadingOf(nullptr, direction), h, 1e-5f);
     }
+}
+
+// The clips an entity names by kind: 0xc100 + kind.
+class KindClipEntity : public FamilyAEntity {
+public:
+    uint64_t GetClipKey(int32_t kind, int32_t) const override { return 0xc100 + static_cast<uint64_t>(kind); }
+};
+
+TEST_F(MotionControllerTest, TheMoveClipIsTheEntitysClipOfKindOne) {
+    KindClipEntity* entity = Make<KindClipEntity>(false);
+    entity->animation = &animation_;
+    FamilyAMotionController* controller = FamilyAMotionController::Create(0);
+    ASSERT_TRUE(FamilyAMotionController::Init(controller, &user_, entity));
+    entity->motionController = controller;
+    AnimClip clips[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        clips[i].key = 0xc101 + static_cast<uint64_t>(i);
+        clips[i].frameCount = 30;
+        clips[i].frameTime = 1.0f / 30.0f;
+        clips[i].tracks[0] =
+            AnimTrack{FamilyAMotionController::kRootTrack, Vec4{0, 0, 2.0f * (i + 1), 0}, Quat{}};
+        clips[i].trackCount = 1;
+        AnimClips::File(&clips[i]);
+    }
+    FamilyAMotionController::MeasureMoveClipSpeed(controller);
+    EXPECT_NEAR(controller->clipSpeed, 2.0f, 1e-5f) << "kind 1's clip, not kind 2's";
+    entity->animation = nullptr;
+    Entity::Destroy(entity);
+}
+
+TEST_F(MotionControllerTest, InitTakesTheDefinitionsProfileAndShutdownLeavesNoUse) {
+    constexpr uint64_t kDefinitionKey = 0x5154;
+    constexpr uint64_t kProfile = 0x9f0f11e;
+    FamilyADefinition definition{};
+    definition.defaultProfileId = kProfile;
+    FamilyAMotionProfile profile{};
+    NameRegistry::Register(kDefinitionKey, &definition);
+    NameRegistry::Register(kProfile, &profile);
+    NamedRef::Init(&entity_->dataRecord, kDefinitionKey, 0);
+    ASSERT_TRUE(FamilyAMotionController::Init(controller_, &user_, entity_));
+    EXPECT_EQ(NamedRef::Get(&controller_->profile), &profile);
+
+    controller_->usePhase = 2;
+    controller_->useObject = 12;
+    FamilyAMotionController::Shutdown(controller_);
+    EXPECT_EQ(controller_->usePhase, 0);
+    EXPECT_EQ(controller_->useObject, -1);
+    NamedRef::Init(&entity_->dataRecord, 0, 0);
+    NameRegistry::Unregister(kProfile);
+    NameRegistry::Unregister(kDefinitionKey);
+}
+
+TEST_F(MotionControllerTest, AResetGoalLastsOnePostUpdateAndTheGoalIsNoLongerValid) {
+    entity_->motionRecord.goalValid = 1;
+    controller_->flags |= FamilyAMotionController::kHoldStill;
+    FamilyAMotionController::ResetGoal(controller_);
+    EXPECT_EQ(record().goalValid, 0);
+    EXPECT_EQ(record().goalResetCountdown, 1);
+    EXPECT_FALSE(FamilyAMotionController::IsHoldingStill(controller_));
+    FamilyAMotionController::PostUpdate(controller_);
+    EXPECT_EQ(record().goalResetCountdown, 0);
+    FamilyAMotionController::PostUpdate(controller_);
+    EXPECT_EQ(record().goalResetCountdown, 0) << "never below 0";
+}
+
+TEST_F(MotionControllerTest, TheTrackedResourceSetsTheSwitchParameterOnlyWhenWhatItNamesChanges) {
+    constexpr uint64_t kParameter = 0x81b46a69304ee2c9;
+    AnimParameter* parameter = AnimationComponent::EnsureParameter(&animation_, kParameter, 1, 0);
+    ASSERT_NE(parameter, nullptr);
+    entity_->flagsC |= FamilyAEntity::kTrackResource;
+    int32_t item = 0;
+    NameRegistry::Register(FamilyAMotionController::kTrackedResource, &item);
+    FamilyAMotionController::Tick(controller_);
+    EXPECT_EQ(parameter->value, 1.0f);
+    EXPECT_EQ(parameter->setCount, 1u);
+    FamilyAMotionController::Tick(controller_);
+    EXPECT_EQ(parameter->setCount, 1u) << "the same item sets nothing";
+    NameRegistry::Unregister(FamilyAMotionController::kTrackedResource);
+    FamilyAMotionController::Tick(controller_);
+    EXPECT_EQ(parameter->value, 0.0f);
+    EXPECT_EQ(parameter->setCount, 2u);
+    entity_->flagsC &= static_cast<uint8_t>(~FamilyAEntity::kTrackResource);
+}
+
+TEST_F(MotionControllerTest, TheStateLabelNamesUseObjectKindsZeroToThreeOnly) {
+    EngineObject object{};
+    object.kind = 4;
+    controller_->useObject = static_cast<int32_t>(ObjectId::Make(&object));
+    FamilyAMotionStates::SwitchToStand(controller_, 0.0f);
+    StateRunner::Sync(controller_);
+    EXPECT_STREQ(FamilyAMotionController::GetStateLabel(controller_), "FamilyAStandState");
+    object.kind = 1;
+    EXPECT_STRNE(FamilyAMotionController::GetStateLabel(controller_), "FamilyAStandState");
+    ObjectId::Forget(&object);
+    controller_->useObject = -1;
+    EXPECT_EQ(FamilyAMotionStates::Get(FamilyAMotionStates::kCount), nullptr);
+    EXPECT_EQ(FamilyAMotionStates::Get(-1), nullptr);
 }
 
 }  // namespace

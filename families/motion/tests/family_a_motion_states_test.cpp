@@ -485,6 +485,7 @@ TEST_F(MotionStatesTest, UseEnterWaitsForItsHandlerThenUsesOrLeavesAsTheObjectIs
 
     EngineObject object{};
     controller_->useObject = static_cast<int32_t>(ObjectId::Make(&object));
+    record().goalMode = 0;
     Go(States::kUseEnter);
     Frame();
     ASSERT_EQ(Current(), States::kUse);
@@ -537,6 +538,62 @@ public:
     InteractionHandler* HandlerFor(int32_t kind) override { return kind == 2 ? &handler : nullptr; }
     FinishingHandler handler;
 };
+
+TEST_F(MotionStatesTest, StopMoveTurnsTowardItsGoalWhenItHasOneAndLeavesFacingWhereItStands) {
+    // The goal lies straight ahead (+z) while the headings say a quarter turn: with the goal
+    // valid and targeted as a point, the stop turns by nothing.
+    entity_->transform.position = {5.0f, 0.0f, 0.0f, 1.0f};
+    record().goal.position = {5.0f, 0.0f, 5.0f, 1.0f};
+    record().goalValid = 1;
+    record().targetKind = 0;
+    record().currentHeading = 0.0f;
+    record().targetHeading = kPi / 2.0f;
+    Go(States::kStopMove);
+    EXPECT_NEAR(animation_.motion.turnAngle, 0.0f, 1e-4f);
+    // Targeted otherwise, the stop ends along the goal's own facing (+z here, also ahead).
+    record().targetKind = 1;
+    Go(States::kStopMove);
+    EXPECT_NEAR(animation_.motion.turnAngle, 0.0f, 1e-4f);
+    entity_->transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+
+    record().goalValid = 0;
+    Go(States::kStopMove);
+    EXPECT_NEAR(std::fabs(animation_.motion.turnAngle), 90.0f, 1e-3f);
+
+    // Leaving faces the heading where the entity stands.
+    record().currentHeading = 1.0f;
+    Stand(0.0f);
+    EXPECT_NEAR(record().currentHeading, 0.0f, 1e-5f);
+    EXPECT_EQ(record().currentSpeed, 0.0f);
+}
+
+TEST_F(MotionStatesTest, MoveMeasuresItsRateFromTheEntitysSpeedAndTurnsInPlaceFromItsTick) {
+    FileClip(kClipBase + 1, 2.0f, true);
+    clips_.back()->tracks[0].displacement = {0.0f, 0.0f, 4.0f, 0.0f};  // 2 units a second
+    clips_.back()->frameCount = 60;
+    clips_.back()->frameTime = 1.0f / 30.0f;
+    entity_->velocity = {0.0f, 0.0f, 3.0f, 0.0f};
+    Go(States::kMove);
+    EXPECT_NEAR(controller_->animationRateScale, 1.5f, 1e-5f);
+
+    FileClip(Controller::kTurnSecondSideClip, 0.15f);
+    record().currentHeading = 0.0f;
+    record().targetHeading = kPi / 2.0f;
+    record().currentSpeed = 1.0f;
+    record().targetSpeed = 1.0f;
+    Tick();
+    EXPECT_EQ(Current(), States::kTurnInPlace);
+}
+
+TEST_F(MotionStatesTest, AProfilesVariationSpreadsTheStandClipByScriptId) {
+    entity_->scriptId = 1024 + 256;
+    profile_.variation = 1;
+    Stand(0.0f);
+    EXPECT_EQ(Request()->variation, 0.25f);
+    profile_.variation = 0;
+    Stand(0.0f);
+    EXPECT_EQ(Request()->variation, 0.0f);
+}
 
 TEST_F(MotionStatesTest, UseEndsOnceItsHandlerIsFreeAndItsClipIsOverThenStands) {
     UseKindUser user;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "engine/core/app_state_base.h"
@@ -17,6 +18,8 @@
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "families/steering/steering_context.h"
+#include "world/entity_pool.h"
+#include "world/world_entity_manager.h"
 
 namespace {
 
@@ -143,6 +146,34 @@ TEST_F(FamilyAAwarenessTest, AWideEllipseStillLiesAheadAlongTheForwardAxis) {
     entity_->transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};
     SenseNearest(&query, entity_->transform, 2.0f, 4.0f, 4, &list, false);
     EXPECT_EQ(query.best, nullptr);
+}
+
+TEST_F(FamilyAAwarenessTest, TheWorldSourceSensesEveryLiveEntityOfTheWorldsPool) {
+    void* memory = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
+    WorldEntityManager* manager = WorldEntityManager::Construct(memory);
+    WorldEntityManager::Init(manager);
+    ServiceLocator::Register(kWorldEntityManagerServiceId, manager, sizeof(WorldEntityManager));
+    FamilyAEntity* near = Mover({0.0f, 0.0f, std::sqrt(12.0f), 1.0f});
+    FamilyAEntity* far = Mover({0.0f, 0.0f, 20.0f, 1.0f});
+    for (FamilyAEntity* entity : {far, near}) {
+        ScopedExclusiveLock hold(&manager->worldLock);
+        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager->entityPool));
+        ASSERT_NE(record, nullptr);
+        record->pending = 0;
+        EntityHandle::FromEntity(&record->handle, entity);
+        InteractionRecord::Init(&record->interaction);
+    }
+
+    SenseQuery query;
+    SenseNearest(&query, entity_->transform, 4.0f, 2.0f, 2, nullptr, false);
+    EXPECT_EQ(query.best, near);
+    SenseNearest(&query, entity_->transform, 4.0f, 2.0f, 5, nullptr, false);
+    EXPECT_EQ(query.best, nullptr) << "the world is not read without its bit";
+
+    ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+    WorldEntityManager::Release(manager);
+    manager->~WorldEntityManager();
+    ::operator delete (memory, std::align_val_t{128});
 }
 
 TEST_F(FamilyAAwarenessTest, ThePlayerIsSightedOncePerEntryUnlessTheSightingRepeats) {

@@ -428,4 +428,16 @@ TEST_F(TrackerQueriesTest, AGuardedTrackedActorNeedsTheCoordinatorsPermission) {
     target_->attachedState = StateOf(target_);
 }
 
+// Only a valid actor state of a live entity is its actor state.
+TEST_F(TrackerQueriesTest, AnEntitysActorStateIsItsValidAttachedActorState) {
+    EXPECT_EQ(CharacterHandles::GetActorState(target_->GetHandle()), nullptr) << "a plain controller state";
+    ActorState actorState;
+    target_->attachedState = &actorState;
+    EXPECT_EQ(CharacterHandles::GetActorState(target_->GetHandle()), &actorState);
+    EXPECT_EQ(CharacterHandles::GetActorState(EntityHandle{}), nullptr) << "nothing resolves";
+    target_->attachedState = nullptr;
+    EXPECT_EQ(CharacterHandles::GetActorState(target_->GetHandle()), nullptr) << "no attached state";
+    target_->attachedState = StateOf(target_);
+}
+
 }  // namespace
