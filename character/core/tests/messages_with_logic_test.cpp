@@ -1375,6 +1375,7 @@ TEST_F(NamedEventServices, TheDirectionalRequestCarriesTheEventsPointStrengthAnd
     EXPECT_FLOAT_EQ(r->effectParameter, 1.0f);
     EXPECT_EQ(r->offset, (Vec4{2.0f, -3.0f, 4.0f, 0.0f}));
     EXPECT_EQ(r->probeIndex, -1);
+    EXPECT_EQ(r->deferred, 0);
     EXPECT_EQ(r->targetId, c_.scriptId);
 
     EntityRequestSlots::Reset(GetEntityRequestSlots());
@@ -1454,7 +1455,8 @@ TEST_F(NamedEventServices, TheMarkedInventoryItemTakesTheItemActionState) {
     c_.inventory = new Inventory;
     Inventory::AddItem(c_.inventory, new InventoryItem(0x1234));
     Raise(0x9ca827f60addf828);  // no marked item
-    Inventory::AddItem(c_.inventory, new InventoryItem(0x48c90b0612cc8025));
+    Inventory::RemoveByName(c_.inventory, 0x1234);
+    Inventory::AddItem(c_.inventory, new InventoryItem(0x48c90b0612cc8025));  // in the first slot
     const InventoryItem* marked =
         Inventory::GetItem(c_.inventory, Inventory::FindIndexByName(c_.inventory, 0x48c90b0612cc8025));
     ASSERT_NE(marked, nullptr);
