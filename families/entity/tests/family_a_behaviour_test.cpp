@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "engine/core/time.h"
-#include "engine/memory/profile_scope.h"
 #include "engine/platform/session.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_attachment.h"
 #include "families/entity/family_a_component.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_idle_time.h"
+#include "families/entity/family_a_profile.h"
+#include "families/entity/family_b_companion.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "families/motion/family_a_motion_states.h"
@@ -48,6 +50,17 @@ void CountSeek(FamilyAEntity*, SteeringContext*, const Vec4&, float, float, Stee
     ++g_seeks;
     SteeringOutput::Init(out);
 }
+
+int32_t g_pathSteps = 0;
+void CountPathStep(FamilyAEntity*, SteeringContext*) {
+    ++g_pathSteps;
+}
+
+int32_t g_companionFrames = 0;
+class CountingCompanion : public FamilyBCompanion {
+public:
+    void FrameStep() override { ++g_companionFrames; }
+};
 
 // A seek and an attachment that take a known number of ticks.
 constexpr uint64_t kSeekTicks = 40;
@@ -302,18 +315,18 @@ TEST_F(FamilyABehaviourTest, TheSteeringScopeTimesTheSteeringModeAloneOncePerSte
     SetManualTicks(true, 5000);
     FamilyASteeringBehaviours::Get()->seek = &SlowSeek;
     entity_->attachment = new SlowAttachment;  // runs after the scope has closed
-    const ProfileRecord before = FamilyAEntity::GetSteeringProfile();
+    const ProfileRecord before = ReadFamilyAProfile(FamilyAProfileId::kSteering);
     Queue(FamilyACommand::kPoint);
     entity_->UpdateBehaviour();
     entity_->UpdateBehaviour();
-    ProfileRecord after = FamilyAEntity::GetSteeringProfile();
+    ProfileRecord after = ReadFamilyAProfile(FamilyAProfileId::kSteering);
     EXPECT_EQ(after.count - before.count, 2u);
     EXPECT_EQ(after.totalTicks - before.totalTicks, 2 * kSeekTicks);
 
     // A removed entity steers nothing and opens no scope.
     entity_->flagsC |= FamilyAEntity::kToBeRemoved;
     entity_->UpdateBehaviour();
-    EXPECT_EQ(FamilyAEntity::GetSteeringProfile().count, after.count);
+    EXPECT_EQ(ReadFamilyAProfile(FamilyAProfileId::kSteering).count, after.count);
     Entity::FlushRemovalRequests();
     entity_ = nullptr;
     SetManualTicks(false);
@@ -324,13 +337,79 @@ TEST_F(FamilyABehaviourTest, EntitiesSteppingOnSeveralThreadsAtOnceAddEveryScope
     constexpr int32_t kSteps = 200;
     std::vector<FamilyAEntity*> entities;
     for (int32_t i = 0; i < kThreads; ++i) entities.push_back(Make(false));
-    const uint32_t before = FamilyAEntity::GetSteeringProfile().count;
+    const uint32_t before = ReadFamilyAProfile(FamilyAProfileId::kSteering).count;
     std::vector<std::thread> threads;
     for (FamilyAEntity* entity : entities)
         threads.emplace_back([entity] {
             for (int32_t step = 0; step < kSteps; ++step) entity->UpdateBehaviour();
         });
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(FamilyAEntity::GetSteeringProfile().count - before, uint32_t{kThreads * kSteps});
+    EXPECT_EQ(ReadFamilyAProfile(FamilyAProfileId::kSteering).count - before, uint32_t{kThreads * kSteps});
     for (FamilyAEntity* entity : entities) Entity::Destroy(entity);
+}
+
+TEST_F(FamilyABehaviourTest, ModeFiveFollowsThePathAndNoOtherModeDoes) {
+    g_pathSteps = 0;
+    FamilyASteeringBehaviours::Get()->pathStep = &CountPathStep;
+    for (const int32_t mode : {4, 5, 6, 8}) {
+        entity_->motionMode = mode;
+        entity_->UpdateBehaviour();
+    }
+    EXPECT_EQ(g_pathSteps, 1);
+}
+
+TEST_F(FamilyABehaviourTest, UsingTheObjectItWasSentToStopsTheEntity) {
+    EngineObject used{};
+    EngineObject other{};
+    const uint32_t usedId = ObjectId::Make(&used);
+    const uint32_t otherId = ObjectId::Make(&other);
+    struct Case {
+        int32_t usePhase;
+        uint32_t target;
+        float speed;
+    };
+    for (const Case& c : {Case{2, usedId, 0.0f}, Case{2, otherId, 3.0f}, Case{1, usedId, 3.0f}}) {
+        entity_->motionController->usePhase = c.usePhase;
+        entity_->motionController->useObject = static_cast<int32_t>(usedId);
+        entity_->motionRecord.object = static_cast<int32_t>(c.target);
+        entity_->motionMode = 9;  // no steering of its own
+        entity_->motionRecord.targetSpeed = 3.0f;
+        entity_->UpdateBehaviour();
+        EXPECT_EQ(entity_->motionRecord.targetSpeed, c.speed) << c.usePhase << " " << c.target;
+    }
+    ObjectId::Forget(&used);
+    ObjectId::Forget(&other);
+}
+
+TEST_F(FamilyABehaviourTest, AWatchingEntityThatIsNotAttachedLosesThePlayerItNoLongerSees) {
+    constexpr uint8_t kWatchesPlayer = 0x02;  // flagsC
+    constexpr uint8_t kPlayerInView = 0x10;   // flagsB
+    struct Case {
+        bool watches;
+        bool attached;
+        bool stillInView;
+    };
+    // Attached comes last: the controller stays in the state it was switched to.
+    for (const Case& c : {Case{true, false, false}, Case{false, false, true}, Case{true, true, true}}) {
+        entity_->flagsC = c.watches ? kWatchesPlayer : 0;
+        entity_->flagsB |= kPlayerInView;
+        if (c.attached) {
+            StateRunner::SwitchTo(entity_->motionController,
+                                  FamilyAMotionStates::Get(FamilyAMotionStates::kAttached));
+            StateRunner::Sync(entity_->motionController);
+        }
+        entity_->motionMode = 9;
+        entity_->UpdateBehaviour();
+        EXPECT_EQ((entity_->flagsB & kPlayerInView) != 0, c.stillInView) << c.watches << c.attached;
+    }
+}
+
+TEST_F(FamilyABehaviourTest, TheCompanionStepsOnlyWhenTheDefinitionAsksForIt) {
+    g_companionFrames = 0;
+    entity_->companion = new CountingCompanion;
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(g_companionFrames, 0);
+    definition_.optionalComponentA = 1;
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(g_companionFrames, 1);
 }
