@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/time.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
@@ -51,9 +53,18 @@ void CountSeek(FamilyAEntity*, SteeringContext*, const Vec4&, float, float, Stee
     SteeringOutput::Init(out);
 }
 
-int32_t g_pathSteps = 0;
-void CountPathStep(FamilyAEntity*, SteeringContext*) {
-    ++g_pathSteps;
+// Which of the replaceable behaviours a steering mode reached, in order.
+std::string g_reached;
+void NoteAlign(FamilyAEntity*, SteeringContext*, float, float, SteeringOutput* out) {
+    g_reached += "align ";
+    SteeringOutput::Init(out);
+}
+WorldEntity* NoteSense(FamilyAEntity*, SteeringContext*, int32_t, int32_t*) {
+    g_reached += "sense ";
+    return nullptr;
+}
+void NotePathStep(FamilyAEntity*, SteeringContext*) {
+    g_reached += "path ";
 }
 
 int32_t g_companionFrames = 0;
@@ -176,6 +187,7 @@ TEST_F(FamilyABehaviourTest, TheMovementModeChoosesTheSteeringAndHoldingInUseSte
         }
     }
     EXPECT_EQ(entity_->frames, 4);
+    EXPECT_EQ(entity_->componentBehaviourSteps, 4u);
 
     // Holding still in a use state: mode 0 whatever the command was.
     Queue(FamilyACommand::kPoint);
@@ -348,14 +360,26 @@ TEST_F(FamilyABehaviourTest, EntitiesSteppingOnSeveralThreadsAtOnceAddEveryScope
     for (FamilyAEntity* entity : entities) Entity::Destroy(entity);
 }
 
-TEST_F(FamilyABehaviourTest, ModeFiveFollowsThePathAndNoOtherModeDoes) {
-    g_pathSteps = 0;
-    FamilyASteeringBehaviours::Get()->pathStep = &CountPathStep;
-    for (const int32_t mode : {4, 5, 6, 8}) {
-        entity_->motionMode = mode;
+TEST_F(FamilyABehaviourTest, FreeFollowAndPathModesReachTheirOwnBehaviours) {
+    FamilyASteeringBehaviours* behaviours = FamilyASteeringBehaviours::Get();
+    behaviours->align = &NoteAlign;
+    behaviours->sense = &NoteSense;
+    behaviours->pathStep = &NotePathStep;
+    definition_.sensePlayer = 1;           // free steering senses
+    definition_.followAlignWeight = 1.0f;  // following aligns
+    entity_->region = NavRegions::Add({{-10, -1, -10, 0}, {10, 1, 10, 0}, nullptr, NavRegions::kAllObjects});
+    struct Case {
+        int32_t mode;
+        const char* reached;
+    };
+    for (const Case& c : {Case{1, "sense "}, Case{2, "align "}, Case{5, "path "}, Case{8, ""}}) {
+        g_reached.clear();
+        entity_->motionMode = c.mode;
         entity_->UpdateBehaviour();
+        EXPECT_EQ(g_reached, c.reached) << c.mode;
     }
-    EXPECT_EQ(g_pathSteps, 1);
+    entity_->region = nullptr;
+    NavRegions::Reset();
 }
 
 TEST_F(FamilyABehaviourTest, UsingTheObjectItWasSentToStopsTheEntity) {
