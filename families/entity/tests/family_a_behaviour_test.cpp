@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/platform/session.h"
+#include "engine/render/proxy_set.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_attachment.h"
@@ -31,8 +32,14 @@ class CountingEntity : public FamilyAEntity {
 public:
     uint8_t* GetPropertyRecordFlags() override { return &propertyFlags; }
     void OnBehaviourFrame() override { ++frames; }
+    void OnContact(void* object) override {
+        touched = object;
+        ++contacts;
+    }
     uint8_t propertyFlags = 0;
     int32_t frames = 0;
+    void* touched = nullptr;
+    int32_t contacts = 0;
 };
 
 // Takes the third slot's place, so it adds no fields: what it sees is kept outside.
@@ -436,4 +443,26 @@ TEST_F(FamilyABehaviourTest, TheCompanionStepsOnlyWhenTheDefinitionAsksForIt) {
     definition_.optionalComponentA = 1;
     entity_->UpdateBehaviour();
     EXPECT_EQ(g_companionFrames, 1);
+}
+
+TEST_F(FamilyABehaviourTest, OnlyAProxyTouchingWithBothContactBitsNamesAndNotifiesItsObject) {
+    RenderProxy proxy;
+    RenderProxy::Construct(&proxy, 1);
+    int wall = 0;
+    proxy.contactObject = &wall;
+    entity_->renderProxy = &proxy;
+    struct Case {
+        uint8_t flags;
+        bool touching;
+    };
+    for (const Case& c : {Case{0x0c, true}, Case{0x04, false}, Case{0x08, false}}) {
+        proxy.contactFlags = c.flags;
+        entity_->contacts = 0;
+        entity_->UpdateBehaviour();
+        EXPECT_EQ(entity_->contactObject, c.touching ? reinterpret_cast<uintptr_t>(&wall) : 0u)
+            << int{c.flags};
+        EXPECT_EQ(entity_->contacts, c.touching ? 1 : 0) << int{c.flags};
+    }
+    EXPECT_EQ(entity_->touched, &wall);
+    entity_->renderProxy = nullptr;
 }
