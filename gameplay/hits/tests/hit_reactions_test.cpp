@@ -20,9 +20,12 @@
 #include "engine/data/named_records.h"
 #include "engine/effects/end_hit_object.h"
 #include "engine/effects/hit_tables.h"
+#include "engine/spatial/part_ref.h"
+#include "engine/spatial/struck_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/population.h"
+#include "engine/world/world.h"
 #include "entities/events/event_message.h"
 #include "events/event_service.h"
 #include "events/service/deferred_queue_store.h"
@@ -707,6 +710,57 @@ TEST_F(HitReactions, TheRequestCarriesTheAwarenessOfThePrimaryRecord) {
     EXPECT_EQ(request.aware, 0);
     Population::SetExcluded(character_.get(), false);
     SetTierRecord1(0, nullptr);
+}
+
+TEST_F(HitReactions, TheFirstEntryThatNamesAPartGivesItsDataAndReactionAndMarksIt) {
+    BodyPart parts[3] = {};
+    for (int32_t i = 0; i < 3; ++i) {
+        parts[i].name = 0x100 + i;
+        parts[i].data = 0xd0 + i;
+        parts[i].reactionName = 0xa0 + i;
+        Transform::InitIdentity(&parts[i].transform);
+        parts[i].transform.position = {static_cast<float>(i) * 10.0f, 0, 0, 1};
+    }
+    BodyPartList list{3, parts};
+    BodyPart loose{};  // named by reference, in no list
+    loose.data = 0xee;
+    loose.reactionName = 0xef;
+    enum Way { kByReference, kByKey, kByPosition, kUnknownKey, kNoPosition };
+    struct Case {
+        Way way;
+        bool withList;
+        const BodyPart* expected;
+    };
+    const Case cases[] = {
+        {kByReference, false, &loose},   // a reference needs no part list
+        {kByKey, true, &parts[2]},       // the key before the position
+        {kByPosition, true, &parts[1]},  // nearest to (9, 0, 0)
+        {kUnknownKey, true, &parts[1]},  // an unknown key falls back on the position
+        {kByKey, false, nullptr},        // keys and positions need the part list
+        {kNoPosition, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.way));
+        StruckParts::Reset();
+        character_->physicsParts = c.withList ? &list : nullptr;
+        EventMessage message = Message(0);
+        message.hit.pointCount = 2;  // the first entry names nothing
+        HitPoint& entry = message.hit.points[1];
+        entry.position = c.way == kNoPosition ? UnsetPoint : Vec4{9, 0, 0, 1};
+        if (c.way == kByReference) PartRef::Set(&entry.part, &loose);
+        if (c.way == kByKey) entry.partKey = 0x102;
+        if (c.way == kUnknownKey) entry.partKey = 0x999;
+        message.hit.points[0].position = UnsetPoint;
+        HitReactionRequest request;
+        BuildHitReactionRequest(character_.get(), &message, &request);
+        EXPECT_EQ(request.partData, c.expected != nullptr ? c.expected->data : 0u);
+        EXPECT_EQ(request.reactionName, c.expected != nullptr ? c.expected->reactionName : 0u);
+        if (c.expected != nullptr) {
+            EXPECT_EQ(StruckParts::MarkCount(c.expected), 1u);
+        }
+    }
+    character_->physicsParts = nullptr;
+    StruckParts::Reset();
 }
 
 }  // namespace
