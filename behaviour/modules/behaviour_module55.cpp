@@ -83,7 +83,6 @@ bool FollowRuleApplies(const Character* character) {
     if (GlobalModeFlag == 0) return false;
     const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
     WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
-    if (subject == nullptr) return false;
     const Character* watcher = Character::CastAny(subject);
     const bool watchedBySubject = watcher != nullptr && watcher->GetFallbackTrackedEntity() == character;
     const SharedSettingsRecord* settings = GetSharedSettingsRecord();
@@ -195,7 +194,6 @@ Vec4 PointStateObject::WorldPointDirection(const Character* character) const {
 bool PointStateObject::GoToKind60Point() {
     Character* character = Module()->owner;
     InteractionRecord record;
-    InteractionRecord::Init(&record);
     if (!Character::FindFreeInteractionPoint(character, BehaviourModule55::kPointKind, &record, false,
                                              nullptr, false))
         return true;

@@ -187,7 +187,7 @@ public:
 TEST_F(Module55Test, WatchersCountInsideTheStrictRadiusOrThroughTheirPathBetweenOneAndTwoRadii) {
     // The point and the watchers stand 2 above the ground; the watchers between the radii
     // stand off the line and face along x, so their path is asked in their own frame.
-    const Vec4 point{0.0f, 2.0f, 0.0f, 1.0f};
+    const Vec4 point{0.0f, 2.0f, 1.0f, 1.0f};
     const Quat facingX{0.0f, 0.7071068f, 0.0f, 0.7071068f};
     const struct {
         const char* what;
@@ -199,6 +199,7 @@ TEST_F(Module55Test, WatchersCountInsideTheStrictRadiusOrThroughTheirPathBetween
         {"inside the radius", 4.9f, false, kNoNavDistance, true},
         {"exactly at the radius", 5.0f, false, kNoNavDistance, false},
         {"between the radii, short path", 7.0f, true, 4.0f, true},
+        {"between the radii, a path of no length", 7.0f, true, 0.0f, true},
         {"between the radii, a path exactly the radius", 7.0f, true, 5.0f, false},
         {"between the radii, long path", 7.0f, true, 6.0f, false},
         {"between the radii, unreachable", 7.0f, true, kNoNavDistance, false},
@@ -208,7 +209,7 @@ TEST_F(Module55Test, WatchersCountInsideTheStrictRadiusOrThroughTheirPathBetween
     };
     for (const auto& c : cases) {
         const bool between = c.watcherX > 5.0f && c.watcherX < 10.0f;
-        watcher_.transform.position = Vec4{c.watcherX, 2.0f, between ? 0.5f : 0.0f, 1.0f};
+        watcher_.transform.position = Vec4{c.watcherX, 2.0f, between ? 1.5f : 1.0f, 1.0f};
         watcher_.transform.rotation = between ? facingX : Quat{};
         watcher_.navAgent.index = c.hasAgent ? 0 : NavAgentRecord::kUnbound;
         watcher_.travel = c.travel;
@@ -247,6 +248,8 @@ TEST_F(Module55Test, AFarWatcherCountsByWhatItKnows) {
 
     WatcherKnows(&owner_, true, At(100.0f));
     EXPECT_TRUE(Near(At(0.0f))) << "alerted about the owner, within the tracking radius";
+    watcher_.transform.position = At(20.0f);
+    EXPECT_FALSE(Near(At(0.0f))) << "exactly at the tracking radius";
     watcher_.transform.position = At(25.0f);
     EXPECT_FALSE(Near(At(0.0f))) << "beyond the tracking radius";
 
@@ -327,6 +330,11 @@ TEST_F(Module55Test, TheFollowRuleNeedsTheWatchRuleAndAPlayerOrWatchingSubject) 
         GetSharedSettingsRecord()->watchRule = k.watchRule;
         EXPECT_EQ(Near(At(0.0f)), k.follows) << k.what;
     }
+    aboutSubject.subject = &player;
+    knowledge_->primary = &aboutSubject;
+    GetSharedSettingsRecord()->watchRule = 1;
+    watcher_.transform.position = At(20.0f);
+    EXPECT_FALSE(Near(At(0.0f))) << "following, exactly at the tracking radius";
     knowledge_->primary = nullptr;
     SharedSettingsRecord::Reset(GetSharedSettingsRecord());
     SetPlayerCharacter(nullptr);
@@ -523,6 +531,7 @@ TEST_F(Module55Test, ActivationWantsAFreeOwnerThatKnowsALiveWatcherAndAWatcherNe
         aboutPlayer.reacts = false;
         k.change(this, &aboutPlayer, &held, &plain);
         uint64_t value = 1;
+        EXPECT_EQ(module.WantsActivation(&owner_), k.starts) << k.what;
         EXPECT_EQ(module.CanActivate(&owner_, &value), k.starts) << k.what;
         EXPECT_EQ(value, 0u);
         GlobalModeFlag = 0;
@@ -668,7 +677,7 @@ TEST_F(Module55PointTest, TheWalkToThePointCarriesItsObjectItsPlaceAndTheModules
         EXPECT_EQ(move.limitA, BehaviourModule55::kControllerDuration);
         EXPECT_EQ(move.limitB, BehaviourModule55::kControllerDuration);
         EXPECT_EQ(Character::GetInteractionRecord(&owner_)->pointId, 1);
-        EXPECT_EQ(owner_.pointHoldingFlags & Character::kPointHeld, 0) << "claimed, not held";
+        EXPECT_EQ(Character::InteractionFlags(&owner_) & Character::kPointHeld, 0) << "claimed, not held";
         StateRunner::Destroy(&module_.runner);
         BehaviourModule::Init(&module_, &owner_, 55);
     }
@@ -758,6 +767,11 @@ TEST_F(Module55PointTest, ARetakenPointThatTurnedFarSendsTheCharacterToWatch) {
         if (k.aligning) Character::RequestFaceDirection(&owner_, Vec4{0, 0, 1, 0}, GameTime{2} << 32);
         EXPECT_TRUE(Tick());
         EXPECT_EQ(module_.runner.GetPendingSwitch(), k.watches ? &BehaviourModule55::kWatchState : nullptr);
+        if (!k.watches && !k.aligning) {
+            TurnPoint(turned60);
+            EXPECT_TRUE(Tick());
+            EXPECT_FALSE(module_.runner.HasPendingSwitch()) << "compared once, after the point was taken";
+        }
         if (k.aligning) {
             clock_.now += GameTime{3} << 32;
             EXPECT_TRUE(Tick());
@@ -803,24 +817,29 @@ TEST_F(Module55PointTest, TheWatchGoesBackToThePointStateOnceAWatcherIsWithinThe
 // Arrived, the character turns to what its primary record places, or about when the record
 // places nothing; the reaction lasts 3 s plus up to 4 s drawn.
 TEST_F(Module55PointTest, AReactionFacesWhatTheOwnerKnowsOrTurnsAboutAndLastsItsDrawnTime) {
+    // The character arrives at (-30, 1, 2).
+    const Vec4 at{-30.0f, 1.0f, 2.0f, 1.0f};
     AboutEntry known;
-    known.stored = Vec4{-26.0f, 1.0f, 3.0f, 1.0f};
     const struct {
         const char* what;
         bool hasRecord;
         bool placed;
+        Vec4 stored;
         Vec4 facing;
     } cases[] = {
-        {"a record with a place", true, true, Vec4{0.8f, 0.0f, 0.6f, 0.0f}},
-        {"a record without a place", true, false, Vec4{0.0f, 0.0f, -1.0f, 0.0f}},
-        {"no record", false, true, Vec4{0.0f, 0.0f, -1.0f, 0.0f}},
+        {"a record with a place", true, true, Vec4{-28.0f, 2.0f, 4.0f, 1.0f},
+         Vec4{2.0f / 3.0f, 1.0f / 3.0f, 2.0f / 3.0f, 0.0f}},
+        {"a record placing it where the character stands", true, true, at, Vec4{}},
+        {"a record without a place", true, false, Vec4{}, Vec4{0.0f, 0.0f, -1.0f, 0.0f}},
+        {"no record", false, true, Vec4{}, Vec4{0.0f, 0.0f, -1.0f, 0.0f}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         known.hasPosition = k.placed;
+        known.stored = k.stored;
         knowledge_->primary = k.hasRecord ? &known : nullptr;
         Start();
-        owner_.transform.position = Vec4{-30.0f, 1.0f, 0.0f, 1.0f};
+        owner_.transform.position = at;
         SeedRandom(55);
         const GameTime duration = SecondsToTime(RandomFloat01() * BehaviourModule55::kReactSpreadSeconds +
                                                 BehaviourModule55::kReactBaseSeconds);
@@ -828,11 +847,12 @@ TEST_F(Module55PointTest, AReactionFacesWhatTheOwnerKnowsOrTurnsAboutAndLastsIts
         ArriveAtTarget();
         const GameTime arrived = clock_.now;
         const Vec4 face = owner_.facePoint;
-        EXPECT_NEAR(face.x, -30.0f + k.facing.x, 1e-5f);
-        EXPECT_NEAR(face.y, 1.0f, 1e-5f);
-        EXPECT_NEAR(face.z, k.facing.z, 1e-5f);
+        EXPECT_NEAR(face.x, at.x + k.facing.x, 1e-5f);
+        EXPECT_NEAR(face.y, at.y + k.facing.y, 1e-5f);
+        EXPECT_NEAR(face.z, at.z + k.facing.z, 1e-5f);
         EXPECT_EQ(owner_.faceRequest.kind, Character::FaceRequest::kDirection);
         EXPECT_NEAR(owner_.faceRequest.direction.x, k.facing.x, 1e-5f);
+        EXPECT_NEAR(owner_.faceRequest.direction.y, k.facing.y, 1e-5f);
         EXPECT_NEAR(owner_.faceRequest.direction.z, k.facing.z, 1e-5f);
         EXPECT_EQ(owner_.faceRequest.until, arrived + BehaviourModule55::kFacingDuration);
         const TaskNode* reaction = CurrentTask();
