@@ -37,6 +37,9 @@ constexpr uint64_t kSkipCheckMessage = 0x250783950333313a;
 // wait while the carrier's hurry bit is set.
 constexpr GameTime kCarrierShortWait = GameTime{3000} << 32;
 constexpr GameTime kCarrierLongWait = GameTime{9000} << 32;
+// How near the distinguished character's linked object may come to the carrier before the
+// carrier states no longer board regardless.
+constexpr float kCarrierMinDistance = 15.0f;
 
 // The descriptor filed under state 0 to 31; null outside and for a number none is filed under.
 const StateDescriptor* Descriptor(int32_t state);
@@ -47,10 +50,11 @@ size_t LargestStateSize();
 // module took a request within kRecentRequest and is not settled in its own wait.
 bool MayStartHandOver(const Character* character, GameTime timeInState);
 // The carrier states' reach test: false without a carrier (the request's target, a carrier
-// character), a distinguished character or an occupant; then true when the request forces it,
-// has waited long enough, the engine's game mode boards at once, or the carrier is far or out
-// of the navigation's reach.
-bool CarrierReachPasses(const Character* character, GameTime now);
+// character), a distinguished character or an occupant, or while the distinguished character's
+// linked object stands near the carrier; then true when the request forces it, has waited long
+// enough, the engine's game mode boards at once, or the carrier is far or out of the
+// navigation's reach. A far carrier refreshes the character's distinguished-lookup entry.
+bool CarrierReachPasses(Character* character, GameTime now);
 
 // The carrier states' boarding queries of the character's ride component (slot 15): it takes
 // the boarding at once while it already holds the carrier (mounting or aboard), and the

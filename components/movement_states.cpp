@@ -140,6 +140,10 @@ public:
     }
     Vec4 ReferenceVector() const override { return StandingReference(Component()); }
     bool IsIdle() const override { return Component()->requestStatus != CharacterComponent0::kStatusRunning; }
+    void SetFlagWord(bool on) override { flagWord = on ? 1u : 0u; }
+    bool IsFlagWordSet() const override { return flagWord != 0; }
+
+    uint32_t flagWord = 0;
 };
 
 class IdleState : public StandingState {
@@ -501,9 +505,10 @@ public:
         divergence = static_cast<int32_t>(c->requestCounter);
         CharacterComponent0::SelectModeAnimationSet(c, c->activeMode.mode);
         SyncRoutePath();
-        // The move link starts its travel from where the owner stands now.
+        // The move link starts its travel from where the owner stands now, not yet started.
         if (auto* link = dynamic_cast<MoveLink*>(SupportObject::GetLink(object))) {
             PoolHandle::FromObject(&routeTarget, &object->pooled);
+            link->startFlag = 0;
             link->storedPosition = c->OwnerPosition();
         }
     }
@@ -569,7 +574,9 @@ public:
     void Exit() override {
         CharacterComponent0* c = Component();
         CharacterComponent0::SelectModeAnimationSet(c, c->activeMode.mode);
-        if (SupportAlive()) SupportObject::StopObject(support, 0, 1);
+        if (!SupportAlive()) return;
+        SupportObject::StopObject(support, 0, 1);
+        if (auto* link = dynamic_cast<MoveLink*>(SupportObject::GetLink(support))) link->startFlag = 0;
     }
 
     Vec4 ReferenceVector() const override { return MovingReference(Component()); }
@@ -801,6 +808,10 @@ void CharacterComponent0::ResumeFromAnimation(CharacterComponent0* c, bool refre
     // idle decisions stay where they are.
     const bool fromIdle = c->IsInState(MovementStates::kIdle.nameHash);
     if (inStopState) {
+        const MovementState* state = c->CurrentState();
+        if (state != nullptr && state->IsFlagWordSet())
+            AnimGraph::RequestStateB(AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity)),
+                                     kModeChangeStateA, nullptr);
         c->activeMode.isExplicit = 0;
         if (!fromIdle) EnterIdle(c);
     } else if (matches) {

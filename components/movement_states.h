@@ -47,6 +47,10 @@ public:
     // The point drawn toward the state's route target, by no more than the owner's reach; a
     // state without a route target gives the point back.
     virtual Vec4 ClampToRouteTarget(const Vec4& point) const { return point; }
+    // The flag hooks: the standing states keep a flag word, which the resume from the
+    // animation reads; the other states keep none and answer false.
+    virtual void SetFlagWord(bool /*on*/) {}
+    virtual bool IsFlagWordSet() const { return false; }
 };
 
 namespace MovementStates {

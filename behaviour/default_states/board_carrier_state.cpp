@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "character/class/character.h"
+#include "character/class/distinguished_view.h"
+#include "character/class/linked_object.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "engine/points/point_query.h"
@@ -158,12 +160,16 @@ const DefaultStateRegistration kFiled{28, &kDescriptor};
 
 }  // namespace
 
-bool CarrierReachPasses(const Character* character, GameTime now) {
+bool CarrierReachPasses(Character* character, GameTime now) {
     const CharacterVariantB* carrier = CarrierOf(character);
-    if (carrier == nullptr || GetPlayerCharacter() == nullptr) return false;
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    if (carrier == nullptr || player == nullptr) return false;
     if (CharacterVariantB::GetOccupantCharacter(carrier, 0) == nullptr &&
         CharacterVariantB::GetOccupantCharacter(carrier, 1) == nullptr)
         return false;
+    const float linkedDistance =
+        LinkedObject::DistanceTo(player->GetLinkedObject(), carrier->transform.position);
+    if (linkedDistance >= 0.0f && linkedDistance < kCarrierMinDistance) return false;
     if (character->control.forceReach != 0) return true;
     const GameTime wait = (carrier->flags & kCarrierHurryFlag) != 0 ? kCarrierShortWait : kCarrierLongWait;
     if (now - character->control.requestTime > wait) return true;
@@ -171,7 +177,9 @@ bool CarrierReachPasses(const Character* character, GameTime now) {
     const float navDistance = Character::NavDistanceTo(character, carrier->transform.position, 0);
     if (navDistance < 0.0f || navDistance > kCarrierNavLimit) return true;
     const Vec4 d = carrier->transform.position - character->transform.position;
-    return Dot3(d, d) > kCarrierNearSquared;
+    if (Dot3(d, d) <= kCarrierNearSquared) return false;
+    RefreshDistinguishedLookupEntry(character);
+    return true;
 }
 
 bool AcceptsBoarding(const Character* character, const WorldEntity* carrier) {

@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
 #include "character/class/character.h"
+#include "engine/actors/character_entry_registry.h"
 #include "engine/points/point_table.h"
 #include "engine/tasks/task_node.h"
 #include "tasks/move_to_task.h"
@@ -17,7 +18,7 @@ constexpr int32_t kInteractionPointKind = 9;
 class InteractionPointState : public DefaultModuleState {
 public:
     uint8_t flags = 0;
-    int32_t entryId = -1;
+    int32_t entryId = CharacterEntryRegistry::kNoEntry;  // the registry entry of the point taken
     void Enter(const void*) override {
         Character* character = GetCharacter();
         const PointEntry* entry = PointTable::Find(GetPointTable(), character->control.pointId);
@@ -26,6 +27,7 @@ public:
             return;
         }
         destination_ = entry->standing;
+        entryId = CharacterEntryRegistry::File(character, character->control.pointId);
         PushMove(character);
     }
     bool Tick() override {
@@ -46,11 +48,12 @@ public:
         }
         return true;
     }
-    // Its tasks end, the module-update bit is set, the controller slots stop applying and the
-    // override id is dropped.
+    // Its tasks end, the module-update bit is set, the controller slots stop applying, the
+    // point's registry entry is let go and the override id is dropped.
     void Exit() override {
         Character* character = GetCharacter();
         EndPointStateTasks(character, false);
+        CharacterEntryRegistry::Release(entryId);
         Character::ClearOverrideId(character);
     }
 

@@ -22,7 +22,8 @@ constexpr int32_t kPositionKinds[] = {2, 7, 11};
 // The look at the distinguished character a move asks for.
 constexpr GameTime kMoveLookDuration = GameTime{2} << 32;
 constexpr int32_t kMoveLookPriority = 2;
-constexpr int32_t kFacingKind = 12;
+// A request vector no longer than this gives no facing.
+constexpr float kNoFacingSquared = 1e-6f;
 constexpr int32_t kPlaceKind = 5, kFollowKind = 7;
 constexpr int32_t kGaitKinds[] = {11, 12};
 
@@ -42,6 +43,7 @@ public:
         Character* character = GetCharacter();
         requestOption = character->control.keepArrivalBit;
         destination_ = Destination(character);
+        hasFacing_ = Facing(character, &facing_);
         Character::SetOverrideId(character, character->control.overrideId);
         SetEntityPoseScalarOne(character);
         stamp = kNeverTime;
@@ -79,6 +81,27 @@ private:
             if (const NamedPlace* place = NamedPlace::Find(control.nameId)) return place->approach.position;
         }
         return character->transform.position;
+    }
+    // The way the character is to face once there: the request's vector for kinds 2, 7 and 11
+    // (a zero vector, as a path request without a sign gives, asks for none), the named
+    // place's approach facing for kind 5, and for kind 12 its turn vector, which the request
+    // keeps in the character's frame.
+    static bool Facing(const Character* character, Vec4* out) {
+        const CharacterControlRecord& control = character->control;
+        Vec4 facing{};
+        if (IsOneOf(control.reason, kPositionKinds)) {
+            facing = control.direction;
+        } else if (control.reason == kPlaceKind) {
+            const NamedPlace* place = NamedPlace::Find(control.nameId);
+            if (place == nullptr) return false;
+            facing = Transform::Forward(&place->approach);
+        } else {
+            facing = Transform::Rotate(&character->transform, control.vectorArg4);
+        }
+        facing.w = 0.0f;
+        if (Dot3(facing, facing) <= kNoFacingSquared) return false;
+        *out = facing;
+        return true;
     }
     // Kinds 11 and 12 take the request's gait; a kind-7 follow of a live entity takes it from
     // the follow record the request names, which also scales the pose and may say to stand.
@@ -137,8 +160,8 @@ private:
         MoveToTaskParams::Init(&move, 0);
         move.destination = LocationRef::At(destination_);
         move.settings.modeValue = gait;
-        if (control.reason == kFacingKind) {
-            move.settings.direction = control.direction;
+        if (hasFacing_) {
+            move.settings.direction = facing_;
             move.settings.hasDirection = 1;
         }
         if (HasAimByte(character) || control.moveOptions[0] != 0) {
@@ -169,6 +192,8 @@ private:
     }
 
     Vec4 destination_{};
+    Vec4 facing_{};
+    bool hasFacing_ = false;
 };
 
 constexpr StateDescriptor kDescriptor = MakeStateDescriptor<MoveRequestState>("move");

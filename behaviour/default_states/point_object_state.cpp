@@ -3,6 +3,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "components/character_component2.h"
+#include "engine/actors/character_entry_registry.h"
 #include "engine/points/point_object_search.h"
 #include "engine/points/point_table.h"
 #include "engine/tasks/task_node.h"
@@ -35,7 +36,7 @@ bool HeldTargetPosition(const TargetSlots* slots, Vec4* out) {
 class PointObjectState : public DefaultModuleState {
 public:
     uint8_t startFlag = 0;
-    int32_t entryId = -1;
+    int32_t entryId = CharacterEntryRegistry::kNoEntry;  // the registry entry of the point taken
     void Enter(const void*) override {
         Character* character = GetCharacter();
         if (character->controllerSlots != nullptr)
@@ -51,6 +52,7 @@ public:
         }
         PushMove(character, hit.entry->standing);
         startFlag = 1;
+        entryId = CharacterEntryRegistry::File(character, hit.index);
     }
     bool Tick() override {
         Character* character = GetCharacter();
@@ -74,8 +76,12 @@ public:
         SwitchTo(kDefaultWithTargetState);
         return true;
     }
-    // Its tasks end, the module-update bit is set and the controller slots go on applying.
-    void Exit() override { EndPointStateTasks(GetCharacter(), true); }
+    // Its tasks end, the module-update bit is set, the controller slots go on applying and the
+    // point's registry entry is let go.
+    void Exit() override {
+        EndPointStateTasks(GetCharacter(), true);
+        CharacterEntryRegistry::Release(entryId);
+    }
 
 private:
     static constexpr int32_t kPointObjectState = 17;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/item_hand_over.h"
+#include "character/class/linked_object.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/interactive_entity.h"
@@ -24,6 +27,7 @@
 #include "components/character_component2.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
+#include "engine/actors/character_entry_registry.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/sight_world.h"
 #include "engine/animation/animation.h"
@@ -41,6 +45,7 @@
 #include "engine/interaction/use_point_claim.h"
 #include "engine/motion/entity_placement.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/players/player_lookup_table.h"
 #include "engine/points/point_object.h"
 #include "engine/points/point_query.h"
 #include "engine/points/point_table.h"
@@ -698,6 +703,63 @@ TEST(CarrierReachTest, BoardsWhenForcedOldFarOrOutOfReach) {
         c.transform.position = Vec4{k.distance, 0, 0, 1};
         carrier.transform.position = Vec4{0, 0, 0, 1};
         EXPECT_EQ(DefaultModuleStates::CarrierReachPasses(&c, now), k.passes);
+    }
+    SetPlayerCharacter(nullptr);
+}
+
+// A distinguished character with a linked object.
+class LinkedPlayer : public Character {
+public:
+    CharacterLinkedObject* GetLinkedObject() const override { return linked; }
+    CharacterLinkedObject* linked = nullptr;
+};
+
+// The distinguished character's linked object near the carrier fails the test before anything
+// can pass it; a carrier farther than the near distance passes it and refreshes the
+// character's distinguished-lookup entry, a near one leaves the entry alone.
+TEST(CarrierReachTest, ALinkedObjectNearTheCarrierFailsItAndAFarCarrierRefreshesTheLookup) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantB carrier;
+    Character occupant;
+    LinkedPlayer player;
+    NavCharacter c;
+    WorldEntity linkedEntity;
+    CharacterLinkedObject linked{};
+    linked.linked[1] = linkedEntity.GetHandle();
+    player.linked = &linked;
+    SetPlayerCharacter(&player);
+    const GameTime now = Units(20000);
+    c.controlHandle = carrier.GetHandle();
+    carrier.occupantSlots[1] = occupant.GetHandle();
+    carrier.transform.position = Vec4{0, 0, 0, 1};
+    c.control.requestTime = now;
+    c.scriptId = 0x5ca7000000000c29;
+    PlayerLookupTable::Add(&player, c.scriptId);
+    const struct {
+        const char* what;
+        float linkedX;  // where the linked entity stands; < -100: it links none that lives
+        uint8_t force;
+        float distance;  // of the character from the carrier
+        bool passes;
+        uint8_t entry;
+    } cases[] = {
+        {"the link at the carrier, forced", 0.0f, 1, 6.0f, false, 0},
+        {"the link just inside the distance", DefaultModuleStates::kCarrierMinDistance - 0.1f, 0, 6.0f, false,
+         0},
+        {"the link at the distance, a far carrier", DefaultModuleStates::kCarrierMinDistance, 0, 6.0f, true,
+         1},
+        {"no live link, a near carrier", -1000.0f, 0, 4.0f, false, 0},
+        {"no live link, a far carrier", -1000.0f, 0, 6.0f, true, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        linked.linked[1] = k.linkedX < -100.0f ? EntityHandle{} : linkedEntity.GetHandle();
+        linkedEntity.transform.position = Vec4{k.linkedX, 0, 0, 1};
+        c.control.forceReach = k.force;
+        c.transform.position = Vec4{0, 0, k.distance, 1};
+        c.lookupEntry = 0;
+        EXPECT_EQ(DefaultModuleStates::CarrierReachPasses(&c, now), k.passes);
+        EXPECT_EQ(c.lookupEntry, k.entry);
     }
     SetPlayerCharacter(nullptr);
 }
@@ -1574,6 +1636,57 @@ TEST_F(DefaultModuleTest, MoveKindsChooseTheirDestinationAndGait) {
     NameRegistry::UnregisterNamed(kNamedRecordNamespace, 0xf011);
 }
 
+// The way each move kind faces once there: the request's vector for kinds 2, 7 and 11 (none
+// for a zero one), the named place's approach facing for kind 5, and kind 12's turn vector,
+// which the request keeps in the character's frame.
+TEST_F(DefaultModuleTest, EachMoveKindFacesTheWayItsRequestSays) {
+    Transform::InitIdentity(&c_.transform);
+    const float half = std::sqrt(0.5f);
+    const Quat quarterTurn{0.0f, half, 0.0f, half};  // +z turns to +x
+    c_.transform.rotation = quarterTurn;
+    NamedPlace place{};
+    Transform::InitIdentity(&place.approach);
+    place.approach.rotation = quarterTurn;
+    place.approach.position = Vec4{9, 0, 9, 1};
+    const ServiceRecord placeRecord{0, &place};
+    ServiceRecords::Register(0x91ace, &placeRecord);
+    const struct {
+        const char* what;
+        int32_t kind;
+        Vec4 direction;
+        uint64_t nameId;
+        bool faces;
+        Vec4 facing;
+    } cases[] = {
+        {"kind 2's vector", 2, Vec4{0, 0, -1, 0}, 0, true, Vec4{0, 0, -1, 0}},
+        {"kind 7's vector", 7, Vec4{-1, 0, 0, 0}, 0, true, Vec4{-1, 0, 0, 0}},
+        {"kind 11 without a sign", 11, Vec4{}, 0, false, Vec4{}},
+        {"a named place's approach", 5, Vec4{0, 0, -1, 0}, 0x91ace, true, Vec4{1, 0, 0, 0}},
+        {"a place that is not filed", 5, Vec4{0, 0, -1, 0}, 0x404, false, Vec4{}},
+        {"kind 12's turn in the character's frame", 12, Vec4{0, 0, -1, 0}, 0, true, Vec4{1, 0, 0, 0}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TaskControllerBase::Clear(c_.taskController);
+        c_.control = CharacterControlRecord{};
+        c_.control.placement.position = Vec4{3, 0, 0, 1};
+        c_.control.direction = k.direction;
+        c_.control.vectorArg4 = Vec4{0, 0, 1, 0};
+        c_.control.nameId = k.nameId;
+        Serve(k.kind);
+        ASSERT_EQ(State(), 9);
+        ASSERT_NE(Task(), nullptr);
+        ASSERT_EQ(Task()->descriptor->TypeId(), MoveToTask::kTypeId);
+        const MoveSettings& settings = static_cast<const MoveToTask*>(Task())->params.settings;
+        EXPECT_EQ(settings.hasDirection != 0, k.faces);
+        if (!k.faces) continue;
+        EXPECT_NEAR(settings.direction.x, k.facing.x, 1e-5f);
+        EXPECT_NEAR(settings.direction.z, k.facing.z, 1e-5f);
+    }
+    BehaviourModule::StopRunner(module_);
+    ServiceRecords::Unregister(0x91ace);
+}
+
 TEST(FollowRecordTest, TheCurveScalesThePoseBetweenTheStandAndRunDistances) {
     const FollowRecord record{2.0f, 5.0f, 10.0f, 0.5f, 1.5f};
     EXPECT_FLOAT_EQ(FollowRecord::Choose(&record, 2.0f).poseScale, 0.5f);
@@ -1818,6 +1931,42 @@ TEST_F(DefaultModuleTest, AnInteractionPointMoveStartsAgainWhenItFailsAndEndsByT
     PointTable::Reset(GetPointTable());
 }
 
+// The interaction-point move files the point it takes in the character registry; a retry
+// lets the old entry go before it files afresh, and leaving lets it go.
+TEST_F(DefaultModuleTest, AnInteractionPointMoveHoldsItsPointsEntryUntilItLeaves) {
+    CharacterEntryRegistry::Reset();
+    PointEntry point{};
+    point.live = 1;
+    point.standing = Vec4{3, 0, 3, 1};
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
+    c_.control.pointId = 12;
+    Serve(9);
+    ASSERT_EQ(State(), 18);
+    uint64_t key = 0;
+    EntityHandle holder;
+    ASSERT_TRUE(CharacterEntryRegistry::Find(0, &key, &holder));
+    EXPECT_EQ(key, 12u);
+    EXPECT_EQ(holder.Resolve(), &c_);
+
+    Task()->status = (Task()->status & ~kTaskStatusMask) | kTaskFinished;
+    Tick();
+    ASSERT_EQ(State(), 18);
+    EXPECT_FALSE(CharacterEntryRegistry::Find(0, &key, &holder)) << "the retry let the old entry go";
+    EXPECT_TRUE(CharacterEntryRegistry::Find(1, &key, &holder));
+    EXPECT_EQ(CharacterEntryRegistry::Count(), 1);
+
+    TaskControllerBase::Clear(c_.taskController);
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(CharacterEntryRegistry::Count(), 0);
+
+    c_.control.pointId = 13;  // not in the table: the request ends with nothing filed
+    Serve(9);
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(CharacterEntryRegistry::Count(), 0);
+    PointTable::Reset(GetPointTable());
+}
+
 // A table component that counts its refreshes and says whether it is done with the target.
 class CountingComponent : public TableComponent {
 public:
@@ -1850,6 +1999,7 @@ TEST_F(DefaultModuleTest, TheDefaultStateRefreshesTheAimComponentWhileTheRequest
 // The point-object request walks to the point object nearest the position the character's
 // target slots hold; once the walk is over it lets the target go.
 TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
+    CharacterEntryRegistry::Reset();
     // Two point objects: one where the held target stands, one near the world's origin.
     EngineObject worldObjects[2]{};
     for (int32_t i = 0; i < 2; ++i) {
@@ -1896,6 +2046,11 @@ TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
     const Vec4 goal = LocationRef::GetPosition(static_cast<const Task69B1*>(Task())->params.destination);
     EXPECT_FLOAT_EQ(goal.x, 20.0f) << "the point near the held target";
     EXPECT_FLOAT_EQ(goal.z, 1.0f) << "its standing position";
+    uint64_t heldKey = 0;
+    EntityHandle holder;
+    ASSERT_TRUE(CharacterEntryRegistry::Find(0, &heldKey, &holder)) << "the point taken is filed";
+    EXPECT_EQ(heldKey, 12u);
+    EXPECT_EQ(holder.Resolve(), &c_);
     Tick();
     EXPECT_EQ(State(), 17) << "the walk runs";
 
@@ -1909,6 +2064,7 @@ TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
     Tick();
     EXPECT_EQ(State(), 0) << "without an aim byte the request ends";
     EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+    EXPECT_EQ(CharacterEntryRegistry::Count(), 0) << "leaving let the point's entry go";
 
     c_.control.moveOptions[0] = 0;
     c_.control.aimOverride.overrideActive = 1;
@@ -1947,6 +2103,7 @@ TEST_F(DefaultModuleTest, APointObjectRequestWalksToThePointNearTheHeldTarget) {
         EXPECT_EQ(State(), 9);
         EXPECT_EQ(c_.control.reason, 2);
     }
+    EXPECT_EQ(CharacterEntryRegistry::Count(), 0) << "no point taken, none filed";
 
     BehaviourModule::StopRunner(module_);
     table->targetHandler = nullptr;
@@ -2268,6 +2425,33 @@ TEST_F(CarrierBoardingTest, TheSeatStateTakesAFreeSeatAndEndsOnceAboard) {
     c_.controlFlags |= Module::kRequestInProgress;
     EXPECT_EQ(State(), 0) << "aboard already: the request ends on entry";
     EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+}
+
+// A carrier with the mark-all native's mark has it taken by the seat state, which tells the
+// distinguished character's linked object of the carrier once.
+TEST_F(CarrierBoardingTest, TheSeatStateTakesTheCarriersMarkAndTellsTheDistinguishedLinkOnce) {
+    LinkedPlayer player;
+    CharacterLinkedObject linked{};
+    player.linked = &linked;
+    SetPlayerCharacter(&player);
+    LinkedObject::ResetNotices();
+    c_.transform.position = Vec4{-3, 0, 0, 1};
+    StateRunner::SwitchTo(&module_->runner, DefaultModuleStates::Descriptor(29));
+    c_.controlFlags |= Module::kRequestInProgress;
+    ASSERT_EQ(State(), 29);
+    Tick();
+    EXPECT_EQ(LinkedObject::NoticeCount(&linked), 0) << "an unmarked carrier";
+
+    carrier_.stateFlags |= ItemHandOver::kStateFlagBit1;
+    Tick();
+    EXPECT_EQ(carrier_.stateFlags & ItemHandOver::kStateFlagBit1, 0u) << "the mark is taken";
+    EXPECT_EQ(LinkedObject::NoticeCount(&linked), 1);
+    EXPECT_EQ(LinkedObject::LastNoticeAbout(&linked), &carrier_);
+    carrier_.stateFlags |= ItemHandOver::kStateFlagBit1;
+    Tick();
+    EXPECT_EQ(LinkedObject::NoticeCount(&linked), 1) << "once";
+    EXPECT_EQ(State(), 29) << "still waiting for the ride";
+    LinkedObject::ResetNotices();
 }
 
 }  // namespace

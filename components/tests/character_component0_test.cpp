@@ -639,6 +639,29 @@ TEST_F(MovementOwnerTest, TheMoveLinksTravelStartsAtTheOwnersPosition) {
     EXPECT_FLOAT_EQ(link->storedPosition.z, 4.0f);
 }
 
+// The move link's start flag is cleared as the move begins and again as it ends.
+TEST_F(MovementOwnerTest, TheMoveClearsItsLinksStartFlagAsItBeginsAndEnds) {
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    SupportObject* object = SupportObject::FindChildOfType(character, Movement::kSupportKind);
+    ASSERT_NE(object, nullptr);
+    object->passesTest = 1;
+    auto* link = dynamic_cast<MoveLink*>(SupportObject::GetLink(object));
+    ASSERT_NE(link, nullptr);
+    link->startFlag = 1;
+    StateRunner::SwitchTo(&component->runner, &MovementStates::kMove, &MovementStates::kDefaultMoveParams,
+                          sizeof(MoveStateParams));
+    StateRunner::Sync(&component->runner);
+    ASSERT_EQ(SupportObject::GetLink(object), link) << "the move kept its support object";
+    EXPECT_EQ(link->startFlag, 0) << "a move begins";
+    link->startFlag = 1;
+    C0::EnterIdle(component);
+    StateRunner::Sync(&component->runner);
+    EXPECT_EQ(link->startFlag, 0) << "a move ends";
+}
+
 // The move draws a point toward where its route target stands, by at most the owner's reach
 // less what the clamp holds back; without a route target the point stays.
 TEST_F(MovementOwnerTest, TheMoveDrawsAPointTowardItsRouteTargetByTheOwnersReach) {
@@ -720,6 +743,25 @@ TEST_F(MovementTest, AResumeIntoAnotherModeReportsTheGraphsFirstNodeElseItsActiv
     animation.graph.layerCount = 0;
     animation.graph.activeState = nullptr;
     Entity::ForgetTransitionRecord(character);
+}
+
+// Resuming while the second graph stands in a stop state sets the first graph to the
+// mode-change state only while the standing state's flag word is set; a moving state keeps
+// no flag word.
+TEST_F(MovementTest, AResumeInAStopStateSetsTheFirstGraphUnderTheStatesFlagWord) {
+    animation.graphBState = 0x28874edbe610815;
+    for (const bool word : {false, true}) {
+        MovementState* state = component->CurrentState();
+        ASSERT_NE(state, nullptr);
+        state->SetFlagWord(word);
+        EXPECT_EQ(state->IsFlagWordSet(), word);
+        animation.graph.requestedState = 0;
+        C0::ResumeFromAnimation(component, false);
+        component->runner.ClearPendingSwitch();
+        EXPECT_EQ(animation.graph.requestedState, word ? Movement::kModeChangeStateA : 0u) << word;
+        EXPECT_EQ(component->activeMode.isExplicit, 0) << word;
+    }
+    animation.graphBState = 0;
 }
 
 // The copy driver: the component's block moves; its trail ring and runner follow, pointers

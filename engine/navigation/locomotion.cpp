@@ -387,6 +387,7 @@ LinkStepRecord AskLink(LocomotionLink* link, WorldEntity* entity, const Vec4& go
     if (record.request.provider == LocomotionRequest::kStartTargetProvider) {
         const LocomotionStartRecord start{record.request.direction};
         link->StartTargetFor(&record.startTarget, entity, &start, 0.0f);
+        if (record.startTarget.start != 0) link->startFlag = 1;
     }
     record.accepted = link->TakesTarget(0.0f, true, goal) ? 1 : 0;
     record.speedScale = link->SpeedScale();

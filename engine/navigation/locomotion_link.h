@@ -5,6 +5,8 @@
 // to go, and tells it how far the step carried the entity. A link is a value object of the
 // typed-object service, built from the type registry by the support object it belongs to.
 
+#include <cstdint>
+
 #include "engine/navigation/locomotion_request.h"
 #include "engine/world/transform.h"
 #include "engine/world/typed_object.h"
@@ -33,4 +35,8 @@ public:
     // The factor the locomotion scales its speed by.
     virtual float SpeedScale() const = 0;
     virtual float CornerSpeed(float speed, const LocomotionSpeedQuery& query) const = 0;
+
+    // Set by the locomotion once it took a start target with its start flag from the link;
+    // the link's owner clears it when its move begins and ends.
+    uint8_t startFlag = 0;
 };

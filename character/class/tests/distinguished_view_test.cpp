@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/class/distinguished_view.h"
+#include "engine/players/player_lookup_table.h"
 #include "engine/render/view_prediction.h"
 #include "engine/world/world.h"
 #include "world/tests/population_fixture.h"
@@ -56,6 +57,38 @@ TEST_F(DistinguishedViewTest, WithoutThePlayersLookupEntryTheDefaultTimeDecides)
     subject_->lookupEntry = 1;
     SetPlayerCharacter(nullptr);
     EXPECT_FALSE(PassesDistinguishedViewTest(subject_)) << "no player";
+}
+
+// The refresh holds the entry while the player's lookup lists the character and its mark there
+// is not finished; the view test then reads the entry.
+TEST_F(DistinguishedViewTest, TheRefreshHoldsTheEntryWhileTheLookupListsTheCharacterUnfinished) {
+    subject_->scriptId = 0x5ca7000000000802;
+    const struct {
+        const char* what;
+        bool listed;
+        uint8_t flags;
+        uint32_t value;
+        uint8_t held;
+    } cases[] = {
+        {"not listed", false, 0, 0, 0},
+        {"listed", true, 0, 0, 1},
+        {"flagged without a value", true, 0x01, 0, 1},
+        {"a value without the flag", true, 0x02, 5, 1},
+        {"finished", true, 0x01, 5, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.listed) {
+            PlayerLookupTable::Add(player_, subject_->scriptId);
+            PlayerLookupTable::SetMark(player_, subject_->scriptId, k.flags, k.value);
+        }
+        subject_->lookupEntry = k.held == 0 ? 1 : 0;
+        RefreshDistinguishedLookupEntry(subject_);
+        EXPECT_EQ(subject_->lookupEntry, k.held);
+    }
+    SetPlayerCharacter(nullptr);
+    RefreshDistinguishedLookupEntry(subject_);
+    EXPECT_EQ(subject_->lookupEntry, 0) << "no player, no entry";
 }
 
 }  // namespace

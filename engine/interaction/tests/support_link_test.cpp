@@ -17,20 +17,24 @@ public:
     static inline ClassDescriptor descriptor{};
     static inline int32_t destroyed = 0;
     static inline float rate = 1.0f;
+    static inline uint8_t provider = LocomotionRequest::kMoveTargetProvider;
+    static inline uint8_t start = 0;  // the start flag of the start target it gives
 
     ~RecordingLink() override { ++destroyed; }
     void Attach(WorldEntity* entity) override { owner = entity; }
     void FillRequest(LocomotionRequest* out) const override {
         out->rate = rate;
-        out->provider = LocomotionRequest::kMoveTargetProvider;
+        out->provider = provider;
         LocomotionRequest::Put(out, 0x51, 2.0f);
     }
     void MoveTargetFor(LocomotionMoveTarget* out, WorldEntity* /*agent*/,
                        float /*recordValue*/) const override {
         out->pointCount = 1;
     }
-    void StartTargetFor(LocomotionStartTarget* /*out*/, WorldEntity* /*entity*/,
-                        const LocomotionStartRecord* /*record*/, float /*frameSpeed*/) const override {}
+    void StartTargetFor(LocomotionStartTarget* out, WorldEntity* /*entity*/,
+                        const LocomotionStartRecord* /*record*/, float /*frameSpeed*/) const override {
+        out->start = start;
+    }
     bool TakesTarget(float /*recordValue*/, bool /*flag*/, const Vec4& point) const override {
         return point.z > 0.0f;
     }
@@ -92,6 +96,8 @@ protected:
         SupportObject::Reset();
         RecordingLink::destroyed = 0;
         RecordingLink::rate = 1.0f;
+        RecordingLink::provider = LocomotionRequest::kMoveTargetProvider;
+        RecordingLink::start = 0;
     }
     void TearDown() override {
         SupportObject::Reset();
@@ -180,6 +186,30 @@ TEST_F(SupportLinkTest, TheLinkLivesAsLongAsItsObject) {
     Spawn(kRecordingLinkType);
     SupportObject::Reset();
     EXPECT_EQ(RecordingLink::destroyed, 2) << "forgetting every object destroys their links";
+}
+
+// The link counts as started once the locomotion took a start target with its start flag from
+// it; a start target without the flag, or a request for the move target, leaves it alone.
+TEST_F(SupportLinkTest, AStartTargetWithItsStartFlagMarksTheLinkStarted) {
+    const struct {
+        const char* what;
+        uint8_t provider;
+        uint8_t start;
+        uint8_t started;
+    } cases[] = {
+        {"the start target with its flag", LocomotionRequest::kStartTargetProvider, 1, 1},
+        {"the start target without it", LocomotionRequest::kStartTargetProvider, 0, 0},
+        {"the move target", LocomotionRequest::kMoveTargetProvider, 1, 0},
+    };
+    for (const auto& k : cases) {
+        SupportObject::Reset();
+        auto* link = static_cast<RecordingLink*>(SupportObject::GetLink(Spawn(kRecordingLinkType)));
+        ASSERT_NE(link, nullptr);
+        RecordingLink::provider = k.provider;
+        RecordingLink::start = k.start;
+        Locomotion::Step(&entity, 0.1f);
+        EXPECT_EQ(link->startFlag, k.started) << k.what;
+    }
 }
 
 // A linked step: the link's request rate scales the walk, its answers are kept, and it hears
