@@ -8,7 +8,8 @@ namespace {
 // The distance is the nearer live linked entity's; an object that links none that lives
 // reports none.
 TEST(LinkedObjectTest, TheDistanceIsTheNearerLiveLinkedEntitysOrNone) {
-    WorldEntity near, far;
+    WorldEntity atPoint, near, far;
+    atPoint.transform.position = Vec4{1, 0, 0, 1};
     near.transform.position = Vec4{4, 0, 4, 1};
     far.transform.position = Vec4{1, 0, 20, 1};
     const Vec4 point{1, 0, 0, 1};
@@ -22,6 +23,7 @@ TEST(LinkedObjectTest, TheDistanceIsTheNearerLiveLinkedEntitysOrNone) {
         {"the first only", &far, nullptr, 20.0f},
         {"the second only", nullptr, &near, 5.0f},
         {"the nearer of two", &far, &near, 5.0f},
+        {"one at the point itself", &atPoint, &near, 0.0f},
     };
     for (const auto& k : cases) {
         CharacterLinkedObject object{};
@@ -51,8 +53,8 @@ TEST(LinkedObjectTest, EachObjectCountsItsOwnNoticesAndKeepsTheLastOnesEntity) {
 // and a notice to one more is not kept.
 TEST(LinkedObjectTest, OnlyNoticedObjectsTakeRowsAndOneMoreThanTheRowsIsNotKept) {
     LinkedObject::ResetNotices();
-    CharacterLinkedObject objects[33]{};
-    for (const CharacterLinkedObject& object : objects) EXPECT_EQ(LinkedObject::NoticeCount(&object), 0);
+    CharacterLinkedObject asked[32]{}, objects[33]{};
+    for (const CharacterLinkedObject& object : asked) EXPECT_EQ(LinkedObject::NoticeCount(&object), 0);
     LinkedObject::Notify(nullptr, nullptr);
     for (const CharacterLinkedObject& object : objects) LinkedObject::Notify(&object, nullptr);
     for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(LinkedObject::NoticeCount(&objects[i]), 1) << i;
