@@ -34,6 +34,8 @@
 #include "entities/types/door/door_follow_data.h"
 #include "entities/types/effect_records.h"
 #include "entities/types/suspended_plate.h"
+#include "events/participant_kind_records.h"
+#include "events/response_table_records.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/best_subject_choice.h"
 #include "knowledge/stimulus_descriptor_records.h"
@@ -111,6 +113,10 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return StanceProfiles::AddFromData(key, record, whyRefused);
         case WorldRecordKind::VariantEEntry:
             return VariantEEntries::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::ResponseTable:
+            return ResponseTableRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::ParticipantKind:
+            return ParticipantKindRecords::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -379,4 +385,6 @@ void ReleaseWorldFromStartupData() {
     BestSubjectChoice::ResetSettings();
     SkeletonSetups::Reset();
     SuspendedPlateEntity::ResetSetUps();
+    ResponseTableRecords::Reset();
+    ParticipantKindRecords::Reset();
 }

@@ -8,6 +8,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/named_records.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/world/world_build.h"
 #include "tasks/data_record_registry.h"
 
@@ -88,6 +89,27 @@ bool ReadCarrierSettings(const PropertyTree* data, CarrierSettings* out) {
     return true;
 }
 
+// The data's "movementBody" object: {"extents": [x, y, z]}, the size in metres of the body the
+// engine moves each character of the type with, every side above 0. Absent: no body.
+bool ReadMovementBody(const PropertyTree* data, bool* present, Vec4* extents) {
+    const PropertyValue* value = data->Find(HashName64("movementBody"));
+    *present = value != nullptr;
+    if (value == nullptr) return true;
+    if (value->kind != PropertyKind::kTree || value->tree == nullptr) return false;
+    const PropertyValue* sides = value->tree->Find(HashName64("extents"));
+    if (sides == nullptr || sides->kind != PropertyKind::kList || sides->tree == nullptr ||
+        sides->tree->Count() != 3)
+        return false;
+    float side[3];
+    for (size_t i = 0; i < 3; ++i) {
+        const PropertyValue* number = sides->tree->At(i);
+        if (!IsNumber(number) || !(NumberOf(number) > 0.0)) return false;
+        side[i] = static_cast<float>(NumberOf(number));
+    }
+    *extents = Vec4{side[0], side[1], side[2], 0.0f};
+    return true;
+}
+
 }  // namespace
 
 namespace CharacterTypeRecords {
@@ -153,9 +175,17 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
             "its \"carrier\" is no object of ranges of 0 or more, \"enabled\" 0 or 1 and times [low, high]";
         return false;
     }
+    bool sized = false;
+    Vec4 extents{};
+    if (!ReadMovementBody(data, &sized, &extents)) {
+        *whyRefused = "its \"movementBody\" is no object {\"extents\": [x, y, z]} of sides above 0";
+        return false;
+    }
     const TypeModuleList list{modules.data(), static_cast<uint32_t>(modules.size())};
     record.modules = &list;
-    return Add(key, record);
+    if (!Add(key, record)) return false;
+    if (sized) MovementBodies::FileExtents(key, extents);
+    return true;
 }
 
 int32_t Count() {
@@ -165,6 +195,7 @@ int32_t Count() {
 void Reset() {
     Store& store = TheStore();
     store.Clear();
+    MovementBodies::Reset();
     RebuildTable(&store);
 }
 

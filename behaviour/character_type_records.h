@@ -15,11 +15,13 @@ namespace CharacterTypeRecords {
 // registers the registry when no other is; false for key 0.
 bool Add(uint64_t key, const CharacterTypeRecord& record);
 // The data's form {"modules": [slot, ...], "typeCode": n, "level": n, "poseScale": x,
-// "stampFlag": b, "carrier": {...}}; false, with the reason, for a module slot out of range or
-// a value of the wrong kind.
+// "stampFlag": b, "carrier": {...}, "movementBody": {"extents": [x, y, z]}}; a type with a
+// movement body has the engine size one for each of its characters. False, with the reason, for a module slot
+// out of range or a value of the wrong kind.
 bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
 int32_t Count();
-// Forgets every record; the registry is unfiled once none of its tables holds one.
+// Forgets every record and every movement body size; the registry is unfiled once none of its tables holds
+// one.
 void Reset();
 
 }  // namespace CharacterTypeRecords

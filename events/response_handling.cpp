@@ -145,6 +145,7 @@ bool SpawnDelayedResponse(EventInstanceHandle* instance, const ResponseRecord& p
         EventCompletion::Signal(params.completion, parent.rootKey, false);
         return false;
     }
+    CountResponsePaused();
     if (parent.hasFollowUp != 0) TriggerInScript(parent.followUpKey, values);
     return true;
 }
@@ -179,6 +180,7 @@ void StartLeaf(EventService* service, WorldEntity* actor, EventInstanceHandle* i
         EventCompletion::Signal(completion, key, false);
         return;
     }
+    CountResponseStarted();
     EventService::EnqueueResponse(service, actor, instance, record.lineKey, record.secondKey, values, made);
 }
 
@@ -305,6 +307,7 @@ bool EventService::HandleKey(EventService* service, WorldEntity* actor, EventIns
             EventCompletion::Signal(completion, key, false);
             return false;
         }
+        CountResponseChosen();
         const ResponseRecord record = BuildRecord(choice, parent, key);
         return HandleKey(service, actor, instance, FirstWord(choice.chosen), values, &record, completion);
     }

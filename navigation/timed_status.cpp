@@ -1,18 +1,12 @@
 #include "navigation/timed_status.h"
 
+#include "engine/world/entity_now.h"
 #include "gameplay/trails/owner_table.h"
 
 namespace {
 
 GameTime Later(GameTime a, GameTime b) {
     return a > b ? a : b;
-}
-
-// The linked entity's now; the engine's clock when it has none of its own.
-GameTime NowOf(const WorldEntity* entity) {
-    const EntityClock* clock =
-        entity != nullptr && entity->clock != nullptr ? entity->clock : GetEntityClock();
-    return clock->now;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "behaviour/character_type_records.h"
 #include "engine/data/data_loader.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/world/world_build.h"
 
 namespace {
@@ -83,6 +84,52 @@ TEST_F(TypeRecordDataTest, BadCarrierSettingsRefuseTheType) {
         EXPECT_FALSE(AddType(json));
         EXPECT_NE(std::string(why_).find("carrier"), std::string::npos) << why_;
         EXPECT_EQ(Filed(), nullptr) << "nothing is filed";
+    }
+}
+
+// A type whose data gives a movement body has the engine size one for each character of it;
+// a type without one gets none, and a body given back leaves the engine's live set.
+TEST_F(TypeRecordDataTest, ATypesMovementBodyIsSizedForEachOfItsCharacters) {
+    const EntityHandle owner{nullptr, 7};
+    EXPECT_EQ(MovementBodies::Take(kTypeKey, owner), nullptr) << "no size filed yet";
+    ASSERT_TRUE(AddType(R"({"modules": [0], "movementBody": {"extents": [0.6, 1.8, 0.5]}})")) << why_;
+    MovementBody* body = MovementBodies::Take(kTypeKey, owner);
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->extents.x, 0.6f);
+    EXPECT_FLOAT_EQ(body->extents.y, 1.8f);
+    EXPECT_FLOAT_EQ(body->extents.z, 0.5f);
+    EXPECT_EQ(body->owner, owner);
+    const MovementBodies::Counts taken = MovementBodies::Read();
+    EXPECT_EQ(taken.sizedTypes, 1);
+    EXPECT_EQ(taken.taken, 1u);
+
+    MovementBody own;  // a body its caller keeps is not the engine's to free
+    MovementBodies::Release(&own);
+    EXPECT_EQ(MovementBodies::Read().live, taken.live);
+    MovementBodies::Release(body);
+    EXPECT_EQ(MovementBodies::Read().live, taken.live - 1);
+
+    // Filed again without the body, the type's characters get none.
+    CharacterTypeRecords::Reset();
+    ASSERT_TRUE(AddType(R"({"modules": [0]})")) << why_;
+    EXPECT_EQ(MovementBodies::Take(kTypeKey, owner), nullptr);
+}
+
+TEST_F(TypeRecordDataTest, ABadMovementBodyRefusesTheType) {
+    const char* bad[] = {
+        R"({"movementBody": 1})",
+        R"({"movementBody": {}})",
+        R"({"movementBody": {"extents": [1, 2]}})",
+        R"({"movementBody": {"extents": [1, 2, 0]}})",
+        R"({"movementBody": {"extents": [1, -2, 1]}})",
+        R"({"movementBody": {"extents": [1, "wide", 1]}})",
+    };
+    for (const char* json : bad) {
+        SCOPED_TRACE(json);
+        EXPECT_FALSE(AddType(json));
+        EXPECT_NE(std::string(why_).find("movementBody"), std::string::npos) << why_;
+        EXPECT_EQ(Filed(), nullptr) << "nothing is filed";
+        EXPECT_EQ(MovementBodies::Take(kTypeKey, EntityHandle{}), nullptr);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "engine/memory/memory.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_index_table.h"
@@ -248,6 +249,8 @@ Character::~Character() {
     requestSlot = nullptr;
     DestroyRequestHolder(reactionGate);
     reactionGate = nullptr;
+    MovementBodies::Release(static_cast<MovementBody*>(movementBody));
+    movementBody = nullptr;
     ControllerSlots::Release(controllerSlots);
     controllerSlots = nullptr;
     if (bestSubject != nullptr) {

@@ -120,13 +120,15 @@ namespace {
 
 std::atomic<uint64_t> g_navigationRefreshes{0};
 std::atomic<uint64_t> g_targetsReachable{0};
+std::atomic<uint64_t> g_targetsAtBodyExtent{0};
 
-// "N navigation refreshes (M with the target reachable); G use gatherings wrote P point and O
-// object candidates"
+// "N navigation refreshes (M with the target reachable, B asking the target at the body's
+// extent); G use gatherings wrote P point and O object candidates"
 std::string DescribeReferencePoints() {
     const UseCandidateCounts uses = ReadUseCandidateCounts();
     return std::to_string(g_navigationRefreshes.load()) + " navigation refreshes (" +
-           std::to_string(g_targetsReachable.load()) + " with the target reachable); " +
+           std::to_string(g_targetsReachable.load()) + " with the target reachable, " +
+           std::to_string(g_targetsAtBodyExtent.load()) + " asking the target at the body's extent); " +
            std::to_string(uses.gathers) + " use gatherings wrote " + std::to_string(uses.pointEntries) +
            " point and " + std::to_string(uses.objectEntries) + " object candidates";
 }
@@ -145,8 +147,11 @@ Vec4 BodyExtentOf(const Character* character) {
 
 void Character::UpdateTargetNavFlag(Character* character) {
     Vec4 offset = character->referenceOffset;
-    if (const auto* target = static_cast<const WorldEntity*>(character->GetCurrentTarget()))
-        target->GetOffsetVector(&offset, BodyExtentOf(character));
+    if (const auto* target = static_cast<const WorldEntity*>(character->GetCurrentTarget())) {
+        const Vec4 extent = BodyExtentOf(character);
+        target->GetOffsetVector(&offset, extent);
+        if (extent.x > 0.0f) g_targetsAtBodyExtent.fetch_add(1, std::memory_order_relaxed);
+    }
     const Vec4 point = character->transform.position + Transform::Rotate(&character->transform, offset);
     const bool onNav = NavTestPoint(character, point, 0);
     character->updateFlagsB =

@@ -51,6 +51,7 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/zeroed_object.h"
 #include "engine/navigation/agent_registry.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_identity.h"
@@ -914,6 +915,8 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     CreateOwnedObjects(this);
     if (requestSlot == nullptr) requestSlot = CreateRequestHolder<ActionRequestHolder>(GetHandle());
     if (reactionGate == nullptr) reactionGate = CreateRequestHolder<ReactionGateHolder>(GetHandle());
+    // The engine sizes a body for the characters of a type whose data gives one.
+    if (movementBody == nullptr) movementBody = MovementBodies::Take(tuning.typeDefinitionKey, GetHandle());
 
     const EventFlagDefinition* profile = TuningRecord::FindTickProfile(&tuning);
     SpawnFlags::CopyFrom(&baseFlags, profile);

@@ -22,6 +22,29 @@ struct MovementBody {
     static void SetFocusHandle(MovementBody* body, const EntityHandle& focus) { body->focus = focus; }
 };
 
+// The bodies the engine keeps for entities: a type whose size is filed gets one per entity of
+// it, sized so; the entity only points to its body, the engine owns it until it is released.
+namespace MovementBodies {
+
+// Files the size of the bodies of the type's entities (replacing one filed before).
+void FileExtents(uint64_t typeKey, const Vec4& extents);
+// A new body for the owner, sized as its type; null for a type with no size filed.
+MovementBody* Take(uint64_t typeKey, const EntityHandle& owner);
+// Frees a body Take gave; any other pointer (null, or a body its caller keeps) is left alone.
+void Release(MovementBody* body);
+
+struct Counts {
+    int32_t sizedTypes = 0;
+    uint64_t taken = 0;
+    int32_t live = 0;
+};
+Counts Read();
+// Forgets every filed size and the count taken; a body still held stays its holder's until
+// it is released.
+void Reset();
+
+}  // namespace MovementBodies
+
 // The movement lists the engine knows by key; a key it does not know resolves to 0.
 void FileMovementList(uint64_t key, uint64_t value);
 void ForgetMovementLists();

@@ -123,6 +123,10 @@ const char* RecordListName(WorldRecordKind kind) {
             return "stanceProfiles";
         case WorldRecordKind::VariantEEntry:
             return "variantEEntries";
+        case WorldRecordKind::ResponseTable:
+            return "responseTables";
+        case WorldRecordKind::ParticipantKind:
+            return "participantKinds";
     }
     return "";
 }
@@ -158,7 +162,9 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::PreloadDefinition,
                                  WorldRecordKind::CarrierRecord,
                                  WorldRecordKind::StanceProfile,
-                                 WorldRecordKind::VariantEEntry}) {
+                                 WorldRecordKind::VariantEEntry,
+                                 WorldRecordKind::ResponseTable,
+                                 WorldRecordKind::ParticipantKind}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -56,7 +56,9 @@ enum class WorldRecordKind : int32_t {
     PreloadDefinition,
     CarrierRecord,
     StanceProfile,
-    VariantEEntry
+    VariantEEntry,
+    ResponseTable,
+    ParticipantKind
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

@@ -13,6 +13,7 @@
 #include "engine/motion/entity_attachment.h"
 #include "engine/players/player_entities.h"
 #include "engine/spatial/segment_probe.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -50,10 +51,6 @@ void ProbeDone(const SegmentProbeResult* result, const void* context, const Vec4
     } else {
         copy.record->state = 2;
     }
-}
-
-GameTime NowOf(const WorldEntity* entity) {
-    return entity != nullptr && entity->clock != nullptr ? entity->clock->now : GetEntityClock()->now;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "entities/types/occupant_component.h"
@@ -32,10 +33,6 @@ constexpr uint64_t kNoLeaveClips[36] = {
 
 AnimGraph* GraphOf(const WorldEntity* owner) {
     return AnimationComponent::GetGraph(Entity::GetAnimationComponent(owner));
-}
-
-GameTime NowOf(const WorldEntity* entity) {
-    return entity != nullptr && entity->clock != nullptr ? entity->clock->now : GetEntityClock()->now;
 }
 
 // The engine's exit test: the side source plays no clip, so nothing holds the occupant.

@@ -19,6 +19,7 @@
 #include "engine/platform/session.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/vector_math.h"
@@ -94,10 +95,6 @@ float StepSeconds(const WorldEntity* entity) {
     const EntityClock* clock =
         entity != nullptr && entity->clock != nullptr ? entity->clock : GetEntityClock();
     return static_cast<float>(TimeToSeconds(clock->elapsed));
-}
-
-GameTime NowOf(const WorldEntity* entity) {
-    return entity != nullptr && entity->clock != nullptr ? entity->clock->now : GetEntityClock()->now;
 }
 
 int64_t FrameNumber() {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/actors/family_a_engine_table.h"
 #include "engine/actors/family_a_slot_table.h"
 #include "engine/core/assert.h"
 #include "engine/jobs/jobs.h"
@@ -260,6 +261,7 @@ void FamilyARegistry::SetUp(FamilyARegistry* registry) {
     FamilyASlotTable::Finish(GetFamilyASlotTable());
     ConfigureFamilyASpatialHelper(2, 0, 0, kHelperCellSize, kHelperMaxRadius, 1);
     FamilyASteering::StartUp();
+    InitFamilyAEngineTable(GetFamilyAEngineTable());
     ObjectNotifier::Register(&OnEngineEvent);
     NavigationObjects::RegisterRemovalCallback(&OnObjectRemoved);
 

@@ -290,7 +290,8 @@ TEST(CharacterRun, EveryUpdateRefreshesTheNavigationFlagsAndFindsTheTargetReacha
     // A watcher on the move may stand off the ground for a moment; most find the target.
     const std::regex refreshes(
         "reference points: " + updates +
-        " navigation refreshes \\((\\d+) with the target reachable\\); 0 use gatherings "
+        " navigation refreshes \\((\\d+) with the target reachable, (\\d+) asking the target at "
+        "the body's extent\\); 0 use gatherings "
         "wrote 0 point and 0 object candidates");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(output, found, refreshes)) << output;

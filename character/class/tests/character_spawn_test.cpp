@@ -36,6 +36,7 @@
 #include "engine/interaction/item_entity.h"
 #include "engine/memory/debug_allocation.h"
 #include "engine/navigation/agent_registry.h"
+#include "engine/navigation/movement_body.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_identity.h"
@@ -594,6 +595,28 @@ TEST_F(CharacterSpawnTest, DebugTextIsMadeOnlyWhileDebugAllocationsAreOnAndGoesW
     EXPECT_EQ(DebugAllocationCount(), 1);
     owned_.clear();
     EXPECT_EQ(DebugAllocationCount(), 0);
+}
+
+// A character of a type the engine sizes bodies for moves with a body of that size; the body
+// goes back to the engine with the character.
+TEST_F(CharacterSpawnTest, ACharacterOfASizedTypeTakesAMovementBodyAndGivesItBack) {
+    SpawnResult result;
+    const SpawnedCharacter* unsized = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(unsized->movementBody, nullptr);
+
+    MovementBodies::FileExtents(HashName64(SpawnDataFixture::kTypeText), Vec4{0.5f, 1.7f, 0.4f, 0.0f});
+    const int32_t liveBefore = MovementBodies::Read().live;
+    params_.parameters.scriptId = 0;
+    const SpawnedCharacter* character = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    const auto* body = static_cast<const MovementBody*>(character->movementBody);
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->extents.y, 1.7f);
+    EXPECT_EQ(body->owner, character->GetHandle());
+    EXPECT_EQ(MovementBodies::Read().live, liveBefore + 1);
+    owned_.clear();
+    EXPECT_EQ(MovementBodies::Read().live, liveBefore);
 }
 
 TEST_F(CharacterSpawnTest, ASessionPlacedCharacterTakesItsSlotsIdentity) {

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <latch>
+#include <string>
 
 #include "character/variants/tests/carrier_fixture.h"
 #include "engine/actors/attachment_record.h"
@@ -217,11 +219,21 @@ TEST_F(CarrierSpawnTest, ParallelSpawnsCountEveryCarrier) {
         Entity::CreateAnimationComponent(carriers.back().get());
         Entity::CreateEngineStateRecord(carriers.back().get());
     }
+    ScopedLogCapture capture;
     std::vector<SpawnResult> results(carriers.size());
     std::vector<std::thread> jobs;
+    // Every spawn starts at once, so that the shared registrations really overlap.
+    std::latch start(static_cast<std::ptrdiff_t>(carriers.size()));
     for (size_t i = 0; i < carriers.size(); ++i)
-        jobs.emplace_back([&, i] { carriers[i]->SpawnInit(&results[i], &params_.parameters); });
+        jobs.emplace_back([&, i] {
+            start.arrive_and_wait();
+            carriers[i]->SpawnInit(&results[i], &params_.parameters);
+        });
     for (std::thread& job : jobs) job.join();
+    std::string log;
+    for (const LogLine& line : capture.Lines()) log += line.text + "\n";
+    for (size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(results[i].code, 0) << "carrier " << i << "\n" << log;
     EXPECT_EQ(CharacterVariantB::carrierCount.load(), 8);
     jobs.clear();
     for (size_t i = 0; i < carriers.size(); ++i)

@@ -5,6 +5,7 @@
 #include "engine/bodies/entity_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/types/door/door_components.h"
@@ -53,7 +54,7 @@ void TakeCharacter(SwingDoorEntity* door, const TypedValue& value) {
         entity != nullptr && hooks.castCharacter != nullptr ? hooks.castCharacter(entity) : nullptr;
     if (character == nullptr) return;
     door->team = character->team;
-    door->lastUseTime = character->clock != nullptr ? character->clock->now : 0;
+    door->lastUseTime = NowOf(character);
 }
 
 void Play(SwingDoorEntity* door, const NamedMessage* message) {

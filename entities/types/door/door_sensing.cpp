@@ -11,6 +11,7 @@
 #include "engine/navigation/link_object.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/polygon_tests.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
@@ -177,7 +178,7 @@ void SwingDoorEntity::NotifySwingPath() {
         const Vec4 d = LocalOf(this, entity->transform.position);
         if (std::sqrt(d.x * d.x + d.z * d.z) > kNotifyRadius || d.x < kMinimumLocalDepth || d.z * sign < 0.0f)
             return;
-        const int64_t now = entity->clock != nullptr ? entity->clock->now : 0;
+        const GameTime now = NowOf(entity);
         if (now - lastUseTime >= kUseWindow) return;
         if (!TeamRelations::Test(entity->team, team)) return;
         alignas(EventMessage) unsigned char block[sizeof(EventMessage)];

@@ -19,6 +19,7 @@
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/side_volume.h"
 #include "engine/world/angle_around.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
@@ -39,10 +40,6 @@ constexpr uint64_t kImpactQuerySecond = 0x96945f4297c4e06e;
 constexpr std::string_view kImpactText = "door_impact";
 constexpr float kImpactReferenceSpeed = 4.0f;
 constexpr float kClockScale = 4294967296.0f;
-
-int64_t NowOf(const WorldEntity* entity) {
-    return entity->clock != nullptr ? entity->clock->now : 0;
-}
 
 bool BothFollowBits(uint32_t state) {
     const uint32_t both = kPartFollowBitA | kPartFollowBitB;

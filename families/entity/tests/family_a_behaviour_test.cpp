@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <thread>
+#include <vector>
 
+#include "engine/core/time.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/platform/session.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_attachment.h"
@@ -44,6 +48,19 @@ void CountSeek(FamilyAEntity*, SteeringContext*, const Vec4&, float, float, Stee
     ++g_seeks;
     SteeringOutput::Init(out);
 }
+
+// A seek and an attachment that take a known number of ticks.
+constexpr uint64_t kSeekTicks = 40;
+constexpr uint64_t kAttachmentTicks = 1000;
+void SlowSeek(FamilyAEntity*, SteeringContext*, const Vec4&, float, float, SteeringOutput* out) {
+    AdvanceManualTicks(kSeekTicks);
+    SteeringOutput::Init(out);
+}
+
+class SlowAttachment : public FamilyAAttachment {
+public:
+    void FrameStep() override { AdvanceManualTicks(kAttachmentTicks); }
+};
 
 // What the owned objects and the approach reaction were asked, kept outside: the entity frees
 // its objects with itself.
@@ -279,4 +296,41 @@ TEST_F(FamilyABehaviourTest, OwnedObjectsAndTheApproachReactionRunOnlyWhenPresen
     EXPECT_EQ(g_owned.approaches, 1);
     EXPECT_EQ(g_owned.approachedBy, &player);
     SetLocalPlayerRecord(savedPlayer);
+}
+
+TEST_F(FamilyABehaviourTest, TheSteeringScopeTimesTheSteeringModeAloneOncePerStep) {
+    SetManualTicks(true, 5000);
+    FamilyASteeringBehaviours::Get()->seek = &SlowSeek;
+    entity_->attachment = new SlowAttachment;  // runs after the scope has closed
+    const ProfileRecord before = FamilyAEntity::GetSteeringProfile();
+    Queue(FamilyACommand::kPoint);
+    entity_->UpdateBehaviour();
+    entity_->UpdateBehaviour();
+    ProfileRecord after = FamilyAEntity::GetSteeringProfile();
+    EXPECT_EQ(after.count - before.count, 2u);
+    EXPECT_EQ(after.totalTicks - before.totalTicks, 2 * kSeekTicks);
+
+    // A removed entity steers nothing and opens no scope.
+    entity_->flagsC |= FamilyAEntity::kToBeRemoved;
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(FamilyAEntity::GetSteeringProfile().count, after.count);
+    Entity::FlushRemovalRequests();
+    entity_ = nullptr;
+    SetManualTicks(false);
+}
+
+TEST_F(FamilyABehaviourTest, EntitiesSteppingOnSeveralThreadsAtOnceAddEveryScope) {
+    constexpr int32_t kThreads = 6;
+    constexpr int32_t kSteps = 200;
+    std::vector<FamilyAEntity*> entities;
+    for (int32_t i = 0; i < kThreads; ++i) entities.push_back(Make(false));
+    const uint32_t before = FamilyAEntity::GetSteeringProfile().count;
+    std::vector<std::thread> threads;
+    for (FamilyAEntity* entity : entities)
+        threads.emplace_back([entity] {
+            for (int32_t step = 0; step < kSteps; ++step) entity->UpdateBehaviour();
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(FamilyAEntity::GetSteeringProfile().count - before, uint32_t{kThreads * kSteps});
+    for (FamilyAEntity* entity : entities) Entity::Destroy(entity);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/actors/family_a_engine_table.h"
 #include "engine/actors/family_a_slot_table.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
@@ -216,16 +217,19 @@ TEST_F(FamilyARegistryTest, SetUpEmptiesTheRegistryOnlyWhenRegionOneFortyTwoHasA
     FamilyAEntity* kept = Make();
     const EntityHandle handle = kept->GetHandle();
 
+    const int32_t initialisations = GetFamilyAEngineTable()->initialisations;
     SetMemoryRegionSize(FamilyARegistry::kRegion, 0);
     FamilyARegistry::SetUp(registry_);
     EXPECT_TRUE(handle.IsValid());
     EXPECT_EQ(FamilyARegistry::Count(registry_), 1);
+    EXPECT_EQ(GetFamilyAEngineTable()->initialisations, initialisations);
 
     SetMemoryRegionSize(FamilyARegistry::kRegion, 4096);
     FamilyARegistry::SetUp(registry_);
     EXPECT_FALSE(handle.IsValid());
     EXPECT_EQ(FamilyARegistry::Count(registry_), 0);
     EXPECT_NE(GetFamilyASpatialHelper(), nullptr);
+    EXPECT_EQ(GetFamilyAEngineTable()->initialisations, initialisations + 1);
 
     // The callbacks it registered reach registered entities.
     FamilyAEntity* entity = Make();

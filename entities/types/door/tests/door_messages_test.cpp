@@ -100,6 +100,14 @@ TEST_F(DoorMessagesTest, ACharacterNamedInAUseMessageGivesItsTeamAndTime) {
     Send(0xae9cd90f9a488cc3, {}, B::MakeHandle(character.GetHandle()));
     EXPECT_EQ(door_->team, 6);
     EXPECT_EQ(door_->lastUseTime, clock.now);
+    // Without a clock of its own the character gives the engine's time.
+    EntityClock* engineClock = GetEntityClock();
+    const GameTime engineNow = engineClock->now;
+    engineClock->now = 0x700000000;
+    character.clock = nullptr;
+    Send(0xae9cd90f9a488cc3, {}, B::MakeHandle(character.GetHandle()));
+    EXPECT_EQ(door_->lastUseTime, 0x700000000);
+    engineClock->now = engineNow;
     // Anything else leaves them.
     BodyDriveEntity other;
     other.team = 9;

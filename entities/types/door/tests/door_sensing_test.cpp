@@ -186,6 +186,16 @@ TEST_F(DoorSensingTest, AnEntityNotifiedExactly300SecondsAfterTheLastUseGetsNoMe
         door_->NotifySwingPath();
         EXPECT_EQ(bystander.lastEventSource == door_->GetHandle(), c.notified) << c.now;
     }
+    // A bystander without a clock of its own lives by the engine's.
+    EntityClock* engineClock = GetEntityClock();
+    const GameTime engineNow = engineClock->now;
+    bystander.clock = nullptr;
+    engineClock->now = 0x12c00000000;
+    bystander.lastEventSource.Clear();
+    door_->NotifySwingPath();
+    EXPECT_FALSE(bystander.lastEventSource.IsSet());
+    engineClock->now = engineNow;
+    bystander.clock = &clock;
     // Not hostile: nothing.
     TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, false);
     bystander.lastEventSource.Clear();

@@ -281,6 +281,19 @@ TEST_F(DoorSwingTest, BindingAUserOfModule56KeepsTheDoorUntilNowPlus1500Seconds)
             EXPECT_NE(door->openUntil, clock.now + 0x5dc00000000);
         }
     }
+    // A user without a clock of its own stamps the engine's time.
+    EntityClock* engineClock = GetEntityClock();
+    const GameTime engineNow = engineClock->now;
+    engineClock->now = int64_t{2000} << 32;
+    character.clock = nullptr;
+    s_module = 56;
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    NamedRef none{};
+    door->BindUser(&character, none);
+    EXPECT_EQ(door->lastUseTime, int64_t{2000} << 32);
+    EXPECT_EQ(door->openUntil, (int64_t{2000} << 32) + 0x5dc00000000);
+    engineClock->now = engineNow;
     hooks = saved;
 }
 
