@@ -8,6 +8,7 @@
 #include "engine/actors/held_item.h"
 #include "engine/actors/motion_state.h"
 #include "engine/core/assert.h"
+#include "engine/core/services.h"
 #include "engine/memory/memory.h"
 #include "engine/points/point_table.h"
 #include "engine/script/script_harness.h"
@@ -204,6 +205,13 @@ TEST_F(BoundGameFunctions, TheNearestPointOfTheKindWithinTheRadiusIsFound) {
     EXPECT_EQ(::BoundFunctions::FindNearestPointIndex(nullptr, 3), kNoPoint);
     at.position = {20, 0, 0, 1};  // every point out of reach
     EXPECT_EQ(::BoundFunctions::FindNearestPointIndex(&at, 3), kNoPoint);
+}
+
+TEST_F(BoundGameFunctions, AKeyFindsThePooledEntityFiledUnderItAndNothingWithoutTheManager) {
+    EXPECT_EQ(::BoundFunctions::FindEntityByKey(other_->scriptId), reinterpret_cast<uintptr_t>(other_));
+    EXPECT_EQ(::BoundFunctions::FindEntityByKey(0x9999), 0u);
+    ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+    EXPECT_EQ(::BoundFunctions::FindEntityByKey(other_->scriptId), 0u);
 }
 
 TEST(BoundGameFunction, ClearIntWritesZero) {
