@@ -34,6 +34,7 @@
 #include "entities/types/door/door_follow_data.h"
 #include "entities/types/effect_records.h"
 #include "entities/types/suspended_plate.h"
+#include "events/participant_kind_records.h"
 #include "events/response_table_records.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/best_subject_choice.h"
@@ -114,6 +115,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return VariantEEntries::AddFromData(key, record, whyRefused);
         case WorldRecordKind::ResponseTable:
             return ResponseTableRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::ParticipantKind:
+            return ParticipantKindRecords::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -383,4 +386,5 @@ void ReleaseWorldFromStartupData() {
     SkeletonSetups::Reset();
     SuspendedPlateEntity::ResetSetUps();
     ResponseTableRecords::Reset();
+    ParticipantKindRecords::Reset();
 }

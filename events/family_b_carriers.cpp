@@ -23,12 +23,13 @@ const bool kHostRegistered =
                                       ClassFactoryOf<FamilyBHostEntity>));
 
 std::atomic<int32_t> g_carriers{0};
+std::atomic<int32_t> g_withKind{0};
 std::atomic<int32_t> g_forwarded{0};
 
 std::string DescribeCarriers() {
     if (g_carriers.load() == 0) return {};
-    return std::to_string(g_carriers.load()) + " set up, " + std::to_string(g_forwarded.load()) +
-           " messages forwarded";
+    return std::to_string(g_carriers.load()) + " set up (" + std::to_string(g_withKind.load()) +
+           " given a kind), " + std::to_string(g_forwarded.load()) + " messages forwarded";
 }
 
 const RunSummary::Registration kCarrierSummary{"family-B carriers", &DescribeCarriers};
@@ -94,6 +95,7 @@ void FamilyBCarrierEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* 
                       SpawnParameterSet::GetU64(params, kThirdKey, kDefaultId));
     interfaceFlags = static_cast<uint16_t>((interfaceFlags & ~kInterfaceDisabledBit) | kInterfaceEnabledBit);
     ++g_carriers;
+    if (part.definitionKey != 0) ++g_withKind;
     *out = SpawnResult{};
 }
 

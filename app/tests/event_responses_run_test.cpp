@@ -1,6 +1,7 @@
-// The default data's response tables in a bounded run of the program: the events the run raises
-// find their responses, the pause holds one chain back and lets it go on, and the participants
-// are handed the responses the chains end in.
+// The default data's response tables and kind table in a bounded run of the program: the events
+// the run raises find their responses, the pause holds one chain back and lets it go on, the
+// participants are handed the responses the chains end in, and a participant set up with a kind
+// group takes one of its kinds.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,24 @@ TEST_F(EventResponsesRunTest, TheRunsEventsFindTheirResponsesAndThePausedChainGo
     EXPECT_GE(line.started, 2u);
     EXPECT_EQ(line.chosen, line.paused + line.started);
     EXPECT_EQ(line.outcomes, "code 6: " + std::to_string(line.started));
+}
+
+// The notice board's participant is set up with the key of a kind group of the data's kind
+// table, and takes one of the group's kinds as its definition.
+TEST_F(EventResponsesRunTest, TheNoticeBoardTakesAKindOfItsGroup) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=2", "-framestep=0.0333", "-workers", "1"}), 0);
+
+    const std::regex line("family-B carriers: (\\d+) set up \\((\\d+) given a kind\\)");
+    bool found = false;
+    for (const LogLine& logged : capture.Lines()) {
+        std::smatch match;
+        if (!std::regex_search(logged.text, match, line)) continue;
+        found = true;
+        EXPECT_GT(std::stoull(match[1]), 0u);
+        EXPECT_EQ(match[2], match[1]);
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "variantEEntries";
         case WorldRecordKind::ResponseTable:
             return "responseTables";
+        case WorldRecordKind::ParticipantKind:
+            return "participantKinds";
     }
     return "";
 }
@@ -161,7 +163,8 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::CarrierRecord,
                                  WorldRecordKind::StanceProfile,
                                  WorldRecordKind::VariantEEntry,
-                                 WorldRecordKind::ResponseTable}) {
+                                 WorldRecordKind::ResponseTable,
+                                 WorldRecordKind::ParticipantKind}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -57,7 +57,8 @@ enum class WorldRecordKind : int32_t {
     CarrierRecord,
     StanceProfile,
     VariantEEntry,
-    ResponseTable
+    ResponseTable,
+    ParticipantKind
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text
