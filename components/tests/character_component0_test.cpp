@@ -682,6 +682,9 @@ TEST_F(MovementOwnerTest, AMoveCountsDivergenceFromTheRequestCountAndTakesANewAl
     component->activeMode.alternative = resolved.alternative + 1;
     component->CurrentState()->Tick();
     EXPECT_EQ(component->activeMode.alternative, resolved.alternative);
+    component->activeMode.mode = (resolved.mode + 1) % 3;  // another mode, the same alternative
+    component->CurrentState()->Tick();
+    EXPECT_EQ(component->activeMode.mode, resolved.mode);
 }
 
 // The move draws a point toward where its route target stands, by at most the owner's reach
