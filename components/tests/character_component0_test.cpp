@@ -662,6 +662,31 @@ TEST_F(MovementOwnerTest, TheMoveClearsItsLinksStartFlagAsItBeginsAndEnds) {
     EXPECT_EQ(link->startFlag, 0) << "a move ends";
 }
 
+// A move counts its divergence from the component's request count, and each tick takes the
+// resolved alternative of its mode even while the mode itself stays.
+TEST_F(MovementOwnerTest, AMoveCountsDivergenceFromTheRequestCountAndTakesANewAlternative) {
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    SupportObject::FindChildOfType(character, Movement::kSupportKind)->passesTest = 1;
+    component->requestCounter = 40;
+    StateRunner::SwitchTo(&component->runner, &MovementStates::kMove, &MovementStates::kDefaultMoveParams,
+                          sizeof(MoveStateParams));
+    StateRunner::Sync(&component->runner);
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    EXPECT_EQ(component->CurrentState()->Divergence(), 40);
+
+    const LocomotionModeSelector resolved = C0::ResolveMode(component, component->requestedMode);
+    component->activeMode.mode = resolved.mode;
+    component->activeMode.alternative = resolved.alternative + 1;
+    component->CurrentState()->Tick();
+    EXPECT_EQ(component->activeMode.alternative, resolved.alternative);
+    component->activeMode.mode = (resolved.mode + 1) % 3;  // another mode, the same alternative
+    component->CurrentState()->Tick();
+    EXPECT_EQ(component->activeMode.mode, resolved.mode);
+}
+
 // The move draws a point toward where its route target stands, by at most the owner's reach
 // less what the clamp holds back; without a route target the point stays.
 TEST_F(MovementOwnerTest, TheMoveDrawsAPointTowardItsRouteTargetByTheOwnersReach) {
