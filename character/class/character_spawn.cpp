@@ -978,7 +978,8 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
 
     if (behaviourState != nullptr) SetBehaviourFlags(behaviourState, params, tuning);
     StartScalarSource(this, type, tuning);
-    if (WorldEntity* player = GetPlayerCharacter()) PlayerLookupTable::Add(player, static_cast<uint64_t>(id));
+    // Every reader of the player's lookup asks by script id, so the entry is filed under it.
+    if (WorldEntity* player = GetPlayerCharacter()) PlayerLookupTable::Add(player, scriptId);
     ResetModuleMask(this);
     if (behaviourState != nullptr) {
         TakeBehaviourTarget(this, behaviourState, tuning);

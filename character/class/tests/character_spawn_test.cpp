@@ -607,7 +607,7 @@ TEST_F(CharacterSpawnTest, ACharacterOfASizedTypeTakesAMovementBodyAndGivesItBac
 
     MovementBodies::FileExtents(HashName64(SpawnDataFixture::kTypeText), Vec4{0.5f, 1.7f, 0.4f, 0.0f});
     const int32_t liveBefore = MovementBodies::Read().live;
-    params_.parameters.scriptId = 0;
+    params_.parameters.scriptId = 0x5c7;
     const SpawnedCharacter* character = SpawnOne(&result);
     ASSERT_EQ(result.code, 0);
     const auto* body = static_cast<const MovementBody*>(character->movementBody);
@@ -742,13 +742,15 @@ TEST_F(CharacterSpawnTest, TheSpawnRegistersTheCharacterWithThePlayerTheCameraAn
     SetCameraTrackHook([](WorldEntity* c, uint64_t key) { tracked.emplace_back(c, key); });
     TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 3, true);
 
-    params_.parameters.scriptId = 0;
+    params_.parameters.scriptId = 0x5c7;
     const SpawnedCharacter* character = SpawnOne(&result);
     SetCameraTrackHook(previous);
     TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 3, false);
     SetPlayerCharacter(nullptr);
     ASSERT_EQ(result.code, 0);
-    EXPECT_TRUE(PlayerLookupTable::Contains(player, static_cast<uint64_t>(character->id)));
+    ASSERT_NE(static_cast<uint64_t>(character->id), character->scriptId);
+    EXPECT_TRUE(PlayerLookupTable::Contains(player, character->scriptId))
+        << "filed by the id its readers ask";
     ASSERT_EQ(tracked.size(), 1u) << "only while team 2 is hostile to the character's team";
     EXPECT_EQ(tracked[0].first, character);
     EXPECT_EQ(tracked[0].second, 0xfe796b2740594625u);
