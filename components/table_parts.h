@@ -108,12 +108,14 @@ public:
         readyThird = third;
     }
 
-    // A code from the character's events and messages: whether it turns the equipment on, and
-    // the value it carries. The equipment keeps the last one.
+    // A code from the character's events and messages: whether it turns the equipment on, the
+    // two words, the value and the flag it carries. The equipment keeps the last one.
     void ApplyCode(bool on, int32_t a, int32_t b, uint64_t value, bool flag) {
-        (void)a, (void)b, (void)flag;
         lastCodeOn = on ? 1 : 0;
+        lastCodeWords[0] = a;
+        lastCodeWords[1] = b;
         lastCodeValue = value;
+        lastCodeFlag = flag ? 1 : 0;
         ++codesApplied;
     }
     // Three named events of the animation data, and the selection of an item by name.
@@ -167,6 +169,8 @@ public:
     int32_t readyThird = 0;
     uint8_t lastCodeOn = 0;
     uint64_t lastCodeValue = 0;
+    int32_t lastCodeWords[2] = {};
+    uint8_t lastCodeFlag = 0;
     uint32_t codesApplied = 0;
     uint64_t lastNamedEvent = 0;
     uint32_t namedEvents = 0;

@@ -1619,6 +1619,8 @@ TEST_F(ItemStateEvent, ThePrimaryItemsStateIsTheEquipmentsOrTheObjectsByModeAndF
         primaryObject_.stateSeconds = -1.0f;
         equipment_.codesApplied = 0;
         equipment_.lastCodeOn = 2;
+        equipment_.lastCodeWords[0] = equipment_.lastCodeWords[1] = -1;
+        equipment_.lastCodeFlag = 1;
         std::vector<NamedEventParams::Parameter> parameters = {{kForce, k.force}};
         if (k.wanted != kAbsent) parameters.push_back({kWanted, k.wanted});
         if (k.seconds != 0.0f) parameters.push_back({kSeconds, Bits(k.seconds)});
@@ -1638,6 +1640,9 @@ TEST_F(ItemStateEvent, ThePrimaryItemsStateIsTheEquipmentsOrTheObjectsByModeAndF
         ASSERT_EQ(equipment_.codesApplied, 1u) << which;
         EXPECT_EQ(equipment_.lastCodeOn, k.codeOn) << which;
         EXPECT_EQ(equipment_.lastCodeValue, Bits(k.seconds)) << which;
+        EXPECT_EQ(equipment_.lastCodeWords[0], 0) << which;
+        EXPECT_EQ(equipment_.lastCodeWords[1], 0) << which;
+        EXPECT_EQ(equipment_.lastCodeFlag, 0) << which;
     }
 }
 
