@@ -142,6 +142,14 @@ public:
     bool IsIdle() const override { return Component()->requestStatus != CharacterComponent0::kStatusRunning; }
     void SetFlagWord(bool on) override { flagWord = on ? 1u : 0u; }
     bool IsFlagWordSet() const override { return flagWord != 0; }
+    // A new motion mode from outside: a standing owner changes to the mode its standing calls
+    // for at once, keeping its action mode when the component keeps its mode.
+    void MotionModeNotify(int32_t /*mode*/) override {
+        CharacterComponent0* c = Component();
+        const int32_t current = Entity::GetMotionMode(c->entity);
+        const int32_t chosen = CharacterComponent0::ChooseMotionMode(c);
+        if (current != chosen) CharacterComponent0::TryChangeMotionMode(c, current, chosen, c->KeepsMode());
+    }
 
     uint32_t flagWord = 0;
 };

@@ -193,6 +193,21 @@ TEST_F(MotionModesTest, StandingAgainGivesTheOwnerTheChosenModeWithoutAChangeToP
     EXPECT_EQ(Entity::GetMotionMode(character), 2);
 }
 
+// Standing, a motion-mode notice changes the owner to the mode its settings call for at once;
+// with that mode already on, it plays no change.
+TEST_F(MotionModesTest, AModeNoticeWhileStandingChangesTheOwnerToTheChosenMode) {
+    AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateA);
+    ASSERT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
+    component->CurrentState()->MotionModeNotify(0);
+    EXPECT_FALSE(component->runner.HasPendingSwitch()) << "the chosen mode is on already";
+    settings.kind = kModeNames[2];
+    Entity::SetMovementSettings(character, &settings);
+    component->CurrentState()->MotionModeNotify(0);
+    EXPECT_EQ(Entity::GetMotionMode(character), 2);
+    StateRunner::Sync(&component->runner);
+    EXPECT_TRUE(component->IsInMotionModeChangeState());
+}
+
 TEST_F(MotionModesTest, AChangeToModeZeroWithOneChangeStateSignalsTheStateTheGraphHas) {
     AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateA);  // only the first
     Entity::SetMotionMode(character, 2, -1.0f);
