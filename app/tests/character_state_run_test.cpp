@@ -50,13 +50,14 @@ TEST_F(CharacterStateRunTest, EveryCharacterWritesItsSnapshotCarriesItsLoadoutAn
     ASSERT_NE(line, lines.end()) << "no character state line";
     const long long characters = BuiltCharacterCount();
     ASSERT_GT(characters, 0);
-    const long long seekers = BuiltCharactersOfType("seek");
+    // The seekers and the hider carry the second loadout, of two items.
+    const long long seekers = BuiltCharactersOfType("seek") + BuiltCharactersOfType("hider");
     ASSERT_GT(seekers, 0);
     EXPECT_EQ(n[0], characters);
     EXPECT_EQ(n[9], characters) << "each snapshot names the polygon under its character";
     EXPECT_EQ(n[10], n[1]) << "every carried item is an entity its character holds";
     EXPECT_EQ(n[1], 3 * (characters - seekers) + 2 * seekers)
-        << "the seeker's two items, three for the others";
+        << "the seekers' two items, three for the others";
     EXPECT_EQ(n[2], characters) << "one item selected each";
     EXPECT_EQ(n[3], characters);
     EXPECT_EQ(n[4], kFrames * characters) << "one agent update a frame each";

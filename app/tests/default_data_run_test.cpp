@@ -1,5 +1,6 @@
 // What the default start-up data makes act in a whole headless run as users run it, read from
-// the end-of-run lines: the movement bodies its character types are sized for.
+// the end-of-run lines: the movement bodies its character types are sized for, the requests its
+// script posts, and the modules its characters' knowledge and places start.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,16 @@ protected:
     }
     void TearDown() override { EndProgramRunForTests(); }
 
+    // The count after "module N: " in the part of the modules line that `part` begins
+    // ("activated:", "updates:"); 0 when the part names no such module.
+    int64_t ModuleCount(const std::string& part, int32_t module) const {
+        const std::string line = SummaryLine(lines_, "modules: ");
+        const size_t from = line.find("; " + part);
+        if (from == std::string::npos) return -1;
+        const std::string tail = line.substr(from + 2, line.find(';', from + 2) - from - 2);
+        const long long n = NumberAfter(tail, "module " + std::to_string(module) + ": ");
+        return n < 0 ? 0 : n;
+    }
     int64_t Characters() const {
         const std::string line = SummaryLine(lines_, "characters: ");
         return NumberAfter(line, "characters: ");
@@ -42,6 +53,25 @@ TEST_F(DefaultDataRunTest, EveryCharacterMovesWithABodyOfItsTypesSize) {
     EXPECT_GT(NumberAfter(line, "movement bodies: "), 0) << line;
     EXPECT_EQ(NumberAfter(line, "sized, "), characters) << line;
     EXPECT_NE(line.find(std::to_string(characters) + " live"), std::string::npos) << line;
+}
+
+// The hider stands where the keeper (a variant-E watcher) sees it: module 55 takes it, and it
+// walks to a point of kind 60 the keeper does not watch.
+TEST_F(DefaultDataRunTest, TheHiderKeepsOutOfTheKeepersSightAtAPointOfItsKind) {
+    EXPECT_GE(ModuleCount("activated:", 55), 1);
+    EXPECT_GT(ModuleCount("updates:", 55), 0);
+    const std::string tasks = SummaryLine(lines_, "tasks: ");
+    EXPECT_GT(NumberAfter(tasks, "Task69B1 "), 0) << tasks;
+}
+
+// The script orders one character to a transform (a request of kind 2) and halts the watchers
+// (kind 14); the default module takes the requests and runs.
+TEST_F(DefaultDataRunTest, TheScriptsOrdersArePostedAsRequestsTheDefaultModuleRuns) {
+    const std::string control = SummaryLine(lines_, "control: ");
+    EXPECT_EQ(NumberAfter(control, "kind 2: "), 1) << control;
+    EXPECT_GT(NumberAfter(control, "kind 14: "), 0) << control;
+    EXPECT_GE(ModuleCount("activated:", 0), 1);
+    EXPECT_GT(ModuleCount("updates:", 0), 0);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     const uint64_t watchers = static_cast<uint64_t>(BuiltCharactersOfType("watch"));
     const uint64_t carriers = static_cast<uint64_t>(BuiltCharactersOfType("carrier"));
     const uint64_t keepers = static_cast<uint64_t>(BuiltCharactersOfType("keeper.entry"));
+    const uint64_t hiders = static_cast<uint64_t>(BuiltCharactersOfType("hider"));
     // The game build's release destroys the characters, and their modules with them.
     ReleaseGameBuild();
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
@@ -77,8 +78,8 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     EXPECT_EQ(TickScheduler::Count(), 0u) << "every runner went with its owner";
 
     const std::string line = SummaryLine(capture.Lines(), "modules: ");
-    // The first type's, the aim watchers', the guards', the seek type's, the carrier type's and
-    // the keeper's kinds stand in slot order.
+    // The first type's, the aim watchers', the guards', the seek type's, the carrier type's, the
+    // keeper's and the hider's kinds stand in slot order.
     std::map<int32_t, uint64_t> builtKinds;
     for (int32_t kind : kWatchKinds) builtKinds[kind] += watchers;
     for (int32_t kind : kAimKinds) builtKinds[kind] += aims;
@@ -86,6 +87,7 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     for (int32_t kind : {13, 16, 36, 38, 39, 41, 42, 54, 57}) builtKinds[kind] += seekers;
     builtKinds[44] += carriers;
     builtKinds[9] += keepers;
+    builtKinds[55] += hiders;
     std::string built = "built: module 0: " + std::to_string(characters);
     for (const auto& [kind, count] : builtKinds)
         built += ", module " + std::to_string(kind) + ": " + std::to_string(count);

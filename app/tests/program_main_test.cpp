@@ -842,12 +842,15 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(report.entities.size(), static_cast<size_t>(report.objects));
     std::vector<EntityHandle> watchers;
-    // The escort and the marker character are of variant A's final classes, and no watchers.
-    for (const EntityHandle& handle : report.entities)
-        if (CharacterVariantA::CastAny(handle.Resolve()) != nullptr &&
-            CharacterVariantA1::CastAny(handle.Resolve()) == nullptr &&
-            CharacterVariantA2::CastAny(handle.Resolve()) == nullptr)
+    // The escort and the marker character are of variant A's final classes, and no watchers;
+    // nor is the hider, which only keeps out of the keeper's sight (module 55).
+    for (const EntityHandle& handle : report.entities) {
+        const CharacterVariantA* a = CharacterVariantA::CastAny(handle.Resolve());
+        if (a != nullptr && CharacterVariantA1::CastAny(handle.Resolve()) == nullptr &&
+            CharacterVariantA2::CastAny(handle.Resolve()) == nullptr &&
+            a->typeRef.key != WorldBuild::ParseKeyText("hider"))
             watchers.push_back(handle);
+    }
     ASSERT_FALSE(watchers.empty());
     const std::vector<Character*> characters = BuiltCharacters();
     const auto hostilesOf = [&](const Character* watcher) {

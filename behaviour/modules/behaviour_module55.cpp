@@ -15,7 +15,6 @@
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
-#include "knowledge/entries/knowledge_entry.h"
 #include "options/team_index.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
@@ -60,12 +59,6 @@ Vec4 StoredPosition(const KnowledgeEntryBase* entry) {
     entry->GetPosition(&place);
     return place.transform.position;
 }
-// The reaction test of a full entry: whether its owner may react to the subject now.
-bool ReactionTest(KnowledgeEntryBase* entry) {
-    auto* full = dynamic_cast<KnowledgeEntry*>(entry);
-    return full != nullptr && full->MayReact();
-}
-
 EntityHandle SubjectOf(const KnowledgeEntryBase* entry) {
     EntityHandle handle;
     entry->GetSubjectHandle(&handle);
@@ -90,7 +83,6 @@ bool FollowRuleApplies(const Character* character) {
     if (GlobalModeFlag == 0) return false;
     const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
     WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
-    if (subject == nullptr) return false;
     const Character* watcher = Character::CastAny(subject);
     const bool watchedBySubject = watcher != nullptr && watcher->GetFallbackTrackedEntity() == character;
     const SharedSettingsRecord* settings = GetSharedSettingsRecord();
@@ -202,7 +194,6 @@ Vec4 PointStateObject::WorldPointDirection(const Character* character) const {
 bool PointStateObject::GoToKind60Point() {
     Character* character = Module()->owner;
     InteractionRecord record;
-    InteractionRecord::Init(&record);
     if (!Character::FindFreeInteractionPoint(character, BehaviourModule55::kPointKind, &record, false,
                                              nullptr, false))
         return true;
@@ -404,7 +395,7 @@ bool BehaviourModule55::WantsActivation(Character* character) const {
     const bool subjectIsPlayerClass =
         record != nullptr && Entity::IsOfPlayerClass(record->GetSubjectEntity());
     if (GlobalModeFlag != 0 && !character->IsIdleForMode()) return false;
-    if (subjectIsPlayerClass && record->GetValueA(0.0f) < kReactionThreshold && ReactionTest(record)) {
+    if (subjectIsPlayerClass && record->GetValueA(0.0f) < kReactionThreshold && record->ReactionTest()) {
         const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
         const Vec4 position = WorldOf(character).position;
         if (!Character::AnyTrackedCharacterNearPoint(character, position, definition->reactNearRadius))

@@ -15,6 +15,35 @@ std::map<uint64_t, CharacterDefinition>& Store() {
     return *store;
 }
 
+// The watch radii, in metres, by the names the data gives them: how near a watcher stands,
+// tracks the character or spots a point, and the react, inner and outer watch radii.
+struct Radius {
+    const char* name;
+    float CharacterDefinition::*field;
+};
+constexpr Radius kRadii[] = {
+    {"nearPointRadius", &CharacterDefinition::nearPointRadius},
+    {"trackingRadius", &CharacterDefinition::trackingRadius},
+    {"spotRadius", &CharacterDefinition::spotRadius},
+    {"reactNearRadius", &CharacterDefinition::reactNearRadius},
+    {"watchInnerRadius", &CharacterDefinition::watchInnerRadius},
+    {"watchOuterRadius", &CharacterDefinition::watchOuterRadius},
+};
+
+// False for a radius that is given but is no number of 0 or more; one left out stays 0.
+bool ReadRadii(const PropertyTree* record, CharacterDefinition* out) {
+    for (const Radius& radius : kRadii) {
+        const PropertyValue* value = record->Find(HashName64(radius.name));
+        if (value == nullptr) continue;
+        double metres = -1.0;
+        if (value->kind == PropertyKind::kFloat) metres = value->floatValue;
+        if (value->kind == PropertyKind::kInt) metres = static_cast<double>(value->intValue);
+        if (!(metres >= 0.0)) return false;
+        out->*radius.field = static_cast<float>(metres);
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace CharacterDefinitionRecords {
@@ -25,8 +54,13 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
         *whyRefused = "its secondFlagWord is no 32-bit unsigned number";
         return false;
     }
+    CharacterDefinition read{};
+    if (!ReadRadii(record, &read)) {
+        *whyRefused = "one of its watch radii is no number of 0 or more";
+        return false;
+    }
     CharacterDefinition& stored = Store()[key];
-    stored = CharacterDefinition{};
+    stored = read;
     stored.key = key;
     stored.secondFlagWord = static_cast<uint32_t>(word);
     stored.placesMarkers = record->GetBool(HashName64("placesMarkers"), false) ? 1 : 0;

@@ -11,7 +11,9 @@ class PropertyTree;
 namespace CharacterDefinitionRecords {
 
 // Reads one `characterDefinitions` record: `secondFlagWord` (0 to 4294967295; non-zero: a
-// character's item action may go on without a fresh record). False, with the reason, for a
+// character's item action may go on without a fresh record), `placesMarkers` and the watch
+// radii in metres (`nearPointRadius`, `trackingRadius`, `spotRadius`, `reactNearRadius`,
+// `watchInnerRadius`, `watchOuterRadius`: 0 or more, 0 when left out). False, with the reason, for a
 // record that cannot be used; nothing is filed then.
 bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefused);
 // Unfiles every definition the data filed.

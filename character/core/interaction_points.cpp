@@ -139,7 +139,10 @@ bool Character::FindFreeInteractionPoint(Character* character, int32_t kind, Int
     }
     const GameTime now = NowOf(character);
     const GameTime maxAge = SecondsToTime(IsVariantD(character) ? kVariantDListAge : kListAge);
-    if (now - character->interactionListStamps[kind] > maxAge) {
+    // A list never stored keeps its construction stamp 0, which the first seconds of a run would
+    // take for a fresh list: it is stale whatever the clock says.
+    const GameTime stamp = character->interactionListStamps[kind];
+    if (stamp == 0 || now - stamp > maxAge) {
         if (!IsRequested(character, kind)) {
             character->interactionRequestStamps[kind] = now;
             SetRequestBit(character, kind, true);

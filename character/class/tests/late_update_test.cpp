@@ -19,6 +19,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
+#include "tasks/controller_slots.h"
 
 namespace {
 
@@ -174,6 +175,22 @@ TEST_F(LateUpdate, StepsRunInTheirOrder) {
     EXPECT_EQ(pose->weight, 0.25f);
     EXPECT_FLOAT_EQ(pose->rate, 2.0f);
     EXPECT_EQ(PositionSink::GetCount(), 2u);
+}
+
+TEST_F(LateUpdate, AnExpiredControllerSlotReturnsToTheDefaultOnlyWhileTheCharacterMayAct) {
+    ControllerSlots* slots = c_.controllerSlots;
+    ASSERT_NE(slots, nullptr);
+    ControllerSlots::ActivateBankA(slots, 3, ControllerRequest{}, 1.0f);
+    const GameTime end = slots->bankA[3].endTime;
+    ASSERT_EQ(end, clock_.now + Seconds(1));
+    clock_.now += Seconds(2);
+
+    c_.allowed = false;
+    Run();
+    EXPECT_EQ(slots->bankA[3].endTime, end) << "the slots wait while the character may not act";
+    c_.allowed = true;
+    Run();
+    EXPECT_EQ(slots->bankA[3].endTime, NeverExpires) << "the expired slot took the lasting default";
 }
 
 TEST_F(LateUpdate, TheValidatorValidatesTheAimAtThePrimarySubject) {

@@ -47,7 +47,7 @@ protected:
         const bool filed =
             CharacterDefinitionRecords::AddFromData(kDefaultDefinitionName, &data_->root, &why);
         TaskController::RefreshDefinitionRef(&controller_);
-        return filed ? "" : why;
+        return filed ? "" : (why[0] != '\0' ? why : "refused without a reason");
     }
 
     ScopedAssertThrow assertThrow_;
@@ -73,6 +73,29 @@ TEST_F(CharacterDefinitionRecordsTest, TheDefaultDefinitionFromTheDataIsTheChara
     CharacterDefinitionRecords::Reset();
     TaskController::RefreshDefinitionRef(&controller_);
     EXPECT_FALSE(Character::HasDefinitionRecord(&c_));
+}
+
+// The watch radii a watcher query and module 55 scale: each as the data gives it, 0 when left
+// out; a radius below 0 or of the wrong kind refuses the record.
+TEST_F(CharacterDefinitionRecordsTest, TheWatchRadiiAreTheDatasAndABadOneRefusesTheRecord) {
+    ASSERT_EQ(File(R"({"nearPointRadius": 6, "trackingRadius": 12.5, "spotRadius": 3, "reactNearRadius": 4,
+        "watchInnerRadius": 2, "watchOuterRadius": 9})"),
+              "");
+    const CharacterDefinition* d = Character::GetDefinitionRecord(&c_);
+    EXPECT_FLOAT_EQ(d->nearPointRadius, 6.0f);
+    EXPECT_FLOAT_EQ(d->trackingRadius, 12.5f);
+    EXPECT_FLOAT_EQ(d->spotRadius, 3.0f);
+    EXPECT_FLOAT_EQ(d->reactNearRadius, 4.0f);
+    EXPECT_FLOAT_EQ(d->watchInnerRadius, 2.0f);
+    EXPECT_FLOAT_EQ(d->watchOuterRadius, 9.0f);
+    ASSERT_EQ(File(R"({"spotRadius": 3, "trackingRadius": 0})"), "") << "0 is a radius too";
+    EXPECT_FLOAT_EQ(Character::GetDefinitionRecord(&c_)->nearPointRadius, 0.0f) << "left out";
+
+    for (const char* bad : {R"({"nearPointRadius": -1})", R"({"watchOuterRadius": "far"})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(File(bad).find("watch radii"), std::string::npos);
+        EXPECT_FLOAT_EQ(Character::GetDefinitionRecord(&c_)->spotRadius, 3.0f) << "nothing changes";
+    }
 }
 
 }  // namespace

@@ -69,6 +69,18 @@ protected:
     TargetingCharacter c_;
 };
 
+// In the first seconds of a run a list never stored is no fresh empty list: the character
+// asks for it, where it would otherwise find no point at all.
+TEST_F(InteractionPointsTest, AListNeverStoredIsStaleAtTheStartOfARunToo) {
+    clock_.now = kUnit;
+    InteractionRecord out = Point(3);
+    EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    EXPECT_NE(c_.interactionRefreshRequested[0] & (uint64_t{1} << kKind), 0u);
+    Store({5});
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    EXPECT_EQ(out.pointId, 5);
+}
+
 TEST_F(InteractionPointsTest, AListLivesFreshUntilItsAgeAndAStaleOneAsksOnceForARefresh) {
     InteractionRecord out = Point(3);
     EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false))
