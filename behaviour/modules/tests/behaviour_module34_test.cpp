@@ -1704,7 +1704,7 @@ TEST_F(Module34OpportunityTest, AnAlertIdleTargetIsAReasonOnceItsAimIs780Old) {
     target_->idle = true;
     target_->alert = true;
     target_->itemReady = true;
-    target_->engagement.itemActionStamp = clock_.now;
+    target_->lastActionStamp = clock_.now;
     player_->engagement.withinAim = 1;
     target_->engagement.aimStamp = clock_.now - Units(780);
     EXPECT_EQ(Failing(false), 0);
