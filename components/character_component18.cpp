@@ -16,6 +16,7 @@
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
 #include "engine/motion/motion_settings.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 
 using namespace Travel;
@@ -296,9 +297,7 @@ void CharacterComponent18::Tick(CharacterComponent18* c) {
         AnimParameter* speed =
             AnimationComponent::AddParameter(Entity::GetAnimationComponent(c->entity), kSpeedParameter);
         if (speed != nullptr) {
-            const float dt = c->entity != nullptr && c->entity->clock != nullptr
-                                 ? static_cast<float>(c->entity->clock->elapsed) * kClockToSeconds
-                                 : 0.0f;
+            const float dt = static_cast<float>(ClockOf(c->entity)->elapsed) * kClockToSeconds;
             // The value follows the factor at the smoothing rate, never past it.
             const float share = std::clamp(kSpeedSmoothRate * dt, 0.0f, 1.0f);
             speed->value += (factor - speed->value) * share;
@@ -368,9 +367,7 @@ void CharacterComponent18::UpdateHeading(CharacterComponent18* c, bool snap) {
         c->heading = c->desiredDirection;
         return;
     }
-    const float dt = c->entity != nullptr && c->entity->clock != nullptr
-                         ? static_cast<float>(c->entity->clock->elapsed) * kClockToSeconds
-                         : 0.0f;
+    const float dt = static_cast<float>(ClockOf(c->entity)->elapsed) * kClockToSeconds;
     float rate = kTurnRate;
     if (PathFollowState::IsReady(&c->activePath))
         rate = LinearRemap(kTurnSpeedLow, kTurnSpeedHigh, kTurnRateLow, 1.0f, c->activePath.path.length);

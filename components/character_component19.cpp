@@ -157,7 +157,7 @@ float YawOf(const Vec4& v) {
 }
 
 int64_t FrameOf(const WorldEntity* owner) {
-    return owner != nullptr && owner->clock != nullptr ? static_cast<int64_t>(owner->clock->frame) : 0;
+    return static_cast<int64_t>(ClockOf(owner)->frame);
 }
 
 // The unit vector of v, or the zero vector when v has no length.

@@ -328,6 +328,16 @@ public:
     }
     void Exit() override { AnimActionPlayer::Abort(&player); }
     Vec4 ReferenceVector() const override { return StandingReference(Component()); }
+    // A new motion mode from outside: a graph with the mode-change state takes the action mode
+    // chosen now, and that state while it is not busy. The component's own change is no notice.
+    void MotionModeNotify(int32_t /*mode*/) override {
+        CharacterComponent0* c = Component();
+        if (c->suppressModeEcho != 0) return;
+        AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity));
+        if (!AnimGraph::HasState(graph, kModeChangeStateA)) return;
+        c->ApplyActionMode(c->ChooseActionMode(true));
+        if (!AnimGraph::IsBusy(graph)) AnimGraph::RequestStateB(graph, kModeChangeStateA, nullptr);
+    }
 
     AnimActionPlayer player;
     const StateDescriptor* previous = nullptr;

@@ -68,6 +68,17 @@ public:
     // The item entity the equipment keeps for its role (not owned), or null.
     WorldEntity* GetRoleItem() const { return roleItem; }
     WorldEntity* roleItem = nullptr;
+    // The item entity the equipment holds under an item record (not owned); null for a record
+    // it does not hold.
+    static constexpr int32_t kItemRecords = 2;
+    WorldEntity* GetItemRecord(int32_t record) const {
+        return record >= 0 && record < kItemRecords ? itemRecords[record] : nullptr;
+    }
+    WorldEntity* itemRecords[kItemRecords] = {};
+    // The equipment's mode: 1 while it takes the primary item's listed states as codes of its
+    // own, 0 while it leaves them to the item.
+    int32_t GetMode() const { return mode; }
+    int32_t mode = 0;
     void Activate(uint32_t mode, bool flag, int32_t zero) {
         (void)mode, (void)zero;
         activatedItem = assignedItem;

@@ -17,6 +17,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/registry_entries.h"
 #include "engine/interaction/support_object.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/typed_object.h"
 #include "entities/base/class_registry.h"
@@ -523,9 +524,7 @@ public:
     }
 
     static float GetFrameTime(const CharacterComponent18* c) {
-        return c->entity != nullptr && c->entity->clock != nullptr
-                   ? static_cast<float>(c->entity->clock->elapsed) * kClockToSeconds
-                   : 0.0f;
+        return static_cast<float>(ClockOf(c->entity)->elapsed) * kClockToSeconds;
     }
     bool SupportAlive() const {
         if (support == nullptr) return false;

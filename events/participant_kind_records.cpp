@@ -18,7 +18,7 @@ struct StoredKinds {
     std::array<FamilyB::KindRecord, kKindCapacity> records{};
     size_t count = 0;
     KindTableVector table{};
-    uint64_t contentSet = 0;  // where the table is filed; 0 while it is not
+    uint64_t contentSet = 0;  // the group the table was last filed in
 };
 
 StoredKinds& Kinds() {
@@ -59,8 +59,7 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
 
 void Reset() {
     StoredKinds& kinds = Kinds();
-    if (kinds.contentSet != 0)
-        NameRegistry::RegisterInGroup(kinds.contentSet, KindTable::kTableName, nullptr);
+    NameRegistry::RegisterInGroup(kinds.contentSet, KindTable::kTableName, nullptr);
     kinds = StoredKinds{};
     RebuildServiceIndexes();
 }

@@ -52,7 +52,6 @@ const PropertyTree* TreeAt(const PropertyTree* list, size_t index) {
 }
 
 bool ReadNumber(const PropertyValue* value, double* out) {
-    if (value == nullptr) return false;
     if (value->kind == PropertyKind::kInt) {
         *out = static_cast<double>(value->intValue);
         return true;
@@ -197,14 +196,12 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
         NamedTable::Insert(&table->table.entries, event, &entry->entry);
         table->entries.push_back(std::move(entry));
     }
-    auto& stored = Store()[key];
-    EventService* service = EventService::Get();
-    if (EventService::AddTable(service, key, &table->table) == nullptr) {
+    if (EventService::AddTable(EventService::Get(), key, &table->table) == nullptr) {
         *whyRefused = "the event service holds as many response tables as it can";
-        if (stored == nullptr) Store().erase(key);
         return false;
     }
-    stored = std::move(table);
+    // A table the key named before goes only now, once the service holds the new one.
+    Store()[key] = std::move(table);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/keyed_values.h"
+#include "gameplay/requests/request_holder.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ InventoryItem* EventTracker::GetPreferredItem(const EventTracker* tracker, const
 
 bool IsEntityEligible(const EventTracker* /*tracker*/, const Character* character) {
     if (!character->ActionGateA() || character->GetBlockingRecord() != nullptr) return false;
+    // A closed reaction gate keeps the character out of every event.
+    if (character->reactionGate != nullptr && TypedPayloadA849::Cast(character->reactionGate) != nullptr)
+        return false;
     return Entity::AsActor(character->GetFallbackTrackedEntity()) != nullptr;
 }
 

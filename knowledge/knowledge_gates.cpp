@@ -7,6 +7,7 @@
 #include "character/class/character_component_table.h"
 #include "engine/actors/held_item.h"
 #include "engine/players/player_index.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -41,7 +42,7 @@ bool CommonGateShut(const Character* owner) {
 }
 
 bool ClockStopped(const WorldEntity* owner) {
-    return owner == nullptr || owner->clock == nullptr || owner->clock->rate == 0.0f;
+    return owner == nullptr || ClockOf(owner)->rate == 0.0f;
 }
 
 }  // namespace

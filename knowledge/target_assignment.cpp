@@ -9,6 +9,7 @@
 #include "engine/actors/assignment_solver.h"
 #include "engine/actors/engine_class_k.h"
 #include "engine/platform/session.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -112,7 +113,7 @@ void RelationTable::AssignTargets(RelationTable* table) {
         const Character* member = TakenMember(*h);
         if (member == nullptr) continue;
         members.push_back(*h);
-        if (member->clock != nullptr && member->clock->elapsed != 0) running = true;
+        if (ClockOf(member)->elapsed != 0) running = true;
     }
     const int32_t n = static_cast<int32_t>(members.size());
     if (n == 0) return;

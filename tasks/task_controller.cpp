@@ -22,6 +22,11 @@ void ResolveReference(NamedRef* ref, uint64_t name, uint64_t defaultName) {
     NamedRef::InitEmpty(ref);
 }
 
+bool IsOwnParameter(uint64_t id) {
+    return id == kTaskParamDataKey || id == kTaskParamSecondaryDefinition || id == kTaskParamDefinition ||
+           id == kTaskParamSecondDefinition;
+}
+
 uint64_t ReadValue(const TypedValue* argument) {
     uint64_t value = 0;
     EventArg::GetInt(argument != nullptr ? *argument : EmptyTypedValue(), &value, 0);
@@ -36,13 +41,17 @@ DataRecordRegistry* GetDataRecordRegistry() {
     return static_cast<DataRecordRegistry*>(entry.record);
 }
 
+// The controller's own parameters are requested under their ids like tasks; no task type is
+// filed under them, so such a request sets the parameter (with the mode as its rank).
 bool TaskController::Request(TaskController* controller, int32_t mode, uint64_t type,
                              std::source_location loc) {
+    if (IsOwnParameter(type)) return controller->SetParameter(type, nullptr, static_cast<uint64_t>(mode));
     return Push(controller, mode, type, nullptr, 0, loc);
 }
 
 bool TaskController::RequestWithValue(TaskController* controller, int32_t mode, uint64_t type,
                                       const TypedValue* value, std::source_location loc) {
+    if (IsOwnParameter(type)) return controller->SetParameter(type, value, static_cast<uint64_t>(mode));
     return Push(controller, mode, type, value, sizeof(TypedValue), loc);
 }
 

@@ -49,4 +49,6 @@ public:
     NamedRef definitionRef{};
     NamedRef secondDefinitionRef{};
     void* dataRecord = nullptr;
+    // The value scripts read back from the controller; 0 until something sets it.
+    uint64_t currentValue = 0;
 };

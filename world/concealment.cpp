@@ -1,6 +1,7 @@
 // The world's concealment walk: every character against the player's view, once a frame.
 
 #include "character/class/character.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
@@ -16,7 +17,7 @@ void WorldEntityManager::UpdateAllConcealment() {
                        if (character == nullptr) return true;
                        if (!viewReady) {
                            character->ResetConcealment();
-                       } else if (character->clock != nullptr && character->clock->rate != 0.0f) {
+                       } else if (ClockOf(character)->rate != 0.0f) {
                            Character::UpdateConcealment(character, player);
                        }
                        return true;

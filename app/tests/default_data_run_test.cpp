@@ -1,6 +1,6 @@
 // What the default start-up data makes act in a whole headless run as users run it, read from
-// the end-of-run lines: the movement bodies its character types are sized for, and the modules
-// its characters' knowledge and places start.
+// the end-of-run lines: the movement bodies its character types are sized for, the requests its
+// script posts, and the modules its characters' knowledge and places start.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +62,16 @@ TEST_F(DefaultDataRunTest, TheHiderKeepsOutOfTheKeepersSightAtAPointOfItsKind) {
     EXPECT_GT(ModuleCount("updates:", 55), 0);
     const std::string tasks = SummaryLine(lines_, "tasks: ");
     EXPECT_GT(NumberAfter(tasks, "Task69B1 "), 0) << tasks;
+}
+
+// The script orders one character to a transform (a request of kind 2) and halts the watchers
+// (kind 14); the default module takes the requests and runs.
+TEST_F(DefaultDataRunTest, TheScriptsOrdersArePostedAsRequestsTheDefaultModuleRuns) {
+    const std::string control = SummaryLine(lines_, "control: ");
+    EXPECT_EQ(NumberAfter(control, "kind 2: "), 1) << control;
+    EXPECT_GT(NumberAfter(control, "kind 14: "), 0) << control;
+    EXPECT_GE(ModuleCount("activated:", 0), 1);
+    EXPECT_GT(ModuleCount("updates:", 0), 0);
 }
 
 }  // namespace

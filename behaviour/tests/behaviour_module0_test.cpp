@@ -749,6 +749,7 @@ TEST(CarrierReachTest, ALinkedObjectNearTheCarrierFailsItAndAFarCarrierRefreshes
         {"the link at the distance, a far carrier", DefaultModuleStates::kCarrierMinDistance, 0, 6.0f, true,
          1},
         {"no live link, a near carrier", -1000.0f, 0, 4.0f, false, 0},
+        {"no live link, a carrier at the near distance", -1000.0f, 0, 5.0f, false, 0},
         {"no live link, a far carrier", -1000.0f, 0, 6.0f, true, 1},
     };
     for (const auto& k : cases) {

@@ -1002,6 +1002,8 @@ public:
     virtual void OnBusyUseTarget() { ++busyUseTargets; }
     // The entity the character's use controllers aim at; a plain character aims at none.
     virtual WorldEntity* GetUseTarget() const { return nullptr; }
+    // The record of the point the character uses, handed to scripts; a plain character uses none.
+    virtual void GetPointUseRecord(const void** out) const { *out = nullptr; }
     virtual void OnUseStarted() { ++useStarts; }
     virtual void PlaceAt(const Transform& pose);
     virtual void ResetInteraction() { ++interactionResets; }

@@ -56,6 +56,7 @@ public:
 };
 
 class EquipmentComponent;
+struct MotionState;
 class ControlComponent;
 struct SelectionRequest;
 struct SelectionResult;
@@ -421,6 +422,11 @@ public:
         return table != nullptr ? table->motionObject : nullptr;
     }
     MotionObject* motionObject = nullptr;  // not owned
+    // The motion state whose two tests scripts ask; null while the table has none.
+    static MotionState* GetMotionState(const CharacterComponentTable* table) {
+        return table != nullptr ? table->motionState : nullptr;
+    }
+    MotionState* motionState = nullptr;  // not owned
     // The movement component in slot 0, or null while the table has none.
     static CharacterComponent0* GetMotionComponent(const CharacterComponentTable* table);
     // The component selection-set evaluations go through: the one given for the object when

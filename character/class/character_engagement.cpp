@@ -5,6 +5,7 @@
 #include "character/class/pose_values.h"
 #include "character/core/interactive_entity.h"
 #include "engine/actors/entity_exclusion.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
@@ -54,7 +55,7 @@ bool Character::TrackedEntityFacingTest(const Character* character, bool strict)
 bool Character::EngagementGate(const Character* character) {
     if (IsEntityExcluded(GetTrackedEntity(character))) return false;
     if (character->IsBusy()) return true;
-    const GameTime now = character->clock != nullptr ? character->clock->now : 0;
+    const GameTime now = NowOf(character);
     return character->zoneStamp != kNeverTime && now - character->zoneStamp < kZoneSettle;
 }
 

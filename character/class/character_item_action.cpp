@@ -67,9 +67,9 @@ EquipmentComponent* Character::GetItemHolder(const Character* character) {
     return table != nullptr ? table->GetEquipmentComponent() : nullptr;
 }
 
-// A character holds every kind of item in hand at its item attach point.
-uint64_t* Character::GetItemKindPresetKey(uint64_t* out, int32_t /*kind*/) const {
-    return GetItemKeyFor(out);
+// The attach point of an item's kind is the one the character names for that kind.
+uint64_t* Character::GetItemKindPresetKey(uint64_t* out, int32_t kind) const {
+    return GetItemKeyFor(out, kind);
 }
 
 const ItemDefinitionRecord* Character::LookupVirtual733Definition(const Character* character) {

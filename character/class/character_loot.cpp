@@ -475,7 +475,7 @@ void Character::FillItemRequest(const Character* character, ObjectRequest* out, 
     out->itemId = itemId;
     out->owner = character->GetHandle();
     out->preset = definition->attachPreset != 0 ? definition->attachPreset : kDefaultAttachPreset;
-    character->GetItemKeyFor(&out->attachKey);
+    character->GetItemKeyFor(&out->attachKey, definition->typeCode);
     if (!fresh) out->attachKey = out->preset;
     out->value = value;
 }

@@ -147,7 +147,7 @@ void Character::ResetControlRecord(Character* character, int32_t reason, uint64_
     SetControlFlag(character, kRequestSet, true);
     control.floatA = -1.0f;
     control.floatB = -1.0f;
-    ControlRunCounts::NoteRequest();
+    ControlRunCounts::NoteRequest(reason);
     if (!link || linkKey == 0) return;
     character->controlHandle = character->GetHandle();
     ControlLink::Attach(&character->requestWait, character->controlHandle, ControlLink::Resolve(linkKey),

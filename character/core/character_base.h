@@ -313,8 +313,11 @@ public:
     virtual bool IsStateBlockD() const { return false; }
     virtual bool IsUseBlocked() const { return false; }
     virtual bool IsGroupReactionBlocked() const { return false; }
-    virtual void* GetItemByName() const { return nullptr; }
-    virtual uint64_t* GetItemKeyFor(uint64_t* out) const {
+    // The entity of the character's item of that name, or null.
+    virtual WorldEntity* GetItemByName(uint64_t /*name*/) const { return nullptr; }
+    // The key the character names an item by for a 32-bit code of the item (its type or its
+    // state): the attach point it holds an item of that type at, the state name of that state.
+    virtual uint64_t* GetItemKeyFor(uint64_t* out, int32_t /*code*/) const {
         *out = 0;
         return out;
     }

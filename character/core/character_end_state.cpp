@@ -30,8 +30,6 @@ constexpr uint8_t kReleaseHeld = 0x04;      // entityFlags2 bit 2
 constexpr uint8_t kCollapsePending = 0x01;  // probeFlags
 constexpr uint8_t kCollapseDecided = 0x02;
 constexpr uint8_t kDownFlag = 0x01;  // entityFlags2 bit 0
-constexpr float kUnit = 1.0f;
-constexpr float kRequestValue = 1.0f;
 constexpr float kChangeTime = 0.2f;
 constexpr float kResetTime = 0.5f;
 constexpr double kReleaseDelaySeconds = 5.0;
@@ -53,13 +51,14 @@ bool IsQuietEndName(uint64_t name) {
 
 void PostEndRequestOnce(CharacterEndState* s, Character* c) {
     if (s->requestDone != 0 || c->IsReactionActive()) return;
-    if (c->endLevel < kUnit) {
+    // The unit the end level is held against is the strength the request is posted with.
+    if (c->endLevel < EntityRequest::kDefaultStrength) {
         EntityRequest request{};
         request.target = c->GetHandle();
         request.targetId = c->scriptId;
         request.pointName = c->lastHitZone != 0 ? c->lastHitZone : kDefaultEndMarker;
-        request.strength = kUnit;
-        request.effectParameter = kRequestValue;
+        request.strength = EntityRequest::kDefaultStrength;
+        request.effectParameter = EntityRequest::kDefaultRate;
         request.probeIndex = -1;
         if (EntityRequestSlots* slots = GetEntityRequestSlots()) EntityRequestSlots::Add(slots, request);
     }

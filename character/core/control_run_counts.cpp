@@ -1,6 +1,7 @@
 #include "character/core/control_run_counts.h"
 
 #include <atomic>
+#include <string>
 
 #include "character/class/character.h"
 #include "engine/core/run_summary.h"
@@ -8,6 +9,7 @@
 namespace {
 
 std::atomic<uint64_t> g_requests{0};
+std::atomic<uint64_t> g_requestsOfKind[ControlRunCounts::Counts::kKinds] = {};
 std::atomic<uint64_t> g_markedStamps{0};
 std::atomic<uint64_t> g_optionRefreshes{0};
 
@@ -19,8 +21,9 @@ const RunSummary::Registration kControlSummary{"control", &DescribeControl};
 
 namespace ControlRunCounts {
 
-void NoteRequest() {
+void NoteRequest(int32_t kind) {
     g_requests.fetch_add(1, std::memory_order_relaxed);
+    if (kind >= 0 && kind < Counts::kKinds) g_requestsOfKind[kind].fetch_add(1, std::memory_order_relaxed);
 }
 void NoteMarkedStamp() {
     g_markedStamps.fetch_add(1, std::memory_order_relaxed);
@@ -30,12 +33,18 @@ void NoteOptionRefresh() {
 }
 
 Counts Read() {
-    return Counts{g_requests.load(std::memory_order_relaxed), g_markedStamps.load(std::memory_order_relaxed),
-                  g_optionRefreshes.load(std::memory_order_relaxed)};
+    Counts counts;
+    counts.requests = g_requests.load(std::memory_order_relaxed);
+    for (int32_t kind = 0; kind < Counts::kKinds; ++kind)
+        counts.requestsOfKind[kind] = g_requestsOfKind[kind].load(std::memory_order_relaxed);
+    counts.markedStamps = g_markedStamps.load(std::memory_order_relaxed);
+    counts.optionRefreshes = g_optionRefreshes.load(std::memory_order_relaxed);
+    return counts;
 }
 
 void Reset() {
     g_requests.store(0, std::memory_order_relaxed);
+    for (std::atomic<uint64_t>& count : g_requestsOfKind) count.store(0, std::memory_order_relaxed);
     g_markedStamps.store(0, std::memory_order_relaxed);
     g_optionRefreshes.store(0, std::memory_order_relaxed);
 }
@@ -55,7 +64,15 @@ std::string DescribeControl() {
         ++characters;
         if (Character::CanActNow(character)) ++mayAct;
     }
-    return std::to_string(counts.requests) + " requests, " + std::to_string(counts.markedStamps) +
-           " marked-target stamps, " + std::to_string(counts.optionRefreshes) + " option refreshes; " +
-           std::to_string(mayAct) + " of " + std::to_string(characters) + " characters may act";
+    std::string kinds;
+    for (int32_t kind = 0; kind < ControlRunCounts::Counts::kKinds; ++kind) {
+        if (counts.requestsOfKind[kind] == 0) continue;
+        kinds += (kinds.empty() ? "kind " : ", kind ") + std::to_string(kind) + ": " +
+                 std::to_string(counts.requestsOfKind[kind]);
+    }
+    if (kinds.empty()) kinds = "none";
+    return std::to_string(counts.requests) + " requests (" + kinds + "), " +
+           std::to_string(counts.markedStamps) + " marked-target stamps, " +
+           std::to_string(counts.optionRefreshes) + " option refreshes; " + std::to_string(mayAct) + " of " +
+           std::to_string(characters) + " characters may act";
 }

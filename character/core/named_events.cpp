@@ -1,6 +1,8 @@
 // Named events the animation and behaviour data raise on a character, the character's notice
 // of the player character, and two small requests beside them.
 
+#include <bit>
+
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/hit_response_set.h"
@@ -17,12 +19,14 @@
 #include "engine/core/log_colour.h"
 #include "engine/events/named_event_params.h"
 #include "engine/interaction/item_component.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/interaction/item_object.h"
 #include "engine/platform/input_system.h"
 #include "engine/platform/session.h"
 #include "engine/players/interaction_holder.h"
 #include "engine/players/player_signals.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/tracked_entity.h"
@@ -93,9 +97,6 @@ constexpr uint64_t kReceiverMessageB = 0x4d56e49196410865;
 constexpr uint64_t kRequestPointParameter = 0x52e7fc8056bc65d7;
 constexpr uint64_t kRequestStrengthParameter = 0x6aacb9fbb71a1d91;
 constexpr uint64_t kRequestOffsetParameters[3] = {0xcb7b3b3576905b9c, 0xcb7b3c3576905d4f, 0xcb7b3d3576905f02};
-// The end request's own strength and rate, shared with the character's end state.
-constexpr float kDefaultRequestStrength = 1.0f;
-constexpr float kDefaultRequestRate = 1.0f;
 constexpr uint64_t kFeedbackChannel = 0x2c41e9d07a5b3f68;
 constexpr float kFeedbackNear = 5.0f;
 constexpr float kFeedbackFar = 20.0f;
@@ -105,6 +106,15 @@ constexpr uint64_t kDiagnosticKey = 0xad496fdeb10ff013;
 constexpr int32_t kDiagnosticLevel = 4;
 constexpr const char* kDiagnosticText = "character named event";
 constexpr float kDefaultDiagnosticValue = 1.0f;
+constexpr uint64_t kItemNameParameter = 0x7ffc0cddc16e2cc9;
+constexpr uint64_t kForceStateParameter = 0x567e8790c5b15043;
+constexpr int32_t kEquippedItemRecord = 1;
+constexpr int32_t kEquipmentKeepsStates = 1;  // the equipment's mode
+constexpr int32_t kEquipmentPlain = 0;
+// The primary item's states that an equipment in its keeping mode takes as its own code.
+constexpr uint64_t kEquipmentStates[7] = {0x78e57ec08f581669, 0x1b4d49838b9a9267, 0x5334ec1c906cc4ba,
+                                          0x635747af4ea92ece, 0x7e8bf695fbb4a954, 0x9ea5971ec107a70d,
+                                          0xecfdc94ee78ef5ed};
 // Keys whose events a holding character ignores while its vitals take no hits.
 constexpr uint64_t kListedEventKeys[11] = {0x1a2b, 0x2b3c, 0x3c4d, 0x4d5e, 0x5e6f, 0x6f70,
                                            0x7081, 0x8192, 0x92a3, 0xa3b4, 0xb4c5};
@@ -129,6 +139,12 @@ float PFloat(const NamedEventParams* event, uint64_t key, float fallback) {
     return parameter != nullptr ? NamedEventParams::AsFloat(parameter) : fallback;
 }
 
+// A parameter read as a 32-bit boolean; false when it is missing.
+bool PBool(const NamedEventParams* event, uint64_t key) {
+    const NamedEventParams::Parameter* parameter = P(event, key);
+    return parameter != nullptr && (parameter->value & 0xffffffffu) != 0;
+}
+
 // A parameter read as a signed 32-bit count.
 float PCount(const NamedEventParams* event, uint64_t key) {
     const NamedEventParams::Parameter* parameter = P(event, key);
@@ -141,8 +157,8 @@ float PCount(const NamedEventParams* event, uint64_t key) {
 void PostDirectionalRequest(Character* c, const NamedEventParams* event) {
     EntityRequest request = EntityRequest::Idle();
     request.target = c->GetHandle();
-    request.strength = PFloat(event, kRequestStrengthParameter, kDefaultRequestStrength);
-    request.effectParameter = kDefaultRequestRate;
+    request.strength = PFloat(event, kRequestStrengthParameter, EntityRequest::kDefaultStrength);
+    request.effectParameter = EntityRequest::kDefaultRate;
     request.pointName = PName(event, kRequestPointParameter, 0);
     request.offset = {PCount(event, kRequestOffsetParameters[0]), PCount(event, kRequestOffsetParameters[1]),
                       PCount(event, kRequestOffsetParameters[2]), 0.0f};
@@ -165,7 +181,7 @@ void SetInventoryItemState(Character* c) {
 
 // Full strength near the event, none from the far distance on, falling linearly between.
 float FeedbackStrength(const Character* c, const NamedEventParams* event) {
-    const float s = PFloat(event, kRequestStrengthParameter, kDefaultRequestStrength);
+    const float s = PFloat(event, kRequestStrengthParameter, EntityRequest::kDefaultStrength);
     const float d = Distance3(NamedEvent::GetPosition(event), c->transform.position);
     if (d <= kFeedbackNear) return s;
     if (d >= kFeedbackFar) return 0.0f;
@@ -290,6 +306,52 @@ bool IsSlot5Holding(const Character* c) {
     return c5 != nullptr && c5->IsHolding();
 }
 
+bool IsEquipmentState(uint64_t name) {
+    for (uint64_t state : kEquipmentStates)
+        if (name == state) return true;
+    return false;
+}
+
+// The item the state event names: the character's item of the named parameter, else the
+// equipment's equipped item, else the primary item.
+WorldEntity* ItemOfStateEvent(const Character* c, const NamedEventParams* event, const EquipmentComponent* eq,
+                              WorldEntity* primary) {
+    if (const NamedEventParams::Parameter* named = P(event, kItemNameParameter))
+        return Entity::GetItem(c->GetItemByName(named->value));
+    WorldEntity* equipped = eq != nullptr ? eq->GetItemRecord(kEquippedItemRecord) : nullptr;
+    return equipped != nullptr ? equipped : primary;
+}
+
+// The animation asks an item for a state. The primary item's state may be the equipment's to
+// take instead; otherwise a forced change of state reaches the item's object, and what is left
+// reaches the equipment as a code.
+void ServeItemStateEvent(Character* c, const NamedEventParams* event) {
+    EquipmentComponent* eq = EquipmentOf(c);
+    auto* primary = static_cast<WorldEntity*>(c->GetPrimaryItem());
+    WorldEntity* o = ItemOfStateEvent(c, event, eq, primary);
+    if (o == nullptr || IsOfClass(o->typeRecord, FixedItemEntity::Descriptor())) return;
+    uint64_t current = 0;
+    c->GetItemKeyFor(&current, Item::GetState(o));
+    const uint64_t wanted = PName(event, kNameParameter, current);
+    const float v = PFloat(event, kGainParameter, 0.0f);
+    // Without equipment there is no mode: the item is neither the equipment's nor plain.
+    const bool kept = o == primary && eq != nullptr && eq->GetMode() == kEquipmentKeepsStates;
+    const bool plain = o == primary && eq != nullptr && eq->GetMode() == kEquipmentPlain;
+    const bool listed = kept && IsEquipmentState(wanted);
+    const bool same = plain && current == wanted;
+    if (!listed && !same && PBool(event, kForceStateParameter)) {
+        ItemObject* object = Entity::AsItemObject(o);
+        if (object == nullptr) return;
+        uint64_t out = 0;
+        if (v > 0.0f)
+            ItemObject::SetStateTimed(object, std::source_location::current(), wanted, &out, v);
+        else
+            ItemObject::SetState(object, std::source_location::current(), wanted, &out);
+        return;
+    }
+    if (eq != nullptr) eq->ApplyCode(!listed, 0, 0, std::bit_cast<uint32_t>(v), false);
+}
+
 // A run of the look-ahead validator: the full row asks for a primary event and a free slot-5
 // component and reads its value; the short row takes the default value.
 void StartValidator(Character* c, const NamedEventParams* event, bool full) {
@@ -409,6 +471,7 @@ bool ServeNamedEvent(Character* c, const NamedEventParams* event, uint64_t name,
                                    NowOf(c), kDefaultDiagnosticValue});
             return true;
         case 0x3f3e78dc638f50f6:
+            ServeItemStateEvent(c, event);
             return true;
         case 0x9ca827f60addf828:
             SetInventoryItemState(c);

@@ -47,7 +47,7 @@ constexpr float kStep = 1.0f / 30.0f;
 
 // A character that holds items in hand at the attach point its hand key names.
 struct HandCharacter : Character {
-    uint64_t* GetItemKeyFor(uint64_t* out) const override {
+    uint64_t* GetItemKeyFor(uint64_t* out, int32_t /*code*/) const override {
         *out = handKey;
         return out;
     }

@@ -145,6 +145,36 @@ TEST_F(MotionModesTest, AModeChangeSetsTheModeAndSignalsTheGraphUntilItEnds) {
     EXPECT_EQ(Entity::GetMotionMode(character), 2);
 }
 
+// In a transition a motion-mode notice sets the graph to the mode-change state, unless the
+// graph is busy or lacks that state, or the notice is the component's own change echoed.
+TEST_F(MotionModesTest, AModeNoticeInATransitionSetsTheGraphToTheChangeStateWhenItMay) {
+    AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateA);
+    ASSERT_TRUE(C0::TryChangeMotionMode(component, 0, 2, true));
+    StateRunner::Sync(&component->runner);
+    ASSERT_TRUE(component->IsInMotionModeChangeState());
+    const struct {
+        const char* what;
+        uint8_t busy, echo;
+        bool known;
+        uint64_t requested;
+    } cases[] = {
+        {"a free graph", 0, 0, true, Movement::kModeChangeStateA},
+        {"a busy graph", 1, 0, true, 0},
+        {"the component's own change", 0, 1, true, 0},
+        {"a graph without the state", 0, 0, false, 0},
+    };
+    for (const auto& k : cases) {
+        animation.graph.requestedState = 0;
+        animation.graph.busy = k.busy;
+        animation.graph.knownStateCount = k.known ? 1 : 0;
+        component->suppressModeEcho = k.echo;
+        component->CurrentState()->MotionModeNotify(1);
+        EXPECT_EQ(animation.graph.requestedState, k.requested) << k.what;
+    }
+    component->suppressModeEcho = 0;
+    animation.graph.busy = 0;
+}
+
 // Standing again, the owner takes the mode its settings name at once: no change is played
 // for it afterwards.
 TEST_F(MotionModesTest, StandingAgainGivesTheOwnerTheChosenModeWithoutAChangeToPlay) {

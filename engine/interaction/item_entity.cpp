@@ -21,9 +21,13 @@ void* CreateContainer(void* /*argument*/, void* place) {
     return FactoryCreate<LootContainerEntity>(place);
 }
 
+void* CreateFixedItem(void* /*argument*/, void* place) {
+    return FactoryCreate<FixedItemEntity>(place);
+}
+
 // Filed at start-up: a spawn names these classes by hash alone.
 [[maybe_unused]] const bool kItemClassesFiled =
-    (ItemEntity::Descriptor(), LootContainerEntity::Descriptor(), true);
+    (ItemEntity::Descriptor(), LootContainerEntity::Descriptor(), FixedItemEntity::Descriptor(), true);
 
 }  // namespace
 
@@ -53,6 +57,20 @@ ClassDescriptor* ItemEntity::Descriptor() {
 
 ItemEntity* ItemEntity::Cast(WorldEntity* entity) {
     return CastByClass<ItemEntity>(entity, Descriptor());
+}
+
+FixedItemEntity::FixedItemEntity() {
+    typeRecord = TypeRegistry::RecordOf(Descriptor());
+}
+
+ClassDescriptor* FixedItemEntity::Descriptor() {
+    return FiledDescriptor<FixedItemEntity, ItemEntity>(
+        {kTypeHash, ItemEntity::kTypeHash, CreateFixedItem, sizeof(FixedItemEntity)});
+}
+
+int32_t Item::GetState(const WorldEntity* item) {
+    const ItemEntity* entity = ItemEntity::Cast(const_cast<WorldEntity*>(item));
+    return entity != nullptr ? entity->state : 0;
 }
 
 ItemEntity* ItemEntity::Spawn(uint64_t itemId, const Transform& transform) {

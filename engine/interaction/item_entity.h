@@ -9,6 +9,7 @@
 
 #include "engine/bodies/physics_proxy.h"
 #include "engine/interaction/item_component.h"
+#include "engine/interaction/item_object.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
@@ -17,25 +18,6 @@ class ItemEntity;
 // An item's proxy in physics: a carried item's collisions count as its carrier's.
 struct ItemPhysicsProxy : PhysicsProxy {
     uint64_t ownerId = 0;  // the entity whose collisions these count as (0: the item's own)
-};
-
-// The item's part as an object of the world.
-struct ItemObject {
-    uint8_t placed = 0;    // set in the world by its placer (not carried)
-    uint8_t released = 0;  // let go into the world
-    float releaseValue = 0.0f;
-    EntityHandle holder;   // the object that holds it
-    EntityHandle binding;  // the object it is bound to
-
-    static bool IsPlaced(const ItemObject* object) { return object->placed != 0; }
-    // The binding when it names a bound object, else null.
-    static const EntityHandle* GetBinding(const ItemObject* object) {
-        return object->binding.IsSet() ? &object->binding : nullptr;
-    }
-    // The live holder entity, or null.
-    static WorldEntity* GetHolder(const ItemObject* object) { return object->holder.Resolve(); }
-    // Lets the item go into the world: it is no longer held; `value` is the push it leaves with.
-    static void Release(ItemEntity* item, float value);
 };
 
 // What an item request says of the item to make: two default values, its preset, type, count,
@@ -114,6 +96,21 @@ public:
     uint8_t physicsActive = 0;
     ItemPhysicsProxy physicsProxy;
 };
+
+// An item fixed where it stands (a lever, a valve): it keeps the state its own use gives it, so
+// the events of a character's animation leave it as it is.
+class FixedItemEntity : public ItemEntity {
+public:
+    static constexpr uint64_t kTypeHash = 0x8c27d40e6b3f15a9;
+
+    FixedItemEntity();
+    static ClassDescriptor* Descriptor();
+};
+
+namespace Item {
+// The item entity's state code; 0 for null and for an entity that is no item entity.
+int32_t GetState(const WorldEntity* item);
+}  // namespace Item
 
 // Lets the item go from the owner's hand with the hand code and the reason: an item entity
 // that the owner holds is released into the world; anything else stays as it is.

@@ -122,9 +122,11 @@ protected:
     // most that alignment may be handed out as it is, with no other check.
     bool PlainTakes() const { return notPlain_.load(std::memory_order_relaxed) == 0; }
 
-    // The lock and what is written under it come first, a cache line before what the fast
-    // paths of every thread read (the range, the state bits, and a kind's own fields after
-    // them), so that one thread's locked operation never takes that line from the others.
+    // The lock and what is written under it lie a cache line apart from the object's table of
+    // virtual calls, which every call through the table reads, and a line before what the fast
+    // paths of every thread read (the range, the state bits, and a kind's own fields after them),
+    // so that one thread's locked operation never takes either line from the others.
+    [[maybe_unused]] char apartFromTable_[64 - sizeof(void*)] = {};
     mutable SpinLock lock_;
 
 private:

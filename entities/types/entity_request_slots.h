@@ -16,6 +16,10 @@
 #include "engine/world/transform.h"
 
 struct EntityRequest {
+    // The strength and effect rate a request is posted with unless its poster names its own.
+    static constexpr float kDefaultStrength = 1.0f;
+    static constexpr float kDefaultRate = 1.0f;
+
     EntityHandle target;
     Vec4 offset;  // in the target's rotation frame
     uint64_t targetId;

@@ -54,9 +54,20 @@ TEST_F(ParticipantKindRecordsTest, AGroupsKeyChoosesAmongItsMembersUntilTheTable
     EXPECT_EQ(KindTable::Get().count, 3);
 
     ParticipantKindRecords::Reset();
+    EXPECT_EQ(NameRegistry::GetGroup(Shared()->primaryScopeKey, KindTable::kTableName, 0), nullptr);
     EXPECT_EQ(KindTable::Get().count, 0);
     EXPECT_EQ(ChooseKindRecord(Key("board")), nullptr);
     EXPECT_EQ(ChooseKindRecord(Key("gate.signs")), nullptr);
+}
+
+// Participants point into the table, so it keeps its room: past 64 kinds a record is refused.
+TEST_F(ParticipantKindRecordsTest, TheSixtyFifthKindIsRefused) {
+    const char* why = nullptr;
+    for (int32_t i = 0; i < 64; ++i)
+        ASSERT_TRUE(Add(("kind." + std::to_string(i)).c_str(), R"({"group": "many"})", &why)) << i;
+    EXPECT_FALSE(Add("kind.64", R"({"group": "many"})", &why));
+    EXPECT_NE(why, nullptr);
+    EXPECT_EQ(KindTable::Get().count, 64);
 }
 
 }  // namespace

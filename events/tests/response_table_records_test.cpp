@@ -51,7 +51,7 @@ TEST_F(ResponseTableRecordsTest, TheServiceChoosesFromTheDataTableUntilItIsRelea
     ASSERT_TRUE(ResponseTableRecords::AddFromData(Key("table"), Load(R"({"entries": [
         {"event": "alarm", "candidates": [
             {"response": "calm remark", "when": {"key": "mood", "value": "calm"}},
-            {"delay": [1.0, 3.0], "redirect": {"role": 1, "event": "alarm heard"}, "followUp": "script cue"}]},
+            {"delay": [1, 3.0], "redirect": {"role": 1, "event": "alarm heard"}, "followUp": "script cue"}]},
         {"event": "alarm heard", "candidates": [{"response": "answer", "when": {"key": "count", "value": 2}}]}]})"),
                                                   &why))
         << why;
@@ -100,8 +100,11 @@ TEST_F(ResponseTableRecordsTest, RecordsThatCannotBeUsedAreRefusedAndRegisterNot
         R"({"entries": [{"event": "e", "candidates": [{"delay": 4000}]}]})",
         R"({"entries": [{"event": "e", "candidates": [{"delay": [3, 1]}]}]})",
         R"({"entries": [{"event": "e", "candidates": [{"delay": "soon"}]}]})",
+        R"({"entries": [{"event": "e", "candidates": [{"delay": [1]}]}]})",
+        R"({"entries": [{"event": "e", "candidates": [{"delay": [1, 2, 3]}]}]})",
         R"({"entries": [{"event": "e", "candidates": [{"delay": 1, "redirect": {"role": 7, "event": "n"}}]}]})",
         R"({"entries": [{"event": "e", "candidates": [{"delay": 1, "redirect": {"role": 1}}]}]})",
+        R"({"entries": [{"event": "e", "candidates": [{"delay": 1, "redirect": "role 1"}]}]})",
         R"({"entries": [{"event": "e", "candidates": [{"response": "a", "when": {"value": 1}}]}]})",
         R"({"entries": [{"event": "e", "candidates": [{"response": "a"}]},
                         {"event": "e", "candidates": [{"response": "b"}]}]})",

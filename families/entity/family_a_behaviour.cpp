@@ -4,9 +4,7 @@
 // the companion, the third target slot and what it sensed.
 
 #include <algorithm>
-#include <atomic>
 
-#include "engine/memory/profile_scope.h"
 #include "engine/platform/session.h"
 #include "engine/render/proxy_set.h"
 #include "engine/world/entity_now.h"
@@ -17,6 +15,7 @@
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_idle_time.h"
+#include "families/entity/family_a_profile.h"
 #include "families/entity/family_a_registry.h"
 #include "families/entity/family_b_companion.h"
 #include "families/motion/family_a_heading.h"
@@ -32,11 +31,6 @@ constexpr uint8_t kPropertyRemoved = 0x04;
 constexpr uint8_t kContactBits = 0x0c;
 constexpr uint32_t kSuspendKindMask = 0x80;
 const Vec4 kMinimumReach = {0.1f, 0.1f, 0.1f, 0.1f};
-
-// Entities step on several jobs at once, so each step times its steering in a scope record of
-// its own and only adds the result to the family's totals.
-std::atomic<uint64_t> g_steeringTicks{0};
-std::atomic<uint32_t> g_steeringScopes{0};
 
 Vec4 Max(const Vec4& a, const Vec4& b) {
     return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w)};
@@ -116,12 +110,6 @@ void UpdateTargetSlots(FamilyAEntity* entity) {
 
 }  // namespace
 
-ProfileRecord FamilyAEntity::GetSteeringProfile() {
-    return ProfileRecord{"FamilyAEntity::UpdateBehaviour steering", 0,
-                         g_steeringTicks.load(std::memory_order_relaxed),
-                         g_steeringScopes.load(std::memory_order_relaxed)};
-}
-
 void FamilyAEntity::StopTargetSpeed(FamilyAEntity* entity) {
     entity->motionRecord.targetSpeed = 0.0f;
 }
@@ -171,8 +159,7 @@ void FamilyAEntity::UpdateBehaviour() {
     FillSteeringContext(&context, false);
     int32_t mode = context.movementMode;
     if (controller != nullptr && FamilyAMotionController::IsHoldingInUseState(controller)) mode = 0;
-    ProfileRecord scope{"FamilyAEntity::UpdateBehaviour steering", 0, 0, 0};
-    ProfileScope::Begin(&scope);
+    FamilyAProfileScope steering(FamilyAProfileId::kSteering);
     RunSteering(this, &context, mode);
     if (controller != nullptr && controller->usePhase == 2 &&
         motionRecord.object != FamilyAMotionRecord::kNoObject) {
@@ -183,9 +170,7 @@ void FamilyAEntity::UpdateBehaviour() {
     if ((flagsC & kWatchesPlayer) != 0 &&
         (controller == nullptr || !FamilyAMotionController::IsAttached(controller)))
         WatchPlayer(0);
-    ProfileScope::End(&scope);
-    g_steeringTicks.fetch_add(scope.totalTicks, std::memory_order_relaxed);
-    g_steeringScopes.fetch_add(scope.count, std::memory_order_relaxed);
+    steering.Close();
 
     if (attachment != nullptr) attachment->FrameStep();
     if (follower != nullptr && follower->Test()) follower->Step();

@@ -29,7 +29,6 @@ struct SteeringContext;
 class FamilyAInterceptor;
 class FamilyAMotionController;
 class FamilyBCompanion;
-struct ProfileRecord;
 class Inventory;
 struct ComponentRequestList;
 struct FamilyADefinition;
@@ -279,9 +278,6 @@ public:
     }
     // Commands, steering, the motion controller and the smaller per-frame duties, in order.
     virtual void UpdateBehaviour();
-    // The ticks and the number of the behaviour steps' steering scopes (the steering mode,
-    // the stop beside the used object and the player watch), summed over every entity.
-    static ProfileRecord GetSteeringProfile();
     void FillSteeringContext(SteeringContext* context, bool debugSelected);
     static void StopTargetSpeed(FamilyAEntity* entity);
     virtual void UpdateFarState();

@@ -12,7 +12,6 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/animation_layers.h"
 #include "engine/core/time.h"
-#include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/navigation/navigation_agent.h"
 #include "engine/navigation/route_follower.h"
@@ -27,6 +26,7 @@
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_interceptor.h"
 #include "families/entity/family_a_math.h"
+#include "families/entity/family_a_profile.h"
 #include "families/entity/family_a_registry.h"
 #include "families/entity/layered_value.h"
 #include "families/motion/family_a_motion_controller.h"
@@ -61,10 +61,6 @@ constexpr Vec4 kLabelOffset = {0.0f, 2.0f, 0.0f, 0.0f};
 constexpr size_t kLabelCapacity = 256;
 constexpr float kTicksToSeconds = 1.0f / 4294967296.0f;
 constexpr int32_t kSuspendedMode = 7;
-
-ProfileRecord g_movementZone{"FamilyAEntity::UpdateMovement", 0, 0, 0};
-ProfileRecord g_avoidanceScope{"FamilyAEntity::Avoidance", 0, 0, 0};
-ProfileRecord g_regionScope{"FamilyAEntity::UpdateRegion", 0, 0, 0};
 
 bool IsMoving(const FamilyAEntity* entity) {
     return entity->motionController != nullptr && FamilyAMotionController::IsMoving(entity->motionController);
@@ -166,7 +162,7 @@ void DrawAxes(const FamilyAEntity* entity) {
 }
 
 Vec4 AvoidObstacles(FamilyAEntity* entity, const Vec4& p, float weight, float dt) {
-    ProfileScope::Begin(&g_avoidanceScope);
+    FamilyAProfileScope profile(FamilyAProfileId::kAvoidance);
     Vec4 result = p;
     Vec4 stepped;
     if (NavigationAgent::Step(entity->navAgent, entity->transform, result, kAvoidanceRadius, dt,
@@ -180,7 +176,6 @@ Vec4 AvoidObstacles(FamilyAEntity* entity, const Vec4& p, float weight, float dt
         const Vec4 offset = {contact.x - result.x, 0.0f, contact.z - result.z, 0.0f};
         result = result + NavigationAgent::ResolvePush(offset, Vec4{}, dt * kPushRate);
     }
-    ProfileScope::End(&g_avoidanceScope);
     return result;
 }
 
@@ -349,12 +344,9 @@ Vec4* FamilyAEntity::SettleHeight(FamilyAEntity* /*entity*/, Vec4* out, const Ve
 }
 
 void FamilyAEntity::UpdateMovement(FamilyAEntity* entity) {
-    ProfileScope::Begin(&g_movementZone);
+    FamilyAProfileScope profile(FamilyAProfileId::kMovement);
     const FamilyADefinition* definition = entity->Definition();
-    if (definition != nullptr && definition->movementDisabled != 0) {
-        ProfileScope::End(&g_movementZone);
-        return;
-    }
+    if (definition != nullptr && definition->movementDisabled != 0) return;
     const float dt = GetFrameDeltaTime();
     const int32_t mode = entity->motionMode;
     entity->previousPosition = entity->transform.position;
@@ -404,7 +396,6 @@ void FamilyAEntity::UpdateMovement(FamilyAEntity* entity) {
     if (Length3(offset) < kMoveNotifyLimit) ReportMove(entity, p, offset);
     entity->AfterMove();
     if (p.y < kKillHeight) Entity::RequestRemoval(entity);
-    ProfileScope::End(&g_movementZone);
 }
 
 bool FamilyAEntity::SmoothTowardRoute(FamilyAEntity* entity, const Transform& desired, float dt,
@@ -443,7 +434,7 @@ bool FamilyAEntity::SmoothTowardRoute(FamilyAEntity* entity, const Transform& de
 }
 
 void FamilyAEntity::UpdateRegion(FamilyAEntity* entity, const Vec4& oldPosition, const Vec4& newPosition) {
-    ProfileScope::Begin(&g_regionScope);
+    FamilyAProfileScope profile(FamilyAProfileId::kRegion);
     const NavRegion* region = entity->navAgent != nullptr ? entity->navAgent->region : nullptr;
     const NavRegionBody* body = region != nullptr ? region->body : nullptr;
     const Vec4 oldLocal = NavRegions::ToBodyFrame(body, oldPosition);
@@ -451,10 +442,7 @@ void FamilyAEntity::UpdateRegion(FamilyAEntity* entity, const Vec4& oldPosition,
     const NavRegion* found = nullptr;
     bool searched = false;
     if (region != nullptr) {
-        if (NavRegions::Contains(region, newLocal, kContainmentTolerance)) {
-            ProfileScope::End(&g_regionScope);
-            return;
-        }
+        if (NavRegions::Contains(region, newLocal, kContainmentTolerance)) return;
         if (NavRegions::Contains(region, oldLocal, kContainmentTolerance)) {
             NavRegions::QuerySegment(body, oldLocal, newLocal, NavRegions::kAllObjects, 1, &found);
             searched = true;
@@ -465,5 +453,4 @@ void FamilyAEntity::UpdateRegion(FamilyAEntity* entity, const Vec4& oldPosition,
     if (found == nullptr) found = NavRegions::QueryPoint(newPosition, NavRegions::kAllObjects, 1);
     SetRegion(entity, found);
     entity->flagsC &= static_cast<uint8_t>(~kAvoidanceMoved);
-    ProfileScope::End(&g_regionScope);
 }

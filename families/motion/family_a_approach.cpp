@@ -2,18 +2,16 @@
 #include <cmath>
 
 #include "engine/interaction/interaction_user.h"
-#include "engine/memory/profile_scope.h"
 #include "engine/navigation/navigation_agent.h"
 #include "engine/navigation/object_nav_area.h"
 #include "engine/world/entity_targets.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_math.h"
+#include "families/entity/family_a_profile.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "families/motion/family_a_motion_record.h"
 
 namespace {
-
-ProfileRecord g_arrivalScope{"FamilyAMotionController::CheckArrival", 0, 0, 0};
 
 InteractionHandler* HandlerOf(const FamilyAMotionController* controller, const EngineObject* object) {
     return controller->interactionUser != nullptr ? controller->interactionUser->HandlerFor(object->kind)
@@ -65,7 +63,7 @@ bool Arrived(FamilyAMotionController* controller, EngineObject* object) {
 }  // namespace
 
 bool FamilyAMotionController::CheckArrival(FamilyAMotionController* controller) {
-    ScopedProfile profile(&g_arrivalScope);
+    FamilyAProfileScope profile(FamilyAProfileId::kArrival);
     FamilyAEntity* entity = controller->entity;
     if (entity == nullptr) return false;
     const FamilyAMotionRecord& record = entity->motionRecord;

@@ -22,6 +22,7 @@
 #include "engine/data/named_records.h"
 #include "engine/effects/end_hit_object.h"
 #include "engine/effects/hit_tables.h"
+#include "engine/spatial/struck_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -333,9 +334,10 @@ uint8_t ReactKind0(Character* character, const EventMessage* message, const HitO
 }
 
 // Kinds 3 and 4: an exposure raises its event at most once per interval and never reacts.
-uint8_t ReactExposure(Character* character, HitReactionRequest* request, CharacterComponent3* component,
-                      bool incapacitated, bool suppressEvents, GameTime* stamp, uint64_t event) {
-    ComputeCharacterActivityFlags(character, request, nullptr, nullptr);
+uint8_t ReactExposure(Character* character, const EventMessage* message, const HitOutcome* outcome,
+                      HitReactionRequest* request, CharacterComponent3* component, bool incapacitated,
+                      bool suppressEvents, GameTime* stamp, uint64_t event) {
+    ComputeCharacterActivityFlags(character, request, outcome, message);
     if (incapacitated) return EndIncapacitated(character, component, request);
     if (suppressEvents) return 0;
     const GameTime now = ClockTime();
@@ -482,6 +484,7 @@ void BuildHitReactionRequest(const Character* character, const EventMessage* mes
     request->position = character->transform.position;
     request->aware = Character::PrimaryRecordFlag(character) ? 1 : 0;
     if (const BodyPart* part = FindHitPart(character, message)) {
+        StruckParts::Mark(part);
         request->partData = part->data;
         request->reactionName = part->reactionName;
     }
@@ -621,12 +624,12 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
                               suppressEvents);
         case HitMessageKind::kVolume:
             request.reactionKind = 0x4000;
-            return ReactExposure(character, &request, component, incapacitated, suppressEvents,
-                                 &state->firstStamp, HitReactionKeys::kVolumeEvent);
+            return ReactExposure(character, message, outcome, &request, component, incapacitated,
+                                 suppressEvents, &state->firstStamp, HitReactionKeys::kVolumeEvent);
         case HitMessageKind::kState:
             request.reactionKind = 0x40000;
-            return ReactExposure(character, &request, component, incapacitated, suppressEvents,
-                                 &state->secondStamp, HitReactionKeys::kStateEvent);
+            return ReactExposure(character, message, outcome, &request, component, incapacitated,
+                                 suppressEvents, &state->secondStamp, HitReactionKeys::kStateEvent);
         default:
             return incapacitated ? ::EndReaction(character, component) : 0;
     }

@@ -10,6 +10,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/named_records.h"
+#include "engine/world/entity_now.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
@@ -134,7 +135,7 @@ float BestSubjectChoice::ScoreEntry(const BestSubjectChoice* choice, KnowledgeEn
     if (owner == nullptr || owner->knowledge == nullptr || settings == nullptr) return kNoScore;
     if (e->StateTestJ(0) || owner->GetMode() == 3) return kNoScore;
     const float* S = settings->s;
-    const GameTime now = owner->clock != nullptr ? owner->clock->now : 0;
+    const GameTime now = NowOf(owner);
     const KnowledgeEntryBase* secondary = owner->knowledge->GetSecondaryEntry();
     const bool recent =
         e->RecentStimulus(kRecentSight, kRecentWindow) || e->RecentStimulus(kRecentSound, kRecentWindow);

@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/fixed_string.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/entity_classes.h"
@@ -79,7 +80,7 @@ float ScoreCandidate(const TargetSelectionRecord* selection, KnowledgeEntryBase*
     if (owner == nullptr || entry == nullptr || params == nullptr) return kScoreReject;
     WorldEntity* subject = entry->GetSubjectEntity();
     Character* subjectCharacter = Character::Cast(subject);
-    const GameTime now = owner->clock != nullptr ? owner->clock->now : 0;
+    const GameTime now = NowOf(owner);
 
     HandleAndTransform place;
     entry->GetPosition(&place);
@@ -213,8 +214,8 @@ float ScoreCandidate(const TargetSelectionRecord* selection, KnowledgeEntryBase*
         if (selection->LastChoiceId == subject->scriptId) {
             s += params->ChoiceRepeatBonus;
             Reason(reasons, "last choice %.2f", params->ChoiceRepeatBonus);
-        } else if (selection->PreviousChoiceId == subject->scriptId && subject->clock != nullptr &&
-                   subject->clock->now < selection->PreviousChoiceUntil) {
+        } else if (selection->PreviousChoiceId == subject->scriptId &&
+                   NowOf(subject) < selection->PreviousChoiceUntil) {
             s -= params->ChoiceRepeatBonus;
             Reason(reasons, "previous choice -%.2f", params->ChoiceRepeatBonus);
         }

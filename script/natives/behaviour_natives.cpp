@@ -448,10 +448,10 @@ uint64_t* SetScoringPoint(uint64_t* out, uint64_t passed, const uint64_t* values
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
     Character* character = ReadCharacter(&reader);
-    uint8_t value[16] = {};
-    ScriptArgReader::ReadValue16(&reader, value, ScriptArgAdvance);
+    EntityHandle focus;
+    ScriptArgReader::ReadEntityHandle(&reader, &focus, ScriptArgOptional, ScriptArgAdvance);
     if (character != nullptr && character->scoringRecord != nullptr)
-        ScoringRecord::SetPoint(character->scoringRecord, value);
+        ScoringRecord::SetPoint(character->scoringRecord, &focus);
     return ScriptArgReader::Answer(&reader, out, 0);
 }
 

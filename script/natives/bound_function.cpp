@@ -4,7 +4,10 @@
 #include <source_location>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "engine/actors/carrier_object.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/motion_state.h"
 #include "engine/memory/memory.h"
 #include "engine/points/point_table.h"
 #include "engine/world/messages.h"
@@ -27,10 +30,15 @@ constexpr Vec4 kPointSearchDirection = {0.0f, 0.0f, 1.0f, 0.0f};
 constexpr Vec4 kUp = {0.0f, 1.0f, 0.0f, 0.0f};
 constexpr HeapTag kResultTag = {18, 0};
 constexpr size_t kResultAlignment = 16;
+constexpr uint8_t kActiveModeFlags = 0x0c;
 
 TaskController* ControllerOf(WorldEntity* entity) {
     const Character* character = Character::Cast(entity);
     return character != nullptr ? character->taskController : nullptr;
+}
+
+const MotionState* MotionStateOf(const Character* character) {
+    return CharacterComponentTable::GetMotionState(character->GetComponentTable());
 }
 
 void RequestWithValue(WorldEntity* entity, uint64_t type, uint64_t value, std::source_location loc) {
@@ -43,6 +51,11 @@ void RequestWithValue(WorldEntity* entity, uint64_t type, uint64_t value, std::s
 }  // namespace
 
 namespace BoundFunctions {
+
+void GetTaskControllerValue(uint64_t* out, WorldEntity* entity) {
+    const TaskController* controller = ControllerOf(entity);
+    *out = controller != nullptr ? controller->currentValue : 0;
+}
 
 void RequestTask9148(WorldEntity* entity) {
     TaskController* controller = ControllerOf(entity);
@@ -97,6 +110,32 @@ bool HoldsOwnFlaggedItem(WorldEntity* entity) {
 
 void ClearInt(int32_t* out) {
     *out = 0;
+}
+
+void GetPointUseRecord(const void** out, WorldEntity* entity) {
+    const Character* character = Character::Cast(entity);
+    if (character == nullptr) {
+        *out = nullptr;
+        return;
+    }
+    character->GetPointUseRecord(out);
+}
+
+bool TestCharacterComponentA(WorldEntity* entity) {
+    const Character* character = Character::Cast(entity);
+    if (character == nullptr) return false;
+    const MotionState* state = MotionStateOf(character);
+    return state != nullptr && MotionState::TestA(state);
+}
+
+bool TestCharacterComponentB(WorldEntity* entity) {
+    if (const Character* character = Character::Cast(entity)) {
+        const MotionState* state = MotionStateOf(character);
+        return state != nullptr && MotionState::TestB(state, 0);
+    }
+    const CarrierObject* carrier = Entity::GetCarrierObject(entity);
+    if (carrier == nullptr || !carrier->HasMode()) return false;
+    return (CarrierObject::GetModeRecord(carrier)->flags & kActiveModeFlags) != 0;
 }
 
 uint64_t FindEntityByKey(uint64_t key) {

@@ -198,6 +198,9 @@ namespace BoundFunctions {
 // The entity filed under the key among the pooled entities (filter 7), as its address.
 uint64_t FindEntityByKey(uint64_t key);
 
+// The character's task controller's current value; 0 for an entity that is no character.
+void GetTaskControllerValue(uint64_t* out, WorldEntity* entity);
+
 // Task requests of mode 1 on the character's controller, without a record or with the value
 // as a key record (tag 7); nothing for an entity that is no character.
 void RequestTask9148(WorldEntity* entity);
@@ -219,5 +222,15 @@ const Transform* AimTransformAtUseTarget(WorldEntity* entity, const Transform* a
 bool HoldsOwnFlaggedItem(WorldEntity* entity);
 
 void ClearInt(int32_t* out);
+
+// The record of the point the character uses; null for none, or for an entity that is no
+// character.
+void GetPointUseRecord(const void** out, WorldEntity* entity);
+
+// The two tests of the character's motion state (false without one). For an entity that is no
+// character the second asks its carrier object instead: true while that is in a mode whose
+// record has flag bit 2 or 3.
+bool TestCharacterComponentA(WorldEntity* entity);
+bool TestCharacterComponentB(WorldEntity* entity);
 
 }  // namespace BoundFunctions

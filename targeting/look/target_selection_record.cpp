@@ -2,6 +2,7 @@
 
 #include "character/character_fwd.h"
 #include "engine/core/time.h"
+#include "engine/world/entity_now.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 
@@ -49,11 +50,11 @@ void TargetSelectionRecord::RefreshChoiceKey(TargetSelectionRecord* record, cons
 void TargetSelectionRecord::SetPreviousChoice(TargetSelectionRecord* record, const WorldEntity* entity,
                                               float seconds) {
     record->PreviousChoiceId = entity != nullptr ? entity->scriptId : 0;
-    if (seconds < 0.0f || entity == nullptr || entity->clock == nullptr) {
+    if (seconds < 0.0f || entity == nullptr) {
         // Without an entity there is no clock to start from: held against with no end.
         record->PreviousChoiceUntil = kFarFuture;
     } else {
-        record->PreviousChoiceUntil = entity->clock->now + SecondsToTime(seconds);
+        record->PreviousChoiceUntil = NowOf(entity) + SecondsToTime(seconds);
     }
     if (record->LastChoiceId == record->PreviousChoiceId) record->LastChoiceId = 0;
 }

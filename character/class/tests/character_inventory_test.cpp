@@ -162,6 +162,25 @@ TEST_F(CharacterInventory, ARestrictedItemIsKeptOnlyWithAnActionRecordOrWhenAske
     ItemRecords::Reset();
 }
 
+// A character that names the attach point of each item type by the type's code.
+class TypedHolder : public Character {
+public:
+    uint64_t* GetItemKeyFor(uint64_t* out, int32_t code) const override {
+        *out = 0xa770 + static_cast<uint64_t>(code);
+        return out;
+    }
+};
+
+TEST(FillItemRequest, TheAttachKeyIsTheHoldersKeyForTheItemsTypeCode) {
+    const char* why = "";
+    ASSERT_TRUE(FileItemDefinition(HashName64("lamp"), R"({"itemId": "lamp", "type": 6})", &why)) << why;
+    TypedHolder holder;
+    ObjectRequest request{};
+    Character::FillItemRequest(&holder, &request, WorldBuild::ParseKeyText("lamp"), true, 0);
+    EXPECT_EQ(request.attachKey, 0xa776u);
+    ItemRecords::Reset();
+}
+
 TEST_F(CharacterInventory, SetEquipModeRequestsTheCodeAndTakesOrPutsAwayTheItem) {
     Carry({10, 20});
     Inventory::GetItem(c_.inventory, 0)->state = 2;  // not ready

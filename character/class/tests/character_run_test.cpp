@@ -167,8 +167,8 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinat
     const int64_t carriers = std::stoll(carrierLine[1].str());
     EXPECT_GT(carriers, 0) << "the data's reach characters are carriers";
     const std::regex control(
-        "control: (\\d+) requests, (\\d+) marked-target stamps, (\\d+) option refreshes; (\\d+) of (\\d+) "
-        "characters may act");
+        "control: (\\d+) requests \\([^)]*\\), (\\d+) marked-target stamps, (\\d+) option refreshes; (\\d+) "
+        "of (\\d+) characters may act");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(output, found, control)) << output;
     auto number = [&](size_t i) { return std::stoll(found[i].str()); };

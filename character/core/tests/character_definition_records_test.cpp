@@ -47,7 +47,7 @@ protected:
         const bool filed =
             CharacterDefinitionRecords::AddFromData(kDefaultDefinitionName, &data_->root, &why);
         TaskController::RefreshDefinitionRef(&controller_);
-        return filed ? "" : why;
+        return filed ? "" : (why[0] != '\0' ? why : "refused without a reason");
     }
 
     ScopedAssertThrow assertThrow_;
@@ -88,7 +88,7 @@ TEST_F(CharacterDefinitionRecordsTest, TheWatchRadiiAreTheDatasAndABadOneRefuses
     EXPECT_FLOAT_EQ(d->reactNearRadius, 4.0f);
     EXPECT_FLOAT_EQ(d->watchInnerRadius, 2.0f);
     EXPECT_FLOAT_EQ(d->watchOuterRadius, 9.0f);
-    ASSERT_EQ(File(R"({"spotRadius": 3})"), "");
+    ASSERT_EQ(File(R"({"spotRadius": 3, "trackingRadius": 0})"), "") << "0 is a radius too";
     EXPECT_FLOAT_EQ(Character::GetDefinitionRecord(&c_)->nearPointRadius, 0.0f) << "left out";
 
     for (const char* bad : {R"({"nearPointRadius": -1})", R"({"watchOuterRadius": "far"})"}) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "behaviour/behaviour_module.h"
@@ -31,11 +32,13 @@
 #include "engine/data/record_registry.h"
 #include "engine/events/named_event_params.h"
 #include "engine/interaction/item_component.h"
+#include "engine/interaction/item_entity.h"
 #include "engine/interaction/item_object.h"
 #include "engine/interaction/item_users.h"
 #include "engine/platform/session.h"
 #include "engine/players/player_registry.h"
 #include "engine/players/reference_list.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/types/entity_request_slots.h"
@@ -96,6 +99,17 @@ public:
     WorldEntity* useItem = nullptr;
     void* GetAuxObject() const override { return auxObject; }
     void* auxObject = nullptr;
+    WorldEntity* GetItemByName(uint64_t name) const override {
+        return name == namedItemName ? namedItem : nullptr;
+    }
+    WorldEntity* namedItem = nullptr;
+    uint64_t namedItemName = 0;
+    // Each item state code has a name of its own.
+    uint64_t* GetItemKeyFor(uint64_t* out, int32_t code) const override {
+        *out = kStateNames + static_cast<uint64_t>(code);
+        return out;
+    }
+    static constexpr uint64_t kStateNames = 0x5a7e000000000000;
 };
 
 // A user of an item that answers the question it is asked.
@@ -1046,7 +1060,7 @@ public:
 };
 
 // Records the release message its item object is sent.
-class ItemEntity : public Character {
+class ReleasedItemOwner : public Character {
 public:
     void HandleMessage(NamedMessage* message) override {
         if (message->id == 0xe4502a1f7509eb7) ++releasedMessages;
@@ -1063,7 +1077,7 @@ TEST(NamedEventRows, KindTwoTargetRowsActOnTheOwnersItemObjectAndParts) {
     c.componentTable = CharacterComponentTable::Create();
     Character partner;
     partner.scriptId = 0xa2;
-    ItemEntity owner;
+    ReleasedItemOwner owner;
     ItemObject item;
     item.entity = owner.GetHandle();
     ASSERT_TRUE(Entity::FileItemObject(&item));
@@ -1477,6 +1491,165 @@ TEST_F(NamedEventServices, TheMarkedInventoryItemTakesTheItemActionState) {
     Entity::ForgetItemObject(&object);
     Inventory::Release(c_.inventory);
     c_.inventory = nullptr;
+}
+
+// Items with filed objects for the item state event: the primary item, the equipment's
+// equipped item, and the character's item filed under a name.
+class ItemStateEvent : public NamedEventServices {
+protected:
+    static constexpr uint64_t kEvent = 0x3f3e78dc638f50f6;
+    static constexpr uint64_t kItemName = 0x7ffc0cddc16e2cc9;
+    static constexpr uint64_t kWanted = 0x1dbaf089c9794ad3;
+    static constexpr uint64_t kForce = 0x567e8790c5b15043;
+    static constexpr uint64_t kSeconds = 0x6b6675abcdd74b78;
+    static constexpr uint64_t kNamedItem = 0x11e4;
+    static constexpr uint64_t kListedState = 0x635747af4ea92ece;
+    static constexpr uint64_t kOtherState = 0x77;
+
+    void SetUp() override {
+        NamedEventServices::SetUp();
+        TypeRegistry::Build();
+        for (ItemEntity* item : std::initializer_list<ItemEntity*>{&primary_, &equipped_, &named_, &fixed_})
+            Entity::MarkAsItem(item, true);
+        File(&primary_, &primaryObject_);
+        File(&equipped_, &equippedObject_);
+        File(&named_, &namedObject_);
+        File(&fixed_, &fixedObject_);
+        primary_.state = 2;
+        equipped_.state = 5;
+        c_.primaryItem = &primary_;
+        c_.namedItem = &named_;
+        c_.namedItemName = kNamedItem;
+        table()->equipment = &equipment_;
+    }
+    void TearDown() override {
+        table()->equipment = nullptr;
+        c_.primaryItem = nullptr;
+        c_.namedItem = nullptr;
+        for (ItemObject* object : {&primaryObject_, &equippedObject_, &namedObject_, &fixedObject_})
+            Entity::ForgetItemObject(object);
+        for (ItemEntity* item : std::initializer_list<ItemEntity*>{&primary_, &equipped_, &named_, &fixed_})
+            Entity::ForgetState(item);
+        NamedEventServices::TearDown();
+    }
+    static void File(ItemEntity* item, ItemObject* object) {
+        object->entity = item->GetHandle();
+        ASSERT_TRUE(Entity::FileItemObject(object));
+    }
+    CharacterComponentTable* table() { return static_cast<CharacterComponentTable*>(c_.componentTable); }
+    static uint64_t StateName(int32_t code) { return LoggingCharacter::kStateNames + code; }
+
+    ItemEntity primary_, equipped_, named_;
+    FixedItemEntity fixed_;
+    ItemObject primaryObject_, equippedObject_, namedObject_, fixedObject_;
+    EquipmentComponent equipment_;
+};
+
+// The named item comes first, then the equipped one, then the primary one; a name the
+// character has no item for, an entity that is no item, and a fixed item end the event.
+TEST_F(ItemStateEvent, TheNamedItemComesBeforeTheEquippedAndThePrimaryOne) {
+    WorldEntity notAnItem;
+    const struct {
+        const char* what;
+        bool withName;
+        uint64_t name;
+        WorldEntity* itemOfName;
+        WorldEntity* equipped;
+        void* primary;
+        ItemObject* changed;  // null: no object changes and no code reaches the equipment
+    } cases[] = {
+        {"named", true, kNamedItem, &named_, &equipped_, &primary_, &namedObject_},
+        {"no item of the name", true, 0x99, &named_, &equipped_, &primary_, nullptr},
+        {"named entity is no item", true, kNamedItem, &notAnItem, &equipped_, &primary_, nullptr},
+        {"fixed named", true, kNamedItem, &fixed_, &equipped_, &primary_, nullptr},
+        {"equipped", false, 0, &named_, &equipped_, &primary_, &equippedObject_},
+        {"fixed equipped", false, 0, &named_, &fixed_, &primary_, nullptr},
+        {"primary", false, 0, &named_, nullptr, &primary_, &primaryObject_},
+        {"no item at all", false, 0, &named_, nullptr, nullptr, nullptr},
+    };
+    for (const auto& k : cases) {
+        c_.namedItem = k.itemOfName;
+        equipment_.itemRecords[1] = k.equipped;
+        c_.primaryItem = k.primary;
+        for (ItemObject* object : {&primaryObject_, &equippedObject_, &namedObject_, &fixedObject_})
+            object->stateChanges = 0;
+        equipment_.codesApplied = 0;
+        if (k.withName)
+            Raise(kEvent, {{kItemName, k.name}, {kWanted, kOtherState}, {kForce, 1}});
+        else
+            Raise(kEvent, {{kWanted, kOtherState}, {kForce, 1}});
+        for (ItemObject* object : {&primaryObject_, &equippedObject_, &namedObject_, &fixedObject_})
+            EXPECT_EQ(object->stateChanges, object == k.changed ? 1u : 0u) << k.what;
+        if (k.changed != nullptr) EXPECT_EQ(k.changed->stateName, kOtherState) << k.what;
+        EXPECT_EQ(equipment_.codesApplied, 0u) << k.what;
+    }
+    Entity::ForgetState(&notAnItem);
+}
+
+// On the primary item (state 2): an equipment in its keeping mode takes a listed state as its
+// own code, switched off; a state the item is in already, or one not forced, is a code switched
+// on; any other forced state reaches the item's object, for the seconds given when there are any.
+TEST_F(ItemStateEvent, ThePrimaryItemsStateIsTheEquipmentsOrTheObjectsByModeAndForce) {
+    constexpr uint64_t kAbsent = 0;
+    constexpr float kNoChange = -1.0f;
+    const struct {
+        int32_t mode;
+        uint64_t wanted;  // kAbsent: no parameter
+        uint64_t force;
+        float seconds;
+        float changedFor;  // kNoChange: the object keeps its state and the equipment takes a code
+        uint64_t stateName;
+        uint8_t codeOn;
+    } cases[] = {
+        {1, kListedState, 1, 0.5f, kNoChange, 0, 0},
+        {1, kListedState, 0, 0.0f, kNoChange, 0, 0},
+        {1, kOtherState, 1, 0.0f, 0.0f, kOtherState, 0},
+        {0, kAbsent, 1, 0.0f, kNoChange, 0, 1},
+        {0, StateName(2), 1, 0.0f, kNoChange, 0, 1},
+        {0, kOtherState, 1, 2.5f, 2.5f, kOtherState, 0},
+        {0, kOtherState, 0, 2.5f, kNoChange, 0, 1},
+        {0, kOtherState, uint64_t{1} << 32, 0.0f, kNoChange, 0, 1},  // a boolean is 32 bits
+        {0, kListedState, 1, 0.0f, 0.0f, kListedState, 0},
+        {2, kAbsent, 1, 0.0f, 0.0f, StateName(2), 0},  // the state's own name, from its code
+    };
+    equipment_.itemRecords[1] = nullptr;
+    for (const auto& k : cases) {
+        equipment_.mode = k.mode;
+        primaryObject_.stateChanges = 0;
+        primaryObject_.stateSeconds = -1.0f;
+        equipment_.codesApplied = 0;
+        equipment_.lastCodeOn = 2;
+        std::vector<NamedEventParams::Parameter> parameters = {{kForce, k.force}};
+        if (k.wanted != kAbsent) parameters.push_back({kWanted, k.wanted});
+        if (k.seconds != 0.0f) parameters.push_back({kSeconds, Bits(k.seconds)});
+        NamedEventParams event;
+        event.name = kEvent;
+        for (const auto& p : parameters) event.parameters[event.count++] = p;
+        Character::HandleNamedEvent(&c_, &event);
+        const std::string which = std::to_string(k.mode) + "/" + std::to_string(k.wanted);
+        if (k.changedFor != kNoChange) {
+            EXPECT_EQ(primaryObject_.stateChanges, 1u) << which;
+            EXPECT_EQ(primaryObject_.stateName, k.stateName) << which;
+            EXPECT_FLOAT_EQ(primaryObject_.stateSeconds, k.changedFor) << which;
+            EXPECT_EQ(equipment_.codesApplied, 0u) << which;
+            continue;
+        }
+        EXPECT_EQ(primaryObject_.stateChanges, 0u) << which;
+        ASSERT_EQ(equipment_.codesApplied, 1u) << which;
+        EXPECT_EQ(equipment_.lastCodeOn, k.codeOn) << which;
+        EXPECT_EQ(equipment_.lastCodeValue, Bits(k.seconds)) << which;
+    }
+}
+
+// Without equipment the item has no mode: a forced state still reaches it, and nothing else
+// happens.
+TEST_F(ItemStateEvent, WithoutEquipmentOnlyAForcedStateActs) {
+    table()->equipment = nullptr;
+    Raise(kEvent, {{kForce, 0}});
+    EXPECT_EQ(primaryObject_.stateChanges, 0u);
+    Raise(kEvent, {{kForce, 1}});
+    EXPECT_EQ(primaryObject_.stateChanges, 1u);
+    EXPECT_EQ(primaryObject_.stateName, StateName(2));
 }
 
 TEST(ConsiderPlayer, WithoutAPlayerNoCodeDoesAnything) {

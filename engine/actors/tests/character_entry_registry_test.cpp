@@ -15,9 +15,8 @@ protected:
 TEST_F(CharacterEntryRegistryTest, AnEntryKeepsItsKeyAndCharacterUntilItsIdReleasesIt) {
     const int32_t a = CharacterEntryRegistry::File(&first, 12);
     const int32_t b = CharacterEntryRegistry::File(&second, 13);
-    ASSERT_GE(a, 0);
-    ASSERT_GE(b, 0);
-    EXPECT_NE(a, b);
+    EXPECT_EQ(a, 0) << "ids count up from 0 after a reset";
+    EXPECT_EQ(b, 1);
     EXPECT_EQ(CharacterEntryRegistry::Count(), 2);
     uint64_t key = 0;
     EntityHandle holder;

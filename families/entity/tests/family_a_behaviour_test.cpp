@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/time.h"
-#include "engine/memory/profile_scope.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/platform/session.h"
+#include "engine/render/proxy_set.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_attachment.h"
 #include "families/entity/family_a_component.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_idle_time.h"
+#include "families/entity/family_a_profile.h"
+#include "families/entity/family_b_companion.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "families/motion/family_a_motion_states.h"
@@ -27,8 +32,14 @@ class CountingEntity : public FamilyAEntity {
 public:
     uint8_t* GetPropertyRecordFlags() override { return &propertyFlags; }
     void OnBehaviourFrame() override { ++frames; }
+    void OnContact(void* object) override {
+        touched = object;
+        ++contacts;
+    }
     uint8_t propertyFlags = 0;
     int32_t frames = 0;
+    void* touched = nullptr;
+    int32_t contacts = 0;
 };
 
 // Takes the third slot's place, so it adds no fields: what it sees is kept outside.
@@ -48,6 +59,26 @@ void CountSeek(FamilyAEntity*, SteeringContext*, const Vec4&, float, float, Stee
     ++g_seeks;
     SteeringOutput::Init(out);
 }
+
+// Which of the replaceable behaviours a steering mode reached, in order.
+std::string g_reached;
+void NoteAlign(FamilyAEntity*, SteeringContext*, float, float, SteeringOutput* out) {
+    g_reached += "align ";
+    SteeringOutput::Init(out);
+}
+WorldEntity* NoteSense(FamilyAEntity*, SteeringContext*, int32_t, int32_t*) {
+    g_reached += "sense ";
+    return nullptr;
+}
+void NotePathStep(FamilyAEntity*, SteeringContext*) {
+    g_reached += "path ";
+}
+
+int32_t g_companionFrames = 0;
+class CountingCompanion : public FamilyBCompanion {
+public:
+    void FrameStep() override { ++g_companionFrames; }
+};
 
 // A seek and an attachment that take a known number of ticks.
 constexpr uint64_t kSeekTicks = 40;
@@ -163,6 +194,7 @@ TEST_F(FamilyABehaviourTest, TheMovementModeChoosesTheSteeringAndHoldingInUseSte
         }
     }
     EXPECT_EQ(entity_->frames, 4);
+    EXPECT_EQ(entity_->componentBehaviourSteps, 4u);
 
     // Holding still in a use state: mode 0 whatever the command was.
     Queue(FamilyACommand::kPoint);
@@ -302,18 +334,18 @@ TEST_F(FamilyABehaviourTest, TheSteeringScopeTimesTheSteeringModeAloneOncePerSte
     SetManualTicks(true, 5000);
     FamilyASteeringBehaviours::Get()->seek = &SlowSeek;
     entity_->attachment = new SlowAttachment;  // runs after the scope has closed
-    const ProfileRecord before = FamilyAEntity::GetSteeringProfile();
+    const ProfileRecord before = ReadFamilyAProfile(FamilyAProfileId::kSteering);
     Queue(FamilyACommand::kPoint);
     entity_->UpdateBehaviour();
     entity_->UpdateBehaviour();
-    ProfileRecord after = FamilyAEntity::GetSteeringProfile();
+    ProfileRecord after = ReadFamilyAProfile(FamilyAProfileId::kSteering);
     EXPECT_EQ(after.count - before.count, 2u);
     EXPECT_EQ(after.totalTicks - before.totalTicks, 2 * kSeekTicks);
 
     // A removed entity steers nothing and opens no scope.
     entity_->flagsC |= FamilyAEntity::kToBeRemoved;
     entity_->UpdateBehaviour();
-    EXPECT_EQ(FamilyAEntity::GetSteeringProfile().count, after.count);
+    EXPECT_EQ(ReadFamilyAProfile(FamilyAProfileId::kSteering).count, after.count);
     Entity::FlushRemovalRequests();
     entity_ = nullptr;
     SetManualTicks(false);
@@ -324,13 +356,113 @@ TEST_F(FamilyABehaviourTest, EntitiesSteppingOnSeveralThreadsAtOnceAddEveryScope
     constexpr int32_t kSteps = 200;
     std::vector<FamilyAEntity*> entities;
     for (int32_t i = 0; i < kThreads; ++i) entities.push_back(Make(false));
-    const uint32_t before = FamilyAEntity::GetSteeringProfile().count;
+    const uint32_t before = ReadFamilyAProfile(FamilyAProfileId::kSteering).count;
     std::vector<std::thread> threads;
     for (FamilyAEntity* entity : entities)
         threads.emplace_back([entity] {
             for (int32_t step = 0; step < kSteps; ++step) entity->UpdateBehaviour();
         });
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(FamilyAEntity::GetSteeringProfile().count - before, uint32_t{kThreads * kSteps});
+    EXPECT_EQ(ReadFamilyAProfile(FamilyAProfileId::kSteering).count - before, uint32_t{kThreads * kSteps});
     for (FamilyAEntity* entity : entities) Entity::Destroy(entity);
+}
+
+TEST_F(FamilyABehaviourTest, FreeFollowAndPathModesReachTheirOwnBehaviours) {
+    FamilyASteeringBehaviours* behaviours = FamilyASteeringBehaviours::Get();
+    behaviours->align = &NoteAlign;
+    behaviours->sense = &NoteSense;
+    behaviours->pathStep = &NotePathStep;
+    definition_.sensePlayer = 1;           // free steering senses
+    definition_.followAlignWeight = 1.0f;  // following aligns
+    entity_->region = NavRegions::Add({{-10, -1, -10, 0}, {10, 1, 10, 0}, nullptr, NavRegions::kAllObjects});
+    struct Case {
+        int32_t mode;
+        const char* reached;
+    };
+    for (const Case& c : {Case{1, "sense "}, Case{2, "align "}, Case{5, "path "}, Case{8, ""}}) {
+        g_reached.clear();
+        entity_->motionMode = c.mode;
+        entity_->UpdateBehaviour();
+        EXPECT_EQ(g_reached, c.reached) << c.mode;
+    }
+    entity_->region = nullptr;
+    NavRegions::Reset();
+}
+
+TEST_F(FamilyABehaviourTest, UsingTheObjectItWasSentToStopsTheEntity) {
+    EngineObject used{};
+    EngineObject other{};
+    const uint32_t usedId = ObjectId::Make(&used);
+    const uint32_t otherId = ObjectId::Make(&other);
+    struct Case {
+        int32_t usePhase;
+        uint32_t target;
+        float speed;
+    };
+    for (const Case& c : {Case{2, usedId, 0.0f}, Case{2, otherId, 3.0f}, Case{1, usedId, 3.0f}}) {
+        entity_->motionController->usePhase = c.usePhase;
+        entity_->motionController->useObject = static_cast<int32_t>(usedId);
+        entity_->motionRecord.object = static_cast<int32_t>(c.target);
+        entity_->motionMode = 9;  // no steering of its own
+        entity_->motionRecord.targetSpeed = 3.0f;
+        entity_->UpdateBehaviour();
+        EXPECT_EQ(entity_->motionRecord.targetSpeed, c.speed) << c.usePhase << " " << c.target;
+    }
+    ObjectId::Forget(&used);
+    ObjectId::Forget(&other);
+}
+
+TEST_F(FamilyABehaviourTest, AWatchingEntityThatIsNotAttachedLosesThePlayerItNoLongerSees) {
+    constexpr uint8_t kWatchesPlayer = 0x02;  // flagsC
+    constexpr uint8_t kPlayerInView = 0x10;   // flagsB
+    struct Case {
+        bool watches;
+        bool attached;
+        bool stillInView;
+    };
+    // Attached comes last: the controller stays in the state it was switched to.
+    for (const Case& c : {Case{true, false, false}, Case{false, false, true}, Case{true, true, true}}) {
+        entity_->flagsC = c.watches ? kWatchesPlayer : 0;
+        entity_->flagsB |= kPlayerInView;
+        if (c.attached) {
+            StateRunner::SwitchTo(entity_->motionController,
+                                  FamilyAMotionStates::Get(FamilyAMotionStates::kAttached));
+            StateRunner::Sync(entity_->motionController);
+        }
+        entity_->motionMode = 9;
+        entity_->UpdateBehaviour();
+        EXPECT_EQ((entity_->flagsB & kPlayerInView) != 0, c.stillInView) << c.watches << c.attached;
+    }
+}
+
+TEST_F(FamilyABehaviourTest, TheCompanionStepsOnlyWhenTheDefinitionAsksForIt) {
+    g_companionFrames = 0;
+    entity_->companion = new CountingCompanion;
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(g_companionFrames, 0);
+    definition_.optionalComponentA = 1;
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(g_companionFrames, 1);
+}
+
+TEST_F(FamilyABehaviourTest, OnlyAProxyTouchingWithBothContactBitsNamesAndNotifiesItsObject) {
+    RenderProxy proxy;
+    RenderProxy::Construct(&proxy, 1);
+    int wall = 0;
+    proxy.contactObject = &wall;
+    entity_->renderProxy = &proxy;
+    struct Case {
+        uint8_t flags;
+        bool touching;
+    };
+    for (const Case& c : {Case{0x0c, true}, Case{0x04, false}, Case{0x08, false}}) {
+        proxy.contactFlags = c.flags;
+        entity_->contacts = 0;
+        entity_->UpdateBehaviour();
+        EXPECT_EQ(entity_->contactObject, c.touching ? reinterpret_cast<uintptr_t>(&wall) : 0u)
+            << int{c.flags};
+        EXPECT_EQ(entity_->contacts, c.touching ? 1 : 0) << int{c.flags};
+    }
+    EXPECT_EQ(entity_->touched, &wall);
+    entity_->renderProxy = nullptr;
 }

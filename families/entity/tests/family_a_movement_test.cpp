@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/animation/animation_layers.h"
@@ -13,6 +14,7 @@
 #include "families/entity/family_a_component.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
+#include "families/entity/family_a_profile.h"
 #include "families/entity/tests/family_a_fixture.h"
 
 namespace {
@@ -223,6 +225,39 @@ TEST_F(FamilyAMovementTest, AvoidanceMovesThePointOutOfObstaclesAndMarksTheRegio
     FamilyAEntity::UpdateMovement(entity);
     EXPECT_NEAR(entity->transform.position.z, 2.4f, 1e-5f);         // radius 1 plus the entity's 0.4
     EXPECT_EQ(entity->flagsC & FamilyAEntity::kAvoidanceMoved, 0);  // mode 0: the region update used it
+}
+
+TEST_F(FamilyAMovementTest, EntitiesMovingOnSeveralThreadsAtOnceAddEveryProfileScope) {
+    constexpr int32_t kThreads = 6;
+    constexpr int32_t kSteps = 100;
+    std::vector<FamilyAEntity*> entities;
+    std::vector<NavigationAgent> agents(kThreads);
+    for (NavigationAgent& agent : agents) {
+        agent.obstacles[0] = {{0, 0, 1, 1}, 1.0f, 0, 0x7f};
+        agent.obstacleCount = 1;
+        FamilyAEntity* entity = Make(false);
+        entity->navAgent = &agent;
+        entity->avoidanceMask = 0x7f;
+        entity->transform.position = {0, 0, 1.5f, 1};
+        entity->flagsB |= FamilyAEntity::kAvoidance;
+        entities.push_back(entity);
+    }
+    const FamilyAProfileId ids[] = {FamilyAProfileId::kMovement, FamilyAProfileId::kAvoidance,
+                                    FamilyAProfileId::kRegion};
+    uint32_t before[3];
+    for (int32_t i = 0; i < 3; ++i) before[i] = ReadFamilyAProfile(ids[i]).count;
+    std::vector<std::thread> threads;
+    for (FamilyAEntity* entity : entities)
+        threads.emplace_back([entity] {
+            for (int32_t step = 0; step < kSteps; ++step) FamilyAEntity::UpdateMovement(entity);
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadFamilyAProfile(ids[i]).count - before[i], uint32_t{kThreads * kSteps}) << i;
+    for (FamilyAEntity* entity : entities) {
+        entity->navAgent = nullptr;
+        Entity::Destroy(entity);
+    }
 }
 
 TEST_F(FamilyAMovementTest, TheFarStateChangesOnlyOnTransitions) {

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "engine/interaction/interaction_user.h"
 #include "engine/navigation/navigation_agent.h"
 #include "engine/navigation/object_nav_area.h"
 #include "engine/world/entity_targets.h"
+#include "families/entity/family_a_profile.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "families/motion/family_a_motion_record.h"
@@ -285,3 +288,25 @@ TEST_F(FamilyAApproachTest,
 }
 
 }  // namespace
+
+TEST_F(FamilyAApproachTest, ControllersTestingArrivalOnSeveralThreadsAtOnceAddEveryProfileScope) {
+    constexpr int32_t kThreads = 6;
+    constexpr int32_t kTests = 200;
+    std::vector<FamilyAMotionController*> controllers;
+    for (int32_t i = 0; i < kThreads; ++i) {
+        FamilyAEntity* entity = Make(false);
+        FamilyAMotionController* controller = FamilyAMotionController::Create(0);
+        ASSERT_TRUE(FamilyAMotionController::Init(controller, &user_, entity));
+        entity->motionController = controller;
+        controllers.push_back(controller);
+    }
+    const uint32_t before = ReadFamilyAProfile(FamilyAProfileId::kArrival).count;
+    std::vector<std::thread> threads;
+    for (FamilyAMotionController* controller : controllers)
+        threads.emplace_back([controller] {
+            for (int32_t i = 0; i < kTests; ++i) FamilyAMotionController::CheckArrival(controller);
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(ReadFamilyAProfile(FamilyAProfileId::kArrival).count - before, uint32_t{kThreads * kTests});
+    for (FamilyAMotionController* controller : controllers) Entity::Destroy(controller->entity);
+}

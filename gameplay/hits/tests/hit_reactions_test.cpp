@@ -20,9 +20,12 @@
 #include "engine/data/named_records.h"
 #include "engine/effects/end_hit_object.h"
 #include "engine/effects/hit_tables.h"
+#include "engine/spatial/part_ref.h"
+#include "engine/spatial/struck_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/population.h"
+#include "engine/world/world.h"
 #include "entities/events/event_message.h"
 #include "events/event_service.h"
 #include "events/service/deferred_queue_store.h"
@@ -31,6 +34,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
+#include "options/local_player_team.h"
 #include "options/tier_record1.h"
 #include "options/tiered_records.h"
 
@@ -707,6 +711,150 @@ TEST_F(HitReactions, TheRequestCarriesTheAwarenessOfThePrimaryRecord) {
     EXPECT_EQ(request.aware, 0);
     Population::SetExcluded(character_.get(), false);
     SetTierRecord1(0, nullptr);
+}
+
+TEST_F(HitReactions, TheFirstEntryThatNamesAPartGivesItsDataAndReactionAndMarksIt) {
+    BodyPart parts[3] = {};
+    for (int32_t i = 0; i < 3; ++i) {
+        parts[i].name = 0x100 + i;
+        parts[i].data = 0xd0 + i;
+        parts[i].reactionName = 0xa0 + i;
+        Transform::InitIdentity(&parts[i].transform);
+        parts[i].transform.position = {static_cast<float>(i) * 10.0f, 0, 0, 1};
+    }
+    BodyPartList list{3, parts};
+    BodyPart loose{};  // named by reference, in no list
+    loose.data = 0xee;
+    loose.reactionName = 0xef;
+    enum Way { kByReference, kByKey, kByPosition, kUnknownKey, kNoPosition };
+    struct Case {
+        Way way;
+        bool withList;
+        const BodyPart* expected;
+    };
+    const Case cases[] = {
+        {kByReference, false, &loose},   // a reference needs no part list
+        {kByKey, true, &parts[2]},       // the key before the position
+        {kByPosition, true, &parts[1]},  // nearest to (9, 0, 0)
+        {kUnknownKey, true, &parts[1]},  // an unknown key falls back on the position
+        {kByKey, false, nullptr},        // keys and positions need the part list
+        {kNoPosition, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.way));
+        StruckParts::Reset();
+        character_->physicsParts = c.withList ? &list : nullptr;
+        EventMessage message = Message(0);
+        message.hit.pointCount = 2;  // the first entry names nothing
+        HitPoint& entry = message.hit.points[1];
+        entry.position = c.way == kNoPosition ? UnsetPoint : Vec4{9, 0, 0, 1};
+        if (c.way == kByReference) PartRef::Set(&entry.part, &loose);
+        if (c.way == kByKey) entry.partKey = 0x102;
+        if (c.way == kUnknownKey) entry.partKey = 0x999;
+        message.hit.points[0].position = UnsetPoint;
+        HitReactionRequest request;
+        BuildHitReactionRequest(character_.get(), &message, &request);
+        EXPECT_EQ(request.partData, c.expected != nullptr ? c.expected->data : 0u);
+        EXPECT_EQ(request.reactionName, c.expected != nullptr ? c.expected->reactionName : 0u);
+        if (c.expected != nullptr) {
+            EXPECT_EQ(StruckParts::MarkCount(c.expected), 1u);
+        }
+    }
+    character_->physicsParts = nullptr;
+    StruckParts::Reset();
+}
+
+// What a hit of each kind leaves on the reaction component, with the component there or not.
+TEST_F(HitReactions, EachHitTakesItsKindAndNameAndIsConsumedOnlyWhenItReacts) {
+    HitTables::AddType({0x2121, 0, 0, 21});
+    static EntityClock clock{};  // outlives the character that points at it
+    clock.now = GameTime{1234} << 32;
+    character_->clock = &clock;
+    enum Shape { kPlain, kFlaggedName, kFlooredKind, kKind21Impact };
+    struct Case {
+        int32_t kind;
+        Shape shape;
+        bool withComponent;
+        bool incapacitated;
+        uint8_t consumed;
+        int32_t hitType;  // the component's kind afterwards (with a component)
+        uint64_t reaction;
+    };
+    const Case cases[] = {
+        {0, kPlain, true, false, 1, 16, kDefaultReaction},
+        {0, kFlaggedName, true, false, 1, 16, kFlaggedReaction},
+        {0, kFlooredKind, true, false, 1, HitReactionKind::kFloored, kDefaultReaction},
+        {1, kPlain, true, false, 1, 0x200000, kDefaultReaction},
+        {1, kKind21Impact, true, false, 1, 0x400000, kDefaultReaction},
+        {1, kPlain, false, false, 0, 0, 0},  // nothing reacted: the hit is not consumed
+        {7, kPlain, false, false, 0, 0, 0},
+        {7, kPlain, false, true, 1, 0, 0},  // an incapacitated character's swing is consumed all the same
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " shape " << c.shape);
+        character_->incapacitated = c.incapacitated;
+        CharacterComponent3* component = Component();
+        component->currentHitType = CharacterComponent3::kNoHitType;
+        component->reactionKey = 0;
+        component->lastReactionTime = 0;
+        if (!c.withComponent)
+            ComponentTable::Set(character_->componentTable, CharacterComponentTable::kHitReactionSlot,
+                                nullptr);
+        EventMessage message = Message(c.kind);
+        if (c.shape == kFlaggedName) message.flagsA = 0x01;
+        if (c.shape == kFlooredKind) message.flagsB = 0x04;
+        if (c.shape == kKind21Impact) message.typeHash = 0x2121;
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), c.consumed);
+        if (!c.withComponent) {
+            ComponentTable::Set(character_->componentTable, CharacterComponentTable::kHitReactionSlot,
+                                CharacterComponent3::Create(character_.get()));
+            continue;
+        }
+        EXPECT_EQ(component->currentHitType, c.hitType);
+        EXPECT_EQ(component->reactionKey, c.reaction);
+        EXPECT_EQ(component->lastReactionTime, clock.now);  // a consumed reaction notes the time
+    }
+    character_->incapacitated = false;
+    character_->clock = nullptr;
+}
+
+TEST_F(HitReactions, AHitOnAnAllyOfTheLocalPlayerRaisesNoEventsWhileTheEngineModeFlagIsSet) {
+    const uint8_t savedFlag = EngineModeFlag;
+    const uint8_t savedTeam = LocalPlayerTeam();
+    character_->team = 3;
+    SetLocalPlayerTeam(3);
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 3, 3, true);
+    for (uint8_t flag : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(flag));
+        EngineModeFlag = flag;
+        ResetDeferredQueueStoreForTests();
+        EventMessage hit = Message(0);
+        Character::ReactToHit(character_.get(), &hit, nullptr);
+        EventMessage volume = Message(3);
+        clock_->time += GameTime{400} << 32;
+        Character::ReactToHit(character_.get(), &volume, nullptr);
+        EXPECT_EQ(Raised(kCharacterHitEvent), flag != 0 ? 0 : 1);
+        EXPECT_EQ(Raised(kVolumeEvent), flag != 0 ? 0 : 1);
+    }
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 3, 3, false);
+    SetLocalPlayerTeam(savedTeam);
+    EngineModeFlag = savedFlag;
+}
+
+TEST_F(HitReactions, TheMessageFlagsAndThePlayerReachTheRequest) {
+    HitReactionRequest request{};
+    EventMessage message = Message(0);
+    message.flagsD = 0x02;
+    ComputeCharacterActivityFlags(character_.get(), &request, nullptr, &message);
+    EXPECT_EQ(request.activityMask, 4u | 1u);
+
+    TestCharacter player;
+    player.transform.position = {0, 0, 5, 1};
+    character_->transform.position = {0, 0, 1, 1};
+    SetPlayerCharacter(&player);
+    BuildHitReactionRequest(character_.get(), &message, &request);
+    SetPlayerCharacter(nullptr);
+    EXPECT_FLOAT_EQ(request.playerDistance, 4.0f);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "behaviour/behaviour_module.h"
@@ -310,12 +311,13 @@ TEST_F(BehaviourOrdersTest, TargetRequestsNeedTheDistinguishedCharacterOrAVarian
 TEST_F(BehaviourOrdersTest, TheScoringPointIsCopiedOnlyIntoAnExistingRecordAndATaskNeedsItsController) {
     ScoringRecord record{};
     character_->scoringRecord = &record;
-    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    ScriptHarness::Call(kScoringPoint, {Id(), values_.Box(bytes, sizeof(bytes))});
-    EXPECT_EQ(record.focus[15], 16);
+    // The focus is the handle of the entity the script names.
+    ScriptHarness::Call(kScoringPoint, {Id(), other_->scriptId});
+    EntityHandle focus;
+    std::memcpy(&focus, record.focus, sizeof(focus));
+    EXPECT_EQ(focus.Resolve(), other_);
     character_->scoringRecord = nullptr;
-    EXPECT_TRUE(
-        ScriptHarness::Call(kScoringPoint, {Id(), values_.Box(bytes, sizeof(bytes))}).reports.empty());
+    EXPECT_TRUE(ScriptHarness::Call(kScoringPoint, {Id(), other_->scriptId}).reports.empty());
 
     const ScriptCallRecord call =
         ScriptHarness::Call(kPushTask, {Id(), Id(), 0x51faf47de841adef, At(1, 0, 1)});

@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "character/class/character_component_table.h"
+#include "engine/actors/carrier_object.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/motion_state.h"
 #include "engine/core/assert.h"
+#include "engine/core/services.h"
 #include "engine/memory/memory.h"
 #include "engine/points/point_table.h"
 #include "engine/script/script_harness.h"
@@ -115,37 +119,21 @@ TEST_F(BoundFunctions, AnEmptyCallableIsAFailedCheck) {
     ScriptCallScope::End(&scope);  // the thrown call left its scope open
 }
 
-// Task types under the three ids the request functions name, keeping the value they got.
-constexpr uint64_t kRequestTypes[3] = {0x914825c9ce138ee2, 0x841ad8e1f044dd57, 0x102e794c13240795};
-
+// A task type filed under an id that is none of the controller's own parameters.
+constexpr uint64_t kProbeType = 0x5e7a11cba0000001;
 class ValueProbe : public TaskNode {
 public:
-    ValueProbe(const TypedValue* record, uint64_t type) {
-        TaskNode::Construct(this, type);
-        if (record != nullptr) key = record->GetKey(), tag = record->tag;
+    explicit ValueProbe(const TypedValue* record) {
+        TaskNode::Construct(this, kProbeType);
+        if (record != nullptr) key = record->GetKey();
     }
     ~ValueProbe() override { TaskNode::Destroy(this); }
     uint64_t key = 0;
-    int32_t tag = 0;
 };
-
-template <int Which>
-class RequestProbe : public ValueProbe {
-public:
-    explicit RequestProbe(const TypedValue* record) : ValueProbe(record, kRequestTypes[Which]) {}
-};
-
-TaskTypeDescriptor g_requestTypes[3];
-const bool kRequestTypesFiled = [] {
-    TaskTypeRegistry::Register(&g_requestTypes[0], "RequestProbeA", kRequestTypes[0],
-                               CreateTaskNode<RequestProbe<0>, TypedValue>, sizeof(RequestProbe<0>),
-                               sizeof(TypedValue), kTaskNodeTypeId);
-    TaskTypeRegistry::Register(&g_requestTypes[1], "RequestProbeB", kRequestTypes[1],
-                               CreateTaskNode<RequestProbe<1>, TypedValue>, sizeof(RequestProbe<1>),
-                               sizeof(TypedValue), kTaskNodeTypeId);
-    TaskTypeRegistry::Register(&g_requestTypes[2], "RequestProbeC", kRequestTypes[2],
-                               CreateTaskNode<RequestProbe<2>, TypedValue>, sizeof(RequestProbe<2>),
-                               sizeof(TypedValue), kTaskNodeTypeId);
+TaskTypeDescriptor g_probeType;
+const bool kProbeTypeFiled = [] {
+    TaskTypeRegistry::Register(&g_probeType, "ValueProbe", kProbeType, CreateTaskNode<ValueProbe, TypedValue>,
+                               sizeof(ValueProbe), sizeof(TypedValue), kTaskNodeTypeId);
     return true;
 }();
 
@@ -158,38 +146,44 @@ protected:
     }
 };
 
-TEST_F(BoundGameFunctions, TaskRequestsReachTheCharactersControllerInModeOneWithTheValueAsAKey) {
+TEST_F(BoundGameFunctions, TaskRequestsSetTheControllersOwnParametersAndStartNoTask) {
     TaskController* controller = character_->taskController;
     ASSERT_NE(controller, nullptr);
     struct Case {
         void (*request)(WorldEntity*, uint64_t);
-        int32_t which;
+        uint64_t TaskController::*field;
     };
-    const Case cases[] = {{&::BoundFunctions::RequestTask9148WithValue, 0},
-                          {&::BoundFunctions::RequestTask841AWithValue, 1},
-                          {&::BoundFunctions::RequestTask102EWithValue, 2}};
+    const Case cases[] = {
+        {&::BoundFunctions::RequestTask9148WithValue, &TaskController::definitionName},
+        {&::BoundFunctions::RequestTask841AWithValue, &TaskController::secondaryDefinitionName},
+        {&::BoundFunctions::RequestTask102EWithValue, &TaskController::dataKey}};
+    uint64_t value = 0x5500;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.which);
-        c.request(character_, 0x5500 + c.which);
-        const TaskNode* node = TaskControllerBase::GetCurrentState(controller);
-        ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->descriptor->TypeId(), kRequestTypes[c.which]);
-        EXPECT_EQ(node->mode, 1);
-        const auto* probe = static_cast<const ValueProbe*>(node);
-        EXPECT_EQ(probe->key, 0x5500u + c.which);
-        EXPECT_EQ(probe->tag, ValueTag::Key);
+        SCOPED_TRACE(value);
+        c.request(character_, value);
+        EXPECT_EQ(controller->*c.field, value);
+        EXPECT_EQ(TaskControllerBase::GetCurrentState(controller), nullptr);
+        ++value;
     }
-    // Without a value the request carries no record: the task starts with its defaults. An
-    // entity that is no character asks nothing.
+    // Without a value the definition goes back to the default one. An entity that is no
+    // character asks nothing.
     ::BoundFunctions::RequestTask9148(character_);
-    const TaskNode* node = TaskControllerBase::GetCurrentState(controller);
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->descriptor->TypeId(), kRequestTypes[0]);
-    EXPECT_EQ(static_cast<const ValueProbe*>(node)->key, 0u);
+    EXPECT_EQ(controller->definitionName, 0u);
     WorldEntity plain;
     ::BoundFunctions::RequestTask9148WithValue(&plain, 1);
     ::BoundFunctions::RequestTask9148(nullptr);
-    EXPECT_EQ(TaskControllerBase::GetCurrentState(controller), node);
+    EXPECT_EQ(controller->definitionName, 0u);
+}
+
+TEST_F(BoundGameFunctions, AValueRequestOfAnyOtherTypePushesThatTaskWithTheValueAsItsRecord) {
+    TaskController* controller = character_->taskController;
+    const TypedValue value = TypedValue::MakeKey(0x77, ValueTag::Key);
+    ASSERT_TRUE(TaskController::RequestWithValue(controller, 1, kProbeType, &value));
+    const TaskNode* node = TaskControllerBase::GetCurrentState(controller);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->descriptor->TypeId(), kProbeType);
+    EXPECT_EQ(node->mode, 1);
+    EXPECT_EQ(static_cast<const ValueProbe*>(node)->key, 0x77u);
 }
 
 TEST_F(BoundGameFunctions, TheNearestPointOfTheKindWithinTheRadiusIsFound) {
@@ -211,6 +205,13 @@ TEST_F(BoundGameFunctions, TheNearestPointOfTheKindWithinTheRadiusIsFound) {
     EXPECT_EQ(::BoundFunctions::FindNearestPointIndex(nullptr, 3), kNoPoint);
     at.position = {20, 0, 0, 1};  // every point out of reach
     EXPECT_EQ(::BoundFunctions::FindNearestPointIndex(&at, 3), kNoPoint);
+}
+
+TEST_F(BoundGameFunctions, AKeyFindsThePooledEntityFiledUnderItAndNothingWithoutTheManager) {
+    EXPECT_EQ(::BoundFunctions::FindEntityByKey(other_->scriptId), reinterpret_cast<uintptr_t>(other_));
+    EXPECT_EQ(::BoundFunctions::FindEntityByKey(0x9999), 0u);
+    ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+    EXPECT_EQ(::BoundFunctions::FindEntityByKey(other_->scriptId), 0u);
 }
 
 TEST(BoundGameFunction, ClearIntWritesZero) {
@@ -258,6 +259,86 @@ TEST(BoundGameFunction, AnAimedTransformStandsAtBAndTurnsTowardTheUseTarget) {
     const HeapTag resultTag{18, 0};
     MemFreeTagged(const_cast<Transform*>(full), sizeof(Transform), &resultTag);
     MemFreeTagged(const_cast<Transform*>(none), sizeof(Transform), &resultTag);
+}
+
+TEST(BoundGameFunction, TheControllerValueAndThePointUseRecordAreTheCharactersOwn) {
+    class PointUser : public Character {
+    public:
+        void GetPointUseRecord(const void** out) const override { *out = record; }
+        const void* record = nullptr;
+    };
+    PointUser user;
+    ASSERT_NE(user.taskController, nullptr);
+    user.taskController->currentValue = 0x1234567890ull;
+    uint64_t value = 77;
+    ::BoundFunctions::GetTaskControllerValue(&value, &user);
+    EXPECT_EQ(value, 0x1234567890ull);
+    const int32_t record = 5;
+    user.record = &record;
+    const void* out = nullptr;
+    ::BoundFunctions::GetPointUseRecord(&out, &user);
+    EXPECT_EQ(out, &record);
+    // An entity that is no character has neither.
+    WorldEntity plain;
+    value = 77;
+    ::BoundFunctions::GetTaskControllerValue(&value, &plain);
+    EXPECT_EQ(value, 0u);
+    ::BoundFunctions::GetPointUseRecord(&out, &plain);
+    EXPECT_EQ(out, nullptr);
+    Character nobody;
+    out = &record;
+    ::BoundFunctions::GetPointUseRecord(&out, &nobody);  // a plain character uses no point
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(BoundGameFunction, TheMotionStateTestsReadTheCharactersStateAndTheCarrierModeOtherwise) {
+    Character character;
+    CharacterComponentTable table;
+    MotionState state;
+    // Without a table, or a table without a motion state, both tests answer false.
+    EXPECT_FALSE(::BoundFunctions::TestCharacterComponentA(&character));
+    EXPECT_FALSE(::BoundFunctions::TestCharacterComponentB(&character));
+    character.componentTable = &table;
+    state.stateA = 1;
+    state.stateB = 1;
+    EXPECT_FALSE(::BoundFunctions::TestCharacterComponentA(&character));
+    EXPECT_FALSE(::BoundFunctions::TestCharacterComponentB(&character));
+    table.motionState = &state;
+    struct Case {
+        uint8_t a, b;
+    };
+    for (const Case c : {Case{1, 0}, Case{0, 1}, Case{1, 1}, Case{0, 0}}) {
+        state.stateA = c.a;
+        state.stateB = c.b;
+        EXPECT_EQ(::BoundFunctions::TestCharacterComponentA(&character), c.a != 0);
+        EXPECT_EQ(::BoundFunctions::TestCharacterComponentB(&character), c.b != 0);
+    }
+    // A character's carrier object is not asked: its motion state answers.
+    CarrierObject carrier;
+    carrier.modeSet = 1;
+    carrier.mode.flags = 0x04;
+    ASSERT_TRUE(Entity::SetCarrierObject(&character, &carrier));
+    EXPECT_FALSE(::BoundFunctions::TestCharacterComponentB(&character));
+    character.componentTable = nullptr;
+
+    WorldEntity plain;
+    EXPECT_FALSE(::BoundFunctions::TestCharacterComponentA(&plain));
+    EXPECT_FALSE(::BoundFunctions::TestCharacterComponentB(&plain));  // no carrier object
+    ASSERT_TRUE(Entity::SetCarrierObject(&plain, &carrier));
+    struct ModeCase {
+        uint8_t modeSet, flags;
+        bool active;
+    };
+    const ModeCase modes[] = {{1, 0x04, true},  {1, 0x08, true},  {1, 0x0c, true},
+                              {1, 0xf3, false}, {0, 0x0c, false}, {1, 0x00, false}};
+    for (const ModeCase& m : modes) {
+        SCOPED_TRACE(static_cast<int>(m.flags));
+        carrier.modeSet = m.modeSet;
+        carrier.mode.flags = m.flags;
+        EXPECT_EQ(::BoundFunctions::TestCharacterComponentB(&plain), m.active);
+        EXPECT_FALSE(::BoundFunctions::TestCharacterComponentA(&plain));
+    }
+    Entity::ResetCarrierObjects();
 }
 
 TEST(BoundGameFunction, AnOwnFlaggedItemNeedsTheCharacterAsItsOwnerAndFlagBit30) {

@@ -37,6 +37,16 @@ TEST_F(TargetSelectionRecordTest, TheLastAndThePreviousChoiceNeverNameTheSameEnt
     EXPECT_EQ(record_.LastChoiceId, 0x51u);
     TargetSelectionRecord::SetLastChoice(&record_, nullptr);
     EXPECT_EQ(record_.LastChoiceId, 0u);
+
+    // An entity without a clock of its own is held against from the engine's time.
+    EntityClock* engineClock = GetEntityClock();
+    const GameTime engineNow = engineClock->now;
+    engineClock->now = Units(300);
+    other_.clock = nullptr;
+    TargetSelectionRecord::SetPreviousChoice(&record_, &other_, 2.0f);
+    EXPECT_EQ(record_.PreviousChoiceUntil, Units(302));
+    other_.clock = GetEntityClock();
+    engineClock->now = engineNow;
 }
 
 TEST_F(TargetSelectionRecordTest, AChoiceFollowsARekeyedEntryAndALockedTargetWithoutEntryTakesTheFallback) {
