@@ -123,9 +123,9 @@ public:
     static bool IsHoldOffActive(const EventTracker* tracker, GameTime now) {
         return now < tracker->holdOffUntil;
     }
-    // The time since the player stamp, in seconds.
+    // The time since the character was last hit, in seconds.
     static float SecondsSince(const EventTracker* tracker, GameTime now) {
-        return static_cast<float>(TimeToSeconds(TimeSinceOrNever(tracker, now)));
+        return static_cast<float>(TimeToSeconds(now - tracker->hitStampAt));
     }
     static float GetStoredFloat(const EventTracker* tracker) { return tracker->playerSpeed; }
     // True once the reaction deadline lies before now (at once while it was never set).
@@ -255,6 +255,8 @@ public:
     TargetSpecPair throwTargets;
     uint8_t watchByte = 0;
     GameTime playerStamp = kNeverTime;
+    // When the character was last hit; never until the hit memory records a hit.
+    GameTime hitStampAt = kNeverTime;
     uint64_t steps = 0;           // per-frame steps taken
     uint64_t updates = 0;         // per-frame updates the character ran
     int32_t actions = 0;          // item actions of the character, performed or held back

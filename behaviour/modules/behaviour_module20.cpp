@@ -1197,6 +1197,8 @@ constexpr float kAlertSpeeds[2] = {1.0f, 2.0f};
 constexpr float kAnnounceRequestValue = 1.0f;
 constexpr float kControllerSeconds = 2.0f;
 constexpr float kSpreadDistance = 10.0f;
+// How far above or below the navigation surface a searched place may lie.
+constexpr float kSearchMeshTolerance = 1.0f;
 constexpr float kApproachDistance = 8.0f;
 // The probe toward the subject stops at every shape.
 constexpr uint64_t kApproachProbeFilter = ~uint64_t{0};
@@ -1755,7 +1757,10 @@ protected:
         const uint32_t limit =
             reachable ? static_cast<uint32_t>(std::max(DefinitionOf(character)->investigationVisitLimit, 0))
                       : 1;
-        const bool blocked = (flags & 0x03) != 0 || (module->flagsB & BehaviourModule20::kLookOnly) != 0;
+        // An object visit blocks further visits only for a record of another kind than 1.
+        const bool objectVisit = (flags & 0x02) != 0 && record->Kind != 1;
+        const bool blocked =
+            (flags & 0x01) != 0 || objectVisit || (module->flagsB & BehaviourModule20::kLookOnly) != 0;
         if ((rose || module->visitCount < limit) && !blocked)
             return VisitNext(module, character, record, stage);
         if (record->Kind == 12) {
@@ -1852,9 +1857,13 @@ private:
             kWatchReleaseDistance * kWatchReleaseDistance)
             move->params.waitWhenBlocked = 0;
     }
-    // The record's place is on the navigation mesh and inside the areas the character may use.
+    // The record's place lies on the navigation data (within the tolerance, across the height)
+    // and inside the areas the character may use.
     static bool IsSearchable(const Character* character, const Vec4& at) {
-        return Character::NavTestPoint(character, at, 0) && Character::IsPointInAllowedAreas(character, at);
+        ProjectedPoint projected;
+        Navigation::ProjectPointForCharacter(character, &projected, at, Navigation::kProjectOntoSurface);
+        return Navigation::IsPointUsable(character, &projected, kSearchMeshTolerance) &&
+               Character::IsPointInAllowedAreas(character, at);
     }
     // The subject is near, stands on the navigation surface and nothing lies between the
     // character and it along that surface.

@@ -693,7 +693,7 @@ bool WithinNavigationReach(const OpportunityContext& c) {
     return std::min(c.targetToPlayer, c.aimToTarget) <= c.limits->navigationReach;
 }
 bool PlayerItemUnusedAgainstAReadyTarget(const OpportunityContext& c) {
-    if (!c.target->IsItemReady() || c.now - c.player->engagement.itemActionStamp >= Units(720)) return true;
+    if (!c.target->IsItemReady() || c.now - c.player->lastActionStamp >= Units(720)) return true;
     const auto* item = static_cast<const HeldItem*>(c.player->GetHeldItem());
     return item == nullptr || item->useProgress < 1.0f;
 }
@@ -734,7 +734,7 @@ bool HasAReason(const OpportunityContext& c) {
     if (c.module->alertedRelatedCount == 1 && p->engagement.weaponActive == 0 &&
         c.now - e->engagement.aimStamp >= Units(780)) {
         if (ratio < threshold && e->IsIdleState() && e->IsAlertState() &&
-            c.now - e->engagement.itemActionStamp < Units(780) && p->engagement.withinAim != 0)
+            c.now - e->lastActionStamp < Units(780) && p->engagement.withinAim != 0)
             return true;
     }
     const bool seen =

@@ -714,7 +714,7 @@ void BehaviourModule52::StampPoint() {
     const ItemActionComponent* action = table != nullptr ? table->GetItemActionComponent() : nullptr;
     if (action == nullptr || !action->IsActive()) return;
     const GameTime now = NowOf(this);
-    owner->engagement.itemActionStamp = now;
+    owner->lastActionStamp = now;
     StampHeldPointUse(now);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // What a character keeps of its recent engagement for other characters' decisions to read:
-// when it last engaged, mounted, responded, aimed, acted with its item, was noticed, settled
-// and met an incident; how ready its aim is; who attacked it; its tags and its quick tests.
-// A stamp never set is long ago.
+// when it last engaged, mounted, responded, aimed, was noticed, settled and met an incident;
+// how ready its aim is; who attacked it; its tags and its quick tests. When it last acted with
+// its item is the character's own last-action stamp. A stamp never set is long ago.
 
 #include <algorithm>
 #include <cstdint>
@@ -38,7 +38,6 @@ struct EngagementRecord {
     GameTime mountStamp = kNeverTime;
     GameTime responseStamp = kNeverTime;
     GameTime aimStamp = kNeverTime;
-    GameTime itemActionStamp = kNeverTime;
     GameTime noticeStamp = kNeverTime;
     GameTime secondNoticeStamp = kNeverTime;
     GameTime settleStamp = kNeverTime;

@@ -2058,15 +2058,19 @@ protected:
 
 // With the record's place on the mesh and inside the character's own area the search goes on
 // to its definition's limit, starting near the record (kind 67); outside the area the place
-// counts as unsearchable: the search spreads (kind 69) and stops after one point.
+// counts as unsearchable: the search spreads (kind 69) and stops after one point. The place
+// is judged by the navigation data alone, whatever the character's own agent reaches.
 TEST_F(SearchOnTheMeshTest, TheSearchVisitsItsLimitOnlyWhereTheRecordLiesInTheAllowedAreas) {
     const struct {
         float areaX;
+        bool agentBound;
         int32_t firstKind;
         uint32_t visits;
-    } cases[] = {{0.0f, 67, 2}, {30.0f, 69, 1}};
+    } cases[] = {{0.0f, true, 67, 2}, {30.0f, true, 69, 1}, {0.0f, false, 67, 2}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.areaX);
+        SCOPED_TRACE(k.agentBound);
+        characters_[0].navAgent.index = k.agentBound ? 0 : NavAgentRecord::kUnbound;
         OwnAreaAt(k.areaX);
         InteractionPoints::Reset();
         for (const int32_t kind : {67, 68, 69}) {

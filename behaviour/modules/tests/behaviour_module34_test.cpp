@@ -1697,6 +1697,26 @@ TEST_F(Module34OpportunityTest, TheSpreadAndMarkLimitsAreExclusive) {
     EXPECT_EQ(Failing(false), 13);
 }
 
+// Above level 3 condition 6 waits the tier's second reaction time since the owner was last
+// hit; an engagement just now does not count.
+TEST_F(Module34OpportunityTest, AboveLevel3AnOpportunityWaitsTheSecondReactionTimeSinceTheLastHit) {
+    const TierRecord2 tier{1.0f, 2.0f, 1.0f};
+    SetTierRecord2(0, &tier);
+    tracker_.playerStamp = clock_.now;
+    const struct {
+        int32_t level;
+        float sinceHit;  // seconds
+        bool waits;
+    } cases[] = {{4, 1.9f, true}, {4, 2.0f, false}, {3, 0.0f, false}};
+    for (const auto& k : cases) {
+        LevelSettings::SetLevelSetting(k.level);
+        tracker_.hitStampAt = clock_.now - SecondsToClockTicks(k.sinceHit);
+        EXPECT_EQ(Failing(false) == 6, k.waits) << k.level << " " << k.sinceHit;
+    }
+    SetTierRecord2(0, nullptr);
+    LevelSettings::SetLevelSetting(1);
+}
+
 // With one alerted related character and a quiet player, an idle, alert target that acted just
 // now while the player aims at it is a reason even though it holds a ready item.
 TEST_F(Module34OpportunityTest, AnAlertIdleTargetIsAReasonOnceItsAimIs780Old) {
@@ -1704,7 +1724,7 @@ TEST_F(Module34OpportunityTest, AnAlertIdleTargetIsAReasonOnceItsAimIs780Old) {
     target_->idle = true;
     target_->alert = true;
     target_->itemReady = true;
-    target_->engagement.itemActionStamp = clock_.now;
+    target_->lastActionStamp = clock_.now;
     player_->engagement.withinAim = 1;
     target_->engagement.aimStamp = clock_.now - Units(780);
     EXPECT_EQ(Failing(false), 0);
@@ -2048,7 +2068,7 @@ TEST_F(Module34PointTest, ThePointFlagNeedsAStrongPointOutsideTheCalmAndEngaging
         int32_t mode;
         bool hold;
         float score;
-        float sinceStamp;  // seconds
+        float sinceHit;  // seconds
         uint8_t point;
     } cases[] = {
         {"pressing on a strong point", 1, true, 0.6f, 10.0f, 1},
@@ -2057,14 +2077,15 @@ TEST_F(Module34PointTest, ThePointFlagNeedsAStrongPointOutsideTheCalmAndEngaging
         {"no point held", 1, false, 0.6f, 10.0f, 0},
         {"the score at the floor", 1, true, 0.5f, 10.0f, 1},
         {"the score below the floor", 1, true, 0.49f, 10.0f, 0},
-        {"the tracker's stamp too fresh", 1, true, 0.6f, 2.0f, 0},
+        {"hit too lately", 1, true, 0.6f, 2.0f, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         InteractionPoints::SetScore(7, k.score);
         if (k.hold) HoldPoint(7);
         module.mode = k.mode;
-        tracker_.playerStamp = clock_.now - SecondsToClockTicks(k.sinceStamp);
+        tracker_.playerStamp = clock_.now;  // an engagement just now does not count
+        tracker_.hitStampAt = clock_.now - SecondsToClockTicks(k.sinceHit);
         uint8_t engage = 9;
         uint8_t point = 9;
         module.GetHoldFlags(owner_, &engage, &point);

@@ -559,7 +559,7 @@ TEST_F(EscortTest, AFinishedWalkFacesOrApproachesByWhatTheControllerWants) {
         SetWantedFacingKind(&escort_, k.wantedKind);
         action.active = k.acting;
         escort_.faceRequest = Character::FaceRequest{};
-        escort_.engagement.itemActionStamp = kNeverTime;
+        escort_.lastActionStamp = kNeverTime;
         Enter(Module::kPointMoveState);
         TaskNode::Complete(PushMove());
         EXPECT_TRUE(Tick());
@@ -568,7 +568,7 @@ TEST_F(EscortTest, AFinishedWalkFacesOrApproachesByWhatTheControllerWants) {
                   k.approaches);
         PointStatus status{};
         ASSERT_TRUE(PointStatusTable::Read(GetPointStatusTable(), 40, &status));
-        EXPECT_EQ(escort_.engagement.itemActionStamp == clock_.now, k.acting != 0);
+        EXPECT_EQ(escort_.lastActionStamp == clock_.now, k.acting != 0);
         EXPECT_EQ(status.lastUse == clock_.now, k.acting != 0);
         module_->runner.ClearPendingSwitch();
         TaskControllerBase::CancelCurrent(escort_.taskController);

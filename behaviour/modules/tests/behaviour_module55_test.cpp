@@ -17,6 +17,7 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/events/event_post.h"
 #include "tasks/action_tasks.h"
@@ -97,7 +98,9 @@ public:
     void* GetCurrentTarget() const override { return target; }
     void* GetHeldItem() const override { return held; }
     bool IsIdleForMode() const override { return idleForMode; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
     EngineObject* target = nullptr;
+    WorldEntity* fallback = nullptr;
     HeldItem* held = nullptr;
     bool idleForMode = true;
 };
@@ -590,6 +593,50 @@ TEST_F(Module55Test, TheRunningModuleSetsTheModeCodeUntilAskedToGiveWayAndItsEnd
 }  // namespace
 
 namespace {
+
+// A tracked variant E with a group: the group's team-6 members decide, unless one holds an
+// entry of the owner's kind; then the action rules do.
+TEST_F(Module55Test, ATrackedGroupSetsTheModeCodeUnlessItsMembersKnowTheKind) {
+    constexpr uint8_t kKind = 5;
+    ActorCoordinator coordinator;
+    CharacterVariantE lead;
+    lead.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(lead.coordinatorIndex, 0);
+    Character member;
+    member.team = 6;
+    PrimaryKnowledge memberKnowledge;
+    member.knowledge = &memberKnowledge;
+    AboutEntry known;
+    known.Kind = kKind;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member.GetHandle()));
+    owner_.fallback = &lead;
+    owner_.entryKindByte = kKind;
+    BehaviourModule55 module;
+    BehaviourModule::Init(&module, &owner_, 55);
+    const struct {
+        const char* what;
+        bool memberKnows;
+        uint8_t rulesPass;
+        int32_t code;
+    } cases[] = {
+        {"no member knows, the rules fail", false, 0, 3},
+        {"a member knows, the rules pass", true, 1, 3},
+        {"a member knows, the rules fail", true, 0, 2},
+    };
+    for (const auto& k : cases) {
+        if (k.memberKnows) memberKnowledge.AppendEntry(&known);
+        definition_.flagBytes[3] = k.rulesPass;
+        owner_.modeCode = -7;
+        module.UpdateModeCode(&owner_);
+        EXPECT_EQ(owner_.modeCode, k.code) << k.what;
+        if (k.memberKnows) memberKnowledge.UnlinkEntry(&known);
+    }
+    definition_.flagBytes[3] = 0;
+    owner_.fallback = nullptr;
+    member.knowledge = nullptr;
+    StateRunner::Destroy(&module.runner);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
 
 // The point of the fixture lies at x -30; the tests walk the module to it and on.
 class Module55PointTest : public Module55Test {

@@ -20,6 +20,8 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
 #include "tasks/controller_slots.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ public:
     }
     WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
     WorldEntity* GetFallbackTrackedEntityTouched() const override { return fallback; }
-    void OnValidatorReady(bool) override { log.push_back("validator ready"); }
+    void OnValidatorReady(bool ready) override { readyAnswers += ready ? 1 : 0; }
     Vec4* GetMotionVector(Vec4* out) const override {
         *out = motion;
         return out;
@@ -67,6 +69,7 @@ public:
     bool IsHitPointObjectReady() const override { return true; }
 
     mutable Log log;
+    int32_t readyAnswers = 0;
     int topSlot = 0;
     bool hasGraphState = false;
     GraphState graphState{};
@@ -248,6 +251,38 @@ TEST_F(LateUpdate, APendingTrackedReactionRunsOnce) {
     Run();
     EXPECT_EQ(c_.reactionTarget, &target);
     EXPECT_FALSE(c_.reactionMissing);
+}
+
+// After a pending reaction, an available validator is told it is ready unless a task runs.
+TEST_F(LateUpdate, APendingReactionTellsAnAvailableValidatorItIsReadyOnlyWhileNoTaskRuns) {
+    LoggingValidator validator(&c_.log);
+    c_.lookAheadValidator = &validator;
+    WorldEntity aimed;
+    MoveToTaskParams move;
+    MoveToTaskParams::Init(&move);
+    const struct {
+        const char* what;
+        bool available;
+        bool taskRuns;
+        int32_t answers;
+    } cases[] = {
+        {"available, no task", true, false, 1},
+        {"available, a task running", true, true, 0},
+        {"not available", false, false, 0},
+    };
+    for (const auto& k : cases) {
+        c_.readyAnswers = 0;
+        validator.record.handle = aimed.GetHandle();
+        validator.record.targetActive = k.available ? 1 : 0;
+        if (k.taskRuns)
+            ASSERT_TRUE(TaskControllerBase::Push(c_.taskController, 2, MoveToTaskParams::kTypeId, &move,
+                                                 sizeof(move)));
+        c_.control.aimOverride.overrideActive = 1;
+        c_.control.reactionMode = 1;
+        Run();
+        EXPECT_EQ(c_.readyAnswers, k.answers) << k.what;
+        TaskControllerBase::CancelCurrent(c_.taskController);
+    }
 }
 
 TEST_F(LateUpdate, TheLandingGuardHoldsTheBehaviourStepsUntilTheLandingEnds) {
