@@ -12,6 +12,7 @@
 #include "engine/data/named_ref.h"
 #include "engine/memory/memory.h"
 #include "engine/render/display.h"
+#include "engine/render/overlay_frame_calls.h"
 #include "engine/render/screen_passes.h"
 #include "engine/sync/sync.h"
 #include "options/frame_state.h"
@@ -122,7 +123,10 @@ void SetActive(ScreenFadeOverlay* overlay, bool on) {
     if (g_veto.load() != 0) on = false;
     g_requestedOn.store(on ? 1 : 0);
     if (on == (overlay->active != 0)) return;
-    if (on && !CompanionLive(overlay)) MakeCompanion(overlay);
+    if (on && !CompanionLive(overlay)) {
+        OverlayFrameCalls::PrepareCreation(0);
+        MakeCompanion(overlay);
+    }
     if (!on && CompanionLive(overlay)) RemoveCompanion(overlay);
     overlay->active = on ? 1 : 0;
     DeviceOutputSet* lighting = GetDeviceOutputSet();
@@ -268,7 +272,17 @@ void ScreenFadeOverlay::Update(ScreenFadeOverlay* overlay) {
     if (request != g_lastRequest) SetActive(overlay, request != 0);
     g_lastRequest = request;
     const float now = Now();
-    if (overlay->active != 0) StepCompanion(overlay, now);
+    if (overlay->active != 0) {
+        OverlayFrameCalls::EntityServiceFrame(8, 1);
+        StepCompanion(overlay, now);
+        if (IsProgressScreenAlive()) {
+            OverlayFrameCalls::Refresh();
+            if (OverlayFrameCalls::IsSwitchOn()) {
+                OverlayFrameCalls::SelectOutput(1, 1);
+                OverlayFrameCalls::SelectOutput(2, 1);
+            }
+        }
+    }
     // Without its settings the overlay stays where it is.
     if (const ScreenFadeSettings* settings = Settings()) StepState(overlay, *settings, now);
     if (g_keepVisual.load() != 0 && VisualSystem::Exists(overlay->visual))
