@@ -45,7 +45,7 @@ void CharacterComponent26::FrameWork() {
     Update();
 }
 
-void CharacterComponent26::Attach(WorldEntity* target) {
+void CharacterComponent26::SetTarget(WorldEntity* target) {
     attached = EntityHandle::FromEntity(target);
     lastStateIndex = 0;
     Entity::EnableOwnAnimation(entity, 0);

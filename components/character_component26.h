@@ -30,7 +30,7 @@ public:
 
     void FrameWork() override;
     // The entity (none for null) becomes the one mirrored; the owner's own animation goes off.
-    void Attach(WorldEntity* target);
+    void SetTarget(WorldEntity* target);
     // Mirrors nothing any more; the owner's own animation comes back.
     void Detach();
     bool IsAttached() const { return attached.slot != nullptr; }

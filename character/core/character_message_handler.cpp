@@ -198,7 +198,7 @@ void AttachMirror(Character* c, const NamedMessage* m) {
     if (component == nullptr) return;
     uint64_t id = 0;
     EventArg::GetInt(m->Arg(0), &id, 0);
-    component->Attach(Entity::GetAttachTarget(World::FindEntityById(id)));
+    component->SetTarget(Entity::GetAttachTarget(World::FindEntityById(id)));
 }
 
 void RestartControlComponent(Character* c) {

@@ -63,11 +63,11 @@ protected:
 };
 
 TEST_F(MirrorTest, AttachingSwitchesTheOwnAnimationOffAndMarksTheOwnerEvenForNoEntity) {
-    component_->Attach(nullptr);
+    component_->SetTarget(nullptr);
     EXPECT_FALSE(component_->IsAttached());
     EXPECT_FALSE(Entity::IsOwnAnimationEnabled(&owner_));
     EXPECT_NE(owner_.flags2 & CharacterComponent26::kTargetSetFlag, 0);
-    component_->Attach(target_.get());
+    component_->SetTarget(target_.get());
     EXPECT_TRUE(component_->IsAttached());
     component_->Detach();
     EXPECT_FALSE(component_->IsAttached());
@@ -76,7 +76,7 @@ TEST_F(MirrorTest, AttachingSwitchesTheOwnAnimationOffAndMarksTheOwnerEvenForNoE
 }
 
 TEST_F(MirrorTest, TheMirrorStateIsRequestedAgainOnlyWhenTheMirroredStateChanges) {
-    component_->Attach(target_.get());
+    component_->SetTarget(target_.get());
     AnimGraph* own = AnimationComponent::GetGraph(ownAnimation_);
     graph_->recordCount = 2;
     const uint64_t before = ComponentFrameWork::Count(CharacterComponent26::kSlot);
@@ -108,7 +108,7 @@ TEST_F(MirrorTest, TheMirrorStateIsRequestedAgainOnlyWhenTheMirroredStateChanges
 }
 
 TEST_F(MirrorTest, AGoneEntityMakesTheUpdateDoNothingAndTheMarkStaysUntilDetached) {
-    component_->Attach(target_.get());
+    component_->SetTarget(target_.get());
     Entity::ForgetState(target_.get());
     target_.reset();
     owner_.transform.position = Vec4{1, 0, 1, 1};

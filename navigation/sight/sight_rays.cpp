@@ -14,6 +14,7 @@
 #include "engine/memory/frame_memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/spatial/probe_queue.h"
+#include "engine/world/entity_notices.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/world.h"
@@ -200,18 +201,21 @@ bool GetTargetPoint(WorldEntity* target, const WorldEntity* observer, Vec4* out,
         *out = ControlledDevice::GetViewPoint(device);
         return true;
     }
-    // No entity of this engine carries a socket set: socket points are the world position.
+    const EntityParameterSet* sockets = Entity::GetSocketSet(target);
     if (kind == 2 || kind == 3) {
-        *out = target->transform.position;
+        *out = sockets != nullptr
+                   ? EntityParameterSet::GetVector(sockets, kind == 2 ? kSocketPointA : kSocketPointB)
+                   : target->transform.position;
         return true;
     }
     uint64_t name = kind == 1 ? kSecondBodyPoint : kMainBodyPoint;
     if (alternate && Entity::IsOfPlayerClass(target)) name = kPlayerAltPoint;
     Vec4 body = target->transform.position;
     Entity::GetNamedPoint(target, name, &body);
-    // Variant-A observers look at the target's socket, and no entity here carries a socket set.
+    // Variant-A observers look at the target's first socket, or its position without one.
     if (CharacterVariantA::CastAny(const_cast<WorldEntity*>(observer)) != nullptr) {
-        *out = target->transform.position;
+        if (sockets == nullptr || !EntityParameterSet::TryGet(sockets, kSocketPointA, out))
+            *out = target->transform.position;
         return true;
     }
     *out = BodyPoint(target, observer, body);

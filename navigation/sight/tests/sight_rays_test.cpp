@@ -11,8 +11,10 @@
 #include "character/class/character_component_table.h"
 #include "character/class/character_debug_variables.h"
 #include "character/core/interactive_entity.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component2.h"
 #include "engine/animation/animation.h"
+#include "engine/world/entity_notices.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/sight_state.h"
 #include "knowledge/character_knowledge.h"
@@ -387,3 +389,35 @@ TEST_F(RayTest, DirectRaysAndTheirFollowersCarryTheirOwnFilters) {
 }
 
 }  // namespace
+
+TEST_F(RayTest, SocketPointsComeFromTheTargetsSocketSetWhenItHasOne) {
+    Character* observer = Add(kObserverTeam, 0.0f, 0.0f);
+    auto* variantA = Add<CharacterVariantA>(kObserverTeam, 1.0f, 0.0f);
+    Character* target = Add(kHostileTeam, 0.0f, 10.0f);
+    const Vec4 position = target->transform.position;
+    const Vec4 first{1.0f, 2.0f, 3.0f, 1.0f};
+    const Vec4 second{4.0f, 5.0f, 6.0f, 1.0f};
+    EntityParameterSet sockets;
+    EntityParameterSet onlySecond;
+    ASSERT_TRUE(EntityParameterSet::Add(&sockets, kSocketPointA, first));
+    ASSERT_TRUE(EntityParameterSet::Add(&sockets, kSocketPointB, second));
+    ASSERT_TRUE(EntityParameterSet::Add(&onlySecond, kSocketPointB, second));
+    const struct {
+        EntityParameterSet* set;
+        const WorldEntity* observer;
+        int32_t kind;
+        Vec4 expected;
+    } cases[] = {
+        {&sockets, observer, 2, first},       {&sockets, observer, 3, second},
+        {nullptr, observer, 2, position},     {nullptr, observer, 3, position},
+        {&sockets, variantA, 0, first},       {&sockets, variantA, 1, first},
+        {&onlySecond, variantA, 0, position}, {nullptr, variantA, 0, position},
+    };
+    for (const auto& k : cases) {
+        Entity::SetParameterSet(target, k.set);
+        Vec4 point{};
+        ASSERT_TRUE(GetTargetPoint(target, k.observer, &point, k.kind, false)) << k.kind;
+        EXPECT_EQ(point, k.expected) << "kind " << k.kind << (k.set != nullptr ? " with sockets" : "");
+    }
+    Entity::SetParameterSet(target, nullptr);
+}
