@@ -195,6 +195,7 @@ void StepState(ScreenFadeOverlay* overlay, const ScreenFadeSettings& settings, f
             }
             break;
         case 3:
+            OverlayFrameCalls::Refresh();
             if (VisualSystem::Exists(overlay->visual)) VisualSystem::Refresh(overlay->visual);
             overlay->deadline = now + settings.secondDelay;
             overlay->state = 4;
@@ -296,6 +297,7 @@ void ScreenFadeOverlay::Draw(ScreenFadeOverlay* overlay, const void* target) {
     // Ready once shown and a moment past the first delay.
     overlay->ready = settings != nullptr && settings->enabled != 0 && overlay->state == 2 &&
                      now - overlay->deadline >= kScreenFadeReadySeconds;
+    OverlayFrameCalls::Refresh();
     if (overlay->state == 5) return;
     const float level = CoverLevel(overlay, now);
     if (level < 1.0f && target != nullptr) DrawCover(1.0f - level);

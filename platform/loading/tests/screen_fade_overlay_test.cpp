@@ -452,6 +452,19 @@ TEST_F(ScreenFadeTest, TheEngineHearsThePrepareTheFrameRequestAndWhileTheScreenL
         EXPECT_EQ(OverlayFrameCalls::LastSelection().first, 2);
         EXPECT_EQ(OverlayFrameCalls::LastSelection().second, 1);
     }
+
+    // Drawing refreshes, and so does the ending state.
+    OverlayFrameCalls::Reset();
+    Cover();
+    EXPECT_EQ(OverlayFrameCalls::RefreshCount(), 1u);
+    RegisterSettings();
+    ScreenFadeOverlay::Update(overlay_);  // 0 -> 1
+    ScreenFadeOverlay::Update(overlay_);  // 1 -> 2
+    ScreenFadeOverlay::SetActiveLocked(overlay_, false);
+    ASSERT_EQ(overlay_->state, 3);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->state, 4);
+    EXPECT_EQ(OverlayFrameCalls::RefreshCount(), 2u);
     OverlayFrameCalls::Reset();
 }
 
