@@ -170,6 +170,7 @@ void StepCompanion(ScreenFadeOverlay* overlay, float now) {
 void StepState(ScreenFadeOverlay* overlay, const ScreenFadeSettings& settings, float now) {
     switch (overlay->state) {
         case 0:
+            VisualSystem::Prepare(0);
             overlay->deadline = now + settings.firstDelay;
             overlay->placed = 1;
             overlay->state = 1;

@@ -458,7 +458,10 @@ TEST_F(ScreenFadeTest, TheEngineHearsThePrepareTheFrameRequestAndWhileTheScreenL
     Cover();
     EXPECT_EQ(OverlayFrameCalls::RefreshCount(), 1u);
     RegisterSettings();
+    EXPECT_EQ(VisualSystem::PrepareCount(), 0);
     ScreenFadeOverlay::Update(overlay_);  // 0 -> 1
+    EXPECT_EQ(VisualSystem::PrepareCount(), 1);
+    EXPECT_EQ(VisualSystem::LastPrepareMode(), 0);
     ScreenFadeOverlay::Update(overlay_);  // 1 -> 2
     ScreenFadeOverlay::SetActiveLocked(overlay_, false);
     ASSERT_EQ(overlay_->state, 3);
