@@ -48,6 +48,11 @@ public:
         if (Entry* entry = Find(match)) *entry = entries_[--count_];
     }
 
+    int32_t Count() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return count_;
+    }
+
     void Clear() {
         std::lock_guard<std::mutex> hold(lock_);
         count_ = 0;
