@@ -1,6 +1,6 @@
 #include "engine/actors/signal_board.h"
 
-#include <mutex>
+#include "engine/sync/locked_table.h"
 
 namespace {
 
@@ -9,37 +9,30 @@ struct PostedSignal {
     EntityHandle emitter;
 };
 
-std::mutex g_lock;
-PostedSignal g_signals[SignalBoard::kCapacity];
-int32_t g_count = 0;
+LockedTable<PostedSignal, SignalBoard::kCapacity> g_signals;
 
 }  // namespace
 
 namespace SignalBoard {
 
 bool Post(const WorldSignalRecord& record, const EntityHandle& emitter) {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    if (g_count == kCapacity) return false;
-    g_signals[g_count++] = PostedSignal{record, emitter};
-    return true;
+    return g_signals.Add(PostedSignal{record, emitter});
 }
 
 int32_t Count() {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    return g_count;
+    return g_signals.Count();
 }
 
 bool Get(int32_t index, WorldSignalRecord* out, EntityHandle* emitter) {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    if (index < 0 || index >= g_count) return false;
-    *out = g_signals[index].record;
-    if (emitter != nullptr) *emitter = g_signals[index].emitter;
+    PostedSignal signal;
+    if (!g_signals.At(index, &signal)) return false;
+    *out = signal.record;
+    if (emitter != nullptr) *emitter = signal.emitter;
     return true;
 }
 
 void Clear() {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    g_count = 0;
+    g_signals.Clear();
 }
 
 }  // namespace SignalBoard

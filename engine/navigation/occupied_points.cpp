@@ -1,34 +1,30 @@
 #include "engine/navigation/occupied_points.h"
 
-#include <algorithm>
-#include <mutex>
+#include "engine/sync/locked_table.h"
 
 namespace OccupiedPoints {
 namespace {
 
-std::mutex g_lock;
-Vec4 g_points[kCapacity];
-int32_t g_count = 0;
+LockedTable<Vec4, kCapacity> g_points;
 
 }  // namespace
 
 bool Add(const Vec4& pointWithRadius) {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    if (g_count >= kCapacity) return false;
-    g_points[g_count++] = pointWithRadius;
-    return true;
+    return g_points.Add(pointWithRadius);
 }
 
 int32_t Copy(Vec4* out, int32_t capacity) {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    const int32_t n = std::min(std::max(capacity, 0), g_count);
-    std::copy(g_points, g_points + n, out);
+    int32_t n = 0;
+    g_points.Visit([&](const Vec4& point) {
+        if (n >= capacity) return true;
+        out[n++] = point;
+        return false;
+    });
     return n;
 }
 
 void Reset() {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    g_count = 0;
+    g_points.Clear();
 }
 
 }  // namespace OccupiedPoints

@@ -1,6 +1,6 @@
 #include "engine/spatial/point_data.h"
 
-#include <mutex>
+#include "engine/sync/locked_table.h"
 
 namespace {
 
@@ -10,36 +10,27 @@ struct Sphere {
     PointDataSample sample;
 };
 
-std::mutex g_lock;
-Sphere g_spheres[PointData::kCapacity];
-int32_t g_count = 0;
+LockedTable<Sphere, PointData::kCapacity> g_spheres;
 
 }  // namespace
 
 namespace PointData {
 
 bool Add(const Vec4& centre, float radius, const PointDataSample& sample) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (g_count == kCapacity) return false;
-    g_spheres[g_count++] = Sphere{centre, radius, sample};
-    return true;
+    return g_spheres.Add(Sphere{centre, radius, sample});
 }
 
 bool Query(const Vec4& point, PointDataSample* out) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    for (int32_t i = 0; i < g_count; ++i) {
-        const Sphere& s = g_spheres[i];
+    return g_spheres.Visit([&](const Sphere& s) {
         const float dx = point.x - s.centre.x, dy = point.y - s.centre.y, dz = point.z - s.centre.z;
-        if (dx * dx + dy * dy + dz * dz > s.radius * s.radius) continue;
+        if (dx * dx + dy * dy + dz * dz > s.radius * s.radius) return false;
         *out = s.sample;
         return true;
-    }
-    return false;
+    });
 }
 
 void Reset() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_count = 0;
+    g_spheres.Clear();
 }
 
 }  // namespace PointData

@@ -1,12 +1,10 @@
 #include "engine/spatial/property_volumes.h"
 
-#include <mutex>
+#include "engine/sync/locked_table.h"
 
 namespace {
 
-std::mutex g_lock;
-PropertyVolume g_volumes[PropertyVolumes::kCapacity];
-int32_t g_count = 0;
+LockedTable<PropertyVolume, PropertyVolumes::kCapacity> g_volumes;
 
 bool Holds(const PropertyVolume& volume, const Vec4& point) {
     return point.x >= volume.minimum.x && point.x <= volume.maximum.x && point.y >= volume.minimum.y &&
@@ -24,27 +22,20 @@ bool PropertyVolume::GetBool(const PropertyVolume* volume, uint64_t key, bool fa
 namespace PropertyVolumes {
 
 bool Add(const PropertyVolume& volume) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (g_count == kCapacity) return false;
-    g_volumes[g_count++] = volume;
-    return true;
+    return g_volumes.Add(volume);
 }
 
 bool VisitAt(const Vec4& point, Visitor visit, void* context) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    for (int32_t i = 0; i < g_count; ++i)
-        if (Holds(g_volumes[i], point) && visit(context, &g_volumes[i])) return true;
-    return false;
+    return g_volumes.Visit(
+        [&](PropertyVolume& volume) { return Holds(volume, point) && visit(context, &volume); });
 }
 
 int32_t Count() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_count;
+    return g_volumes.Count();
 }
 
 void Reset() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_count = 0;
+    g_volumes.Clear();
 }
 
 }  // namespace PropertyVolumes

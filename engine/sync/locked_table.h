@@ -1,8 +1,9 @@
 #pragma once
 
 // A fixed table of entries under one lock: the shape of the engine's small process-wide stores
-// that the frame's workers read and write. Entries are found by a match the caller gives; a
-// removed entry takes the last one's place, so the order of entries is not kept.
+// that the frame's workers read and write. Entries are found by a match the caller gives, or
+// added at the end and visited in the order they came; a removed entry takes the last one's
+// place.
 
 #include <cstdint>
 #include <mutex>
@@ -39,6 +40,32 @@ public:
     bool Put(Match match, const Entry& entry) {
         return Upsert(
             match, [&](Entry& found) { found = entry; }, entry);
+    }
+
+    // Adds the entry after the others; false when every place is taken.
+    bool Add(const Entry& entry) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (count_ >= Capacity) return false;
+        entries_[count_++] = entry;
+        return true;
+    }
+
+    // The entry at the index into out; false outside the table.
+    bool At(int32_t index, Entry* out) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (index < 0 || index >= count_) return false;
+        *out = entries_[index];
+        return true;
+    }
+
+    // Runs `visit` on the entries in order, under the lock, until it answers true; whether one
+    // did.
+    template <typename Visitor>
+    bool Visit(Visitor visit) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (int32_t i = 0; i < count_; ++i)
+            if (visit(entries_[i])) return true;
+        return false;
     }
 
     // Forgets the first entry `match` accepts, if any.

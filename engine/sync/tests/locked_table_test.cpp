@@ -45,6 +45,27 @@ TEST(LockedTableTest, PutReplacesRemoveMovesTheLastIntoThePlaceAndAFullTableRefu
     for (int32_t key : {2, 3, 4}) EXPECT_EQ(ValueOf(table, key), -1);
 }
 
+TEST(LockedTableTest, AddedEntriesAreReadByIndexAndVisitedInOrderUntilAVisitAnswersTrue) {
+    LockedTable<Entry, 3> table;
+    for (int32_t key : {5, 6, 7}) EXPECT_TRUE(table.Add({key, key * 10}));
+    EXPECT_FALSE(table.Add({8, 80})) << "full";
+    EXPECT_EQ(table.Count(), 3);
+    Entry entry{};
+    EXPECT_TRUE(table.At(2, &entry));
+    EXPECT_EQ(entry.key, 7);
+    EXPECT_TRUE(table.At(0, &entry));
+    EXPECT_EQ(entry.key, 5);
+    EXPECT_FALSE(table.At(3, &entry));
+    EXPECT_FALSE(table.At(-1, &entry));
+    std::vector<int32_t> seen;
+    EXPECT_TRUE(table.Visit([&](const Entry& e) {
+        seen.push_back(e.key);
+        return e.key == 6;
+    }));
+    EXPECT_EQ(seen, (std::vector<int32_t>{5, 6}));
+    EXPECT_FALSE(table.Visit([](const Entry&) { return false; }));
+}
+
 TEST(LockedTableTest, UpsertsFromManyThreadsLoseNoUpdate) {
     LockedTable<Entry, 8> table;
     std::vector<std::thread> threads;
