@@ -158,7 +158,8 @@ TEST_F(LightingSetTest, UpdateReachesOnlyStartedOutputsWithTheFramesStep) {
 // only marks the output, and the frame's update refreshes it.
 TEST_F(LightingSetTest, DeviceEventsRacingFrameUpdatesRefreshOnTheFrame) {
     CreateActiveSet();
-    DeviceOutputSet::PlayAll(set_, 2);
+    // A sweep never ends by itself, so it is still in front however many frames the race takes.
+    DeviceOutputSet::PlayAll(set_, 3);
     std::atomic<bool> done{false};
     std::thread events([&] {
         for (int32_t i = 0; i < 200; ++i) {
@@ -176,7 +177,7 @@ TEST_F(LightingSetTest, DeviceEventsRacingFrameUpdatesRefreshOnTheFrame) {
     DeviceOutput* a = set_->outputs[0];
     EXPECT_EQ(a->started.load(), 1);
     EXPECT_EQ(a->connected.load(), 1);
-    EXPECT_TRUE(a->IsCurrent(2));
+    EXPECT_TRUE(a->IsCurrent(3));
 
     // Without a present device nothing is asked for.
     LightingStandInA::RaiseDeviceEvent(kLightingEventDeviceChanged, false);
