@@ -174,7 +174,8 @@ TEST_F(HitEvaluationTest, LocationsAndRulesKeepTheirListsInTheirOwnScopes) {
         int32_t locations;
         bool rules;
     };
-    for (const Case& k : {Case{0, 1, true}, Case{1, 0, false}}) {
+    // 16 bytes: room for the small lists but not for the key lists.
+    for (const Case& k : {Case{0, 1, true}, Case{1, 0, false}, Case{16, 0, false}}) {
         SCOPED_TRACE(k.limit);
         ZoneRecord zone{"caller", 0, 0};
         ZoneScope caller;
