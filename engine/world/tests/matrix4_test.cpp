@@ -19,11 +19,8 @@ TEST(Matrix4, AnAxisAngleRotationTurnsRightHandedAboutItsAxis) {
         float angle;
         Vec4 in, out;
     } cases[] = {
-        {z, kQuarterTurn, x, y},
-        {x, kQuarterTurn, y, z},
-        {y, kQuarterTurn, z, x},
-        {z, -kQuarterTurn, y, x},
-        {diagonal, 2.0943952f, x, y},  // a third of a turn about the diagonal
+        {z, kQuarterTurn, x, y},  {x, kQuarterTurn, y, z},      {y, kQuarterTurn, z, x},
+        {z, -kQuarterTurn, y, x}, {diagonal, 2.0943952f, x, y},  // a third of a turn about the diagonal
         {z, 0.0f, x, x},
     };
     for (const Case& k : cases) {
