@@ -247,6 +247,7 @@ TEST_F(StateTest, ASuspicionChecksItsRadiusOnceAndCountsDownOnlyForPlainOwners) 
     } cases[] = {
         {"inside the radius", radius * 0.5f, true, 2},
         {"outside the radius", radius * 2.0f, true, 1},
+        {"at the radius, which is not closer", radius, true, 1},
         {"the check was made already", radius * 0.5f, false, 1},
     };
     for (const Case& c : cases) {
