@@ -26,6 +26,7 @@
 #include "engine/navigation/nav_ray_query.h"
 #include "engine/navigation/point_projection.h"
 #include "engine/render/debug_draw.h"
+#include "engine/spatial/volume_sources.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_model.h"
@@ -627,6 +628,17 @@ bool BehaviourModule20::Update(Character* character) {
     return true;
 }
 
+namespace {
+
+// While the knowledge still keeps an area about the character, its equipment stays as it is.
+bool KeepsNoAreas(const ActorKnowledge* knowledge) {
+    const AreaList* areas = knowledge != nullptr ? knowledge->GetAreaList() : nullptr;
+    AreaItemRef first;
+    return areas == nullptr || AreaList::Fetch(areas, &first, 1) == 0;
+}
+
+}  // namespace
+
 void BehaviourModule20::End(Character* character) {
     KnowledgeEntryBase* ended = FindRecord(character->knowledge, recordKey);
     // A character that may not go on when the record had to be forgotten tells the others.
@@ -642,8 +654,7 @@ void BehaviourModule20::End(Character* character) {
     Character::ResetControllerSlot(character, 1);
     if (NavAgentRecord* agent = Character::GetNavigationAgent(character))
         agent->companion = character->GetHandle();
-    // The knowledge keeps no areas yet, so its area list is always empty here.
-    if (componentValue == 0) {
+    if (componentValue == 0 && KeepsNoAreas(character->knowledge)) {
         if (EquipmentObject* equipment =
                 CharacterComponentTable::GetEquipmentObject(character->GetComponentTable()))
             equipment->SetReady(0, 1, 0);

@@ -1415,7 +1415,7 @@ bool BehaviourModule34::IsProbeAreaFree() const {
     if (owner->lookAheadValidator != nullptr && owner->lookAheadValidator->flag != 0) return false;
     const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(owner);
     if (primary == nullptr || !IsRecentFor(primary, 105)) return false;
-    if (owner->modeCode == 3) return false;
+    if (Character::IsModeWord3(owner, true) || owner->modeCode == 3) return false;
     return !IsProbeTaken(owner);
 }
 

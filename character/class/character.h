@@ -2115,6 +2115,9 @@ public:
     static constexpr uint8_t kSightSuppressed = 0x02;  // bit 1 of sightState
     static constexpr uint8_t kSpecialTeam = 0x02;      // bit 1 of sightTeamFlags (teams 4 and 9)
     static constexpr float kViewHeight = 1.6f;
+    // How near a watcher that only suspects this character must stand to notice it; a plain
+    // character keeps no radius of its own and answers `common`, the shared settings' one.
+    virtual float GetSightRadius(float common) const { return common; }
     // The view transform: the character's transform raised to its eyes.
     virtual Transform* GetQueryPosition(Transform* out) const;
     virtual Transform* GetEyeTransform(Transform* out) const { return GetQueryPosition(out); }

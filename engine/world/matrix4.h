@@ -17,4 +17,7 @@ struct Matrix4 {
     static Vec4 TransformDirection(const Matrix4& m, const Vec4& d) {
         return m.rows[0] * d.x + m.rows[1] * d.y + m.rows[2] * d.z;
     }
+    // The rotation by `angle` radians about `axis` (its x, y and z, taken as a unit vector),
+    // right-handed, with no translation.
+    static void FromAxisAngle(Matrix4* out, const Vec4& axis, float angle);
 };

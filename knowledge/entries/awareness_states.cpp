@@ -542,7 +542,9 @@ void SuspectState::Update() {
         (entry->GetPerception()->flags & PerceptionRecord::kReportedFromDescriptor) != 0 && level > 0.0f) {
         flags &= static_cast<uint8_t>(~kCheckRadiusOnce);
         const WorldEntity* subject = entry->GetSubjectEntity();
-        const float radius = GetSharedSettingsRecord()->suspectRadius;
+        const float common = GetSharedSettingsRecord()->suspectRadius;
+        const Character* actor = entry->SubjectActor();
+        const float radius = actor != nullptr ? actor->GetSightRadius(common) : common;
         notice =
             owner != nullptr && Distance3(subject->transform.position, owner->transform.position) < radius;
     }

@@ -7,6 +7,7 @@
 #include "character/core/hit_result.h"
 #include "components/hit_reaction_component.h"
 #include "engine/core/log.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "targeting/damage/damage_application.h"
@@ -141,10 +142,16 @@ int32_t EvaluateHitLocation(DamageCandidate* out, int32_t capacity, uint32_t dam
         damageTypes = static_cast<uint32_t>(DamagePage::damageTypeOverride);
     if (cursor != nullptr) DebugText::Printf(cursor, kWhite, "damage types %08x", damageTypes);
 
-    uint64_t keys[kMaxRuleKeys];
-    uint8_t levels[kMaxRuleKeys];
-    const int32_t found = FindMatchingDamageRules(damageTypes, region->key, distance, amount, bodyType, keys,
-                                                  kMaxRuleKeys, levels);
+    ZoneRecord zone{"hit rules", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 0, &zone);
+    auto* keys = static_cast<uint64_t*>(TempAlloc(kMaxRuleKeys * sizeof(uint64_t)));
+    auto* levels = static_cast<uint8_t*>(TempAlloc(kMaxRuleKeys));
+    // Without room for the rule keys the location fits no rule.
+    const int32_t found = keys != nullptr && levels != nullptr
+                              ? FindMatchingDamageRules(damageTypes, region->key, distance, amount, bodyType,
+                                                        keys, kMaxRuleKeys, levels)
+                              : 0;
     int32_t written = 0;
     BodyZoneTable preview;
     for (int32_t k = 0; k < found && written < capacity; ++k) {
@@ -182,6 +189,7 @@ int32_t EvaluateHitLocation(DamageCandidate* out, int32_t capacity, uint32_t dam
             }
         }
     }
+    ZoneScope::End(&scope);
     return written;
 }
 

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/memory/zone_scope.h"
 #include "targeting/damage/damage_body.h"
 #include "targeting/damage/damage_lookup.h"
 #include "targeting/damage/damage_page.h"
@@ -33,8 +34,9 @@ constexpr uint64_t kLimbPairs[4][2] = {
     {0x6a33b3a74fb9abbd, 0xd41ed9b92cd54446},
 };
 
+// Room for kUsedCapacity keys, taken from the gathering's temporary scope.
 struct UsedKeys {
-    uint64_t keys[kUsedCapacity];
+    uint64_t* keys;
     int32_t count = 0;
 
     bool Has(uint64_t key) const {
@@ -73,16 +75,22 @@ int32_t FindAnchorBone(const Skeleton* skeleton) {
     return bone >= 0 ? bone : Skeleton::FindBone(skeleton, BodyZones::kFallbackAnchorBone);
 }
 
-// Clears the lower segment of every limb whose upper segment is also a location.
+// Clears the lower segment of every limb whose upper segment is also a location. All pairs are
+// noted in one walk before any is cleared, so a cleared location cannot end a later pair's walk.
 void DropLowerOfPairs(DamageCandidate out[kMaxHitLocations], int32_t count) {
-    for (const auto& pair : kLimbPairs) {
+    int32_t end = 0;
+    while (end < count && out[end].region != nullptr) ++end;
+    int32_t lowerOf[4] = {-1, -1, -1, -1};
+    for (int32_t p = 0; p < 4; ++p) {
         bool upper = false;
-        int32_t lower = -1;
-        for (int32_t i = 0; i < count && out[i].region != nullptr; ++i) {
-            if (out[i].region->key == pair[0]) upper = true;
-            if (out[i].region->key == pair[1]) lower = i;
+        for (int32_t i = 0; i < end; ++i) {
+            if (out[i].region->key == kLimbPairs[p][0]) upper = true;
+            if (out[i].region->key == kLimbPairs[p][1]) lowerOf[p] = i;
         }
-        if (!upper || lower < 0) continue;
+        if (!upper) lowerOf[p] = -1;
+    }
+    for (const int32_t lower : lowerOf) {
+        if (lower < 0) continue;
         out[lower].region = nullptr;
         out[lower].bone = nullptr;
     }
@@ -99,12 +107,8 @@ int32_t Compact(DamageCandidate out[kMaxHitLocations], int32_t count) {
     return kept;
 }
 
-}  // namespace
-
-int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*damageTypes*/,
-                           const HitEventMessage* hit, WorldEntity* target, DebugText* cursor) {
-    if (hit == nullptr || target == nullptr) return 0;
-    if (cursor != nullptr) DebugText::Printf(cursor, kWhite, "hit locations");
+int32_t GatherInScope(DamageCandidate out[kMaxHitLocations], const HitEventMessage* hit, WorldEntity* target,
+                      DebugText* cursor) {
     const DamageBody* body = DamageBodies::Find(target);
 
     Transform reference = target->transform;
@@ -114,7 +118,10 @@ int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*dam
         if (parameter != nullptr) reference = parameter->transform;
     }
     const Vec4 aimPosition = hit->hitKind == 2 ? hit->impact.position : kDefaultPoint;
-    UsedKeys used;
+    UsedKeys used{static_cast<uint64_t*>(TempAlloc(kUsedCapacity * sizeof(uint64_t)))};
+    auto* keys = static_cast<uint64_t*>(TempAlloc(2 * sizeof(uint64_t)));
+    auto* flags = static_cast<uint8_t*>(TempAlloc(2));
+    if (used.keys == nullptr || keys == nullptr || flags == nullptr) return 0;  // no room: no locations
     int32_t count = 0;
 
     const uint32_t keyCount =
@@ -138,8 +145,6 @@ int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*dam
             const float length = std::sqrt(Dot3(d, d));
             d = length > 0.0f ? d * (1.0f / length) : Vec4{};
             DirectionalProbe probe{anchor.transform.position + d, d * -1.0f, ReferenceId{&anchor}};
-            uint64_t keys[2];
-            uint8_t flags[2];
             Transform copy = reference;
             const int32_t n = GetDirectionalRegionKeys(key, probe, keys, flags, &copy);
             for (int32_t i = 0; i < n && count < kMaxHitLocations; ++i) {
@@ -177,8 +182,9 @@ int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*dam
             const uint64_t mapped = DamageTables::RegionOfBone(point.key);
             w = mapped != 0 ? mapped : point.key;
         }
-        uint64_t keys[2] = {w, 0};
-        uint8_t flags[2] = {0, 0};
+        keys[0] = w;
+        keys[1] = 0;
+        flags[0] = flags[1] = 0;
         Transform copy = reference;
         const int32_t n = GetDirectionalRegionKeys(
             w, DirectionalProbe{point.position, point.direction, point.bone}, keys, flags, &copy);
@@ -227,4 +233,18 @@ int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*dam
 
     DropLowerOfPairs(out, count);
     return Compact(out, count);
+}
+
+}  // namespace
+
+int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*damageTypes*/,
+                           const HitEventMessage* hit, WorldEntity* target, DebugText* cursor) {
+    if (hit == nullptr || target == nullptr) return 0;
+    if (cursor != nullptr) DebugText::Printf(cursor, kWhite, "hit locations");
+    ZoneRecord zone{"hit locations", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 0, &zone);
+    const int32_t count = GatherInScope(out, hit, target, cursor);
+    ZoneScope::End(&scope);
+    return count;
 }

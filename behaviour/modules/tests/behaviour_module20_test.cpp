@@ -34,6 +34,7 @@
 #include "engine/navigation/nav_region.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
+#include "engine/spatial/volume_sources.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_model.h"
 #include "engine/world/entity_notices.h"
@@ -181,6 +182,13 @@ TEST_F(GroupInvestigationTest, ActivationStartsAfreshAndTheModuleRunsOnlyInACoor
     EXPECT_FALSE(module->Update(&characters_[0]));
 }
 
+class AreaKeepingKnowledge : public ActorKnowledge {
+public:
+    AreaKeepingKnowledge() : ActorKnowledge(0), areas(std::make_unique<AreaList>()) {}
+    const AreaList* GetAreaList() const override { return areas.get(); }
+    std::unique_ptr<AreaList> areas;
+};
+
 TEST_F(GroupInvestigationTest, ActivationNotesATargetOfType4AndTheReadyStateThatTheEndPutsBack) {
     Module* module = modules_[0];
     GroupMember& c = characters_[0];
@@ -214,6 +222,20 @@ TEST_F(GroupInvestigationTest, ActivationNotesATargetOfType4AndTheReadyStateThat
     EXPECT_EQ(equipment->readySecond, 1);
     ASSERT_NE(c.controllerSlots, nullptr);
     EXPECT_FALSE(ControllerSlots::GetApplyFlag(c.controllerSlots)) << "the end lets the slots go";
+
+    // A knowledge that still keeps an area leaves the equipment as the module found it.
+    AreaKeepingKnowledge* knowledge = new AreaKeepingKnowledge;  // the character owns it
+    c.knowledge = knowledge;
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed);
+        knowledge->areas->used = 1;
+        knowledge->areas->listed[0] = listed ? 1 : 0;
+        equipment->SetReady(0, 0, 0);
+        module->Activate(&c, 0, 0);
+        equipment->SetReady(7, 0, 0);
+        module->End(&c);
+        EXPECT_EQ(equipment->GetReadyState(), listed ? 7 : 0);
+    }
 }
 
 // A record that another character of the group investigates beyond its start keeps this one

@@ -2190,6 +2190,15 @@ TEST_F(Module34PointTest, TheMoveToAnObjectPointSettlesOnTheOwnersOwnAndFacesOnT
     validator.flag = 0;
     EXPECT_TRUE(second_.SettlesAtOwnPoint(walker));
     walker->lookAheadValidator = nullptr;
+    const int32_t plainCode = walker->modeCode;
+    for (const auto& [modeWord, modeCode] : {std::pair{3, plainCode}, std::pair{0, 3}}) {
+        walker->modeWord = modeWord;
+        walker->modeCode = modeCode;
+        EXPECT_FALSE(second_.SettlesAtOwnPoint(walker)) << "mode word " << modeWord << ", code " << modeCode;
+    }
+    walker->modeWord = 0;
+    walker->modeCode = plainCode;
+    EXPECT_TRUE(second_.SettlesAtOwnPoint(walker));
     second_.holdCheckStamp = clock_.now - Units(1500);
     EXPECT_FALSE(second_.SettlesAtOwnPoint(walker)) << "checked 1500 ago";
     second_.holdCheckStamp = clock_.now - Units(1501);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "camera/modes/limit_camera.h"
 #include "camera/views/view_overrides.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
@@ -93,30 +94,36 @@ TEST_F(ViewOverrideNativesTest, TheActiveCamerasLimitAndTransformAreRead) {
     CameraContext::SetActiveCamera(GetViewCameraContext(0), nullptr);
 }
 
-// A camera of the limit class keeps the limit; only view 0's camera is asked.
-class LimitCamera : public EngineCamera {
-public:
-    float LimitValue() const override { return 2.0f; }
-};
-
+// A limit camera that a request made keeps the limit the native compares with; a camera of
+// another class compares with 0, and only view 0's camera is asked.
 TEST_F(ViewOverrideNativesTest, TheLimitIsTheViewZeroLimitCamerasOwn) {
-    CameraKindDescriptor limitKind{1, 0, nullptr, 0, 2, nullptr, 0xa45989005c60981a};
-    CameraKindDescriptor otherKind{2, 0, nullptr, 0, 2, nullptr, 0x1234};
-    LimitCamera camera;
-    struct Case {
-        int32_t view;
-        const CameraKindDescriptor* kind;
-        float x;
-        uint64_t below;
-    };
-    for (const Case& k :
-         {Case{0, &limitKind, 1.5f, 1}, Case{0, &limitKind, 2.0f, 0}, Case{0, &otherKind, 1.5f, 0},
-          Case{0, nullptr, 1.5f, 0}, Case{1, &limitKind, 1.5f, 0}}) {
-        ResetCameraSystemForTests();
-        camera.kind = k.kind;
-        CameraContext::SetActiveCamera(GetViewCameraContext(k.view), &camera);
-        EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(k.x)}, 1), k.below) << k.view << " " << k.x;
+    CameraRequest request{};
+    request.descriptor = &LimitCamera::kind;
+    for (int32_t view : {0, 1}) ASSERT_TRUE(CameraContext::PushRequest(GetViewCameraContext(view), request));
+    CameraFrameContext frame;
+    CameraFrameContext::Init(&frame);
+    CameraSystem::Step(0, &frame);
+    LimitCamera* made[2] = {};
+    for (int32_t view : {0, 1}) {
+        made[view] = LimitCamera::Cast(CameraContext::GetActiveCamera(GetViewCameraContext(view)));
+        ASSERT_NE(made[view], nullptr) << view;
     }
+    for (const float x : {-1.0f, 0.0f})
+        EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(x)}, 1), x < 0.0f ? 1u : 0u) << "a new limit is 0";
+    made[0]->limit = 2.0f;
+    made[1]->limit = 9.0f;
+    EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(1.5f)}, 1), 1u);
+    EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(2.0f)}, 1), 0u);
+    EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(5.0f)}, 1), 0u) << "view 1's limit is not asked";
+
+    CameraKindDescriptor otherKind{2, 0, nullptr, 0, 2, nullptr, 0x1234};
+    EngineCamera other;
+    other.kind = &otherKind;
+    CameraContext::SetActiveCamera(GetViewCameraContext(0), &other);
+    EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(1.5f)}, 1), 0u);
+    EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(-0.5f)}, 1), 1u) << "other cameras compare with 0";
+    CameraContext::SetActiveCamera(GetViewCameraContext(0), nullptr);
+    EXPECT_EQ(Call(kBelowLimit, {ScriptResult::Float(-0.5f)}, 1), 1u) << "no camera compares with 0";
     ResetCameraSystemForTests();
 }
 

@@ -247,6 +247,7 @@ TEST_F(StateTest, ASuspicionChecksItsRadiusOnceAndCountsDownOnlyForPlainOwners) 
     } cases[] = {
         {"inside the radius", radius * 0.5f, true, 2},
         {"outside the radius", radius * 2.0f, true, 1},
+        {"at the radius, which is not closer", radius, true, 1},
         {"the check was made already", radius * 0.5f, false, 1},
     };
     for (const Case& c : cases) {
@@ -264,6 +265,24 @@ TEST_F(StateTest, ASuspicionChecksItsRadiusOnceAndCountsDownOnlyForPlainOwners) 
         EXPECT_EQ(entry.CurrentState()->GetLevel(), c.level);
     }
     subject_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+
+    // A subject that is a character with a radius of its own is checked against that radius.
+    class FarSeenCharacter : public Character {
+    public:
+        float GetSightRadius(float common) const override { return common * 4.0f; }
+    };
+    FarSeenCharacter farSeen;
+    Character plain;
+    for (Character* actor : {static_cast<Character*>(&farSeen), &plain}) {
+        actor->transform.position = Vec4{radius * 2.0f, 0.0f, 0.0f, 1.0f};
+        KnowledgeEntryA entry;
+        Start(&entry, 1);
+        entry.Perception.subjectHandle = actor->GetHandle();
+        entry.Perception.flags |= PerceptionRecord::kReportedFromDescriptor;
+        entry.Awareness.SetForcedLevel(0.5f, &entry);
+        entry.Update();
+        EXPECT_EQ(entry.CurrentState()->GetLevel(), actor == &farSeen ? 2 : 1);
+    }
 
     // Mode 1 and kind 8 suspicions never count down; a plain one does.
     clock_.elapsed = Units(100);

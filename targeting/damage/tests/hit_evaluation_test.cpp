@@ -13,6 +13,7 @@
 #include "components/hit_reaction_component.h"
 #include "engine/effects/debris_entity.h"
 #include "engine/effects/effect_entity.h"
+#include "engine/memory/zone_scope.h"
 #include "navigation/inventory.h"
 #include "options/options_services.h"
 #include "targeting/damage/damage_application.h"
@@ -135,6 +136,65 @@ TEST_F(HitEvaluationTest, LocationsPreferKeysDropTheLowerArmAndStopAtSixteen) {
     HitEventMessage place = HitOn({BodyZones::kDefaultAnchorBone, kTorso});
     ASSERT_EQ(GatherHitLocations(out, kBlade, &place, &target_, nullptr), 1);
     EXPECT_EQ(out[0].region->key, kTorso);
+}
+
+// Every limb whose upper segment was hit loses its lower one, however many limbs the hit names.
+TEST_F(HitEvaluationTest, EveryLimbHitAboveKeepsOnlyItsUpperSegment) {
+    constexpr uint64_t kUpperLeg = 0xaeb046fcf6f8d769;
+    constexpr uint64_t kLowerLeg = 0xeb3be360b1d19c4c;
+    HitRegion regions[5] = {{kUpperArm, 0, {}, 1, 0, {}},
+                            {kLowerArm, 0, {}, 1, 0, {}},
+                            {kUpperLeg, 0, {}, 1, 0, {}},
+                            {kLowerLeg, 0, {}, 1, 0, {}},
+                            {kTorso, 0, {}, 0, 0, {}}};
+    HitRegionTable table{5, regions};
+    NameRegistry::Unregister(DamageTables::kRegionTables[0]);
+    NameRegistry::Register(DamageTables::kRegionTables[0], &table);
+    DamageCandidate out[kMaxHitLocations];
+    for (DamageCandidate& c : out) DamageCandidate::Reset(&c);
+
+    HitEventMessage hit = HitOn({kLowerArm, kUpperArm, kLowerLeg, kTorso, kUpperLeg});
+    ASSERT_EQ(GatherHitLocations(out, kBlade, &hit, &target_, nullptr), 3);
+    EXPECT_EQ(out[0].region->key, kUpperArm);
+    EXPECT_EQ(out[1].region->key, kTorso);
+    EXPECT_EQ(out[2].region->key, kUpperLeg);
+    NameRegistry::Unregister(DamageTables::kRegionTables[0]);
+    NameRegistry::Register(DamageTables::kRegionTables[0], &regionTable1_);
+}
+
+// The gathering and the rule search keep their lists in scopes of their own: nothing is left
+// in the caller's scope, and without room for the lists a hit finds nothing.
+TEST_F(HitEvaluationTest, LocationsAndRulesKeepTheirListsInTheirOwnScopes) {
+    HitEventMessage hit = HitOn({kUpperArm});
+    DamageCandidate location;
+    DamageCandidate::Reset(&location);
+    location.region = &regions1_[0];
+    struct Case {
+        size_t limit;
+        int32_t locations;
+        bool rules;
+    };
+    // 16 bytes: room for the small lists but not for the key lists.
+    for (const Case& k : {Case{0, 1, true}, Case{1, 0, false}, Case{16, 0, false}}) {
+        SCOPED_TRACE(k.limit);
+        ZoneRecord zone{"caller", 0, 0};
+        ZoneScope caller;
+        ZoneScope::Begin(&caller, 0, &zone);
+        SetTempAllocLimitForTests(k.limit);
+        DamageCandidate out[kMaxHitLocations];
+        for (DamageCandidate& c : out) DamageCandidate::Reset(&c);
+        EXPECT_EQ(GatherHitLocations(out, kBlade, &hit, &target_, nullptr), k.locations);
+        DamageCandidate candidates[kMaxDamageCandidates];
+        for (DamageCandidate& c : candidates) DamageCandidate::Reset(&c);
+        uint32_t flags = 0;
+        const int32_t written = EvaluateHitLocation(candidates, kMaxDamageCandidates, kBlade, 0.0f, 10.0f, 0,
+                                                    &target_, &location, &flags, nullptr);
+        EXPECT_EQ(written > 0, k.rules);
+        SetTempAllocLimitForTests(0);
+        EXPECT_EQ(caller.blocks, nullptr);
+        EXPECT_EQ(zone.bytesUsed, 0u);
+        ZoneScope::End(&caller);
+    }
 }
 
 TEST_F(HitEvaluationTest, AKindZeroHitKeepsTheImpactNearestItsAimLine) {
