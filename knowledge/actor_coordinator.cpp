@@ -12,6 +12,7 @@
 #include "engine/core/app_state_base.h"
 #include "engine/world/app_questions.h"
 #include "engine/world/world.h"
+#include "knowledge/coordinator_membership.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/timed_status.h"
@@ -334,6 +335,11 @@ void CoordinatorRegistry::Clear(CoordinatorRegistry* registry) {
         coordinator->~ActorCoordinator();
         new (coordinator) ActorCoordinator();
     }
+}
+
+std::mutex& CoordinatorMembershipLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 CoordinatorRegistry* GetCoordinatorRegistry() {

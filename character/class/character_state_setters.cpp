@@ -23,6 +23,7 @@
 #include "engine/world/template_service.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/coordinator_membership.h"
 #include "navigation/inventory.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
@@ -105,6 +106,7 @@ void Character::Register(Character* character, int32_t index) {
     character->coordinatorIndex = index;
     CoordinatorRegistry* registry = GetCoordinatorRegistry();
     if (registry == nullptr || index < 0 || index >= CoordinatorRegistry::kCapacity) return;
+    const std::lock_guard hold(CoordinatorMembershipLock());
     ActorCoordinator* coordinator = registry->slots[index];
     if (coordinator == nullptr) return;
     if (MemberHandleSet::Add(&coordinator->members, character->GetHandle()))

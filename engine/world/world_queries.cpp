@@ -1,10 +1,13 @@
 #include "engine/world/world_queries.h"
 
+#include <atomic>
+
 #include "engine/platform/session.h"
 #include "engine/players/player_registry.h"
 
 namespace {
-int32_t releasedHandles = 0;
+// Handles are released on the world's jobs at once.
+std::atomic<int32_t> releasedHandles{0};
 Vec4 referencePosition{};
 
 WorldControllerEngine DefaultControllerEngine() {
@@ -18,11 +21,11 @@ WorldControllerEngine DefaultControllerEngine() {
 uint8_t WorldMessageSuppression = 0;
 
 void Handle16::Release(const EntityHandle* /*handle*/) {
-    ++releasedHandles;
+    releasedHandles.fetch_add(1, std::memory_order_relaxed);
 }
 
 int32_t Handle16::ReleasedCount() {
-    return releasedHandles;
+    return releasedHandles.load(std::memory_order_relaxed);
 }
 
 Vec4 GetReferencePosition() {

@@ -213,8 +213,15 @@ TEST_F(CarrierSpawnTest, ALifeEventTellsOccupantsThatCannotActUnlessARequestIsSt
 TEST_F(CarrierSpawnTest, ParallelSpawnsCountEveryCarrier) {
     ScopedAssertThrow assertThrow;
     CarrierData records;
+    // The base joins its team's coordinator and the carrier leaves it again, so the eight
+    // spawns change one member set at once.
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
     std::vector<std::unique_ptr<CharacterVariantB>> carriers;
-    for (int32_t i = 0; i < 8; ++i) {
+    // A spawn writes its placement back into its own request, so each has one.
+    std::vector<SpawnParams> requests(8);
+    for (SpawnParams& request : requests) {
+        SpawnDataFixture::Describe(&request, CharacterVariantB::kTypeHash, 0);
         carriers.push_back(std::make_unique<CharacterVariantB>());
         Entity::CreateAnimationComponent(carriers.back().get());
         Entity::CreateEngineStateRecord(carriers.back().get());
@@ -227,7 +234,7 @@ TEST_F(CarrierSpawnTest, ParallelSpawnsCountEveryCarrier) {
     for (size_t i = 0; i < carriers.size(); ++i)
         jobs.emplace_back([&, i] {
             start.arrive_and_wait();
-            carriers[i]->SpawnInit(&results[i], &params_.parameters);
+            carriers[i]->SpawnInit(&results[i], &requests[i].parameters);
         });
     for (std::thread& job : jobs) job.join();
     std::string log;
@@ -235,11 +242,15 @@ TEST_F(CarrierSpawnTest, ParallelSpawnsCountEveryCarrier) {
     for (size_t i = 0; i < results.size(); ++i)
         EXPECT_EQ(results[i].code, 0) << "carrier " << i << "\n" << log;
     EXPECT_EQ(CharacterVariantB::carrierCount.load(), 8);
+    const CoordinatorRegistry* registry = GetCoordinatorRegistry();
+    for (int32_t i = 0; i < registry->startedCount; ++i)
+        EXPECT_EQ(registry->started[i]->members.count, 0) << "every carrier left coordinator " << i;
     jobs.clear();
     for (size_t i = 0; i < carriers.size(); ++i)
         jobs.emplace_back([&, i] { carriers[i]->OnRemoveFromWorld(0, 0, 0); });
     for (std::thread& job : jobs) job.join();
     EXPECT_EQ(CharacterVariantB::carrierCount.load(), 0);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 // ---- gaits and settings ----
