@@ -373,10 +373,6 @@ bool Character::PassesModeGate(const Character* character) {
     return GlobalModeFlag == 0 || character->IsIdleForMode();
 }
 
-BehaviourModule55::~BehaviourModule55() {
-    StateRunner::Destroy(&runner);
-}
-
 GameTime BehaviourModule55::Now() const {
     return GetOwnerClock(this)->now;
 }
