@@ -708,9 +708,10 @@ public:
 };
 
 TEST_F(Module55PointTest, TheWalkToThePointCarriesItsObjectItsPlaceAndTheModulesRequest) {
+    const Quat turned{0.0f, 0.5f, 0.0f, 0.8660254f};
     for (const bool onObject : {true, false}) {
         SCOPED_TRACE(onObject);
-        InteractionPoints::PlaceOnObject(1, Transform{At(-30.0f), Quat{}}, BehaviourModule55::kPointKind,
+        InteractionPoints::PlaceOnObject(1, Transform{At(-30.0f), turned}, BehaviourModule55::kPointKind,
                                          onObject ? object_.id : 0);
         RefreshInteractionList(&owner_, BehaviourModule55::kPointKind);
         Start();
@@ -719,6 +720,9 @@ TEST_F(Module55PointTest, TheWalkToThePointCarriesItsObjectItsPlaceAndTheModules
         const MoveToTaskParams& move = static_cast<const Task69B1*>(CurrentTask())->params;
         EXPECT_EQ(move.destinationObject, onObject ? object_.id : ObjectId::kNone);
         EXPECT_EQ(LocationRef::GetPosition(move.destination), At(-30.0f));
+        EXPECT_NEAR(move.destinationRotation.y, turned.y, 1e-6f)
+            << "the walk ends facing the way the point does";
+        EXPECT_NEAR(move.destinationRotation.w, turned.w, 1e-6f);
         EXPECT_EQ(move.controllerRequest.hasParams, 0);
         EXPECT_EQ(move.controllerRequest.type, BehaviourModule55::kMoveControllerType);
         EXPECT_EQ(move.settings.moveMode, 1);
