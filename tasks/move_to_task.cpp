@@ -640,7 +640,7 @@ bool MoveToTask::GetFacingPoint(Vec4* out) const {
     return true;
 }
 
-void MoveToTask::SetDestination(const LocationRef& location, int32_t mode) {
+void MoveToTask::SetDestination(const LocationRef& location, int32_t mode, const Quat& rotation) {
     if (mode != 3) SetMoveMode(mode);
     const Character* character = OwnerCharacter();
     const float r = character != nullptr ? *Locomotion::GetRadius(character) : 0.0f;
@@ -651,6 +651,7 @@ void MoveToTask::SetDestination(const LocationRef& location, int32_t mode) {
         return;
     effectiveMoveMode = EffectiveMoveMode();
     params.destination = location;
+    params.destinationRotation = rotation;
     params.destinationObject = ObjectId::kNone;
     params.route = RouteRef::Make(nullptr);
     changed = 1;
@@ -671,6 +672,7 @@ void MoveToTask::SetDestinationFromObject(EngineObject* object, int32_t mode) {
         return;
     effectiveMoveMode = EffectiveMoveMode();
     params.destination = location;
+    params.destinationRotation = Quat{};
     params.destinationObject = id;
     params.route = RouteRef::Make(nullptr);
     changed = 1;
@@ -683,6 +685,7 @@ void MoveToTask::SetRoute(const RouteRef& route, float start, float end, uint8_t
         return;
     effectiveMoveMode = EffectiveMoveMode();
     params.destination = LocationRef::Empty();
+    params.destinationRotation = Quat{};
     params.destinationObject = ObjectId::kNone;
     params.routeReversed = reversed;
     params.routeStart = start;

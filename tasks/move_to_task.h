@@ -21,6 +21,9 @@ struct MoveToTaskParams {
 
     uint64_t type = kTypeId;
     LocationRef destination;
+    // The rotation a destination transform was given with; the identity for a bare location,
+    // a destination object or a route, which face no way of their own.
+    Quat destinationRotation;
     uint32_t destinationObject = ObjectId::kNone;
     RouteRef route;
     float routeStart = 0.0f;
@@ -109,7 +112,7 @@ public:
     void ApplyControllerRequest(const ControllerRequest& request) override;
     void IssueMoveRequest() override;
 
-    void SetDestination(const LocationRef& location, int32_t mode);
+    void SetDestination(const LocationRef& location, int32_t mode, const Quat& rotation = Quat{});
     void SetDestinationFromObject(EngineObject* object, int32_t mode);
     void SetRoute(const RouteRef& route, float start, float end, uint8_t reversed, int32_t mode);
     void SetDirection(const Vec4& direction);

@@ -206,6 +206,7 @@ bool PointStateObject::GoToKind60Point() {
     Transform destination;
     InteractionRecord::GetTransform(&record, &destination);
     params.move.destination = LocationRef::At(destination.position);
+    params.move.destinationRotation = destination.rotation;
     params.move.controllerRequest.hasParams = 0;
     params.move.controllerRequest.type = BehaviourModule55::kMoveControllerType;
     params.move.settings.moveMode = 1;
@@ -371,10 +372,6 @@ bool Character::AnyTrackedCharacterNearPoint(const Character* character, const V
 
 bool Character::PassesModeGate(const Character* character) {
     return GlobalModeFlag == 0 || character->IsIdleForMode();
-}
-
-BehaviourModule55::~BehaviourModule55() {
-    StateRunner::Destroy(&runner);
 }
 
 GameTime BehaviourModule55::Now() const {

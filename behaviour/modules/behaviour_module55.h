@@ -36,7 +36,6 @@ public:
     static const StateDescriptor kReactState;
 
     BehaviourModule55() : BehaviourModule(kName) {}
-    ~BehaviourModule55() override;
 
     bool CanActivate(Character* character, uint64_t* outValue) override;
     bool Update(Character* character) override;

@@ -317,6 +317,45 @@ TEST_F(MoveToTaskTest, TheSettersMarkAChangeOnlyForWhatChangesAndKeepModeThree) 
     EXPECT_EQ(task->changed, 0) << "the same facing point";
 }
 
+// A destination given as a transform keeps its rotation until the destination really changes;
+// a bare location, an object or a route replaces it with the identity.
+TEST_F(MoveToTaskTest, ADestinationKeepsItsRotationUntilTheDestinationChanges) {
+    Start();
+    Locomotion::SetRadius(character, 1.0f);
+    MoveToTask* task = Task();
+    const Quat turned{0.0f, 0.5f, 0.0f, 0.8660254f};
+    const auto turnedBy = [](const MoveToTask* t) { return t->params.destinationRotation.y != 0.0f; };
+    EngineObject crate{EngineObject::kWorldKind, 0, Vec4{5, 0, 0, 1}, 0, nullptr, Vec4{}};
+    const struct {
+        const char* what;
+        void (*set)(MoveToTask*, EngineObject*);
+        bool keepsTurn;
+    } cases[] = {
+        {"a small move",
+         [](MoveToTask* t, EngineObject*) {
+             t->SetDestination(LocationRef::At(Vec4{0, 0, 40.5f, 1}), 3);
+         },
+         true},
+        {"a bare location",
+         [](MoveToTask* t, EngineObject*) {
+             t->SetDestination(LocationRef::At(Vec4{0, 0, 80, 1}), 3);
+         },
+         false},
+        {"an object", [](MoveToTask* t, EngineObject* o) { t->SetDestinationFromObject(o, 3); }, false},
+        {"a route",
+         [](MoveToTask* t, EngineObject*) { t->SetRoute(RouteRef::Make(nullptr), 0.0f, 1.0f, 0, 3); }, false},
+    };
+    for (const auto& k : cases) {
+        task->SetRoute(RouteRef::Make(nullptr), 0.0f, 1.0f, 0, 3);  // no destination to be near
+        task->SetDestination(LocationRef::At(Vec4{0, 0, 40, 1}), 3, turned);
+        ASSERT_TRUE(turnedBy(task));
+        EXPECT_EQ(task->params.destinationRotation.w, turned.w);
+        k.set(task, &crate);
+        EXPECT_EQ(turnedBy(task), k.keepsTurn) << k.what;
+    }
+    ObjectId::Forget(&crate);
+}
+
 TEST_F(MoveToTaskTest, TheSetIntMessageTakesItsArgumentOrTheDefault) {
     Start();
     NamedMessage withArgument{};

@@ -14,6 +14,7 @@
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/tasks/task_node.h"
+#include "engine/tick/tick_scheduler.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -707,9 +708,10 @@ public:
 };
 
 TEST_F(Module55PointTest, TheWalkToThePointCarriesItsObjectItsPlaceAndTheModulesRequest) {
+    const Quat turned{0.0f, 0.5f, 0.0f, 0.8660254f};
     for (const bool onObject : {true, false}) {
         SCOPED_TRACE(onObject);
-        InteractionPoints::PlaceOnObject(1, Transform{At(-30.0f), Quat{}}, BehaviourModule55::kPointKind,
+        InteractionPoints::PlaceOnObject(1, Transform{At(-30.0f), turned}, BehaviourModule55::kPointKind,
                                          onObject ? object_.id : 0);
         RefreshInteractionList(&owner_, BehaviourModule55::kPointKind);
         Start();
@@ -718,6 +720,9 @@ TEST_F(Module55PointTest, TheWalkToThePointCarriesItsObjectItsPlaceAndTheModules
         const MoveToTaskParams& move = static_cast<const Task69B1*>(CurrentTask())->params;
         EXPECT_EQ(move.destinationObject, onObject ? object_.id : ObjectId::kNone);
         EXPECT_EQ(LocationRef::GetPosition(move.destination), At(-30.0f));
+        EXPECT_NEAR(move.destinationRotation.y, turned.y, 1e-6f)
+            << "the walk ends facing the way the point does";
+        EXPECT_NEAR(move.destinationRotation.w, turned.w, 1e-6f);
         EXPECT_EQ(move.controllerRequest.hasParams, 0);
         EXPECT_EQ(move.controllerRequest.type, BehaviourModule55::kMoveControllerType);
         EXPECT_EQ(move.settings.moveMode, 1);
@@ -923,6 +928,34 @@ TEST_F(Module55PointTest, AReactionFacesWhatTheOwnerKnowsOrTurnsAboutAndLastsIts
         InteractionRecord::Init(&empty);
         Character::SetInteractionRecord(&owner_, empty, 0);
     }
+}
+
+// The reaction is the module at work: its keep-running test holds through the whole state.
+TEST_F(Module55PointTest, TheModuleRunsOnWhileItReacts) {
+    Start();
+    ArriveAtTarget();
+    EXPECT_TRUE(module_.Update(&owner_));
+    clock_.now += GameTime{1} << 32;
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(module_.Update(&owner_)) << "still reacting a second later";
+}
+
+// A module destroyed in the middle of a reaction takes its runner out of the scheduler, so
+// no later pass ticks a state whose module is gone.
+TEST_F(Module55PointTest, AModuleDestroyedWhileItReactsLeavesTheScheduler) {
+    auto* module = new BehaviourModule55;
+    ASSERT_TRUE(BehaviourModule::Init(module, &owner_, 55));
+    owner_.target = &target_;
+    module->Activate(&owner_, 0, 0);
+    StateRunner::Sync(&module->runner);
+    TaskNode::Complete(Character::GetCurrentMoveToTask(&owner_));
+    ASSERT_TRUE(StateRunner::TickCurrent(&module->runner));
+    StateRunner::Sync(&module->runner);
+    ASSERT_EQ(module->runner.current->descriptor, &BehaviourModule55::kReactState);
+
+    const size_t registered = TickScheduler::Count();
+    delete module;
+    EXPECT_EQ(TickScheduler::Count(), registered - 1) << "the tasks' runners stay; the module's goes";
 }
 
 // A reaction that failed, or one with no task left, is run again; one still running is not.

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/behaviour_module.h"
+#include "behaviour/behaviour_module_table.h"
 #include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/character_run_counts.h"
 #include "character/core/action_record.h"
 #include "character/core/look_ahead_validator.h"
 #include "engine/actors/position_sink.h"
@@ -53,6 +56,9 @@ public:
     }
     bool WantsModuleReselection() const override { return reselect; }
     bool IsActionAllowed() const override { return allowed; }
+    bool IsInOverrideState() const override { return overrideState; }
+    bool AnyModuleBlocking() const override { return moduleBlocks; }
+    bool IsActionBlocked() const override { return actionBlocked; }
     void ApplyTrackedReaction(WorldEntity* target, const void*, bool missing) override {
         log.push_back("reaction");
         reactionTarget = target;
@@ -77,11 +83,20 @@ public:
     bool lookAheadPasses = true;
     bool reselect = false;
     bool allowed = true;
+    bool overrideState = false;
+    bool moduleBlocks = false;
+    bool actionBlocked = false;
     WorldEntity* reactionTarget = nullptr;
     bool reactionMissing = false;
     WorldEntity* fallback = nullptr;
     Vec4 motion;
     ActionRecord* action = nullptr;
+};
+
+// A module that goes on running until the selection stops it.
+class RunningModule : public BehaviourModule {
+public:
+    bool Update(Character*) override { return true; }
 };
 
 class LoggingArea : public AreaRecord {
@@ -274,9 +289,10 @@ TEST_F(LateUpdate, APendingReactionTellsAnAvailableValidatorItIsReadyOnlyWhileNo
         c_.readyAnswers = 0;
         validator.record.handle = aimed.GetHandle();
         validator.record.targetActive = k.available ? 1 : 0;
-        if (k.taskRuns)
+        if (k.taskRuns) {
             ASSERT_TRUE(TaskControllerBase::Push(c_.taskController, 2, MoveToTaskParams::kTypeId, &move,
                                                  sizeof(move)));
+        }
         c_.control.aimOverride.overrideActive = 1;
         c_.control.reactionMode = 1;
         Run();
@@ -325,14 +341,58 @@ TEST_F(LateUpdate, SelectionRunsWhenForcedOrAskedForAndTakesTheStopRequest) {
     const struct {
         bool force, reselect, runs;
     } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}};
+    c_.behaviourModules = new BehaviourModuleTable;
+    BehaviourModuleTable::SetModule(c_.behaviourModules, &c_, 5, new RunningModule);
+    BehaviourModule* running = BehaviourModuleTable::GetModule(c_.behaviourModules, 5);
     for (const auto& k : cases) {
         c_.statusFlags[8] = Character::kSelectionPending;
         c_.statusFlags[1] = Character::kModuleStopRequested;
+        c_.activeModule = running;
+        c_.activeModuleIndex = 5;
         c_.reselect = k.reselect;
+        const uint64_t selections = CharacterRunCounts::Read().selections;
         Run(k.force);
         EXPECT_EQ(c_.statusFlags[8] == 0, k.runs) << k.force << k.reselect;
         EXPECT_EQ(c_.statusFlags[1] == 0, k.runs) << "the stop request is consumed only when selection runs";
+        EXPECT_EQ(c_.activeModule == nullptr, k.runs) << "and stops the active module";
+        EXPECT_EQ(CharacterRunCounts::Read().selections - selections, k.runs ? 1u : 0u);
     }
+    c_.activeModule = nullptr;
+}
+
+// A blocking module or a blocked action stops the active module. In the override state the
+// selection lets only the override module (slot 61) or the first module (slot 0) run on; any
+// other active module is stopped, as it is when slot 0 is empty.
+TEST_F(LateUpdate, ABlockedSelectionStopsTheActiveModule) {
+    const struct {
+        bool moduleBlocks, actionBlocked, overrideState, hasFirst;
+        int32_t active;
+        bool runsOn;
+    } cases[] = {
+        {false, false, false, true, 5, true},  {true, false, false, true, 5, false},
+        {false, true, false, true, 5, false},  {false, false, true, true, 61, true},
+        {false, false, true, true, 0, true},   {false, false, true, true, 5, false},
+        {false, false, true, false, 61, true}, {false, false, true, false, 5, false},
+    };
+    for (const auto& k : cases) {
+        delete c_.behaviourModules;
+        c_.behaviourModules = new BehaviourModuleTable;
+        for (const int32_t slot : {0, 5, 61}) {
+            if (slot == 0 && !k.hasFirst) continue;
+            BehaviourModuleTable::SetModule(c_.behaviourModules, &c_, slot, new RunningModule);
+        }
+        BehaviourModule* active = BehaviourModuleTable::GetModule(c_.behaviourModules, k.active);
+        c_.activeModule = active;
+        c_.activeModuleIndex = k.active;
+        c_.moduleBlocks = k.moduleBlocks;
+        c_.actionBlocked = k.actionBlocked;
+        c_.overrideState = k.overrideState;
+        Run(true);
+        EXPECT_EQ(c_.activeModule, k.runsOn ? active : nullptr)
+            << "blocking " << k.moduleBlocks << k.actionBlocked << ", override " << k.overrideState
+            << ", slot 0 " << k.hasFirst << ", active " << k.active;
+    }
+    c_.activeModule = nullptr;
 }
 
 TEST_F(LateUpdate, TheMovedStampFollowsMovementOrSpeed) {
