@@ -33,7 +33,7 @@ struct SlotCrowd {
             choice->Start(character, 0);
             choices.push_back(choice);
             CharacterComponent26* mirror = CharacterComponent26::Create(character);
-            mirror->Attach(characters[static_cast<size_t>((i + 1) % kCount)].get());
+            mirror->SetTarget(characters[static_cast<size_t>((i + 1) % kCount)].get());
             mirrors.push_back(mirror);
         }
     }

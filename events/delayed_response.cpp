@@ -111,7 +111,10 @@ void DelayedResponseObject::SpawnInit(SpawnResult* out, const SpawnParameterSet*
     }
     RegisteredObject::SpawnInit(out, params);
     if (out->code >= 1) return;
-    expiry = GetFrameTime() + SecondsToClockTicks(given->record->delay);
+    objectState = static_cast<uint8_t>((objectState & 0x47) | 0x28);
+    clockRecord = GetFrameState();
+    const GameTime now = clockRecord != nullptr ? clockRecord->time : 0;
+    expiry = now + SecondsToClockTicks(given->record->delay);
     EventInstanceHandle::Copy(&instance, given->instance);
     record = *given->record;
     // Without a copy the rest of the chain goes on without values, as a failed copy would.
@@ -128,7 +131,7 @@ GameTime DelayedResponseObject::NextWakeTime(GameTime now) const {
 
 void DelayedResponseObject::Remove() {
     RegisteredObject::Remove();
-    if (completed == 0 || GetEventServiceGlobals()->immediateMode != 0) return;
+    if ((objectState & kCompletedState) == 0 || GetEventServiceGlobals()->immediateMode != 0) return;
     if (QueueRestOfChain(this)) g_queued.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -162,7 +165,7 @@ void DelayedResponseObject::UpdateAll() {
         },
         &walk, 0);
     for (WorldEntity* entity : due) {
-        Cast(entity)->completed = 1;
+        Cast(entity)->objectState |= kCompletedState;
         Entity::Destroy(entity);
     }
 }

@@ -70,5 +70,4 @@ public:
     LockedKeyVector* values = nullptr;
     GameTime expiry = 0;
     EventCompletion* completions = nullptr;
-    uint8_t completed = 0;
 };

@@ -10,6 +10,7 @@
 #include "engine/data/resources.h"
 #include "engine/events/sequencer.h"
 #include "engine/interaction/spawned_object.h"
+#include "engine/world/entity_name_sets.h"
 #include "engine/world/entity_styles.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
@@ -153,17 +154,24 @@ bool FamilyBEntity::AssignFromOwnerRecord(const OwnerResourceRecord* record) {
 
 void FamilyBEntity::AssignFromOwnerNames(WorldEntity* entity) {
     EventLockScope lock;
-    uint64_t key = kDefaultDefinitionKey;
-    if (entity != nullptr) {
-        const PooledHashMap* aliases = &GetEventServiceShared()->aliasIndex;
-        const PooledHashNode* found = PooledHashMap::Find(aliases, HashName64(entity->GetDebugName()));
-        if (found != nullptr && found != aliases->sentinel) {
+    struct Search {
+        const PooledHashMap* aliases;
+        uint64_t key;
+    } search{&GetEventServiceShared()->aliasIndex, kDefaultDefinitionKey};
+    EntityNameSets::ForEachName(
+        entity,
+        [](const char* text, void* context) {
+            auto* state = static_cast<Search*>(context);
+            const PooledHashNode* found = PooledHashMap::Find(state->aliases, HashName64(text));
+            if (found == nullptr || found == state->aliases->sentinel) return true;
             const auto* alias =
                 reinterpret_cast<const AliasRecord*>(static_cast<const PooledWordNode*>(found)->value);
-            if (alias != nullptr && alias->definitionKey != 0) key = alias->definitionKey;
-        }
-    }
-    AssignDefinition(key, 1);
+            if (alias == nullptr || alias->definitionKey == 0) return true;
+            state->key = alias->definitionKey;
+            return false;
+        },
+        &search);
+    AssignDefinition(search.key, 1);
 }
 
 bool FamilyBEntity::AssignFromOwner(WorldEntity* ownerEntity) {

@@ -57,6 +57,15 @@ public:
     float curveBefore[12] = {};
     PresenterDefaults defaultRecords[4] = {};
     float curveAfter[12] = {};
+    // The presenter's own settings after the curves; the engine's presenter routines read them.
+    uint8_t settingsByte = 0;
+    uint64_t settingsWord = 0;
+    uint32_t settingsCountA = 0;
+    float firstPair[2] = {1.0f, 0.0f};
+    uint32_t settingsCountB = 0;
+    float secondPair[2] = {5.0f, 0.0f};
+    uint32_t settingsCountC = 0;
+    uint64_t settingsWords[4] = {};
     float stopBlendSeconds = -1.0f;  // the latest stop's blend; -1 while none came
     EntityHandle stopSender;
     float level = 0.0f;

@@ -1,5 +1,7 @@
 #include "engine/actors/family_a_entity_base.h"
 
+#include <algorithm>
+
 #include "engine/actors/component_table.h"
 #include "engine/navigation/navigation_agent.h"
 
@@ -15,9 +17,13 @@ Vec4 FamilyAEntityBase::GetViewBounds(const FamilyAEntityBase* entity) {
     return {world.position.x, world.position.y, world.position.z, entity->boundsRadius};
 }
 
-void FamilyAEntityBase::ReportMove(FamilyAEntityBase* entity, const Vec4& position, const Vec4& offset) {
+void FamilyAEntityBase::ReportMove(FamilyAEntityBase* entity, const Vec4& position, const Vec4& offset,
+                                   const AnimState* const* layers, int32_t layerCount) {
     entity->lastReportedMove = offset;
     (void)position;
+    const int32_t kept = std::clamp(layerCount, 0, kReportedLayerCapacity);
+    for (int32_t i = 0; i < kept; ++i) entity->lastReportedLayers[i] = layers[i];
+    entity->lastReportedLayerCount = kept;
     ++entity->movesReported;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/world/transform.h"
 
 class EngineController;
+struct AnimState;
 struct AnimationComponent;
 struct DisplayComponent;
 struct NavigationAgent;
@@ -87,8 +88,10 @@ public:
     static bool HandleResume(FamilyAEntityBase* entity, NamedMessage* message);
     // The base's disable step: the entity leaves the engine's update lists; answers true.
     static bool DisableStep(FamilyAEntityBase* entity, int32_t mode);
-    // The engine is told that the entity moved to `position` by `offset`.
-    static void ReportMove(FamilyAEntityBase* entity, const Vec4& position, const Vec4& offset);
+    // The engine is told that the entity moved to `position` by `offset`, with the layer entries
+    // that placed it (the first kReportedLayerCapacity are kept).
+    static void ReportMove(FamilyAEntityBase* entity, const Vec4& position, const Vec4& offset,
+                           const AnimState* const* layers, int32_t layerCount);
 
     uint64_t routeWord = 0;  // cleared with kRouteStateFlag when the route state is reset
     uint8_t baseFlagByte = 0;
@@ -117,6 +120,9 @@ public:
     uint32_t componentBehaviourSteps = 0;
     uint32_t movesReported = 0;
     Vec4 lastReportedMove;
+    static constexpr int32_t kReportedLayerCapacity = 16;
+    const AnimState* lastReportedLayers[kReportedLayerCapacity] = {};
+    int32_t lastReportedLayerCount = 0;
     uint32_t resumes = 0;
     int32_t disabledMode = 0;  // 0 until the disable step ran
     Vec4 localVelocity;        // the velocity estimate, in the entity's own frame

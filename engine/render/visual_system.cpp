@@ -18,6 +18,8 @@ struct VisualSlot {
 
 std::mutex g_mutex;
 VisualSlot g_slots[VisualSystem::kCapacity] = {};
+int32_t g_prepares = 0;
+int32_t g_prepareMode = -1;
 
 // The live slot the handle names, or null; call with the mutex held.
 VisualSlot* Find(const VisualHandle& handle) {
@@ -86,9 +88,27 @@ int32_t RefreshCount(const VisualHandle& handle) {
     return slot != nullptr ? slot->refreshes : 0;
 }
 
+void Prepare(int32_t mode) {
+    std::lock_guard lock(g_mutex);
+    g_prepares++;
+    g_prepareMode = mode;
+}
+
+int32_t PrepareCount() {
+    std::lock_guard lock(g_mutex);
+    return g_prepares;
+}
+
+int32_t LastPrepareMode() {
+    std::lock_guard lock(g_mutex);
+    return g_prepareMode;
+}
+
 void Reset() {
     std::lock_guard lock(g_mutex);
     for (VisualSlot& slot : g_slots) slot.live = 0;
+    g_prepares = 0;
+    g_prepareMode = -1;
 }
 
 }  // namespace VisualSystem

@@ -27,6 +27,11 @@ void Move(const VisualHandle& handle, const float position[3], const float rotat
 void Release(const VisualHandle& handle);
 int32_t LiveCount();
 int32_t RefreshCount(const VisualHandle& handle);
+// A request to the visual system before anything is placed: how often it came and the last
+// mode it asked for (-1 before the first).
+void Prepare(int32_t mode);
+int32_t PrepareCount();
+int32_t LastPrepareMode();
 void Reset();
 
 }  // namespace VisualSystem

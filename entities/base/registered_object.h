@@ -12,6 +12,8 @@
 // A spawn-time initialise given no spawn record fails with this code.
 constexpr int32_t kMissingSpawnRecordCode = 0xcf10003;
 
+class FrameState;
+
 class alignas(32) RegisteredObject : public WorldEntity {
 public:
     static ClassDescriptor descriptor;
@@ -26,4 +28,10 @@ public:
     void Remove() override;
     // Ends the object: it leaves the world at the next removal flush.
     static void Finish(RegisteredObject* object);
+
+    // The object's state byte; its top bit marks an object that completed its work.
+    static constexpr uint8_t kCompletedState = 0x80;
+    uint8_t objectState = 0;
+    // The clock the object reads its time from; null until its initialise sets it.
+    const FrameState* clockRecord = nullptr;
 };

@@ -5,9 +5,12 @@
 #include "engine/actors/actor_entity.h"
 #include "engine/actors/owner_resource_record.h"
 #include "engine/core/counted_resource.h"
+#include "engine/world/entity_name_sets.h"
 #include "engine/world/entity_styles.h"
 #include "entities/base/class_registry.h"
 #include "entities/base/registered_object.h"
+#include "events/definition_records.h"
+#include "events/definition_scopes.h"
 #include "events/family_b_entity.h"
 #include "events/family_b_switches.h"
 #include "events/tests/event_content_fixture.h"
@@ -161,6 +164,39 @@ TEST_F(FamilyBDefinitionsTest, AnAssignmentTakesTheKindRecordAndTheOwnersResourc
     EXPECT_EQ(p.idleRequestKey, 0u);
     EXPECT_EQ(p.resourceA, nullptr) << "the held resource is released";
     owner_->resource = nullptr;
+}
+
+// The owner's names are tried set by set, name by name: the first alias with a definition
+// key assigns it; names with no alias or an alias without a key are passed over. Without a
+// matching name the subsystem's default key is assigned.
+TEST_F(FamilyBDefinitionsTest, TheOwnersNameSetsAssignTheFirstAliasedDefinition) {
+    FileKinds({{"first", 0x62, 0, 0, 0, 1.0f, nullptr, 0, 0},
+               {"later", 0x63, 0, 0, 0, 1.0f, nullptr, 0, 0},
+               {"fallback", HashName64("participant definition"), 0, 0, 0, 1.0f, nullptr, 0, 0}});
+    AliasRecord keyless{HashName64("keyless"), "keyless", 0};
+    AliasRecord first{HashName64("first"), "first", 0x62};
+    AliasRecord later{HashName64("later"), "later", 0x63};
+    const RegistryEntry records[3] = {
+        {&keyless, kAliasRecordKind}, {&first, kAliasRecordKind}, {&later, kAliasRecordKind}};
+    RegistryEntryList list{3, records};
+    NameRegistry::RegisterInGroup(Shared()->primaryScopeKey, kAliasGroupKey, &list);
+    RebuildIndexes();
+    FamilyBEntity& p = Participant();
+
+    p.AssignFromOwnerNames(owner_.get());
+    EXPECT_EQ(p.definitionKey, HashName64("participant definition")) << "no name sets";
+
+    EntityNameSets::Add(owner_.get(), {"unknown", "keyless"});
+    EntityNameSets::Add(owner_.get(), {"first", "later"});
+    p.AssignFromOwnerNames(owner_.get());
+    EXPECT_EQ(p.definitionKey, 0x62u);
+
+    EntityNameSets::Clear(owner_.get());
+    EntityNameSets::Add(owner_.get(), {"keyless"});
+    EntityNameSets::Add(owner_.get(), {"later", "first"});
+    p.AssignFromOwnerNames(owner_.get());
+    EXPECT_EQ(p.definitionKey, 0x63u) << "the later set is read when the first has no key";
+    EntityNameSets::Clear(owner_.get());
 }
 
 }  // namespace

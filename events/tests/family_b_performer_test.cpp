@@ -116,11 +116,20 @@ TEST_F(FamilyBPerformerTest, TheValueSourceIsTheSourceObjectElseTheValues) {
 
 TEST_F(FamilyBPerformerTest, CreateBuildsInTheMemoryItIsGivenOrInAZeroFilledBlockOfItsOwn) {
     alignas(FamilyBPerformer) unsigned char block[sizeof(FamilyBPerformer)];
+    std::memset(block, 0xff, sizeof block);  // built in place, nothing is zero-filled
     FamilyBPerformer* inPlace = FamilyBPerformer::Create(block);
     EXPECT_EQ(static_cast<void*>(inPlace), static_cast<void*>(block));
     EXPECT_EQ(FamilyBPerformer::Cast(inPlace), inPlace);
     EXPECT_EQ(inPlace->defaultRecords[3].range, 500.0f);
     EXPECT_EQ(inPlace->curveAfter[7], SpawnedPresenter::kDefaultCurve[7]);
+    EXPECT_EQ(inPlace->settingsByte, 0);
+    EXPECT_EQ(inPlace->settingsWord, 0u);
+    EXPECT_EQ(inPlace->settingsCountA | inPlace->settingsCountB | inPlace->settingsCountC, 0u);
+    EXPECT_EQ(inPlace->firstPair[0], 1.0f);
+    EXPECT_EQ(inPlace->firstPair[1], 0.0f);
+    EXPECT_EQ(inPlace->secondPair[0], 5.0f);
+    EXPECT_EQ(inPlace->secondPair[1], 0.0f);
+    for (const uint64_t word : inPlace->settingsWords) EXPECT_EQ(word, 0u);
     inPlace->~FamilyBPerformer();
 
     FamilyBPerformer* own = FamilyBPerformer::Create(nullptr);

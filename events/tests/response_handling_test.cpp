@@ -386,6 +386,8 @@ TEST_F(ResponseHandlingTest, ADelayedResponseKeepsItsOwnValuesAndTheCompletion) 
         EXPECT_NE(object->values, values);
         EXPECT_EQ(LockedKeyVector::Size(object->values), 1u);
         EXPECT_EQ(object->expiry, clock->time + SecondsToTime(0.5));
+        EXPECT_EQ(object->objectState, 0x28);
+        EXPECT_EQ(object->clockRecord, clock);
         EXPECT_EQ(object->instance.instance, instance.instance);
         Entity::Destroy(object);
     }

@@ -21,6 +21,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
+#include "families/entity/desired_transform_evaluator.h"
 #include "families/entity/family_a_component.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
@@ -102,49 +103,6 @@ float LayeredWeight(const FamilyAEntity* entity, int32_t limit) {
     MovingShareEvaluator evaluator(limit);
     return EvaluateLayeredValue(&evaluator, LayerStackOf(entity), 0.0f);
 }
-
-// Where the moving states of the layers take the base placement this frame: each moves it by
-// the step its clip's root track makes over the frame, scaled by the entity's pose scale; the
-// position blends by an entry's weight and the rotation by its second weight.
-class DesiredTransformEvaluator : public LayerEvaluator<LayeredTransformValue> {
-public:
-    DesiredTransformEvaluator(const FamilyAEntity* entity, const Transform& base, FamilyALayerList* list)
-        : base_(base), list_(list), entity_(entity), scale_(entity->GetPoseScale()) {}
-
-    bool Accept(const AnimState* entry, LayeredTransformValue* scratch) override {
-        if (entry->moving == 0 || entry->clipDuration <= 0.0f) return false;
-        ClipHandle handle;
-        if (AnimationComponent::FindClip(entity_->animation, &handle, entry->clipKey) == nullptr)
-            return false;
-        const AnimClip* clip = ResourceHandle::Resolve(&handle);
-        if (clip == nullptr) return false;
-        const float now = entry->normalisedTime;
-        const float before = std::max(0.0f, now - GetFrameDeltaTime() / entry->clipDuration);
-        const Transform from = AnimClip::SampleRootMotionEnd(clip, before, base_);
-        const Transform to = AnimClip::SampleRootMotionEnd(clip, now, base_);
-        const Quat turn = FamilyAMath::Multiply(FamilyAMath::Inverse(from.rotation), to.rotation);
-        *scratch = {base_.position + (to.position - from.position) * scale_,
-                    FamilyAMath::Normalised(FamilyAMath::Multiply(base_.rotation, turn)), 1, 0};
-        if (list_ != nullptr && list_->count < FamilyALayerList::kCapacity)
-            list_->entries[list_->count++] = entry;
-        return true;
-    }
-    LayeredTransformValue Combine(const LayeredTransformValue& running,
-                                  const LayeredTransformValue& contribution, float weight, float weightB,
-                                  float /*weightC*/) override {
-        LayeredTransformValue result = running;
-        result.position = running.position + (contribution.position - running.position) * weight;
-        result.rotation = Quat::Slerp(running.rotation, contribution.rotation, weightB);
-        result.valid = running.valid | contribution.valid;
-        return result;
-    }
-
-private:
-    Transform base_;
-    FamilyALayerList* list_;
-    const FamilyAEntity* entity_;
-    float scale_;
-};
 
 // The debug entity filter: with no selection every entity is allowed, else only selected ones.
 bool DebugFilterAllows(const FamilyAEntity* entity) {
@@ -319,10 +277,49 @@ void FamilyAEntity::ApplyDesiredTransform() {
     transform = desired;
 }
 
+DesiredTransformEvaluator::DesiredTransformEvaluator(const FamilyAEntity* entity, const Transform& base,
+                                                     FamilyALayerList* list, int32_t flag)
+    : base_(base),
+      list_(list),
+      entity_(entity),
+      scale_(entity->GetPoseScale()),
+      flag_(flag),
+      handle_(EntityHandle::FromEntity(entity)) {
+    Transform::GetWorld(&entity->transform, &world_);
+}
+
+bool DesiredTransformEvaluator::Accept(const AnimState* entry, LayeredTransformValue* scratch) {
+    if (entry->moving == 0 || entry->clipDuration <= 0.0f) return false;
+    ClipHandle handle;
+    if (AnimationComponent::FindClip(entity_->animation, &handle, entry->clipKey) == nullptr) return false;
+    const AnimClip* clip = ResourceHandle::Resolve(&handle);
+    if (clip == nullptr) return false;
+    const float now = entry->normalisedTime;
+    const float before = std::max(0.0f, now - GetFrameDeltaTime() / entry->clipDuration);
+    const Transform from = AnimClip::SampleRootMotionEnd(clip, before, base_);
+    const Transform to = AnimClip::SampleRootMotionEnd(clip, now, base_);
+    const Quat turn = FamilyAMath::Multiply(FamilyAMath::Inverse(from.rotation), to.rotation);
+    *scratch = {base_.position + (to.position - from.position) * scale_,
+                FamilyAMath::Normalised(FamilyAMath::Multiply(base_.rotation, turn)), 1, 0};
+    if (list_ != nullptr && list_->count < FamilyALayerList::kCapacity)
+        list_->entries[list_->count++] = entry;
+    return true;
+}
+
+LayeredTransformValue DesiredTransformEvaluator::Combine(const LayeredTransformValue& running,
+                                                         const LayeredTransformValue& contribution,
+                                                         float weight, float weightB, float /*weightC*/) {
+    LayeredTransformValue result = running;
+    result.position = running.position + (contribution.position - running.position) * weight;
+    result.rotation = Quat::Slerp(running.rotation, contribution.rotation, weightB);
+    result.valid = running.valid | contribution.valid;
+    return result;
+}
+
 Transform* FamilyAEntity::EvaluateDesiredTransform(const FamilyAEntity* entity, Transform* out,
                                                    const Transform& base, FamilyALayerList* layers,
-                                                   int32_t /*flag*/) {
-    DesiredTransformEvaluator evaluator(entity, base, layers);
+                                                   int32_t flag) {
+    DesiredTransformEvaluator evaluator(entity, base, layers, flag);
     const LayeredTransformValue start = {base.position, base.rotation, 1, 0};
     LayeredTransformValue result;
     EvaluateLayeredTransform(&evaluator, &result, LayerStackOf(entity), start);
@@ -393,7 +390,7 @@ void FamilyAEntity::UpdateMovement(FamilyAEntity* entity) {
     RaiseRouteEnd(entity, mode);
 
     const Vec4 offset = p - d;
-    if (Length3(offset) < kMoveNotifyLimit) ReportMove(entity, p, offset);
+    if (Length3(offset) < kMoveNotifyLimit) ReportMove(entity, p, offset, layers.entries, layers.count);
     entity->AfterMove();
     if (p.y < kKillHeight) Entity::RequestRemoval(entity);
 }

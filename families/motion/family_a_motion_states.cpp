@@ -173,6 +173,7 @@ public:
     bool Tick() override;
     void Exit() override;
     void PreUpdate() override { MotionRequest::Update(&request, ComponentOf(this)); }
+    void PostUpdate() override;
     void OnGraphVariable(uint64_t variable, int32_t a, int32_t b) override {
         eventKind = a;
         eventValue = b;
@@ -420,6 +421,16 @@ bool FamilyAMoveState::Tick() {
     if (eventKind != 2 && eventKind != 3 && eventKind != 4) eventKind = -1;
     eventValue = 0;
     return true;
+}
+
+// The object may move or its entry may be taken while the entity walks to it, so the approach
+// is made again each frame for as long as the object exists.
+void FamilyAMoveState::PostUpdate() {
+    FamilyAEntity* entity = EntityOf(this);
+    FamilyAMotionRecord& record = entity->motionRecord;
+    if (record.object == FamilyAMotionRecord::kNoObject) return;
+    EngineObject* object = ObjectId::Resolve(static_cast<uint32_t>(record.object));
+    if (object != nullptr) Controller::UpdateApproach(Controller(), entity, &record, object);
 }
 
 void FamilyAMoveState::Exit() {

@@ -46,4 +46,13 @@ EntityHandle* KeepIfClass(EntityHandle* out, const EntityHandle& handle) {
     return out;
 }
 
+WorldEntity* ResolveTypedController(const EntityHandle& handle, const ClassDescriptor* controllerClass) {
+    WorldEntity* entity = handle.Resolve();
+    return entity != nullptr && controllerClass != nullptr && Of(entity, controllerClass) ? entity : nullptr;
+}
+
+void ClearValue(int32_t* value) {
+    *value = 0;
+}
+
 }  // namespace Perception

@@ -19,4 +19,11 @@ bool DropsSource(const WorldEntity* source);
 // `handle` when it names a live character, else the empty handle.
 EntityHandle* KeepIfClass(EntityHandle* out, const EntityHandle& handle);
 
+// The entity `handle` names when it is live and of `controllerClass`, else null; the
+// character test above is the same resolve for characters.
+WorldEntity* ResolveTypedController(const EntityHandle& handle, const ClassDescriptor* controllerClass);
+
+// Sets the value to 0.
+void ClearValue(int32_t* value);
+
 }  // namespace Perception

@@ -12,6 +12,7 @@
 #include "engine/data/named_ref.h"
 #include "engine/memory/memory.h"
 #include "engine/render/display.h"
+#include "engine/render/overlay_frame_calls.h"
 #include "engine/render/screen_passes.h"
 #include "engine/sync/sync.h"
 #include "options/frame_state.h"
@@ -122,7 +123,10 @@ void SetActive(ScreenFadeOverlay* overlay, bool on) {
     if (g_veto.load() != 0) on = false;
     g_requestedOn.store(on ? 1 : 0);
     if (on == (overlay->active != 0)) return;
-    if (on && !CompanionLive(overlay)) MakeCompanion(overlay);
+    if (on && !CompanionLive(overlay)) {
+        OverlayFrameCalls::PrepareCreation(0);
+        MakeCompanion(overlay);
+    }
     if (!on && CompanionLive(overlay)) RemoveCompanion(overlay);
     overlay->active = on ? 1 : 0;
     DeviceOutputSet* lighting = GetDeviceOutputSet();
@@ -166,6 +170,7 @@ void StepCompanion(ScreenFadeOverlay* overlay, float now) {
 void StepState(ScreenFadeOverlay* overlay, const ScreenFadeSettings& settings, float now) {
     switch (overlay->state) {
         case 0:
+            VisualSystem::Prepare(0);
             overlay->deadline = now + settings.firstDelay;
             overlay->placed = 1;
             overlay->state = 1;
@@ -191,6 +196,7 @@ void StepState(ScreenFadeOverlay* overlay, const ScreenFadeSettings& settings, f
             }
             break;
         case 3:
+            OverlayFrameCalls::Refresh();
             if (VisualSystem::Exists(overlay->visual)) VisualSystem::Refresh(overlay->visual);
             overlay->deadline = now + settings.secondDelay;
             overlay->state = 4;
@@ -268,7 +274,17 @@ void ScreenFadeOverlay::Update(ScreenFadeOverlay* overlay) {
     if (request != g_lastRequest) SetActive(overlay, request != 0);
     g_lastRequest = request;
     const float now = Now();
-    if (overlay->active != 0) StepCompanion(overlay, now);
+    if (overlay->active != 0) {
+        OverlayFrameCalls::EntityServiceFrame(8, 1);
+        StepCompanion(overlay, now);
+        if (IsProgressScreenAlive()) {
+            OverlayFrameCalls::Refresh();
+            if (OverlayFrameCalls::IsSwitchOn()) {
+                OverlayFrameCalls::SelectOutput(1, 1);
+                OverlayFrameCalls::SelectOutput(2, 1);
+            }
+        }
+    }
     // Without its settings the overlay stays where it is.
     if (const ScreenFadeSettings* settings = Settings()) StepState(overlay, *settings, now);
     if (g_keepVisual.load() != 0 && VisualSystem::Exists(overlay->visual))
@@ -282,6 +298,7 @@ void ScreenFadeOverlay::Draw(ScreenFadeOverlay* overlay, const void* target) {
     // Ready once shown and a moment past the first delay.
     overlay->ready = settings != nullptr && settings->enabled != 0 && overlay->state == 2 &&
                      now - overlay->deadline >= kScreenFadeReadySeconds;
+    OverlayFrameCalls::Refresh();
     if (overlay->state == 5) return;
     const float level = CoverLevel(overlay, now);
     if (level < 1.0f && target != nullptr) DrawCover(1.0f - level);

@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/navigation/navigation_agent.h"
 #include "engine/world/transform.h"
+#include "families/entity/desired_transform_evaluator.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/tests/family_a_fixture.h"
 
@@ -265,6 +266,35 @@ TEST_F(FamilyALayeredTest, TheDesiredTransformTakesTheStepTheMovingStatesClipMak
     state_.moving = 0;
     FamilyAEntity::EvaluateDesiredTransform(entity_, &desired, base, nullptr, 0);
     EXPECT_FLOAT_EQ(desired.position.z, 0.0f);
+}
+
+TEST_F(FamilyALayeredTest, TheTransformEvaluatorKeepsTheEntitysWorldTransformHandleAndTheFlag) {
+    entity_->transform.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    Transform base;
+    Transform::InitIdentity(&base);
+    base.position = {1.0f, 0.0f, 0.0f, 1.0f};
+    FamilyALayerList layers;
+
+    const DesiredTransformEvaluator evaluator(entity_, base, &layers, 7);
+
+    EXPECT_EQ(evaluator.Base().position, base.position);
+    EXPECT_EQ(evaluator.World().position, entity_->transform.position);
+    EXPECT_EQ(evaluator.Flag(), 7);
+    EXPECT_EQ(evaluator.Handle().Resolve(), entity_);
+    EXPECT_EQ(evaluator.List(), &layers);
+}
+
+TEST_F(FamilyALayeredTest, TheMoveReportCarriesTheLayerEntriesThatPlacedTheEntity) {
+    entity_->transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+    FamilyAEntity::UpdateMovement(entity_);
+    ASSERT_EQ(entity_->movesReported, 1u);
+    ASSERT_EQ(entity_->lastReportedLayerCount, 1);
+    EXPECT_EQ(entity_->lastReportedLayers[0], &state_);
+
+    state_.moving = 0;  // nothing places it: the report names no entry
+    FamilyAEntity::UpdateMovement(entity_);
+    EXPECT_EQ(entity_->movesReported, 2u);
+    EXPECT_EQ(entity_->lastReportedLayerCount, 0);
 }
 
 TEST_F(FamilyALayeredTest, TheLightTickPlacesTheEntityWhereItsLayersWant) {

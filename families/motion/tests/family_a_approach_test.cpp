@@ -287,6 +287,30 @@ TEST_F(FamilyAApproachTest,
     EXPECT_EQ(handler_.calls[1], 1);
 }
 
+TEST_F(FamilyAApproachTest, OnlyTheMoveStatesPostUpdateFollowsTheObjectAndOnlyWhileTheObjectExists) {
+    user_.handler = &handler_;
+    record().goal.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    handler_.answers[0] = true;
+    handler_.fills[0] = EntryAt(Vec4{2.5f, 0.0f, 0.4f, 1.0f}, kFacingX, 70002);
+    controller_->approach = EntryAt(Vec4{}, kFacingX, UINT32_MAX);  // no point yet
+
+    FamilyAMotionController::SetMode(controller_, FamilyAMotionController::kStandMode, 0.0f);
+    FamilyAMotionController::PostUpdate(controller_);
+    EXPECT_EQ(handler_.calls[0], 0);
+
+    FamilyAMotionController::SetMode(controller_, FamilyAMotionController::kMoveMode, 0.0f);
+    ASSERT_TRUE(FamilyAMotionController::IsMoving(controller_));
+    ObjectId::Forget(&object_);  // gone: nothing is asked
+    FamilyAMotionController::PostUpdate(controller_);
+    EXPECT_EQ(handler_.calls[0], 0);
+
+    record().object = static_cast<int32_t>(ObjectId::Make(&object_));
+    FamilyAMotionController::PostUpdate(controller_);
+    EXPECT_EQ(handler_.calls[0], 1);
+    EXPECT_EQ(record().goalMode, 1);
+    EXPECT_EQ(controller_->approach.objectId, 70002u);
+}
+
 }  // namespace
 
 TEST_F(FamilyAApproachTest, ControllersTestingArrivalOnSeveralThreadsAtOnceAddEveryProfileScope) {

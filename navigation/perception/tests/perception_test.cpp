@@ -719,6 +719,23 @@ TEST_F(PerceptionTest, SourcesOfClassBOrDWithoutCAreNotHandedOnAndInstigatorsMus
     EXPECT_EQ(*KeepIfClass(&kept, source_.GetHandle()), source_.GetHandle());
 }
 
+TEST_F(PerceptionTest, TheTypedControllerResolveAnswersOnlyLiveEntitiesOfItsClass) {
+    using namespace Perception;
+    const TypeRecord onlyB = RecordOf({SourceClassB()});
+    const TypeRecord onlyC = RecordOf({SourceClassC()});
+    WorldEntity ofB;
+    ofB.typeRecord = &onlyB;
+    WorldEntity ofC;
+    ofC.typeRecord = &onlyC;
+    EXPECT_EQ(ResolveTypedController(ofB.GetHandle(), SourceClassB()), &ofB);
+    EXPECT_EQ(ResolveTypedController(ofC.GetHandle(), SourceClassB()), nullptr);
+    EXPECT_EQ(ResolveTypedController(EntityHandle{}, SourceClassB()), nullptr);
+    EXPECT_EQ(ResolveTypedController(ofB.GetHandle(), nullptr), nullptr);
+    int32_t value = -7;
+    ClearValue(&value);
+    EXPECT_EQ(value, 0);
+}
+
 TEST_F(PerceptionTest, CurveFalloffReadsTheChosenCurveAtTheScaledDistance) {
     const CurvePoint points[] = {{0.0f, 1.0f}, {1.0f, -1.0f}};
     const Curve falling{points, 2};

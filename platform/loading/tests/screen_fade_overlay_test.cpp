@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/companion_entity.h"
+#include "engine/render/overlay_frame_calls.h"
 #include "engine/render/screen_passes.h"
 #include "engine/render/view_state.h"
 #include "engine/sync/sync.h"
@@ -13,6 +14,7 @@
 #include "engine/world/template_service.h"
 #include "engine/world/world.h"
 #include "platform/lighting/tests/lighting_fixture.h"
+#include "platform/loading/progress_screen.h"
 #include "platform/loading/screen_fade_companion.h"
 #include "tables/render_state_table.h"
 
@@ -415,6 +417,58 @@ TEST_F(ProgramCompanionTest, WithoutAViewSourceNoCompanionIsMadeAndTheFadeStillR
     ScreenFadeOverlay::SetActiveLocked(overlay_, true);
     EXPECT_FALSE(overlay_->entity.IsLive());
     EXPECT_EQ(overlay_->active, 1);
+}
+
+TEST_F(ScreenFadeTest, TheEngineHearsThePrepareTheFrameRequestAndWhileTheScreenLivesTheRefreshAndSelections) {
+    OverlayFrameCalls::Reset();
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(OverlayFrameCalls::EntityServiceFrameCount(), 0u) << "idle overlays ask nothing";
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    EXPECT_EQ(OverlayFrameCalls::PrepareCount(), 1u) << "no companion resolves yet";
+    EXPECT_EQ(OverlayFrameCalls::LastPrepareMode(), 0);
+
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(OverlayFrameCalls::EntityServiceFrameCount(), 1u);
+    EXPECT_EQ(OverlayFrameCalls::LastEntityServiceFrame().first, 8);
+    EXPECT_EQ(OverlayFrameCalls::LastEntityServiceFrame().second, 1);
+    EXPECT_EQ(OverlayFrameCalls::RefreshCount(), 0u) << "no progress screen lives";
+
+    struct Case {
+        bool switchOn;
+        uint32_t selects;
+    };
+    for (const Case c : {Case{true, 2}, Case{false, 0}}) {
+        OverlayFrameCalls::Reset();
+        OverlayFrameCalls::SetSwitch(c.switchOn);
+        WorldEntity screen;
+        progressScreenHandle = screen.GetHandle();
+        ScreenFadeOverlay::Update(overlay_);
+        progressScreenHandle.Clear();
+        EXPECT_EQ(OverlayFrameCalls::RefreshCount(), 1u);
+        EXPECT_EQ(OverlayFrameCalls::SelectCount(), c.selects);
+        if (c.selects == 0) continue;
+        EXPECT_EQ(OverlayFrameCalls::SelectionBeforeLast().first, 1);
+        EXPECT_EQ(OverlayFrameCalls::SelectionBeforeLast().second, 1);
+        EXPECT_EQ(OverlayFrameCalls::LastSelection().first, 2);
+        EXPECT_EQ(OverlayFrameCalls::LastSelection().second, 1);
+    }
+
+    // Drawing refreshes, and so does the ending state.
+    OverlayFrameCalls::Reset();
+    Cover();
+    EXPECT_EQ(OverlayFrameCalls::RefreshCount(), 1u);
+    RegisterSettings();
+    EXPECT_EQ(VisualSystem::PrepareCount(), 0);
+    ScreenFadeOverlay::Update(overlay_);  // 0 -> 1
+    EXPECT_EQ(VisualSystem::PrepareCount(), 1);
+    EXPECT_EQ(VisualSystem::LastPrepareMode(), 0);
+    ScreenFadeOverlay::Update(overlay_);  // 1 -> 2
+    ScreenFadeOverlay::SetActiveLocked(overlay_, false);
+    ASSERT_EQ(overlay_->state, 3);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->state, 4);
+    EXPECT_EQ(OverlayFrameCalls::RefreshCount(), 2u);
+    OverlayFrameCalls::Reset();
 }
 
 TEST_F(ScreenFadeTest, WithoutATargetNothingIsDrawn) {
