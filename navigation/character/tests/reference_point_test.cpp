@@ -65,4 +65,15 @@ TEST(ReferencePoint, SetKindClearsTheSourceOnlyWhenTheKindChanges) {
     EXPECT_EQ(record.source, 0u);
 }
 
+TEST(ReferencePoint, AnUpdateCountsAndTakesTheRadiusAndValueButLeavesTheSource) {
+    ReferencePointRecord record{};
+    record.counter = 2;
+    record.source = 0x55;
+    ReferencePoint::UpdateRecord(&record, 3.5f, 0xfedcba9876543210);
+    EXPECT_EQ(record.counter, 3);
+    EXPECT_EQ(record.stretch.radius, 3.5f);
+    EXPECT_EQ(record.stretch.updateValue, 0xfedcba9876543210u);
+    EXPECT_EQ(record.source, 0x55u);
+}
+
 }  // namespace
