@@ -1,10 +1,12 @@
 #include "navigation/character/sight_unit_operations.h"
 
+#include <iterator>
+
 #include "engine/world/part_holder.h"
 
 namespace {
 
-constexpr const char* kValueNames[32] = {
+constexpr const char* kValueNames[] = {
     "value0",  "value1",  "value2",  "value3",  "value4",  "value5",  "value6",  "value7",
     "value8",  "value9",  "value10", "value11", "value12", "value13", "value14", "value15",
     "value16", "value17", "value18", "value19", "value20", "value21", "value22", "value23",
@@ -57,6 +59,6 @@ void* ForwardFindPart(PartHolder* object, uint64_t name, int32_t index) {
 }
 
 const char* EnumName32(int32_t value) {
-    if (value < 0 || value >= 32) return "unknown";
+    if (value < 0 || value >= static_cast<int32_t>(std::size(kValueNames))) return "unknown";
     return kValueNames[value];
 }
