@@ -8,6 +8,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "components/character_component27.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ TEST(ModuleList, MasksPlaceLowItemsInTheSecondWordAndHighItemsInTheFirst) {
         bool anyB;
     } cases[] = {
         {70, {3, 66}, {66}, {uint64_t{1} << 2, uint64_t{1} << 3}, {uint64_t{1} << 2, 0}, true},
-        {130, {0, 64, 127, 128, 129}, {}, {1 | uint64_t{1} << 63, 1}, {0, 0}, false},
+        {130, {0, 127, 128, 129}, {}, {uint64_t{1} << 63, 1}, {0, 0}, false},
+        {65, {64}, {64}, {1, 0}, {1, 0}, true},
         {1, {0}, {0}, {0, 1}, {0, 1}, true},
     };
     for (const auto& c : cases) {
@@ -89,12 +91,22 @@ TEST(ModuleList, FindsAModuleLikeComponentByItsKey) {
     EXPECT_EQ(ModuleList::FindByKey(&list, 0x1234), nullptr);
     const ModuleList shorter{list.items, 31};
     EXPECT_EQ(ModuleList::FindByKey(&shorter, 0xcfa271c0a6fb28ce), nullptr) << "past the list's end";
-    // Only slots 27 to 31 hold module-like components: the same component past them is not found.
+
+    // Only slots 27 to 31 are searched: a component moved to 27 is found, to 26 or 32 it is not.
+    TableComponent* const paired = ModuleList::GetItem(&list, 28);
+    const uint64_t pairedKey = ActionNodeComponent::FromTableInterface(paired)->GetKey();
+    ASSERT_EQ(ModuleList::FindByKey(&list, pairedKey), paired);
     std::vector<LogicComponent*> moved(list.items, list.items + 32);
     moved.push_back(moved[31]);
     moved[31] = nullptr;
+    moved[27] = moved[28];
+    moved[28] = nullptr;
     const ModuleList longer{moved.data(), 33};
+    EXPECT_EQ(ModuleList::FindByKey(&longer, pairedKey), paired);
     EXPECT_EQ(ModuleList::FindByKey(&longer, 0xcfa271c0a6fb28ce), nullptr);
+    moved[26] = moved[27];
+    moved[27] = nullptr;
+    EXPECT_EQ(ModuleList::FindByKey(&longer, pairedKey), nullptr);
     c.bodyRecord = nullptr;
 }
 
