@@ -464,11 +464,6 @@ size_t BehaviourModule13::GetLargestStateSize() const {
     return sizeof(MeetPartnerState);
 }
 
-const char* BehaviourModule13::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule13::IsIn(const StateDescriptor* state) const {
     return ModuleSteps::IsInState(runner, state);
 }

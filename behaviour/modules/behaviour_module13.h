@@ -92,7 +92,6 @@ public:
     void OnMessage(Character* character, NamedMessage* message) override;
     size_t GetLargestStateSize() const override;
     size_t GetLargestArgumentSize() const override { return sizeof(MeetArgument); }
-    const char* GetStateName() const override;
 
     static const StateDescriptor kPointPauseState;
     static const StateDescriptor kSeekPointState;

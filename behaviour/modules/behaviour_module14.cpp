@@ -50,10 +50,6 @@ constexpr float kNearSubjectDistanceSq = 100.0f;
 constexpr float kAimOffset = 0.5f;
 constexpr float kMovingLimit = 0.5f;
 
-GameTime Now(const BehaviourModule* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
-
 GameTime Seconds(double seconds) {
     return static_cast<GameTime>(seconds * 4294967296.0);
 }
@@ -155,7 +151,7 @@ public:
     virtual void OnMessage(NamedMessage* /*message*/) {}
 
 protected:
-    void MarkStart() { startedAt = Now(TheModule()); }
+    void MarkStart() { startedAt = ModuleSteps::Now(TheModule()); }
     bool ElapsedInState(GameTime duration) const {
         const GameTime stamp = startedAt;
         return Module::HasElapsedSince(this, &duration, &stamp);
@@ -210,7 +206,7 @@ public:
         moveFlags = 0;
         const CharacterDefinition* definition = Character::GetDefinitionRecord(c);
         const float wait = definition != nullptr ? std::max(0.0f, definition->coverWaitTime) : 0.0f;
-        takeUntil = Now(TheModule()) + Seconds(wait);
+        takeUntil = ModuleSteps::Now(TheModule()) + Seconds(wait);
     }
     bool Tick() override {
         Character* c = Owner();
@@ -218,7 +214,7 @@ public:
             const TaskNode* move = CurrentOfType(c, MoveToTask::StaticType());
             if (move != nullptr && ModuleSteps::IsRunning(move)) return true;
             if (move != nullptr && TaskNode::GetStatus(move) == kTaskCompleted &&
-                Now(TheModule()) >= takeUntil && TheModule()->GroupIsClear(c)) {
+                ModuleSteps::Now(TheModule()) >= takeUntil && TheModule()->GroupIsClear(c)) {
                 Module::MarkSubjectForGroup(c);
                 goOn = false;
                 return false;
@@ -283,7 +279,7 @@ public:
                     return true;
             }
         }
-        const GameTime left = approachUntil - Now(TheModule());
+        const GameTime left = approachUntil - ModuleSteps::Now(TheModule());
         if (left > Module::kApproachHandOff) {
             Module::EnterFireState(TheModule(), &left);
             return true;
@@ -311,7 +307,7 @@ public:
     void Enter(const void* /*argument*/) override {
         MarkStart();
         moveFlags = 0;
-        advanceUntil = Now(TheModule()) + Module::kAdvanceSpan;
+        advanceUntil = ModuleSteps::Now(TheModule()) + Module::kAdvanceSpan;
         Character::ResetInteractionList(Owner(), Module::kAdvancePointKind);
         JoinSlot(Owner(), Module::kAdvanceSlot);
     }
@@ -331,7 +327,8 @@ public:
                     moveFlags |= kProgressAnnounced;
                 }
             }
-            if (Now(TheModule()) >= advanceUntil) moveFlags &= static_cast<uint8_t>(~kNearSubjectCover);
+            if (ModuleSteps::Now(TheModule()) >= advanceUntil)
+                moveFlags &= static_cast<uint8_t>(~kNearSubjectCover);
             return true;
         }
         if ((moveFlags & kMoveIssued) == 0 && StartAdvanceMove(c)) return true;
@@ -364,7 +361,7 @@ private:
         if (!InteractionRecord::IsValid(&point)) return false;
         Character::SetInteractionRecord(c, point, false);
         const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c);
-        if (record != nullptr && Now(TheModule()) < advanceUntil) {
+        if (record != nullptr && ModuleSteps::Now(TheModule()) < advanceUntil) {
             const WorldEntity* subject = record->GetSubjectEntity();
             const Vec4 at = RecordPosition(record);
             const LocationRef section = LocationRef::FromPoint(at);
@@ -464,7 +461,7 @@ private:
         aim.flags |= Character::AimRecord::kAiming;
         if ((aim.flags & Character::AimRecord::kMayFire) == 0) return;
         const bool modeB = (aim.flags & Character::AimRecord::kSecondMode) != 0;
-        const GameTime now = Now(TheModule());
+        const GameTime now = ModuleSteps::Now(TheModule());
         GameTime& start = modeB ? modeBStart : modeAStart;
         if (start == kNeverTime) {
             start = now;
@@ -559,7 +556,7 @@ bool BehaviourModule14::CanEngage(const Character* character) {
 
 bool BehaviourModule14::GroupIsClear(const Character* character) {
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
-    const GameTime now = Now(this);
+    const GameTime now = ModuleSteps::Now(this);
     if (coordinator != nullptr) {
         for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
              h != MemberHandleSet::End(&coordinator->members); ++h) {
@@ -638,7 +635,7 @@ void BehaviourModule14::Activate(Character* character, uint64_t /*value*/, uint6
         ControllerSlots::SetApplyFlag(character->controllerSlots, true);
     Character::SetArmedState(character, 1, false);
     Character::EquipFirstItemOfKind4(character, 0);
-    const GameTime now = Now(this);
+    const GameTime now = ModuleSteps::Now(this);
     const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
     if (character->IsVetoed() && character->vetoStamp != kNeverTime &&
         now - character->vetoStamp < kVetoWindow) {

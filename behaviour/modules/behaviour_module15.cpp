@@ -155,11 +155,6 @@ size_t BehaviourModule15::GetLargestStateSize() const {
     return kPositionState.size;
 }
 
-const char* BehaviourModule15::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 GameTime BehaviourModule15::GetActivationDelay() {
     return SecondsToTime(static_cast<double>(GetTierRecord1()->positionActivationDelay) *
                          GetSharedSettingsFloat());

@@ -179,11 +179,6 @@ size_t BehaviourModule16::GetLargestStateSize() const {
     return std::max(sizeof(ApproachRecordState), sizeof(ApproachItemHolderState));
 }
 
-const char* BehaviourModule16::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 void BehaviourModule16::EnterApproachRecord(BehaviourModule16* module) {
     StateRunner::SwitchTo(&module->runner, &kApproachRecordState);
 }

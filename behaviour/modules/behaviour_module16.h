@@ -57,7 +57,6 @@ public:
     void End(Character* character) override;
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static void EnterApproachRecord(BehaviourModule16* module);
     static void EnterApproachItemHolder(BehaviourModule16* module);

@@ -17,10 +17,6 @@ namespace {
 
 using Module = BehaviourModule17;
 
-GameTime NowOf(const BehaviourModule* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
-
 void RememberHere(Character* c) {
     Character::RememberPosition(c, ModuleSteps::WorldPosition(c), Module::kRememberRadius,
                                 Module::kRememberSpan);
@@ -54,7 +50,7 @@ private:
             ItemHandler::Update(handler);
         if (walkHanded == 0) return ClaimPoint(c);
         if (ModuleSteps::IsRunning(ModuleSteps::CurrentTask(c))) return true;
-        const GameTime now = NowOf(TheModule());
+        const GameTime now = ModuleSteps::Now(TheModule());
         if (lingerStartStamp == kFarFuture) lingerStartStamp = now;
         // A mark and the end of the stay in one tick: the later request, the search again,
         // is the one that stands.
@@ -133,11 +129,6 @@ size_t BehaviourModule17::GetLargestStateSize() const {
     return ModuleSteps::LargestState({kSearchState, kInvestigateState});
 }
 
-const char* BehaviourModule17::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 void BehaviourModule17::SwitchTo(const StateDescriptor* state) {
     StateRunner::SwitchTo(&runner, state);
 }
@@ -176,7 +167,7 @@ void BehaviourModule17::Activate(Character* character, uint64_t /*value*/, uint6
 }
 
 void BehaviourModule17::End(Character* character) {
-    lastEndStamp = NowOf(this);
+    lastEndStamp = ModuleSteps::Now(this);
     if (character->controllerSlots != nullptr)
         ControllerSlots::SetApplyFlag(character->controllerSlots, false);
     Character::ResetControllerSlot(character, 1);

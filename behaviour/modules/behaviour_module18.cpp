@@ -17,10 +17,6 @@ namespace {
 
 using Module = BehaviourModule18;
 
-GameTime NowOf(const BehaviourModule* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
-
 class TaskStateObject : public ModuleSteps::ModuleState<Module> {
 public:
     void Enter(const void* /*argument*/) override { StartTask(); }
@@ -72,11 +68,6 @@ size_t BehaviourModule18::GetLargestStateSize() const {
     return kTaskState.size;
 }
 
-const char* BehaviourModule18::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 GameTime BehaviourModule18::GetCooldown(const Character* character) {
     const BehaviourSettingsRecord* settings = BehaviourSettingsOf(character);
     return SecondsToTime(settings != nullptr ? settings->secondaryTaskCooldownSeconds
@@ -86,7 +77,7 @@ GameTime BehaviourModule18::GetCooldown(const Character* character) {
 bool BehaviourModule18::WantsActivation(const Character* character) const {
     const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
     if (definition == nullptr || definition->placesSecondaryTask == 0) return false;
-    if (NowOf(this) - lastEndStamp < GetCooldown(character)) return false;
+    if (ModuleSteps::Now(this) - lastEndStamp < GetCooldown(character)) return false;
     if (Character::IsEquipBlocked(character) || Character::IsInExclusiveState(character)) return false;
     if (Character::GetSecondaryKnowledgeRecord(character) == nullptr) return false;
     const CharacterComponentB* component =
@@ -112,7 +103,7 @@ void BehaviourModule18::Activate(Character* character, uint64_t /*value*/, uint6
 }
 
 void BehaviourModule18::End(Character* /*character*/) {
-    lastEndStamp = NowOf(this);
+    lastEndStamp = ModuleSteps::Now(this);
 }
 
 uint64_t BehaviourModule18::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

@@ -19,10 +19,6 @@ namespace {
 
 using Module = BehaviourModule19;
 
-GameTime NowOf(const BehaviourModule* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
-
 class WaitStateObject : public ModuleSteps::ModuleState<Module> {
 public:
     void Enter(const void* /*argument*/) override {
@@ -43,7 +39,7 @@ private:
         if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(c->GetComponentTable()))
             ItemHandler::Update(handler);
         if (walkHanded == 0) return ClaimPoint(c);
-        const GameTime now = NowOf(TheModule());
+        const GameTime now = ModuleSteps::Now(TheModule());
         c->holdUntilStamp = now + Module::kHoldSpan;
         if (ModuleSteps::IsRunning(ModuleSteps::CurrentTask(c))) return true;
         if (waitStartStamp == kNeverTime) {
@@ -78,11 +74,6 @@ const StateDescriptor BehaviourModule19::kWaitState =
 
 size_t BehaviourModule19::GetLargestStateSize() const {
     return kWaitState.size;
-}
-
-const char* BehaviourModule19::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
 }
 
 bool BehaviourModule19::WantsActivation(const Character* character) {
@@ -128,7 +119,7 @@ void BehaviourModule19::Activate(Character* character, uint64_t /*value*/, uint6
 }
 
 void BehaviourModule19::End(Character* character) {
-    lastEndStamp = NowOf(this);
+    lastEndStamp = ModuleSteps::Now(this);
     if (character->controllerSlots != nullptr)
         ControllerSlots::SetApplyFlag(character->controllerSlots, false);
     Character::ResetControllerSlot(character, 1);

@@ -1251,10 +1251,6 @@ constexpr uint64_t kDrawControllerType = 0x610cea8978324e30;
 constexpr uint64_t kAnnounceRequestType = 0x5a2a8b2adf35ae2e;
 constexpr uint64_t kVisitTypeKind = 0x94e6e728cc40f9ba;
 
-GameTime NowOf(const BehaviourModule20* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
-
 KnowledgeEntryBase* RecordOf(const Character* character) {
     return Character::GetSecondaryKnowledgeRecord(character);
 }
@@ -1379,7 +1375,7 @@ protected:
     virtual bool Step() { return true; }
     BehaviourModule20* Module() const { return static_cast<BehaviourModule20*>(owner); }
     Character* Owner() const { return Module()->owner; }
-    GameTime Now() const { return NowOf(Module()); }
+    GameTime Now() const { return ModuleSteps::Now(Module()); }
     GameTime SinceEntry() const { return Now() - Entered(); }
     GameTime Entered() const { return entered != kNeverTime ? entered : Now(); }
     void SwitchTo(int32_t state) const { BehaviourModule20::SwitchToState(Module(), state); }

@@ -123,11 +123,6 @@ size_t BehaviourModule21::GetLargestStateSize() const {
     return ModuleSteps::LargestState({kGoToPointState, kWatchState});
 }
 
-const char* BehaviourModule21::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule21::EnterGoToPointState(BehaviourModule21* module) {
     return StateRunner::SwitchTo(&module->runner, &kGoToPointState);
 }

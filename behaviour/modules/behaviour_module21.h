@@ -35,7 +35,6 @@ public:
     // The second boolean override: the activation rule without the action lock.
     bool PermitsAction() override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor kGoToPointState;
     static const StateDescriptor kWatchState;

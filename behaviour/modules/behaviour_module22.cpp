@@ -136,11 +136,6 @@ size_t BehaviourModule22::GetLargestStateSize() const {
     return kRoamState.size;
 }
 
-const char* BehaviourModule22::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule22::EnterRoamState(BehaviourModule22* module) {
     return StateRunner::SwitchTo(&module->runner, &kRoamState);
 }

@@ -48,7 +48,6 @@ public:
     // The second boolean override: the basic condition alone.
     bool PermitsAction() override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor kRoamState;
     static bool EnterRoamState(BehaviourModule22* module);

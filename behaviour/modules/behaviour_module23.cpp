@@ -98,11 +98,6 @@ size_t BehaviourModule23::GetLargestStateSize() const {
     return ModuleSteps::LargestState({kPointState, kLookState});
 }
 
-const char* BehaviourModule23::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 KnowledgeEntryBase* BehaviourModule23::GetRecord(const Character* character) {
     KnowledgeEntryBase* secondary = Character::GetSecondaryKnowledgeRecord(character);
     return secondary != nullptr ? secondary : Character::GetPrimaryKnowledgeRecord(character);

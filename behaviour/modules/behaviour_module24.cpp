@@ -216,11 +216,6 @@ size_t BehaviourModule24::GetLargestStateSize() const {
     return ModuleSteps::LargestState({kApproachState, kRequestedState, kAtPointState, kPlacementState});
 }
 
-const char* BehaviourModule24::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 void BehaviourModule24::SwitchTo(const StateDescriptor* state) {
     StateRunner::SwitchTo(&runner, state);
 }

@@ -57,7 +57,6 @@ public:
     void End(Character* character) override;
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor kApproachState;
     static const StateDescriptor kRequestedState;

@@ -304,11 +304,6 @@ size_t BehaviourModule26::GetLargestStateSize() const {
     return kWanderState.size;
 }
 
-const char* BehaviourModule26::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule26::EnterVisitState(BehaviourModule26* module) {
     return StateRunner::SwitchTo(&module->runner, &kVisitState);
 }

@@ -74,7 +74,6 @@ public:
     void End(Character* character) override;
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor kVisitState;
     static const StateDescriptor kFaceState;

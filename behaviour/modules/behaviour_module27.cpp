@@ -291,11 +291,6 @@ size_t BehaviourModule27::GetLargestStateSize() const {
     return ModuleSteps::LargestState({kUsePointState, kMoveToPointState, kMoveToAlternatePointState});
 }
 
-const char* BehaviourModule27::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 GameTime BehaviourModule27::Now() const {
     return GetOwnerClock(this)->now;
 }

@@ -236,11 +236,6 @@ size_t BehaviourModule28::GetLargestStateSize() const {
     return ModuleSteps::LargestState({kWatchState, kComponentWaitState, kMoveToPointState});
 }
 
-const char* BehaviourModule28::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 void BehaviourModule28::SwitchTo(const StateDescriptor* state) {
     StateRunner::SwitchTo(&runner, state);
 }

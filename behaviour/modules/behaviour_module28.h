@@ -58,7 +58,6 @@ public:
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     void OnMessage(Character* character, NamedMessage* message) override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor kWatchState;
     static const StateDescriptor kComponentWaitState;

@@ -140,11 +140,6 @@ size_t BehaviourModule29::GetLargestStateSize() const {
     return ModuleSteps::LargestState({kGoToPointState, kDestinationMoveState});
 }
 
-const char* BehaviourModule29::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule29::EnterGoToPointState(BehaviourModule29* module) {
     return StateRunner::SwitchTo(&module->runner, &kGoToPointState);
 }

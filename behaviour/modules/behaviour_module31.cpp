@@ -47,10 +47,6 @@ constexpr uint8_t kLinkedObjectKind = 11;
 constexpr uint8_t kHoldTaskFlags = 0x03;
 constexpr double kSecondsPerTick = 1.0 / 4294967296.0;
 
-GameTime Now(const BehaviourModule* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
-
 bool HasElapsed(GameTime now, GameTime stamp, GameTime span) {
     return stamp == kNeverTime || now - stamp >= span;
 }
@@ -104,7 +100,7 @@ public:
 
 protected:
     // The state's start by its owner's clock, which the module's time windows are measured on.
-    void MarkStart() { startedAt = Now(TheModule()); }
+    void MarkStart() { startedAt = ModuleSteps::Now(TheModule()); }
     GameTime startedAt = 0;
     bool goOn = true;
 };
@@ -259,7 +255,7 @@ private:
     bool Decide() {
         Character* c = Owner();
         if (IsSecondItemHeld(c) || !KnowledgeFlag(c, 0x01)) return false;
-        const GameTime now = Now(TheModule());
+        const GameTime now = ModuleSteps::Now(TheModule());
         if (approachStarted == 0) {
             if (now - startedAt > Module::kApproachStartWindow) return false;
             if (!Module::StartApproach(c)) return false;
@@ -460,7 +456,7 @@ void BehaviourModule31::Activate(Character* character, uint64_t /*value*/, uint6
         ControllerSlots::SetApplyFlag(character->controllerSlots, true);
     Character::ClearBehaviourTargetObject(character);
     flags31 &= static_cast<uint8_t>(~kActivationClears);
-    engageStart = Now(this);
+    engageStart = ModuleSteps::Now(this);
     Character::SetForceCondition(character, false);
     if (character->typeRef.typeRecord != nullptr)
         character->activeTuningValue = character->typeRef.typeRecord->moduleCopyValue;
@@ -546,7 +542,7 @@ bool BehaviourModule31::Update(Character* character) {
 
     ActorCoordinator* coordinator = Character::GetCoordinator(character);
     if (coordinator != nullptr) SyncRole(coordinator, character, kRoleEngage);
-    const GameTime now = Now(this);
+    const GameTime now = ModuleSteps::Now(this);
     if (IsEngagementHeld(character) && (flags31 & kStopRequested) == 0 &&
         HasElapsed(now, character->zoneStamp, kZoneSettle)) {
         const double seconds = static_cast<double>(now - engageStart) * kSecondsPerTick;

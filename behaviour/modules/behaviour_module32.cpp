@@ -122,11 +122,6 @@ size_t BehaviourModule32::GetLargestStateSize() const {
                                                                  : sizeof(FireStateObject);
 }
 
-const char* BehaviourModule32::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule32::EnterIntervalState(BehaviourModule32* module) {
     return StateRunner::SwitchTo(&module->runner, &kIntervalState);
 }

@@ -41,7 +41,6 @@ public:
     void End(Character* character) override;
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor kIntervalState;
     static const StateDescriptor kFireState;

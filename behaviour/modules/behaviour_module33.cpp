@@ -443,11 +443,6 @@ size_t BehaviourModule33::GetLargestStateSize() const {
     return ModuleSteps::LargestState(kStates);
 }
 
-const char* BehaviourModule33::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 const char* BehaviourModule33::GetDebugText(const char* text) const {
     static char buffer[256];
     std::snprintf(buffer, sizeof buffer, "%s %s", GetStateName(), text != nullptr ? text : "");

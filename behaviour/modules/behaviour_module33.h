@@ -69,7 +69,6 @@ public:
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     void OnMessage(Character* character, NamedMessage* message) override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor* GetStateDescriptor(int32_t state);
     static void SwitchToState(BehaviourModule33* module, int32_t state);

@@ -38,11 +38,6 @@ size_t BehaviourModule35::GetLargestStateSize() const {
     return sizeof(RunTaskStateObject);
 }
 
-const char* BehaviourModule35::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule35::IsEligible(const Character* character) {
     return CharacterVariantD::CastAny(const_cast<Character*>(character)) != nullptr &&
            (character->flags & kEligibleFlag) != 0 && character->eventTracker != nullptr;

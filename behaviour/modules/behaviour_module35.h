@@ -25,7 +25,6 @@ public:
     bool Update(Character* character) override;
     void Activate(Character* character, uint64_t value, uint64_t secondValue) override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor kRunTaskState;
     // A variant D with bit 1 of its entity flags set and an event tracker.

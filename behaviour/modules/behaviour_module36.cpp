@@ -841,11 +841,6 @@ size_t BehaviourModule36::GetLargestStateSize() const {
     return sizeof(HoldPointState);
 }
 
-const char* BehaviourModule36::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule36::IsIn(const StateDescriptor* state) const {
     return ModuleSteps::IsInState(runner, state);
 }

@@ -99,11 +99,6 @@ size_t BehaviourModule37::GetLargestStateSize() const {
     return sizeof(UsePointStateObject);
 }
 
-const char* BehaviourModule37::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 void BehaviourModule37::SwitchToUsePoint(BehaviourModule37* module) {
     StateRunner::SwitchTo(&module->runner, &kUsePointState);
 }

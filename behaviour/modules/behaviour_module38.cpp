@@ -237,11 +237,6 @@ size_t BehaviourModule38::GetLargestStateSize() const {
     return sizeof(PointEngageState);
 }
 
-const char* BehaviourModule38::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 void BehaviourModule38::EnterPointEngage(BehaviourModule38* module) {
     StateRunner::SwitchTo(&module->runner, &kPointEngageState);
 }

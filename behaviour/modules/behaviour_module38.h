@@ -58,7 +58,6 @@ public:
     void End(Character* character) override;
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static void EnterPointEngage(BehaviourModule38* module);
     // The shared condition of the update and the activation test.

@@ -135,11 +135,6 @@ size_t BehaviourModule42::GetLargestStateSize() const {
     return sizeof(CruiseStateObject);
 }
 
-const char* BehaviourModule42::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 RouteGraph* BehaviourModule42::GraphOf(const Character* character) {
     const BehaviourStateRecord* state = character->behaviourState;
     const uint64_t key = state != nullptr ? state->routeNetworkKey : 0;

@@ -442,11 +442,6 @@ size_t BehaviourModule45::GetLargestStateSize() const {
     return ModuleSteps::LargestState(kStates);
 }
 
-const char* BehaviourModule45::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule45::IsPartnerReady(const Character* character, int32_t a, int32_t b) {
     Character* partner = Live(character->partnerHandle);
     return partner != nullptr && partner->IsBlockedStateA(character, a, b) && !partner->IsActBlocked() &&

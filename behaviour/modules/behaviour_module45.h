@@ -93,7 +93,6 @@ public:
     void End(Character* character) override;
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor* GetStateDescriptor(int32_t state);
     static void SwitchToState(BehaviourModule45* module, int32_t state);

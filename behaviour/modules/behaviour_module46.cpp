@@ -217,11 +217,6 @@ size_t BehaviourModule46::GetLargestStateSize() const {
         {kPointState, kMarkerApproachState, kPlaceState, kReactState, kUsePointState});
 }
 
-const char* BehaviourModule46::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 GameTime BehaviourModule46::Now() const {
     return GetOwnerClock(this)->now;
 }

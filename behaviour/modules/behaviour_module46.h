@@ -50,7 +50,6 @@ public:
     // The activation test as a bool.
     bool PermitsAction() override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor kPointState;
     static const StateDescriptor kMarkerApproachState;

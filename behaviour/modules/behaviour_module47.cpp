@@ -116,11 +116,6 @@ size_t BehaviourModule47::GetLargestStateSize() const {
                                                              : sizeof(WaitStateObject);
 }
 
-const char* BehaviourModule47::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule47::IsCarrying(Character* character) {
     const CharacterVariantB* carrier = CharacterVariantB::CastAny(character);
     return carrier != nullptr && CharacterVariantB::IsCarryingTypeX(carrier);

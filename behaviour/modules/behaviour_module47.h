@@ -39,7 +39,6 @@ public:
     // The second boolean override: the activation rule.
     bool PermitsAction() override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static const StateDescriptor kMoveState;
     static const StateDescriptor kWaitState;

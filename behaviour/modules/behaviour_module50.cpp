@@ -120,10 +120,6 @@ constexpr float kSmoothingRate = 2.0f;   // per second
 constexpr float kSmoothingLimit = 3.0f;  // metres per second
 constexpr uint32_t kDebugColour = kDebugColourYellow;
 
-GameTime NowOf(const Module* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
-
 void ActivateSlotOne(Character* character, const ControllerRequest& request,
                      std::source_location loc = std::source_location::current()) {
     ModuleSteps::ActivateSlotOne(character, request, kControllerSeconds, loc);
@@ -476,7 +472,7 @@ LocationRef BehaviourModule50::ComputeFollowDestination(const Character* charact
 ControllerRequest BehaviourModule50::BuildAimRequest(const Character* character, const Vec4& point) {
     const WorldEntity* target = GetRequestTarget(character);
     if (target == nullptr || GetPlayMode() == 3) return PlainRequest(kDefaultAimType);
-    const GameTime now = NowOf(this);
+    const GameTime now = ModuleSteps::Now(this);
     if (now >= nextAimToggle) {
         nextAimToggle = now + SecondsToTime(RandomFloat01() * kToggleSpread + kToggleBase);
         moduleFlags ^= kAimAtKnowledge;
@@ -554,7 +550,7 @@ void BehaviourModule50::Activate(Character* character, uint64_t /*value*/, uint6
         Character::SetModeCode(character, 2, -1);
         moduleFlags |= kModeApplied;
     }
-    const GameTime now = NowOf(this);
+    const GameTime now = ModuleSteps::Now(this);
     CharacterVariantA* variant = CharacterVariantA::CastAny(character);
     if (CompanionMetRecently(character, now)) {
         SwitchToState(this, kStateC);
@@ -642,7 +638,7 @@ public:
 protected:
     Module* M() const { return static_cast<Module*>(owner); }
     Character* C() const { return M()->owner; }
-    GameTime Now() const { return NowOf(M()); }
+    GameTime Now() const { return ModuleSteps::Now(M()); }
     void SwitchTo(int32_t state) const { Module::SwitchToState(M(), state); }
 };
 

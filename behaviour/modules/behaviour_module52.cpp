@@ -93,10 +93,6 @@ constexpr int32_t kMarkerLookPriority = 3;
 constexpr TargetLimits kMarkerLookLimits{30.0f, 0.0f, 180.0f};
 constexpr int32_t kPointListCapacity = 256;
 
-GameTime NowOf(const Module* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
-
 // The current task when it is a TaskD828, else null.
 TaskD828* GetCurrentTaskD828(const Character* character) {
     TaskNode* task = CurrentTask(character);
@@ -178,7 +174,7 @@ public:
 protected:
     Module* M() const { return static_cast<Module*>(owner); }
     Character* C() const { return M()->owner; }
-    GameTime Now() const { return NowOf(M()); }
+    GameTime Now() const { return ModuleSteps::Now(M()); }
 };
 
 class GraphHoldState : public EscortState {
@@ -625,7 +621,7 @@ bool BehaviourModule52::Update(Character* character) {
     }
     UpdateEquipMode();
     UpdateReferencePoint();
-    const GameTime now = NowOf(this);
+    const GameTime now = ModuleSteps::Now(this);
     if (player != nullptr) {
         const EscortRecord* record = GetEscortRecord();
         if (record != nullptr &&
@@ -713,7 +709,7 @@ void BehaviourModule52::StampPoint() {
     const CharacterComponentTable* table = owner->GetComponentTable();
     const ItemActionComponent* action = table != nullptr ? table->GetItemActionComponent() : nullptr;
     if (action == nullptr || !action->IsActive()) return;
-    const GameTime now = NowOf(this);
+    const GameTime now = ModuleSteps::Now(this);
     owner->lastActionStamp = now;
     StampHeldPointUse(now);
 }
@@ -752,7 +748,7 @@ bool BehaviourModule52::ShouldApproach() const {
 
 void BehaviourModule52::UpdateEquipMode() {
     Character* character = owner;
-    const GameTime now = NowOf(this);
+    const GameTime now = ModuleSteps::Now(this);
     const GameTime sinceEquip = character->itemStamp == kNeverTime ? kNeverTime : now - character->itemStamp;
     const bool equipSettled = character->itemStamp == kNeverTime || sinceEquip > kEquipSettle;
     // The armed decision waits for the last equip to settle before it changes anything.

@@ -215,10 +215,6 @@ float ScaledDistance(const Vec4& a, const Vec4& b) {
     return Length3(d);
 }
 
-GameTime Now(const BehaviourModule53* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
-
 float FrameSeconds(const BehaviourModule53* module) {
     return static_cast<float>(TimeToSeconds(BehaviourModule::GetOwnerClock(module)->elapsed));
 }
@@ -226,7 +222,7 @@ float FrameSeconds(const BehaviourModule53* module) {
 float SecondsInState(const BehaviourModule53* module) {
     const RunnerState* state = module->runner.GetCurrent();
     if (state == nullptr) return 0.0f;
-    return static_cast<float>(TimeToSeconds(Now(module) - state->entryTime));
+    return static_cast<float>(TimeToSeconds(ModuleSteps::Now(module) - state->entryTime));
 }
 
 bool InState(const BehaviourModule53* module, const StateDescriptor* descriptor) {
@@ -289,7 +285,7 @@ protected:
 class GuideAtPointState : public GuideState {
 public:
     void Enter(const void* /*argument*/) override {
-        Module()->waitStartTime = Now(Module());
+        Module()->waitStartTime = ModuleSteps::Now(Module());
         Module()->waitStep = 0;
     }
     bool Tick() override { return BehaviourModule53::AtPointTick(Module(), Module()->waitStartTime); }
@@ -495,7 +491,7 @@ void BehaviourModule53::RefreshPoints(BehaviourModule53* module, Character* guid
     const uint64_t followedId = module->followedEntity->scriptId;
     const uint64_t guideId = guide->scriptId;
     const RouteVisitLog* log = RouteVisitLog::Get();
-    const GameTime now = Now(module);
+    const GameTime now = ModuleSteps::Now(module);
     for (int32_t i = 0; i < module->pointCount; ++i) {
         RoutePointEntry& entry = module->points[i];
         EnsureNavLocation(&entry.navLocation, entry.position);
@@ -576,7 +572,7 @@ bool BehaviourModule53::CanActivate(Character* character, uint64_t* outValue) {
 }
 
 void BehaviourModule53::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    const GameTime now = Now(this);
+    const GameTime now = ModuleSteps::Now(this);
     character->moduleFrameFlags |= Character::kModuleFrameMark;
     if (GetCarrierOf(character) == nullptr) character->overrideFlags[0] |= kOnFootOverride;
     ItemHandler* items = CharacterComponentTable::GetItemHandler(character->GetComponentTable());
@@ -655,7 +651,7 @@ const char* BehaviourModule53::DescribeState() const {
         std::snprintf(text, sizeof text, "%s", GetStateName());
         return text;
     }
-    const GameTime now = Now(this);
+    const GameTime now = ModuleSteps::Now(this);
     const double engageIn = TimeToSeconds(std::max<GameTime>(0, kEngageAfterWait - (now - waitStartTime)));
     const double nextIn = TimeToSeconds(std::max<GameTime>(0, nextWaitActionTime - now));
     std::snprintf(text, sizeof text, "%s engage in %.0f s, wait step %d, next in %.0f s", GetStateName(),
@@ -690,7 +686,7 @@ void BehaviourModule53::ApplyEquipment(const BehaviourModule53* module, Characte
         }
         return;
     }
-    const GameTime now = Now(module);
+    const GameTime now = ModuleSteps::Now(module);
     const EquipmentObject* equipment =
         CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
     const bool ok = !Character::IsEquipBlocked(character) && equipment != nullptr && equipment->CanEquip() &&
@@ -1182,7 +1178,7 @@ bool BehaviourModule53::Update(Character* guide) {
         moduleFlags &= static_cast<uint8_t>(~kTableValid);
     if ((moduleFlags & kTableValid) == 0) FillRouteTable(this);
 
-    const GameTime now = Now(this);
+    const GameTime now = ModuleSteps::Now(this);
     if (Character::IsEntityKnownWithin(GetOwnOccupantOrSelf(guide), GetFollowedRider(this), kKnownSeconds)) {
         lastNearTime = now;
     } else {
@@ -1289,7 +1285,7 @@ void StoreGait(Module* module, int32_t gait, float scale, GameTime now) {
 
 void BehaviourModule53::SelectPace(BehaviourModule53* module, Character* guide) {
     const GuideSettings* settings = module->guideSettings;
-    const GameTime now = Now(module);
+    const GameTime now = ModuleSteps::Now(module);
     const Vec4 onRoute =
         RoutePositionAt(module->route, module->ownProgress, settings->leadOffset + kRouteMarginExtra);
     const float offRoute = Distance3(onRoute, guide->transform.position);
@@ -1397,7 +1393,7 @@ uint64_t MoveSetKeyOf(const GaitMoveSet* moveSet) {
 
 GameTime SecondsInStateTime(const BehaviourModule53* module) {
     const RunnerState* state = module->runner.GetCurrent();
-    return state == nullptr ? 0 : Now(module) - state->entryTime;
+    return state == nullptr ? 0 : ModuleSteps::Now(module) - state->entryTime;
 }
 
 // The guide's own look along its path ahead, above the look at the follower.
@@ -1415,12 +1411,13 @@ void BehaviourModule53::Rearm(BehaviourModule53* module) {
 }
 
 bool BehaviourModule53::IsFacingRecent(const BehaviourModule53* module, const Character* /*character*/) {
-    return (module->moduleFlags & kFacingMode) != 0 && Now(module) - module->facingOffTime < kFacingRecent;
+    return (module->moduleFlags & kFacingMode) != 0 &&
+           ModuleSteps::Now(module) - module->facingOffTime < kFacingRecent;
 }
 
 GameTime BehaviourModule53::TimeSinceContactBucket(const BehaviourModule53* module,
                                                    const Character* /*character*/) {
-    const GameTime now = Now(module);
+    const GameTime now = ModuleSteps::Now(module);
     const GameTime apart = now - module->lastNearTime;
     // Long separations keep their length, coarsened; short ones fall into two fixed buckets.
     if (apart > kContactLong) return apart & ~GameTime{0xff};
@@ -1465,7 +1462,7 @@ float TurnLimit(BehaviourModule53* module, const RoutePointEntry& point, bool ri
 // What the guide turns toward: back along the route (or where the follower last passed the
 // point) while the two are apart or only just together, else the follower.
 Vec4 TurnReference(const BehaviourModule53* module, const Character* guide, const RoutePointEntry& point) {
-    const GameTime now = Now(module);
+    const GameTime now = ModuleSteps::Now(module);
     const bool apart =
         now - module->lastNearTime > kContactLong || now - module->lastApartTime < kContactShort;
     Vec4 toward{};
@@ -1637,7 +1634,7 @@ bool BehaviourModule53::DecideFacingMode(const BehaviourModule53* module) {
         const int32_t side = on != toLeft ? 1 : 0;
         const float phase = FindStepPhase(guide, side, true);
         if (phase >= 0.0f && std::fabs(phase - kStepPhaseTarget) <= kStepPhaseWindow) {
-            const GameTime now = Now(module);
+            const GameTime now = ModuleSteps::Now(module);
             const CharacterComponentA* component =
                 CharacterComponentTable::GetComponentA(guide->GetComponentTable());
             if (Character::GetHostEntity(guide) != nullptr || CharacterVariantB::CastAny(guide) != nullptr ||
@@ -1654,7 +1651,7 @@ bool BehaviourModule53::DecideFacingMode(const BehaviourModule53* module) {
 }
 
 void BehaviourModule53::SetFacingMode(BehaviourModule53* module, bool on) {
-    const GameTime now = Now(module);
+    const GameTime now = ModuleSteps::Now(module);
     module->moduleFlags =
         static_cast<uint8_t>(on ? module->moduleFlags | kFacingMode : module->moduleFlags & ~kFacingMode);
     if (on) {
@@ -1784,8 +1781,8 @@ bool BehaviourModule53::AtPointTick(BehaviourModule53* module, GameTime entered)
         return true;
     }
     uint64_t stored = 0;
-    if (SessionId(guide, &stored) &&
-        (EventTracker::GetStoredFlag(guide->eventTracker) != 0 || Now(module) - entered > kEngageAfterWait)) {
+    if (SessionId(guide, &stored) && (EventTracker::GetStoredFlag(guide->eventTracker) != 0 ||
+                                      ModuleSteps::Now(module) - entered > kEngageAfterWait)) {
         SwitchToEngageState(module);
         return true;
     }
@@ -1798,7 +1795,7 @@ bool BehaviourModule53::AtPointTick(BehaviourModule53* module, GameTime entered)
     if ((target.optionFlags & RoutePointEntry::kHasFacing) != 0 || GetCarrierOf(guide) != nullptr ||
         GetOwnOccupantOrSelf(guide) != guide)
         return true;
-    const GameTime now = Now(module);
+    const GameTime now = ModuleSteps::Now(module);
     const GuideSettings* settings = module->guideSettings;
     if (settings == nullptr) return true;
     switch (module->waitStep) {
@@ -1844,7 +1841,8 @@ void BehaviourModule53::StartFacingIdle(BehaviourModule53* module) {
     Character* guide = module->owner;
     const GuideSettings* settings = module->guideSettings;
     module->nextWaitActionTime =
-        Now(module) + SecondsToTime(RandomBetween(settings->facingIdleMin, settings->facingIdleMax));
+        ModuleSteps::Now(module) +
+        SecondsToTime(RandomBetween(settings->facingIdleMin, settings->facingIdleMax));
     Task3382Params params;
     Task3382Params::Init(&params);
     params.recheckDelay = kFacingIdleTime;

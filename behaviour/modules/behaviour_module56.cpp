@@ -95,11 +95,6 @@ size_t BehaviourModule56::GetLargestStateSize() const {
     return kUseState.size;
 }
 
-const char* BehaviourModule56::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule56::EnterUseState(BehaviourModule56* module) {
     return StateRunner::SwitchTo(&module->runner, &kUseState);
 }

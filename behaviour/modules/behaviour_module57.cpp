@@ -613,11 +613,6 @@ size_t BehaviourModule57::GetLargestStateSize() const {
                      sizeof(SearchPauseState), sizeof(SearchLookAroundState)});
 }
 
-const char* BehaviourModule57::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 TimedStatus* BehaviourModule57::Status() const {
     return owner != nullptr ? owner->timedStatus : nullptr;
 }

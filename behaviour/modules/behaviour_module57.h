@@ -129,7 +129,6 @@ public:
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     size_t GetLargestStateSize() const override;
     size_t GetLargestArgumentSize() const override { return sizeof(LookAroundArgs); }
-    const char* GetStateName() const override;
 
     // lastPoint while it is set, else the status's reported place; false without either.
     bool GetSearchPoint(Vec4* out) const;

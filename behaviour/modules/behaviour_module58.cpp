@@ -118,11 +118,6 @@ size_t BehaviourModule58::GetLargestStateSize() const {
     return ModuleSteps::LargestState({kUseReferenceState, kFaceLinkedState});
 }
 
-const char* BehaviourModule58::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule58::HasRouteReference(const Character* character) {
     const EngineObject* reference = ReferenceOf(character);
     return Character::GetPrimaryKnowledgeRecord(character) == nullptr && reference != nullptr &&

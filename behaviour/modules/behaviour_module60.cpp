@@ -128,11 +128,8 @@ float StepSeconds(const BehaviourModule* module) {
     return static_cast<float>(static_cast<double>(BehaviourModule::GetOwnerClock(module)->elapsed) /
                               kTicksPerSecond);
 }
-GameTime Now(const BehaviourModule* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
 double SecondsSince(const BehaviourModule* module, GameTime stamp) {
-    return static_cast<double>(Now(module) - stamp) / kTicksPerSecond;
+    return static_cast<double>(ModuleSteps::Now(module) - stamp) / kTicksPerSecond;
 }
 Vec4 PositionOf(const WorldEntity* entity) {
     Transform world;
@@ -319,7 +316,7 @@ protected:
         counter = 1;
     }
     Vec4 Weights() const { return Scale(kWeightVector, static_cast<float>(counter)); }
-    void MarkStart() { startedAt = Now(TheModule()); }
+    void MarkStart() { startedAt = ModuleSteps::Now(TheModule()); }
     // A member the herd holds leaves its own state for the route; true when it did.
     bool HandOverToRoute(const HerdMemberRecord* record) {
         if (record->herdState != HerdMemberRecord::kHeldByHerd) return false;
@@ -583,7 +580,7 @@ public:
         record->herdState = module->alarmed != 0 || record->herdThreat != 0
                                 ? HerdMemberRecord::kFleeing
                                 : HerdMemberRecord::kFleeingWithHerd;
-        blendStamp = Now(module);
+        blendStamp = ModuleSteps::Now(module);
     }
     void Exit() override {
         if (alarmSent == 0) return;
@@ -710,7 +707,7 @@ private:
         float seconds = static_cast<float>(SecondsSince(TheModule(), blendStamp));
         const float limit = t->blendCurve != nullptr ? t->blendCurve(seconds) : Field(t, 23);
         if (seconds > limit) {
-            blendStamp = Now(TheModule());
+            blendStamp = ModuleSteps::Now(TheModule());
             seconds = 0.0f;
         }
         ahead = Add(anchor, Scale(flee, Field(t, 21)));
@@ -766,7 +763,7 @@ private:
         } else if (mode == 1) {
             radius = kModeOneRadius;
             speed = kModeOneSpeed;
-            if (modeOne == 0) routeStamp = Now(module);
+            if (modeOne == 0) routeStamp = ModuleSteps::Now(module);
             sinceStamp = SecondsSince(module, routeStamp);
         }
         modeOne = mode == 1 ? 1 : 0;
@@ -811,7 +808,7 @@ private:
         } else if (mode != 2) {
             ModuleSteps::CancelTask(c);
             Character::RequestFaceDefault(c, kPauseFacing);
-            pauseStamp = Now(module);
+            pauseStamp = ModuleSteps::Now(module);
             paused = 1;
             pauseLength = Uniform(RouteField(record, 11), RouteField(record, 12));
         }

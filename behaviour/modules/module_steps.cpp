@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "engine/interaction/interaction.h"
 #include "engine/tasks/task_controller_base.h"
@@ -16,6 +17,10 @@ namespace ModuleSteps {
 
 bool IsInState(const StateRunner& runner, const StateDescriptor* state) {
     return runner.GetCurrent() != nullptr && runner.GetCurrentDescriptor() == state;
+}
+
+GameTime Now(const BehaviourModule* module) {
+    return BehaviourModule::GetOwnerClock(module)->now;
 }
 
 TaskNode* CurrentTask(const Character* character) {

@@ -15,6 +15,7 @@
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
+class BehaviourModule;
 class Character;
 class TaskNode;
 class WorldEntity;
@@ -37,6 +38,8 @@ size_t LargestState(const StateDescriptor (&table)[N]) {
 }
 
 bool IsInState(const StateRunner& runner, const StateDescriptor* state);
+// The time of the module's owner, by the owner's own clock.
+GameTime Now(const BehaviourModule* module);
 
 // Base of a kind's state objects: the runner's owner is the kind's module, whose owner is
 // the character.

@@ -34,10 +34,6 @@ CharacterVariantE* Owner(const BehaviourModule* module) {
     return CharacterVariantE::Cast(module->owner);
 }
 
-GameTime Now(const BehaviourModule* module) {
-    return BehaviourModule::GetOwnerClock(module)->now;
-}
-
 CharacterComponent22* GetActionComponent(const Character* character) {
     if (character == nullptr || character->componentTable == nullptr) return nullptr;
     return static_cast<CharacterComponent22*>(ComponentTable::Get(character->componentTable, kActionSlot));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "behaviour/modules/module_steps.h"
 #include "engine/core/game_time.h"
 #include "engine/world/transform.h"
 
@@ -23,7 +24,7 @@ struct VariantTourOptions;
 namespace VariantESteps {
 
 CharacterVariantE* Owner(const BehaviourModule* module);
-GameTime Now(const BehaviourModule* module);
+using ModuleSteps::Now;
 CharacterComponent22* GetActionComponent(const Character* character);
 // The tracked entity as an actor, else the distinguished character; null without either.
 WorldEntity* GetWatchedEntity(const Character* character);

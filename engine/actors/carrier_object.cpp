@@ -1,10 +1,8 @@
 #include "engine/actors/carrier_object.h"
 
-#include <mutex>
+#include "engine/sync/locked_table.h"
 
 namespace {
-
-constexpr int32_t kCapacity = 64;
 
 struct Entry {
     const WorldEntity* entity;
@@ -12,41 +10,28 @@ struct Entry {
 };
 
 // Set and read from the frame's workers.
-std::mutex g_lock;
-Entry g_entries[kCapacity];
-int32_t g_count = 0;
+LockedTable<Entry, 64> g_objects;
 
-Entry* FindEntry(const WorldEntity* entity) {
-    for (int32_t i = 0; i < g_count; ++i)
-        if (g_entries[i].entity == entity) return &g_entries[i];
-    return nullptr;
+auto Of(const WorldEntity* entity) {
+    return [entity](const Entry& entry) { return entry.entity == entity; };
 }
 
 }  // namespace
 
 CarrierObject* Entity::GetCarrierObject(const WorldEntity* entity) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    const Entry* entry = FindEntry(entity);
-    return entry != nullptr ? entry->object : nullptr;
+    CarrierObject* object = nullptr;
+    g_objects.With(Of(entity), [&](const Entry& entry) { object = entry.object; });
+    return object;
 }
 
 bool Entity::SetCarrierObject(const WorldEntity* entity, CarrierObject* object) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    Entry* entry = FindEntry(entity);
     if (object == nullptr) {
-        if (entry != nullptr) *entry = g_entries[--g_count];
+        g_objects.Remove(Of(entity));
         return true;
     }
-    if (entry != nullptr) {
-        entry->object = object;
-        return true;
-    }
-    if (g_count >= kCapacity) return false;
-    g_entries[g_count++] = Entry{entity, object};
-    return true;
+    return g_objects.Put(Of(entity), Entry{entity, object});
 }
 
 void Entity::ResetCarrierObjects() {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_count = 0;
+    g_objects.Clear();
 }

@@ -1,6 +1,6 @@
 #include "engine/data/setting_queries.h"
 
-#include <mutex>
+#include "engine/sync/locked_table.h"
 
 namespace {
 
@@ -9,32 +9,24 @@ struct Answer {
     bool answer;
 };
 
-std::mutex g_lock;
-Answer g_answers[EngineSettings::kQueryCapacity];
-int32_t g_count = 0;
+LockedTable<Answer, EngineSettings::kQueryCapacity> g_answers;
+
+auto Of(uint64_t key) {
+    return [key](const Answer& entry) { return entry.key == key; };
+}
 
 }  // namespace
 
 bool EngineSettings::Query(uint64_t key) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    for (int32_t i = 0; i < g_count; ++i)
-        if (g_answers[i].key == key) return g_answers[i].answer;
-    return false;
+    bool answer = false;
+    g_answers.With(Of(key), [&](const Answer& entry) { answer = entry.answer; });
+    return answer;
 }
 
 bool EngineSettings::SetQueryAnswer(uint64_t key, bool answer) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    for (int32_t i = 0; i < g_count; ++i) {
-        if (g_answers[i].key != key) continue;
-        g_answers[i].answer = answer;
-        return true;
-    }
-    if (g_count == kQueryCapacity) return false;
-    g_answers[g_count++] = Answer{key, answer};
-    return true;
+    return g_answers.Put(Of(key), Answer{key, answer});
 }
 
 void EngineSettings::ResetQueryAnswers() {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_count = 0;
+    g_answers.Clear();
 }

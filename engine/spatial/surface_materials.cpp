@@ -1,43 +1,31 @@
 #include "engine/spatial/surface_materials.h"
 
-#include <mutex>
+#include "engine/sync/locked_table.h"
 
 namespace {
 
-constexpr int32_t kCapacity = 64;
-
 // Hits are evaluated on the frame's workers.
-std::mutex g_lock;
-uint64_t g_forbidding[kCapacity];
-int32_t g_count = 0;
+LockedTable<uint64_t, 64> g_forbidding;
 
-int32_t IndexOf(uint64_t partName) {
-    for (int32_t i = 0; i < g_count; ++i)
-        if (g_forbidding[i] == partName) return i;
-    return -1;
+auto Of(uint64_t partName) {
+    return [partName](uint64_t entry) { return entry == partName; };
 }
 
 }  // namespace
 
 bool SurfaceMaterials::ForbidsReports(uint64_t partName) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    return IndexOf(partName) >= 0;
+    return g_forbidding.With(Of(partName), [](uint64_t) {});
 }
 
 bool SurfaceMaterials::SetForbidsReports(uint64_t partName, bool forbids) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    const int32_t index = IndexOf(partName);
     if (!forbids) {
-        if (index >= 0) g_forbidding[index] = g_forbidding[--g_count];
+        g_forbidding.Remove(Of(partName));
         return true;
     }
-    if (index >= 0) return true;
-    if (g_count >= kCapacity) return false;
-    g_forbidding[g_count++] = partName;
-    return true;
+    return g_forbidding.Upsert(
+        Of(partName), [](uint64_t) {}, partName);
 }
 
 void SurfaceMaterials::Reset() {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_count = 0;
+    g_forbidding.Clear();
 }

@@ -1,7 +1,6 @@
 #include "engine/world/entity_keyed_records.h"
 
-#include <cstddef>
-#include <mutex>
+#include "engine/sync/locked_table.h"
 
 namespace {
 
@@ -14,10 +13,11 @@ struct Entry {
     uint64_t id;
 };
 
-constexpr size_t kCapacity = 256;
-Entry g_entries[kCapacity];
-size_t g_count = 0;
-std::mutex g_lock;
+LockedTable<Entry, 256> g_records;
+
+auto Of(const WorldEntity* entity, uint64_t key) {
+    return [entity, key](const Entry& entry) { return entry.entity == entity && entry.key == key; };
+}
 
 }  // namespace
 
@@ -25,27 +25,18 @@ namespace Entity {
 
 uint64_t GetKeyedRecordId(const WorldEntity* entity, uint64_t key) {
     if (entity == nullptr) return 0;
-    std::lock_guard<std::mutex> hold(g_lock);
-    for (size_t i = 0; i < g_count; ++i)
-        if (g_entries[i].entity == entity && g_entries[i].key == key) return g_entries[i].id;
-    return 0;
+    uint64_t id = 0;
+    g_records.With(Of(entity, key), [&](const Entry& entry) { id = entry.id; });
+    return id;
 }
 
 bool SetKeyedRecordId(const WorldEntity* entity, uint64_t key, uint64_t id) {
     if (entity == nullptr) return false;
-    std::lock_guard<std::mutex> hold(g_lock);
-    for (size_t i = 0; i < g_count; ++i) {
-        if (g_entries[i].entity != entity || g_entries[i].key != key) continue;
-        if (id != 0)
-            g_entries[i].id = id;
-        else
-            g_entries[i] = g_entries[--g_count];
+    if (id == 0) {
+        g_records.Remove(Of(entity, key));
         return true;
     }
-    if (id == 0) return true;
-    if (g_count >= kCapacity) return false;
-    g_entries[g_count++] = Entry{entity, key, id};
-    return true;
+    return g_records.Put(Of(entity, key), Entry{entity, key, id});
 }
 
 bool IsMountable(const WorldEntity* entity) {
@@ -57,8 +48,7 @@ bool SetMountable(const WorldEntity* entity, bool mountable) {
 }
 
 void ResetKeyedRecords() {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_count = 0;
+    g_records.Clear();
 }
 
 }  // namespace Entity

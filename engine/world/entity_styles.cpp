@@ -1,19 +1,15 @@
 #include "engine/world/entity_styles.h"
 
-#include <mutex>
-
+#include "engine/sync/locked_table.h"
 #include "engine/world/entity.h"
 
 namespace {
 
-std::mutex g_mutex;
-EntityStyleRecord g_records[EntityStyles::kCapacity] = {};
-int32_t g_count = 0;
+LockedTable<EntityStyleRecord, EntityStyles::kCapacity> g_records;
 
-EntityStyleRecord* FindLocked(uint64_t entityId, uint64_t style) {
-    for (int32_t i = 0; i < g_count; ++i)
-        if (g_records[i].entityId == entityId && g_records[i].style == style) return &g_records[i];
-    return nullptr;
+auto Of(uint64_t entityId, uint64_t style) {
+    return
+        [=](const EntityStyleRecord& record) { return record.entityId == entityId && record.style == style; };
 }
 
 }  // namespace
@@ -22,23 +18,13 @@ namespace EntityStyles {
 
 bool Set(const WorldEntity* entity, uint64_t style, uint8_t variant) {
     if (entity == nullptr) return false;
-    std::lock_guard<std::mutex> hold(g_mutex);
-    if (EntityStyleRecord* record = FindLocked(entity->scriptId, style)) {
-        record->variant = variant;
-        return true;
-    }
-    if (g_count >= kCapacity) return false;
-    g_records[g_count++] = {entity->scriptId, style, variant};
-    return true;
+    return g_records.Put(Of(entity->scriptId, style), {entity->scriptId, style, variant});
 }
 
 bool FindVariant(const WorldEntity* entity, uint64_t style, uint8_t* out) {
     if (entity == nullptr) return false;
-    std::lock_guard<std::mutex> hold(g_mutex);
-    const EntityStyleRecord* record = FindLocked(entity->scriptId, style);
-    if (record == nullptr) return false;
-    *out = record->variant;
-    return true;
+    return g_records.With(Of(entity->scriptId, style),
+                          [&](const EntityStyleRecord& record) { *out = record.variant; });
 }
 
 uint8_t ReferenceVariant() {
@@ -46,8 +32,7 @@ uint8_t ReferenceVariant() {
 }
 
 void ResetForTests() {
-    std::lock_guard<std::mutex> hold(g_mutex);
-    g_count = 0;
+    g_records.Clear();
 }
 
 }  // namespace EntityStyles

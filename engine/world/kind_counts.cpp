@@ -1,6 +1,6 @@
 #include "engine/world/kind_counts.h"
 
-#include <mutex>
+#include "engine/sync/locked_table.h"
 
 namespace {
 
@@ -9,14 +9,10 @@ struct KindCount {
     uint32_t count;
 };
 
-std::mutex g_mutex;
-KindCount g_entries[EntityKindCounts::kCapacity];
-int32_t g_count = 0;
+LockedTable<KindCount, EntityKindCounts::kCapacity> g_counts;
 
-KindCount* FindLocked(uint64_t kindId) {
-    for (int32_t i = 0; i < g_count; ++i)
-        if (g_entries[i].kindId == kindId) return &g_entries[i];
-    return nullptr;
+auto Of(uint64_t kindId) {
+    return [kindId](const KindCount& entry) { return entry.kindId == kindId; };
 }
 
 }  // namespace
@@ -24,27 +20,15 @@ KindCount* FindLocked(uint64_t kindId) {
 namespace EntityKindCounts {
 
 bool Find(uint64_t kindId, uint32_t* out) {
-    const std::lock_guard hold(g_mutex);
-    const KindCount* entry = FindLocked(kindId);
-    if (entry == nullptr) return false;
-    *out = entry->count;
-    return true;
+    return g_counts.With(Of(kindId), [&](const KindCount& entry) { *out = entry.count; });
 }
 
 bool Set(uint64_t kindId, uint32_t count) {
-    const std::lock_guard hold(g_mutex);
-    if (KindCount* entry = FindLocked(kindId)) {
-        entry->count = count;
-        return true;
-    }
-    if (g_count == kCapacity) return false;
-    g_entries[g_count++] = KindCount{kindId, count};
-    return true;
+    return g_counts.Put(Of(kindId), KindCount{kindId, count});
 }
 
 void Reset() {
-    const std::lock_guard hold(g_mutex);
-    g_count = 0;
+    g_counts.Clear();
 }
 
 }  // namespace EntityKindCounts

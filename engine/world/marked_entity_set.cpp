@@ -1,52 +1,36 @@
 #include "engine/world/marked_entity_set.h"
 
-#include <algorithm>
-#include <mutex>
+#include "engine/sync/locked_table.h"
 
 namespace {
 
-std::mutex g_lock;
-EntityHandle g_handles[MarkedEntitySet::kCapacity];
-int32_t g_count = 0;
+LockedTable<EntityHandle, MarkedEntitySet::kCapacity> g_handles;
 
-EntityHandle* FindLocked(const EntityHandle& handle) {
-    EntityHandle* end = g_handles + g_count;
-    EntityHandle* at = std::find(g_handles, end, handle);
-    return at != end ? at : nullptr;
+auto Of(const EntityHandle& handle) {
+    return [&handle](const EntityHandle& entry) { return entry == handle; };
 }
 
 }  // namespace
 
 bool MarkedEntitySet::Contains(const EntityHandle& handle) {
     if (!handle.IsSet()) return false;
-    std::lock_guard<std::mutex> hold(g_lock);
-    return FindLocked(handle) != nullptr;
+    return g_handles.With(Of(handle), [](const EntityHandle&) {});
 }
 
 bool MarkedEntitySet::Add(const EntityHandle& handle) {
     if (!handle.IsSet()) return false;
-    std::lock_guard<std::mutex> hold(g_lock);
-    if (FindLocked(handle) != nullptr) return true;
-    if (g_count == kCapacity) return false;
-    g_handles[g_count++] = handle;
-    return true;
+    return g_handles.Upsert(
+        Of(handle), [](EntityHandle&) {}, handle);
 }
 
 void MarkedEntitySet::Remove(const EntityHandle& handle) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    EntityHandle* at = FindLocked(handle);
-    if (at == nullptr) return;
-    *at = g_handles[--g_count];
-    g_handles[g_count] = EntityHandle{};
+    g_handles.Remove(Of(handle));
 }
 
 int32_t MarkedEntitySet::Count() {
-    std::lock_guard<std::mutex> hold(g_lock);
-    return g_count;
+    return g_handles.Count();
 }
 
 void MarkedEntitySet::Reset() {
-    std::lock_guard<std::mutex> hold(g_lock);
-    std::fill(g_handles, g_handles + g_count, EntityHandle{});
-    g_count = 0;
+    g_handles.Clear();
 }
