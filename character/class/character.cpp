@@ -187,6 +187,7 @@ Character::Character() {
     controllerSlots = ControllerSlots::Create();
     if (controllerSlots != nullptr) ControllerSlots::Init(controllerSlots, GetHandle());
     NodeCallbacks::SetHost(this, &nodeCallbackHost);
+    SightUnitMember::Construct(&sightMember);
 }
 
 Character::~Character() {
@@ -261,6 +262,7 @@ Character::~Character() {
     Locomotion::Forget(this);
     // The activity record taken on entering the world goes back, so the table never fills.
     ReleaseIndexedRecord(this, false);
+    sightMember.~SightUnitMember();
 }
 
 Character* Character::Cast(WorldEntity* object) {

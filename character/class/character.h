@@ -60,6 +60,7 @@
 #include "engine/world/location_ref.h"
 #include "engine/world/world_step_record.h"
 #include "events/sorted_key_vector.h"
+#include "navigation/character/sight_unit_member.h"
 #include "navigation/nav_agent.h"
 #include "navigation/perception/perception_state.h"
 #include "navigation/sight/variant_selector.h"
@@ -4099,6 +4100,11 @@ public:
     int32_t updateWordB = 0;
     uint8_t statusFlags[kStatusByteCount] = {};
     VariantSelector variantSelector;
+    // Built by its own unit in the constructor and ended in the destructor, so it lives in a
+    // union that C++ leaves alone.
+    union {
+        SightUnitMember sightMember;
+    };
     EntityHandle carrierHandle;
     NamedRef carrierRef{};
     // What a carrier's seating writes on the character: 1 each time it is seated or released,

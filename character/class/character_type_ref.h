@@ -215,6 +215,8 @@ struct CharacterTypeRecord {
     float contactWait = 0.0f;
     float allyTargetRadius = 0.0f;
     float allyRadius = 0.0f;
+    // The sight grid its characters see by when their tuning names none (0: none).
+    uint64_t sightKey = 0;
 };
 
 // A value the character holds as a member; copying it copies every field.

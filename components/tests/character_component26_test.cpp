@@ -10,6 +10,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash_append.h"
+#include "engine/memory/memory.h"
 #include "engine/motion/entity_follow.h"
 #include "engine/world/entity_state.h"
 
@@ -119,6 +120,25 @@ TEST_F(MirrorTest, AGoneEntityMakesTheUpdateDoNothingAndTheMarkStaysUntilDetache
     EXPECT_NE(owner_.flags2 & CharacterComponent26::kTargetSetFlag, 0);
     component_->Detach();
     EXPECT_EQ(owner_.flags2 & CharacterComponent26::kTargetSetFlag, 0);
+}
+
+// Bit 0 of the flags decides whether the memory goes back: without it the caller keeps it.
+TEST(CharacterComponent26Destroy, FreesTheMemoryOnlyWhenBitZeroIsSet) {
+    ScopedAssertThrow assertThrow;
+    Character owner;
+    Allocator* heap = HeapScope::Current();
+    for (uint32_t flags : {0u, 2u, 1u, 3u}) {
+        CharacterComponent26* component = CharacterComponent26::Create(&owner);
+        ASSERT_NE(component, nullptr);
+        const size_t before = heap->BytesInUse();
+        CharacterComponent26::Destroy(component, flags);
+        if ((flags & 1u) != 0) {
+            EXPECT_LT(heap->BytesInUse(), before) << flags;
+            continue;
+        }
+        EXPECT_EQ(heap->BytesInUse(), before) << flags;
+        LogicComponent::operator delete(component, sizeof(CharacterComponent26));
+    }
 }
 
 }  // namespace

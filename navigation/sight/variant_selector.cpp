@@ -291,10 +291,12 @@ bool VariantSelector::Bind(VariantSelector* selector, WorldEntity* owner) {
     selector->owner = owner->GetHandle();
     selector->queryRecords = nullptr;
     for (CandidateList& list : selector->lists) list.size = list.cursor = 0;
-    // The type record carries no default sight key in this build.
     const Character* character = Character::Cast(owner);
-    selector->key =
-        character != nullptr && character->tuningRecord != nullptr ? character->tuningRecord->variantKey : 0;
+    selector->key = 0;
+    if (character != nullptr && character->tuningRecord != nullptr)
+        selector->key = character->tuningRecord->variantKey;
+    if (selector->key == 0 && character != nullptr && character->typeRef.typeRecord != nullptr)
+        selector->key = character->typeRef.typeRecord->sightKey;
     Reload(selector);
     return true;
 }

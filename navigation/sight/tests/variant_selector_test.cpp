@@ -7,11 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "character/class/character.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/sight/sight_rays.h"
 #include "navigation/sight/tests/sight_fixture.h"
 #include "navigation/sight/view_profile_cache.h"
+#include "navigation/tuning_record.h"
 
 namespace {
 
@@ -52,6 +54,33 @@ TEST_F(SelectorTest, KeysAndGridCells) {
         EXPECT_EQ(VariantRecord::Get(&grid, k.row, k.column), expected) << k.row << "," << k.column;
     }
     EXPECT_EQ(VariantRecord::Get(nullptr, 0, 0), nullptr);
+}
+
+TEST_F(SelectorTest, BindingTakesTheTuningsSightKeyElseTheTypes) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    TuningRecord* const ownTuning = observer->tuningRecord;
+    const CharacterTypeRecord* const ownType = observer->typeRef.typeRecord;
+    CharacterTypeRecord type;
+    type.sightKey = 0x5151;
+    TuningRecord tuning{};
+    const struct {
+        bool withTuning;
+        uint64_t tuningKey;
+        bool withType;
+        uint64_t expected;
+    } cases[] = {{true, 0x7777, true, 0x7777},
+                 {true, 0, true, 0x5151},
+                 {false, 0, true, 0x5151},
+                 {false, 0, false, 0}};
+    for (const auto& k : cases) {
+        tuning.variantKey = k.tuningKey;
+        observer->tuningRecord = k.withTuning ? &tuning : nullptr;
+        observer->typeRef.typeRecord = k.withType ? &type : nullptr;
+        VariantSelector::Bind(&observer->variantSelector, observer);
+        EXPECT_EQ(observer->variantSelector.key, k.expected) << k.withTuning << k.tuningKey << k.withType;
+    }
+    observer->tuningRecord = ownTuning;
+    observer->typeRef.typeRecord = ownType;
 }
 
 TEST_F(SelectorTest, RowsAndColumnsFollowTheTargetAndTheSightZones) {
