@@ -182,7 +182,8 @@ bool BusyWithTarget(const Character* character) {
 bool ActsOnSpreadTarget(const Character* character) {
     const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
     return target != nullptr && target->stateWord == 1 &&
-           (target->flagWord & kSpreadTargetBits) == kSpreadTargetBits && target->spread > kPressureSpreadLimit;
+           (target->flagWord & kSpreadTargetBits) == kSpreadTargetBits &&
+           target->spread > kPressureSpreadLimit;
 }
 
 // Bytes 0 and 1 of the control record's request pair.
