@@ -107,6 +107,13 @@ public:
         (void)out;
         return false;
     }
+    // The placement the module stores for its character's focus: `which` 0 the first, 1 the
+    // second. A kind that stores none answers the origin with the identity rotation.
+    virtual void GetStoredPlacement(int32_t which, Vec4* position, Quat* rotation) const {
+        (void)which;
+        *position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        *rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    }
     // Whether the character's ground probes run while the module is active.
     virtual bool AllowsGroundProbes() const { return true; }
     // The location the module recorded and how many seconds ago; false while it recorded none.

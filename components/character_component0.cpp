@@ -8,6 +8,7 @@
 #include "character/class/character.h"
 #include "components/component_frame_work.h"
 #include "components/movement_states.h"
+#include "engine/actors/entity_action_locks.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/core/time.h"
@@ -453,7 +454,8 @@ bool CharacterComponent0::Tick(CharacterComponent0* c) {
         StateRunner::TickCurrent(&c->runner);
         StateRunner::Sync(&c->runner);
     }
-    if (owner != nullptr && owner->IsActionBlocked()) return true;
+    // While the engine locks the owner's actions the animation side keeps its last output.
+    if (Entity::IsActionLocked(c->entity)) return true;
     return WriteLocomotionOutput(c);
 }
 

@@ -24,6 +24,7 @@
 #include "engine/motion/motion_settings.h"
 #include "engine/navigation/motion_controller.h"
 #include "engine/navigation/surface_queries.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
@@ -297,7 +298,7 @@ bool CharacterComponent0::OwnMoveMayRoute(const Character* owner) {
         return false;
     if (!PathFollowState::IsReady(&path) || owner->IsActionBlocked() || requestedMode.isExplicit == 0)
         return false;
-    if (Entity::IsInBlockingState(owner)) return false;
+    if (Entity::TestStateB(owner)) return false;
     const AnimationState* node =
         AnimationComponent::GetGraphBCurrentState(Entity::GetAnimationComponent(entity));
     return node == nullptr || node->id != kSelectedActionNode;

@@ -90,6 +90,10 @@ constexpr float kPressureReach = 12.0f;
 constexpr float kPressureNear = 1.5f;
 constexpr GameTime kTrackerSpan = Units(300);
 constexpr GameTime kSubjectRecentSpan = Units(660);
+// A subject already acting on a target of its own in mode 1 with both spread bits, spread
+// wider than this, is not pressed.
+constexpr uint32_t kSpreadTargetBits = 0x3000;
+constexpr float kPressureSpreadLimit = 1.0f;
 constexpr float kDeadlineFactor = 2.0f;
 constexpr float kDeadlineBase = 1.0f;
 
@@ -173,6 +177,13 @@ uint64_t TableBlockReason(const Character* character) {
 bool BusyWithTarget(const Character* character) {
     const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
     return target != nullptr && target->stateWord == 1;
+}
+
+bool ActsOnSpreadTarget(const Character* character) {
+    const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+    return target != nullptr && target->stateWord == 1 &&
+           (target->flagWord & kSpreadTargetBits) == kSpreadTargetBits &&
+           target->spread > kPressureSpreadLimit;
 }
 
 // Bytes 0 and 1 of the control record's request pair.
@@ -547,7 +558,9 @@ bool Task8888::PressureRule(Character* character, Character* subject, Character*
           EventTracker::TimeSinceB(tracker, now) >= kTrackerSpan))) {
         int64_t subjectStamp = 0;
         subject->GetActivityStamp(&subjectStamp);
-        if (Character::IsItemActionActive(subject) || now - subjectStamp < kSubjectRecentSpan) return false;
+        if (ActsOnSpreadTarget(subject) || Character::IsItemActionActive(subject) ||
+            now - subjectStamp < kSubjectRecentSpan)
+            return false;
         const float seconds = RandomFloat01() * kDeadlineFactor + kDeadlineBase;
         tracker->reactionDeadline = now + SecondsToClockTicks(seconds);
     }

@@ -1804,6 +1804,8 @@ public:
     }
     static bool IsTimedModeOn(const Character* character);
     static void ClearQueryBit3(Character* character) { character->queryFlags &= static_cast<uint8_t>(~0x08); }
+    // The engine's base test of the character with the same number, as a bool.
+    static bool BaseTest(const Character* character, int32_t which);
     // Walks the {id, object} pairs while the object is set and the index below count.
     struct IdPair {
         int32_t id;
@@ -4036,6 +4038,10 @@ public:
     // use control (while restricted) and the object's own use test decide.
     static bool MayUseInteractive(const Character* character, const InteractiveEntity* object,
                                   const void* context);
+    // The engine's start of a use: the object is used by the character with the order's two
+    // use arguments, a blend time and the interaction point flag.
+    static void BeginUse(Character* character, InteractiveEntity* object, uint8_t firstArgument,
+                         uint8_t secondArgument, float time, int32_t pointFlag);
     // Begins using the nearest object of the kind that accepts the character; false when none.
     static bool UseNearbyObjectOfKind(Character* character, uint32_t kind, float time);
     // The engine's use control over the character; held unless the class takes it away.

@@ -9,6 +9,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/core/phase_result.h"
 #include "engine/data/named_ref.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/world.h"
 #include "options/local_player_team.h"
 
@@ -68,6 +69,10 @@ PhaseResult* Character::LoadKeyedParameters(Character* character, PhaseResult* o
         CharacterRunCounts::NoteKeyedParameterLoaded();
     }
     return out;
+}
+
+bool Character::BaseTest(const Character* character, int32_t which) {
+    return Entity::BaseTest(character, which) != 0;
 }
 
 bool Character::IsNearAnchor(const Character* character) {

@@ -227,12 +227,13 @@ void RunDeferredUse(Character* c) {
     InteractiveEntity* object = InteractiveEntity::FromId(c->usedObject);
     --c->usedObjectDelay;
     if (c->usedObjectDelay != 0 || object == nullptr) return;
+    const uint8_t flagA = c->usedObjectArgs[0];
+    const uint8_t flagB = c->usedObjectArgs[1];
     const bool resetTasks = c->usedObjectArgs[2] != 0;
     c->usedObject = 0;
     c->usedObjectArgs[0] = c->usedObjectArgs[1] = c->usedObjectArgs[2] = 0;
     if (resetTasks && c->taskController != nullptr) TaskControllerBase::CancelCurrent(c->taskController);
-    InteractiveEntity::BeginUse(object, c);
-    ++c->usesBegun;
+    Character::BeginUse(c, object, flagA, flagB, 0.0f, 0);
 }
 
 const char* VariantSuffix(int32_t variant) {

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
 #include "engine/actors/held_item.h"
@@ -20,6 +21,10 @@ namespace {
 // What the definition reads as while its reference names no record, so callers that read it
 // without a null test read zeros instead of faulting.
 const CharacterDefinition kNoDefinition{};
+// Modules that keep the focus themselves: the first always with its stored placement, the
+// second with its second placement once it has raised its second request.
+constexpr uint64_t kStoredFocusModule = 0x907fbe164f436596;
+constexpr uint64_t kGatedFocusModule = 0x2b6691a035a1dca;
 // The property whose record makes a held item count for a link.
 constexpr int32_t kLinkPropertyCode = 30;
 
@@ -248,6 +253,20 @@ bool Character::GetFocusTransform(const Character* character, FocusTransform* ou
         std::memcpy(out->settings, settings, sizeof(out->settings));
     else
         std::memset(out->settings, 0, sizeof(out->settings));
+    if (const BehaviourModule* module = GetActiveModuleConst(character)) {
+        uint64_t id = 0;
+        GetActiveModuleId(character, &id);
+        if (id == kStoredFocusModule) {
+            module->GetStoredPlacement(0, &out->position, &out->rotation);
+            return true;
+        }
+        if (id == kGatedFocusModule) {
+            // Until the module raises its second request it has no focus of its own.
+            if ((module->flags & BehaviourModule::kRequestB) == 0) return false;
+            module->GetStoredPlacement(1, &out->position, &out->rotation);
+            return true;
+        }
+    }
     if (const TaskAEAA* task = FindAttackSlotTask(character)) {
         // The slot is the task's point; a task that has ended has none. Its place carries no
         // turn, so the focus faces the way the identity rotation does.

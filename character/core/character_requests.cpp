@@ -113,7 +113,16 @@ void Character::SetUsedObject(Character* character, const UsedObjectOrder& order
     character->usedObjectArgs[0] = character->usedObjectArgs[1] = character->usedObjectArgs[2] = 0;
     if (order.interrupt != 0 && character->taskController != nullptr)
         TaskControllerBase::CancelCurrent(character->taskController);
+    BeginUse(character, object, order.firstArgument, order.secondArgument, 0.0f, 0);
+}
+
+void Character::BeginUse(Character* character, InteractiveEntity* object, uint8_t firstArgument,
+                         uint8_t secondArgument, float time, int32_t pointFlag) {
     InteractiveEntity::BeginUse(object, character);
+    object->use.useArguments[0] = firstArgument;
+    object->use.useArguments[1] = secondArgument;
+    object->use.useBlendTime = time;
+    object->use.usePointFlag = pointFlag;
     ++character->usesBegun;
 }
 
@@ -135,7 +144,7 @@ void Character::NotifyNearbyObjects(Character* character) {
     character->nearbyScanPosition = character->transform.position;
 }
 
-bool Character::UseNearestInteractionPoint(Character* character, float time, int32_t /*pointFlag*/) {
+bool Character::UseNearestInteractionPoint(Character* character, float time, int32_t pointFlag) {
     InteractionRecord found;
     const uint16_t point =
         InteractionPoints::FindNearest(character->transform.position, kPointSearchRadius, &found);
@@ -144,8 +153,7 @@ bool Character::UseNearestInteractionPoint(Character* character, float time, int
     InteractiveEntity* object = InteractiveEntity::FromId(record.objectId);
     if (object == nullptr || !InteractiveEntity::AcceptsUser(object, character)) return false;
     SetInteractionRecord(character, record, false);
-    InteractiveEntity::BeginUse(object, character);
-    ++character->usesBegun;
+    BeginUse(character, object, 0, 0, time, pointFlag);
     return true;
 }
 
@@ -160,13 +168,12 @@ bool Character::MayUseInteractive(const Character* character, const InteractiveE
     return InteractiveEntity::IsUsableBy(object, character);
 }
 
-bool Character::UseNearbyObjectOfKind(Character* character, uint32_t kind, float /*time*/) {
+bool Character::UseNearbyObjectOfKind(Character* character, uint32_t kind, float time) {
     if (kind > UINT8_MAX) return false;
     InteractiveEntity* object = InteractiveEntity::FindNearest(
         character->transform.position, static_cast<uint8_t>(kind), kNearbySearchRadius);
     if (object == nullptr || !InteractiveEntity::AcceptsUser(object, character)) return false;
-    InteractiveEntity::BeginUse(object, character);
-    ++character->usesBegun;
+    BeginUse(character, object, 0, 0, time, 0);
     return true;
 }
 

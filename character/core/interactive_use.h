@@ -153,4 +153,8 @@ struct InteractiveUseData {
     int32_t usedMarks = 0;
     int32_t usesBegun = 0;
     const WorldEntity* user = nullptr;
+    // What the last use was begun with: its two use arguments, its blend time and point flag.
+    uint8_t useArguments[2] = {};
+    float useBlendTime = 0.0f;
+    int32_t usePointFlag = 0;
 };

@@ -572,13 +572,13 @@ bool AnyReferencedCharacterNear(const Character* c) {
     return false;
 }
 
-// After a hit from another entity the held throw object is kept only while the character is
+// After a hit from another referenceable character the held throw object is kept only while the character is
 // not close to the player and its reaction byte asks to keep it; a progressed graph state drops
 // it instead, and a blocked character lets it go.
 void KeepOrReleaseLocalTarget(Character* c, const NamedMessage* m, const EventMessage* record) {
     const WorldEntity* sender = m->sender.ResolveAndTouch();
     const bool fromOther = (record->kind == HitEvent::kDirect || record->kind == HitEvent::kArea) &&
-                           sender != nullptr && sender != c;
+                           sender != nullptr && sender != c && HasReferenceClassBit(sender);
     if (!fromOther) {
         Character::ClearLocalTargetHandle(c);
         return;

@@ -9,6 +9,7 @@
 #include "components/move_link.h"
 #include "components/movement_states.h"
 #include "components/tests/movement_fixture.h"
+#include "engine/actors/entity_action_locks.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/graph_action.h"
 #include "engine/animation/locomotion_data.h"
@@ -551,6 +552,17 @@ TEST_F(MovementTest, TheLocomotionOutputGivesSpeedTurnAndHeading) {
     EXPECT_NEAR(animation.motion.heading, 90.0f, 1e-3f);
     // The idle state regards the owner's +z facing as forward: a quarter turn to the steer.
     EXPECT_NEAR(std::fabs(animation.motion.turnAngle), 90.0f, 1e-3f);
+    EXPECT_EQ(animation.motion.writes, 1u);
+}
+
+// An owner whose actions the engine locks keeps the animation side's last output: the step
+// answers that its motion is handled and writes nothing.
+TEST_F(MovementTest, AnActionLockedOwnerLeavesTheLocomotionOutputUnwritten) {
+    Entity::SetActionLocked(character, true);
+    EXPECT_TRUE(C0::Tick(component));
+    EXPECT_EQ(animation.motion.writes, 0u);
+    Entity::SetActionLocked(character, false);
+    C0::Tick(component);
     EXPECT_EQ(animation.motion.writes, 1u);
 }
 

@@ -12,6 +12,7 @@
 #include "components/tests/movement_fixture.h"
 #include "engine/data/name_key_table.h"
 #include "engine/navigation/motion_controller.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/kind_names.h"
 #include "tasks/controller_slots.h"
@@ -286,6 +287,18 @@ TEST_F(MotionModesTest, TheRouteGateAnswersForAMoveWithItsEndModesTime) {
     component->endMode = 1;
     ASSERT_TRUE(component->RouteGate(&record));
     EXPECT_FLOAT_EQ(record.time, Movement::gGateTimeB);
+    // The engine's state B closes the gate; being held in place by a controller does not.
+    EngineStateRecord* state = Entity::CreateEngineStateRecord(character);
+    ASSERT_NE(state, nullptr);
+    state->stateB = 1;
+    EXPECT_FALSE(component->RouteGate(&record));
+    state->stateB = 0;
+    AttachedStateB held;
+    held.stateFlags = AttachedStateB::kHeldStateMask;
+    AttachedState* before = character->attachedState;
+    character->attachedState = &held;
+    EXPECT_TRUE(component->RouteGate(&record));
+    character->attachedState = before;
     // A pending switch closes the gate even though a state is current.
     StateRunner::SwitchTo(&component->runner, &MovementStates::kIdle);
     EXPECT_FALSE(component->RouteGate(&record));

@@ -1,6 +1,13 @@
 #include "engine/players/reference_list.h"
 
+#include "engine/world/entity.h"
 #include "engine/world/world.h"
+
+const ClassDescriptor* ReferenceEntityClass = nullptr;
+
+bool HasReferenceClassBit(const WorldEntity* entity) {
+    return entity != nullptr && IsOfClass(entity->typeRecord, ReferenceEntityClass);
+}
 
 bool SessionSet::Contains(const SessionSet* set, uint32_t id) {
     for (int32_t i = 0; i < set->count; ++i)

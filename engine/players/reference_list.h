@@ -11,6 +11,7 @@
 #include <mutex>
 
 class WorldEntity;
+struct ClassDescriptor;
 
 // The peers of the session a report reaches.
 struct SessionSet {
@@ -61,3 +62,9 @@ private:
 };
 
 ReferenceList* GetGlobalReferenceList();
+
+// The reference class: the class whose entities the game treats as characters a session may
+// reference. The game names it at start-up; until then no entity carries its bit.
+extern const ClassDescriptor* ReferenceEntityClass;
+// True when the entity carries the reference class bit (false for null).
+bool HasReferenceClassBit(const WorldEntity* entity);

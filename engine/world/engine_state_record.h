@@ -26,6 +26,10 @@ struct EngineStateRecord {
     // The object whose handlers see the switches (none until the entity's class gives them).
     EntityStateObject stateObject;
     uint32_t poseChecks = 0;  // the pose checks a readiness test ran
+    // What the engine's numbered base tests answer (bit n: test n passes), and whether the
+    // entity is in the engine's state B.
+    uint32_t baseTestAnswers = 0;
+    uint8_t stateB = 0;
 };
 
 namespace Entity {
@@ -51,5 +55,10 @@ bool IsHeldByEngine(const WorldEntity* entity);
 bool IsStateSwitchPending(const WorldEntity* entity);
 bool AcceptsAction(const WorldEntity* entity);
 void CheckPose(const WorldEntity* entity);
+// The engine's base test `which` of the entity: nonzero when it passes; 0 for a test number
+// outside 0 to 31 and for an entity without a record.
+int32_t BaseTest(const WorldEntity* entity, int32_t which);
+// True while the entity is in the engine's state B; false without a record.
+bool TestStateB(const WorldEntity* entity);
 
 }  // namespace Entity

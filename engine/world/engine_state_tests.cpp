@@ -21,4 +21,15 @@ void CheckPose(const WorldEntity* entity) {
     if (EngineStateRecord* record = GetEngineStateRecord(entity)) ++record->poseChecks;
 }
 
+int32_t BaseTest(const WorldEntity* entity, int32_t which) {
+    const EngineStateRecord* record = GetEngineStateRecord(entity);
+    if (record == nullptr || which < 0 || which > 31) return 0;
+    return static_cast<int32_t>(record->baseTestAnswers >> which & 1u);
+}
+
+bool TestStateB(const WorldEntity* entity) {
+    const EngineStateRecord* record = GetEngineStateRecord(entity);
+    return record != nullptr && record->stateB != 0;
+}
+
 }  // namespace Entity

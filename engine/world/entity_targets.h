@@ -48,6 +48,8 @@ struct EngineObject {
     // it offers a second aim point).
     int32_t aimCount = 0;
     uint32_t flagWord = 0;
+    // How widely an action on the object spreads around it (0: not at all).
+    float spread = 0.0f;
     // Set by the link object's constructor: kind 1 alone does not say that an object carries
     // a link's entry and exit locations.
     uint8_t builtAsLink = 0;

@@ -944,6 +944,8 @@ TEST_F(ItemActionTaskTest, ThePressureRuleDecidesWhetherTheTriggerIsPressed) {
         bool subjectActsNow;
         bool playerBusy;
         uint32_t starts;
+        uint32_t targetBits = 0;  // of the subject's own target in mode 1
+        float targetSpread = 0.0f;
     };
     const Case cases[] = {
         {"P within reach", 17.0f, true, false, false, 1},
@@ -951,7 +953,11 @@ TEST_F(ItemActionTaskTest, ThePressureRuleDecidesWhetherTheTriggerIsPressed) {
         {"the subject's table not ready", 17.0f, false, false, false, 0},
         {"P busy", 17.0f, true, false, true, 0},
         {"the subject active just now, the tracker expired", 17.0f, true, true, false, 0},
+        {"the subject on a widely spread target", 17.0f, true, false, false, 0, 0x3000, 2.0f},
+        {"a target spread no wider than the limit", 17.0f, true, false, false, 1, 0x3000, 1.0f},
+        {"a spread target with one of the two bits", 17.0f, true, false, false, 1, 0x1000, 2.0f},
     };
+    EngineObject subjectTarget{};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         trigger = HandleRecord{};
@@ -964,7 +970,11 @@ TEST_F(ItemActionTaskTest, ThePressureRuleDecidesWhetherTheTriggerIsPressed) {
         state.ready = c.subjectTableReady ? 1 : 0;
         table->actionState = &state;
         subject->componentTable = table;
-        character->eventTracker = c.subjectActsNow ? &tracker : nullptr;
+        subjectTarget.stateWord = 1;
+        subjectTarget.flagWord = c.targetBits;
+        subjectTarget.spread = c.targetSpread;
+        subject->target = c.targetBits != 0 ? &subjectTarget : nullptr;
+        character->eventTracker = c.subjectActsNow || c.targetBits != 0 ? &tracker : nullptr;
         // A tracker whose deadline passed and whose spans are long follows the subject: a
         // subject active within 660 units holds the pressure off.
         tracker.playerStamp = 0;
@@ -977,6 +987,7 @@ TEST_F(ItemActionTaskTest, ThePressureRuleDecidesWhetherTheTriggerIsPressed) {
     }
     character->modeFlag = 0;
     subject->componentTable = nullptr;
+    subject->target = nullptr;
     character->eventTracker = nullptr;
     table->actionState = nullptr;
     delete table;

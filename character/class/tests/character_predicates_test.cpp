@@ -20,6 +20,7 @@
 #include "engine/core/services.h"
 #include "engine/data/named_ref.h"
 #include "engine/render/view_prediction.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
@@ -425,6 +426,21 @@ TEST(AlliedAnnouncer, AnAnnouncedCharacterOfThePlayersAllyWithItsLifeBitOnly) {
     SetPlayerCharacter(nullptr);
     TeamRelations::SetAllied(TeamRelations::GetTable(), 2, 6, false);
     SetLocalPlayerTeam(saved);
+}
+
+// The base test passes exactly the engine's own answers; numbers outside its 32 tests and a
+// character the engine keeps no record for pass nothing.
+TEST(BaseTest, PassesWhatTheEnginesNumberedTestAnswers) {
+    Character c;
+    EXPECT_FALSE(Character::BaseTest(&c, 0)) << "no engine record";
+    EngineStateRecord* record = Entity::CreateEngineStateRecord(&c);
+    ASSERT_NE(record, nullptr);
+    record->baseTestAnswers = 0x80000005u;
+    const struct {
+        int32_t which;
+        bool passes;
+    } cases[] = {{0, true}, {1, false}, {2, true}, {31, true}, {30, false}, {32, false}, {-1, false}};
+    for (const auto& k : cases) EXPECT_EQ(Character::BaseTest(&c, k.which), k.passes) << k.which;
 }
 
 TEST(IdPairs, TheWalkStopsAtTheCountOrTheFirstEmptyPair) {

@@ -867,6 +867,10 @@ TEST_F(UpdateTest, ADelayedUseStartsWhenItsDelayRunsOutAndOnlyWithTheObjectStill
         }
         EXPECT_EQ(object.use.usesBegun, 1);
         EXPECT_EQ(c.usesBegun, 1u);
+        EXPECT_EQ(object.use.useArguments[0], 1) << "begun with the order's flags A and B";
+        EXPECT_EQ(object.use.useArguments[1], 2);
+        EXPECT_EQ(object.use.useBlendTime, 0.0f);
+        EXPECT_EQ(object.use.usePointFlag, 0);
         EXPECT_EQ(c.usedObject, 0u);
         EXPECT_EQ(c.usedObjectArgs[0], 0);
         EXPECT_EQ(c.usedObjectArgs[1], 0);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
 #include "engine/actors/held_item.h"
@@ -301,6 +302,50 @@ TEST_F(FocusTransforms, ARunningAttackSlotTaskGivesItsSlotAndEndedGivesNone) {
 
     task.status = kTaskFinished;
     EXPECT_FALSE(Character::GetFocusTransform(&c_, &out)) << "the player record is not asked then";
+}
+
+// A module that stores its two placements apart, so a test sees which one was read.
+class PlacementModule : public BehaviourModule {
+public:
+    void GetStoredPlacement(int32_t which, Vec4* position, Quat* rotation) const override {
+        *position = Vec4{static_cast<float>(which + 1), 0.0f, 0.0f, 1.0f};
+        *rotation = Quat{0.0f, which == 0 ? 1.0f : 0.0f, 0.0f, which == 0 ? 0.0f : 1.0f};
+    }
+};
+
+// Two module kinds keep the focus ahead of any task: the first with its first placement, the
+// second with its second one once it has raised request B, and no focus before that.
+TEST_F(FocusTransforms, TheTwoFocusModulesAnswerBeforeATaskWithTheirOwnPlacements) {
+    TaskAEAAParams params;
+    TaskAEAAParams::Init(&params);
+    TaskAEAA task(&params);
+    task.slotLocation = LocationRef::At(Vec4{-2.0f, 1.0f, 9.0f, 1.0f});
+    c_.taskController->head = &task;
+    PlacementModule module;
+    c_.activeModule = &module;
+    const struct {
+        uint64_t id;
+        uint8_t flags;
+        bool answers;
+        float x;
+        float rotationW;
+    } cases[] = {
+        {0x907fbe164f436596, 0, true, 1.0f, 0.0f},
+        {0x2b6691a035a1dca, BehaviourModule::kRequestB, true, 2.0f, 1.0f},
+        {0x2b6691a035a1dca, BehaviourModule::kRequestA, false, 0.0f, 0.0f},
+        {0x1234, BehaviourModule::kRequestB, true, -2.0f, 1.0f},  // another module: the task answers
+    };
+    for (const auto& k : cases) {
+        module.nameId = k.id;
+        module.flags = k.flags;
+        FocusTransform out{};
+        EXPECT_EQ(Character::GetFocusTransform(&c_, &out), k.answers) << std::hex << k.id;
+        if (!k.answers) continue;
+        EXPECT_FLOAT_EQ(out.position.x, k.x) << std::hex << k.id;
+        EXPECT_FLOAT_EQ(out.rotation.w, k.rotationW) << std::hex << k.id;
+        EXPECT_EQ(out.settings[1], 2) << "the settings are copied first";
+    }
+    c_.activeModule = nullptr;
 }
 
 }  // namespace

@@ -77,10 +77,12 @@ TEST_F(UsedObjects, ADelayedOrderIsStoredAndOneHeldStillIsWarnedOfOnce) {
     EXPECT_EQ(c_.usedObjectArgs[2], 1);
     EXPECT_EQ(Warnings(capture), 0);
 
-    Character::SetUsedObject(&c_, {&object_, 0, 0, 0, 0});
+    Character::SetUsedObject(&c_, {&object_, 0, 3, 4, 0});
     EXPECT_EQ(Warnings(capture), 1);
     EXPECT_EQ(c_.usedObject, 0u) << "an order at once clears the stored one";
     EXPECT_EQ(c_.usesBegun, 1u);
+    EXPECT_EQ(object_.use.useArguments[0], 3) << "the use is begun with the order's own arguments";
+    EXPECT_EQ(object_.use.useArguments[1], 4);
 }
 
 TEST_F(UsedObjects, ARefusedOrUnregisteredObjectIsWarnedOfAndChangesNothing) {
@@ -164,6 +166,7 @@ TEST(CharacterRequests, TheNearestAcceptingObjectOfTheKindIsUsed) {
     EXPECT_TRUE(Character::UseNearbyObjectOfKind(&c, 2, 0.2f));
     EXPECT_EQ(nearer.use.usesBegun, 1);
     EXPECT_EQ(nearer.use.user, &c);
+    EXPECT_FLOAT_EQ(nearer.use.useBlendTime, 0.2f);
     EXPECT_EQ(near.use.usesBegun + otherKind.use.usesBegun, 0);
     EXPECT_EQ(c.usesBegun, 1u);
     nearer.acceptsUsers = 0;
@@ -202,8 +205,10 @@ TEST(CharacterRequests, TheNearestPointIsUsedThroughItsOwnerElseTheNearestPlainO
     InteractionPoints::PlaceOnObject(30, at, 6, ownerId);
     at.position = {0, 0, 3.5f, 1};
     InteractionPoints::PlaceOnObject(29, at, 6, ownerId);  // beyond the search radius
-    EXPECT_TRUE(Character::UseNearestInteractionPoint(&c, 0.0f, 0));
+    EXPECT_TRUE(Character::UseNearestInteractionPoint(&c, 0.5f, 2));
     EXPECT_EQ(owner.use.usesBegun, 1) << "the point's owner is used";
+    EXPECT_FLOAT_EQ(owner.use.useBlendTime, 0.5f);
+    EXPECT_EQ(owner.use.usePointFlag, 2) << "a point's use carries the point flag";
     EXPECT_EQ(plain.use.usesBegun, 1);
     EXPECT_EQ(c.interaction.pointId, 30);
     EXPECT_EQ(c.interaction.weight, 1.0f);

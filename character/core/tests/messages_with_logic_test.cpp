@@ -618,7 +618,7 @@ TEST_F(MessagesWithLogic, ActingOnTheLocalTeamStopsAtAnAnswerAlreadyGiven) {
     EXPECT_EQ(c_.actionAmounts.size(), 2u) << "an answer of false goes on";
 }
 
-// After a direct or area hit from another entity the character keeps its held throw object
+// After a direct or area hit from another character the character keeps its held throw object
 // only while its reaction byte asks to, the player is not near and it may act; any other event
 // message lets it go.
 TEST_F(MessagesWithLogic, AHitFromAnotherKeepsTheThrowObjectOnlyWhileTheReactionByteAsks) {
@@ -656,6 +656,19 @@ TEST_F(MessagesWithLogic, AHitFromAnotherKeepsTheThrowObjectOnlyWhileTheReaction
         c_.HandleMessage(&m);
         EXPECT_EQ(c_.localTargetHandle == object.GetHandle(), k.kept) << k.what;
     }
+    // A sender outside the reference class lets the object go, as the character's own hit does.
+    WorldEntity prop;
+    ASSERT_FALSE(HasReferenceClassBit(&prop));
+    ASSERT_TRUE(HasReferenceClassBit(&other));
+    c_.localTargetHandle = object.GetHandle();
+    c_.statusFlags[8] = 0x04;
+    EventMessage e(HitEvent::kDirect);
+    NamedMessage m = Message(0x41431f2bbdc5fd3d);
+    TypedValue::Assign(&m.args[0], &e);
+    m.argCount = 1;
+    m.sender = prop.GetHandle();
+    c_.HandleMessage(&m);
+    EXPECT_FALSE(c_.localTargetHandle == object.GetHandle()) << "a sender that is no referenceable character";
     SetPlayerCharacter(nullptr);
     c_.blocked = false;
 }
