@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/services.h"
 #include "engine/render/companion_entity.h"
 #include "engine/render/overlay_frame_calls.h"
 #include "engine/render/screen_passes.h"
@@ -200,11 +201,22 @@ TEST_F(ScreenFadeTest, SwitchingOffBeforeTheFirstUpdateSkipsToReleaseAndLaterToE
 }
 
 TEST_F(ScreenFadeTest, AVetoOrAFailedCompanionChangesWhatSwitchingOnDoes) {
-    SetScreenFadeVeto(true);
-    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
-    EXPECT_EQ(overlay_->active, 0);
-    EXPECT_FALSE(ScreenFadeRequestedOn());
-
+    struct Veto {
+        int32_t engineAnswer;
+        bool gameByte;
+    };
+    for (const Veto v : {Veto{1, false}, Veto{-1, false}, Veto{0, true}}) {
+        SCOPED_TRACE(v.engineAnswer);
+        OverlayFrameCalls::Reset();
+        OverlayFrameCalls::SetVetoAnswer(v.engineAnswer);
+        SetScreenFadeVeto(v.gameByte);
+        ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+        EXPECT_EQ(OverlayFrameCalls::VetoQueryCount(), 1u);
+        EXPECT_EQ(overlay_->active, 0);
+        EXPECT_FALSE(ScreenFadeRequestedOn());
+        EXPECT_EQ(OverlayFrameCalls::PrepareCount(), 0u) << "nothing of the switch-on runs";
+    }
+    OverlayFrameCalls::Reset();
     SetScreenFadeVeto(false);
     static int creations = 0;
     static const ScreenFadeCompanion failing = {[](EntityHandle*) {
@@ -356,14 +368,17 @@ protected:
         RegisterSettings();
         source_.transform.position = Vec4{3.0f, 4.0f, 5.0f, 1.0f};
         *ViewState::SourceHandle() = source_.GetHandle();
+        ServiceLocator::Register(kTemplateServiceId, &templates_, sizeof(templates_));
     }
     void TearDown() override {
         ScreenFadeTest::TearDown();
         Entity::FlushRemovalRequests();
         ViewState::SourceHandle()->Clear();
+        ServiceLocator::Register(kTemplateServiceId, nullptr, 0);
     }
     CompanionEntity* Companion() const { return dynamic_cast<CompanionEntity*>(overlay_->entity.Resolve()); }
     WorldEntity source_;
+    TemplateService templates_ = {};
 };
 
 TEST_F(ProgramCompanionTest, SwitchingOnMakesTheCompanionBesideTheViewSourceAndShowsIt) {
@@ -374,7 +389,7 @@ TEST_F(ProgramCompanionTest, SwitchingOnMakesTheCompanionBesideTheViewSourceAndS
     EXPECT_EQ(Entity::GetParent(companion), &source_);
     EXPECT_EQ(companion->nameHash, kScreenFadeCompanionName);
     EXPECT_EQ(companion->transform.position.y, 4.0f);
-    EXPECT_NE(companion->flags & kScreenFadeCompanionFlags, 0);
+    EXPECT_EQ(companion->configuration, kScreenFadeCompanionConfiguration);
     const NamedValueObject::Entry* value =
         NamedValueObject::Find(&companion->values, kScreenFadeCompanionValue);
     ASSERT_NE(value, nullptr);
@@ -410,8 +425,12 @@ TEST_F(ProgramCompanionTest, TheCompanionHearsItsAgeAndEndsThenLeavesWithTheOver
 TEST_F(ProgramCompanionTest, WithoutAViewSourceNoCompanionIsMadeAndTheFadeStillRuns) {
     const ScreenFadeCompanion* program = GetProgramScreenFadeCompanion();
     EXPECT_EQ(program->state(source_.GetHandle()), 0u) << "an entity that is no companion has no state";
-    ViewState::SourceHandle()->Clear();
     EntityHandle made = {};
+    // The view source is read from service 23: without the service there is none.
+    ServiceLocator::Register(kTemplateServiceId, nullptr, 0);
+    EXPECT_FALSE(program->create(&made));
+    ServiceLocator::Register(kTemplateServiceId, &templates_, sizeof(templates_));
+    ViewState::SourceHandle()->Clear();
     EXPECT_FALSE(program->create(&made));
     EXPECT_FALSE(made.IsSet());
     ScreenFadeOverlay::SetActiveLocked(overlay_, true);
