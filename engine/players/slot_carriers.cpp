@@ -22,7 +22,9 @@ CarrierTable& Table() {
 std::atomic<uint64_t> g_questions{0};
 std::atomic<uint64_t> g_yes{0};
 
+// A run that files no carrier says nothing.
 std::string DescribeCarriers() {
+    if (SlotCarriers::Count() == 0 && g_questions.load() == 0) return "";
     return std::to_string(SlotCarriers::Count()) + " carriers; " + std::to_string(g_questions.load()) +
            " questions to the player's records, " + std::to_string(g_yes.load()) + " with entries";
 }
