@@ -258,9 +258,11 @@ TEST_F(MovementTest, AStartWhoseRecordNoLongerMatchesGoesIdleTheSameFrame) {
     animation.graph.activeState = nullptr;
 }
 
-// When a start may end: at its leave time, with a clip override, turned away from where it
-// should go, when the explicit bits part, near the end (nearer still unless pressed with the
-// mode flag), without a clip, or within a blend of its clip's end; otherwise it goes on.
+// When a start may end: at its leave time, with a clip override, while its node plays against
+// the owner's support object, turned away from where it should go, when the explicit bits
+// part, near the end (nearer still unless pressed with the mode flag), without a clip, or
+// within a blend of its clip's end (the mode's own blend when it has one); otherwise it goes
+// on. Never while the second graph flags the record's node with 8 alone.
 TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
     struct Case {
         const char* name;
@@ -275,6 +277,9 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         float remaining = -1.0f;
         bool pressed = false;
         int32_t modeFlag = 0;
+        uint32_t recordNodeFlags = 0;  // the second graph's flags for the record's node
+        uint64_t registeredKind = 0;   // the owner's registered object for the node, 0: none
+        float modeBlend = -1.0f;
         bool ends = false;
     };
     auto make = [](const char* name, auto&& tweak) {
@@ -307,12 +312,33 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         make("within a blend of the clip's end",
              [](Case& k) { k.leaveTime = 1.0f, k.time = 0.97f, k.ends = true; }),
         make("just outside the blend", [](Case& k) { k.leaveTime = 1.0f, k.time = 0.95f; }),
+        make("within the mode's own longer blend",
+             [](Case& k) { k.leaveTime = 1.0f, k.time = 0.92f, k.modeBlend = 0.5f, k.ends = true; }),
+        make("outside the mode's own shorter blend",
+             [](Case& k) { k.leaveTime = 1.0f, k.time = 0.97f, k.modeBlend = 0.1f; }),
+        make("the record's node flagged 8 at the leave time",
+             [](Case& k) { k.time = 0.9f, k.recordNodeFlags = 8; }),
+        make("the record's node flagged 8 and more",
+             [](Case& k) { k.time = 0.9f, k.recordNodeFlags = 9, k.ends = true; }),
+        make("the node plays against the support object",
+             [](Case& k) { k.registeredKind = Movement::kSupportKind, k.ends = true; }),
+        make("the node plays against another object", [](Case& k) { k.registeredKind = 0x5eed; }),
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         AnimState node{0x99, k.time, 0, k.duration};
+        node.objectIndex = 2;
         animation.graph.activeState = &node;
+        AnimState recordNode{0x98, 0.0f, k.recordNodeFlags, 0.0f};
+        animation.graphBPresent = 1;
+        animation.graphB.activeState = &recordNode;
+        SupportObject registered{};
+        registered.kind = k.registeredKind;
+        character->registered = k.registeredKind != 0 ? &registered : nullptr;
+        character->registeredIndex = 2;
+        entries[1].clipBlend = k.modeBlend;
         MotionRecord record;
+        record.nodeId = 0x98;
         record.mode = k.mode;
         record.leaveTime = k.leaveTime;
         record.clipOverride = k.clipOverride;
@@ -337,7 +363,58 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         Entity::ForgetTransitionRecord(character);
         component->currentRequest.modeFlag = 0;
         character->velocity = Vec4{};
+        character->registered = nullptr;
+        entries[1].clipBlend = -1.0f;
         animation.graph.activeState = nullptr;
+        animation.graphB.activeState = nullptr;
+        animation.graphBPresent = 0;
+    }
+}
+
+// A turn asked for during a start ends it as soon as the owner faces its way, unless the
+// second graph flags the start's node with 8; a move goes on starting.
+TEST_F(MovementTest, ATurnDuringAStartFinishesOnceAligned) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        uint32_t recordNodeFlags;
+        bool finishes;
+    };
+    const Case cases[] = {
+        {"a turn", MovementRequest::kTurn, 0, true},
+        {"a turn while the node is flagged 8", MovementRequest::kTurn, 8, false},
+        {"a move", MovementRequest::kMove, 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        AnimState node{0x99, 0.1f, 0, 5.0f};
+        animation.graph.activeState = &node;
+        AnimState recordNode{0x98, 0.0f, k.recordNodeFlags, 0.0f};
+        animation.graphBPresent = 1;
+        animation.graphB.activeState = &recordNode;
+        MotionRecord record;
+        record.mode = 1;
+        record.nodeId = 0x98;
+        record.serial = 1;
+        Entity::SetTransitionRecord(character, record);
+        C0::RefreshSetEntries(component, &data);
+        C0::EnterStart(component, &record);
+        StateRunner::Sync(&component->runner);
+        ASSERT_TRUE(component->IsInState(MovementStates::kStart.nameHash));
+        component->currentRequest.kind = k.kind;
+        component->requestStatus = C0::kStatusRunning;
+        component->activeMode.isExplicit = component->requestedMode.isExplicit = 0;
+
+        const uint32_t abortsBefore = component->aborts;
+        C0::Tick(component);
+        StateRunner::Sync(&component->runner);
+        EXPECT_EQ(component->requestStatus, k.finishes ? C0::kStatusSucceeded : C0::kStatusRunning);
+        EXPECT_EQ(component->aborts - abortsBefore, k.finishes ? 1u : 0u);
+        C0::EnterIdleAndSync(component);
+        Entity::ForgetTransitionRecord(character);
+        animation.graph.activeState = nullptr;
+        animation.graphB.activeState = nullptr;
+        animation.graphBPresent = 0;
     }
 }
 

@@ -35,6 +35,8 @@ struct AnimState {
     float storedBlendOut = -1.0f;
     uint8_t storedLayer = 2;
     Vec4 stateVector{};  // the vector the state reports to its owner
+    // The index of the object the state plays against in its owner's registry; -1 for none.
+    int32_t objectIndex = -1;
 
     static uint64_t GetNameHash(const AnimState* state) { return state->nameHash; }
     // The node's blend record: its two blend floats scaled by a and b, in mode 2.
@@ -170,6 +172,9 @@ struct AnimGraph {
         return true;
     }
 
+    // The flags of the graph's playing state of that id (the active one or one in a blend
+    // layer); 0 without a graph or such a state.
+    static uint32_t NodeFlags(const AnimGraph* graph, uint64_t id);
     // The active state's id (its name hash); 0 without a graph or an active state.
     static uint64_t GetActiveStateId(const AnimGraph* graph) {
         const AnimState* state = GetActiveState(graph);
