@@ -4,6 +4,7 @@
 
 #include "components/movement_actions.h"
 #include "components/tests/movement_fixture.h"
+#include "engine/animation/motion_record.h"
 #include "engine/animation/root_motion.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/render/debug_draw_interface.h"
@@ -28,17 +29,21 @@ public:
         return 1;
     }
     bool KeepsMode() const override { return keeps; }
+    bool PassesEnd() const override { return passesEnd; }
     int32_t choices = 0;
+    bool passesEnd = false;
     bool choseWithTarget = false;
     bool keeps = false;
 };
 
-enum class StateKind { kIdle, kModeChange, kSelectedAction, kClipAction, kNone };
+enum class StateKind { kIdle, kStart, kModeChange, kSelectedAction, kClipAction, kNone };
 
 const char* NameOf(StateKind kind) {
     switch (kind) {
         case StateKind::kIdle:
             return "idle";
+        case StateKind::kStart:
+            return "start";
         case StateKind::kModeChange:
             return "mode change";
         case StateKind::kSelectedAction:
@@ -61,6 +66,7 @@ protected:
         node.data = &nodeData;
     }
     void TearDown() override {
+        Entity::ForgetTransitionRecord(character);
         animation.graph.activeState = nullptr;
         animation.graph.blocked = 0;
         delete counting;
@@ -75,6 +81,15 @@ protected:
             case StateKind::kIdle:
                 C0::EnterIdle(c);
                 break;
+            case StateKind::kStart: {
+                // A start the owner's motion record still matches, far from its end.
+                MotionRecord record;
+                record.mode = 1;
+                record.serial = 1;
+                Entity::SetTransitionRecord(character, record);
+                C0::EnterStart(c, &record);
+                break;
+            }
             case StateKind::kModeChange: {
                 const uint64_t graphState = kModeChangeStateA;
                 StateRunner::SwitchTo(&c->runner, &MovementStates::kMotionModeChange, &graphState,
@@ -106,35 +121,117 @@ protected:
     AnimState played{0x51, 0.0f, 0, 1.0f};
 };
 
-TEST_F(MovementStatesTest, TheStandingStatesTakeTheOwnersOverriddenDirectionAndMarkIt) {
+// The direction each state regards as forward. Standing: the owner's overridden direction
+// (marked where it stands); else, with the end reached or no path, the target facing while
+// the end mode is 0 or the request a turn; else the owner's facing unless it steers in a plain
+// mode. Starting or moving: the steering while it steers or a move waits (unless it passes the
+// end); else the target facing with a ready path or an orienting request's first flag; else
+// the owner's facing. The other states: the owner's facing.
+TEST_F(MovementStatesTest, EachStateRegardsItsOwnDirectionAsForward) {
+    enum class Way { kOverride, kTarget, kOwner, kSteer };
     struct Case {
+        const char* name;
         StateKind state;
-        bool overridden;
-        Vec4 reference;
-        uint64_t markers;
+        Way way;
+        bool overridden = false;
+        int32_t endMode = 0;
+        int32_t kind = MovementRequest::kMove;
+        uint8_t steering = 0;
+        uint8_t alternative = 0;
+        bool readyPath = false;
+        bool pendingMove = false;
+        uint8_t orientOnly = 0;
+        uint8_t flags[2] = {};
+        bool passesEnd = false;
+        bool noOwner = false;
+    };
+    auto make = [](const char* name, StateKind state, Way way, auto&& tweak) {
+        Case k;
+        k.name = name;
+        k.state = state;
+        k.way = way;
+        tweak(k);
+        return k;
+    };
+    const StateKind idle = StateKind::kIdle;
+    const StateKind start = StateKind::kStart;
+    const Case cases[] = {
+        make("standing, overridden", idle, Way::kOverride,
+             [](Case& k) { k.overridden = true, k.steering = 1; }),
+        make("a mode change, overridden", StateKind::kModeChange, Way::kOverride,
+             [](Case& k) { k.overridden = true; }),
+        make("a clip action, overridden", StateKind::kClipAction, Way::kOwner,
+             [](Case& k) { k.overridden = true; }),
+        make("starting, overridden", start, Way::kOwner, [](Case& k) { k.overridden = true; }),
+        make("standing without an owner", idle, Way::kTarget, [](Case& k) { k.noOwner = true; }),
+        make("standing without a path", idle, Way::kTarget, [](Case&) {}),
+        make("standing, another end mode", idle, Way::kOwner, [](Case& k) { k.endMode = 1; }),
+        make("standing, another end mode, a turn", idle, Way::kTarget,
+             [](Case& k) { k.endMode = 1, k.kind = MovementRequest::kTurn; }),
+        make("standing, another end mode, steering", idle, Way::kSteer,
+             [](Case& k) { k.endMode = 1, k.steering = 1; }),
+        make("standing, another end mode, steering the alternative", idle, Way::kOwner,
+             [](Case& k) { k.endMode = 1, k.steering = 1, k.alternative = 1; }),
+        make("standing on the way, steering", idle, Way::kSteer,
+             [](Case& k) { k.readyPath = true, k.steering = 1; }),
+        make("starting, steering", start, Way::kSteer, [](Case& k) { k.steering = 1; }),
+        make("starting, a move waiting", start, Way::kSteer, [](Case& k) { k.pendingMove = true; }),
+        make("starting, a move waiting, orienting", start, Way::kOwner,
+             [](Case& k) { k.pendingMove = true, k.orientOnly = 1; }),
+        make("starting, steering past the end", start, Way::kOwner,
+             [](Case& k) { k.steering = 1, k.passesEnd = true; }),
+        make("starting on the way", start, Way::kTarget, [](Case& k) { k.readyPath = true; }),
+        make("starting, orienting with the first flag", start, Way::kTarget,
+             [](Case& k) { k.orientOnly = 1, k.flags[0] = 1; }),
+        make("starting, orienting with the second flag", start, Way::kOwner,
+             [](Case& k) { k.orientOnly = 1, k.flags[1] = 1; }),
+        make("starting, the first flag without orienting", start, Way::kOwner,
+             [](Case& k) { k.flags[0] = 1; }),
     };
     const Vec4 overrideDirection{1.0f, 0.0f, 0.0f, 0.0f};
-    const Vec4 targetForward{0.0f, 0.0f, -1.0f, 0.0f};  // standing, the target facing's forward
-    const Vec4 ownerForward{0.0f, 0.0f, 1.0f, 0.0f};
-    const Case cases[] = {
-        {StateKind::kIdle, true, overrideDirection, 1},
-        {StateKind::kIdle, false, targetForward, 0},
-        {StateKind::kModeChange, true, overrideDirection, 1},
-        {StateKind::kClipAction, true, ownerForward, 0},
-    };
+    const Vec4 steer{-1.0f, 0.0f, 0.0f, 0.0f};
+    PathObject path;
+    path.points[path.count++] = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    path.points[path.count++] = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    path.flags = PathObject::kProducedFlag;
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(NameOf(k.state)) + (k.overridden ? ", overridden" : ""));
-        Enter(component, k.state);
-        component->targetFacing = FacingAlong(0.0f, -1.0f);
+        SCOPED_TRACE(k.name);
+        Enter(counting, k.state);
+        counting->targetFacing = FacingAlong(0.0f, -1.0f);
+        counting->endMode = k.endMode;
+        counting->currentRequest.kind = k.kind;
+        counting->currentRequest.flags[0] = k.flags[0];
+        counting->currentRequest.flags[1] = k.flags[1];
+        counting->activeMode.isExplicit = k.steering;
+        counting->activeMode.alternative = k.alternative;
+        counting->steerDirection = steer;
+        counting->pendingRequest.kind = k.pendingMove ? MovementRequest::kMove : MovementRequest::kNoKind;
+        counting->orientOnly = k.orientOnly;
+        counting->passesEnd = k.passesEnd;
+        if (k.readyPath) PathFollowState::AssignPath(&counting->path, &path, true);
         character->directionOverride =
             DirectionOverrideRecord{overrideDirection, k.overridden ? uint8_t{1} : uint8_t{0}};
+        if (k.noOwner) counting->entity = nullptr;
         const uint64_t markersBefore = DebugDrawInterface::Get()->Read().markers;
 
-        const Vec4 reference = component->ReferenceVector();
-        EXPECT_NEAR(reference.x, k.reference.x, 1e-5f);
-        EXPECT_NEAR(reference.z, k.reference.z, 1e-5f);
-        EXPECT_EQ(DebugDrawInterface::Get()->Read().markers - markersBefore, k.markers);
+        ASSERT_EQ(counting->IsInState(MovementStates::kIdle.nameHash), k.state == idle);
+        const Vec4 reference = counting->ReferenceVector();
+        const Vec4 expected = k.way == Way::kOverride ? overrideDirection
+                              : k.way == Way::kTarget ? Vec4{0.0f, 0.0f, -1.0f, 0.0f}
+                              : k.way == Way::kSteer  ? steer
+                                                      : Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+        EXPECT_NEAR(reference.x, expected.x, 1e-5f);
+        EXPECT_NEAR(reference.z, expected.z, 1e-5f);
+        EXPECT_EQ(DebugDrawInterface::Get()->Read().markers - markersBefore,
+                  k.way == Way::kOverride ? 1u : 0u);
+        counting->entity = character;
         character->directionOverride = DirectionOverrideRecord{};
+        counting->passesEnd = false;
+        counting->pendingRequest.kind = MovementRequest::kNoKind;
+        MovementRequest::Clear(&counting->currentRequest);
+        PathFollowState::Clear(&counting->path);
+        Entity::ForgetTransitionRecord(character);  // else standing resumes into the start
+        C0::EnterIdleAndSync(counting);
     }
 }
 
@@ -164,8 +261,10 @@ TEST_F(MovementStatesTest, ATurnTakenWhileStandingFacesForwardAndChoosesTheActio
         TurnSpec turn;
         turn.facing = FacingAlong(0.0f, 1.0f);
         C0::SubmitTurn(counting, turn);
+        EXPECT_EQ(counting->runner.IsIdle(), k.state == StateKind::kIdle) << "idle while no request runs";
 
         C0::TakePendingRequest(counting);
+        EXPECT_FALSE(counting->runner.IsIdle());
         EXPECT_NEAR(counting->steerDirection.x, k.facesForward ? 1.0f : 0.0f, 1e-5f);
         EXPECT_NEAR(counting->steerDirection.z, k.facesForward ? 0.0f : -1.0f, 1e-5f);
         EXPECT_EQ(counting->choices, k.chooses ? 1 : 0);
@@ -196,6 +295,7 @@ TEST_F(MovementStatesTest, TheStateDecidesWhichNodesAreAlignedToTheSteering) {
         uint32_t selectionFlags = 0;
         float time = 0.0f;
         float clipRate = -1.0f;  // < 0: the played node has no clip node on the graph
+        bool playedOut = false;
         bool aligned = false;
     };
     auto make = [](const char* name, StateKind state, auto&& tweak) {
@@ -237,6 +337,8 @@ TEST_F(MovementStatesTest, TheStateDecidesWhichNodesAreAlignedToTheSteering) {
              [](Case& k) { k.time = 0.85f, k.clipRate = 0.5f, k.aligned = true; }),
         make("a clip action past its end", StateKind::kClipAction,
              [](Case& k) { k.time = 1.5f, k.aligned = true; }),
+        make("a clip action played out", StateKind::kClipAction,
+             [](Case& k) { k.time = 0.95f, k.playedOut = true; }),
         make("a mode change near its end", StateKind::kModeChange,
              [](Case& k) { k.time = 0.95f, k.aligned = true; }),
         make("a mode change midway", StateKind::kModeChange, [](Case& k) { k.time = 0.5f; }),
@@ -249,6 +351,10 @@ TEST_F(MovementStatesTest, TheStateDecidesWhichNodesAreAlignedToTheSteering) {
         animation.graph.clipNodeCount = 0;
         if (k.clipRate >= 0.0f) AnimGraph::StartClipNode(&animation.graph, played.clipKey)->rate = k.clipRate;
         Enter(component, k.state, k.selectionFlags);
+        if (k.playedOut) {
+            animation.graph.blocked = 0;  // the graph lets go: the state has yet to leave
+            StateRunner::TickCurrent(&component->runner);
+        }
         component->orientOnly = k.orientOnly;
         node.flags = k.nodeFlags;
         node.secondFlags = k.nodeSecondFlags;
