@@ -276,8 +276,11 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         int32_t mode = 1;
         float remaining = -1.0f;
         bool pressed = false;
+        float pressedFrom = 0.05f;  // the record's end time when pressed
         int32_t modeFlag = 0;
+        uint64_t recordNodeId = 0x98;
         uint32_t recordNodeFlags = 0;  // the second graph's flags for the record's node
+        int32_t objectIndex = 2;       // the node's, and where the owner registers its object
         uint64_t registeredKind = 0;   // the owner's registered object for the node, 0: none
         float modeBlend = -1.0f;
         bool ends = false;
@@ -307,13 +310,19 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         make("exactly at the end distance", [](Case& k) { k.remaining = 0.25f; }),
         make("pressed with the mode flag",
              [](Case& k) { k.pressed = true, k.modeFlag = 1, k.remaining = 0.4f, k.ends = true; }),
+        make("pressed from the first moment with the mode flag",
+             [](Case& k) {
+                 k.pressed = true, k.pressedFrom = 0.0f, k.modeFlag = 1, k.remaining = 0.4f, k.ends = true;
+             }),
         make("pressed without the mode flag", [](Case& k) { k.pressed = true, k.remaining = 0.4f; }),
         make("no clip", [](Case& k) { k.duration = 0.0f, k.ends = true; }),
         make("within a blend of the clip's end",
              [](Case& k) { k.leaveTime = 1.0f, k.time = 0.97f, k.ends = true; }),
         make("just outside the blend", [](Case& k) { k.leaveTime = 1.0f, k.time = 0.95f; }),
         make("within the mode's own longer blend",
-             [](Case& k) { k.leaveTime = 1.0f, k.time = 0.92f, k.modeBlend = 0.5f, k.ends = true; }),
+             [](Case& k) {
+                 k.mode = 0, k.leaveTime = 1.0f, k.time = 0.92f, k.modeBlend = 0.5f, k.ends = true;
+             }),
         make("outside the mode's own shorter blend",
              [](Case& k) { k.leaveTime = 1.0f, k.time = 0.97f, k.modeBlend = 0.1f; }),
         make("the record's node flagged 8 at the leave time",
@@ -322,27 +331,31 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
              [](Case& k) { k.time = 0.9f, k.recordNodeFlags = 9, k.ends = true; }),
         make("the node plays against the support object",
              [](Case& k) { k.registeredKind = Movement::kSupportKind, k.ends = true; }),
+        make("a record naming no node",
+             [](Case& k) { k.time = 0.9f, k.recordNodeId = 0, k.recordNodeFlags = 8, k.ends = true; }),
         make("the node plays against another object", [](Case& k) { k.registeredKind = 0x5eed; }),
+        make("a node naming no object",
+             [](Case& k) { k.objectIndex = -1, k.registeredKind = Movement::kSupportKind; }),
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         AnimState node{0x99, k.time, 0, k.duration};
-        node.objectIndex = 2;
+        node.objectIndex = k.objectIndex;
         animation.graph.activeState = &node;
-        AnimState recordNode{0x98, 0.0f, k.recordNodeFlags, 0.0f};
+        AnimState recordNode{k.recordNodeId, 0.0f, k.recordNodeFlags, 0.0f};
         animation.graphBPresent = 1;
         animation.graphB.activeState = &recordNode;
         SupportObject registered{};
         registered.kind = k.registeredKind;
         character->registered = k.registeredKind != 0 ? &registered : nullptr;
-        character->registeredIndex = 2;
-        entries[1].clipBlend = k.modeBlend;
+        character->registeredIndex = k.objectIndex;
+        if (k.mode < 3) entries[k.mode].clipBlend = k.modeBlend;
         MotionRecord record;
-        record.nodeId = 0x98;
+        record.nodeId = k.recordNodeId;
         record.mode = k.mode;
         record.leaveTime = k.leaveTime;
         record.clipOverride = k.clipOverride;
-        record.endTime = k.pressed ? 0.05f : -1.0f;
+        record.endTime = k.pressed ? k.pressedFrom : -1.0f;
         record.serial = 1;
         Entity::SetTransitionRecord(character, record);
         character->velocity = k.pressed ? Vec4{0, 0, 2, 0} : Vec4{};
@@ -364,7 +377,8 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         component->currentRequest.modeFlag = 0;
         character->velocity = Vec4{};
         character->registered = nullptr;
-        entries[1].clipBlend = -1.0f;
+        character->registeredIndex = -1;
+        for (LocomotionSetEntry& entry : entries) entry.clipBlend = -1.0f;
         animation.graph.activeState = nullptr;
         animation.graphB.activeState = nullptr;
         animation.graphBPresent = 0;

@@ -7,6 +7,7 @@
 #include "engine/animation/motion_record.h"
 #include "engine/animation/root_motion.h"
 #include "engine/navigation/nav_mesh.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/debug_draw_interface.h"
 
 namespace {
@@ -224,6 +225,11 @@ TEST_F(MovementStatesTest, EachStateRegardsItsOwnDirectionAsForward) {
         EXPECT_NEAR(reference.z, expected.z, 1e-5f);
         EXPECT_EQ(DebugDrawInterface::Get()->Read().markers - markersBefore,
                   k.way == Way::kOverride ? 1u : 0u);
+        if (k.way == Way::kOverride && DebugDraw::SphereCount() > 0) {
+            const DebugSphere marker = DebugDraw::SphereAt(DebugDraw::SphereCount() - 1);
+            EXPECT_EQ(marker.colour, 0xffffffffu) << "a white marker";
+            EXPECT_FLOAT_EQ(marker.centre.z, character->transform.position.z) << "at the owner";
+        }
         counting->entity = character;
         character->directionOverride = DirectionOverrideRecord{};
         counting->passesEnd = false;
