@@ -280,7 +280,7 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         int32_t modeFlag = 0;
         uint64_t recordNodeId = 0x98;
         uint32_t recordNodeFlags = 0;  // the second graph's flags for the record's node
-        int32_t objectIndex = 2;       // the node's, and where the owner registers its object
+        int32_t objectIndex = 0;       // the node's, and where the owner registers its object
         uint64_t registeredKind = 0;   // the owner's registered object for the node, 0: none
         float modeBlend = -1.0f;
         bool ends = false;
@@ -323,6 +323,8 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
              [](Case& k) {
                  k.mode = 0, k.leaveTime = 1.0f, k.time = 0.92f, k.modeBlend = 0.5f, k.ends = true;
              }),
+        make("a mode whose clip blends in at once",
+             [](Case& k) { k.leaveTime = 1.0f, k.time = 0.97f, k.modeBlend = 0.0f; }),
         make("outside the mode's own shorter blend",
              [](Case& k) { k.leaveTime = 1.0f, k.time = 0.97f, k.modeBlend = 0.1f; }),
         make("the record's node flagged 8 at the leave time",
@@ -397,6 +399,7 @@ TEST_F(MovementTest, ATurnDuringAStartFinishesOnceAligned) {
     const Case cases[] = {
         {"a turn", MovementRequest::kTurn, 0, true},
         {"a turn while the node is flagged 8", MovementRequest::kTurn, 8, false},
+        {"a turn while the node has other flags", MovementRequest::kTurn, 7, true},
         {"a move", MovementRequest::kMove, 0, false},
     };
     for (const Case& k : cases) {
