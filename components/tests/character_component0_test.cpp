@@ -277,6 +277,7 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         float remaining = -1.0f;
         bool pressed = false;
         float pressedFrom = 0.05f;  // the record's end time when pressed
+        float pressedSpeed = 2.0f;
         int32_t modeFlag = 0;
         uint64_t recordNodeId = 0x98;
         uint32_t recordNodeFlags = 0;  // the second graph's flags for the record's node
@@ -314,6 +315,10 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
              [](Case& k) {
                  k.pressed = true, k.pressedFrom = 0.0f, k.modeFlag = 1, k.remaining = 0.4f, k.ends = true;
              }),
+        make("pressed before its end time with the mode flag",
+             [](Case& k) { k.pressed = true, k.pressedFrom = 0.5f, k.modeFlag = 1, k.remaining = 0.4f; }),
+        make("pressed at exactly walking speed with the mode flag",
+             [](Case& k) { k.pressed = true, k.pressedSpeed = 1.0f, k.modeFlag = 1, k.remaining = 0.4f; }),
         make("pressed without the mode flag", [](Case& k) { k.pressed = true, k.remaining = 0.4f; }),
         make("no clip", [](Case& k) { k.duration = 0.0f, k.ends = true; }),
         make("within a blend of the clip's end",
@@ -360,7 +365,7 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         record.endTime = k.pressed ? k.pressedFrom : -1.0f;
         record.serial = 1;
         Entity::SetTransitionRecord(character, record);
-        character->velocity = k.pressed ? Vec4{0, 0, 2, 0} : Vec4{};
+        character->velocity = k.pressed ? Vec4{0, 0, k.pressedSpeed, 0} : Vec4{};
         C0::RefreshSetEntries(component, &data);
         C0::EnterStart(component, &record);
         StateRunner::Sync(&component->runner);
