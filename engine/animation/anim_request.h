@@ -23,11 +23,14 @@ struct AnimState {
     uint64_t nameHash;
     float normalisedTime;
     uint32_t flags;
-    float clipDuration;                       // seconds of the state's clip, 0 without one
-    float playTime = 0.0f;                    // seconds played
-    uint64_t clipKey = 0;                     // the clip it plays, 0 for none
-    float blendWeights[2] = {1.0f, 1.0f};     // its two blend floats inside its layer
-    uint8_t moving = 0;                       // its root motion moves the owner
+    float clipDuration;                    // seconds of the state's clip, 0 without one
+    float playTime = 0.0f;                 // seconds played
+    uint64_t clipKey = 0;                  // the clip it plays, 0 for none
+    float blendWeights[2] = {1.0f, 1.0f};  // its two blend floats inside its layer
+    uint8_t moving = 0;                    // its root motion moves the owner
+    // The index of the object the state plays against in its owner's registry; -1 for none.
+    // Kept beside the byte above, where it costs the record no size.
+    int32_t objectIndex = -1;
     const AnimStateTracks* tracks = nullptr;  // named tracks its clip carries, not owned
     // The node's value, and the blend-in, blend-out and layer it hands an action that follows it.
     int32_t value = 0;
@@ -35,8 +38,6 @@ struct AnimState {
     float storedBlendOut = -1.0f;
     uint8_t storedLayer = 2;
     Vec4 stateVector{};  // the vector the state reports to its owner
-    // The index of the object the state plays against in its owner's registry; -1 for none.
-    int32_t objectIndex = -1;
 
     static uint64_t GetNameHash(const AnimState* state) { return state->nameHash; }
     // The node's blend record: its two blend floats scaled by a and b, in mode 2.
