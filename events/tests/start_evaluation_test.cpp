@@ -11,6 +11,7 @@
 #include "engine/core/time_mode.h"
 #include "engine/data/resources.h"
 #include "engine/events/request_slot.h"
+#include "engine/memory/memory.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world_groups.h"
@@ -367,6 +368,10 @@ TEST_F(StartEvaluationTest, ATextFallbackHoldsItsTextAndTheSlotUntilItsTimeRunsO
     EngineRequestSlot::ResetTotals();
     EngineRequestSlot slot;
     EngineRequestSlot::Arm(&slot, owner_->GetHandle(), 9);
+    const int32_t textHeapId = TextFallbackObject::kTextHeap;
+    Allocator* textHeap = HeapRegistry::Get(&textHeapId);
+    if (textHeap == nullptr) textHeap = GetDefaultAllocator();
+    const size_t textBytesBefore = textHeap->BytesInUse();
 
     EXPECT_EQ(Outcome(Request()), kStartNoResource);
     Participant().EnqueueResponse(Request(), &slot);
@@ -391,6 +396,7 @@ TEST_F(StartEvaluationTest, ATextFallbackHoldsItsTextAndTheSlotUntilItsTimeRunsO
     clock->time = expiry;
     TextFallbackObject::UpdateAll();
     EXPECT_TRUE(Fallbacks().empty());
+    EXPECT_EQ(textHeap->BytesInUse(), textBytesBefore) << "the copies went back with their objects";
     EXPECT_EQ(TextFallbackObject::ExpiredCount(), 2u);
     EXPECT_EQ(EngineRequestSlot::GetTotals().cancelled, 1u) << "the armed slot is cancelled as it goes";
 
