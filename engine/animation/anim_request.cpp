@@ -208,6 +208,12 @@ void AnimRequestB::InitWithParameter(AnimRequestB* channel, uint64_t parameter) 
     channel->parameter = parameter;
 }
 
+uint32_t* AnimationGraph::Request(AnimGraph* graph, uint32_t* result, uint64_t requestId,
+                                 const TargetParams* params) {
+    *result = AnimGraph::RequestStateB(graph, requestId, params);
+    return result;
+}
+
 int32_t AnimGraph::FirstFreeLayer(const AnimGraph* graph) {
     return graph != nullptr ? std::countr_one(graph->layerMask) : 0;
 }
