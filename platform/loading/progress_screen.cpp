@@ -136,16 +136,15 @@ void StampStateClock(GameTime* start) {
 }
 
 // Stays while the engine's target registry still works on the target, logging its percentage
-// as it changes; answers true once the screen went on to the preparation.
-bool WaitForTargetQuery(ProgressScreen* screen, int32_t* lastPercent) {
+// as it changes; then the preparation.
+void WaitForTargetQuery(ProgressScreen* screen, int32_t* lastPercent) {
     int32_t percent = 0;
-    if (LoadServices::QueryTarget(screen->loadTarget->id, &percent)) {
-        if (percent != *lastPercent) LogToChannel(1, "the level's target is %d%% ready", percent);
-        *lastPercent = percent;
-        return false;
+    if (!LoadServices::QueryTarget(screen->loadTarget->id, &percent)) {
+        ProgressScreen::TransitionA(screen);
+        return;
     }
-    ProgressScreen::TransitionA(screen);
-    return true;
+    if (percent != *lastPercent) LogToChannel(1, "the level's target is %d%% ready", percent);
+    *lastPercent = percent;
 }
 
 // A finished target, or none, has nothing to ask the registry.

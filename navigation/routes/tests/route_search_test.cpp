@@ -430,18 +430,59 @@ TEST_F(RouteSearchTest, APathThatWouldLeaveARouteBeforeItIsEnteredIsNoPath) {
     }
 }
 
-TEST_F(RouteSearchTest, TheExitSearchKeepsTheWayOfLeastTotalCost) {
-    // To the exit 6 through route 4 (1 + 4) or through route 2 (2 + 3.5).
-    const auto graph = BuildFour();
-    Join(graph.get(), {{0, 0.2f, 2, 0.0f, kJoin},
-                       {0, 0.1f, 4, 0.0f, kJoin},
-                       {4, 0.4f, 6, 0.0f, kJoin},
-                       {2, 0.35f, 6, 0.0f, kJoin}});
-    RoutePath path;
-    ASSERT_TRUE(graph->FindPathToExit(0.0f, kAgent, &path, graph->routes[0]));
-    ASSERT_EQ(path.count, 3);
-    ExpectStep(path, 1, 4, 0.0f, 0.4f);
-    EXPECT_NEAR(path.totalCost, 2.0f + 5.0f + 11.0f, 1e-4f);
+// Routes 2 and 4 lie side by side near the far end of route 6, so the estimate does not
+// tell them apart, and route 6 is entered far from that end.
+class TwoWaysTest : public RouteSearchTest {
+protected:
+    void SetUp() override {
+        const RouteCarrier* start = routes_.Add({P(0, 0, 0), P(5, 0, 0), P(10, 0, 0)});
+        const RouteCarrier* b = routes_.Add({P(-100, 0, 50), P(-90, 0, 50)});
+        const RouteCarrier* c = routes_.Add({P(-100, 0, 50), P(-90, 0, 50)});
+        const RouteCarrier* last = routes_.Add({P(0, 0, 60), P(-100, 0, 60)});
+        graph_ = Build({{start}, {b}, {c}, {last}});
+    }
+
+    bool Search(bool toExit, RoutePath* path) {
+        graph_->routes[6].exit = toExit ? 1 : 0;
+        return toExit ? graph_->FindPathToExit(0.0f, kAgent, path, graph_->routes[0])
+                      : graph_->FindPathToPoint(graph_->routes[0], 0.0f, P(-100, 0, 60), kAgent, path, 0);
+    }
+
+    std::unique_ptr<RouteGraph> graph_;
+};
+
+TEST_F(TwoWaysTest, EachSearchKeepsTheWayOfLeastTotalCost) {
+    // To route 6 through route 4 (1 + 4) or through route 2 (2 + 3.5).
+    Join(graph_.get(), {{0, 0.2f, 2, 0.0f, kJoin},
+                        {0, 0.1f, 4, 0.0f, kJoin},
+                        {4, 0.4f, 6, 0.0f, kJoin},
+                        {2, 0.35f, 6, 0.0f, kJoin}});
+    for (const bool toExit : {true, false}) {
+        SCOPED_TRACE(toExit ? "to the exit" : "to the point");
+        RoutePath path;
+        ASSERT_TRUE(Search(toExit, &path));
+        ASSERT_EQ(path.count, 3);
+        ExpectStep(path, 1, 4, 0.0f, 0.4f);
+        EXPECT_NEAR(path.totalCost, 2.0f + 5.0f + 101.0f, 1e-3f);
+    }
+}
+
+TEST_F(TwoWaysTest, AHeldSegmentOnTheStartRouteMakesTheWayThroughItDearer) {
+    // Leaving route 0 at 0.3 for route 2 costs 3 + 9; at 0.8 for route 4, 8 + 1, unless another
+    // agent holds route 0's second segment.
+    Join(graph_.get(), {{0, 0.3f, 2, 0.0f, kJoin},
+                        {0, 0.8f, 4, 0.0f, kJoin},
+                        {2, 0.9f, 6, 0.0f, kJoin},
+                        {4, 0.1f, 6, 0.0f, kJoin}});
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "free");
+        graph_->ClearReservations(kOtherAgent);
+        if (held) graph_->Reserve(0, 1, kOtherAgent);
+        RoutePath path;
+        ASSERT_TRUE(Search(false, &path));
+        ASSERT_EQ(path.count, 3);
+        EXPECT_EQ(path.steps[1].index, held ? 2 : 4);
+    }
 }
 
 TEST_F(RouteSearchTest, TheStraightLineEstimateTakesAGoalEnteredAtTheTargetBeforeACheaperWayRound) {
