@@ -236,6 +236,16 @@ TEST_F(StartEvaluationTest, EachRefusalReportsItsOwnCode) {
     }
 }
 
+// A certain chance needs no roll: the choice sequence moves only for the detail pick.
+TEST_F(StartEvaluationTest, ACertainChanceDrawsNoRoll) {
+    Random expected;
+    Random::Seed(&expected, 77);
+    Random::Seed(&Shared()->choiceRandom, 77);
+    Random::NextFloat(&expected);
+    ASSERT_EQ(Outcome(Request()), kStartNothingChanged);
+    EXPECT_EQ(Random::Next(&Shared()->choiceRandom), Random::Next(&expected));
+}
+
 TEST_F(StartEvaluationTest, TheCompletionHearsWhetherTheRequestWasHandled) {
     g_heard = {};
     StartRequest request = Request(0x9999);
