@@ -209,7 +209,7 @@ void AnimRequestB::InitWithParameter(AnimRequestB* channel, uint64_t parameter) 
 }
 
 uint32_t* AnimationGraph::Request(AnimGraph* graph, uint32_t* result, uint64_t requestId,
-                                 const TargetParams* params) {
+                                  const TargetParams* params) {
     *result = AnimGraph::RequestStateB(graph, requestId, params);
     return result;
 }

@@ -215,7 +215,8 @@ TEST_F(StartEvaluationTest, EachRefusalReportsItsOwnCode) {
         {"chance roll fails", [](StartEvaluationTest* t, StartRequest*) { t->content_.entry.chance = 0; },
          kStartChanceFailed},
         {"a chance just below 1 passes its roll",
-         [](StartEvaluationTest* t, StartRequest*) { t->content_.entry.chance = 0x3bff; }, kStartNothingChanged},
+         [](StartEvaluationTest* t, StartRequest*) { t->content_.entry.chance = 0x3bff; },
+         kStartNothingChanged},
         {"chance 0 while every roll passes",
          [](StartEvaluationTest* t, StartRequest*) {
              t->content_.entry.chance = 0;

@@ -595,7 +595,8 @@ public:
     bool Tick() override {
         const LoadServiceState* services = Services();
         if (services->sessionQueryA != 0 && services->sessionQueryB != 0) {
-            LogToChannel(1, "the level is loaded; the progress screen leaves after %.1f s", Seconds(Now() - start));
+            LogToChannel(1, "the level is loaded; the progress screen leaves after %.1f s",
+                         Seconds(Now() - start));
             ProgressScreen::RemoveSelf(Owner<ProgressScreen>());
             return false;
         }

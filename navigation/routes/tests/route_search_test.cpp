@@ -527,7 +527,8 @@ TEST_F(PointSearchTest, TheGoalIsTheNearestReachableRouteOfTheSideNoOtherAgentHo
         graph_->ClearReservations(kOtherAgent);
         if (c.holder != 0) graph_->Reserve(4, 2, c.holder);
         float fraction = -1.0f;
-        const RouteHandle& goal = graph_->SelectGoalRoute(c.start, 0.0f, c.target, &fraction, c.side, c.agent);
+        const RouteHandle& goal =
+            graph_->SelectGoalRoute(c.start, 0.0f, c.target, &fraction, c.side, c.agent);
         EXPECT_EQ(goal.index, c.goal);
     }
 }
@@ -548,7 +549,8 @@ TEST_F(RouteSearchTest, ABestPathMayNotTurnBackWhereItChangesRoute) {
         SCOPED_TRACE(c.what);
         Join(graph.get(), {{0, 1.0f, 2, c.entry, kJoin}});
         RoutePath path;
-        ASSERT_EQ(graph->FindBestPath(P(0, 0, 0), P(-20, 0, 31), kAgent, &path, RouteHandle::Null()), c.found);
+        ASSERT_EQ(graph->FindBestPath(P(0, 0, 0), P(-20, 0, 31), kAgent, &path, RouteHandle::Null()),
+                  c.found);
         if (c.found) {
             EXPECT_EQ(path.count, 2);
         }
