@@ -557,4 +557,17 @@ TEST_F(RouteSearchTest, ABestPathMayNotTurnBackWhereItChangesRoute) {
     }
 }
 
+TEST_F(RouteSearchTest, TheTurnIsMeasuredWhereTheFirstRouteIsLeft) {
+    // Route 0 goes out along x and comes back; it is left at its end, heading as route 2 does,
+    // although its first half heads the other way.
+    const RouteCarrier* hairpin = routes_.Add({P(0, 0, 0), P(10, 0, 0), P(0, 0, 1)});
+    const RouteCarrier* onwards = routes_.Add({P(-30, 0, -5), P(-70, 0, -5)});
+    const auto graph = Build({{hairpin}, {onwards}});
+    Join(graph.get(), {{0, 1.0f, 2, 0.1f, kJoin}});
+    RoutePath path;
+    ASSERT_TRUE(graph->FindBestPath(P(0, 0, 0), P(-40, 0, -5), kAgent, &path, RouteHandle::Null()));
+    ASSERT_EQ(path.count, 2);
+    ExpectStep(path, 1, 2, 0.1f, 0.25f);
+}
+
 }  // namespace
