@@ -221,6 +221,12 @@ uint32_t AnimGraph::NodeFlags(const AnimGraph* graph, uint64_t id) {
     return 0;
 }
 
+uint32_t* AnimationGraph::Request(AnimGraph* graph, uint32_t* result, uint64_t requestId,
+                                  const TargetParams* params) {
+    *result = AnimGraph::RequestStateB(graph, requestId, params);
+    return result;
+}
+
 int32_t AnimGraph::FirstFreeLayer(const AnimGraph* graph) {
     return graph != nullptr ? std::countr_one(graph->layerMask) : 0;
 }

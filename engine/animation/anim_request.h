@@ -496,6 +496,15 @@ struct AnimRequest {
     }
 };
 
+// A request made directly on a component's graph (`AnimationComponent::GetGraph`) rather than
+// through a channel the caller owns.
+struct AnimationGraph {
+    // Requests the state `requestId` as the record says; *result gets the graph's id for the
+    // request (0 without a graph), which the caller hands back to its own caller unchanged.
+    static uint32_t* Request(AnimGraph* graph, uint32_t* result, uint64_t requestId,
+                             const TargetParams* params);
+};
+
 // A channel bound to a graph weight parameter.
 struct AnimRequestB : AnimRequest {
     uint64_t parameter;

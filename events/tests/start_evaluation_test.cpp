@@ -38,6 +38,9 @@ constexpr uint16_t kHalfOne = 0x3c00;
 // Definition flags: every composed key is listed, so the evaluation reaches the spawn.
 constexpr uint64_t kListedBit = uint64_t{1} << 62;
 
+// The session's authority as the process starts, before any test sets it.
+const uint8_t kAuthorityAtStart = EventSessionAuthority;
+
 // A participant whose choice of response can name a target entity.
 class ChoosingParticipant : public FamilyBEntity {
 public:
@@ -234,6 +237,9 @@ TEST_F(StartEvaluationTest, EachRefusalReportsItsOwnCode) {
          kStartNoEntry},
         {"chance roll fails", [](StartEvaluationTest* t, StartRequest*) { t->content_.entry.chance = 0; },
          kStartChanceFailed},
+        {"a chance just below 1 passes its roll",
+         [](StartEvaluationTest* t, StartRequest*) { t->content_.entry.chance = 0x3bff; },
+         kStartNothingChanged},
         {"chance 0 while every roll passes",
          [](StartEvaluationTest* t, StartRequest*) {
              t->content_.entry.chance = 0;
@@ -252,6 +258,16 @@ TEST_F(StartEvaluationTest, EachRefusalReportsItsOwnCode) {
         c.prepare(this, &request);
         EXPECT_EQ(Outcome(request), c.code) << c.name;
     }
+}
+
+// A certain chance needs no roll: the choice sequence moves only for the detail pick.
+TEST_F(StartEvaluationTest, ACertainChanceDrawsNoRoll) {
+    Random expected;
+    Random::Seed(&expected, 77);
+    Random::Seed(&Shared()->choiceRandom, 77);
+    Random::NextFloat(&expected);
+    ASSERT_EQ(Outcome(Request()), kStartNothingChanged);
+    EXPECT_EQ(Random::Next(&Shared()->choiceRandom), Random::Next(&expected));
 }
 
 TEST_F(StartEvaluationTest, TheCompletionHearsWhetherTheRequestWasHandled) {
@@ -637,3 +653,7 @@ TEST_F(StartEvaluationTest, TheRequestSlotIsServedRefusedOrMovedIntoThePendingSt
 }
 
 }  // namespace
+
+TEST(EventSessionAuthorityDefault, ThisMachineDecidesUntilTheSessionSaysOtherwise) {
+    EXPECT_EQ(kAuthorityAtStart, 1);
+}
