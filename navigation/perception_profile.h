@@ -15,6 +15,10 @@ struct PerceptionProfile {
     const Curve* fallCurve;
     const Curve* directRiseCurve;
     const Curve* directFallCurve;
+    // An alerted owner confirms a sighting only where this curve, read at the distance as a
+    // fraction of the tier's sight distance, reaches the threshold.
+    const Curve* sightCurve = nullptr;
+    float sightThreshold = 0.0f;
 
     // The rise time (direction +1) or fall time (-1) in seconds for the sighting; kNoTime when
     // the sighted subject cannot act or the profile has no curve for it (*out then -1.0).

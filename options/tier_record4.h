@@ -22,6 +22,8 @@ struct TierRecord4 {
     // Whether the tier turns feature A on and offers the assist mode.
     uint8_t enableByte = 0;
     uint8_t assistByte = 0;
+    // The distance an owner's sight curve is read against: the curve's x is a fraction of it.
+    float sightDistance = 1.0f;
 };
 
 // The record of the current tier (tier mode 0), or the default.

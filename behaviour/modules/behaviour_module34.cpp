@@ -575,10 +575,10 @@ bool OwnerRecordsAllow(const OpportunityContext& c) {
 bool TrackerQuietSinceB(const OpportunityContext& c) {
     return EventTracker::TimeSinceB(c.tracker, c.now) >= Units(c.limits->quietUnits);
 }
-// Not seen as the decision reads it: kept by the lookup only while the view test passes. (Both
-// at once could never hold: the view test of a character the lookup does not keep fails.)
+// Not kept by the distinguished character's lookup, and passing the view test as such a
+// character does.
 bool TargetUnseenByTheDistinguished(const OpportunityContext& c) {
-    return !Character::HasDistinguishedLookupEntry(c.target) || PassesDistinguishedViewTest(c.target);
+    return !Character::HasDistinguishedLookupEntry(c.target) && PassesDistinguishedViewTest(c.target);
 }
 bool StoredValueWithinLimit(const OpportunityContext& c) {
     const float stored = EventTracker::GetStoredFloat(c.tracker);

@@ -191,6 +191,7 @@ bool PointEngageState::Step() {
             Transform target;
             InteractionRecord::GetTransform(&p, &target);
             params.move.destination = LocationRef::At(target.position);
+            params.move.destinationRotation = target.rotation;
             params.move.facingPoint = Transform::TransformPoint(&target, kEngageForwardAxis);
             params.move.hasFacingPoint = 1;
             // The walk acts at once on the primary record with its action enabled; its two

@@ -5,13 +5,12 @@
 // soon enough, under the camera's current motion. And the refresh of the character's own
 // entry in that lookup.
 
-#include "engine/render/view_prediction.h"
-
 class Character;
 
 namespace DistinguishedView {
-// The time assumed when nothing is predicted: the prediction's own answer for no change.
-constexpr float kDefaultViewTime = ViewPrediction::kNoChange;
+// The time assumed when nothing is predicted (no player, no lookup entry, no camera): the
+// point counts as coming into view at once, so a character the lookup does not keep passes.
+constexpr float kDefaultViewTime = 0.0f;
 constexpr float kMinimumVisibleTime = 1.0f;
 constexpr float kMaximumHiddenTime = 0.5f;
 }  // namespace DistinguishedView

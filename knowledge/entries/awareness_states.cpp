@@ -26,6 +26,7 @@
 #include "knowledge/knowledge_run_counts.h"
 #include "knowledge/relation_table.h"
 #include "navigation/event_hearing.h"
+#include "navigation/perception_profile.h"
 #include "navigation/sight/target_veto.h"
 #include "navigation/timed_status.h"
 #include "options/tier_record4.h"
@@ -704,15 +705,31 @@ void AlertState::FollowSubject(GameTime sinceContact) {
         LostSince = now;
 }
 
+namespace {
+
+// An owner with a sight record sees the entry's position only where the record's curve, read
+// at the distance as a fraction of the tier's sight distance, reaches its threshold.
+bool SightCurveConfirms(const Character* owner, const KnowledgeEntry* entry) {
+    const PerceptionProfile* record = owner != nullptr ? owner->perceptionProfile : nullptr;
+    if (record == nullptr) return true;
+    const float tierDistance = GetTierRecord4()->sightDistance;
+    if (!(tierDistance > 0.0f)) return false;
+    const float distance =
+        Distance3(owner->transform.position, entry->Perception.lastPosition.transform.position);
+    return Curve::Evaluate(distance / tierDistance, record->sightCurve) >= record->sightThreshold;
+}
+
+}  // namespace
+
 void AlertState::Update() {
     KnowledgeEntry* entry = Entry();
     flags &= static_cast<uint8_t>(~kEntered);
     const GameTime now = entry->Now();
+    Character* owner = entry->ResolveOwner();
     if (entry->HasPosition() &&
         (entry->GetPerception()->flags & PerceptionRecord::kReportedFromDescriptor) != 0 &&
-        CharacterVariantD::CastAny(entry->GetSubjectEntity()) == nullptr)
+        CharacterVariantD::CastAny(entry->GetSubjectEntity()) == nullptr && SightCurveConfirms(owner, entry))
         LastSeen = now;
-    Character* owner = entry->ResolveOwner();
     if (!CarriesClassFlag(owner)) {
         if (StandDownRule()) return;
         GameTime c;

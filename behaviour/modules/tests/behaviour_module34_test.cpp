@@ -548,25 +548,29 @@ TEST_F(Module34Test, OneCharacterPerCooldownOpensTheOpportunityState) {
 TEST_F(Module34Test, NearThePlayerModeTwoGivesUpWhenHoldingOrSeenOutOfView) {
     owner_->transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};  // 3.75 on the detour: inside the break radius
     module_.Activate(owner_, 0, 0);
-    CameraView camera{};
-    CameraView::FromTransform(&camera, Vec4{3.0f, 0.0f, -20.0f, 1.0f}, Quat{});
+    CameraView facing{};
+    CameraView::FromTransform(&facing, Vec4{3.0f, 0.0f, -20.0f, 1.0f}, Quat{});
+    CameraView behind{};  // the owner is behind it, and it stands still
+    CameraView::FromTransform(&behind, Vec4{3.0f, 0.0f, 20.0f, 1.0f}, Quat{});
     const struct {
         const char* what;
         const StateDescriptor* state;
         uint8_t lookupEntry;
-        bool camera;
+        CameraView* camera;
         int64_t sinceModeTwo;
         int32_t answer;
     } cases[] = {
-        {"approaching, not kept by the lookup", &BehaviourModule34::kApproachPlayerState, 0, false, 301,
+        {"approaching, not kept by the lookup", &BehaviourModule34::kApproachPlayerState, 0, &behind, 301,
          BehaviourModule34::kNoChange},
-        {"approaching, kept and in view", &BehaviourModule34::kApproachPlayerState, 1, true, 301,
+        {"approaching, kept and in view", &BehaviourModule34::kApproachPlayerState, 1, &facing, 301,
          BehaviourModule34::kNoChange},
-        {"approaching, kept and out of view", &BehaviourModule34::kApproachPlayerState, 1, false, 301,
+        {"approaching, kept and out of view", &BehaviourModule34::kApproachPlayerState, 1, &behind, 301,
          BehaviourModule34::kNoEngagement},
-        {"holding a point", &BehaviourModule34::kHoldPointState, 0, false, 301,
+        {"approaching, kept, no camera to ask", &BehaviourModule34::kApproachPlayerState, 1, nullptr, 301,
+         BehaviourModule34::kNoChange},
+        {"holding a point", &BehaviourModule34::kHoldPointState, 0, nullptr, 301,
          BehaviourModule34::kNoEngagement},
-        {"holding within the first 300 units", &BehaviourModule34::kHoldPointState, 1, false, 300,
+        {"holding within the first 300 units", &BehaviourModule34::kHoldPointState, 1, &behind, 300,
          BehaviourModule34::kNoChange},
     };
     for (const auto& k : cases) {
@@ -578,7 +582,7 @@ TEST_F(Module34Test, NearThePlayerModeTwoGivesUpWhenHoldingOrSeenOutOfView) {
         module_.extraFlags |= BehaviourModule34::kPathFree;
         module_.modeTwoStamp = clock_.now - Units(k.sinceModeTwo);
         owner_->lookupEntry = k.lookupEntry;
-        View::SetCamera(0, k.camera ? &camera : nullptr);
+        View::SetCamera(0, k.camera);
         EXPECT_EQ(module_.Decide(owner_), k.answer);
         EXPECT_EQ(module_.mode, 2);
     }
@@ -1557,6 +1561,10 @@ TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
         {"the tracker's stamp B 1499 ago", true, 11,
          [](Fixture* f) { f->tracker_.stampB = f->clock_.now - Units(1499); },
          [](Fixture* f) { f->tracker_.stampB = kNeverTime; }},
+        {"the target kept by the player's lookup", false, 12, [](Fixture* f) { f->target_->lookupEntry = 1; },
+         [](Fixture* f) { f->target_->lookupEntry = 0; }},
+        {"the target kept by the player's lookup, the second kind", true, 12,
+         [](Fixture* f) { f->target_->lookupEntry = 1; }, [](Fixture* f) { f->target_->lookupEntry = 0; }},
         {"the stored value above its limit", false, 13, [](Fixture* f) { f->tracker_.playerSpeed = 9.0f; },
          [](Fixture* f) { f->tracker_.playerSpeed = 0.0f; }},
         {"the target's aim not ready", false, 14,
@@ -1730,6 +1738,23 @@ TEST_F(Module34OpportunityTest, AnAlertIdleTargetIsAReasonOnceItsAimIs780Old) {
     EXPECT_EQ(Failing(false), 0);
     target_->engagement.aimStamp = clock_.now - Units(779);
     EXPECT_EQ(Failing(false), 34);
+}
+
+// A player whose counter is spent to the ceiling gives a reason near the target only while the
+// owner counts as seen: not kept by the player's lookup, and passing the view test as such.
+TEST_F(Module34OpportunityTest, ASpentPlayerIsAReasonOnlyWhileTheOwnerCountsAsSeen) {
+    CounterComponent counter;
+    counter.count = 10;
+    counter.value = 8;
+    TableOf(player_)->counter = &counter;
+    owner_->lookupEntry = 0;
+    EXPECT_EQ(Failing(false), 0) << "seen";
+    owner_->lookupEntry = 1;
+    EXPECT_EQ(Failing(false), 34) << "kept by the lookup";
+    counter.value = 7;
+    EXPECT_EQ(Failing(false), 0) << "below the ceiling the lookup does not matter";
+    TableOf(player_)->counter = nullptr;
+    owner_->lookupEntry = 0;
 }
 
 // An entry whose closest approach lies ahead and passes through the target fails condition 33;
@@ -2332,8 +2357,14 @@ TEST_F(Module34PointTest, WithOneItemThePreferenceSwitchesStraightToIt) {
 }
 
 // The walk's speed mode: 1 with nobody free about or a notice at most 300 old, else 2 in
-// mode 2, past the speed range in mode 1, or with a fighter close by.
+// mode 2, past the speed range in mode 1, or with a fighter close by; a notice older than 300
+// still walks while the owner passes the view test (as one the player's lookup does not keep
+// always does), and runs when the lookup keeps it and the camera neither sees it nor will.
 TEST_F(Module34PointTest, TheSpeedModeWalksOnlyWhenNothingPresses) {
+    CameraView behind{};
+    const Vec4& at = owner_->transform.position;
+    CameraView::FromTransform(&behind, Vec4{at.x, at.y, at.z + 20.0f, 1.0f}, Quat{});
+    View::SetCamera(0, &behind);
     const struct {
         const char* what;
         int32_t freeRelated;
@@ -2341,14 +2372,16 @@ TEST_F(Module34PointTest, TheSpeedModeWalksOnlyWhenNothingPresses) {
         float playerDistance;
         float fighter;
         int64_t noticeAge;
+        uint8_t lookupEntry;
         int32_t speed;
     } cases[] = {
-        {"nobody free", 0, 2, 10.0f, 6.0f, 1000, 1},
-        {"mode 2", 1, 2, 10.0f, 6.0f, 0, 2},
-        {"mode 1, far from the player", 1, 1, 30.0f, 6.0f, 0, 2},
-        {"a fighter close by", 1, 0, 10.0f, 3.0f, 0, 2},
-        {"noticed 300 ago", 1, 0, 10.0f, 6.0f, 300, 1},
-        {"noticed 301 ago", 1, 0, 10.0f, 6.0f, 301, 2},
+        {"nobody free", 0, 2, 10.0f, 6.0f, 1000, 1, 1},
+        {"mode 2", 1, 2, 10.0f, 6.0f, 0, 1, 2},
+        {"mode 1, far from the player", 1, 1, 30.0f, 6.0f, 0, 1, 2},
+        {"a fighter close by", 1, 0, 10.0f, 3.0f, 0, 1, 2},
+        {"noticed 300 ago", 1, 0, 10.0f, 6.0f, 300, 1, 1},
+        {"noticed 301 ago, kept and out of view", 1, 0, 10.0f, 6.0f, 301, 1, 2},
+        {"noticed 301 ago, not kept by the lookup", 1, 0, 10.0f, 6.0f, 301, 0, 1},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -2357,9 +2390,12 @@ TEST_F(Module34PointTest, TheSpeedModeWalksOnlyWhenNothingPresses) {
         module.playerDistance = k.playerDistance;
         module.nearestFighterDistance = k.fighter;
         owner_->engagement.noticeStamp = clock_.now - Units(k.noticeAge);
+        owner_->lookupEntry = k.lookupEntry;
         EXPECT_EQ(module.ChooseSpeedMode(owner_), k.speed);
     }
     module.nearestFighterDistance = FLT_MAX;
+    owner_->lookupEntry = 0;
+    View::SetCamera(0, nullptr);
 }
 
 // Without a preference yet, both items at hand: a usable item in state 3 is taken close to

@@ -445,10 +445,11 @@ protected:
         ObjectId::Forget(&object_);
         Module38Test::TearDown();
     }
-    void Place(uint16_t id, int32_t kind, const Vec4& at) {
+    void Place(uint16_t id, int32_t kind, const Vec4& at, const Quat& rotation = Quat{}) {
         Transform transform;
         Transform::InitIdentity(&transform);
         transform.position = at;
+        transform.rotation = rotation;
         InteractionPoints::PlaceOnObject(id, transform, static_cast<uint8_t>(kind), object_.id);
         RefreshInteractionList(engager_, kind);
     }
@@ -459,6 +460,19 @@ protected:
     }
     EngineObject object_{};
 };
+
+// The walk takes the point's whole placement: its position and the way the point faces.
+TEST_F(Module38PointTest, TheWalkArrivesTurnedAsThePointIs) {
+    const Quat turned{0.0f, 0.5f, 0.0f, 0.8660254f};
+    Activate();
+    record_.active = false;
+    Place(4, 9, Vec4{5.0f, 0.0f, 0.0f, 1.0f}, turned);
+    EXPECT_TRUE(Tick());
+    ASSERT_TRUE(WalksTo(5.0f));
+    const Quat& rotation = static_cast<const Task69B1*>(Current())->params.destinationRotation;
+    EXPECT_FLOAT_EQ(rotation.y, turned.y);
+    EXPECT_FLOAT_EQ(rotation.w, turned.w);
+}
 
 TEST_F(Module38PointTest, AnInactiveRecordSendsTheCharacterToAFreePointAndAnActiveOneKeepsItsPlace) {
     Activate();

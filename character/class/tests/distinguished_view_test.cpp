@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(DistinguishedViewTest, PassesWhileTheMarkedPointStaysInViewOrComesIntoItSoon) {
-    EXPECT_FALSE(PassesDistinguishedViewTest(subject_)) << "no camera predicts anything";
+    EXPECT_TRUE(PassesDistinguishedViewTest(subject_)) << "no camera: the default time decides";
 
     View::SetCamera(0, &camera_);
     EXPECT_TRUE(PassesDistinguishedViewTest(subject_)) << "in view and staying in view";
@@ -49,14 +49,17 @@ TEST_F(DistinguishedViewTest, PassesWhileTheMarkedPointStaysInViewOrComesIntoItS
     EXPECT_FALSE(PassesDistinguishedViewTest(subject_)) << "hidden and staying hidden";
 }
 
+// Hidden and staying hidden, the point fails the prediction; a character the lookup does not
+// keep, or a world without a player, is not asked about the camera and passes.
 TEST_F(DistinguishedViewTest, WithoutThePlayersLookupEntryTheDefaultTimeDecides) {
     View::SetCamera(0, &camera_);
+    subject_->transform.position = Vec4{40.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_FALSE(PassesDistinguishedViewTest(subject_)) << "listed: the camera decides";
     subject_->lookupEntry = 0;
-    EXPECT_EQ(PassesDistinguishedViewTest(subject_),
-              DistinguishedView::kDefaultViewTime <= DistinguishedView::kMaximumHiddenTime);
+    EXPECT_TRUE(PassesDistinguishedViewTest(subject_)) << "not listed";
     subject_->lookupEntry = 1;
     SetPlayerCharacter(nullptr);
-    EXPECT_FALSE(PassesDistinguishedViewTest(subject_)) << "no player";
+    EXPECT_TRUE(PassesDistinguishedViewTest(subject_)) << "no player";
 }
 
 // The refresh holds the entry while the player's lookup lists the character and its mark there

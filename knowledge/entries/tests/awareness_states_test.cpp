@@ -14,7 +14,9 @@
 #include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
 #include "knowledge/relation_table.h"
+#include "navigation/perception_profile.h"
 #include "navigation/timed_status.h"
+#include "options/tier_record4.h"
 
 namespace {
 
@@ -677,6 +679,57 @@ TEST_F(StateTest, AnAlertSeesItsSubjectOnlyAtAPositionADescriptorReported) {
         state->Update();
         EXPECT_EQ(state->LastSeen == Now(), c.seen);
     }
+}
+
+TEST_F(StateTest, AnOwnerWithASightRecordSeesOnlyWhereItsCurveReachesTheThreshold) {
+    // Falls from 1 at the owner to 0 at twice the tier's sight distance.
+    const CurvePoint points[] = {{0.0f, 1.0f}, {2.0f, 0.0f}};
+    const Curve curve{points, 2};
+    PerceptionProfile record{};
+    record.sightCurve = &curve;
+    struct Case {
+        const char* what;
+        bool hasRecord;
+        Vec4 at;  // the entry's position; the owner stands at the origin
+        float tierDistance;
+        float threshold;
+        bool seen;
+    } cases[] = {
+        {"no sight record sees at any distance", false, {0.0f, 30.0f, 0.0f, 1.0f}, 10.0f, 0.5f, true},
+        {"below the threshold", true, {0.0f, 0.0f, 12.0f, 1.0f}, 10.0f, 0.5f, false},
+        {"at the threshold, at the tier distance", true, {6.0f, 0.0f, 8.0f, 1.0f}, 10.0f, 0.5f, true},
+        {"above the threshold", true, {0.0f, 4.0f, 0.0f, 1.0f}, 10.0f, 0.5f, true},
+        {"a longer tier distance reads the curve nearer", true, {0.0f, 0.0f, 12.0f, 1.0f}, 20.0f, 0.5f, true},
+        {"a tier without a sight distance confirms nothing",
+         true,
+         {0.0f, 4.0f, 0.0f, 1.0f},
+         0.0f,
+         0.0f,
+         false},
+    };
+    owner_.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TierRecord4 tier{};
+        tier.sightDistance = c.tierDistance;
+        SetTierRecord4(0, &tier);
+        record.sightThreshold = c.threshold;
+        owner_.perceptionProfile = c.hasRecord ? &record : nullptr;
+        ScriptedEntry entry;
+        entry.mode = 0;
+        Start(&entry, 2);
+        AlertAndSee(&entry);
+        entry.Perception.lastPosition.transform.position = c.at;
+        auto* state = dynamic_cast<AlertState*>(entry.CurrentState());
+        ASSERT_NE(state, nullptr);
+        ASSERT_NE(state->flags & AlertState::kEntered, 0);
+        Advance(1);
+        state->Update();
+        EXPECT_EQ(state->LastSeen == Now(), c.seen);
+        EXPECT_EQ(state->flags & AlertState::kEntered, 0) << "an update is no longer the entering one";
+    }
+    owner_.perceptionProfile = nullptr;
+    SetTierRecord4(0, nullptr);
 }
 
 TEST_F(StateTest, AVariantDOwnerGivesADownedSubjectAReactDeadlineOnce) {
