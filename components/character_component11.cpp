@@ -219,14 +219,13 @@ int32_t CharacterComponent11::Classify(const CharacterComponent11* c) {
 void CharacterComponent11::GetPostureMode(const CharacterComponent11* c, int32_t* out) {
     const Character* owner = Character::CastAny(c->entity);
     *out = owner != nullptr ? owner->postureMode : 0;
-    // One record per thread: characters may be updated on several workers at once.
-    thread_local ProfileRecord profile{"CharacterComponent11::GetPostureMode", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"CharacterComponent11::GetPostureMode"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     int32_t posture = 0;
     if (NameHashToEnum(&posture, SupportComponentBase::GetPostureKey(&c->support)) &&
         Entity::IsPostureAllowed(c->entity, posture))
         *out = posture;
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }
 
 void CharacterComponent11::ExitAction(CharacterComponent11* c) {

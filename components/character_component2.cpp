@@ -1704,8 +1704,7 @@ float TargetLift(const CharacterComponent2* c) {
     return std::clamp((target->y - ownerHeight) + kLiftMargin - (bone.y - ownerHeight), 0.0f, kMaximumLift);
 }
 
-// One record per thread: characters are updated on several workers at once.
-thread_local ProfileRecord t_rigProfile{"link rig", 0, 0, 0};
+ProfileRecord g_rigProfile{"link rig"};
 
 }  // namespace
 
@@ -1738,13 +1737,13 @@ void CharacterComponent2::UpdateRig(CharacterComponent2* c, float dt) {
     const float w = ComputeApproachWeight(c, &extra, active);
     StepSpring(&c->springValue, &c->springVelocity, lift + extra, kLiftStiffness, dt);
     if (w > 0.0f && c->rig != nullptr && c->effectorA != nullptr && c->effectorB != nullptr) {
-        ProfileScope::Begin(&t_rigProfile);
+        const uint64_t rigProfileStart = ProfileScope::Begin(&g_rigProfile);
         BonePosition(c->entity, kRigBoneA, &c->effectorA->goal);
         BonePosition(c->entity, kRigBoneB, &c->effectorB->goal);
         c->rig->rootLift = c->springValue;
         c->rig->lastWeight = w;
         ++c->rig->solves;
-        ProfileScope::End(&t_rigProfile);
+        ProfileScope::End(&g_rigProfile, rigProfileStart);
         return;
     }
     if (c->springValue != 0.0f) {

@@ -92,8 +92,8 @@ void DelayedEventObject::SpawnInit(SpawnResult* out, const SpawnParameterSet* pa
         out->code = kMissingSpawnRecordCode;
         return;
     }
-    ProfileRecord profile{"DelayedEventObject::Init", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"DelayedEventObject::Init"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     EventContext* raised = request->context != nullptr ? request->context->GetRaiseContext() : nullptr;
     if (raised != nullptr) {
         raised->Prepare();
@@ -103,7 +103,7 @@ void DelayedEventObject::SpawnInit(SpawnResult* out, const SpawnParameterSet* pa
             roleIds[i] = raised->roleIds[i];
         }
     }
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
     eventKey = request->eventKey;
     // Exactly the room both lists need; the context's values go in first and so win.
     const uint64_t room = (raised != nullptr ? raised->values.vector.count : 0) +

@@ -306,9 +306,8 @@ EventContext* EventContext::ConstructWithNearby(void* context, const EntityHandl
 
 void SortByDistance(WorldEntity** entities, int32_t count, const Vec4& reference) {
     if (count < 2) return;
-    // A record per call: sorts run on several jobs at once.
-    ProfileRecord profile{"SortByDistance", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"SortByDistance"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     ZoneRecord zone{"SortByDistance", 0, 0};
     ZoneScope scope = {};
     ZoneScope::Begin(&scope, 0, &zone);
@@ -322,5 +321,5 @@ void SortByDistance(WorldEntity** entities, int32_t count, const Vec4& reference
     // Without a stack only ranges that need none can be sorted.
     if (stack != nullptr || count <= 7) SortWithStack(entities, count, nearer, stack);
     ZoneScope::End(&scope);
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }

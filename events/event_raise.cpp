@@ -174,13 +174,13 @@ WorldEntity* PairPartner(const WorldEntity* primary) {
 
 void EventService::RaiseFromContext(EventService* service, uint64_t eventKey, EventContext* context,
                                     LockedKeyVector* extraValues, EventCompletion* completion, uint8_t flag) {
-    ProfileRecord profile{"RaiseFromContext", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"RaiseFromContext"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     EventContext* raised = context != nullptr ? context->GetRaiseContext() : nullptr;
     if (raised != nullptr) raised->Prepare();
     if (raised == nullptr || raised->roleCount == 0) {
         EventCompletion::Signal(completion, eventKey, false);
-        ProfileScope::End(&profile);
+        ProfileScope::End(&profile, profileStart);
         return;
     }
     raised->OnRaise();
@@ -191,7 +191,7 @@ void EventService::RaiseFromContext(EventService* service, uint64_t eventKey, Ev
     MergeInto(&merged.values, extraValues);
     RaiseRoleArrays(service, eventKey, raised->roleCount, raised->roleKeys, raised->roleIds,
                     room != 0 ? &merged.values : nullptr, EventInstanceHandle::None, completion, flag);
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }
 
 void EventService::RaiseRoleArrays(EventService* service, uint64_t eventKey, uint32_t count,
@@ -254,8 +254,8 @@ void EventService::RaiseForFour(EventService* service, uint64_t eventKey, const 
 void EventService::RaiseWithValues(EventService* service, uint64_t eventKey, LockedKeyVector* values,
                                    const EventInstanceHandle& instance, EventCompletion* completion,
                                    uint8_t flag) {
-    ProfileRecord profile{"RaiseWithValues", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"RaiseWithValues"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     int32_t present = 0;
     while (present < kEventRoleCount &&
            (ResponseRules::FindValue(values, kEventRoleKeys[present]).tag & 0xffff) != 0)
@@ -265,7 +265,7 @@ void EventService::RaiseWithValues(EventService* service, uint64_t eventKey, Loc
     } else {
         EventCompletion::Signal(completion, eventKey, false);
     }
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }
 
 void EventService::RaiseFromProperties(EventService* service, WorldEntity* character,

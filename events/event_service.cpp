@@ -464,8 +464,8 @@ int32_t EventService::ReportTables(EventService*) {
             total += NamedTable::Count(&table->entries);
     }
     if (total == 0) return 0;
-    ProfileRecord profile{"ReportTables", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"ReportTables"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     ZoneRecord zone{"ReportTables", 0, 0};
     ZoneScope scope = {};
     ZoneScope::Begin(&scope, 0, &zone);
@@ -491,7 +491,7 @@ int32_t EventService::ReportTables(EventService*) {
         SortWithStack(list, listed, byName, stack);
     }
     ZoneScope::End(&scope);
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
     return listed;
 }
 

@@ -304,8 +304,8 @@ uint64_t* ChooseFromTable(uint64_t* out, uint64_t value, uint64_t groupKey, uint
         *out = tableKey;
         return out;
     }
-    ProfileRecord profile{"ChooseFromTable", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"ChooseFromTable"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     SelectionContext context;
     ResponseRules::InitSelection(&context);
     TypedValue latest;
@@ -317,7 +317,7 @@ uint64_t* ChooseFromTable(uint64_t* out, uint64_t value, uint64_t groupKey, uint
         ResponseRules::SelectBest(ResponseRules::GetStore(), static_cast<uint32_t>(table->candidateCount),
                                   table->criteria, values, &context, 0, 1);
     *out = best >= 0 ? table->candidates[best].key : 0;
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
     return out;
 }
 

@@ -342,8 +342,8 @@ bool EventService::HandleKey(EventService* service, WorldEntity* actor, EventIns
 void EventService::RedirectToRole(EventService* service, EventInstanceHandle* instance,
                                   const ResponseRecord* record, LockedKeyVector* values, bool notify,
                                   EventCompletion* completion) {
-    ProfileRecord profile{"RedirectToRole", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"RedirectToRole"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     LockedKeyVector* recentred = RemapRoleValues(service, record->targetKey, values);
     TypedValue roleZero;
     const uint64_t roleKey = kEventRoleKeys[0];
@@ -368,7 +368,7 @@ void EventService::RedirectToRole(EventService* service, EventInstanceHandle* in
     }
     EventCompletion::Signal(completion, record->rootKey, false);
     if (recentred != values) ResponseRules::ReleaseValues(recentred);
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }
 
 void EventService::EnqueueResponse(EventService*, WorldEntity* actor, EventInstanceHandle* instance,
@@ -421,8 +421,8 @@ ResponseChoice* EventService::SelectResponse(ResponseChoice* out, uint64_t key, 
     }
     if (total == 0) return out;
     out->evaluated = 1;
-    ProfileRecord profile{"SelectResponse", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"SelectResponse"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     ZoneRecord zone{"SelectResponse", 0, 0};
     ZoneScope scope = {};
     ZoneScope::Begin(&scope, 0, &zone);
@@ -471,7 +471,7 @@ ResponseChoice* EventService::SelectResponse(ResponseChoice* out, uint64_t key, 
         if (out->settings.priority == kUnsetByte) out->settings.priority = kChosenPriority;
     }
     ZoneScope::End(&scope);
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
     return out;
 }
 

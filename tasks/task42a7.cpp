@@ -27,7 +27,7 @@ constexpr float kRouteParamA = 0.5f;
 constexpr float kRouteParamB = 1.0f;
 constexpr float kPlanningSpeed = 1.5f;
 
-ProfileRecord g_endProfile{"Task42A7::OnEnd", 0, 0, 0};
+ProfileRecord g_endProfile{"Task42A7::OnEnd"};
 
 TaskTypeDescriptor g_task42A7{};
 
@@ -392,14 +392,14 @@ const void* Task42A7::GetEntryValue() const {
 }
 
 void Task42A7::OnEnd() {
-    ProfileScope::Begin(&g_endProfile);
+    const uint64_t endProfileStart = ProfileScope::Begin(&g_endProfile);
     if (approachObject != nullptr) ApproachObject::Release(approachObject);
     if (plannedRoute != nullptr) {
         Locomotion::ReleaseRoute(plannedRoute);
         plannedRoute = nullptr;
         RouteRef::Init(&plannedRouteRef);
     }
-    ProfileScope::End(&g_endProfile);
+    ProfileScope::End(&g_endProfile, endProfileStart);
     StopRunner();
     TaskNode::OnEnd();
 }

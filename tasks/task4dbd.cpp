@@ -18,7 +18,7 @@ const bool kRegistered = [] {
     return true;
 }();
 
-ProfileRecord g_endProfile{"Task4DBD::OnEnd", 0, 0, 0};
+ProfileRecord g_endProfile{"Task4DBD::OnEnd"};
 
 // Whatever the record says, the move it runs keeps these two settings.
 constexpr int32_t kMoveIntSettingA = 0;
@@ -145,13 +145,13 @@ void Task4DBD::Update() {
 }
 
 void Task4DBD::OnEnd() {
-    ProfileScope::Begin(&g_endProfile);
+    const uint64_t endProfileStart = ProfileScope::Begin(&g_endProfile);
     if (followTarget != nullptr) ObjectFollowTarget::Stop(followTarget);
     if (CharacterComponent13* component = CharacterComponent13::Of(OwnerCharacter()))
         CharacterComponent13::Cancel(component);
     StateTask::OnEnd();
     StopRunner();
-    ProfileScope::End(&g_endProfile);
+    ProfileScope::End(&g_endProfile, endProfileStart);
 }
 
 void Task4DBD::Relocate(ptrdiff_t delta, const void* low, const void* high) {

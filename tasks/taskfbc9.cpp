@@ -42,8 +42,8 @@ const bool kRegistered = [] {
 constexpr Vec4 kLocalForward{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
 
-thread_local ProfileRecord t_updateProfile{"TaskFBC9::Update", 0, 0, 0};
-thread_local ProfileRecord t_strafeProfile{"TaskFBC9::UpdateStrafe", 0, 0, 0};
+ProfileRecord g_updateProfile{"TaskFBC9::Update"};
+ProfileRecord g_strafeProfile{"TaskFBC9::UpdateStrafe"};
 constexpr float kShortSq = 1.0e-6f;
 constexpr double kClockSecondsFactor = 1.0 / ClockSpanFactor;
 
@@ -280,7 +280,7 @@ void TaskFBC9::Update() {
     v.combatPosition = LocationRef::GetPosition(v.destination);
     moveMode = order.moveMode;
     settingA = order.settingA;
-    ProfileScope::Begin(&t_updateProfile);
+    const uint64_t updateProfileStart = ProfileScope::Begin(&g_updateProfile);
     v.now = TaskNode::Now(this);
     v.targetIsActor = Character::Cast(v.subject) != nullptr;
 
@@ -354,7 +354,7 @@ void TaskFBC9::Update() {
     if (movement != nullptr && !v.busy && RunningMovement(order) != nullptr) KeepMovement(v);
 
     ActionStep(v);
-    ProfileScope::End(&t_updateProfile);
+    ProfileScope::End(&g_updateProfile, updateProfileStart);
 }
 
 TaskNode* TaskFBC9::GetSubTaskOf(const TaskTypeDescriptor* type) const {
@@ -653,7 +653,7 @@ void TaskFBC9::UpdateStrafe(const View& v) {
     Task78BB* steer = GetSubTaskIfSteer(this);
     if (steer == nullptr || TaskNode::HasEnded(steer) || !(std::fabs(order.holdRadius) > StrafeMinRate))
         return;
-    ProfileScope::Begin(&t_strafeProfile);
+    const uint64_t strafeProfileStart = ProfileScope::Begin(&g_strafeProfile);
     const float step = GetFrameDeltaTime();
     Vec4 toAnchor = ToLocal(c, LocationRef::GetPosition(order.strafeAnchor) - v.position);
     toAnchor = NormalOr(Flat(toAnchor), referenceDirection);
@@ -668,7 +668,7 @@ void TaskFBC9::UpdateStrafe(const View& v) {
         target = Vec4{from.x * cs + from.z * sn, 0.0f, -from.x * sn + from.z * cs, 0.0f};
     }
     steer->SetTargetPosition(target);
-    ProfileScope::End(&t_strafeProfile);
+    ProfileScope::End(&g_strafeProfile, strafeProfileStart);
 }
 
 void TaskFBC9::UpdateFacing(const View& v) {
@@ -828,9 +828,9 @@ bool TaskFBC9::TryStepAsideFromAlly(const View& v) {
 }
 
 const ProfileRecord* TaskFBC9::GetUpdateProfile() {
-    return &t_updateProfile;
+    return &g_updateProfile;
 }
 
 const ProfileRecord* TaskFBC9::GetStrafeProfile() {
-    return &t_strafeProfile;
+    return &g_strafeProfile;
 }

@@ -53,20 +53,6 @@ private:
     std::source_location loc_;
 };
 
-class ProfileHold {
-public:
-    explicit ProfileHold(const char* name, std::source_location loc = std::source_location::current())
-        : record_{name, 0, 0, 0} {
-        ProfileScope::Begin(&record_, loc);
-    }
-    ~ProfileHold() { ProfileScope::End(&record_); }
-    ProfileHold(const ProfileHold&) = delete;
-    ProfileHold& operator=(const ProfileHold&) = delete;
-
-private:
-    ProfileRecord record_;
-};
-
 bool IsFrameActive(const Character* character) {
     return (character->flags & Character::kFrameActiveFlag) != 0 &&
            (character->stateFlags & kStateSuspendedFlag) == 0;
@@ -88,7 +74,8 @@ void WorldEntityManager::LatePass(WorldEntityManager* m) {
     CharacterTracker::WaitForAllJobs(GetCharacterTracker());
     Lock::Lock(&m->worldLock);
     {
-        const ProfileHold profile("late world pass");
+        static ProfileRecord record{"late world pass"};
+        const ScopedProfile profile(&record);
         if (Character* player = Character::Cast(GetPlayerCharacter())) DrawTrace(&m->traceObject, player);
         ReadStateStream(m);
         CollectNavResults(m);
@@ -98,7 +85,8 @@ void WorldEntityManager::LatePass(WorldEntityManager* m) {
     // This frame's perception has read the marked stimuli; they leave the ring here.
     StimulusRing::RetireConsumed(GetStimulusRing());
     {
-        const ProfileHold profile("late world ticks");
+        static ProfileRecord record{"late world ticks"};
+        const ScopedProfile profile(&record);
         WalkCharacters(m, &m->worldLock, [](Character* character) {
             if (!IsActiveThisFrame(character)) return;
             character->LateTick();
@@ -223,7 +211,8 @@ void WorldEntityManager::RunKnowledgeModePass(WorldEntityManager* m) {
 }
 
 void WorldEntityManager::RunCoordinatorPass(WorldEntityManager* /*m*/) {
-    const ProfileHold profile("coordinators");
+    static ProfileRecord record{"coordinators"};
+    const ScopedProfile profile(&record);
     CoordinatorRegistry::StepAll(GetCoordinatorRegistry());
 }
 
@@ -238,7 +227,8 @@ void WorldEntityManager::RunBestSubjectPass(WorldEntityManager* m) {
 }
 
 void WorldEntityManager::RunHostileRecordPass(WorldEntityManager* m) {
-    const ProfileHold profile("hostile records");
+    static ProfileRecord record{"hostile records"};
+    const ScopedProfile profile(&record);
     uint8_t localTeam;
     GetLocalPlayerTeam(&localTeam);
     WalkCharacters(m, &m->worldLock, [localTeam](Character* character) {

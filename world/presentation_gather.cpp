@@ -398,8 +398,8 @@ void WorldEntityManager::GatherPresentation() {
     VolumeSystem* system = GetVolumeSystem();
     bool variant = false;
     const CharacterSnapshot* variantSnapshot = ReadVariant(manager, &variant);
-    static ProfileRecord profile{"GatherPresentation", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"GatherPresentation"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
 
     VolumeRecord looks[kRecordCapacity];
     std::memset(static_cast<void*>(looks), 0, sizeof(looks));
@@ -420,6 +420,6 @@ void WorldEntityManager::GatherPresentation() {
     int32_t k = AddHingedGrids(grids, 0);
     k = AddAreaGrids(grids, k);
     VolumeSystem::SubmitGrids(system, grids, k);
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
     PresentationRunCounts::NoteGather(lookCount, goalCount);
 }

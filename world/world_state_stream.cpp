@@ -185,8 +185,8 @@ void WorldEntityManager::WriteStateStream(WorldEntityManager* m) {
 }
 
 void WorldEntityManager::WriteStateBatch(WorldEntityManager* m, StateBatch* batch) {
-    ProfileRecord profile{"state stream batch", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"state stream batch"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     const EntityHandle* fullDetail = batch->fullDetailSet;
     const EntityHandle* fullEnd = fullDetail + batch->fullDetailCount;
     StateStream& stream = m->frameStepScheduler;
@@ -215,7 +215,7 @@ void WorldEntityManager::WriteStateBatch(WorldEntityManager* m, StateBatch* batc
             LogToChannel(kFlushChannel, "state stream: character %" PRIu64 " parts 0x%x, %u bytes",
                          entry.scriptId, entry.parts, entry.length);
     }
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }
 
 namespace {

@@ -130,18 +130,18 @@ bool OwnsItsModeCode(const Character* character) {
 
 namespace {
 
-// Each worker measures the steps of the characters it ticks.
-thread_local ProfileRecord t_stepProfiles[BehaviourModule20::kProfiledStepCount] = {
-    {"BehaviourModule20::PushLookTask", 0, 0, 0},
-    {"BehaviourModule20::VisitSearchPoint", 0, 0, 0},
-    {"BehaviourModule20::GoToLeadPoint", 0, 0, 0},
-    {"BehaviourModule20::AlertMoveState", 0, 0, 0},
+// The steps of every character, on whichever worker ticks it.
+ProfileRecord g_stepProfiles[BehaviourModule20::kProfiledStepCount] = {
+    {"BehaviourModule20::PushLookTask"},
+    {"BehaviourModule20::VisitSearchPoint"},
+    {"BehaviourModule20::GoToLeadPoint"},
+    {"BehaviourModule20::AlertMoveState"},
 };
 
 }  // namespace
 
 const ProfileRecord* BehaviourModule20::GetStepProfile(int32_t step) {
-    return &t_stepProfiles[step];
+    return &g_stepProfiles[step];
 }
 
 BehaviourModule20::BehaviourModule20() : BehaviourModule(kName) {
@@ -1553,7 +1553,7 @@ protected:
         if ((flags & 0x01) != 0) return IsRunning(CurrentTask(character));
         float distance = 0.0f;
         {
-            const ScopedProfile profile(&t_stepProfiles[BehaviourModule20::kAlertMoveProfile]);
+            const ScopedProfile profile(&g_stepProfiles[BehaviourModule20::kAlertMoveProfile]);
             distance = Character::NavDistanceTo(character, module->probeTransform.position, 0);
         }
         MoveToTaskParams params;
@@ -2334,7 +2334,7 @@ bool BehaviourModule20::PushLookTask() {
     const KnowledgeEntryBase* record = RecordOf(character);
     if (record == nullptr || IsBlockedByComponentE(character) || character->IsExcludedFromGroup())
         return false;
-    const ScopedProfile profile(&t_stepProfiles[kLookProfile]);
+    const ScopedProfile profile(&g_stepProfiles[kLookProfile]);
     TaskFC99Params params;
     TaskFC99Params::Init(&params);
     const Vec4 look = recordLocation.transform.position;
@@ -2387,7 +2387,7 @@ bool BehaviourModule20::StartApproachMove() {
 bool BehaviourModule20::VisitSearchPoint(uint8_t* stateFlags, float* outDistance) {
     Character* character = owner;
     if (!InteractionRecord::IsValid(&point)) return false;
-    const ScopedProfile profile(&t_stepProfiles[kVisitProfile]);
+    const ScopedProfile profile(&g_stepProfiles[kVisitProfile]);
     const KnowledgeEntryBase* record = RecordOf(character);
     const CharacterDefinition* definition = DefinitionOf(character);
     if (record != nullptr && record->Kind == 12 && IsMoving(record) &&
@@ -2459,7 +2459,7 @@ void BehaviourModule20::PushTurnToRecord() {
 }
 
 int32_t BehaviourModule20::GoToLeadPoint() {
-    const ScopedProfile profile(&t_stepProfiles[kLeadPointProfile]);
+    const ScopedProfile profile(&g_stepProfiles[kLeadPointProfile]);
     Character* character = owner;
     if (DefinitionOf(character)->investigationLooksOnly != 0) {
         if ((flagsA & kTargetOfType4) == 0) PushTurnToRecord();

@@ -65,8 +65,8 @@ bool RolesWantEither(const Pair& pair) {
     return false;
 }
 
-// Each worker measures the navigation tests of the pairs it ticks.
-thread_local ProfileRecord t_navigationProfile{"BehaviourModule25::IsPairEligible", 0, 0, 0};
+// The navigation tests of every pair, on whichever worker ticks it.
+ProfileRecord g_navigationProfile{"BehaviourModule25::IsPairEligible"};
 
 void CancelTask(Character* character) {
     if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
@@ -145,7 +145,7 @@ void BehaviourModule25::SwitchToSecondState(BehaviourModule25* module) {
 }
 
 const ProfileRecord* BehaviourModule25::GetNavigationProfile() {
-    return &t_navigationProfile;
+    return &g_navigationProfile;
 }
 
 bool BehaviourModule25::IsPairEligible(Character* character) const {
@@ -165,7 +165,7 @@ bool BehaviourModule25::IsPairEligible(Character* character) const {
         if (RolesWantEither(pair)) return false;
     }
     if (pairTaskRunning) return true;
-    const ScopedProfile profile(&t_navigationProfile);
+    const ScopedProfile profile(&g_navigationProfile);
     Vec4 probe;
     pair.first->GetProbePosition(&probe);
     const float distance = Character::NavDistanceTo(pair.second, probe, 0);

@@ -354,15 +354,15 @@ BehaviourModule34::SpecialCharacter BehaviourModule34::specialCharacter;
 
 namespace {
 
-thread_local ProfileRecord t_profiles[BehaviourModule34::kProfileCount] = {
-    {"module 34 decision", 0, 0, 0},
-    {"module 34 detour test", 0, 0, 0},
+ProfileRecord g_profiles[BehaviourModule34::kProfileCount] = {
+    {"module 34 decision"},
+    {"module 34 detour test"},
 };
 
 }  // namespace
 
 const ProfileRecord* BehaviourModule34::GetProfile(int32_t which) {
-    return &t_profiles[which];
+    return &g_profiles[which];
 }
 
 BehaviourModule34::BehaviourModule34() : BehaviourModule(kName) {
@@ -2343,7 +2343,7 @@ bool BehaviourModule34::EndDetour(Character* o, MoveToTask* x) {
     x->GetDestination(&destination);
     const PathObject* path = x->GetPathRecord();
     if (!PathEndsNear(o, destination, path)) return false;
-    const ScopedProfile profile(&t_profiles[kDetourProfile]);
+    const ScopedProfile profile(&g_profiles[kDetourProfile]);
     float along = 0.0f;
     float direct = 0.0f;
     const bool detour = ComputePathDistanceTo(o, destination, path, &along, &direct) &&
@@ -2803,7 +2803,7 @@ void BehaviourModule34::UpdateCounterLimit(Character* owner) {
 }
 
 int32_t BehaviourModule34::Decide(Character* owner) {
-    const ScopedProfile profile(&t_profiles[kDecideProfile]);
+    const ScopedProfile profile(&g_profiles[kDecideProfile]);
     const Character* player = Character::Cast(GetPlayerCharacter());
     if (player == nullptr) return kNoEngagement;
     EventTracker* tracker = owner->eventTracker;

@@ -1151,12 +1151,12 @@ void TestFarAhead(Module* module, Character* guide) {
 uint8_t BehaviourModule53::debugAnnounce = 0;
 
 namespace {
-// Each worker measures the evaluations of the guides it ticks.
-thread_local ProfileRecord t_evaluationProfile{"BehaviourModule53::ShouldContinue", 0, 0, 0};
+// The evaluations of every guide, on whichever worker ticks it.
+ProfileRecord g_evaluationProfile{"BehaviourModule53::ShouldContinue"};
 }  // namespace
 
 const ProfileRecord* BehaviourModule53::GetEvaluationProfile() {
-    return &t_evaluationProfile;
+    return &g_evaluationProfile;
 }
 
 bool BehaviourModule53::Update(Character* guide) {
@@ -1173,7 +1173,7 @@ bool BehaviourModule53::Update(Character* guide) {
     }
     ApplyEquipment(this, GetOwnOccupantOrSelf(guide));
 
-    const ScopedProfile profile(&t_evaluationProfile);
+    const ScopedProfile profile(&g_evaluationProfile);
     if ((moduleFlags & kTableValid) != 0 && RouteIdOf(route) != routeId)
         moduleFlags &= static_cast<uint8_t>(~kTableValid);
     if ((moduleFlags & kTableValid) == 0) FillRouteTable(this);

@@ -280,28 +280,12 @@ int32_t AreaAt(const Vec4& point) {
     return AreaService::FindAreaAt(GetAreaService(), point);
 }
 
-// A section the engine's profiler times; each thread keeps its own records.
-class ProfiledSection {
-public:
-    explicit ProfiledSection(ProfileRecord* record,
-                             std::source_location loc = std::source_location::current())
-        : record_(record) {
-        ProfileScope::Begin(record_, loc);
-    }
-    ~ProfiledSection() { ProfileScope::End(record_); }
-    ProfiledSection(const ProfiledSection&) = delete;
-    ProfiledSection& operator=(const ProfiledSection&) = delete;
-
-private:
-    ProfileRecord* record_;
-};
-
-thread_local ProfileRecord t_idleAreaProfile{"BehaviourModule60::DecideIdle", 0, 0, 0};
-thread_local ProfileRecord t_wanderPointProfile{"BehaviourModule60::FindWanderPoint", 0, 0, 0};
-thread_local ProfileRecord t_navigableProfile{"BehaviourModule60::IsDirectionNavigable", 0, 0, 0};
+ProfileRecord g_idleAreaProfile{"BehaviourModule60::DecideIdle"};
+ProfileRecord g_wanderPointProfile{"BehaviourModule60::FindWanderPoint"};
+ProfileRecord g_navigableProfile{"BehaviourModule60::IsDirectionNavigable"};
 
 bool HasAreaAt(const Vec4& point) {
-    ProfiledSection section(&t_idleAreaProfile);
+    const ScopedProfile section(&g_idleAreaProfile);
     return AreaAt(point) >= 0;
 }
 
@@ -546,7 +530,7 @@ private:
             }
             return false;
         }
-        ProfiledSection section(&t_wanderPointProfile);
+        const ScopedProfile section(&g_wanderPointProfile);
         const int32_t area = AreaAt(record->position);
         if (area < 0) return false;
         for (int32_t i = 0; i < kWanderTries; ++i) {
@@ -1013,7 +997,7 @@ int32_t BehaviourModule60::SearchFreeDirection(const Vec4& direction, bool coin,
 }
 
 bool BehaviourModule60::IsDirectionNavigable(const LocationRef& location, const Vec4& direction) const {
-    ProfiledSection section(&t_navigableProfile);
+    const ScopedProfile section(&g_navigableProfile);
     const HerdMemberRecord* record = GetHerdRecord();
     if (!LocationRef::IsValid(location) || record == nullptr) return false;
     // The straight query starts at the location's node, so a point off the surface is no pass.

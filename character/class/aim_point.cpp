@@ -35,8 +35,8 @@ using namespace AimTuning;
 std::atomic<uint64_t> g_aimPoints{0};
 std::atomic<uint64_t> g_candidatePoints{0};
 
-thread_local ProfileRecord t_solverProfile{"FindReachableAimPoint", 0, 0, 0};
-thread_local ProfileRecord t_candidateRaysProfile{"FindReachableAimPoint rays", 0, 0, 0};
+ProfileRecord g_solverProfile{"FindReachableAimPoint"};
+ProfileRecord g_candidateRaysProfile{"FindReachableAimPoint rays"};
 
 constexpr float kEpsilon = 1.0e-8f;
 constexpr float kMinSquaredSpeed = 0.01f;
@@ -290,11 +290,11 @@ uint64_t CandidateAimPointCount() {
 }
 
 const ProfileRecord* AimSolverProfile() {
-    return &t_solverProfile;
+    return &g_solverProfile;
 }
 
 const ProfileRecord* AimCandidateRaysProfile() {
-    return &t_candidateRaysProfile;
+    return &g_candidateRaysProfile;
 }
 
 void ResetAimPointCounts() {
@@ -343,7 +343,7 @@ bool FindReachableAimPoint(const EntityHandle& shooter, const EntityHandle& targ
     const float alignment = speed < kSlowTargetSpeed ? 1.0f : Dot3(facing, v);
     const Vec4 lead2 = lead1 + facing * RemapClamped(1.0f, 0.0f, 1.0f, kFacingLeadEnd, std::fabs(alignment));
 
-    const ScopedProfile profile(&t_solverProfile);
+    const ScopedProfile profile(&g_solverProfile);
     Vec4 probe;
     t->GetProbePosition(&probe);
     if (Distance3(t->transform.position, targetPoint) > kMaxTargetPointDistance) return false;
@@ -369,10 +369,10 @@ bool FindReachableAimPoint(const EntityHandle& shooter, const EntityHandle& targ
     bool chosen = false;
     if (candidates.count > 0) {
         RayQueryBatch::SetFilter(&batch, &filter);
-        ProfileScope::Begin(&t_candidateRaysProfile);
+        const uint64_t candidateRaysProfileStart = ProfileScope::Begin(&g_candidateRaysProfile);
         RayQueryBatch::Run(&batch, candidates.count);
         RayQueryBatch::Wait(&batch);
-        ProfileScope::End(&t_candidateRaysProfile);
+        ProfileScope::End(&g_candidateRaysProfile, candidateRaysProfileStart);
         chosen = ChooseCandidate(candidates, out);
     }
     RayQueryBatch::Release(&batch);

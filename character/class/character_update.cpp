@@ -412,8 +412,8 @@ void Character::ExpireTimedMode(Character* character) {
 }
 
 void Character::UpdateAreaMembership(Character* character) {
-    ProfileRecord profile{"area membership", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"area membership"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     const AreaVolumeRef oldProbe = character->probeArea;
     const AreaVolumeRef oldInteraction = character->interactionArea;
     AreaVolumeRef newProbe;
@@ -442,7 +442,7 @@ void Character::UpdateAreaMembership(Character* character) {
     for (int32_t i = 0; i < afterCount; ++i) {
         if (!Holds(before, beforeCount, after[i])) AreaVolumes::Enter(after[i]);
     }
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }
 
 void Character::UpdateIdleStamp(Character* character) {

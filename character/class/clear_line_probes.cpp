@@ -23,9 +23,9 @@ constexpr float kDistanceLimit = 0.5f;
 constexpr float kDirectionLimit = -0.2f;
 constexpr int16_t kDefaultGroup = 127;
 
-thread_local ProfileRecord t_toPointProfile{"Character::ProbeClearToPoint", 0, 0, 0};
-thread_local ProfileRecord t_toEntityProfile{"Character::ProbeClearToEntity", 0, 0, 0};
-thread_local ProfileRecord t_bodiesAheadProfile{"GatherClearBodiesAhead", 0, 0, 0};
+ProfileRecord g_toPointProfile{"Character::ProbeClearToPoint"};
+ProfileRecord g_toEntityProfile{"Character::ProbeClearToEntity"};
+ProfileRecord g_bodiesAheadProfile{"GatherClearBodiesAhead"};
 
 float HorizontalDot(const Vec4& a, const Vec4& b) {
     return a.x * b.x + a.z * b.z;
@@ -95,7 +95,7 @@ uint8_t ClearLineProbeFilter(const EntityHandle& hit, void* record, uint8_t /*va
 
 int32_t Character::ProbeClearToPoint(const Character* character, const Vec4& sweep, float radius,
                                      bool ignoreClass, bool ignoreOthers, uint8_t filterValue) {
-    const ScopedProfile profile(&t_toPointProfile);
+    const ScopedProfile profile(&g_toPointProfile);
     if (character == nullptr) return 0;
     Vec4 start;
     character->GetProbePosition(&start);
@@ -106,7 +106,7 @@ int32_t Character::ProbeClearToPoint(const Character* character, const Vec4& swe
 
 int32_t Character::ProbeClearToEntity(const Character* character, const WorldEntity* other, float radius,
                                       bool ignoreClass, bool ignoreOthers, uint8_t filterValue) {
-    const ScopedProfile profile(&t_toEntityProfile);
+    const ScopedProfile profile(&g_toEntityProfile);
     if (character == nullptr || other == nullptr) return 0;
     Vec4 start;
     character->GetProbePosition(&start);
@@ -122,7 +122,7 @@ int32_t GatherClearBodiesAhead(const Character* character, const Vec4& point, Wo
                                int32_t capacity) {
     if (character == nullptr || out == nullptr || capacity <= 0) return 0;
     const float limit = OfType(character, kWideLimitType) ? kWideLimit : kNarrowLimit;
-    const ScopedProfile profile(&t_bodiesAheadProfile);
+    const ScopedProfile profile(&g_bodiesAheadProfile);
     Vec4 probeAt;
     character->GetProbePosition(&probeAt);
     if (GetRegionScene(FindRegionAt(probeAt)) == nullptr) return 0;
@@ -155,15 +155,15 @@ int32_t GatherClearBodiesAhead(const Character* character, const Vec4& point, Wo
 namespace ClearLineProfiles {
 
 const ProfileRecord* ToPoint() {
-    return &t_toPointProfile;
+    return &g_toPointProfile;
 }
 
 const ProfileRecord* ToEntity() {
-    return &t_toEntityProfile;
+    return &g_toEntityProfile;
 }
 
 const ProfileRecord* BodiesAhead() {
-    return &t_bodiesAheadProfile;
+    return &g_bodiesAheadProfile;
 }
 
 }  // namespace ClearLineProfiles

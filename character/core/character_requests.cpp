@@ -129,8 +129,8 @@ void Character::BeginUse(Character* character, InteractiveEntity* object, uint8_
 // The objects around are told through the spatial context's gather, which this engine layer
 // does not have yet; the scan's place and time are what the ticker's distance test reads.
 void Character::NotifyNearbyObjects(Character* character) {
-    static thread_local ProfileRecord profile{"nearby objects", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"nearby objects"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     InteractiveEntity* near[kNearbyGatherLimit];
     const int32_t count =
         InteractiveEntity::GatherNear(character->transform.position, character->GetNotifyRadius(),
@@ -139,7 +139,7 @@ void Character::NotifyNearbyObjects(Character* character) {
         if (near[i]->kind == kPlainKind) InteractiveEntity::NotifyNear(near[i], character);
         if (near[i]->kind == kSharedKind) NearObjectNotices::NotifyKind2(near[i], character);
     }
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
     character->nearbyScanStamp = NowOf(character);
     character->nearbyScanPosition = character->transform.position;
 }

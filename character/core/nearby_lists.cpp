@@ -25,8 +25,7 @@ constexpr float kCostFactor = 0.25f;
 constexpr int32_t kInsertionSortLimit = 7;  // ranges with hi - lo below this are insertion sorted
 
 ZoneRecord g_nearbyZone{"nearby lists", 0, 0};
-// One record per thread: lists of characters updated on different jobs time their own routes.
-thread_local ProfileRecord t_routeProfile{"nearby route distances", 0, 0, 0};
+ProfileRecord g_routeProfile{"nearby route distances"};
 
 uint32_t FrameStampNow() {
     const FrameState* frame = GetFrameState();
@@ -42,13 +41,6 @@ float StraightDistance(const Vec4& a, const Vec4& b) {
 
 // A refresh's route queries run under one profile scope: reading the clock around each query
 // cost more than the queries themselves.
-struct RouteTiming {
-    RouteTiming() { ProfileScope::Begin(&t_routeProfile); }
-    ~RouteTiming() { ProfileScope::End(&t_routeProfile); }
-    RouteTiming(const RouteTiming&) = delete;
-    RouteTiming& operator=(const RouteTiming&) = delete;
-};
-
 Vec4 ProbePoint(const Character* c) {
     Transform probe;
     return c->GetProbeTransform(&probe)->position;
@@ -162,7 +154,7 @@ uint32_t RemoveRefused(WorldEntity** members, uint32_t k, Refuse refuse) {
 
 void FillAllyKeys(const Character* c, WorldEntity** members, NearbyEntry* entries, uint32_t k) {
     const Vec4 probe = ProbePoint(c);
-    const RouteTiming timing;
+    const ScopedProfile timing(&g_routeProfile);
     for (uint32_t i = 0; i < k; ++i) {
         NearbyEntry& entry = entries[i];
         entry = {3.4028235e38f, nullptr};
@@ -181,7 +173,7 @@ void FillSupporterKeys(const Character* c, WorldEntity** members, NearbyEntry* e
     const Vec4& p = c->transform.position;
     const EntityHandle self = c->GetHandle();
     const auto* effects = ServiceLocator::GetAs<EffectService>(kEffectServiceId);
-    const RouteTiming timing;
+    const ScopedProfile timing(&g_routeProfile);
     for (uint32_t i = 0; i < k; ++i) {
         Character* m = Character::CastAny(members[i]);
         const KnowledgeEntryBase* known = ActorKnowledge::FindNewestByHandle(m->knowledge, self);

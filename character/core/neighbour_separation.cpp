@@ -138,8 +138,8 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
     const bool ownIsCarrier = CharacterVariantB::CastAny(character) != nullptr;
     const HeldItem* ownItem = HeldOf(character);
 
-    ProfileRecord zone{"SeparateFromNeighbours", 0, 0, 0};
-    ProfileScope::Begin(&zone);
+    static ProfileRecord zone{"SeparateFromNeighbours"};
+    const uint64_t zoneStart = ProfileScope::Begin(&zone);
     auto visit = [&](const MoverView& entry, WorldEntity* actor, const Character* otherCharacter) {
         Capsule other;
         float radius = kDefaultActorRadius;
@@ -212,7 +212,7 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
             if (actor != nullptr) visit(entries[i], actor, Character::CastAny(actor));
         }
     }
-    ProfileScope::End(&zone);
+    ProfileScope::End(&zone, zoneStart);
     if (outTouchedAhead != nullptr) *outTouchedAhead = touchedAhead ? 1 : 0;
     *out = result;
     return out;

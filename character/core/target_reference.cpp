@@ -434,8 +434,8 @@ void Character::UpdateTargetPosition(Character* c) {
         c->savedTargetValid = 0;
         return;
     }
-    static thread_local ProfileRecord profile{"target position", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"target position"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     GameTime seen = kNeverTime;
     record->GetLastSeenStamp(&seen, 0);
     const bool recent = seen > kNeverThreshold && NowOf(c) - seen < kSeenRecently;
@@ -446,7 +446,7 @@ void Character::UpdateTargetPosition(Character* c) {
     PlaceOnSurface(c);
     ValidateTargetNearby(c, entity);
     AskRegion(c);
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }
 
 void Character::UpdateReferenceLocation(Character* c) {
@@ -465,8 +465,8 @@ void Character::UpdateReferenceLocation(Character* c) {
     c->referenceLocation = s.state->location;
     c->publishedReference = s.state->location;
     if (!IsOfClass(s.state->typeRecord, TypeRegistry::Find(kPathKindType))) return;
-    static thread_local ProfileRecord profile{"reference location", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"reference location"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     s.hasCarrier = Entity::AsCarrier(const_cast<WorldEntity*>(subject), &s.carrier);
     c->pathOwnerId = 0;
     c->targetPositionFlags &= ~(kTargetOnPath | kReferenceFromPath);
@@ -474,7 +474,7 @@ void Character::UpdateReferenceLocation(Character* c) {
     const Character* moving = Character::CastAny(const_cast<WorldEntity*>(subject));
     const bool onPath = moving != nullptr && moving->path.count >= 2;
     if ((onPath && PlaceOnPath(&s)) || !IsBusyOrTargetMarked(c)) {
-        ProfileScope::End(&profile);
+        ProfileScope::End(&profile, profileStart);
         return;
     }
     const float z = c->GetTargetBlend(s.record);
@@ -488,7 +488,7 @@ void Character::UpdateReferenceLocation(Character* c) {
                                                      &validated, nullptr, &found, nullptr)) {
         c->referenceLocation = s.previousReference;
         c->publishedReference = s.previousReference;
-        ProfileScope::End(&profile);
+        ProfileScope::End(&profile, profileStart);
         return;
     }
     c->referenceLocation = validated;
@@ -501,5 +501,5 @@ void Character::UpdateReferenceLocation(Character* c) {
         c->publishedReference = c->referenceLocation;
         Spring(&s, OffsetGoal(&s, z));
     }
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }

@@ -16,8 +16,8 @@
 
 namespace {
 
-// The time spent finding and setting up link drivers, per worker.
-thread_local ProfileRecord t_linkedTargetProfile{"UpdateLinkedTarget", 0, 0, 0};
+// The time spent finding and setting up link drivers.
+ProfileRecord g_linkedTargetProfile{"UpdateLinkedTarget"};
 
 // The path-length limit: M0 up to the distance D0 between the path's ends, M1 from D1, and
 // between them a rise of K1 x K2 per metre (the two meet at D1).
@@ -167,7 +167,7 @@ int32_t CharacterVariantA::CollectLinkedEntities(const CharacterVariantA* charac
 }
 
 const ProfileRecord* CharacterVariantA::LinkedTargetProfile() {
-    return &t_linkedTargetProfile;
+    return &g_linkedTargetProfile;
 }
 
 void CharacterVariantA::UpdateLinkedTarget(CharacterVariantA* character, const LocationRef& destination) {
@@ -188,7 +188,7 @@ void CharacterVariantA::UpdateLinkedTarget(CharacterVariantA* character, const L
     if (mover == nullptr) return;
 
     // The profile scope closes after the path's 32 inline entries are gone, on every return below.
-    const ScopedProfile profile(&t_linkedTargetProfile);
+    const ScopedProfile profile(&g_linkedTargetProfile);
     NavPath path;
     Character::NavQueryInto(mover, &path, destination);
     if (!NavPath::IsValid(&path) || path.count == 0) return;

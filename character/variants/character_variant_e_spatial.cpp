@@ -64,8 +64,8 @@ std::string DescribeSpatialTests() {
 
 const RunSummary::Registration kSpatialSummary{"variant-E spatial tests", &DescribeSpatialTests};
 
-thread_local ProfileRecord t_approachProfile{"CharacterVariantE::ComputeApproachPoint", 0, 0, 0};
-thread_local ProfileRecord t_helperProfile{"CharacterVariantE::QueryNavigationHelper", 0, 0, 0};
+ProfileRecord g_approachProfile{"CharacterVariantE::ComputeApproachPoint"};
+ProfileRecord g_helperProfile{"CharacterVariantE::QueryNavigationHelper"};
 
 Transform WorldOf(const WorldEntity* entity) {
     Transform world;
@@ -202,7 +202,7 @@ bool CharacterVariantE::ComputeApproachPoint(Transform* out) {
 }
 
 bool CharacterVariantE::ApproachByVolumeQuery(const Vec4& target, float limit, Transform* out) {
-    const ScopedProfile profile(&t_approachProfile);
+    const ScopedProfile profile(&g_approachProfile);
     Vec4 probe{};
     GetProbePosition(&probe);
     const ProbeRegion* region = FindRegionAt(probe);
@@ -371,7 +371,7 @@ void CharacterVariantE::ResetNavigationHelper() {
 
 bool CharacterVariantE::QueryNavigationHelper(const Vec4& point, float a, float b, Transform* out,
                                               const Vec4* extra, float c, bool retry) {
-    const ScopedProfile profile(&t_helperProfile);
+    const ScopedProfile profile(&g_helperProfile);
     if (out == nullptr || navHelper == nullptr) return false;
     const Transform self = WorldOf(this);
     const Vec4 local = ToLocal(self, point);

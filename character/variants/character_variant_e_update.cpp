@@ -75,8 +75,8 @@ constexpr float kDegreesPerRadian = 57.2957795f;
 // Slot controllers that turn the character themselves.
 constexpr uint64_t kSelfTurningControllers[] = {0x91dad8e488ad7ddd, 0x23dfcc0b7c7bb7dd};
 
-ProfileRecord g_navigationProfile{"variant E navigation", 0, 0, 0};
-ProfileRecord g_pairedScanProfile{"variant E paired points", 0, 0, 0};
+ProfileRecord g_navigationProfile{"variant E navigation"};
+ProfileRecord g_pairedScanProfile{"variant E paired points"};
 
 Vec4 PositionOf(const WorldEntity* entity) {
     Transform world;

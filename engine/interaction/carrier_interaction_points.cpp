@@ -147,13 +147,12 @@ void CarrierInteractionPointSet::Bind(CarrierInteractionPointSet* set, const Wor
 }
 
 void CarrierInteractionPointSet::Release(CarrierInteractionPointSet* set) {
-    const WorldEntity* owner = set->owner;
     Clear(set);
-    if (owner == nullptr) return;
+    // Found by the set, not by its owner field: a set emptied by Clear has lost its owner but is
+    // still the one the placements would write into.
     Placements& all = AllPlacements();
     std::lock_guard<std::mutex> lock(all.mutex);
-    auto found = all.byOwner.find(owner);
-    if (found != all.byOwner.end() && found->second.set == set) all.byOwner.erase(found);
+    std::erase_if(all.byOwner, [set](const auto& entry) { return entry.second.set == set; });
 }
 
 namespace CarrierPointPlacements {

@@ -5,15 +5,15 @@
 
 namespace ProfileScope {
 
-void Begin(ProfileRecord* record, std::source_location loc) {
-    if (!Check(record != nullptr, "record != nullptr", "profile record missing", loc)) return;
-    record->startTicks = GetTicks();
+uint64_t Begin(ProfileRecord* record, std::source_location loc) {
+    if (!Check(record != nullptr, "record != nullptr", "profile record missing", loc)) return 0;
+    return GetTicks();
 }
 
-void End(ProfileRecord* record) {
+void End(ProfileRecord* record, uint64_t startTicks) {
     if (!Check(record != nullptr, "record != nullptr", "profile record missing")) return;
-    record->totalTicks += GetTicks() - record->startTicks;
-    ++record->count;
+    record->totalTicks.fetch_add(GetTicks() - startTicks, std::memory_order_relaxed);
+    record->count.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace ProfileScope

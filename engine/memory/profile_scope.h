@@ -2,19 +2,23 @@
 
 // Profile scopes: ticks and calls accumulated per record.
 
+#include <atomic>
 #include <cstdint>
 #include <source_location>
 
+// One record per profiled scope for the whole process. Many jobs may be inside the same scope at
+// once, so the totals are atomic and each scope keeps its own start time.
 struct ProfileRecord {
     const char* name;
-    uint64_t startTicks;
-    uint64_t totalTicks;
-    uint32_t count;
+    std::atomic<uint64_t> totalTicks;
+    std::atomic<uint32_t> count;
 };
 
 namespace ProfileScope {
-void Begin(ProfileRecord* record, std::source_location loc = std::source_location::current());
-void End(ProfileRecord* record);
+// Returns the scope's start ticks, which the caller keeps and hands to End.
+[[nodiscard]] uint64_t Begin(ProfileRecord* record,
+                             std::source_location loc = std::source_location::current());
+void End(ProfileRecord* record, uint64_t startTicks);
 }  // namespace ProfileScope
 
 // A profile scope held open from construction to the end of the enclosing block, so every
@@ -22,13 +26,12 @@ void End(ProfileRecord* record);
 class ScopedProfile {
 public:
     explicit ScopedProfile(ProfileRecord* record, std::source_location loc = std::source_location::current())
-        : record_(record) {
-        ProfileScope::Begin(record_, loc);
-    }
-    ~ScopedProfile() { ProfileScope::End(record_); }
+        : record_(record), startTicks_(ProfileScope::Begin(record, loc)) {}
+    ~ScopedProfile() { ProfileScope::End(record_, startTicks_); }
     ScopedProfile(const ScopedProfile&) = delete;
     ScopedProfile& operator=(const ScopedProfile&) = delete;
 
 private:
     ProfileRecord* record_;
+    uint64_t startTicks_;
 };

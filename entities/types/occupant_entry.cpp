@@ -196,12 +196,11 @@ bool OccupantComponent::CanReachSeat(const WorldEntity* entryTarget, uint64_t an
     owner->GetNavAgentId(&agent);
     PathRequest request;
     PathObject path;
-    // One record per thread: occupants of characters update on several workers at once.
-    thread_local ProfileRecord profile{"OccupantComponent::CanReachSeat", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"OccupantComponent::CanReachSeat"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     const bool found = PathService::FindPath(PathService::Get(), agent, &request,
                                              LocationRef::FromPoint(seat.position), &path) == 0;
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
     return found;
 }
 

@@ -2,13 +2,7 @@
 
 namespace {
 
-struct Totals {
-    const char* name;
-    std::atomic<uint64_t> ticks{0};
-    std::atomic<uint32_t> count{0};
-};
-
-Totals g_totals[static_cast<int32_t>(FamilyAProfileId::kCount)] = {
+ProfileRecord g_records[static_cast<int32_t>(FamilyAProfileId::kCount)] = {
     {"FamilyAEntity::UpdateBehaviour steering"},
     {"FamilyAEntity::UpdateMovement"},
     {"FamilyAEntity::Avoidance"},
@@ -16,28 +10,21 @@ Totals g_totals[static_cast<int32_t>(FamilyAProfileId::kCount)] = {
     {"FamilyAMotionController::CheckArrival"},
 };
 
-Totals& TotalsOf(FamilyAProfileId id) {
-    return g_totals[static_cast<int32_t>(id)];
+ProfileRecord* RecordOf(FamilyAProfileId id) {
+    return &g_records[static_cast<int32_t>(id)];
 }
 
 }  // namespace
 
-ProfileRecord ReadFamilyAProfile(FamilyAProfileId id) {
-    const Totals& totals = TotalsOf(id);
-    return ProfileRecord{totals.name, 0, totals.ticks.load(std::memory_order_relaxed),
-                         totals.count.load(std::memory_order_relaxed)};
+const ProfileRecord& ReadFamilyAProfile(FamilyAProfileId id) {
+    return *RecordOf(id);
 }
 
 FamilyAProfileScope::FamilyAProfileScope(FamilyAProfileId id, std::source_location loc)
-    : id_(id), record_{TotalsOf(id).name, 0, 0, 0}, open_(true) {
-    ProfileScope::Begin(&record_, loc);
-}
+    : record_(RecordOf(id)), startTicks_(ProfileScope::Begin(record_, loc)), open_(true) {}
 
 void FamilyAProfileScope::Close() {
     if (!open_) return;
     open_ = false;
-    ProfileScope::End(&record_);
-    Totals& totals = TotalsOf(id_);
-    totals.ticks.fetch_add(record_.totalTicks, std::memory_order_relaxed);
-    totals.count.fetch_add(record_.count, std::memory_order_relaxed);
+    ProfileScope::End(record_, startTicks_);
 }

@@ -1,10 +1,7 @@
 #pragma once
 
-// Profile totals of the family's per-entity steps. Entities step on several jobs at once, so a
-// step times itself in a scope record of its own and adds only its result to the totals, which
-// are atomic: no record is written by two jobs.
+// Profile totals of the family's per-entity steps, one record per step for every entity.
 
-#include <atomic>
 #include <cstdint>
 #include <source_location>
 
@@ -19,8 +16,8 @@ enum class FamilyAProfileId : int32_t {
     kCount,
 };
 
-// The totals so far, as a profile record: the name, the ticks and the number of scopes closed.
-ProfileRecord ReadFamilyAProfile(FamilyAProfileId id);
+// The totals so far: the name, the ticks and the number of scopes closed.
+const ProfileRecord& ReadFamilyAProfile(FamilyAProfileId id);
 
 // Open from construction until Close or the end of the enclosing block, whichever comes first.
 class FamilyAProfileScope {
@@ -35,7 +32,7 @@ public:
     void Close();
 
 private:
-    FamilyAProfileId id_;
-    ProfileRecord record_;
+    ProfileRecord* record_;
+    uint64_t startTicks_;
     bool open_;
 };

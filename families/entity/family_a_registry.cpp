@@ -68,7 +68,7 @@ constexpr uint32_t kPlaneDrawColour = 0xff00ffffu;
 constexpr float kMaxViewDistance = 100000.0f;
 
 FamilyARegistry g_registry;
-ProfileRecord g_rebuildProfile{"FamilyARegistry::RebuildProxySet", 0, 0, 0};
+ProfileRecord g_rebuildProfile{"FamilyARegistry::RebuildProxySet"};
 
 struct UpdateContext {
     FamilyAEntity** entities;
@@ -303,7 +303,7 @@ void FamilyARegistry::RebuildProxySet(FamilyARegistry* registry) {
         registry->proxyMutex.Unlock();
         return;
     }
-    ProfileScope::Begin(&g_rebuildProfile);
+    const uint64_t rebuildProfileStart = ProfileScope::Begin(&g_rebuildProfile);
     ProxySet::BeginRebuild(&registry->proxySet, Count(registry));
     registry->lock.LockShared();
     FamilyARegistryCursor cursor;
@@ -316,7 +316,7 @@ void FamilyARegistry::RebuildProxySet(FamilyARegistry* registry) {
     ProxySet::FinishRebuild(&registry->proxySet, kProxyLeafSize, kProxyMaxDepth);
     HeapScope::Pop();
     registry->lock.UnlockShared();
-    ProfileScope::End(&g_rebuildProfile);
+    ProfileScope::End(&g_rebuildProfile, rebuildProfileStart);
     registry->proxyMutex.Unlock();
 }
 

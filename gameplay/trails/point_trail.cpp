@@ -30,7 +30,7 @@ constexpr float kTrailPointRadius = 0.1f;
 // The log channel of the follow search's diagnostic rows.
 constexpr int32_t kTrailLogChannel = 23;
 
-ProfileRecord g_dropExcludedProfile{"PointTrail::DropExcludedPoints", 0, 0, 0};
+ProfileRecord g_dropExcludedProfile{"PointTrail::DropExcludedPoints"};
 
 // The distance from p to the segment a-b, the segment parameter held to 0..1; a segment of no
 // length is its end point.
@@ -300,9 +300,9 @@ void PointTrail::Update() {
     lock.LockExclusive();
     const AttachedStateB* state = GetAttachedStateB(owner);
     if (state != nullptr) {
-        ProfileScope::Begin(&g_dropExcludedProfile);
+        const uint64_t dropExcludedProfileStart = ProfileScope::Begin(&g_dropExcludedProfile);
         DropExcludedPoints(this);
-        ProfileScope::End(&g_dropExcludedProfile);
+        ProfileScope::End(&g_dropExcludedProfile, dropExcludedProfileStart);
         if (LocationRef::IsValid(state->location) && !IsHeld(state)) {
             validCounter = static_cast<int8_t>(std::max(validCounter - 1, 0));
             if (validCounter == 0) flags |= kSeenValid;

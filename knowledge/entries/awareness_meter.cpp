@@ -235,8 +235,8 @@ void AwarenessMeter::StepStatus(Character* owner, GameTime now, float seconds, b
     bool blocked = false;
     if (const WorldEntity* source = LastStatusEvent.GetSubjectEntity();
         source != nullptr && owner != nullptr) {
-        ProfileRecord profile{"status distance", 0, 0, 0};
-        ProfileScope::Begin(&profile);
+        static ProfileRecord profile{"status distance"};
+        const uint64_t profileStart = ProfileScope::Begin(&profile);
         Vec4 probe = source->transform.position;
         if (const Character* character = Character::Cast(const_cast<WorldEntity*>(source)))
             character->GetProbePosition(&probe);
@@ -246,7 +246,7 @@ void AwarenessMeter::StepStatus(Character* owner, GameTime now, float seconds, b
         blocked = distance == kUnreachablePathDistance;
         if (distance < 0.0f)
             distance = std::sqrt(DistanceSquared3(owner->transform.position, source->transform.position));
-        ProfileScope::End(&profile);
+        ProfileScope::End(&profile, profileStart);
     }
     const GameTime memory = static_cast<GameTime>(settings.memorySeconds * kSecondsToClock);
     const bool remembered = LastStatusEvent.IsSet() && now - LastStatusEvent.StampTime < memory;

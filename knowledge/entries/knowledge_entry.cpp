@@ -36,17 +36,6 @@ GameTime Since(GameTime now, GameTime stamp) {
     return stamp <= kNeverThreshold ? kInvalidTime : now - stamp;
 }
 
-class ProfileHold {
-public:
-    explicit ProfileHold(const char* name) : record_{name, 0, 0, 0} { ProfileScope::Begin(&record_); }
-    ~ProfileHold() { ProfileScope::End(&record_); }
-    ProfileHold(const ProfileHold&) = delete;
-    ProfileHold& operator=(const ProfileHold&) = delete;
-
-private:
-    ProfileRecord record_;
-};
-
 }  // namespace
 
 KnowledgeEntry::KnowledgeEntry(std::source_location loc)
@@ -385,12 +374,14 @@ HandleAndTransform* KnowledgeEntry::GetLastPositionRecord(HandleAndTransform* ou
 Vec4* KnowledgeEntry::GetSubjectOrLastPosition(Vec4* out) const {
     if (const WorldEntity* subject = Perception.subjectHandle.Resolve())
         return &(*out = subject->transform.position);
-    const ProfileHold profile("last position");
+    static ProfileRecord record{"last position"};
+    const ScopedProfile profile(&record);
     return &(*out = Perception.lastPosition.transform.position);
 }
 
 Vec4* KnowledgeEntry::GetLastPositionProbePoint(Vec4* out) const {
-    const ProfileHold profile("last position");
+    static ProfileRecord record{"last position"};
+    const ScopedProfile profile(&record);
     return &(*out = Perception.lastPosition.transform.position + kSecondProbeOffset);
 }
 
@@ -420,7 +411,8 @@ KnowledgeSummary* KnowledgeEntry::GetSummary(KnowledgeSummary* out) const {
 float KnowledgeEntry::DistanceSqToOwner() const {
     const WorldEntity* owner = Owner.Resolve();
     if (owner == nullptr) return kNeverDistance;
-    const ProfileHold profile("distance to owner");
+    static ProfileRecord record{"distance to owner"};
+    const ScopedProfile profile(&record);
     return DistanceSquared3(owner->transform.position, Perception.lastPosition.transform.position);
 }
 

@@ -225,10 +225,10 @@ void KnowledgeEntry::ApplyDescriptor(const TrackedRecord* d) {
             case kRevealEventC: {
                 HandleAndTransform eventPosition;
                 {
-                    ProfileRecord profile{"event position", 0, 0, 0};
-                    ProfileScope::Begin(&profile);
+                    static ProfileRecord profile{"event position"};
+                    const uint64_t profileStart = ProfileScope::Begin(&profile);
                     d->GetPosition(&eventPosition);
-                    ProfileScope::End(&profile);
+                    ProfileScope::End(&profile, profileStart);
                 }
                 ResolveOwner();
                 WorldEntity* subject = event->eventEntity.ResolveAndTouch();
@@ -372,11 +372,11 @@ bool KnowledgeEntry::NeedsSharedRecord() const {
 bool KnowledgeEntry::SameSubjectAndPlace(const PerceptionRecord* record) const {
     if (Perception.subjectHandle != record->subjectHandle || !HasPosition()) return false;
     if ((record->flags & PerceptionRecord::kPositionUpdated) == 0) return false;
-    ProfileRecord profile{"same place", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"same place"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     const float d2 =
         DistanceSquared3(Perception.lastPosition.transform.position, record->lastPosition.transform.position);
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
     return d2 < kSamePlaceDistance * kSamePlaceDistance;
 }
 

@@ -30,8 +30,8 @@ constexpr uint32_t kProbeFilter = ~0u;
 constexpr uint32_t kFlaggedSurface = 0x1;
 
 DynamicPointPool g_pool;
-ProfileRecord g_refreshProfile{"DynamicPointPool::RefreshAroundPlayer", 0, 0, 0};
-ProfileRecord g_expireProfile{"DynamicPointPool::ExpireStale", 0, 0, 0};
+ProfileRecord g_refreshProfile{"DynamicPointPool::RefreshAroundPlayer"};
+ProfileRecord g_expireProfile{"DynamicPointPool::ExpireStale"};
 
 GameTime Now(const DynamicPointPool* pool) {
     return pool->clock != nullptr ? *pool->clock : 0;
@@ -142,12 +142,12 @@ void RefreshLocked(DynamicPointPool* pool, bool near) {
     const GameTime now = Now(pool);
     const WorldEntity* player = GetPlayerCharacter();
     if (now - pool->lastRefreshTime <= DynamicPointPool::kRefreshInterval || player == nullptr) return;
-    ProfileScope::Begin(&g_refreshProfile);
+    const uint64_t refreshProfileStart = ProfileScope::Begin(&g_refreshProfile);
     const Transform& transform = player->transform;
     const SceneBody* body = SceneBodies::Of(player);
     if (DistanceSquared3(transform.position, pool->lastRefreshPosition) < kRefreshMoveSquared ||
         UsableBody(body) == nullptr) {
-        ProfileScope::End(&g_refreshProfile);
+        ProfileScope::End(&g_refreshProfile, refreshProfileStart);
         return;
     }
     for (DynamicPointPool::Slot& slot : pool->slots) {
@@ -171,7 +171,7 @@ void RefreshLocked(DynamicPointPool* pool, bool near) {
         pool->lastRefreshTime = now;
         pool->lastRefreshPosition = transform.position;
     }
-    ProfileScope::End(&g_refreshProfile);
+    ProfileScope::End(&g_refreshProfile, refreshProfileStart);
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ void DynamicPointPool::ExpireStale(DynamicPointPool* pool) {
         count = WorldEntityManager::GatherHeldInteractionRecords(manager, records, kInteractionRecords,
                                                                  EntityHandle{}, 255);
     }
-    ProfileScope::Begin(&g_expireProfile);
+    const uint64_t expireProfileStart = ProfileScope::Begin(&g_expireProfile);
     PointTable* table = GetPointTable();
     table->dynamicLock.LockExclusive();
     const GameTime now = Now(pool);
@@ -199,7 +199,7 @@ void DynamicPointPool::ExpireStale(DynamicPointPool* pool) {
         if (record.state == kInUse || record.state == kFree) continue;
         if (record.state != kAged) {
             table->dynamicLock.UnlockExclusive();
-            ProfileScope::End(&g_expireProfile);
+            ProfileScope::End(&g_expireProfile, expireProfileStart);
             AssertFail("state is 0, 1 or 2", "a dynamic point slot holds an unknown state");
         }
         const auto index = static_cast<uint16_t>(kFirstIndex + slot);
@@ -207,7 +207,7 @@ void DynamicPointPool::ExpireStale(DynamicPointPool* pool) {
             FreePoint(pool, slot, 0);
     }
     table->dynamicLock.UnlockExclusive();
-    ProfileScope::End(&g_expireProfile);
+    ProfileScope::End(&g_expireProfile, expireProfileStart);
 }
 
 void DynamicPointPool::Reset(DynamicPointPool* pool) {

@@ -88,8 +88,7 @@ bool IsExcluded(const CharacterSnapshot* s, uint16_t index) {
     return false;
 }
 
-// A profile record of each thread: the test runs in jobs on several threads at once.
-thread_local ProfileRecord t_positionProfile{"ScorePositionCandidates", 0, 0, 0};
+ProfileRecord g_positionProfile{"ScorePositionCandidates"};
 
 // The reference lines in the ground plane: line 1 between P1 and P0, moved back along V2;
 // line 2 behind the view along the aim. A vector that is not set gives a line with no
@@ -144,7 +143,7 @@ void Run(const CharacterSnapshot* snapshot, CandidateSet* set, const PositionTes
     PreparePositionTest(snapshot, set, params, &run);
     run.pathA = pathA;
     run.pathB = pathB;
-    ScopedProfile profile(&t_positionProfile);
+    ScopedProfile profile(&g_positionProfile);
     RwSharedHold hold(GetPointDataLock());
     // The walk along the querier's paths is the same for every candidate: walk it once.
     PositionWalk walk;

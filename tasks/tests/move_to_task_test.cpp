@@ -356,6 +356,126 @@ TEST_F(MoveToTaskTest, ADestinationKeepsItsRotationUntilTheDestinationChanges) {
     ObjectId::Forget(&crate);
 }
 
+// The objects and routes the destination setters are given.
+struct DestinationScene {
+    EngineObject crate{EngineObject::kWorldKind, 0, Vec4{5, 0, 0, 1}, 0, nullptr, Vec4{0, 1, 0, 0}};
+    EngineObject barrel{EngineObject::kWorldKind, 0, Vec4{5, 0, 0, 1}, 0, nullptr, Vec4{0, 1, 0, 0}};
+    RouteRecord path{};
+    RouteRecord otherPath{};
+};
+
+// A new target is taken whole (the old route given up, the effective mode taken afresh, one
+// change marked); one that would not move the character keeps the current target untouched.
+TEST_F(MoveToTaskTest, TheDestinationSettersReplaceTheTargetOnlyWhenItMoves) {
+    Start();
+    MoveToTask* task = Task();
+    Locomotion::SetRadius(character, 1.0f);
+    task->params.limitA = task->params.limitB = -1.0f;  // the effective mode is the move mode
+    DestinationScene scene;
+    scene.path.id = 901;
+    scene.path.key = 0x9001;
+    scene.otherPath.id = 902;
+    scene.otherPath.key = 0x9002;
+    RouteRegistry::Add(&scene.path);
+    RouteRegistry::Add(&scene.otherPath);
+    using Step = void (*)(MoveToTask*, DestinationScene&);
+    const Step none = [](MoveToTask*, DestinationScene&) {};
+    const Step toCrate = [](MoveToTask* t, DestinationScene& s) { t->SetDestinationFromObject(&s.crate, 3); };
+    const Step onPath = [](MoveToTask* t, DestinationScene& s) {
+        t->SetRoute(RouteRef::Make(&s.path), 0.0f, 1.0f, 0, 3);
+    };
+    enum Target { kKept, kPoint, kCrate, kBarrel, kPath, kOtherPath };
+    struct Case {
+        const char* what;
+        Step before;
+        Step set;
+        Target target;
+    };
+    const Case cases[] = {
+        {"a point beyond the radius", none,
+         [](MoveToTask* t, DestinationScene&) {
+             t->SetDestination(LocationRef::At(Vec4{12, 0, 0, 1}), 3);
+         },
+         kPoint},
+        {"a point within the radius", none,
+         [](MoveToTask* t, DestinationScene&) {
+             t->SetDestination(LocationRef::At(Vec4{10.5f, 0, 0, 1}), 3);
+         },
+         kKept},
+        {"no object", none, [](MoveToTask* t, DestinationScene&) { t->SetDestinationFromObject(nullptr, 3); },
+         kKept},
+        {"an object, at its anchor", none, toCrate, kCrate},
+        {"the same object where it was", toCrate, toCrate, kKept},
+        {"the same object moved by the radius", toCrate,
+         [](MoveToTask* t, DestinationScene& s) {
+             s.crate.position.x += 1.0f;
+             t->SetDestinationFromObject(&s.crate, 3);
+         },
+         kKept},
+        {"the same object moved beyond the radius", toCrate,
+         [](MoveToTask* t, DestinationScene& s) {
+             s.crate.position.x += 2.0f;
+             t->SetDestinationFromObject(&s.crate, 3);
+         },
+         kCrate},
+        {"another object at the same place", toCrate,
+         [](MoveToTask* t, DestinationScene& s) { t->SetDestinationFromObject(&s.barrel, 3); }, kBarrel},
+        {"the route it follows", onPath, onPath, kKept},
+        {"a route while heading for an object", toCrate, onPath, kPath},
+        {"a route with another key and id", onPath,
+         [](MoveToTask* t, DestinationScene& s) {
+             t->SetRoute(RouteRef::Make(&s.otherPath), 0.0f, 1.0f, 0, 3);
+         },
+         kOtherPath},
+    };
+    const RouteRef stale{0x5, 0, 0};  // names no registered route
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        task->params.destination = LocationRef::At(Vec4{10, 0, 0, 1});
+        task->params.destinationObject = ObjectId::kNone;
+        task->params.route = stale;
+        scene.crate.position = scene.barrel.position = Vec4{5, 0, 0, 1};
+        k.before(task, scene);
+        const MoveToTaskParams kept = task->params;
+        task->changed = 0;
+        task->effectiveMoveMode = 99;
+        k.set(task, scene);
+        const MoveToTaskParams& now = task->params;
+        if (k.target == kKept) {
+            EXPECT_EQ(task->changed, 0);
+            EXPECT_EQ(task->effectiveMoveMode, 99);
+            EXPECT_EQ(now.destinationObject, kept.destinationObject);
+            EXPECT_TRUE(now.route == kept.route);
+            EXPECT_EQ(LocationRef::GetPosition(now.destination).x,
+                      LocationRef::GetPosition(kept.destination).x);
+            continue;
+        }
+        EXPECT_EQ(task->changed, 1);
+        EXPECT_EQ(task->effectiveMoveMode, now.settings.moveMode);
+        if (k.target == kPath || k.target == kOtherPath) {
+            EXPECT_TRUE(now.route == RouteRef::Make(k.target == kPath ? &scene.path : &scene.otherPath));
+            EXPECT_EQ(now.destinationObject, ObjectId::kNone);
+            EXPECT_FALSE(LocationRef::IsValid(now.destination));
+            continue;
+        }
+        EXPECT_TRUE(now.route == RouteRef{}) << "the old route is given up";
+        if (k.target == kPoint) {
+            EXPECT_EQ(now.destinationObject, ObjectId::kNone);
+            EXPECT_EQ(LocationRef::GetPosition(now.destination).x, 12.0f);
+            continue;
+        }
+        EngineObject& object = k.target == kCrate ? scene.crate : scene.barrel;
+        EXPECT_EQ(now.destinationObject, ObjectId::Make(&object));
+        const Vec4 at = LocationRef::GetPosition(now.destination);
+        EXPECT_EQ(at.x, object.position.x);
+        EXPECT_EQ(at.y, 1.0f) << "the object's anchor";
+    }
+    ObjectId::Forget(&scene.crate);
+    ObjectId::Forget(&scene.barrel);
+    RouteRegistry::Remove(&scene.path);
+    RouteRegistry::Remove(&scene.otherPath);
+}
+
 TEST_F(MoveToTaskTest, TheSetIntMessageTakesItsArgumentOrTheDefault) {
     Start();
     NamedMessage withArgument{};

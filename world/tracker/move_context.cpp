@@ -234,8 +234,8 @@ bool TryHoldPoint(CharacterTracker* tracker, CharacterMoveContext* c) {
         const Vec4 target = *NavLocation::GetWorldPoint(&c->currentRequest.target, &scratch);
         if (DistanceSquared3(target, p) <= HoldSnapRadius * HoldSnapRadius) p = target;
     }
-    static thread_local ProfileRecord profile{"hold point", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"hold point"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     NavLocation::FindNearest(&c->resultLocation, p, 1, 0.0f, Vec4{}, HoldSnapRadius, HoldSearchHeight, 0x7f);
     Vec4 scratch;
     c->resultPoint = *NavLocation::GetWorldPoint(&c->resultLocation, &scratch);
@@ -243,7 +243,7 @@ bool TryHoldPoint(CharacterTracker* tracker, CharacterMoveContext* c) {
     c->hurry = 0;
     c->goalClear = 0;
     FinishResult(c);
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
     return true;
 }
 

@@ -332,11 +332,11 @@ void CharacterTracker::UpdateMoveRequests(CharacterTracker* tracker) {
 }
 
 void RunMoveRequestBatch(uint64_t batch) {
-    static thread_local ProfileRecord profile{"move request batch", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"move request batch"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     auto* own = reinterpret_cast<MoveRequestBatch*>(static_cast<uintptr_t>(batch));
     CharacterTracker::UpdateMoveRequestBatch(own->owner, own);
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }
 
 void CharacterTracker::UpdateMoveRequestBatch(CharacterTracker* tracker, MoveRequestBatch* batch) {

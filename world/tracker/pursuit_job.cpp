@@ -164,8 +164,8 @@ void ComputePursuit(CharacterTracker* /*tracker*/, PursuitRecord* record) {
     const CharacterProfileRecord* profile = CharacterTypeRef::GetRecord(&pursuer->typeRef);
     const bool noMask = profile != nullptr && profile->flagA != 0;
 
-    ProfileRecord scope{"pursuit job", 0, 0, 0};
-    ProfileScope::Begin(&scope);
+    static ProfileRecord scope{"pursuit job"};
+    const uint64_t scopeStart = ProfileScope::Begin(&scope);
     NavLocation probe;
     pursuer->GetProbeLocation(&probe);
     Vec4 scratch;
@@ -182,7 +182,7 @@ void ComputePursuit(CharacterTracker* /*tracker*/, PursuitRecord* record) {
     request.requestClass = GetPathRequestClass();
     int32_t pursuerAgent = -1;
     pursuer->GetNavAgentId(&pursuerAgent);
-    if (!HasAgent(pursuerAgent) && !HasAgent(targetAgent)) return ProfileScope::End(&scope);
+    if (!HasAgent(pursuerAgent) && !HasAgent(targetAgent)) return ProfileScope::End(&scope, scopeStart);
     PathObject& path = result.path;
     SearchPath(pursuerAgent, targetAgent, &request, record->goal, probe, &path);
     const bool produced = (path.flags & PathService::kProduced) != 0;
@@ -220,7 +220,7 @@ void ComputePursuit(CharacterTracker* /*tracker*/, PursuitRecord* record) {
         if (follows) flags |= PursuitResult::kHasFollowPoint;
     }
     result.flags = static_cast<uint8_t>(flags | PursuitResult::kComputedFlag);
-    ProfileScope::End(&scope);
+    ProfileScope::End(&scope, scopeStart);
 }
 
 bool FindPursuitResult(CharacterTracker* tracker, const EntityHandle& pursuer, const EntityHandle& target,

@@ -187,11 +187,11 @@ bool ResolveReachableLocation(const void* /*ignored*/, const Character* characte
 bool ResolveReachableLocationProfiled(const void* ignored, const Character* character,
                                       const NavLocation& requested, NavLocation* out, uint8_t* changed,
                                       InteractionRecord* interaction, int32_t* kind) {
-    static thread_local ProfileRecord record{"reachable location", 0, 0, 0};
-    ProfileScope::Begin(&record);
+    static ProfileRecord record{"reachable location"};
+    const uint64_t recordStart = ProfileScope::Begin(&record);
     const bool found =
         ResolveReachableLocation(ignored, character, requested, out, changed, interaction, kind);
-    ProfileScope::End(&record);
+    ProfileScope::End(&record, recordStart);
     return found;
 }
 

@@ -547,8 +547,8 @@ void RunTargetGroupJob(uint64_t record) {
 }
 
 void ComputeTargetGroup(CharacterTracker* tracker, TargetGroupRecord* record) {
-    static thread_local ProfileRecord profile{"target group job", 0, 0, 0};
-    ProfileScope::Begin(&profile);
+    static ProfileRecord profile{"target group job"};
+    const uint64_t profileStart = ProfileScope::Begin(&profile);
     TargetGroupResult* r = &record->result;
     r->valid = 0;
     r->target = record->target;
@@ -556,7 +556,7 @@ void ComputeTargetGroup(CharacterTracker* tracker, TargetGroupRecord* record) {
     WorldEntity* target = record->target.Resolve();
     WorldEntityManager* manager = GetWorldEntityManager();
     if (target == nullptr || manager == nullptr || !FindGround(target, &r->groundLocation))
-        return ProfileScope::End(&profile);
+        return ProfileScope::End(&profile, profileStart);
     const HeldItem* item = HeldItemOf(Entity::AsActor(target));
     const bool armed = IsArmed(target, item);
     const bool holdsSpecial = (DescriptorFlags(item) & kItemSpecial) != 0;
@@ -592,5 +592,5 @@ void ComputeTargetGroup(CharacterTracker* tracker, TargetGroupRecord* record) {
         Assign(tracker, record, r, n, g, t, axis, fixed, holdsSpecial);
     }
     r->valid = 1;
-    ProfileScope::End(&profile);
+    ProfileScope::End(&profile, profileStart);
 }

@@ -2385,7 +2385,7 @@ TEST_F(InvestigationStatesTest, TheSearchWalkStopsWatchingNearItsPointForAnAlly)
 // The look, the visit, the lead-point move and the alert move's measure each run inside their
 // profile scope; a visit without a point is not measured.
 TEST_F(InvestigationStatesTest, TheSharedStepsRunInsideTheirProfileScopes) {
-    const auto count = [](int32_t step) { return Module::GetStepProfile(step)->count; };
+    const auto count = [](int32_t step) -> uint32_t { return Module::GetStepProfile(step)->count; };
     const uint32_t look = count(Module::kLookProfile);
     const uint32_t visit = count(Module::kVisitProfile);
     const uint32_t lead = count(Module::kLeadPointProfile);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/interaction/carrier_interaction_points.h"
 #include "engine/world/entity.h"
 
@@ -60,6 +62,20 @@ TEST(CarrierPointPlacements, ASetContainsOnlyThePointsAddedToItsKind) {
     CarrierInteractionPoint sameKind = PointOfKind(0);
     EXPECT_FALSE(CarrierInteractionPointSet::Contains(&set, &sameKind));
     CarrierInteractionPointSet::Release(&set);
+}
+
+TEST(CarrierPointPlacements, ASetEmptiedBeforeItsReleaseIsLeftByThePlacements) {
+    WorldEntity owner;
+    auto set = std::make_unique<CarrierInteractionPointSet>();
+    CarrierInteractionPointSet::Bind(set.get(), &owner);
+    CarrierPointPlacements::Place(&owner, PointOfKind(0));
+    CarrierInteractionPointSet::Clear(set.get());
+    CarrierInteractionPointSet::Release(set.get());
+    EXPECT_EQ(CarrierPointPlacements::CountFor(&owner), 0) << "the owner's placed points went";
+    set.reset();
+    CarrierPointPlacements::Place(&owner, PointOfKind(0));
+    CarrierPointPlacements::Reset();  // writes into no freed set
+    EXPECT_EQ(CarrierPointPlacements::CountFor(&owner), 0);
 }
 
 TEST(CarrierPointPlacements, AResetEmptiesASetStillBound) {

@@ -252,15 +252,51 @@ TEST(MemoryRegionTest, ReservesOnceAndReleases) {
 
 TEST(ProfileScopeTest, AccumulatesTicksAndCalls) {
     SetManualTicks(true, 1000);
-    ProfileRecord record{"test", 0, 0, 0};
+    ProfileRecord record{"test"};
     for (int i = 0; i < 3; ++i) {
-        ProfileScope::Begin(&record);
+        const uint64_t start = ProfileScope::Begin(&record);
         AdvanceManualTicks(25);
-        ProfileScope::End(&record);
+        ProfileScope::End(&record, start);
     }
     SetManualTicks(false);
     EXPECT_EQ(record.totalTicks, 75u);
     EXPECT_EQ(record.count, 3u);
+}
+
+// Two jobs inside one scope at once: the later start must not shorten the earlier scope.
+TEST(ProfileScopeTest, OverlappingScopesOfOneRecordEachCountTheirOwnTime) {
+    SetManualTicks(true, 1000);
+    ProfileRecord record{"overlap"};
+    const uint64_t outer = ProfileScope::Begin(&record);
+    AdvanceManualTicks(10);
+    {
+        const ScopedProfile inner(&record);
+        AdvanceManualTicks(5);
+    }
+    AdvanceManualTicks(20);
+    ProfileScope::End(&record, outer);
+    SetManualTicks(false);
+    EXPECT_EQ(record.totalTicks, 35u + 5u);
+    EXPECT_EQ(record.count, 2u);
+}
+
+TEST(ProfileScopeTest, OneRecordEnteredFromManyThreadsKeepsEveryScope) {
+    constexpr int kThreads = 4;
+    constexpr int kScopes = 5000;
+    constexpr uint64_t kStep = 3;
+    ProfileRecord record{"shared"};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&record] {
+            for (int i = 0; i < kScopes; ++i) {
+                const uint64_t start = ProfileScope::Begin(&record) - kStep;
+                ProfileScope::End(&record, start);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(record.count, uint32_t{kThreads * kScopes});
+    EXPECT_GE(record.totalTicks, uint64_t{kThreads * kScopes * kStep});
 }
 
 }  // namespace

@@ -334,18 +334,20 @@ TEST_F(FamilyABehaviourTest, TheSteeringScopeTimesTheSteeringModeAloneOncePerSte
     SetManualTicks(true, 5000);
     FamilyASteeringBehaviours::Get()->seek = &SlowSeek;
     entity_->attachment = new SlowAttachment;  // runs after the scope has closed
-    const ProfileRecord before = ReadFamilyAProfile(FamilyAProfileId::kSteering);
+    const ProfileRecord& steering = ReadFamilyAProfile(FamilyAProfileId::kSteering);
+    const uint32_t countBefore = steering.count;
+    const uint64_t ticksBefore = steering.totalTicks;
     Queue(FamilyACommand::kPoint);
     entity_->UpdateBehaviour();
     entity_->UpdateBehaviour();
-    ProfileRecord after = ReadFamilyAProfile(FamilyAProfileId::kSteering);
-    EXPECT_EQ(after.count - before.count, 2u);
-    EXPECT_EQ(after.totalTicks - before.totalTicks, 2 * kSeekTicks);
+    const uint32_t countAfter = steering.count;
+    EXPECT_EQ(countAfter - countBefore, 2u);
+    EXPECT_EQ(steering.totalTicks - ticksBefore, 2 * kSeekTicks);
 
     // A removed entity steers nothing and opens no scope.
     entity_->flagsC |= FamilyAEntity::kToBeRemoved;
     entity_->UpdateBehaviour();
-    EXPECT_EQ(ReadFamilyAProfile(FamilyAProfileId::kSteering).count, after.count);
+    EXPECT_EQ(ReadFamilyAProfile(FamilyAProfileId::kSteering).count, countAfter);
     Entity::FlushRemovalRequests();
     entity_ = nullptr;
     SetManualTicks(false);
