@@ -491,7 +491,7 @@ TEST_F(LookControllersTest, TheOwnSettingsControllerStoresTheRequestsTargetOnEac
     controller.Update();
     const ControllerOutput out = OutputOf(&controller);
     EXPECT_EQ(out.kind, kOutputValid);
-    EXPECT_NEAR(out.point0.z, owner_.transform.position.z + 3.0f, 1e-5f);
+    EXPECT_NEAR(out.point0.z, 3.0f, 1e-5f) << "the point set, not straight ahead";
     controller.Exit();
 }
 
