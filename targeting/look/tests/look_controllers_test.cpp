@@ -538,6 +538,24 @@ TEST_F(LookControllersTest, TheTrackedCharacterIsLookedAtOnlyWhenAllowedUnvetoed
     NameRegistry::Unregister(kDefinitionName);
 }
 
+TEST_F(LookControllersTest, OwnerControllersWhoseOwnerIsGoneGiveNoOutput) {
+    SlotControllerA1B0 plain;
+    SlotController9374 own;
+    SlotController8029 tracked;
+    for (SlotController* controller : std::initializer_list<SlotController*>{&plain, &own, &tracked}) {
+        EntityHandle stale;
+        {
+            Character gone;
+            stale = gone.GetHandle();
+            controller->Attach(stale);
+            controller->Exit();
+        }
+        controller->Attach(stale);
+        controller->Update();
+        EXPECT_EQ(OutputOf(controller).kind, kOutputNone) << std::hex << controller->typeHash;
+    }
+}
+
 // A fixed-point controller that says when its own drawing is asked for.
 class DrawnController : public SlotController91DA {
 public:
