@@ -33,9 +33,10 @@ TEST_F(LookRunTest, TheSlotsControllersHandOutPointsAndTheLineCountsThem) {
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     const LookRunTotals totals = GetLookRunTotals();
     // The data's modules aim at fixed points and join the target request through their
-    // request-driven controllers.
+    // request-driven controllers, which run it while they hold their slots.
     EXPECT_GT(totals.points[static_cast<int32_t>(LookSource::FixedPoint)], 0u);
     EXPECT_GT(totals.requestUsers, 0u);
+    EXPECT_GT(totals.requestUpdates, 0u) << "the request-driven controllers run the request each tick";
     const std::vector<LogLine> lines = capture.Lines();
     const std::string expected = "look controllers: " + DescribeLook();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == expected; }))

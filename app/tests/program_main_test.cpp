@@ -937,9 +937,13 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
                 }
             }
             if (spawnSlots && !engaging && !aim && !placer) {
-                EXPECT_EQ(slots->bankAWinner, 0);
-                EXPECT_EQ(slots->bankAOutput.kind, kOutputLookNowhere);
-                EXPECT_EQ(slots->bankBWinner, 0);
+                // The plain request-driven controller above the look-nowhere slot answers with the
+                // request's stored look, so it decides for both banks.
+                EXPECT_EQ(slots->bankA[1].type, SlotControllerA1B0::kTypeHash);
+                EXPECT_EQ(slots->bankAWinner, 1);
+                EXPECT_NE(slots->bankAOutput.kind, kOutputNone);
+                EXPECT_NE(slots->bankAOutput.kind, kOutputLookNowhere);
+                EXPECT_EQ(slots->bankBWinner, 1);
             }
 
             // Each type lists its kinds beside the default module; no request was posted, so the

@@ -2142,6 +2142,10 @@ public:
         *out = Vec4{0.0f, kViewHeight, 0.0f, 1.0f};
         return out;
     }
+    // Whether this character asks others not to look at it, and whether it may not look now;
+    // a plain character does neither.
+    virtual bool VetoesLook() const { return false; }
+    virtual bool IsLookBlocked() const { return false; }
     // The transform the character looks along, and the point the engine's look starts from.
     Transform* GetLookTransform(Transform* out) const { return GetEyeTransform(out); }
     Vec4* GetEngineLookPoint(Vec4* out) const {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "character/class/character.h"
+#include "character/core/character_definition.h"
 #include "engine/actors/sight_world.h"
 #include "engine/core/random.h"
 #include "engine/world/entity_model.h"
@@ -224,7 +225,9 @@ void SlotControllerCAB5::GetOutput(ControllerOutput* out) {
     }
     HandleAndTransform subject;
     out->point0 = entry->GetPosition(&subject)->transform.position;
-    entry->GetLookPointC(&out->point1, 0, nullptr);
+    // The entry writes its found flag unasked, so it gets one to write.
+    bool found = false;
+    entry->GetLookPointC(&out->point1, 0, &found);
     out->kind = kOutputValid;
     CountLookPoint(LookSource::Glance);
 }
@@ -275,6 +278,32 @@ void SlotControllerA1B0::Exit() {
         TargetRequest::ReleaseUser(&character->targetRequest, character);
 }
 
+void SlotControllerA1B0::Update() {
+    if (Character* character = Character::Cast(owner.ResolveAndTouch())) {
+        TargetRequest::Update(&character->targetRequest, character);
+        CountRequestUpdate();
+    }
+}
+
+void SlotControllerA1B0::GetOutput(ControllerOutput* out) {
+    *out = ControllerOutput{};
+    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    if (character == nullptr) return;
+    out->kind = kOutputLookNowhere;
+    if (character->IsLookBlocked() || Character::IsMovementCategory6(character)) return;
+    TargetOutput stored;
+    TargetRequest::CopyStored(&character->targetRequest, &stored);
+    if (stored.status == TargetOutput::kNothing) return;
+    FromTarget(out, stored, LookSource::StoredRequest);
+}
+
+void SlotController9374::Update() {
+    if (Character* character = Character::Cast(owner.ResolveAndTouch())) {
+        TargetRequest::Update(&character->targetRequest, character);
+        CountRequestUpdate();
+    }
+}
+
 void SlotController9374::Attach(const EntityHandle& handle) {
     owner = handle;
     Character* character = Character::Cast(owner.ResolveAndTouch());
@@ -303,6 +332,27 @@ void SlotController9374::GetOutput(ControllerOutput* out) {
     const Transform& frame = character->transform;
     AtPoint(out, frame.position + Transform::Rotate(&frame, Vec4{0.0f, 0.0f, kLookDistance, 0.0f}),
             LookSource::StraightAhead);
+}
+
+void SlotController8029::GetOutput(ControllerOutput* out) {
+    *out = ControllerOutput{};
+    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    if (character == nullptr) return;
+    TargetOutput target;
+    const KnowledgeEntryBase* entry = Character::GetTrackedCharacterRecord(character);
+    if (entry != nullptr && Character::GetDefinitionRecord(character)->flagBytes[kLooksAtTrackedByte] != 0) {
+        const Character* subject = Character::CastAny(entry->GetSubjectEntity());
+        if ((subject == nullptr || !subject->VetoesLook()) && entry->IsMarked() &&
+            LookAtRecordChecked(&target, character, entry)->status != TargetOutput::kNothing) {
+            FromTarget(out, target, LookSource::TrackedCharacter);
+            return;
+        }
+    }
+    if (LookAlongPath(&target, character)->status != TargetOutput::kNothing) {
+        FromTarget(out, target, LookSource::AlongPath);
+        return;
+    }
+    out->kind = kOutputLookNowhere;
 }
 
 void SlotController8871::GetOutput(ControllerOutput* out) {

@@ -206,10 +206,15 @@ class SlotController8029 : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0x80293dc76e049d6f;
     static ClassDescriptor descriptor;
+    // The byte of the owner's definition record that lets it look at its tracked character.
+    static constexpr int32_t kLooksAtTrackedByte = 2;
+    // The tracked character while the owner may look at it and it does not veto, else along the
+    // owner's path, else nowhere.
     explicit SlotController8029(const void* params = nullptr) {
         (void)params;
         SlotController::Construct(this, kTypeHash);
     }
+    void GetOutput(ControllerOutput* out) override;
 };
 class SlotControllerA1B0 : public SlotController {
 public:
@@ -222,6 +227,10 @@ public:
     }
     void Attach(const EntityHandle& handle) override;
     void Exit() override;
+    void Update() override;
+    // Nowhere while the owner may not look; otherwise the request's stored output, nowhere
+    // without one.
+    void GetOutput(ControllerOutput* out) override;
 };
 class SlotController9374 : public SlotController {
 public:
@@ -237,6 +246,7 @@ public:
     }
     void Attach(const EntityHandle& handle) override;
     void Exit() override;
+    void Update() override;
     void GetOutput(ControllerOutput* out) override;
 };
 // The controller an interaction point's walk and use hand their tasks: the character's look

@@ -42,6 +42,31 @@ TargetOutput* LookAlongPath(TargetOutput* out, const Character* /*character*/) {
     return TargetOutput::MakeEmpty(out);
 }
 
+TargetOutput* LookAtRecord(TargetOutput* out, const Character* /*character*/,
+                           const KnowledgeEntryBase* entry) {
+    // The entry writes its found flag unasked, so it gets one to write.
+    bool found = false;
+    entry->GetLookPointA(&out->first);
+    entry->GetLookPointB(&out->second, 0, false, &found);
+    out->status = TargetOutput::kValid;
+    return out;
+}
+
+TargetOutput* LookAtRecordChecked(TargetOutput* out, const Character* character,
+                                  const KnowledgeEntryBase* entry) {
+    TargetOutput r;
+    if (entry != nullptr && LookAtRecord(&r, character, entry)->status != TargetOutput::kNothing) {
+        *out = r;
+        return out;
+    }
+    if (LookAlongPath(&r, character)->status != TargetOutput::kNothing) {
+        *out = r;
+        return out;
+    }
+    TargetOutput::MakeEmpty(out)->status = TargetOutput::kNoPoint;
+    return out;
+}
+
 int32_t GatherLookCandidates(const Character* character, KnowledgeEntryBase** entries, float* weights,
                              int32_t capacity) {
     if (character == nullptr || character->knowledge == nullptr || capacity <= 0) return 0;

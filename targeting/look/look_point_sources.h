@@ -18,6 +18,12 @@ class WorldEntity;
 TargetOutput* LookAtDistinguishedEyes(TargetOutput* out, const Character* character);
 // Two units ahead of the entity's eyes, along their forward axis; empty without an entity.
 TargetOutput* LookAheadOfEyes(TargetOutput* out, const WorldEntity* entity);
+// The entry's two look points; the lead for a moving target is not written yet.
+TargetOutput* LookAtRecord(TargetOutput* out, const Character* character, const KnowledgeEntryBase* entry);
+// The entry's look points, or along the path without an entry (nowhere when that gives none).
+// The view cone that would send an entry outside it along the path is not written yet.
+TargetOutput* LookAtRecordChecked(TargetOutput* out, const Character* character,
+                                  const KnowledgeEntryBase* entry);
 // A point ahead on the character's current path; the empty output until paths give points
 // to look along.
 TargetOutput* LookAlongPath(TargetOutput* out, const Character* character);

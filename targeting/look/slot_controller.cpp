@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#include "character/class/character.h"
+#include "character/class/debug_drawing.h"
+#include "engine/render/debug_draw.h"
+
 namespace {
 
 std::atomic<int64_t> g_liveControllers{0};
@@ -25,4 +29,19 @@ void SlotController::Construct(SlotController* controller, uint64_t typeHash) {
     ClassDescriptor* descriptor = TypeRegistry::Find(typeHash);
     controller->typeRecord = descriptor != nullptr ? &descriptor->record : nullptr;
     controller->owner = EntityHandle{};
+}
+
+void SlotController::DrawDebug(SlotController* controller, ControllerOutput* out, int32_t a,
+                               uint32_t colourIndex, const EntityHandle& owner) {
+    controller->GetOutput(out);
+    if (out->kind != kOutputNone) {
+        uint32_t colour = 0;
+        GetDebugColour(&colour, colourIndex);
+        DebugDraw::Sphere(out->point0, kDefaultMarkerRadius, colour);
+        if (const Character* character = Character::Cast(owner.ResolveAndTouch())) {
+            Transform look;
+            DebugDraw::Line(character->GetLookTransform(&look)->position, out->point0, colour);
+        }
+    }
+    controller->DrawDebugHook(a);
 }

@@ -41,6 +41,13 @@ public:
     virtual void ReplaceHandle(const EntityHandle& oldHandle, const EntityHandle& newHandle) {
         (void)oldHandle, (void)newHandle;
     }
+    // What a controller class draws of its own after DrawDebug; `a` is DrawDebug's.
+    virtual void DrawDebugHook(int32_t a) { (void)a; }
+
+    // The controller's output into `out`; when it has a point, a marker there and a line to it
+    // from the owner's look, in debug colour `colourIndex`; then the controller's own hook.
+    static void DrawDebug(SlotController* controller, ControllerOutput* out, int32_t a, uint32_t colourIndex,
+                          const EntityHandle& owner);
 
     uint64_t typeHash = 0;
     const TypeRecord* typeRecord = nullptr;

@@ -258,6 +258,25 @@ const LookSettings* TargetRequest::GetSettings(const TargetRequest* request, con
     return static_cast<const LookSettings*>(ControllerSlots::GetSettingsRecord(character->controllerSlots));
 }
 
+void TargetRequest::Update(TargetRequest* request, Character* character) {
+    // An idle request keeps what it stored: the wander that would draw a new idle point is not
+    // written yet.
+    if (request->kind == TargetKind::Idle) return;
+    TargetOutput current;
+    Resolve(request, &current, character);
+    const bool expired = request->expiry != kNeverTime && NowOf(character) >= request->expiry;
+    const bool inView = IsSatisfied(request, character, current.first, &request->limits, 0);
+    if (expired || !inView) {
+        request->expiry = kNeverTime;
+        request->kind = TargetKind::Idle;
+        request->priority = 0;
+        TargetOutput::MakeEmpty(&current);
+    }
+    request->storedFirst = current.first;
+    request->storedSecond = current.second;
+    request->storedStatus = current.status;
+}
+
 TargetOutput* TargetRequest::CopyStored(const TargetRequest* request, TargetOutput* out) {
     out->first = request->storedFirst;
     out->second = request->storedSecond;

@@ -121,6 +121,9 @@ struct TargetRequest {
     static TargetOutput* Resolve(const TargetRequest* request, TargetOutput* out, const Character* character);
     // The override record of `settingsKey` when it names one, else the character's default.
     static const LookSettings* GetSettings(const TargetRequest* request, const Character* character);
+    // Once per tick of a request-driven look controller: the current target resolved into the
+    // stored output. Choosing a new target when it is lost is not written yet.
+    static void Update(TargetRequest* request, Character* character);
     static TargetOutput* CopyStored(const TargetRequest* request, TargetOutput* out);
     static void AddUser(TargetRequest* request, Character* character);
     static void ReleaseUser(TargetRequest* request, Character* character);

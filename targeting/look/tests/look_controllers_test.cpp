@@ -7,9 +7,14 @@
 #include <initializer_list>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/character_definition.h"
+#include "components/slot_components.h"
 #include "engine/actors/sight_world.h"
 #include "engine/animation/animation.h"
 #include "engine/core/random.h"
+#include "engine/data/named_ref.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/entity_model.h"
 #include "engine/world/entity_notices.h"
 #include "engine/world/entity_state.h"
@@ -17,6 +22,7 @@
 #include "navigation/target_slots.h"
 #include "targeting/look/look_point_sources.h"
 #include "targeting/look/look_run_counts.h"
+#include "tasks/task_controller.h"
 #include "world/tests/sensed_knowledge.h"
 
 namespace {
@@ -36,6 +42,23 @@ public:
         return &(*out = at + Vec4{0.0f, 1.0f, 0.0f, 0.0f});
     }
     Vec4 at{};
+};
+
+// An entry the tracked-character look reads: marked or not, with look points of its own.
+class TrackedEntry : public SensedEntry {
+public:
+    bool IsMarked() const override { return marked; }
+    Vec4* GetLookPointA(Vec4* out) const override { return &(*out = Vec4{3.0f, 1.0f, 0.0f, 1.0f}); }
+    bool marked = true;
+};
+
+// A character that may be kept from looking, or may ask others not to look at it.
+class GazeCharacter : public Character {
+public:
+    bool IsLookBlocked() const override { return blocked; }
+    bool VetoesLook() const override { return vetoes; }
+    bool blocked = false;
+    bool vetoes = false;
 };
 
 // A character with a local point of its own for selector 0 and a look of its own.
@@ -404,6 +427,165 @@ TEST_F(LookControllersTest, RequestDrivenControllersShareTheRequestAndTheOwnSett
     out = OutputOf(&own);
     EXPECT_EQ(out.kind, kOutputLookNowhere);
     EXPECT_EQ(out.point0, owner_.targetRequest.storedFirst);
+}
+
+TEST_F(LookControllersTest, ThePlainRequestControllerRunsTheRequestAndLooksNowhereWhileTheOwnerMayNot) {
+    GazeCharacter owner;
+    owner.clock = &clock_;
+    SlotControllerA1B0 controller;
+    controller.Attach(owner.GetHandle());
+    const GameTime duration = Units(90);
+    TargetRequest::SetPoint(&owner.targetRequest, &owner, Vec4{0.0f, 0.0f, 5.0f, 1.0f}, &duration, 3,
+                            &TargetRequest::kDefaultLimits, 0);
+    controller.Update();
+    EXPECT_EQ(GetLookRunTotals().requestUpdates, 1u);
+    ControllerOutput out = OutputOf(&controller);
+    EXPECT_EQ(out.kind, kOutputValid);
+    EXPECT_NEAR(out.point0.z, 5.0f, 1e-5f) << "the point the update stored";
+
+    // The slot-2 component reads its category from the second graph's state.
+    owner.componentTable = CharacterComponentTable::Create();
+    auto* classifier = new CharacterComponent2;
+    ComponentTable::Set(owner.componentTable, 2, classifier);
+    classifier->entity = &owner;
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&owner);
+    animation->graphBPresent = 1;
+    AnimState category6{0x1940576f7903e462, 0.0f, 0, 0.0f};
+
+    struct Case {
+        const char* name;
+        bool blocked;
+        bool inCategory6;
+        int32_t stored;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"a stored point", false, false, TargetOutput::kValid, kOutputValid},
+        {"blocked", true, false, TargetOutput::kValid, kOutputLookNowhere},
+        {"in category 6", false, true, TargetOutput::kValid, kOutputLookNowhere},
+        {"nothing stored", false, false, TargetOutput::kNothing, kOutputLookNowhere},
+        {"nowhere stored", false, false, TargetOutput::kNoPoint, kOutputLookNowhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.blocked = c.blocked;
+        animation->graphB.activeState = c.inCategory6 ? &category6 : nullptr;
+        owner.targetRequest.storedStatus = c.stored;
+        owner.targetRequest.storedFirst = {2.0f, 0.0f, 0.0f, 1.0f};
+        out = OutputOf(&controller);
+        EXPECT_EQ(out.kind, c.kind);
+        if (c.kind == kOutputValid) {
+            EXPECT_EQ(out.point0.x, 2.0f);
+        }
+    }
+    animation->graphB.activeState = nullptr;
+    controller.Exit();
+}
+
+TEST_F(LookControllersTest, TheOwnSettingsControllerStoresTheRequestsTargetOnEachUpdate) {
+    SlotController9374 controller;
+    Enter(&controller);
+    const GameTime duration = Units(90);
+    TargetRequest::SetPoint(&owner_.targetRequest, &owner_, Vec4{0.0f, 0.0f, 3.0f, 1.0f}, &duration, 3,
+                            &TargetRequest::kDefaultLimits, 0);
+    controller.Update();
+    const ControllerOutput out = OutputOf(&controller);
+    EXPECT_EQ(out.kind, kOutputValid);
+    EXPECT_NEAR(out.point0.z, 3.0f, 1e-5f) << "the point set, not straight ahead";
+    controller.Exit();
+}
+
+TEST_F(LookControllersTest, TheTrackedCharacterIsLookedAtOnlyWhenAllowedUnvetoedAndMarked) {
+    constexpr uint64_t kDefinitionName = 0x8029;
+    CharacterDefinition definition{};
+    NameRegistry::Register(kDefinitionName, &definition);
+    NamedRef::Init(&owner_.taskController->definitionRef, kDefinitionName, LookSettings::kGroup);
+    GazeCharacter subject;
+    TrackedEntry entry;
+    entry.subject = subject.GetHandle();
+    knowledge_.primary = &entry;
+
+    struct Case {
+        const char* name;
+        uint8_t allowed;
+        bool vetoes;
+        bool marked;
+        bool tracked;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"looked at", 1, false, true, true, kOutputValid},
+        {"not allowed", 0, false, true, true, kOutputLookNowhere},
+        {"vetoed", 1, true, true, true, kOutputLookNowhere},
+        {"not marked", 1, false, false, true, kOutputLookNowhere},
+        {"nobody tracked", 1, false, true, false, kOutputLookNowhere},
+    };
+    SlotController8029 controller;
+    Enter(&controller);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        definition.flagBytes[SlotController8029::kLooksAtTrackedByte] = c.allowed;
+        subject.vetoes = c.vetoes;
+        entry.marked = c.marked;
+        knowledge_.primary = c.tracked ? &entry : nullptr;
+        const ControllerOutput out = OutputOf(&controller);
+        EXPECT_EQ(out.kind, c.kind);
+        if (c.kind == kOutputValid) {
+            EXPECT_EQ(out.point0.x, 3.0f);
+        }
+    }
+    NamedRef::InitEmpty(&owner_.taskController->definitionRef);
+    NameRegistry::Unregister(kDefinitionName);
+}
+
+TEST_F(LookControllersTest, OwnerControllersWhoseOwnerIsGoneGiveNoOutput) {
+    SlotControllerA1B0 plain;
+    SlotController9374 own;
+    SlotController8029 tracked;
+    for (SlotController* controller : std::initializer_list<SlotController*>{&plain, &own, &tracked}) {
+        EntityHandle stale;
+        {
+            Character gone;
+            stale = gone.GetHandle();
+            controller->Attach(stale);
+            controller->Exit();
+        }
+        controller->Attach(stale);
+        controller->Update();
+        EXPECT_EQ(OutputOf(controller).kind, kOutputNone) << std::hex << controller->typeHash;
+    }
+}
+
+// A fixed-point controller that says when its own drawing is asked for.
+class DrawnController : public SlotController91DA {
+public:
+    using SlotController91DA::SlotController91DA;
+    void DrawDebugHook(int32_t a) override { hookArgument = a; }
+    int32_t hookArgument = -1;
+};
+
+TEST_F(LookControllersTest, TheDebugDrawingMarksTheOutputAndDrawsTheLookToItInTheIndexColour) {
+    DebugDraw::Clear();
+    const Vec4 point{4.0f, 1.0f, 6.0f, 1.0f};
+    DrawnController drawn(&point);
+    ControllerOutput out;
+    SlotController::DrawDebug(&drawn, &out, 7, 1, owner_.GetHandle());
+    EXPECT_EQ(out.point0, point);
+    EXPECT_EQ(drawn.hookArgument, 7);
+    ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+    EXPECT_EQ(DebugDraw::SphereAt(0).centre, point);
+    EXPECT_EQ(DebugDraw::SphereAt(0).colour, 0xffff00ffu);
+    ASSERT_EQ(DebugDraw::LineCount(), 1u);
+    Transform look;
+    EXPECT_EQ(DebugDraw::LineAt(0).from, owner_.GetLookTransform(&look)->position);
+    EXPECT_EQ(DebugDraw::LineAt(0).to, point);
+
+    // Without an output nothing is drawn.
+    SlotControllerC92E none;
+    SlotController::DrawDebug(&none, &out, 2, 1, owner_.GetHandle());
+    EXPECT_EQ(DebugDraw::SphereCount(), 1u);
+    EXPECT_EQ(DebugDraw::LineCount(), 1u);
+    DebugDraw::Clear();
 }
 
 }  // namespace

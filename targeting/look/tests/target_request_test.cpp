@@ -284,3 +284,42 @@ TEST_F(TargetRequestTest, APassengerBesideThePlayersCharacterLooksOutOfTheCarrie
 }
 
 }  // namespace
+
+TEST_F(TargetRequestTest, TheUpdateStoresTheTargetWhileItHoldsAndDropsItWhenLostOrRunOut) {
+    struct Case {
+        const char* name;
+        float z;         // the point set, straight ahead
+        GameTime after;  // time passed since it was set
+        bool hold;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"in view", 5.0f, Units(10), false, true},
+        {"beyond the limits", 20.0f, Units(10), false, false},
+        {"held beyond the limits", 20.0f, Units(10), true, true},
+        {"run out", 5.0f, Units(90), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        request_ = TargetRequest{};
+        clock_.now = Units(1000);
+        TargetRequest::SetPoint(&request_, &character_, Vec4{0.0f, 0.0f, c.z, 1.0f}, &duration_, 3, &limits_,
+                                0);
+        if (c.hold) request_.flags |= TargetRequest::kHold;
+        clock_.now += c.after;
+        TargetRequest::Update(&request_, &character_);
+        EXPECT_EQ(request_.kind, c.kept ? TargetKind::LocalPoint : TargetKind::Idle);
+        EXPECT_EQ(request_.priority, c.kept ? 3 : 0);
+        EXPECT_EQ(request_.expiry, c.kept ? Units(1090) : kNeverTime);
+        EXPECT_EQ(request_.storedStatus, c.kept ? TargetOutput::kValid : TargetOutput::kNothing);
+        if (c.kept) {
+            EXPECT_NEAR(request_.storedFirst.z, c.z, 1e-5f);
+        }
+    }
+    // An idle request keeps what it stored.
+    request_.storedStatus = TargetOutput::kNoPoint;
+    request_.storedFirst = Vec4{7.0f, 0.0f, 0.0f, 1.0f};
+    TargetRequest::Update(&request_, &character_);
+    EXPECT_EQ(request_.storedStatus, TargetOutput::kNoPoint);
+    EXPECT_EQ(request_.storedFirst.x, 7.0f);
+}
