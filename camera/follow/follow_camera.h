@@ -118,6 +118,8 @@ public:
     void BuildProbeFan(const Vec4& origin, const Vec4& end);
     void SetProbeInput(CameraProbe* probe, const Vec4& start, const Vec4& segment, float radius);
     int32_t AddProbe(const Vec4& origin, const Vec4& end, CameraProbe* fan, int32_t index);
+    // AddProbe with its arguments in the other order.
+    int32_t AddProbeFromNextSlot(CameraProbe* fan, int32_t index, const Vec4& origin, const Vec4& end);
     int32_t AddVerticalProbes(CameraProbe* fan, int32_t index, const Vec4& end, const Vec4& origin);
     int32_t AddSideProbes(CameraProbe* fan, int32_t index, const Vec4& end, const Vec4& origin);
     int32_t AddSpreadProbes(CameraProbe* fan, int32_t index);

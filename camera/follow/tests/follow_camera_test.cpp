@@ -355,6 +355,40 @@ TEST_F(FollowCameraTest, UpdateBuildsTheFanAndSubmitsItAsOneBatch) {
     EXPECT_LT((c.probes[10].start + c.probes[10].segment).y, (c.probes[6].start + c.probes[6].segment).y);
 }
 
+// Both forms write one probe at the index, a radius out from the origin toward the end (at
+// the origin itself when the two nearly meet), and answer the next index.
+TEST_F(FollowCameraTest, BothProbeFormsWriteTheSameProbeAtTheIndex) {
+    FollowCamera& c = *camera_;
+    c.probeRadius = 0.25f;
+    struct Case {
+        Vec4 origin, end, start;
+    };
+    const Case cases[] = {
+        {{1.0f, 2.0f, 3.0f, 0.0f}, {1.0f, 2.0f, 7.0f, 0.0f}, {1.0f, 2.0f, 3.25f, 0.0f}},
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {-3.0f, 4.0f, 0.0f, 0.0f}, {-0.15f, 0.2f, 0.0f, 0.0f}},
+        {{1.0f, 1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.0f}},
+    };
+    for (int32_t form = 0; form < 2; ++form) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(form);
+            CameraProbe fan[3]{};
+            const int32_t next = form == 0 ? c.AddProbe(k.origin, k.end, fan, 1)
+                                           : c.AddProbeFromNextSlot(fan, 1, k.origin, k.end);
+            EXPECT_EQ(next, 2);
+            EXPECT_NEAR(fan[1].start.x, k.start.x, 1e-5f);
+            EXPECT_NEAR(fan[1].start.y, k.start.y, 1e-5f);
+            EXPECT_NEAR(fan[1].start.z, k.start.z, 1e-5f);
+            const Vec4 reach = fan[1].start + fan[1].segment;
+            EXPECT_NEAR(reach.x, k.end.x, 1e-5f);
+            EXPECT_NEAR(reach.y, k.end.y, 1e-5f);
+            EXPECT_NEAR(reach.z, k.end.z, 1e-5f);
+            EXPECT_EQ(fan[1].radius, 0.25f);
+            EXPECT_EQ(fan[0].radius, 0.0f) << "the slot before is untouched";
+            EXPECT_EQ(fan[2].radius, 0.0f) << "the slot after is untouched";
+        }
+    }
+}
+
 TEST_F(FollowCameraTest, TheCameraDebugViewDrawsThePivotTwiceAndTheTarget) {
     Frame();
     DebugDraw::Clear();
