@@ -542,6 +542,92 @@ TEST_F(FollowCameraTest, AnObstructionReAimsTheBoomUnlessTheAnimationHoldsIt) {
 
 // ---- boom searches ----
 
+// ---- activation and placement ----
+
+TEST_F(FollowCameraTest, StartWithoutAnEntityResetsOnlyTheZoomAndTheInputByte) {
+    FollowCamera& c = *camera_;
+    c.followedEntity.Clear();
+    c.zoom = 0.4f;
+    c.hadInput = 1;
+    c.boomSide = 0;
+    c.flags = 0;
+    c.Start(nullptr, 0, nullptr, 0.3f, true, 0x55);
+    EXPECT_EQ(c.zoom, 1.0f);
+    EXPECT_EQ(c.hadInput, 0);
+    EXPECT_EQ(c.boomSide, 0);
+    EXPECT_EQ(c.boomParam, 0.5f);
+    EXPECT_EQ(c.viewKey, kSettingsKey);
+    EXPECT_EQ(c.flags & FollowCamera::kStartedFlag, 0u);
+    EXPECT_EQ(c.followedEntity.Resolve(), nullptr);
+}
+
+TEST_F(FollowCameraTest, ActivationStartsFollowingTheTargetWithASearchedBoomAndTheProfilesKey) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    c.followedEntity.Clear();
+    c.boomSide = 0;
+    c.boomBias = c.inputResponse = c.zoomSpring = c.turnSpeedCurrent = 0.0f;
+    c.offsetScaleSide = c.offsetScaleUp = 0.0f;
+    c.holdRamp = 0.5f;
+    c.zoom = 0.4f;
+    c.viewKey = 0;
+    c.boomParam = 0.3f;
+    CameraStartParams params;
+    params.target = character_.GetHandle();
+    CameraActivation result{};
+    EXPECT_EQ(c.Activate(&result, &params), &result);
+    EXPECT_EQ(result.transitionTime, 0) << "the standard cut";
+    EXPECT_EQ(c.activations, 1u);
+
+    EXPECT_EQ(c.followedEntity.Resolve(), &character_);
+    EXPECT_NE(c.flags & FollowCamera::kStartedFlag, 0u);
+    EXPECT_EQ(c.boomSide, 1);
+    EXPECT_EQ(c.boomBias, 1000.0f);
+    EXPECT_EQ(c.zoom, 1.0f);
+    EXPECT_EQ(c.inputResponse, 1.0f);
+    EXPECT_EQ(c.zoomSpring, 1.0f);
+    EXPECT_EQ(c.holdRamp, 0.0f);
+    EXPECT_EQ(c.turnSpeedCurrent, tuned_.turnSpeedMin);
+    EXPECT_EQ(c.offsetScaleSide, 1.0f);
+    EXPECT_EQ(c.offsetScaleUp, 1.0f);
+    uint64_t profile = 0;
+    c.SelectProfile(&profile);
+    EXPECT_EQ(c.viewKey, profile);
+    // The parameter is the search's along the view direction, from the parameter held before.
+    const float searched = c.boomParam;
+    c.boomParam = 0.3f;
+    EXPECT_EQ(c.FindBoomParameter(c.viewDirection), searched);
+}
+
+TEST_F(FollowCameraTest, AGivenParameterAndKeyAreTakenAndARestartKeepsTheParameter) {
+    FollowCamera& c = *camera_;
+    c.Start(&character_, 0, nullptr, 0.3f, true, 0x1234);
+    EXPECT_EQ(c.boomParam, 0.3f);
+    EXPECT_EQ(c.viewKey, 0x1234u);
+
+    c.boomParam = 0.42f;
+    c.Restart(&character_, nullptr);
+    EXPECT_EQ(c.boomParam, 0.42f);
+    uint64_t profile = 0;
+    c.SelectProfile(&profile);
+    EXPECT_EQ(c.viewKey, profile) << "a restart asks the profile choice for its key";
+}
+
+TEST_F(FollowCameraTest, PlacingThroughAPointTakesTheOffsetSearchsParameter) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    struct Case {
+        Vec4 point;
+        float boomParam;
+    };
+    for (const Case& k : {Case{Point(0.0f, 1000.0f, 0.0f), 0.0f},
+                          Case{Point(0.0f, -1000.0f, -1000.0f), 1.0f - std::ldexp(1.0f, -19)}}) {
+        c.boomParam = 0.3f;
+        c.PlaceThrough(k.point);
+        EXPECT_FLOAT_EQ(c.boomParam, k.boomParam) << k.point.y;
+    }
+}
+
 TEST_F(FollowCameraTest, BoomSearchesStopWithinToleranceOrAfterTwentySteps) {
     FollowCamera& c = *camera_;
     c.ApplySettings();
