@@ -613,6 +613,50 @@ TEST_F(FollowCameraTest, AGivenParameterAndKeyAreTakenAndARestartKeepsTheParamet
     EXPECT_EQ(c.viewKey, profile) << "a restart asks the profile choice for its key";
 }
 
+// A camera that replaces Start, to see what activation and restart hand it.
+class StartRecordingCamera : public FollowCamera {
+public:
+    void Start(WorldEntity* entity, uint64_t, const Transform* view, float t, bool keep,
+               uint64_t key) override {
+        started = entity;
+        startView = view;
+        boomParameter = t;
+        keepDirection = keep;
+        startKey = key;
+    }
+    WorldEntity* started = nullptr;
+    const Transform* startView = nullptr;
+    float boomParameter = 0.0f;
+    bool keepDirection = false;
+    uint64_t startKey = 1;
+};
+
+TEST_F(FollowCameraTest, ActivationAndRestartHandStartTheViewAndTheDirectionFlag) {
+    StartRecordingCamera c;
+    CameraStartParams params;
+    params.target = character_.GetHandle();
+    CameraActivation result{};
+    c.Activate(&result, &params);
+    EXPECT_EQ(c.started, &character_);
+    EXPECT_EQ(c.startView, nullptr) << "a start view not marked present";
+    EXPECT_LT(c.boomParameter, 0.0f) << "searched";
+    EXPECT_TRUE(c.keepDirection);
+    EXPECT_EQ(c.startKey, 0u);
+    params.startViewValid = 1;
+    c.Activate(&result, &params);
+    EXPECT_EQ(c.startView, &params.startView);
+
+    const Transform view{};
+    c.boomParam = 0.6f;
+    for (const uint8_t flag : {uint8_t{0}, uint8_t{1}}) {
+        c.restartKeepsDirection = flag;
+        c.Restart(&character_, &view);
+        EXPECT_EQ(c.startView, &view);
+        EXPECT_EQ(c.boomParameter, 0.6f);
+        EXPECT_EQ(c.keepDirection, flag != 0);
+    }
+}
+
 TEST_F(FollowCameraTest, PlacingThroughAPointTakesTheOffsetSearchsParameter) {
     FollowCamera& c = *camera_;
     c.ApplySettings();
