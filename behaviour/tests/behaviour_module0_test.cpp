@@ -108,6 +108,10 @@ TEST(CurrentTask4DBD, OnlyACurrentTaskOfTheClassIsAnswered) {
     Character character;
     ASSERT_NE(character.taskController, nullptr);
     EXPECT_EQ(GetCurrentTask4DBD(&character), nullptr) << "no task";
+    auto* controller = character.taskController;
+    character.taskController = nullptr;
+    EXPECT_EQ(GetCurrentTask4DBD(&character), nullptr) << "no controller";
+    character.taskController = controller;
     ASSERT_TRUE(TaskControllerBase::Push(character.taskController, 2, FollowingTask::kTypeId, nullptr, 0));
     EXPECT_EQ(GetCurrentTask4DBD(&character), TaskControllerBase::GetCurrentState(character.taskController));
     ASSERT_TRUE(TaskControllerBase::Push(character.taskController, 2, Lingering::kTypeId, nullptr, 0));
