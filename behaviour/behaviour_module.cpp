@@ -8,6 +8,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/world.h"
 
 namespace {
 
@@ -102,4 +103,13 @@ void BehaviourModule::SetActivationRequestB(BehaviourModule* module, bool on) {
 
 const EntityClock* BehaviourModule::GetOwnerClock(const BehaviourModule* module) {
     return ClockOf(module->owner);
+}
+
+const char* GetRegisteredKeyText(int32_t key) {
+    const auto* table = static_cast<const KeyTextTable*>(NameRegistry::Get(kKeyTextsId));
+    if (table == nullptr) return kKeyTextsMissing;
+    for (uint32_t i = 0; i < table->count; ++i) {
+        if (table->entries[i].key == key) return table->entries[i].text;
+    }
+    return kKeyTextUnknown;
 }

@@ -155,3 +155,22 @@ public:
     EntityHandle heldHandle;  // the entity the module holds on to, when it holds one
     float value = 0.0f;       // the character's smoothed module value while the module runs
 };
+
+// The key texts registered under kKeyTextsId: entries of {32-bit key, text, a word that
+// only other readers use}.
+struct KeyTextEntry {
+    int32_t key;
+    const char* text;
+    uint64_t word;
+};
+struct KeyTextTable {
+    const KeyTextEntry* entries;
+    uint32_t count;
+};
+constexpr uint64_t kKeyTextsId = 0xae696d6b823ebc73;
+constexpr const char* kKeyTextsMissing = "no key texts";
+constexpr const char* kKeyTextUnknown = "unknown key";
+
+// The text of the first registered entry with the key; kKeyTextsMissing while no table is
+// registered, kKeyTextUnknown when no entry has the key.
+const char* GetRegisteredKeyText(int32_t key);

@@ -19,6 +19,7 @@
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "tasks/task4dbd.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -321,6 +322,12 @@ void PublishDefaultModuleValue(int32_t value) {
     ValueChannel::Prepare(&channel, kValueChannelText);
     ValueChannel::Publish(kPublishedValueId, &channel, value, kPublishedValueCategory,
                           kDefaultModuleValueFactor, 0, false);
+}
+
+TaskNode* GetCurrentTask4DBD(const Character* character) {
+    if (character->taskController == nullptr) return nullptr;
+    TaskNode* task = TaskControllerBase::GetCurrentState(character->taskController);
+    return task != nullptr && TaskNode::IsOfType(task, Task4DBD::StaticType()) ? task : nullptr;
 }
 
 // Filed under slot 0, so a character whose type lists it gets the default module.

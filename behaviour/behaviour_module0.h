@@ -98,3 +98,7 @@ public:
 
 // Publishes a value of the default module on its value channel (called by a script native).
 void PublishDefaultModuleValue(int32_t value);
+
+class TaskNode;
+// The task controller's current task when it is a Task4DBD (or derives from it), else null.
+TaskNode* GetCurrentTask4DBD(const Character* character);

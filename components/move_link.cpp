@@ -76,6 +76,14 @@ void MoveLink::Init(MoveLink* link, WorldEntity* owner) {
     link->owner = owner;
 }
 
+std::atomic<uint32_t> MoveLink::ownerClassIndex{0};
+
+bool MoveLink::IsOwnerOfClass(const MoveLink* link) {
+    const uint32_t bit = ownerClassIndex.load(std::memory_order_relaxed);
+    const WorldEntity* owner = link->owner;
+    return bit != 0 && owner != nullptr && owner->typeRecord != nullptr && owner->typeRecord->HasBit(bit);
+}
+
 namespace {
 
 // A variant-B carrier with a controlled occupant in slot 0 and no travel path of its own

@@ -5,6 +5,7 @@
 // the progress it reports), keeps a smoothed direction towards the owner's target and says
 // which targets the locomotion may take.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/navigation/locomotion_link.h"
@@ -32,6 +33,10 @@ public:
     static void* Create(void* ignored, void* place);
     static void Destroy(MoveLink* link);
     static void Init(MoveLink* link, WorldEntity* owner);
+    // Whether the owner's class record carries the class bit that ownerClassIndex holds.
+    static bool IsOwnerOfClass(const MoveLink* link);
+    // The class bit index the owner test reads; 0 is never handed out, so it matches no owner.
+    static std::atomic<uint32_t> ownerClassIndex;
 
     static CharacterComponent0* GetMovementComponent(const MoveLink* link);
     static void FillLocomotion(const MoveLink* link, LocomotionRequest* out);

@@ -65,6 +65,7 @@
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task259c.h"
+#include "tasks/task4dbd.h"
 #include "tasks/task69b1.h"
 #include "tasks/task_controller.h"
 
@@ -84,12 +85,39 @@ public:
     explicit Lingering(const void*) { TaskNode::Construct(this, kTypeId); }
     ~Lingering() override { TaskNode::Destroy(this); }
 };
+// A task of a class derived from Task4DBD, which it runs as.
+class FollowingTask : public TaskNode {
+public:
+    static constexpr uint64_t kTypeId = 0x7a52000000000023;
+    explicit FollowingTask(const void*) { TaskNode::Construct(this, kTypeId); }
+    ~FollowingTask() override { TaskNode::Destroy(this); }
+};
 TaskTypeDescriptor g_lingering{};
+TaskTypeDescriptor g_following{};
 const bool kRegistered = [] {
     TaskTypeRegistry::Register(&g_lingering, "Lingering", Lingering::kTypeId, CreateTaskNode<Lingering, void>,
                                sizeof(Lingering), 0, TaskTypeRegistry::Root()->TypeId());
+    TaskTypeRegistry::Register(&g_following, "FollowingTask", FollowingTask::kTypeId,
+                               CreateTaskNode<FollowingTask, void>, sizeof(FollowingTask), 0,
+                               Task4DBD::kTypeId);
     return true;
 }();
+
+TEST(CurrentTask4DBD, OnlyACurrentTaskOfTheClassIsAnswered) {
+    ScopedAssertThrow assertThrow;
+    Character character;
+    ASSERT_NE(character.taskController, nullptr);
+    EXPECT_EQ(GetCurrentTask4DBD(&character), nullptr) << "no task";
+    auto* controller = character.taskController;
+    character.taskController = nullptr;
+    EXPECT_EQ(GetCurrentTask4DBD(&character), nullptr) << "no controller";
+    character.taskController = controller;
+    ASSERT_TRUE(TaskControllerBase::Push(character.taskController, 2, FollowingTask::kTypeId, nullptr, 0));
+    EXPECT_EQ(GetCurrentTask4DBD(&character), TaskControllerBase::GetCurrentState(character.taskController));
+    ASSERT_TRUE(TaskControllerBase::Push(character.taskController, 2, Lingering::kTypeId, nullptr, 0));
+    EXPECT_EQ(GetCurrentTask4DBD(&character), nullptr) << "a task of another class";
+    TaskControllerBase::CancelCurrent(character.taskController);
+}
 
 // Stands for another character's wait state: the check knows that state by its id alone.
 class WaitStandIn : public RunnerState {};

@@ -276,6 +276,46 @@ int32_t FollowCamera::Relocate(ptrdiff_t delta, const void* oldBegin, const void
     return EngineCamera::Relocate(delta, oldBegin, oldEnd);
 }
 
+// ---- activation and placement ----
+
+CameraActivation* FollowCamera::Activate(CameraActivation* result, const CameraStartParams* params) {
+    EngineCamera::Activate(result, params);
+    Start(params->target.Resolve(), 0, params->startViewValid != 0 ? &params->startView : nullptr, -1.0f,
+          true, 0);
+    return result;
+}
+
+void FollowCamera::Start(WorldEntity* entity, uint64_t /*ignored*/, const Transform* /*startView*/,
+                         float boomParameter, bool /*keepDirection*/, uint64_t key) {
+    zoom = 1.0f;
+    hadInput = 0;
+    if (entity == nullptr) return;
+
+    followedEntity = entity->GetHandle();
+    flags |= kStartedFlag;
+    boomSide = 1;
+    boomBias = 1000.0f;
+    inputResponse = 1.0f;
+    inputResponseVelocity = 0.0f;
+    zoomSpring = 1.0f;
+    zoomVelocity = 0.0f;
+    holdRamp = 0.0f;
+    turnSpeedCurrent = settings.turnSpeedMin;
+    offsetScaleSide = offsetScaleUp = 1.0f;
+    offsetScaleSideVelocity = offsetScaleUpVelocity = 0.0f;
+    viewKey = key;
+    if (key == 0) SelectProfile(&viewKey);
+    boomParam = boomParameter >= 0.0f ? boomParameter : FindBoomParameter(viewDirection);
+}
+
+void FollowCamera::Restart(WorldEntity* entity, const Transform* startView) {
+    Start(entity, 0, startView, boomParam, restartKeepsDirection != 0, 0);
+}
+
+void FollowCamera::PlaceThrough(const Vec4& point) {
+    boomParam = FindBoomParameterWithOffset(point, 0.0f);
+}
+
 // ---- trivial and replaceable operations ----
 
 void FollowCamera::OrientationHint(const Vec4& /*direction*/) {}

@@ -50,6 +50,8 @@ public:
     static constexpr uint64_t kStepAnimationState = 0xbbbb65720404968a;
     static constexpr uint64_t kHintMessage = 0xdb27b7c6f1993905;
     static constexpr uint64_t kDeadZoneRecord = 0x5e50621719925bd0;
+    // Bit of the base flags that Start sets.
+    static constexpr uint32_t kStartedFlag = 0x08;
 
     FollowCamera();
     ~FollowCamera() override;
@@ -76,6 +78,12 @@ public:
     virtual void BuildQueryFilter(QueryExclusions* out);
     virtual Vec4* BoomDirectionAt(Vec4* out, float t);
     virtual Vec4* GetUpVector(Vec4* out) const;
+    // Starts following `entity`: the always-reset fields, then (with an entity) the follow
+    // state's start values, the settings key (0: the profile choice's) and the boom parameter
+    // (below 0: searched along the view direction). The start view and keep-direction flag
+    // are read only once the start chooses its direction.
+    virtual void Start(WorldEntity* entity, uint64_t ignored, const Transform* startView, float boomParameter,
+                       bool keepDirection, uint64_t key);
     virtual uint64_t* SelectProfile(uint64_t* out);
     virtual void ApplySettings();
     virtual float SideScale(float a, float b, float c);
@@ -104,6 +112,17 @@ public:
                             int32_t spreadStart, bool spreadMissed, Vec4* output);
     virtual float ClampParameter(float t) { return t; }
 
+    // ---- activation and placement ----
+    // The standard activation, then Start on the target (null while its handle is stale) with
+    // the start view when the parameters give one and a searched boom parameter.
+    CameraActivation* Activate(CameraActivation* result, const CameraStartParams* params) override;
+    // Start again on `entity` at the current boom parameter, keeping the direction by the
+    // restart flag.
+    void Restart(WorldEntity* entity, const Transform* startView);
+    // Re-aims the boom so that the camera passes through `point`: for now the boom parameter
+    // the offset search finds for it.
+    virtual void PlaceThrough(const Vec4& point);
+
     // ---- smoothing and boom ----
     Vec4* SmoothPosition(Vec4* out);
     Transform* ComputeLookRotation(Transform* out, const Vec4& eye, const Vec4& look);
@@ -118,6 +137,8 @@ public:
     void BuildProbeFan(const Vec4& origin, const Vec4& end);
     void SetProbeInput(CameraProbe* probe, const Vec4& start, const Vec4& segment, float radius);
     int32_t AddProbe(const Vec4& origin, const Vec4& end, CameraProbe* fan, int32_t index);
+    // AddProbe with its arguments in the other order.
+    int32_t AddProbeFromNextSlot(CameraProbe* fan, int32_t index, const Vec4& origin, const Vec4& end);
     int32_t AddVerticalProbes(CameraProbe* fan, int32_t index, const Vec4& end, const Vec4& origin);
     int32_t AddSideProbes(CameraProbe* fan, int32_t index, const Vec4& end, const Vec4& origin);
     int32_t AddSpreadProbes(CameraProbe* fan, int32_t index);

@@ -93,6 +93,11 @@ int32_t FollowCamera::AddProbe(const Vec4& origin, const Vec4& end, CameraProbe*
     return index + 1;
 }
 
+int32_t FollowCamera::AddProbeFromNextSlot(CameraProbe* fan, int32_t index, const Vec4& origin,
+                                           const Vec4& end) {
+    return AddProbe(origin, end, fan, index);
+}
+
 int32_t FollowCamera::AddVerticalProbes(CameraProbe* fan, int32_t index, const Vec4& end,
                                         const Vec4& origin) {
     const Vec4 step = kWorldUp * kVerticalStep;

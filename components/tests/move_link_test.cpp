@@ -39,6 +39,34 @@ public:
     Vec4 targetPoint{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// The owner test reads the global index on every call and needs the bit in the owner's own
+// class record; index 0 matches nothing, even a record whose bit 0 is set.
+TEST(MoveLinkOwnerClass, TheOwnersRecordMustCarryTheBitTheGlobalIndexHolds) {
+    TypeRecord record{};
+    record.membership[0] = (uint64_t{1} << 0) | (uint64_t{1} << 5);
+    record.membership[1] = uint64_t{1} << 6;  // bit 70
+    WorldEntity owner;
+    owner.typeRecord = &record;
+    MoveLink link;
+    link.owner = &owner;
+
+    struct Case {
+        uint32_t index;
+        bool expected;
+    };
+    for (const Case& k : {Case{5, true}, Case{70, true}, Case{6, false}, Case{69, false}, Case{0, false}}) {
+        SCOPED_TRACE(k.index);
+        MoveLink::ownerClassIndex = k.index;
+        EXPECT_EQ(MoveLink::IsOwnerOfClass(&link), k.expected);
+    }
+    MoveLink::ownerClassIndex = 5;
+    owner.typeRecord = nullptr;
+    EXPECT_FALSE(MoveLink::IsOwnerOfClass(&link)) << "an owner without a class record";
+    link.owner = nullptr;
+    EXPECT_FALSE(MoveLink::IsOwnerOfClass(&link)) << "no owner";
+    MoveLink::ownerClassIndex = 0;
+}
+
 TEST(MoveLinkTarget, TheTargetModeFollowsTheRecordAndTheBusyTest) {
     TargetingCharacter character;
     Quat::FromDirection(&character.transform.rotation, Vec4{1.0f, 0.0f, 0.0f, 0.0f},

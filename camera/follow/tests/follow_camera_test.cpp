@@ -355,6 +355,40 @@ TEST_F(FollowCameraTest, UpdateBuildsTheFanAndSubmitsItAsOneBatch) {
     EXPECT_LT((c.probes[10].start + c.probes[10].segment).y, (c.probes[6].start + c.probes[6].segment).y);
 }
 
+// Both forms write one probe at the index, a radius out from the origin toward the end (at
+// the origin itself when the two nearly meet), and answer the next index.
+TEST_F(FollowCameraTest, BothProbeFormsWriteTheSameProbeAtTheIndex) {
+    FollowCamera& c = *camera_;
+    c.probeRadius = 0.25f;
+    struct Case {
+        Vec4 origin, end, start;
+    };
+    const Case cases[] = {
+        {{1.0f, 2.0f, 3.0f, 0.0f}, {1.0f, 2.0f, 7.0f, 0.0f}, {1.0f, 2.0f, 3.25f, 0.0f}},
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {-3.0f, 4.0f, 0.0f, 0.0f}, {-0.15f, 0.2f, 0.0f, 0.0f}},
+        {{1.0f, 1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.0f}},
+    };
+    for (int32_t form = 0; form < 2; ++form) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(form);
+            CameraProbe fan[3]{};
+            const int32_t next = form == 0 ? c.AddProbe(k.origin, k.end, fan, 1)
+                                           : c.AddProbeFromNextSlot(fan, 1, k.origin, k.end);
+            EXPECT_EQ(next, 2);
+            EXPECT_NEAR(fan[1].start.x, k.start.x, 1e-5f);
+            EXPECT_NEAR(fan[1].start.y, k.start.y, 1e-5f);
+            EXPECT_NEAR(fan[1].start.z, k.start.z, 1e-5f);
+            const Vec4 reach = fan[1].start + fan[1].segment;
+            EXPECT_NEAR(reach.x, k.end.x, 1e-5f);
+            EXPECT_NEAR(reach.y, k.end.y, 1e-5f);
+            EXPECT_NEAR(reach.z, k.end.z, 1e-5f);
+            EXPECT_EQ(fan[1].radius, 0.25f);
+            EXPECT_EQ(fan[0].radius, 0.0f) << "the slot before is untouched";
+            EXPECT_EQ(fan[2].radius, 0.0f) << "the slot after is untouched";
+        }
+    }
+}
+
 TEST_F(FollowCameraTest, TheCameraDebugViewDrawsThePivotTwiceAndTheTarget) {
     Frame();
     DebugDraw::Clear();
@@ -507,6 +541,136 @@ TEST_F(FollowCameraTest, AnObstructionReAimsTheBoomUnlessTheAnimationHoldsIt) {
 }
 
 // ---- boom searches ----
+
+// ---- activation and placement ----
+
+TEST_F(FollowCameraTest, StartWithoutAnEntityResetsOnlyTheZoomAndTheInputByte) {
+    FollowCamera& c = *camera_;
+    c.followedEntity.Clear();
+    c.zoom = 0.4f;
+    c.hadInput = 1;
+    c.boomSide = 0;
+    c.flags = 0;
+    c.Start(nullptr, 0, nullptr, 0.3f, true, 0x55);
+    EXPECT_EQ(c.zoom, 1.0f);
+    EXPECT_EQ(c.hadInput, 0);
+    EXPECT_EQ(c.boomSide, 0);
+    EXPECT_EQ(c.boomParam, 0.5f);
+    EXPECT_EQ(c.viewKey, kSettingsKey);
+    EXPECT_EQ(c.flags & FollowCamera::kStartedFlag, 0u);
+    EXPECT_EQ(c.followedEntity.Resolve(), nullptr);
+}
+
+TEST_F(FollowCameraTest, ActivationStartsFollowingTheTargetWithASearchedBoomAndTheProfilesKey) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    c.followedEntity.Clear();
+    c.boomSide = 0;
+    c.boomBias = c.inputResponse = c.zoomSpring = c.turnSpeedCurrent = 0.0f;
+    c.offsetScaleSide = c.offsetScaleUp = 0.0f;
+    c.holdRamp = 0.5f;
+    c.zoom = 0.4f;
+    c.viewKey = 0;
+    c.boomParam = 0.3f;
+    CameraStartParams params;
+    params.target = character_.GetHandle();
+    CameraActivation result{};
+    EXPECT_EQ(c.Activate(&result, &params), &result);
+    EXPECT_EQ(result.transitionTime, 0) << "the standard cut";
+    EXPECT_EQ(c.activations, 1u);
+
+    EXPECT_EQ(c.followedEntity.Resolve(), &character_);
+    EXPECT_NE(c.flags & FollowCamera::kStartedFlag, 0u);
+    EXPECT_EQ(c.boomSide, 1);
+    EXPECT_EQ(c.boomBias, 1000.0f);
+    EXPECT_EQ(c.zoom, 1.0f);
+    EXPECT_EQ(c.inputResponse, 1.0f);
+    EXPECT_EQ(c.zoomSpring, 1.0f);
+    EXPECT_EQ(c.holdRamp, 0.0f);
+    EXPECT_EQ(c.turnSpeedCurrent, tuned_.turnSpeedMin);
+    EXPECT_EQ(c.offsetScaleSide, 1.0f);
+    EXPECT_EQ(c.offsetScaleUp, 1.0f);
+    uint64_t profile = 0;
+    c.SelectProfile(&profile);
+    EXPECT_EQ(c.viewKey, profile);
+    // The parameter is the search's along the view direction, from the parameter held before.
+    const float searched = c.boomParam;
+    c.boomParam = 0.3f;
+    EXPECT_EQ(c.FindBoomParameter(c.viewDirection), searched);
+}
+
+TEST_F(FollowCameraTest, AGivenParameterAndKeyAreTakenAndARestartKeepsTheParameter) {
+    FollowCamera& c = *camera_;
+    c.Start(&character_, 0, nullptr, 0.3f, true, 0x1234);
+    EXPECT_EQ(c.boomParam, 0.3f);
+    EXPECT_EQ(c.viewKey, 0x1234u);
+
+    c.boomParam = 0.42f;
+    c.Restart(&character_, nullptr);
+    EXPECT_EQ(c.boomParam, 0.42f);
+    uint64_t profile = 0;
+    c.SelectProfile(&profile);
+    EXPECT_EQ(c.viewKey, profile) << "a restart asks the profile choice for its key";
+}
+
+// A camera that replaces Start, to see what activation and restart hand it.
+class StartRecordingCamera : public FollowCamera {
+public:
+    void Start(WorldEntity* entity, uint64_t, const Transform* view, float t, bool keep,
+               uint64_t key) override {
+        started = entity;
+        startView = view;
+        boomParameter = t;
+        keepDirection = keep;
+        startKey = key;
+    }
+    WorldEntity* started = nullptr;
+    const Transform* startView = nullptr;
+    float boomParameter = 0.0f;
+    bool keepDirection = false;
+    uint64_t startKey = 1;
+};
+
+TEST_F(FollowCameraTest, ActivationAndRestartHandStartTheViewAndTheDirectionFlag) {
+    StartRecordingCamera c;
+    CameraStartParams params;
+    params.target = character_.GetHandle();
+    CameraActivation result{};
+    c.Activate(&result, &params);
+    EXPECT_EQ(c.started, &character_);
+    EXPECT_EQ(c.startView, nullptr) << "a start view not marked present";
+    EXPECT_LT(c.boomParameter, 0.0f) << "searched";
+    EXPECT_TRUE(c.keepDirection);
+    EXPECT_EQ(c.startKey, 0u);
+    params.startViewValid = 1;
+    c.Activate(&result, &params);
+    EXPECT_EQ(c.startView, &params.startView);
+
+    const Transform view{};
+    c.boomParam = 0.6f;
+    for (const uint8_t flag : {uint8_t{0}, uint8_t{1}}) {
+        c.restartKeepsDirection = flag;
+        c.Restart(&character_, &view);
+        EXPECT_EQ(c.startView, &view);
+        EXPECT_EQ(c.boomParameter, 0.6f);
+        EXPECT_EQ(c.keepDirection, flag != 0);
+    }
+}
+
+TEST_F(FollowCameraTest, PlacingThroughAPointTakesTheOffsetSearchsParameter) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    struct Case {
+        Vec4 point;
+        float boomParam;
+    };
+    for (const Case& k : {Case{Point(0.0f, 1000.0f, 0.0f), 0.0f},
+                          Case{Point(0.0f, -1000.0f, -1000.0f), 1.0f - std::ldexp(1.0f, -19)}}) {
+        c.boomParam = 0.3f;
+        c.PlaceThrough(k.point);
+        EXPECT_FLOAT_EQ(c.boomParam, k.boomParam) << k.point.y;
+    }
+}
 
 TEST_F(FollowCameraTest, BoomSearchesStopWithinToleranceOrAfterTwentySteps) {
     FollowCamera& c = *camera_;
