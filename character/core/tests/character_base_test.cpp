@@ -408,7 +408,9 @@ public:
     bool IsCarried() const override { return carried; }
     bool IsInOverrideState() const override { return overridden; }
     const EngineObject* GetPathLinkObject() const override { return link; }
+    void OnActivated() override { ++activations; }
     WorldEntity* target = nullptr;
+    int activations = 0;
     bool carried = false;
     bool overridden = false;
     const EngineObject* link = nullptr;
@@ -614,6 +616,12 @@ TEST_F(CharacterBaseQueries, CarrierRefreshMarksTheRootAndKeepsTheRelationCode) 
     c_.RefreshCarrierCode();
     EXPECT_EQ(c_.carrierCode, 6);
     EXPECT_EQ(c_.stateFlags, 0x11u);
+}
+
+TEST_F(CharacterBaseQueries, ReactivationTellsTheCharacterAgain) {
+    c_.Reactivate();
+    c_.Reactivate();
+    EXPECT_EQ(c_.activations, 2);
 }
 
 TEST_F(CharacterBaseQueries, FloatSettingRoundTrips) {
