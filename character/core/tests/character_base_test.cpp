@@ -526,6 +526,8 @@ TEST_F(CharacterBaseQueries, BlockedByRequestFlagCarryingOrABlockingModePart) {
     EXPECT_FALSE(c_.IsBlocked()) << "blocking but not enabled";
     table_.blockingPart = TablePart{2, 1, 0};
     EXPECT_TRUE(c_.IsBlocked());
+    c_.componentTable = nullptr;
+    EXPECT_FALSE(c_.IsBlocked()) << "without a table only the flag and carrying block";
 }
 
 TEST_F(CharacterBaseQueries, ActiveComponentsTheLocalPlayersCharacterOrTheOverrideState) {
@@ -608,6 +610,9 @@ TEST_F(CharacterBaseQueries, EquipModeTests) {
         EXPECT_EQ(c_.IsEquipModeThreeOrBusy(), k.threeOrBusy);
         EXPECT_EQ(c_.IsEquipModeFour(), k.four);
     }
+    struct PlainBase : CharacterBase {};
+    PlainBase base;
+    EXPECT_FALSE(base.IsEquipModeThreeOrBusy()) << "a base that is not a character has no path link";
 }
 
 TEST_F(CharacterBaseQueries, CarrierRefreshMarksTheRootAndKeepsTheRelationCode) {
