@@ -96,6 +96,12 @@ void Reset();
 class CharacterComponent19 : public TableComponent {
 public:
     static constexpr int32_t kSlot = 19;
+    // The 16-byte value its character reads of it.
+    virtual Vec4* GetValue(Vec4* out) const {
+        *out = value;
+        return out;
+    }
+    Vec4 value{};
     // The gated use event, posted to the player character when the gate is reached.
     static constexpr uint64_t kGatedEvent = 0xc0ea587a333974e3;
     // The event of the owner placed at the object, once per placing (the alignment player's

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/aim_helper_entity.h"
 #include "character/core/character_base_snapshot.h"
 #include "character/core/replica_object.h"
 #include "character/variants/spawn_flags.h"
+#include "components/character_component19.h"
+#include "components/character_component5.h"
 #include "engine/actors/actor_capsule.h"
 #include "engine/actors/character_agent.h"
 #include "engine/actors/layout_helper.h"
@@ -19,6 +22,7 @@
 #include "engine/spatial/segment.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
@@ -232,4 +236,90 @@ int32_t* GetModeWord(const CharacterBase* character, int32_t* out) {
 bool CharacterBase::HasNoFlags2183(const CharacterBase* c) {
     return c->componentTable == nullptr ||
            !ComponentTable::HasFlags(c->componentTable, ComponentFlagWord{0, 2183});
+}
+
+namespace {
+
+constexpr int32_t kSlot5 = 5;
+constexpr int32_t kSlot20 = 20;
+constexpr int32_t kEquipModeThree = 3;
+constexpr uint8_t kSharedLinkKind = 0;
+
+bool IsSlotActive(const ComponentTable* table, int32_t slot) {
+    const LogicComponent* component = ComponentTable::Get(table, slot);
+    return component != nullptr && component->IsActive();
+}
+
+}  // namespace
+
+bool CharacterBase::CanAct() const {
+    const ComponentTable* table = componentTable;
+    if (table == nullptr) return false;
+    const auto* target = static_cast<const WorldEntity*>(GetCurrentTarget());
+    const TableTargetRecord* record = ComponentTable::FindForTarget(table, target);
+    if (record != nullptr && record->ready != 0) return true;
+    const TableCountedPart& counted = table->countedPart;
+    if (counted.present == 0 || counted.count == 0 || counted.ready == 0) return false;
+    if (table->blockingPart.active != 0 || IsSlotActive(table, kSlot20)) return false;
+    return agent != nullptr && agent->IsReady();
+}
+
+bool CharacterBase::HasActiveComponents(int32_t /*a*/, int32_t /*b*/) const {
+    uint64_t mask[2] = {};
+    if (componentTable != nullptr) ComponentTable::QueryMask(componentTable, mask);
+    return (mask[0] | mask[1]) != 0 || IsLocalPlayerCharacter(this) || IsInOverrideState();
+}
+
+bool CharacterBase::IsLocalPlayerCharacter(const WorldEntity* entity) {
+    const LocalPlayerRecord* player = GetLocalPlayerRecord();
+    return entity != nullptr && player != nullptr && player->character == EntityHandle::FromEntity(entity);
+}
+
+bool CharacterBase::IsBlocked() const {
+    if ((spawnWord >> 8) != 0 || IsCarried()) return true;
+    if (componentTable == nullptr) return false;
+    const TablePart& mode = componentTable->blockingPart;
+    return mode.mode != 0 && mode.active != 0;
+}
+
+bool CharacterBase::CanTargetNow(int32_t a, int32_t b, int32_t c) const {
+    if (IsInOverrideState() || componentTable == nullptr || componentTable->targetingPart == nullptr)
+        return false;
+    return componentTable->targetingPart->CanTargetNow(a, b, c);
+}
+
+bool CharacterBase::IsEquipModeThreeOrBusy() const {
+    if (equipMode == kEquipModeThree) return true;
+    const Character* character = Character::CastAny(const_cast<CharacterBase*>(this));
+    if (character == nullptr) return false;
+    const EngineObject* link = character->GetPathLinkObject();
+    return link != nullptr && link->kind == kSharedLinkKind && link->userSlots > 1;
+}
+
+Vec4* CharacterBase::GetSlot19Value(Vec4* out) const {
+    *out = Vec4{};
+    const auto* component = dynamic_cast<const CharacterComponent19*>(
+        ComponentTable::Get(componentTable, CharacterComponent19::kSlot));
+    if (component != nullptr) component->GetValue(out);
+    return out;
+}
+
+uint64_t CharacterBase::GetValuePartValue() const {
+    if (componentTable == nullptr || componentTable->valuePart == nullptr) return 0;
+    return componentTable->valuePart->GetValue();
+}
+
+bool CharacterBase::CallSlot5Component(int32_t a, int32_t b, int32_t c) {
+    auto* component = dynamic_cast<CharacterComponent5*>(ComponentTable::Get(componentTable, kSlot5));
+    return component != nullptr && component->RequestAction(a, b, c);
+}
+
+void CharacterBase::RefreshCarrierCode() {
+    stateFlags |= kCarrierRefreshState;
+    const Character* character = Character::CastAny(this);
+    carrierCode = character != nullptr ? character->GetRelationCode() : 0;
+}
+
+void CharacterBase::Reactivate() {
+    OnActivated();
 }

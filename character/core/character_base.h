@@ -174,6 +174,35 @@ public:
     static Segment* GetAimRay(const CharacterBase* c, Segment* out);
     // True when no component of the table carries the flag word {0, 2183}.
     static bool HasNoFlags2183(const CharacterBase* c);
+    // Whether the character can act now: a ready table record for its current target lets it;
+    // else the table's counted part must be ready with a count, its blocking part and the
+    // slot-20 component idle, and the agent ready.
+    bool CanAct() const;
+    // Any active component, the local player's own character, or the override state.
+    bool HasActiveComponents(int32_t a, int32_t b) const;
+    // Whether the local player record holds the entity's own handle; false for null.
+    static bool IsLocalPlayerCharacter(const WorldEntity* entity);
+    // The request flag of module selection, being carried, or the table's mode part enabled
+    // and blocking.
+    bool IsBlocked() const;
+    // The table's targeting part answers; never in the override state or without one.
+    bool CanTargetNow(int32_t a, int32_t b, int32_t c) const;
+    // Equip mode 3, or a path link object of kind 0 with more than one user.
+    bool IsEquipModeThreeOrBusy() const;
+    bool IsEquipModeFour() const { return equipMode == 4; }
+    // The slot-19 component's value; zero without it.
+    Vec4* GetSlot19Value(Vec4* out) const;
+    // The table's value part's value; 0 without one.
+    uint64_t GetValuePartValue() const;
+    // The slot-5 component's action request with the three values; false without it.
+    bool CallSlot5Component(int32_t a, int32_t b, int32_t c);
+    // Marks the root state for the carrier refresh and keeps the character's relation code.
+    static constexpr uint64_t kCarrierRefreshState = 0x10;  // bit 4 of the root state flags
+    void RefreshCarrierCode();
+    // Back in the world after a pause: the character's activation notice again.
+    void Reactivate();
+    void SetFloatSetting(float value) { floatSetting = value; }
+    float GetFloatSetting() const { return floatSetting; }
 
     // ---- the character interface, in slot order; the bodies here are the defaults ----
     virtual const char* GetNameText() const { return ""; }
@@ -504,4 +533,5 @@ public:
     Vec4 restPoint{};
     Vec4 restNormal{0.0f, 1.0f, 0.0f, 0.0f};
     Vec4 viewDirection{0.0f, 0.0f, 1.0f, 0.0f};
+    float floatSetting = 0.0f;
 };

@@ -118,9 +118,8 @@ bool ComponentTable::AddTargetRecord(ComponentTable* table, const WorldEntity* t
     if (record == nullptr) {
         if (table->targetRecordCount == kTargetRecordCapacity) return false;
         record = &table->targetRecords[table->targetRecordCount++];
-        record->target = EntityHandle::FromEntity(target);
     }
-    record->names[0] = name0;
-    record->names[1] = name1;
+    // A fresh record: nothing of an earlier one (its readiness included) carries over.
+    *record = TableTargetRecord{EntityHandle::FromEntity(target), {name0, name1}};
     return true;
 }

@@ -22,9 +22,30 @@ struct TablePart {
 struct TableTargetRecord {
     EntityHandle target;
     uint64_t names[2] = {};
+    uint8_t ready = 0;  // the record is ready for the entity to act on its target
 
     // The name at index 0 or 1; 0 for another index.
     static uint64_t GetName(const TableTargetRecord* record, int32_t index);
+};
+
+// The part that counts what its entity may act with: present only in tables that keep one.
+struct TableCountedPart {
+    uint8_t present = 0;
+    uint8_t ready = 0;
+    int32_t count = 0;
+};
+
+// The parts a table answers its entity's targeting and value questions through; a table
+// without one has no answer.
+class TableTargetingPart {
+public:
+    virtual ~TableTargetingPart() = default;
+    virtual bool CanTargetNow(int32_t a, int32_t b, int32_t c) const = 0;
+};
+class TableValuePart {
+public:
+    virtual ~TableValuePart() = default;
+    virtual uint64_t GetValue() const = 0;
 };
 
 class ComponentTable {
@@ -77,4 +98,7 @@ public:
     int32_t slotCount = 0;
     TablePart primaryPart;
     TablePart blockingPart;
+    TableCountedPart countedPart;
+    const TableTargetingPart* targetingPart = nullptr;  // not owned
+    const TableValuePart* valuePart = nullptr;          // not owned
 };

@@ -69,6 +69,7 @@ struct LocalPlayerRecord {
     Vec4 viewPosition{};
     Vec4 viewDirection{};
     float viewStrength = 0.0f;
+    EntityHandle character{};  // the player's own character
 };
 // Null while there is none.
 LocalPlayerRecord* GetLocalPlayerRecord();

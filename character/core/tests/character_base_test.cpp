@@ -10,7 +10,10 @@
 #include "character/core/aim_helper_entity.h"
 #include "character/core/character_base_snapshot.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component19.h"
+#include "components/character_component5.h"
 #include "engine/actors/character_agent.h"
+#include "engine/actors/component_table.h"
 #include "engine/actors/layout_object.h"
 #include "engine/animation/character_pose.h"
 #include "engine/bodies/entity_parts.h"
@@ -22,6 +25,7 @@
 #include "engine/platform/session.h"
 #include "engine/render/effect_component.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_entity_snapshot.h"
@@ -395,6 +399,239 @@ TEST(CharacterBaseSettingByte, TheOwnValidRecordGivesTheByteElseTheLinkedOnesUnl
     EXPECT_EQ(read(), (std::pair<int, int>{0, 0})) << "no player character and no local player";
     c.settingsRecord = nullptr;
     linked.settingsRecord = nullptr;
+}
+
+// A character whose target, carrying, override state and path link the test sets.
+class QueryCharacter : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    bool IsCarried() const override { return carried; }
+    bool IsInOverrideState() const override { return overridden; }
+    const EngineObject* GetPathLinkObject() const override { return link; }
+    void OnActivated() override { ++activations; }
+    WorldEntity* target = nullptr;
+    int activations = 0;
+    bool carried = false;
+    bool overridden = false;
+    const EngineObject* link = nullptr;
+};
+
+class ActiveComponent : public TableComponent {
+public:
+    bool IsActive() const override { return true; }
+};
+
+class RecordingSlot5 : public CharacterComponent5 {
+public:
+    bool RequestAction(int32_t mode, int32_t index, int32_t value) override {
+        asked[0] = mode, asked[1] = index, asked[2] = value;
+        return true;
+    }
+    int32_t asked[3] = {};
+};
+
+class AnswerTargeting : public TableTargetingPart {
+public:
+    bool CanTargetNow(int32_t a, int32_t b, int32_t c) const override { return a == 1 && b == 2 && c == 3; }
+};
+
+class FixedValue : public TableValuePart {
+public:
+    uint64_t GetValue() const override { return 0x1234; }
+};
+
+class CharacterBaseQueries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ComponentTable::Init(&table_, CharacterComponentTable::kSlotCount));
+        c_.componentTable = &table_;
+        agentOwner_ = 1;
+        c_.agent = CharacterAgent::Create(&c_);
+        ASSERT_NE(c_.agent, nullptr);
+        c_.agent->ownerRecord = &agentOwner_;
+    }
+    void TearDown() override {
+        c_.componentTable = nullptr;
+        SetLocalPlayerRecord(nullptr);
+    }
+    // A table that lets its character act by the counted part alone.
+    void MakeCountedReady() { table_.countedPart = TableCountedPart{1, 1, 2}; }
+
+    QueryCharacter c_;
+    CharacterComponentTable table_;
+    int agentOwner_ = 0;
+};
+
+TEST_F(CharacterBaseQueries, CanActNeedsAReadyTargetRecordOrEveryOtherGate) {
+    Character target;
+    struct Case {
+        const char* name;
+        void (*arrange)(QueryCharacter*, CharacterComponentTable*, Character*);
+        bool expected;
+    };
+    using Q = QueryCharacter;
+    using T = CharacterComponentTable;
+    const Case cases[] = {
+        {"all gates open", [](Q*, T*, Character*) {}, true},
+        {"no counted part", [](Q*, T* t, Character*) { t->countedPart.present = 0; }, false},
+        {"counted part empty", [](Q*, T* t, Character*) { t->countedPart.count = 0; }, false},
+        {"counted part not ready", [](Q*, T* t, Character*) { t->countedPart.ready = 0; }, false},
+        {"blocking part active", [](Q*, T* t, Character*) { t->blockingPart.active = 1; }, false},
+        {"slot 20 active", [](Q*, T* t, Character*) { ComponentTable::Set(t, 20, new ActiveComponent); },
+         false},
+        {"agent not ready", [](Q* c, T*, Character*) { c->agent->ownerRecord = nullptr; }, false},
+        {"ready target record overrides a closed gate",
+         [](Q* c, T* t, Character* target) {
+             t->countedPart.present = 0;
+             c->target = target;
+             ASSERT_TRUE(ComponentTable::AddTargetRecord(t, target, 0, 0));
+             t->targetRecords[0].ready = 1;
+         },
+         true},
+        {"a record that is not ready does not",
+         [](Q* c, T* t, Character* target) {
+             t->countedPart.present = 0;
+             c->target = target;
+             ASSERT_TRUE(ComponentTable::AddTargetRecord(t, target, 0, 0));
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MakeCountedReady();
+        table_.blockingPart = TablePart{};
+        table_.targetRecordCount = 0;
+        ComponentTable::Set(&table_, 20, nullptr);
+        c_.target = nullptr;
+        c_.agent->ownerRecord = &agentOwner_;
+        k.arrange(&c_, &table_, &target);
+        EXPECT_EQ(c_.CanAct(), k.expected);
+    }
+    c_.componentTable = nullptr;
+    EXPECT_FALSE(c_.CanAct()) << "no table";
+}
+
+TEST_F(CharacterBaseQueries, BlockedByRequestFlagCarryingOrABlockingModePart) {
+    EXPECT_FALSE(c_.IsBlocked());
+    c_.spawnWord = 0x0100;
+    EXPECT_TRUE(c_.IsBlocked()) << "request flag";
+    c_.spawnWord = 0x00ff;
+    EXPECT_FALSE(c_.IsBlocked()) << "the low byte is not the request flag";
+    c_.carried = true;
+    EXPECT_TRUE(c_.IsBlocked());
+    c_.carried = false;
+    table_.blockingPart = TablePart{1, 0, 0};
+    EXPECT_FALSE(c_.IsBlocked()) << "enabled but not blocking";
+    table_.blockingPart = TablePart{0, 1, 0};
+    EXPECT_FALSE(c_.IsBlocked()) << "blocking but not enabled";
+    table_.blockingPart = TablePart{2, 1, 0};
+    EXPECT_TRUE(c_.IsBlocked());
+    c_.componentTable = nullptr;
+    EXPECT_FALSE(c_.IsBlocked()) << "without a table only the flag and carrying block";
+}
+
+TEST_F(CharacterBaseQueries, ActiveComponentsTheLocalPlayersCharacterOrTheOverrideState) {
+    EXPECT_FALSE(c_.HasActiveComponents(0, 0));
+    ComponentTable::Set(&table_, 31, new ActiveComponent);
+    EXPECT_TRUE(c_.HasActiveComponents(0, 0)) << "a high slot counts too";
+    ComponentTable::Set(&table_, 31, nullptr);
+
+    LocalPlayerRecord player{};
+    SetLocalPlayerRecord(&player);
+    EXPECT_FALSE(c_.HasActiveComponents(0, 0)) << "the record holds another character";
+    EXPECT_FALSE(CharacterBase::IsLocalPlayerCharacter(nullptr));
+    player.character = c_.GetHandle();
+    EXPECT_TRUE(CharacterBase::IsLocalPlayerCharacter(&c_));
+    EXPECT_TRUE(c_.HasActiveComponents(0, 0));
+    SetLocalPlayerRecord(nullptr);
+    EXPECT_FALSE(CharacterBase::IsLocalPlayerCharacter(&c_)) << "no record";
+
+    c_.overridden = true;
+    EXPECT_TRUE(c_.HasActiveComponents(0, 0));
+}
+
+TEST_F(CharacterBaseQueries, TargetingAndValueAskTheTablesParts) {
+    AnswerTargeting targeting;
+    FixedValue value;
+    EXPECT_FALSE(c_.CanTargetNow(1, 2, 3)) << "no targeting part";
+    EXPECT_EQ(c_.GetValuePartValue(), 0u) << "no value part";
+    table_.targetingPart = &targeting;
+    table_.valuePart = &value;
+    EXPECT_TRUE(c_.CanTargetNow(1, 2, 3));
+    EXPECT_FALSE(c_.CanTargetNow(1, 2, 4)) << "the arguments reach the part";
+    EXPECT_EQ(c_.GetValuePartValue(), 0x1234u);
+    c_.overridden = true;
+    EXPECT_FALSE(c_.CanTargetNow(1, 2, 3));
+    table_.targetingPart = nullptr;
+    table_.valuePart = nullptr;
+}
+
+TEST_F(CharacterBaseQueries, SlotComponentsAnswerWhenPresent) {
+    Vec4 out{9.0f, 9.0f, 9.0f, 9.0f};
+    c_.GetSlot19Value(&out);
+    EXPECT_EQ(out.x, 0.0f) << "zero without the slot-19 component";
+    auto* slot19 = new CharacterComponent19;
+    slot19->value = Vec4{1.0f, 2.0f, 3.0f, 4.0f};
+    ComponentTable::Set(&table_, CharacterComponent19::kSlot, slot19);
+    c_.GetSlot19Value(&out);
+    EXPECT_EQ(out.y, 2.0f);
+    EXPECT_EQ(out.w, 4.0f);
+
+    EXPECT_FALSE(c_.CallSlot5Component(1, 2, 3)) << "false without the slot-5 component";
+    auto* slot5 = new RecordingSlot5;
+    ComponentTable::Set(&table_, 5, slot5);
+    EXPECT_TRUE(c_.CallSlot5Component(4, 5, 6));
+    EXPECT_EQ(slot5->asked[0], 4);
+    EXPECT_EQ(slot5->asked[1], 5);
+    EXPECT_EQ(slot5->asked[2], 6);
+}
+
+TEST_F(CharacterBaseQueries, EquipModeTests) {
+    EngineObject link{};
+    struct Case {
+        int32_t mode;
+        bool withLink;
+        uint8_t kind;
+        uint8_t users;
+        bool threeOrBusy;
+        bool four;
+    };
+    const Case cases[] = {
+        {3, false, 0, 0, true, false}, {4, false, 0, 0, false, true}, {0, false, 0, 0, false, false},
+        {0, true, 0, 2, true, false},  {0, true, 0, 1, false, false}, {0, true, 1, 2, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << k.mode << " kind " << int{k.kind} << " users " << int{k.users});
+        c_.CharacterBase::equipMode = k.mode;
+        link.kind = k.kind;
+        link.userSlots = k.users;
+        c_.link = k.withLink ? &link : nullptr;
+        EXPECT_EQ(c_.IsEquipModeThreeOrBusy(), k.threeOrBusy);
+        EXPECT_EQ(c_.IsEquipModeFour(), k.four);
+    }
+    struct PlainBase : CharacterBase {};
+    PlainBase base;
+    EXPECT_FALSE(base.IsEquipModeThreeOrBusy()) << "a base that is not a character has no path link";
+}
+
+TEST_F(CharacterBaseQueries, CarrierRefreshMarksTheRootAndKeepsTheRelationCode) {
+    c_.relationCode = 6;
+    c_.stateFlags = 0x1;
+    c_.RefreshCarrierCode();
+    EXPECT_EQ(c_.carrierCode, 6);
+    EXPECT_EQ(c_.stateFlags, 0x11u);
+}
+
+TEST_F(CharacterBaseQueries, ReactivationTellsTheCharacterAgain) {
+    c_.Reactivate();
+    c_.Reactivate();
+    EXPECT_EQ(c_.activations, 2);
+}
+
+TEST_F(CharacterBaseQueries, FloatSettingRoundTrips) {
+    c_.SetFloatSetting(0.75f);
+    EXPECT_EQ(c_.GetFloatSetting(), 0.75f);
 }
 
 }  // namespace
