@@ -82,7 +82,8 @@ TEST_F(MemberSetTest, IteratorWalksTheMembersInOrder) {
 }
 
 TEST_F(MemberSetTest, AddRemoveAndRelease) {
-    EXPECT_FALSE(MemberSet::Add(&set_, b_.GetHandle())) << "a member joins once";
+    for (const Plain* member : {&a_, &b_, &c_})
+        EXPECT_FALSE(MemberSet::Add(&set_, member->GetHandle())) << "a member joins once";
     // Removing a member moves the last one into its place.
     MemberSet::Remove(&set_, a_.GetHandle());
     EXPECT_EQ(MemberSet::Count(&set_), 3);
@@ -98,6 +99,7 @@ TEST_F(MemberSetTest, AddRemoveAndRelease) {
     }
     EXPECT_FALSE(MemberSet::Add(&set_, a_.GetHandle())) << "a full set takes no one";
     EXPECT_EQ(MemberSet::EntityAt(&set_, 31), more.back().get());
+    EXPECT_EQ(MemberSet::IndexOf(&set_, &outsider_), MemberSet::kNoIndex);
 
     MemberSet::Release(&set_);
     EXPECT_EQ(MemberSet::Count(&set_), 0);
