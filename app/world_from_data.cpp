@@ -24,6 +24,7 @@
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/navigation/point_list.h"
+#include "engine/players/slot_carriers.h"
 #include "engine/spatial/area_query.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
@@ -329,6 +330,39 @@ void ApplySuspicionAreas(const PropertyTree& root) {
     }
 }
 
+// The objects whose slots the engine checks against the player each frame, each [definition
+// key, slot mask, asked mask, all]: a slot mask of 16 bits, an asked mask of 32 bits or -1 for
+// every slot, and all 0 or 1. An item of another shape, or past the carriers' room, is named
+// and left out.
+void ApplySlotCarriers(const PropertyTree& root) {
+    const PropertyTree* world = root.GetTree(HashName64("world"));
+    const PropertyValue* list = world != nullptr ? world->Find(HashName64("slotCarriers")) : nullptr;
+    if (list == nullptr) return;
+    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
+        LogToChannel(1, "start-up data: \"world.slotCarriers\" is not a list; it is ignored");
+        return;
+    }
+    for (size_t i = 0; i < list->tree->Count(); ++i) {
+        const PropertyValue* item = list->tree->At(i);
+        const PropertyTree* numbers = item->kind == PropertyKind::kList ? item->tree : nullptr;
+        double v[4] = {-1.0, -1.0, 1.0e10, -1.0};
+        for (size_t n = 0; numbers != nullptr && n < 4 && numbers->Count() == 4; ++n)
+            v[n] = NumberOf(numbers->At(n));
+        const bool fits = v[0] >= 0.0 && v[0] <= 9007199254740992.0 && v[1] >= 0.0 && v[1] <= 65535.0 &&
+                          (v[2] == -1.0 || (v[2] >= 0.0 && v[2] <= 4294967295.0)) &&
+                          (v[3] == 0.0 || v[3] == 1.0);
+        const uint32_t mask = v[2] < 0.0 ? 0xffffffffu : static_cast<uint32_t>(v[2]);
+        if (!fits || !SlotCarriers::File(static_cast<uint64_t>(v[0]), static_cast<uint16_t>(v[1]), mask,
+                                         v[3] == 1.0)) {
+            LogToChannel(
+                1,
+                "start-up data: item %zu of \"world.slotCarriers\" is not [definition key, slot mask "
+                "0 to 65535, asked mask or -1, all 0 or 1], or the carriers are full; it is ignored",
+                i);
+        }
+    }
+}
+
 void ApplyTeamRelations(const PropertyTree& root) {
     const PropertyTree* world = root.GetTree(HashName64("world"));
     if (world == nullptr) return;
@@ -346,6 +380,7 @@ void BuildWorldFromStartupData(const StartupData* data, StartupData* const* more
     ApplyWalls(data->root);
     ApplyInteractions(data->root);
     ApplySuspicionAreas(data->root);
+    ApplySlotCarriers(data->root);
     std::vector<const PropertyTree*> moreRoots;
     for (int32_t i = 0; i < moreCount; ++i)
         moreRoots.push_back(more[i] != nullptr ? &more[i]->root : nullptr);
@@ -363,6 +398,7 @@ void ReleaseWorldFromStartupData() {
     // The walls are all the probe scene holds in a run.
     SpatialScene::Clear();
     AreaQuery::Reset();
+    SlotCarriers::Reset();
     // The run's counts of agent updates and ground casts start with its world.
     NavAgentRegistry::ResetSubmissionCount();
     PointList::ResetCastCount();

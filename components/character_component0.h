@@ -290,8 +290,9 @@ public:
     static bool AdjustRootMotion(CharacterComponent0* component, AnimNode* node, const Transform& in,
                                  Transform* out);
     static bool AlignNodeToSteer(CharacterComponent0* component, AnimNode* node);
-    // A node the component leaves as the animation gives it.
-    virtual bool RefusesNode(const AnimNode* /*node*/) const { return false; }
+    // The node acceptance test: whether the current state lets the node be turned towards
+    // the steering heading. Without a state no node is.
+    virtual bool AcceptsNode(const AnimNode* node) const;
 
     // ---- the states ----
     static void EnterIdle(CharacterComponent0* component);

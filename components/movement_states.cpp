@@ -18,6 +18,7 @@
 #include "engine/interaction/support_object.h"
 #include "engine/motion/motion_mode.h"
 #include "engine/motion/motion_settings.h"
+#include "engine/render/debug_draw_interface.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "tasks/action_tasks.h"
@@ -52,6 +53,12 @@ constexpr uint64_t kMirroredClipNode = 0xbfa1be14c9f61681;
 constexpr uint32_t kFlagMode0 = 1;
 constexpr uint32_t kFlagIdleAfter = 8;
 constexpr uint32_t kFlagSteer = 16;
+// A node the standing states may turn in place, unless the owner holds the posture of the mask.
+constexpr uint8_t kSelfTurningNodeFlag = 0x2;
+constexpr uint32_t kStandingTurnNodeFlag = 0x80000000u;
+constexpr uint32_t kStandingTurnPostureMask = 128;
+// The size of the marker drawn at an owner whose standing direction is overridden.
+constexpr float kOverrideMarkerSize = 0.25f;
 
 template <size_t N>
 bool IsOneOf(uint64_t id, const uint64_t (&ids)[N]) {
@@ -110,8 +117,24 @@ void StandingTick(CharacterComponent0* c) {
     CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusFailed);
 }
 
+// The direction the debugging tools set for the owner, marked where it stands; false for none.
+bool DirectionOverride(const CharacterComponent0* c, Vec4* out) {
+    const Character* owner = c->Owner();
+    if (owner == nullptr) return false;
+    DirectionOverrideRecord record;
+    owner->GetDirectionOverride(&record);
+    if (record.valid == 0) return false;
+    DebugDrawParams params;
+    DebugDraw::InitParams(&params);
+    DebugDrawInterface::Get()->DrawMarker(params, c->OwnerPosition(), kOverrideMarkerSize);
+    *out = record.direction;
+    return true;
+}
+
 // The reference vector of the standing states.
 Vec4 StandingReference(const CharacterComponent0* c) {
+    Vec4 overridden;
+    if (DirectionOverride(c, &overridden)) return overridden;
     const bool endDone =
         CharacterComponent0::IsNearPathEnd(c, c->OwnerRadius()) || !PathFollowState::IsReady(&c->path);
     if (endDone && (c->endMode == 0 || c->currentRequest.kind == MovementRequest::kTurn))
@@ -129,10 +152,39 @@ Vec4 MovingReference(const CharacterComponent0* c) {
     return c->OwnerForward();
 }
 
+// A turn taken while standing starts from where the owner faces now, in the action mode its
+// item calls for unless the component keeps its mode.
+void FaceForward(CharacterComponent0* c) {
+    c->steerDirection = NormalizeOr(c->OwnerForward(), kForward);
+    if (!c->KeepsMode()) c->ApplyActionMode(c->ChooseActionMode(true));
+}
+
+// The rate the action's clip plays at: its node's in the owner's graph, kUnit without one.
+float ClipRate(const AnimActionPlayer& player) {
+    const AnimState* node = AnimActionPlayer::GetActiveNode(&player);
+    if (node == nullptr || node->clipKey == 0) return kUnit;
+    const AnimGraph::ClipNode* clip =
+        AnimGraph::FindClipNode(AnimationComponent::GetGraph(player.animation), node->clipKey);
+    return clip != nullptr ? clip->rate : kUnit;
+}
+
+// The action's node has no more than kSmallSpan left to play at its clip's rate.
+bool ActionEnding(const AnimActionPlayer& player) {
+    const AnimState* node = AnimActionPlayer::GetActiveNode(&player);
+    if (node == nullptr) return false;
+    return std::clamp(kUnit - node->normalisedTime, 0.0f, kUnit) * ClipRate(player) <= kSmallSpan;
+}
+
 class StandingState : public MovementState {
 public:
+    void TakeTurnRequest(const MovementRequest& /*request*/) override { FaceForward(Component()); }
     void TakeMoveRequest(const MovementRequest& /*request*/) override {
         CharacterComponent0::EnterMoveOrIdle(Component());
+    }
+    bool NodeHook(const AnimNode* node) const override {
+        const Character* owner = Component()->Owner();
+        const bool posture = owner != nullptr && owner->TestPosture(kStandingTurnPostureMask);
+        return (node->flags & kStandingTurnNodeFlag) != 0 && !posture;
     }
     bool Tick() override {
         StandingTick(Component());
@@ -261,6 +313,7 @@ public:
     }
 
     void Exit() override { ReleaseActionSlot(Component()); }
+    bool NodeHook(const AnimNode* /*node*/) const override { return (result.flags & kFlagIdleAfter) == 0; }
 
     MoveStateParams MoveParams() const {
         MoveStateParams params;
@@ -300,6 +353,8 @@ public:
         if (!AnimActionPlayer::IsPlaying(&player)) CharacterComponent0::EnterMoveOrIdle(Component());
         return true;
     }
+    float SpeedValue() const override { return ClipRate(player); }
+    bool NodeHook(const AnimNode* /*node*/) const override { return ActionEnding(player); }
     void Exit() override {
         CharacterComponent0* c = Component();
         ReleaseActionSlot(c);
@@ -336,6 +391,8 @@ public:
     }
     void Exit() override { AnimActionPlayer::Abort(&player); }
     Vec4 ReferenceVector() const override { return StandingReference(Component()); }
+    float SpeedValue() const override { return ClipRate(player); }
+    bool NodeHook(const AnimNode* /*node*/) const override { return ActionEnding(player); }
     // A new motion mode from outside: a graph with the mode-change state takes the action mode
     // chosen now, and that state while it is not busy. The component's own change is no notice.
     void MotionModeNotify(int32_t /*mode*/) override {
@@ -379,9 +436,10 @@ public:
             CharacterComponent0::EnterIdle(c);
             return true;
         }
-        if (c->IsMoving() && c->currentRequest.kind == MovementRequest::kTurn &&
-            c->activeMode.isExplicit == 0 && c->requestedMode.isExplicit == 0 &&
-            CharacterComponent0::IsFacingAligned(c, kStartTolerance) && (node->flags & 8) == 0) {
+        // A turn asked for during the start is done once the owner faces its way, unless the
+        // record's node still places the owner itself.
+        if (c->IsTurning() && c->activeMode.isExplicit == 0 && c->requestedMode.isExplicit == 0 &&
+            CharacterComponent0::IsFacingAligned(c, kStartTolerance) && !RecordNodeHasFlag8(c)) {
             c->Abort(nullptr);
             CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusSucceeded);
         }
@@ -441,9 +499,34 @@ public:
         CharacterComponent0::EnterSelectedAction(c, c->selection);
     }
 
+    // The second graph's flags for the record's node; 0 when the record names none.
+    uint32_t RecordNodeFlags(const CharacterComponent0* c) const {
+        if (record.nodeId == 0) return 0;
+        return AnimGraph::NodeFlags(AnimationComponent::GetGraphB(Entity::GetAnimationComponent(c->entity)),
+                                    record.nodeId);
+    }
+    bool RecordNodeHasFlag8(const CharacterComponent0* c) const { return (RecordNodeFlags(c) & 8) != 0; }
+
+    // The node plays against the owner's support object of the moving kind.
+    static bool NodeHoldsSupport(const CharacterComponent0* c, const AnimState* node) {
+        const Character* owner = c->Owner();
+        if (owner == nullptr || node->objectIndex < 0) return false;
+        const SupportObject* object = owner->GetRegisteredObject(node->objectIndex);
+        return object != nullptr && object->kind == kSupportKind;
+    }
+
+    // The blend the move would start with: the requested mode's clip record's, else the default.
+    static float StartBlend(const CharacterComponent0* c) {
+        const int32_t mode = c->requestedMode.mode;
+        const LocomotionSetEntry* entry = mode >= 0 && mode < 3 ? c->setEntries[mode] : nullptr;
+        return entry != nullptr && entry->clipBlend >= 0.0f ? entry->clipBlend : kDefaultBlend;
+    }
+
     bool MayEnd(const AnimState* node) const {
         const CharacterComponent0* c = Component();
+        if (RecordNodeFlags(c) == 8) return false;
         if (node->normalisedTime >= record.leaveTime || record.clipOverride != 0) return true;
+        if (NodeHoldsSupport(c, node)) return true;
         if (flag == 0 && c->activeMode.isExplicit != 0) {
             const float cosine = std::clamp(Dot3(c->desiredDirection, c->steerDirection), kLowUnit, kUnit);
             if (std::acos(cosine) * kAngleScale > kStartMaxAngle) return true;
@@ -457,7 +540,7 @@ public:
         // A node without a clip of its own has nothing left to blend out of.
         if (node->clipDuration <= kMinDistance) return true;
         const float remaining = std::max(kUnit - node->normalisedTime, 0.0f) * node->clipDuration;
-        return remaining <= kDefaultBlend;
+        return remaining <= StartBlend(c);
     }
 
     MotionRecord record;
@@ -705,6 +788,16 @@ void MovementState::ResetHook(const void* /*argument*/) {
 
 Vec4 MovementState::ReferenceVector() const {
     return Component()->OwnerForward();
+}
+
+bool MovementState::AcceptsNode(const AnimNode* node) const {
+    if (Component()->orientOnly == 0 && (node->secondFlags & kSelfTurningNodeFlag) == 0) return true;
+    return NodeHook(node);
+}
+
+bool CharacterComponent0::AcceptsNode(const AnimNode* node) const {
+    const MovementState* state = CurrentState();
+    return state != nullptr && state->AcceptsNode(node);
 }
 
 namespace MovementStates {

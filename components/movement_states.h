@@ -12,6 +12,7 @@
 #include "engine/world/transform.h"
 
 class CharacterComponent0;
+struct AnimNode;
 struct MovementRequest;
 struct SupportObject;
 class PathObject;
@@ -47,6 +48,10 @@ public:
     // The point drawn toward the state's route target, by no more than the owner's reach; a
     // state without a route target gives the point back.
     virtual Vec4 ClampToRouteTarget(const Vec4& point) const { return point; }
+    // Whether the node may be turned towards the steering heading: every node while the owner
+    // moves freely; in a turn in place, or for a node that turns itself, the node hook decides.
+    bool AcceptsNode(const AnimNode* node) const;
+    virtual bool NodeHook(const AnimNode* /*node*/) const { return false; }
     // The flag hooks: the standing states keep a flag word, which the resume from the
     // animation reads; the other states keep none and answer false.
     virtual void SetFlagWord(bool /*on*/) {}

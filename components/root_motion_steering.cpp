@@ -94,7 +94,7 @@ bool CharacterComponent0::AdjustRootMotion(CharacterComponent0* c, AnimNode* nod
 
 bool CharacterComponent0::AlignNodeToSteer(CharacterComponent0* c, AnimNode* node) {
     const AnimNodeData* data = AnimNode::GetData(node);
-    if (data == nullptr || c->RefusesNode(node) || c->entity == nullptr) return false;
+    if (data == nullptr || !c->AcceptsNode(node) || c->entity == nullptr) return false;
     if (c->FrameStepSeconds() > 0.0f && c->orientOnly == 0) {
         PlacementChange change{*AnimNode::GetTransform(node), {}};
         const Vec4 root = ForwardAxis(change.before.rotation);

@@ -1,4 +1,5 @@
 #include "events/event_run_counts.h"
+#include "events/text_fallback_object.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -70,6 +71,7 @@ void ResetEventRunTotals() {
     ResetStartResultCounts();
     DeferredQueueStore::ResetFlushedCounts();
     DelayedResponseObject::ResetQueuedCount();
+    TextFallbackObject::ResetCounts();
 }
 
 std::string DescribeEvents() {
@@ -79,12 +81,14 @@ std::string DescribeEvents() {
         line, sizeof(line),
         "%" PRIu64 " raised (%" PRIu64 " queued), %" PRIu64 " handled; %" PRIu64 " table choices, %" PRIu64
         " pauses, %" PRIu64 " responses started; start requests ended: %s; flushes ran %" PRIu64
-        " starts, %" PRIu64 " raises and %" PRIu64 " instance steps; %" PRId64 " paused responses went on",
+        " starts, %" PRIu64 " raises and %" PRIu64 " instance steps; %" PRId64
+        " paused responses went on; %" PRIu64 " text fallbacks shown (%" PRIu64 " ran out)",
         t.raised, t.queued, t.handled, t.chosen, t.paused, t.started, DescribeStartOutcomes().c_str(),
         DeferredQueueStore::FlushedCount(PendingEventRequest::kStart),
         DeferredQueueStore::FlushedCount(PendingEventRequest::kRaise),
         DeferredQueueStore::FlushedCount(PendingEventRequest::kInstanceStep),
-        DelayedResponseObject::QueuedCount());
+        DelayedResponseObject::QueuedCount(), TextFallbackObject::SpawnedCount(),
+        TextFallbackObject::ExpiredCount());
     return line;
 }
 

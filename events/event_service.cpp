@@ -1,4 +1,5 @@
 #include "events/event_service.h"
+#include "events/text_fallback_object.h"
 
 #include <algorithm>
 #include <atomic>
@@ -270,6 +271,7 @@ void EventService::FrameStep() {
     if (auto* entity = ServiceEntity::Cast(g_shared.serviceEntity.ResolveAndTouch())) entity->ServiceTick();
     DelayedEventObject::UpdateAll();
     DelayedResponseObject::UpdateAll();
+    TextFallbackObject::UpdateAll();
 }
 
 void EventService::ResetLevelState() {

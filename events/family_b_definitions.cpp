@@ -77,6 +77,7 @@ EntityHandle* FamilyBEntity::SpawnCompanion(EntityHandle* out, uint64_t companio
     SpawnParams params;
     SpawnParams::ConstructWithOwner(&params, companionKey, WorldGroup::Entities);
     SpawnParams::Init(&params, 0);
+    params.duration = kDefaultSpawnDuration;
     SpawnParameterSet& set = params.parameters;
     if ((record->flags & 0x01) != 0) SpawnParameterSet::Set(&set, kPlacementKey, TypedValue::MakeInt(3));
     if (source == nullptr) {

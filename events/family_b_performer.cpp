@@ -81,6 +81,7 @@ FamilyBPerformerParams* FamilyBPerformerParams::Construct(FamilyBPerformerParams
                                                           const EntityHandle& ownerHandle, int32_t index) {
     SpawnParams::ConstructWithOwner(&params->params, kClassKey, WorldGroup::ServiceObjects);
     SpawnParams::Init(&params->params, 0);
+    params->params.duration = kDefaultSpawnDuration;
     params->params.parameters.sourceRecord = params;
     params->params.spawnVariant = static_cast<uint32_t>(index);
     params->params.parameters.ownerRecord = nullptr;

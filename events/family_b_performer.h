@@ -14,6 +14,10 @@
 #include "events/definition_records.h"
 #include "events/event_utility.h"
 
+// The duration every spawned response object is given: negative, so that it sets no limit and
+// the object lasts until it is removed.
+constexpr float kDefaultSpawnDuration = -1.0f;
+
 struct LockedKeyVector;
 namespace FamilyB {
 struct KindRecord;

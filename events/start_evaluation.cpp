@@ -28,6 +28,7 @@
 #include "events/participant_lookup.h"
 #include "events/service/completion_record.h"
 #include "events/start_evaluation.h"
+#include "events/text_fallback_object.h"
 #include "options/frame_state.h"
 
 uint8_t EventSessionAuthority = 1;
@@ -45,7 +46,6 @@ constexpr uint64_t kFoundObjectValueKey = 0x2c3769444c2537cb;
 constexpr uint64_t kAvailabilityEntry = 0xab40ed22d6b801d2;
 constexpr uint64_t kSpecialPayload = 0x5683de19e6ea1a10;
 constexpr uint64_t kRandomDetailClass = 0xc9fe66aeeb131417;
-constexpr uint64_t kTextFallbackType = 0x4fc2235ae2b934b8;
 constexpr const char* kSeparator = "_";
 constexpr const char* kStyleTexts[2] = {"a", "b"};
 constexpr float kDefaultAvailability = 1.0f;
@@ -56,10 +56,7 @@ constexpr size_t kReferenceTextLength = 80;
 constexpr float kTextMaximumSeconds = 6.0f;
 constexpr float kTextMinimumSeconds = 1.5f;
 constexpr float kTextScaleSeconds = 4.5f;
-constexpr int32_t kTextHeap = 18;
 constexpr int32_t kLargestType = 27;
-constexpr uint64_t kTextFallbackTextKey = HashName64("text fallback text");
-constexpr uint64_t kTextFallbackSecondsKey = HashName64("text fallback seconds");
 constexpr uint64_t kTextFallbackOwnerKey = HashName64("text fallback owner");
 
 Random& ChoiceRandom() {
@@ -619,7 +616,7 @@ void FamilyBEntity::SpawnTextFallback(const DefinitionDetail* detail, Completion
     WorldEntity* ownerEntity = owner.ResolveAndTouch();
     if (detail == nullptr || detail->text == nullptr || detail->text[0] == '\0') return;
     const size_t length = std::strlen(detail->text);
-    const HeapTag heap{kTextHeap, 0};
+    const HeapTag heap{TextFallbackObject::kTextHeap, 0};
     auto* copy = static_cast<char*>(MemAllocTagged(length + 1, &heap));
     if (copy == nullptr) return;
     std::memcpy(copy, detail->text, length + 1);
@@ -628,21 +625,19 @@ void FamilyBEntity::SpawnTextFallback(const DefinitionDetail* detail, Completion
             ? kTextMaximumSeconds
             : static_cast<float>(length) / static_cast<float>(kReferenceTextLength) * kTextScaleSeconds +
                   kTextMinimumSeconds;
+    TextFallbackSpawn spawn{copy, length + 1, seconds};
     SpawnParams params;
-    SpawnParams::ConstructWithOwner(&params, kTextFallbackType, WorldGroup::ServiceObjects);
+    SpawnParams::ConstructWithOwner(&params, TextFallbackObject::kType, WorldGroup::ServiceObjects);
     SpawnParams::Init(&params, 0);
-    SpawnParameterSet::Set(&params.parameters, kTextFallbackTextKey, TypedValue::MakePointer(copy));
-    SpawnParameterSet::Set(&params.parameters, kTextFallbackSecondsKey, TypedValue::MakeFloat(seconds));
+    SpawnParameterSet::Set(&params.parameters, TextFallbackObject::kSpawnKey,
+                           TypedValue::MakePointer(&spawn));
     if (ownerEntity != nullptr)
         SpawnParameterSet::Set(&params.parameters, kTextFallbackOwnerKey,
                                TypedValue::MakeHandle(ownerEntity->GetHandle()));
-    // The text fallback object takes the copy and the request slot; without its class nothing
-    // is spawned and the copy goes back.
-    WorldEntity* spawned = SpawnEntity(&params, nullptr);
-    if (spawned == nullptr) {
-        MemFreeTagged(copy, length + 1, &heap);
-        return;
-    }
-    // The object is of a class that keeps its own slot: the request's slot is left as it is.
-    (void)record;
+    auto* spawned = TextFallbackObject::Cast(SpawnEntity(&params, nullptr));
+    // A failed spawn may have taken the copy with it; one it did not take goes back.
+    if (spawn.text != nullptr) MemFreeTagged(spawn.text, length + 1, &heap);
+    if (spawned == nullptr || record == nullptr || record->slot == nullptr) return;
+    EngineRequestSlot::MoveInto(&spawned->requestSlot, record->slot);
+    record->taken = 1;
 }

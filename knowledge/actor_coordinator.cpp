@@ -268,7 +268,10 @@ void CoordinatorRegistry::Start(CoordinatorRegistry* registry, int32_t count) {
     static ActorCoordinator owned[kStartCount];
     if (registry->startedCount != 0) return;
     registry->startedCount = std::min(count, kStartCount);
-    for (int32_t i = 0; i < registry->startedCount; ++i) registry->started[i] = &owned[i];
+    for (int32_t i = 0; i < registry->startedCount; ++i) {
+        registry->started[i] = &owned[i];
+        owned[i].OnStartUp();
+    }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/actors/actor_coordinator_base.h"
 #include "engine/actors/member_set.h"
 #include "engine/core/game_time.h"
 #include "engine/sync/sync.h"
@@ -117,7 +118,7 @@ struct GroupAlert {
     uint8_t pending = 0;
 };
 
-struct ActorCoordinator {
+struct ActorCoordinator : ActorCoordinatorBase {
     static constexpr int32_t kKeyedCapacity = 8;
     // Two secondary records about one subject are the same matter this close in duration, or
     // this close in place.
@@ -131,10 +132,31 @@ struct ActorCoordinator {
     static constexpr float kNoScore = -std::numeric_limits<float>::infinity();
     static constexpr uint64_t kLeadRoleKind = 0x3452d12a5fdb629e;
 
+    static constexpr float kRankingTolerance = 0.05f;
+    static constexpr const char* kDebugName = "actor coordinator";
+
     ActorCoordinator();
-    ~ActorCoordinator();
+    ~ActorCoordinator() override;
     ActorCoordinator(const ActorCoordinator&) = delete;
     ActorCoordinator& operator=(const ActorCoordinator&) = delete;
+
+    // Hooks of the engine base that the coordinator has no work for.
+    void OnStartUp() override {}
+    void OnRoleGranted(const WorldEntity* /*member*/, uint64_t /*kind*/) override {}
+    void OnRoleRevoked(const WorldEntity* /*member*/, uint64_t /*kind*/) override {}
+    void OnTeamChanged(uint8_t /*team*/) override {}
+    void OnRanked(uint64_t /*kind*/) override {}
+    void OnDebugSelected(bool /*selected*/) override {}
+    // Signals are the base's business: they pass on as they came.
+    void OnGroupSignal(uint64_t a, uint64_t b, uint64_t c, uint64_t d) override {
+        ActorCoordinatorBase::OnGroupSignal(a, b, c, d);
+    }
+    void OnMemberSignal(uint64_t a, uint64_t b, uint64_t c, uint64_t d) override {
+        ActorCoordinatorBase::OnMemberSignal(a, b, c, d);
+    }
+    bool AcceptsRoleRequests() const override { return true; }
+    float GetRankingTolerance() const override { return kRankingTolerance; }
+    const char* GetDebugName() const override { return kDebugName; }
 
     static int32_t KindCount(const ActorCoordinator* /*coordinator*/) { return kRoleKindCount; }
     // The record of the slot and kind; null when the hash is no role kind.

@@ -437,9 +437,10 @@ void UnlockState::AdvanceProgressId() {
     const ProgressList* list = ProgressList::ForIndex(PlayerIndexB);
     if (list == nullptr) return;
     const int32_t rank = progressId != 0 ? ProgressList::RankOf(list, progressId) : -1;
-    const PlayerProfileRecord* profile = ProfileRegistry::GetCurrent();
     for (int32_t i = list->count - 1; i >= 0; --i) {
-        const PlayerProfileEntry* entry = PlayerProfileRecord::FindEntry(profile, list->ids[i]);
+        const PlayerProfileRecord* record = list->records != nullptr ? list->records[i] : nullptr;
+        const PlayerProfileEntry* entry = PlayerProfileRecord::FindEntry(record, ProfileProgressKey);
+        // An entry without a progress word was never reached.
         const int16_t word = entry != nullptr ? entry->progressWord : int16_t{-1};
         if (word < 0) continue;
         if (rank >= i) continue;  // -1 without a progress id
@@ -464,7 +465,10 @@ void UnlockState::GetUnlockedOptionBits(uint64_t* out) const {
     }
 }
 
+void UnlockState::UpdatePresentation() {}
+
 void UnlockState::Update() {
+    UpdatePresentation();
     UpdateOptionSuspension();
     if (debugPrintBudget != 0) ComputeBudget(true);
     if (saveRequested != 0) {
@@ -546,6 +550,12 @@ bool UnlockState::IsSelectedVisualEffect(uint64_t effect) const {
 
 bool UnlockState::HasSelectedVisualEffect() const {
     return selectedVisual != nullptr && selectedVisual->effectResource != 0;
+}
+
+uint64_t* UnlockState::GetSelectedVisualKey(uint64_t* out) const {
+    const VisualUnlockEntry* e = selectedVisual;
+    *out = e != nullptr && (e->presentationId != 0 || e->effectResource != 0) ? e->key : 0;
+    return out;
 }
 
 bool IsRecordStatPositive(const UnlockableRecord* record) {

@@ -100,6 +100,8 @@ public:
     bool IsThresholdKeyUnlocked(uint64_t key) const;
     bool IsSelectedVisualEffect(uint64_t effect) const;
     bool HasSelectedVisualEffect() const;
+    // out := the selected entry's key when it has a presentation or an effect resource, else 0.
+    uint64_t* GetSelectedVisualKey(uint64_t* out) const;
     bool IsChoiceRecordAvailable(const ChoiceRecord* record) const;
 
     // ---- seen bits ----
@@ -147,8 +149,10 @@ public:
     bool SetParameterChoice(uint64_t parameterKey, uint64_t value, bool tableB);
     bool ApplyPreset(uint64_t key);
 
-    // The per-frame step of phase 4.
+    // The per-frame step of phase 4; it starts with the presentation step.
     void Update();
+    // The selected entry's presentation and effect step; empty until presentations are built.
+    void UpdatePresentation();
 
     // Fields in order; all zero at start.
     const VisualUnlockEntry* appliedVisual;

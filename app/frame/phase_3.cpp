@@ -8,6 +8,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_shortage.h"
+#include "engine/players/slot_carriers.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
 #include "engine/render/frame_view.h"
@@ -171,6 +172,7 @@ void StepLocalPlayers() {
     TracePlaceholderStep("3.engineObjectSteps");
     TracePlaceholderStep("3.localPlayerPosition");
     ForEachPlayerView([](ViewPlayerRecord*) { TracePlaceholderStep("3.playerStep"); });
+    SlotCarriers::CheckForPlayer();
     TracePlaceholderStep("3.engineStep");
 }
 

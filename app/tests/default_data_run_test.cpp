@@ -55,6 +55,15 @@ TEST_F(DefaultDataRunTest, EveryCharacterMovesWithABodyOfItsTypesSize) {
     EXPECT_NE(line.find(std::to_string(characters) + " live"), std::string::npos) << line;
 }
 
+// The data's two slot carriers are asked about once a frame by the local-player step; the run
+// has no player's character, so no record shows entries.
+TEST_F(DefaultDataRunTest, TheLocalPlayerStepAsksAboutEachSlotCarrierEveryFrame) {
+    const std::string line = SummaryLine(lines_, "player slot carriers: ");
+    EXPECT_EQ(NumberAfter(line, "player slot carriers: "), 2) << line;
+    EXPECT_EQ(NumberAfter(line, "carriers; "), 1200) << line;
+    EXPECT_EQ(NumberAfter(line, "records, "), 0) << line;
+}
+
 // The hider stands where the keeper (a variant-E watcher) sees it: module 55 takes it, and it
 // walks to a point of kind 60 the keeper does not watch.
 TEST_F(DefaultDataRunTest, TheHiderKeepsOutOfTheKeepersSightAtAPointOfItsKind) {

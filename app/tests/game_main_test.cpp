@@ -43,6 +43,7 @@
 #include "engine/menu/menu.h"
 #include "engine/platform/identity.h"
 #include "engine/platform/session.h"
+#include "engine/players/slot_carriers.h"
 #include "engine/render/effect_service.h"
 #include "engine/spatial/stage_notify_service.h"
 #include "engine/spatial/stage_world_service.h"
@@ -933,6 +934,34 @@ TEST_F(GameMainTest, StartupDataSetsTheTeamRelationsUntilTheBuildIsReleased) {
     EXPECT_TRUE(second.Contains("\"world.alliedTeams\" is not a list; it is ignored"));
     ReleaseGameBuild();
     ResetStartRequestQueue();
+}
+
+// The start-up data's slot carriers are filed with the engine until the build is released; an
+// item that is not [key, slot mask, asked mask or -1, all] is named and left out.
+TEST_F(GameMainTest, StartupDataFilesTheSlotCarriersUntilTheBuildIsReleased) {
+    WriteData(
+        R"({"world": {"slotCarriers": [[9, 5, -1, 0], [10, 70000, 1, 0], [11, 1, -2, 0], [12, 1, 3, 2], [13, 1],)"
+        R"( [14, 3, 2, 1]]}})");
+    ScopedLogCapture log;
+    Build();
+    ASSERT_EQ(SlotCarriers::Count(), 2);
+    SlotCarrierCheck first = {};
+    SlotCarrierCheck second = {};
+    ASSERT_TRUE(SlotCarriers::Get(0, &first));
+    ASSERT_TRUE(SlotCarriers::Get(1, &second));
+    EXPECT_EQ(first.definition.key, 9u);
+    EXPECT_EQ(first.definition.slotMask, 5);
+    EXPECT_EQ(first.mask, 0xffffffffu);
+    EXPECT_EQ(first.all, 0);
+    EXPECT_EQ(second.definition.key, 14u);
+    EXPECT_EQ(second.mask, 2u);
+    EXPECT_EQ(second.all, 1);
+    for (int item : {1, 2, 3, 4})
+        EXPECT_TRUE(log.Contains("item " + std::to_string(item) + " of \"world.slotCarriers\" is not"))
+            << item;
+    ReleaseGameBuild();
+    ResetStartRequestQueue();
+    EXPECT_EQ(SlotCarriers::Count(), 0);
 }
 
 // The further files the start-up data names are read for their records before any object

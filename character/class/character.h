@@ -75,6 +75,7 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
+struct SupportObject;
 struct NamedEventSource;
 struct AnimClip;
 struct GuardedRecord;
@@ -992,6 +993,16 @@ public:
     virtual MotionController* GetMotionController(uint64_t id) const;
     // The nodes that follow the character's motion (the engine's travel context), or null.
     virtual TravelContext* GetTravelContext() const;
+    // The forward direction the debugging tools set for the standing character; a plain
+    // character has none.
+    virtual void GetDirectionOverride(DirectionOverrideRecord* out) const {
+        *out = DirectionOverrideRecord{};
+    }
+    // The object the character's registry holds at the index (an animation node names it),
+    // or null; a plain character registers none.
+    virtual const SupportObject* GetRegisteredObject(int32_t /*index*/) const { return nullptr; }
+    // Whether the character's posture has any of the mask's bits; a plain character's has none.
+    virtual bool TestPosture(uint32_t /*mask*/) const { return false; }
     // Where the character looks from, relative to its position in its own frame (none here).
     virtual Vec4* GetViewOffset(Vec4* out) const {
         *out = Vec4{};

@@ -190,6 +190,13 @@ static_assert(sizeof(CharacterParamsC) == 400);
 // their layout up to the options' last word.
 void CopyMoveSettings(MoveSettings* destination, const ActionRequestOptions& source);
 
+// A forward direction the debugging tools give the character's standing movement; none
+// while valid is 0.
+struct DirectionOverrideRecord {
+    Vec4 direction{};
+    uint8_t valid = 0;
+};
+
 // A scripted override of where and how the character aims.
 struct AimOverride {
     // The named point aimed at when pointKey is 0.

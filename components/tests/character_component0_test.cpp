@@ -259,9 +259,11 @@ TEST_F(MovementTest, AStartWhoseRecordNoLongerMatchesGoesIdleTheSameFrame) {
     animation.graph.activeState = nullptr;
 }
 
-// When a start may end: at its leave time, with a clip override, turned away from where it
-// should go, when the explicit bits part, near the end (nearer still unless pressed with the
-// mode flag), without a clip, or within a blend of its clip's end; otherwise it goes on.
+// When a start may end: at its leave time, with a clip override, while its node plays against
+// the owner's support object, turned away from where it should go, when the explicit bits
+// part, near the end (nearer still unless pressed with the mode flag), without a clip, or
+// within a blend of its clip's end (the mode's own blend when it has one); otherwise it goes
+// on. Never while the second graph flags the record's node with 8 alone.
 TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
     struct Case {
         const char* name;
@@ -275,7 +277,14 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         int32_t mode = 1;
         float remaining = -1.0f;
         bool pressed = false;
+        float pressedFrom = 0.05f;  // the record's end time when pressed
+        float pressedSpeed = 2.0f;
         int32_t modeFlag = 0;
+        uint64_t recordNodeId = 0x98;
+        uint32_t recordNodeFlags = 0;  // the second graph's flags for the record's node
+        int32_t objectIndex = 0;       // the node's, and where the owner registers its object
+        uint64_t registeredKind = 0;   // the owner's registered object for the node, 0: none
+        float modeBlend = -1.0f;
         bool ends = false;
     };
     auto make = [](const char* name, auto&& tweak) {
@@ -303,24 +312,61 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         make("exactly at the end distance", [](Case& k) { k.remaining = 0.25f; }),
         make("pressed with the mode flag",
              [](Case& k) { k.pressed = true, k.modeFlag = 1, k.remaining = 0.4f, k.ends = true; }),
+        make("pressed from the first moment with the mode flag",
+             [](Case& k) {
+                 k.pressed = true, k.pressedFrom = 0.0f, k.modeFlag = 1, k.remaining = 0.4f, k.ends = true;
+             }),
+        make("pressed before its end time with the mode flag",
+             [](Case& k) { k.pressed = true, k.pressedFrom = 0.5f, k.modeFlag = 1, k.remaining = 0.4f; }),
+        make("pressed at exactly walking speed with the mode flag",
+             [](Case& k) { k.pressed = true, k.pressedSpeed = 1.0f, k.modeFlag = 1, k.remaining = 0.4f; }),
         make("pressed without the mode flag", [](Case& k) { k.pressed = true, k.remaining = 0.4f; }),
         make("no clip", [](Case& k) { k.duration = 0.0f, k.ends = true; }),
         make("within a blend of the clip's end",
              [](Case& k) { k.leaveTime = 1.0f, k.time = 0.97f, k.ends = true; }),
         make("just outside the blend", [](Case& k) { k.leaveTime = 1.0f, k.time = 0.95f; }),
+        make("within the mode's own longer blend",
+             [](Case& k) {
+                 k.mode = 0, k.leaveTime = 1.0f, k.time = 0.92f, k.modeBlend = 0.5f, k.ends = true;
+             }),
+        make("a mode whose clip blends in at once",
+             [](Case& k) { k.leaveTime = 1.0f, k.time = 0.97f, k.modeBlend = 0.0f; }),
+        make("outside the mode's own shorter blend",
+             [](Case& k) { k.leaveTime = 1.0f, k.time = 0.97f, k.modeBlend = 0.1f; }),
+        make("the record's node flagged 8 at the leave time",
+             [](Case& k) { k.time = 0.9f, k.recordNodeFlags = 8; }),
+        make("the record's node flagged 8 and more",
+             [](Case& k) { k.time = 0.9f, k.recordNodeFlags = 9, k.ends = true; }),
+        make("the node plays against the support object",
+             [](Case& k) { k.registeredKind = Movement::kSupportKind, k.ends = true; }),
+        make("a record naming no node",
+             [](Case& k) { k.time = 0.9f, k.recordNodeId = 0, k.recordNodeFlags = 8, k.ends = true; }),
+        make("the node plays against another object", [](Case& k) { k.registeredKind = 0x5eed; }),
+        make("a node naming no object",
+             [](Case& k) { k.objectIndex = -1, k.registeredKind = Movement::kSupportKind; }),
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         AnimState node{0x99, k.time, 0, k.duration};
+        node.objectIndex = k.objectIndex;
         animation.graph.activeState = &node;
+        AnimState recordNode{k.recordNodeId, 0.0f, k.recordNodeFlags, 0.0f};
+        animation.graphBPresent = 1;
+        animation.graphB.activeState = &recordNode;
+        SupportObject registered{};
+        registered.kind = k.registeredKind;
+        character->registered = k.registeredKind != 0 ? &registered : nullptr;
+        character->registeredIndex = k.objectIndex;
+        if (k.mode < 3) entries[k.mode].clipBlend = k.modeBlend;
         MotionRecord record;
+        record.nodeId = k.recordNodeId;
         record.mode = k.mode;
         record.leaveTime = k.leaveTime;
         record.clipOverride = k.clipOverride;
-        record.endTime = k.pressed ? 0.05f : -1.0f;
+        record.endTime = k.pressed ? k.pressedFrom : -1.0f;
         record.serial = 1;
         Entity::SetTransitionRecord(character, record);
-        character->velocity = k.pressed ? Vec4{0, 0, 2, 0} : Vec4{};
+        character->velocity = k.pressed ? Vec4{0, 0, k.pressedSpeed, 0} : Vec4{};
         C0::RefreshSetEntries(component, &data);
         C0::EnterStart(component, &record);
         StateRunner::Sync(&component->runner);
@@ -338,7 +384,60 @@ TEST_F(MovementTest, AStartEndsOnlyWhenItsRulesSayItMay) {
         Entity::ForgetTransitionRecord(character);
         component->currentRequest.modeFlag = 0;
         character->velocity = Vec4{};
+        character->registered = nullptr;
+        character->registeredIndex = -1;
+        for (LocomotionSetEntry& entry : entries) entry.clipBlend = -1.0f;
         animation.graph.activeState = nullptr;
+        animation.graphB.activeState = nullptr;
+        animation.graphBPresent = 0;
+    }
+}
+
+// A turn asked for during a start ends it as soon as the owner faces its way, unless the
+// second graph flags the start's node with 8; a move goes on starting.
+TEST_F(MovementTest, ATurnDuringAStartFinishesOnceAligned) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        uint32_t recordNodeFlags;
+        bool finishes;
+    };
+    const Case cases[] = {
+        {"a turn", MovementRequest::kTurn, 0, true},
+        {"a turn while the node is flagged 8", MovementRequest::kTurn, 8, false},
+        {"a turn while the node has other flags", MovementRequest::kTurn, 7, true},
+        {"a move", MovementRequest::kMove, 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        AnimState node{0x99, 0.1f, 0, 5.0f};
+        animation.graph.activeState = &node;
+        AnimState recordNode{0x98, 0.0f, k.recordNodeFlags, 0.0f};
+        animation.graphBPresent = 1;
+        animation.graphB.activeState = &recordNode;
+        MotionRecord record;
+        record.mode = 1;
+        record.nodeId = 0x98;
+        record.serial = 1;
+        Entity::SetTransitionRecord(character, record);
+        C0::RefreshSetEntries(component, &data);
+        C0::EnterStart(component, &record);
+        StateRunner::Sync(&component->runner);
+        ASSERT_TRUE(component->IsInState(MovementStates::kStart.nameHash));
+        component->currentRequest.kind = k.kind;
+        component->requestStatus = C0::kStatusRunning;
+        component->activeMode.isExplicit = component->requestedMode.isExplicit = 0;
+
+        const uint32_t abortsBefore = component->aborts;
+        C0::Tick(component);
+        StateRunner::Sync(&component->runner);
+        EXPECT_EQ(component->requestStatus, k.finishes ? C0::kStatusSucceeded : C0::kStatusRunning);
+        EXPECT_EQ(component->aborts - abortsBefore, k.finishes ? 1u : 0u);
+        C0::EnterIdleAndSync(component);
+        Entity::ForgetTransitionRecord(character);
+        animation.graph.activeState = nullptr;
+        animation.graphB.activeState = nullptr;
+        animation.graphBPresent = 0;
     }
 }
 

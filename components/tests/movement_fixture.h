@@ -28,7 +28,16 @@ public:
         *out = velocity;
         return out;
     }
+    void GetDirectionOverride(DirectionOverrideRecord* out) const override { *out = directionOverride; }
+    bool TestPosture(uint32_t mask) const override { return (postureBits & mask) != 0; }
+    const SupportObject* GetRegisteredObject(int32_t index) const override {
+        return index == registeredIndex ? registered : nullptr;
+    }
     Vec4 velocity;
+    DirectionOverrideRecord directionOverride;
+    uint32_t postureBits = 0;
+    const SupportObject* registered = nullptr;
+    int32_t registeredIndex = -1;
 };
 
 class MovementFixture : public ::testing::Test {

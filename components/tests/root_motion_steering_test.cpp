@@ -143,8 +143,9 @@ TEST_F(RootMotionTest, AligningTurnsTheNodeAndCarriesTheAttachedRootNodesWithIt)
     EXPECT_NEAR(ForwardAxis(carried.output.rotation).x, 1.0f, 1e-4f);
     EXPECT_FLOAT_EQ(loose.output.position.z, 2.0f) << "a node without the root flag stays";
 
-    // Orienting only, the node runs but is not turned.
+    // Orienting only, a node the standing owner may turn in place runs but is not turned.
     node.output.rotation = Quat{};
+    node.flags = 0x80000000u;
     component->orientOnly = 1;
     EXPECT_TRUE(C0::AlignNodeToSteer(component, &node));
     EXPECT_NEAR(ForwardAxis(node.output.rotation).z, 1.0f, 1e-5f);

@@ -208,6 +208,25 @@ void AnimRequestB::InitWithParameter(AnimRequestB* channel, uint64_t parameter) 
     channel->parameter = parameter;
 }
 
+uint32_t AnimGraph::NodeFlags(const AnimGraph* graph, uint64_t id) {
+    if (graph == nullptr) return 0;
+    if (graph->activeState != nullptr && graph->activeState->nameHash == id) return graph->activeState->flags;
+    for (int32_t i = 0; i < graph->layerCount && i < kMaxLayers; ++i) {
+        const AnimGraphLayer* layer = graph->layers[i];
+        if (layer == nullptr) continue;
+        for (int32_t j = 0; j < layer->count && j < AnimGraphLayer::kMaxStates; ++j)
+            if (layer->states[j] != nullptr && layer->states[j]->nameHash == id)
+                return layer->states[j]->flags;
+    }
+    return 0;
+}
+
+uint32_t* AnimationGraph::Request(AnimGraph* graph, uint32_t* result, uint64_t requestId,
+                                  const TargetParams* params) {
+    *result = AnimGraph::RequestStateB(graph, requestId, params);
+    return result;
+}
+
 int32_t AnimGraph::FirstFreeLayer(const AnimGraph* graph) {
     return graph != nullptr ? std::countr_one(graph->layerMask) : 0;
 }

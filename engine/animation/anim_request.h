@@ -23,11 +23,14 @@ struct AnimState {
     uint64_t nameHash;
     float normalisedTime;
     uint32_t flags;
-    float clipDuration;                       // seconds of the state's clip, 0 without one
-    float playTime = 0.0f;                    // seconds played
-    uint64_t clipKey = 0;                     // the clip it plays, 0 for none
-    float blendWeights[2] = {1.0f, 1.0f};     // its two blend floats inside its layer
-    uint8_t moving = 0;                       // its root motion moves the owner
+    float clipDuration;                    // seconds of the state's clip, 0 without one
+    float playTime = 0.0f;                 // seconds played
+    uint64_t clipKey = 0;                  // the clip it plays, 0 for none
+    float blendWeights[2] = {1.0f, 1.0f};  // its two blend floats inside its layer
+    uint8_t moving = 0;                    // its root motion moves the owner
+    // The index of the object the state plays against in its owner's registry; -1 for none.
+    // Kept beside the byte above, where it costs the record no size.
+    int32_t objectIndex = -1;
     const AnimStateTracks* tracks = nullptr;  // named tracks its clip carries, not owned
     // The node's value, and the blend-in, blend-out and layer it hands an action that follows it.
     int32_t value = 0;
@@ -170,6 +173,9 @@ struct AnimGraph {
         return true;
     }
 
+    // The flags of the graph's playing state of that id (the active one or one in a blend
+    // layer); 0 without a graph or such a state.
+    static uint32_t NodeFlags(const AnimGraph* graph, uint64_t id);
     // The active state's id (its name hash); 0 without a graph or an active state.
     static uint64_t GetActiveStateId(const AnimGraph* graph) {
         const AnimState* state = GetActiveState(graph);
@@ -488,6 +494,15 @@ struct AnimRequest {
     static AnimState* GetLastState(AnimRequest* channel) {
         return channel->hasLastState != 0 ? &channel->lastState : nullptr;
     }
+};
+
+// A request made directly on a component's graph (`AnimationComponent::GetGraph`) rather than
+// through a channel the caller owns.
+struct AnimationGraph {
+    // Requests the state `requestId` as the record says; *result gets the graph's id for the
+    // request (0 without a graph), which the caller hands back to its own caller unchanged.
+    static uint32_t* Request(AnimGraph* graph, uint32_t* result, uint64_t requestId,
+                             const TargetParams* params);
 };
 
 // A channel bound to a graph weight parameter.

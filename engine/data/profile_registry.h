@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// The key of the entry whose word is a profile record's progress level.
+constexpr uint32_t ProfileProgressKey = 0x70726f67;
+
 struct PlayerProfileSubRecord {
     uint8_t flag;
 };

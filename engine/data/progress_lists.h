@@ -5,9 +5,14 @@
 
 #include <cstdint>
 
+struct PlayerProfileRecord;
+
 struct ProgressList {
     const uint64_t* ids;
     int32_t count;
+    // The record of each id, whose entry under ProfileProgressKey says how far it was
+    // reached; null (or a null record) for none.
+    const PlayerProfileRecord* const* records = nullptr;
 
     // The list of the player index, or null.
     static const ProgressList* ForIndex(int32_t playerIndex);

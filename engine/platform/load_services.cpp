@@ -48,10 +48,12 @@ void RegisterTarget(uint64_t id) {
     g_state.registeredTarget = id;
 }
 
-bool QueryTarget(uint64_t, int32_t* percent) {
+bool QueryTarget(uint64_t id, int32_t* percent) {
     ++g_state.targetQueries;
-    *percent = g_state.targetPercent;
-    return g_state.targetInProgress != 0;
+    // The registry works only on the target it was told of.
+    const bool working = id == g_state.registeredTarget && g_state.targetInProgress != 0;
+    *percent = working ? g_state.targetPercent : 100;
+    return working;
 }
 
 void OpenPrompt(int32_t prompt) {

@@ -102,7 +102,8 @@ bool SessionReady();
 bool StreamReady(int32_t* answer);
 void StreamResource(uint64_t resourceId);
 void RegisterTarget(uint64_t id);
-// True while the registry still works on the target; its progress goes to *percent.
+// True while the registry still works on the target it was told of; its progress in percent
+// goes to *percent (100 for a target it does not work on).
 bool QueryTarget(uint64_t id, int32_t* percent);
 void OpenPrompt(int32_t prompt);
 void ClosePrompt(int32_t prompt);

@@ -31,6 +31,10 @@ CompanionEntity* CompanionEntity::Create(WorldEntity* parent, uint64_t name, uin
     return companion;
 }
 
+void CompanionEntity::Configure(CompanionEntity* companion, uint32_t mode) {
+    companion->configuration = mode;
+}
+
 CompanionEntity::Part* CompanionEntity::FindPart(CompanionEntity* companion, uint64_t name) {
     return companion != nullptr && companion->part.name == name ? &companion->part : nullptr;
 }

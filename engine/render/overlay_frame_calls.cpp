@@ -6,6 +6,8 @@
 namespace {
 
 struct CallState {
+    uint32_t vetoQueries = 0;
+    int32_t vetoAnswer = 0;
     uint32_t prepares = 0;
     int32_t prepareMode = -1;
     uint32_t frames = 0;
@@ -20,6 +22,17 @@ CallState g_state;
 std::atomic<bool> g_switch{true};
 
 }  // namespace
+
+int32_t OverlayFrameCalls::QueryVeto() {
+    std::lock_guard lock(g_mutex);
+    g_state.vetoQueries++;
+    return g_state.vetoAnswer;
+}
+
+void OverlayFrameCalls::SetVetoAnswer(int32_t answer) {
+    std::lock_guard lock(g_mutex);
+    g_state.vetoAnswer = answer;
+}
 
 void OverlayFrameCalls::PrepareCreation(int32_t mode) {
     std::lock_guard lock(g_mutex);
@@ -51,6 +64,11 @@ void OverlayFrameCalls::SelectOutput(int32_t output, int32_t mode) {
     g_state.selects++;
     g_state.selections[0] = g_state.selections[1];
     g_state.selections[1] = {output, mode};
+}
+
+uint32_t OverlayFrameCalls::VetoQueryCount() {
+    std::lock_guard lock(g_mutex);
+    return g_state.vetoQueries;
 }
 
 uint32_t OverlayFrameCalls::PrepareCount() {

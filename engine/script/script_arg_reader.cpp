@@ -9,6 +9,7 @@
 #include "engine/navigation/nav_graph.h"
 #include "engine/script/script_lookups.h"
 #include "engine/script/script_values.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/placed_object.h"
 #include "engine/world/world.h"
 
@@ -246,6 +247,18 @@ PlacedObject* ScriptArgReader::ReadPlacement(ScriptArgReader* reader, int32_t re
 
 WorldObject* ScriptArgReader::ReadWorldObject(ScriptArgReader* reader, int32_t required, int32_t advance) {
     return ReadFiled<WorldObject>(reader, required, advance, &WorldObject::Find);
+}
+
+EngineObject* ScriptArgReader::ReadRecord(ScriptArgReader* reader, int32_t report, int32_t advance) {
+    uint64_t value = 0;
+    int32_t position = 0;
+    if (!Take(reader, advance, &value, &position)) return nullptr;
+    EngineObject* object = ObjectId::Resolve(static_cast<uint32_t>(value));
+    if (object != nullptr &&
+        (object->kind == EngineObject::kWorldKind || object->kind == EngineObject::kPairKind))
+        return object;
+    if (report != 0) ReportError(reader, kNamesNothing, position);
+    return nullptr;
 }
 
 NavPath* ScriptArgReader::ReadNavNode(ScriptArgReader* reader, int32_t flags, int32_t advance,

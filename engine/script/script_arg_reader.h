@@ -17,6 +17,7 @@
 #include "engine/world/transform.h"
 
 struct ScriptArray;
+struct EngineObject;
 class PlacedObject;
 class WorldObject;
 class NavPath;
@@ -174,6 +175,9 @@ struct ScriptArgReader {
     // name is reported with the argument's position.
     static PlacedObject* ReadPlacement(ScriptArgReader* reader, int32_t required, int32_t advance);
     static WorldObject* ReadWorldObject(ScriptArgReader* reader, int32_t required, int32_t advance);
+    // The object record (kind 1 or 2) the argument's 4-byte object id resolves to, or null;
+    // an id of no record, or of another kind, is reported when asked.
+    static EngineObject* ReadRecord(ScriptArgReader* reader, int32_t report, int32_t advance);
     // The navigation graph's path node filed under the argument's key (searched with `flags`),
     // or null; a required one that names none is reported.
     static NavPath* ReadNavNode(ScriptArgReader* reader, int32_t flags, int32_t advance, int32_t report);

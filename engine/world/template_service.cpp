@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/render/view_state.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -17,6 +18,10 @@ std::atomic<int32_t> g_released{0};
 void TemplateService::Init(TemplateService* service, const TemplateServiceSetUpRecord& record) {
     service->record = record;
     service->initialised = true;
+}
+
+EntityHandle TemplateService::ViewSource(const TemplateService* service) {
+    return service != nullptr ? *ViewState::SourceHandle() : EntityHandle{};
 }
 
 void TemplateService::RegisterTemplate(const EntityTemplate* entityTemplate) {

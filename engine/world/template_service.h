@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-class WorldEntity;
+#include "engine/world/entity.h"
+
+constexpr int32_t kTemplateServiceId = 23;
 
 struct EntityTemplate {
     uint64_t id;
@@ -23,6 +25,9 @@ struct TemplateService {
     bool initialised;
     bool answer;  // the yes/no question the start requests ask of it
     static void Init(TemplateService* service, const TemplateServiceSetUpRecord& record);
+    // A copy of the entity handle the service keeps as its current view source (the engine's
+    // global view-source handle); empty without a service.
+    static EntityHandle ViewSource(const TemplateService* service);
 
     // The template stays the caller's; it must outlive its registration.
     static void RegisterTemplate(const EntityTemplate* entityTemplate);

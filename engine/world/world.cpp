@@ -201,6 +201,7 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     SceneNode::Create(entity);
     SpawnResult result;
     params->parameters.creationRecord = params->creationRecord;
+    params->parameters.duration = params->duration;
     entity->SpawnInit(&result, &params->parameters);
     if (result.code < 1) entity->Activate(&result, &params->parameters);
     if (result.code >= 1) {

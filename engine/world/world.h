@@ -52,6 +52,8 @@ struct SpawnParameterSet {
     uint8_t actionBlocked = 0;
     // The request's creation record (SpawnParams::creationRecord), which SpawnEntity hands on.
     const void* creationRecord = nullptr;
+    // The request's duration in seconds (SpawnParams::duration), handed on the same way.
+    float duration = 0.0f;
 
     static uint64_t GetU64(const SpawnParameterSet* set, uint64_t key, uint64_t fallback);
     static float GetFloat(const SpawnParameterSet* set, uint64_t key, float fallback);
@@ -84,6 +86,8 @@ struct SpawnParams {
     SpawnParameterSet parameters;
     int32_t ownerGroup = -1;  // the group of service 19 the new entity joins; -1 for none
     uint32_t flags = 0;
+    // Seconds the spawned object is meant to last, as its spawner gives it; the object reads it.
+    float duration = 0.0f;
 
     // A request whose entity is owned by one of service 19's groups.
     static void ConstructWithOwner(SpawnParams* params, uint64_t typeHash, WorldGroup owner);

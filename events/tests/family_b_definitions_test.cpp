@@ -12,6 +12,7 @@
 #include "events/definition_records.h"
 #include "events/definition_scopes.h"
 #include "events/family_b_entity.h"
+#include "events/family_b_performer.h"
 #include "events/family_b_switches.h"
 #include "events/tests/event_content_fixture.h"
 
@@ -35,8 +36,10 @@ public:
         mode = SpawnParameterSet::GetInt(params, kModeKey, -1);
         placement = SpawnParameterSet::GetInt(params, kPlacementKey, -1);
         style = SpawnParameterSet::GetU64(params, kStyleKey, 0);
+        duration = params->duration;
     }
     int32_t mode = -1;
+    float duration = 0.0f;
     int32_t placement = -1;
     uint64_t style = 0;
 };
@@ -96,6 +99,7 @@ TEST_F(FamilyBDefinitionsTest, ACompanionSpawnsWithTheStyleAndModeItsSourceAndVa
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(alone->placement, 3) << "the record's flag places it";
     EXPECT_EQ(alone->mode, -1) << "without a source there is no style";
+    EXPECT_EQ(alone->duration, kDefaultSpawnDuration);
 
     p.companionSourceId = source_->scriptId;
     struct Case {
@@ -114,6 +118,7 @@ TEST_F(FamilyBDefinitionsTest, ACompanionSpawnsWithTheStyleAndModeItsSourceAndVa
         ASSERT_NE(made, nullptr) << std::hex << c.variant;
         EXPECT_EQ(made->style, c.style) << std::hex << c.variant;
         EXPECT_EQ(made->mode, c.mode) << std::hex << c.variant;
+        EXPECT_EQ(made->duration, kDefaultSpawnDuration) << std::hex << c.variant;
     }
     // A style record in the reference variant changes nothing.
     EntityStyles::Set(source_.get(), 0x1234, EntityStyles::ReferenceVariant());

@@ -184,6 +184,7 @@ TEST_F(FamilyBPerformerTest, TheParametersCombineTheBaseKeyWithTheSuffixesThatAp
         EXPECT_EQ(params.combinedKey, c.key);
         EXPECT_EQ((params.spawnFlags & FamilyBPerformerParams::kInvalid) == 0, c.valid);
         EXPECT_EQ(params.presentationKey, FamilyBPerformerParams::kDefaultPresentationKey);
+        EXPECT_EQ(params.params.duration, kDefaultSpawnDuration);
         FamilyBPerformerParams::Destruct(&params);
     }
     Resource::ResetForTests();

@@ -4,12 +4,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/core/services.h"
+#include "engine/core/time_mode.h"
 #include "engine/data/resources.h"
 #include "engine/events/request_slot.h"
+#include "engine/memory/memory.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/world_groups.h"
 #include "events/definition_scopes.h"
 #include "events/event_entity_hooks.h"
 #include "events/family_b_entity.h"
@@ -20,6 +25,8 @@
 #include "events/start_request.h"
 #include "events/tests/event_content_fixture.h"
 #include "events/tests/heard_completion.h"
+#include "events/text_fallback_object.h"
+#include "options/frame_state.h"
 
 namespace {
 
@@ -30,6 +37,9 @@ constexpr uint64_t kExclusiveKey = 0x7e4d1892908685eb;
 constexpr uint16_t kHalfOne = 0x3c00;
 // Definition flags: every composed key is listed, so the evaluation reaches the spawn.
 constexpr uint64_t kListedBit = uint64_t{1} << 62;
+
+// The session's authority as the process starts, before any test sets it.
+const uint8_t kAuthorityAtStart = EventSessionAuthority;
 
 // A participant whose choice of response can name a target entity.
 class ChoosingParticipant : public FamilyBEntity {
@@ -90,6 +100,8 @@ public:
         FileDefinition(kPrimary, &content_.exclusive);
     }
     void TearDown() override {
+        for (TextFallbackObject* object : Fallbacks()) Entity::Destroy(object);
+        TextFallbackObject::ResetCounts();
         NetworkSessionFlag = 0;
         ResetStartEvaluationForTests();
         ResetFamilyBSwitchesForTests();
@@ -117,6 +129,20 @@ public:
         request.key = key;
         request.mode = StartRequest::kNormalMode;
         return request;
+    }
+
+    // The text fallbacks in the world.
+    static std::vector<TextFallbackObject*> Fallbacks() {
+        std::vector<TextFallbackObject*> found;
+        ForEachInWorldList(
+            nullptr, WorldGroup::ServiceObjects,
+            [](WorldEntity* entity, void* context) {
+                if (TextFallbackObject* object = TextFallbackObject::Cast(entity))
+                    static_cast<std::vector<TextFallbackObject*>*>(context)->push_back(object);
+                return true;
+            },
+            &found, 0);
+        return found;
     }
 
     std::unique_ptr<Owner> owner_;
@@ -211,6 +237,9 @@ TEST_F(StartEvaluationTest, EachRefusalReportsItsOwnCode) {
          kStartNoEntry},
         {"chance roll fails", [](StartEvaluationTest* t, StartRequest*) { t->content_.entry.chance = 0; },
          kStartChanceFailed},
+        {"a chance just below 1 passes its roll",
+         [](StartEvaluationTest* t, StartRequest*) { t->content_.entry.chance = 0x3bff; },
+         kStartNothingChanged},
         {"chance 0 while every roll passes",
          [](StartEvaluationTest* t, StartRequest*) {
              t->content_.entry.chance = 0;
@@ -229,6 +258,16 @@ TEST_F(StartEvaluationTest, EachRefusalReportsItsOwnCode) {
         c.prepare(this, &request);
         EXPECT_EQ(Outcome(request), c.code) << c.name;
     }
+}
+
+// A certain chance needs no roll: the choice sequence moves only for the detail pick.
+TEST_F(StartEvaluationTest, ACertainChanceDrawsNoRoll) {
+    Random expected;
+    Random::Seed(&expected, 77);
+    Random::Seed(&Shared()->choiceRandom, 77);
+    Random::NextFloat(&expected);
+    ASSERT_EQ(Outcome(Request()), kStartNothingChanged);
+    EXPECT_EQ(Random::Next(&Shared()->choiceRandom), Random::Next(&expected));
 }
 
 TEST_F(StartEvaluationTest, TheCompletionHearsWhetherTheRequestWasHandled) {
@@ -328,6 +367,65 @@ TEST_F(StartEvaluationTest,
     EventTextFallbackA = 0;  // without the fallback nothing is announced
     EXPECT_EQ(Outcome(Request()), kStartNoResource);
     EXPECT_EQ(announced->count, 2);
+}
+
+// A missing resource with a text shows the text for a time that grows with its length; the
+// object takes the request's slot, and gives it up when its time has run out.
+TEST_F(StartEvaluationTest, ATextFallbackHoldsItsTextAndTheSlotUntilItsTimeRunsOut) {
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* clock = FrameState::Construct(&block);
+    ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
+    clock->time = GameTime{50} << 32;
+    clock->realTime = GameTime{80} << 32;
+    content_.definition.flags = 0;
+    content_.details[0].text = "a text of twenty-two.";  // 21 characters
+    content_.details[1].text = content_.details[0].text;
+    EventTextFallbackA = 1;
+    EngineRequestSlot::ResetTotals();
+    EngineRequestSlot slot;
+    EngineRequestSlot::Arm(&slot, owner_->GetHandle(), 9);
+    const int32_t textHeapId = TextFallbackObject::kTextHeap;
+    Allocator* textHeap = HeapRegistry::Get(&textHeapId);
+    if (textHeap == nullptr) textHeap = GetDefaultAllocator();
+    const size_t textBytesBefore = textHeap->BytesInUse();
+
+    EXPECT_EQ(Outcome(Request()), kStartNoResource);
+    Participant().EnqueueResponse(Request(), &slot);
+    std::vector<TextFallbackObject*> shown = Fallbacks();
+    ASSERT_EQ(shown.size(), 2u);
+    TextFallbackObject* held = shown[0]->requestSlot.IsArmed() ? shown[0] : shown[1];
+    ASSERT_TRUE(held->requestSlot.IsArmed()) << "the second start's slot moved into its fallback";
+    EXPECT_EQ(held->requestSlot.id, 9u);
+    EXPECT_FALSE(slot.IsArmed());
+    EXPECT_EQ(EngineRequestSlot::GetTotals().refused, 0u) << "a taken slot is not refused";
+    ASSERT_NE(held->text, nullptr);
+    EXPECT_STREQ(held->text, content_.details[0].text);
+    EXPECT_NE(held->text, content_.details[0].text) << "a copy";
+    // 21 / 80 x 4.5 + 1.5 seconds from the game clock.
+    const GameTime expiry = clock->time + SecondsToClockTicks(21.0f / 80.0f * 4.5f + 1.5f);
+    EXPECT_EQ(held->expiry, expiry);
+    EXPECT_EQ(TextFallbackObject::SpawnedCount(), 2u);
+
+    clock->time = expiry - 1;
+    TextFallbackObject::UpdateAll();
+    EXPECT_EQ(Fallbacks().size(), 2u);
+    clock->time = expiry;
+    TextFallbackObject::UpdateAll();
+    EXPECT_TRUE(Fallbacks().empty());
+    EXPECT_EQ(textHeap->BytesInUse(), textBytesBefore) << "the copies went back with their objects";
+    EXPECT_EQ(TextFallbackObject::ExpiredCount(), 2u);
+    EXPECT_EQ(EngineRequestSlot::GetTotals().cancelled, 1u) << "the armed slot is cancelled as it goes";
+
+    // With the time mode set the real-time word decides; a text of 80 or more shows 6 seconds.
+    std::string longText(80, 'x');
+    content_.details[0].text = longText.c_str();
+    content_.details[1].text = longText.c_str();
+    EngineTimeMode = 1;
+    EXPECT_EQ(Outcome(Request()), kStartNoResource);
+    ASSERT_EQ(Fallbacks().size(), 1u);
+    EXPECT_EQ(Fallbacks()[0]->expiry, clock->realTime + SecondsToClockTicks(6.0f));
+    EngineTimeMode = 0;
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
 }
 
 TEST_F(StartEvaluationTest, TheDetailKeyTakesTheNamedEntitysNameAndThePresentersStyle) {
@@ -555,3 +653,7 @@ TEST_F(StartEvaluationTest, TheRequestSlotIsServedRefusedOrMovedIntoThePendingSt
 }
 
 }  // namespace
+
+TEST(EventSessionAuthorityDefault, ThisMachineDecidesUntilTheSessionSaysOtherwise) {
+    EXPECT_EQ(kAuthorityAtStart, 1);
+}

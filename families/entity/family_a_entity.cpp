@@ -128,6 +128,11 @@ void FamilyAEntity::ClearCommandQueue(FamilyAEntity* entity) {
     entity->commandQueue.count = 0;
 }
 
+void FamilyAEntity::ForwardPendingTarget(FamilyAEntity* entity, const FamilyAPendingTarget& target) {
+    if (entity->motionController != nullptr)
+        FamilyAMotionController::PushPendingTarget(entity->motionController, target);
+}
+
 const FamilyACommand* FamilyAEntity::FindQueuedCommand(const FamilyAEntity* entity, uint32_t kindMask) {
     const FamilyACommandQueue& queue = entity->commandQueue;
     if (queue.count <= 0 || queue.head < 0) return nullptr;

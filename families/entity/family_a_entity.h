@@ -28,6 +28,7 @@ class FamilyAComponent;
 struct SteeringContext;
 class FamilyAInterceptor;
 class FamilyAMotionController;
+struct FamilyAPendingTarget;
 class FamilyBCompanion;
 class Inventory;
 struct ComponentRequestList;
@@ -131,6 +132,8 @@ public:
 
     // Empties the command queue; the stored records stay as they are.
     static void ClearCommandQueue(FamilyAEntity* entity);
+    // Queues the target in the motion controller (none: nothing).
+    static void ForwardPendingTarget(FamilyAEntity* entity, const FamilyAPendingTarget& target);
     // Stores the command at the back of the queue (a full queue drops its oldest first);
     // a command of kind -1 is ignored.
     virtual void QueueCommand(const FamilyACommand& command);

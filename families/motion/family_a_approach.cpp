@@ -130,6 +130,15 @@ void FamilyAMotionController::BeginUse(FamilyAMotionController* controller, Engi
     (void)controller, (void)object;
 }
 
+void FamilyAMotionController::PushPendingTarget(FamilyAMotionController* controller,
+                                                const FamilyAPendingTarget& target) {
+    (void)controller, (void)target;
+}
+
+void FamilyAMotionController::BuildExitPath(FamilyAMotionController* controller, bool suspend) {
+    (void)controller, (void)suspend;
+}
+
 void FamilyAMotionController::DefaultApproachFor(FamilyAMotionController* controller, EngineObject* object) {
     (void)controller, (void)object;
 }

@@ -131,6 +131,14 @@ public:
     static bool FaceAlongHeading(const FamilyAMotionController* controller, const FamilyAPoseNode* node,
                                  const Transform& source, Transform* out);
 
+    // ---- interaction use ----
+    // Queues a target for a later action. The queue's rules come with the use operations;
+    // until then nothing is queued.
+    static void PushPendingTarget(FamilyAMotionController* controller, const FamilyAPendingTarget& target);
+    // Hands the interaction handler the exit path of the use (with `suspend` it only
+    // detaches). Nothing is handed over until the use operations exist.
+    static void BuildExitPath(FamilyAMotionController* controller, bool suspend);
+
     // ---- graph variables ----
     // The entity set one of the tracked graph variables: stamp the time, measure the move clip
     // chosen with b, and tell the current state.

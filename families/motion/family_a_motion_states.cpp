@@ -744,14 +744,17 @@ bool FamilyAUseState::Tick() {
 
 bool FamilyAAttachedState::Tick() {
     if (Suspended(this)) {
+        Controller::BuildExitPath(Controller(), true);
         Switch(this, States::kHold);
         return true;
     }
     FamilyAMotionRecord& record = RecordOf(this);
     record.currentHeading = record.targetHeading;
     record.currentSpeed = record.targetSpeed;
-    if (!Controller::IsHoldingStill(Controller()) && record.currentSpeed >= Controller::kRunSpeed)
+    if (!Controller::IsHoldingStill(Controller()) && record.currentSpeed >= Controller::kRunSpeed) {
+        Controller::BuildExitPath(Controller(), false);
         Switch(this, States::kUseExit);
+    }
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
@@ -333,3 +335,56 @@ TEST(ActorCoordinator, InitAndResetStartTheRelationTableTheTrackerAndTheKindValu
 }
 
 }  // namespace
+
+TEST(ActorCoordinator, ThePerPlayerRecordsOfTheBaseStartClearEvenInReusedMemory) {
+    ScopedAppState app(0);
+    alignas(ActorCoordinator) unsigned char memory[sizeof(ActorCoordinator)];
+    std::memset(memory, 0xcd, sizeof(memory));
+    auto* coordinator = new (memory) ActorCoordinator();
+    for (const CoordinatorPlayerRecord& record : coordinator->playerRecords) {
+        ASSERT_EQ(record.first, 0u);
+        ASSERT_EQ(record.second, 0u);
+        ASSERT_EQ(record.third, 0u);
+        for (uint32_t element : record.elements) ASSERT_EQ(element, 0u);
+    }
+    EXPECT_EQ(coordinator->unhandledHooks, 0u);
+    coordinator->~ActorCoordinator();
+}
+
+TEST(ActorCoordinator, TheBaseHooksDoNothingTheSignalsPassOnAndTheGettersGiveTheirFixedValues) {
+    ScopedAppState app(0);
+    ActorCoordinator coordinator;
+    ActorCoordinatorBase plain;
+    const WorldEntity member;
+    using Hook = void (*)(ActorCoordinatorBase*, const WorldEntity*);
+    const Hook hooks[] = {
+        [](ActorCoordinatorBase* c, const WorldEntity*) { c->OnStartUp(); },
+        [](ActorCoordinatorBase* c, const WorldEntity* m) { c->OnRoleGranted(m, 0x51); },
+        [](ActorCoordinatorBase* c, const WorldEntity* m) { c->OnRoleRevoked(m, 0x51); },
+        [](ActorCoordinatorBase* c, const WorldEntity*) { c->OnTeamChanged(4); },
+        [](ActorCoordinatorBase* c, const WorldEntity*) { c->OnRanked(0x51); },
+        [](ActorCoordinatorBase* c, const WorldEntity*) { c->OnDebugSelected(true); },
+    };
+    for (Hook hook : hooks) {
+        hook(&coordinator, &member);
+        hook(&plain, &member);
+    }
+    EXPECT_EQ(coordinator.unhandledHooks, 0u) << "the coordinator takes each hook itself";
+    EXPECT_EQ(plain.unhandledHooks, 6u);
+
+    ActorCoordinatorBase* base = &coordinator;
+    base->OnGroupSignal(1, 2, 3, 4);
+    base->OnMemberSignal(5, 6, 7, 8);
+    EXPECT_EQ(std::vector<uint64_t>(std::begin(coordinator.groupSignal.words),
+                                    std::end(coordinator.groupSignal.words)),
+              (std::vector<uint64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<uint64_t>(std::begin(coordinator.memberSignal.words),
+                                    std::end(coordinator.memberSignal.words)),
+              (std::vector<uint64_t>{5, 6, 7, 8}));
+
+    EXPECT_TRUE(base->AcceptsRoleRequests());
+    EXPECT_FALSE(plain.AcceptsRoleRequests());
+    EXPECT_FLOAT_EQ(base->GetRankingTolerance(), ActorCoordinator::kRankingTolerance);
+    EXPECT_STREQ(base->GetDebugName(), "actor coordinator");
+    EXPECT_STRNE(plain.GetDebugName(), "actor coordinator");
+}

@@ -419,6 +419,30 @@ TEST_F(UnlockStateTest, ResetAllDropsTheVisualSelectionAndTheOptions) {
     EXPECT_EQ(app_->optionBytes[3], 0);
 }
 
+// The camera reads the selected key only for an entry that shows something.
+TEST(UnlockStateVisualKey, IsTheSelectedKeyOnlyWithAPresentationOrAnEffect) {
+    struct Case {
+        uint64_t presentationId;
+        uint64_t effectResource;
+        uint64_t key;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{0x11, 0, 0x7e}, Case{0, 0x22, 0x7e}, Case{0x11, 0x22, 0x7e}}) {
+        SCOPED_TRACE(testing::Message() << c.presentationId << " " << c.effectResource);
+        VisualUnlockEntry entry{};
+        entry.key = 0x7e;
+        entry.presentationId = c.presentationId;
+        entry.effectResource = c.effectResource;
+        UnlockState state{};
+        state.selectedVisual = &entry;
+        uint64_t out = 0x5eed;
+        EXPECT_EQ(state.GetSelectedVisualKey(&out), &out);
+        EXPECT_EQ(out, c.key);
+    }
+    UnlockState none{};
+    uint64_t out = 0x5eed;
+    EXPECT_EQ(*none.GetSelectedVisualKey(&out), 0u) << "nothing selected";
+}
+
 TEST(MatchAnyRecord, SetsTheBitOfEveryRegistryRecordWithABit) {
     struct Case {
         uint64_t kindKey;
@@ -620,28 +644,56 @@ TEST_F(UnlockStateTest, ChoicesAreAvailableByKindAndSubkind) {
     EXPECT_TRUE(State().AnyNewChoice());
 }
 
-// The progress id climbs to the highest entry with a progress word of 0 or more above it;
-// only on the second player index.
+// The progress id climbs to the highest entry whose own record has a progress word of 0 or
+// more above it; only on the second player index.
 TEST_F(UnlockStateTest, TheProgressIdAdvancesToTheHighestReachedEntryAboveIt) {
     const uint64_t progress[4] = {0xa0, 0xa1, 0xa2, 0xa3};
-    const ProgressList list{progress, 4};
+    // Each entry's record: a word under the progress key, or (0xa2) only under another key.
+    PlayerProfileEntry words[4] = {{ProfileProgressKey, 1},
+                                   {ProfileProgressKey, 0},
+                                   {ProfileProgressKey + 1, 5},
+                                   {ProfileProgressKey, -1}};
+    PlayerProfileRecord records[4] = {{0xa0, nullptr, nullptr, 0, &words[0], 1},
+                                      {0xa1, nullptr, nullptr, 0, &words[1], 1},
+                                      {0xa2, nullptr, nullptr, 0, &words[2], 1},
+                                      {0xa3, nullptr, nullptr, 0, &words[3], 1}};
+    const PlayerProfileRecord* const byIndex[4] = {&records[0], &records[1], &records[2], &records[3]};
+    const ProgressList list{progress, 4, byIndex};
     ProgressLists::SetProgressList(PlayerIndexB, &list);
     EXPECT_EQ(State().GetProgressRank(), -1) << "no progress id";
-    PlayerProfileEntry entries[3] = {{0xa0, 1}, {0xa1, 0}, {0xa3, -1}};
-    PlayerProfileRecord profile{0x1, nullptr, nullptr, 0, entries, 3};
+    // The current profile's entries by list id are not what the walk reads.
+    PlayerProfileEntry current[2] = {{0xa2, 3}, {0xa3, 3}};
+    PlayerProfileRecord profile{0x1, nullptr, nullptr, 0, current, 2};
     ProfileRegistry::SetCurrent(&profile);
     SetCurrentPlayerIndex(PlayerIndexB);
     State().AdvanceProgressId();
     EXPECT_EQ(State().progressId, 0xa1u) << "0xa3's word is negative, 0xa2 has none";
     EXPECT_EQ(State().GetProgressRank(), 1);
     EXPECT_EQ(GetProgressRankOf(0xa2), 2);
+    const int32_t notified = ProfileStore::Get()->progressNotifications;
+    State().AdvanceProgressId();
+    EXPECT_EQ(State().progressId, 0xa1u);
+    EXPECT_EQ(ProfileStore::Get()->progressNotifications, notified) << "its own entry is not taken again";
     State().progressId = 0xa2;
     State().AdvanceProgressId();
     EXPECT_EQ(State().progressId, 0xa2u) << "nothing reached above it";
+    words[3].progressWord = 0;
+    State().AdvanceProgressId();
+    EXPECT_EQ(State().progressId, 0xa3u) << "the last entry once it is reached";
+    words[3].progressWord = -1;
+    // Only the first entry reached: without a progress id it is taken.
+    State().progressId = 0;
+    words[1].progressWord = -1;
+    State().AdvanceProgressId();
+    EXPECT_EQ(State().progressId, 0xa0u);
     State().progressId = 0;
     SetCurrentPlayerIndex(PlayerIndexA);
     State().AdvanceProgressId();
     EXPECT_EQ(State().progressId, 0u) << "another player index";
+    SetCurrentPlayerIndex(PlayerIndexB);
+    ProgressLists::Reset();
+    State().AdvanceProgressId();
+    EXPECT_EQ(State().progressId, 0u) << "no progress list";
     SetCurrentPlayerIndex(PlayerIndexB);
     ProfileRegistry::SetCurrent(nullptr);
     ProgressLists::Reset();

@@ -54,6 +54,9 @@ constexpr int32_t kRecordReadyUpdates = 2;
 constexpr int32_t kMaxCountedRecords = 8;
 // What the screen pointer names while a target's items are fetched.
 constexpr uint64_t kTargetLoadPointer = 0x108aed7dee7e80dbull;
+// The loading object's call when the screen leaves.
+constexpr int32_t kLeaveCallFirst = 2;
+constexpr int32_t kLeaveCallSecond = 1;
 // The pulse: steps to its peak, the curve's factor and the intensity scale.
 constexpr float kPulseRate = 45.0f;
 constexpr float kPulseFactor = 3.14159265f;
@@ -125,6 +128,42 @@ float ExpectedSeconds() {
 
 bool SessionKindSkipsMinimum(int32_t kind) {
     return kind == 1 || kind == 5 || kind == 6;
+}
+
+// The state's start on the game clock.
+void StampStateClock(GameTime* start) {
+    *start = Now();
+}
+
+// Stays while the engine's target registry still works on the target, logging its percentage
+// as it changes; then the preparation.
+void WaitForTargetQuery(ProgressScreen* screen, int32_t* lastPercent) {
+    int32_t percent = 0;
+    if (!LoadServices::QueryTarget(screen->loadTarget->id, &percent)) {
+        ProgressScreen::TransitionA(screen);
+        return;
+    }
+    if (percent != *lastPercent) LogToChannel(1, "the level's target is %d%% ready", percent);
+    *lastPercent = percent;
+}
+
+// A finished target, or none, has nothing to ask the registry.
+void QueryTarget(ProgressScreen* screen, int32_t* lastPercent) {
+    const LoadTarget* target = screen->loadTarget;
+    if (target == nullptr || target->done != 0) {
+        ProgressScreen::TransitionA(screen);
+        return;
+    }
+    WaitForTargetQuery(screen, lastPercent);
+}
+
+// The leave's own timer: stamped, announced to the application state and the loading object,
+// and the overlay switched off whoever switched it on.
+void StartOverlayTimer(ProgressScreen* screen, GameTime* start) {
+    StampStateClock(start);
+    PostLoadingEvent();
+    LoadServices::LoadingCall(kLeaveCallFirst, kLeaveCallSecond);
+    ProgressScreen::EndOverlay(screen, true);
 }
 
 // The ratios of a load, its maximum first.
@@ -204,7 +243,7 @@ public:
 
 class DownloadState : public EntityState {
 public:
-    void Enter(const void*) override { start = Now(); }
+    void Enter(const void*) override { StampStateClock(&start); }
     bool Tick() override {
         ProgressScreen* screen = Owner<ProgressScreen>();
         const int32_t pending = Services()->downloadPending;
@@ -250,7 +289,7 @@ public:
     void Enter(const void*) override {
         ProgressScreen* screen = Owner<ProgressScreen>();
         LoadServiceState* services = Services();
-        start = Now();
+        StampStateClock(&start);
         total = services->countPending;
         value = 0.0f;
         screen->SetScreenPointer(kTargetLoadPointer);
@@ -290,7 +329,7 @@ private:
 
 class RecordState : public EntityState {
 public:
-    void Enter(const void*) override { start = Now(); }
+    void Enter(const void*) override { StampStateClock(&start); }
     bool Tick() override {
         ProgressScreen* screen = Owner<ProgressScreen>();
         const LoadTarget* target = screen->loadTarget;
@@ -313,13 +352,15 @@ public:
             const bool reportedReady = updates > kRecordReadyUpdates && Services()->completionReady != 0;
             if (!waitedMinimum && !reportedReady) return true;
         }
-        ProgressScreen::TransitionA(screen);
+        // With the records in, the engine's target registry may still be working on the target.
+        QueryTarget(screen, &lastPercent);
         return true;
     }
 
 private:
     GameTime start = 0;
     int32_t updates = 0;
+    int32_t lastPercent = -1;
 };
 
 class PromptState : public EntityState {
@@ -549,16 +590,21 @@ public:
         companionHandle.Clear();
         screen->SetScreenPointer(0);
         screenValue = kDefaultScreenValue;
+        StartOverlayTimer(screen, &start);
     }
     bool Tick() override {
         const LoadServiceState* services = Services();
         if (services->sessionQueryA != 0 && services->sessionQueryB != 0) {
-            LogToChannel(1, "the level is loaded; the progress screen leaves");
+            LogToChannel(1, "the level is loaded; the progress screen leaves after %.1f s",
+                         Seconds(Now() - start));
             ProgressScreen::RemoveSelf(Owner<ProgressScreen>());
             return false;
         }
         return true;
     }
+
+private:
+    GameTime start = 0;
 };
 
 class FadeState : public EntityState {

@@ -13,13 +13,15 @@
 //   TransitionD  Stream        entry StartStreamingStage; update WaitForStream, then F
 //   TransitionE  TargetCount   entry StartTargetLoad (I at once when done); update
 //                              WaitForCount, then I
-//   TransitionF  Record        update WaitForRecord: A, or G for a failed record
+//   TransitionF  Record        entry StampStateClock; update WaitForRecord, then QueryTarget
+//                              (the target registry, WaitForTargetQuery): A, or G for a
+//                              failed record
 //   TransitionG  Prompt        entry ShowPrompt; dismissed: TransitionFailed; exit LeavePromptState
 //   TransitionH  FinalProgress entry StampAndPost; update WaitForFinalProgress: L or I
 //   TransitionI  HandOver      entry the load is finished; update MarkAbortOnUnload, the
 //                              hand-over (readiness bits, companion, 600-s abort), then L
-//   TransitionJ  Leave         entry ReleaseCompanion, ClearLoadingPointer; update
-//                              CheckSessionReady, whose base operation is LogAndLeave
+//   TransitionJ  Leave         entry ReleaseCompanion, ClearLoadingPointer, StartOverlayTimer;
+//                              update CheckSessionReady, whose base operation is LogAndLeave
 //   TransitionK  Loading       entry the main loading entry, AnnounceTarget; update the main
 //                              loading update: H, I or L
 //   TransitionL  Fade          entry WaitForFade's; update WaitForFade, then J; exit

@@ -1,7 +1,7 @@
 #include "platform/loading/screen_fade_companion.h"
 
+#include "engine/core/services.h"
 #include "engine/render/companion_entity.h"
-#include "engine/render/view_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/template_service.h"
 
@@ -12,11 +12,12 @@ CompanionEntity* CompanionOf(const EntityHandle& entity) {
 }
 
 bool CreateCompanion(EntityHandle* out) {
-    WorldEntity* source = ViewState::SourceHandle()->ResolveAndTouch();
-    CompanionEntity* companion =
-        CompanionEntity::Create(source, kScreenFadeCompanionName, kScreenFadeCompanionPartName);
+    const EntityHandle source =
+        TemplateService::ViewSource(ServiceLocator::GetAs<TemplateService>(kTemplateServiceId));
+    CompanionEntity* companion = CompanionEntity::Create(source.ResolveAndTouch(), kScreenFadeCompanionName,
+                                                         kScreenFadeCompanionPartName);
     if (companion == nullptr) return false;
-    companion->flags |= kScreenFadeCompanionFlags;
+    CompanionEntity::Configure(companion, kScreenFadeCompanionConfiguration);
     NamedValueObject::Set(&companion->values, kScreenFadeCompanionValue, 1, 0);
     *out = companion->GetHandle();
     if (CompanionEntity::Part* part = CompanionEntity::FindPart(companion, kScreenFadeCompanionPartName))

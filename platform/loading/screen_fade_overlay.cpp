@@ -120,7 +120,7 @@ void DrawCover(float opacity) {
 }
 
 void SetActive(ScreenFadeOverlay* overlay, bool on) {
-    if (g_veto.load() != 0) on = false;
+    if (OverlayFrameCalls::QueryVeto() != 0 || g_veto.load() != 0) on = false;
     g_requestedOn.store(on ? 1 : 0);
     if (on == (overlay->active != 0)) return;
     if (on && !CompanionLive(overlay)) {

@@ -89,7 +89,8 @@ void SetScreenFadeCompanion(const ScreenFadeCompanion* companion);
 const ScreenFadeCompanion* GetScreenFadeCompanion();
 // Asks the next update to switch the overlay on or off.
 void RequestScreenFade(bool on);
-// Set while something keeps the overlay from switching on.
+// Set while something in the game keeps the overlay from switching on; the engine's own veto
+// is asked beside it.
 void SetScreenFadeVeto(bool vetoed);
 // What the last switch asked for, after the veto.
 bool ScreenFadeRequestedOn();

@@ -16,6 +16,7 @@
 #include "engine/points/point_object.h"
 #include "engine/points/point_status_table.h"
 #include "engine/points/point_table.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/zone.h"
 #include "engine/sync/sync.h"
 #include "navigation/area_pool.h"
@@ -47,6 +48,9 @@ constexpr float kMinimumReferenceDistance = 0.01f;
 constexpr float kMinimumApproach = 1.0f;
 constexpr float kCoverFloor = 1.0f;
 constexpr int32_t kCollectionTag = 7;
+constexpr uint32_t kCoverArrowColour = 0xff007fff;
+constexpr float kCoverArrowRise = 0.5f;
+constexpr float kCoverArrowLength = 1.0f;
 constexpr int32_t kReferenceSix = 6;
 constexpr int32_t kReferenceSeven = 7;
 constexpr int32_t kReferenceEleven = 11;
@@ -150,6 +154,25 @@ float CoverWeights::Normaliser(const Cover* record, float levelWeights[4], float
     }
     for (int32_t i = 0; i < 3; ++i) layerWeights[i] = record->layerWeights[i];
     return top * (layerWeights[0] + layerWeights[1] + layerWeights[2]);
+}
+
+void DrawCoverDirections(CandidateSet* set, const PointTestHeader* params, const AttachedState* state) {
+    const auto* p = reinterpret_cast<const Cover*>(params);
+    const CharacterSnapshot* s = SnapshotOf(state);
+    if (s == nullptr || (p->mode != 0 && p->mode != 1)) return;
+    if (p->mode == 0 && !TargetValid(s)) return;
+    ResolvedArea area{};
+    if (p->mode == 1 && !ResolveArea(s, &area)) return;
+    const Vec4 target = Target(s);
+    CandidateIterator it;
+    for (CandidateSet::Begin(set, &it); !CandidateIterator::AtEnd(&it); CandidateSet::Next(&it)) {
+        const Vec4 standing = CandidateIterator::GetPositionB(&it);
+        Vec4 direction = target - standing;
+        float distance = 0.0f;
+        if (p->mode == 1 && !BoundaryDirection(area, standing, &direction, &distance)) continue;
+        const Vec4 from = standing + kUpAxis * kCoverArrowRise;
+        DebugDraw::Line(from, from + Direction(direction) * kCoverArrowLength, kCoverArrowColour);
+    }
 }
 
 bool CandidatePathNearZone(const CandidateSet* set, uint16_t index) {

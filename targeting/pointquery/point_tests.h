@@ -124,6 +124,12 @@ float Normaliser(const PointTestParams::Cover* record, float levelWeights[4], fl
 // point comes within a registered zone.
 bool CandidatePathNearZone(const CandidateSet* set, uint16_t index);
 
+// The cover test's debug drawing: for each candidate an orange arrow from its raised position
+// along the direction the cover test's mode looks (mode 0: toward the target point, mode 1:
+// the area's boundary direction); a candidate without that direction, or another mode,
+// draws nothing.
+void DrawCoverDirections(CandidateSet* set, const PointTestHeader* params, const AttachedState* snapshot);
+
 // The tests, by the names they are registered under.
 namespace PointTests {
 void PointTestBA5E(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,

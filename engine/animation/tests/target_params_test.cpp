@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/animation/anim_request.h"
 #include "engine/animation/target_params.h"
 
 namespace {
@@ -80,4 +81,40 @@ TEST(TargetParamsPair, InitGivesNoRequestAndAssignCopiesEveryField) {
     TargetParamsPair fresh;
     TargetParamsPair::Assign(&kept, TargetParamsPair::Init(&fresh));
     EXPECT_EQ(kept.objectId, UINT32_MAX);
+}
+
+// The calling protocol ending in a request made directly on a graph: the graph keeps what the
+// record asked for, so the record may go at once.
+TEST(TargetParams, AGraphRequestKeepsWhatTheRecordAskedAndAnswersItsId) {
+    AnimGraph graph{};
+    uint32_t first = 0;
+    uint32_t second = 0;
+    Transform where;
+    Transform::InitIdentity(&where);
+    where.position = {4.0f, 0.0f, 9.0f, 1.0f};
+    {
+        TargetParams params;
+        TargetParams::Init(&params);
+        TargetParams::SetTarget(&params, &where);
+        params.blendIn = 0.25f;
+        params.blendOut = 0.5f;
+        params.mode() = 3;
+        EXPECT_EQ(AnimationGraph::Request(&graph, &first, 0x5a7e, &params), &first);
+        params.blendIn = 0.75f;
+        AnimationGraph::Request(&graph, &second, 0x5a7f, &params);
+    }
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, first) << "each request has its own id";
+    EXPECT_EQ(graph.requestId, second);
+    EXPECT_EQ(graph.requestedState, 0x5a7fu);
+    EXPECT_EQ(graph.requestBlend[0], 0.75f);
+    EXPECT_EQ(graph.requestBlend[1], 0.5f);
+    EXPECT_EQ(graph.requestMode, 3);
+    EXPECT_EQ(graph.requestHasTarget, 1);
+    EXPECT_EQ(graph.requestTarget.position, where.position);
+
+    uint32_t none = 7;
+    TargetParams params;
+    AnimationGraph::Request(nullptr, &none, 0x5a7e, TargetParams::Init(&params));
+    EXPECT_EQ(none, 0u) << "no graph, no request";
 }

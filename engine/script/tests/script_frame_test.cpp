@@ -14,6 +14,7 @@
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
 #include "engine/script/script_wait_link.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/placed_object.h"
 #include "engine/world/world.h"
 
@@ -95,6 +96,47 @@ TEST(ScriptFrameReads, FiledObjectsResolveByIdAndARequiredMissReportsItsPosition
     WorldObject::Unregister(&object);
     EXPECT_EQ(PlacedObject::Find(kPlacedId), nullptr);
     EXPECT_EQ(WorldObject::Find(kWorldObjectId), nullptr);
+}
+
+TEST(ScriptFrameReads, RecordsResolveByObjectIdAndOnlyKindsOneAndTwoCount) {
+    ObjectId::Reset();
+    EngineObject world{};
+    world.kind = EngineObject::kWorldKind;
+    EngineObject pair{};
+    pair.kind = EngineObject::kPairKind;
+    EngineObject direct{};  // kind 0
+    EngineObject use{};
+    use.kind = EngineObject::kUseKind;
+    const uint64_t worldId = ObjectId::Make(&world);
+    const uint64_t pairId = ObjectId::Make(&pair);
+    const uint64_t directId = ObjectId::Make(&direct);
+    const uint64_t useId = ObjectId::Make(&use);
+    EngineObject gone{};
+    gone.kind = EngineObject::kWorldKind;
+    const uint64_t goneId = ObjectId::Make(&gone);
+    ObjectId::Forget(&gone);
+
+    ScriptCallContext call;
+    const std::vector<uint64_t> values = {worldId, pairId, directId, useId, goneId, directId};
+    ScriptArgReader reader = OpenOn(&call, values);
+    EXPECT_EQ(ScriptArgReader::ReadRecord(&reader, ScriptArgReport, ScriptArgPeek), &world);
+    EXPECT_EQ(reader.cursor, 0) << "a peek stays on the argument";
+    EXPECT_EQ(ScriptArgReader::ReadRecord(&reader, ScriptArgReport, ScriptArgAdvance), &world);
+    EXPECT_EQ(ScriptArgReader::ReadRecord(&reader, ScriptArgReport, ScriptArgAdvance), &pair);
+    EXPECT_TRUE(call.reports.empty());
+    // Kinds 0 and 4 and a forgotten id are no records: reported with their positions.
+    EXPECT_EQ(ScriptArgReader::ReadRecord(&reader, ScriptArgReport, ScriptArgAdvance), nullptr);
+    EXPECT_EQ(ScriptArgReader::ReadRecord(&reader, ScriptArgReport, ScriptArgAdvance), nullptr);
+    EXPECT_EQ(ScriptArgReader::ReadRecord(&reader, ScriptArgReport, ScriptArgAdvance), nullptr);
+    ASSERT_EQ(call.reports.size(), 3u);
+    EXPECT_EQ(call.reports[0].values[0].integer, 3);
+    EXPECT_EQ(call.reports[2].values[0].integer, 5);
+    EXPECT_EQ(ScriptArgReader::ReadRecord(&reader, ScriptArgQuiet, ScriptArgAdvance), nullptr);
+    EXPECT_EQ(call.reports.size(), 3u) << "a quiet read does not report";
+    EXPECT_EQ(ScriptArgReader::ReadRecord(&reader, ScriptArgReport, ScriptArgAdvance), nullptr)
+        << "past the end";
+    EXPECT_EQ(reader.cursor, 6);
+    ObjectId::Reset();
 }
 
 TEST(ScriptFrameReads, NavNodesAndDefinitionsResolveByTheirKeys) {

@@ -96,6 +96,9 @@ public:
     uint64_t cue = 0;
 };
 
+// The override as the process starts, before any test sets it.
+const HitReactionOverride kOverrideAtStart = g_hitReactionOverride;
+
 class HitReactions : public testing::Test {
 protected:
     void SetUp() override {
@@ -633,6 +636,14 @@ TEST_F(HitReactions, BlastsTakeTheReferencePointTheHeavyRecordAndTheFlaggedActio
     EXPECT_EQ(Component()->currentHitType, 8192) << "a clear flag byte is not heavy";
     NameRegistry::UnregisterNamed(kNamedRecordNamespace, kHeavyImpact);
 
+    // The blast tells the reaction what the outcome was: this one lifts the protection.
+    HitOutcome lifting{};
+    lifting.outcomeFlagB = 1;
+    Component()->currentHitType = CharacterComponent3::kNoHitType;
+    Component()->protectTime = 5.0f;
+    Character::ReactToHit(character_.get(), &blast, &lifting);
+    EXPECT_EQ(Component()->protectTime, -1.0f);
+
     character_->incapacitated = true;
     for (const uint8_t flags : {uint8_t{0}, uint8_t{0x20}}) {
         SCOPED_TRACE(int(flags));
@@ -858,3 +869,7 @@ TEST_F(HitReactions, TheMessageFlagsAndThePlayerReachTheRequest) {
 }
 
 }  // namespace
+
+TEST(HitReactionOverrideDefault, IsOffWhenTheProcessStarts) {
+    EXPECT_EQ(kOverrideAtStart.on, 0) << "on, every reaction would take the override's value";
+}

@@ -435,6 +435,10 @@ TEST_F(PerceptionTest, TheProbePassClassifiesAndProbesOnlyWhatCouldBePerceived) 
     EXPECT_EQ(queue_->used, 2u);
     EXPECT_EQ(Perception::CountProbeRequests(&owner_.perception), 8u);
 
+    EXPECT_EQ(Perception::ProbePass(&owner_.perception, nullptr), 0);
+    EXPECT_EQ(owner_.perception.entries[0].visibilityClass, StimulusProbe::kClear)
+        << "no queue to probe with";
+
     owner_.perception.disabled = 1;
     EXPECT_EQ(Perception::ProbePass(&owner_.perception, queue_), 0);
     EXPECT_EQ(owner_.perception.entryCount, 0u);

@@ -30,9 +30,27 @@ protected:
         EXPECT_NEAR(path.exitFraction[i], exit, 1e-4f) << "step " << i;
     }
 
+    // Replaces the junctions the build found, so a search can be shown on links no layout
+    // of polylines would make.
+    static void Join(RouteGraph* graph, std::initializer_list<RouteJunction> junctions) {
+        graph->junctionCount = 0;
+        for (const RouteJunction& junction : junctions) graph->junctions[graph->junctionCount++] = junction;
+    }
+
+    // Four unlinked routes of length 10 along x, the last an exit: 0/1, 2/3, 4/5 and 6/7.
+    std::unique_ptr<RouteGraph> BuildFour() {
+        const RouteCarrier* a = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+        const RouteCarrier* b = routes_.Add({P(0, 0, 20), P(10, 0, 20)});
+        const RouteCarrier* c = routes_.Add({P(0, 0, 40), P(10, 0, 40)});
+        const RouteCarrier* exit = routes_.Add({P(0, 0, 60), P(10, 0, 60)});
+        return Build({{a}, {b}, {c}, {exit, 0, 1}});
+    }
+
     ScopedAssertThrow assertThrow_;
     TestRoutes routes_;
 };
+
+constexpr int32_t kJoin = RouteJunction::kEndJoin;
 
 TEST_F(RouteSearchTest, AnExitSearchFollowsTheJoinToTheExitsEnd) {
     // Route 0/1 from x = 0 to 10; the exit route 2/3 from x = 10.5 to 20.5.
@@ -371,6 +389,185 @@ TEST_F(PointSearchTest, NoRouteThatMayBeAGoalFindsNoPath) {
     RoutePath path;
     EXPECT_FALSE(graph_->FindPathToPoint(graph_->routes[0], 0.6f, P(2, 0, 5.5f), kAgent, &path, 0));
     EXPECT_EQ(path.count, 0);
+}
+
+TEST_F(RouteSearchTest, AWayThroughAnExitRouteIsNoWayToAPoint) {
+    const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* middle = routes_.Add({P(10.5f, 0, 0), P(20, 0, 0)});
+    const RouteCarrier* last = routes_.Add({P(20.5f, 0, 0), P(30, 0, 0)});
+    const auto graph = Build({{road}, {middle}, {last}});
+    RoutePath path;
+    ASSERT_TRUE(graph->FindPathToPoint(graph->routes[0], 1.0f, P(25, 0, 0), kAgent, &path, 0));
+    EXPECT_EQ(path.count, 3);
+
+    graph->routes[2].exit = 1;
+    graph->routes[3].exit = 1;
+    EXPECT_FALSE(graph->FindPathToPoint(graph->routes[0], 1.0f, P(25, 0, 0), kAgent, &path, 0));
+}
+
+TEST_F(RouteSearchTest, APathThatWouldLeaveARouteBeforeItIsEnteredIsNoPath) {
+    // Route 4 is first reached at 0 from route 0, then more cheaply at 0.5 through route 2
+    // while it is still open; it is expanded from 0, so its way to the exit may lie behind 0.5.
+    struct Case {
+        const char* what;
+        float leaveTowardsExit;
+        bool found;
+    };
+    const Case cases[] = {{"left at 0.3, behind where it is entered", 0.3f, false},
+                          {"left at 0.6", 0.6f, true}};
+    const auto graph = BuildFour();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Join(graph.get(), {{0, 0.9f, 4, 0.0f, kJoin},
+                           {0, 0.1f, 2, 0.0f, kJoin},
+                           {2, 0.2f, 4, 0.5f, kJoin},
+                           {4, c.leaveTowardsExit, 6, 0.0f, kJoin}});
+        RoutePath path;
+        ASSERT_EQ(graph->FindPathToExit(0.0f, kAgent, &path, graph->routes[0]), c.found);
+        if (!c.found) continue;
+        ASSERT_EQ(path.count, 4);
+        ExpectStep(path, 2, 4, 0.5f, 0.6f);
+    }
+}
+
+// Routes 2 and 4 lie side by side near the far end of route 6, so the estimate does not
+// tell them apart, and route 6 is entered far from that end.
+class TwoWaysTest : public RouteSearchTest {
+protected:
+    void SetUp() override {
+        const RouteCarrier* start = routes_.Add({P(0, 0, 0), P(5, 0, 0), P(10, 0, 0)});
+        const RouteCarrier* b = routes_.Add({P(-100, 0, 50), P(-90, 0, 50)});
+        const RouteCarrier* c = routes_.Add({P(-100, 0, 50), P(-90, 0, 50)});
+        const RouteCarrier* last = routes_.Add({P(0, 0, 60), P(-100, 0, 60)});
+        graph_ = Build({{start}, {b}, {c}, {last}});
+    }
+
+    bool Search(bool toExit, RoutePath* path) {
+        graph_->routes[6].exit = toExit ? 1 : 0;
+        return toExit ? graph_->FindPathToExit(0.0f, kAgent, path, graph_->routes[0])
+                      : graph_->FindPathToPoint(graph_->routes[0], 0.0f, P(-100, 0, 60), kAgent, path, 0);
+    }
+
+    std::unique_ptr<RouteGraph> graph_;
+};
+
+TEST_F(TwoWaysTest, EachSearchKeepsTheWayOfLeastTotalCost) {
+    // To route 6 through route 4 (1 + 4) or through route 2 (2 + 3.5).
+    Join(graph_.get(), {{0, 0.2f, 2, 0.0f, kJoin},
+                        {0, 0.1f, 4, 0.0f, kJoin},
+                        {4, 0.4f, 6, 0.0f, kJoin},
+                        {2, 0.35f, 6, 0.0f, kJoin}});
+    for (const bool toExit : {true, false}) {
+        SCOPED_TRACE(toExit ? "to the exit" : "to the point");
+        RoutePath path;
+        ASSERT_TRUE(Search(toExit, &path));
+        ASSERT_EQ(path.count, 3);
+        ExpectStep(path, 1, 4, 0.0f, 0.4f);
+        EXPECT_NEAR(path.totalCost, 2.0f + 5.0f + 101.0f, 1e-3f);
+    }
+}
+
+TEST_F(TwoWaysTest, AHeldSegmentOnTheStartRouteMakesTheWayThroughItDearer) {
+    // Leaving route 0 at 0.3 for route 2 costs 3 + 9; at 0.8 for route 4, 8 + 1, unless another
+    // agent holds route 0's second segment.
+    Join(graph_.get(), {{0, 0.3f, 2, 0.0f, kJoin},
+                        {0, 0.8f, 4, 0.0f, kJoin},
+                        {2, 0.9f, 6, 0.0f, kJoin},
+                        {4, 0.1f, 6, 0.0f, kJoin}});
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "free");
+        graph_->ClearReservations(kOtherAgent);
+        if (held) graph_->Reserve(0, 1, kOtherAgent);
+        RoutePath path;
+        ASSERT_TRUE(Search(false, &path));
+        ASSERT_EQ(path.count, 3);
+        EXPECT_EQ(path.steps[1].index, held ? 2 : 4);
+    }
+}
+
+TEST_F(RouteSearchTest, TheStraightLineEstimateTakesAGoalEnteredAtTheTargetBeforeACheaperWayRound) {
+    // Route 0 enters the goal 4 at the target for 9, or reaches route 2 for 1, which enters the
+    // goal for 1 more; route 2 lies far from the target, so the goal is selected first.
+    const RouteCarrier* start = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* far = routes_.Add({P(100, 0, -50), P(110, 0, -50)});
+    const RouteCarrier* goal = routes_.Add({P(-10, 0, 20), P(0, 0, 20)});
+    const auto graph = Build({{start}, {far}, {goal}});
+    Join(graph.get(), {{0, 0.1f, 2, 0.0f, kJoin}, {0, 0.9f, 4, 0.5f, kJoin}, {2, 0.1f, 4, 0.0f, kJoin}});
+    RoutePath path;
+    ASSERT_TRUE(graph->FindPathToPoint(graph->routes[0], 0.0f, P(-5, 0, 20), kAgent, &path, 0));
+    ASSERT_EQ(path.count, 2);
+    ExpectStep(path, 0, 0, 0.0f, 0.9f);
+    ExpectStep(path, 1, 4, 0.5f, 0.5f);
+    EXPECT_NEAR(path.totalCost, 10.0f + 1.0f, 1e-4f);
+}
+
+TEST_F(PointSearchTest, TheGoalIsTheNearestReachableRouteOfTheSideNoOtherAgentHolds) {
+    // Reachable from route 0: the branch 2 (4.9 from the first target) and the route back 4
+    // (0.5 from it); from the reversed route back 5, the reversed road 1.
+    struct Case {
+        const char* what;
+        int32_t start;
+        int32_t side;
+        uint64_t holder;  // holds the route back where it passes the target; 0 for nobody
+        uint64_t agent;
+        Vec4 target;
+        int32_t goal;
+    };
+    const Case cases[] = {
+        {"the nearest", 0, 0, 0, kAgent, P(2, 0, 5.5f), 4},
+        {"held by another agent", 0, 0, kOtherAgent, kAgent, P(2, 0, 5.5f), 2},
+        {"held by the agent itself", 0, 0, kAgent, kAgent, P(2, 0, 5.5f), 4},
+        {"no agent to check for", 0, 0, kOtherAgent, 0, P(2, 0, 5.5f), 4},
+        {"no reversed route reachable", 0, 1, 0, kAgent, P(2, 0, 5.5f), -1},
+        {"the nearest reversed route", 5, 1, 0, kAgent, P(2, 0, -0.5f), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        graph_->ClearReservations(kAgent);
+        graph_->ClearReservations(kOtherAgent);
+        if (c.holder != 0) graph_->Reserve(4, 2, c.holder);
+        float fraction = -1.0f;
+        const RouteHandle& goal =
+            graph_->SelectGoalRoute(c.start, 0.0f, c.target, &fraction, c.side, c.agent);
+        EXPECT_EQ(goal.index, c.goal);
+    }
+}
+
+TEST_F(RouteSearchTest, ABestPathMayNotTurnBackWhereItChangesRoute) {
+    // Route 2 runs along x, then back: entered at 0.2 it goes on from route 0's heading, at
+    // 0.75 against it. Route 2 lies too far from the agent to start on.
+    const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* bend = routes_.Add({P(-20, 0, 30), P(0, 0, 30), P(-20, 0, 31)});
+    const auto graph = Build({{road}, {bend}});
+    struct Case {
+        const char* what;
+        float entry;
+        bool found;
+    };
+    const Case cases[] = {{"onwards", 0.2f, true}, {"back", 0.75f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Join(graph.get(), {{0, 1.0f, 2, c.entry, kJoin}});
+        RoutePath path;
+        ASSERT_EQ(graph->FindBestPath(P(0, 0, 0), P(-20, 0, 31), kAgent, &path, RouteHandle::Null()),
+                  c.found);
+        if (c.found) {
+            EXPECT_EQ(path.count, 2);
+        }
+    }
+}
+
+TEST_F(RouteSearchTest, TheTurnIsMeasuredWhereTheFirstRouteIsLeft) {
+    // Route 0 goes out along x and comes back; it is left at its end, heading as route 2 does,
+    // although its first half heads the other way.
+    const RouteCarrier* hairpin = routes_.Add({P(0, 0, 0), P(10, 0, 0), P(0, 0, 1)});
+    const RouteCarrier* onwards = routes_.Add({P(-30, 0, -5), P(-70, 0, -5)});
+    const auto graph = Build({{hairpin}, {onwards}});
+    Join(graph.get(), {{0, 1.0f, 2, 0.1f, kJoin}});
+    RoutePath path;
+    ASSERT_TRUE(graph->FindBestPath(P(0, 0, 0), P(-40, 0, -5), kAgent, &path, RouteHandle::Null()));
+    ASSERT_EQ(path.count, 2);
+    ExpectStep(path, 1, 2, 0.1f, 0.25f);
 }
 
 }  // namespace

@@ -496,4 +496,62 @@ TEST_F(ProgressScreenTest, TheLoadingStateAnnouncesOnlyANamedUnfinishedTargetWit
     }
 }
 
+// With the records in, the screen waits while the target registry still works on its target.
+TEST_F(ProgressScreenTest, TheRecordWaitGoesOnOnlyOnceTheTargetRegistryHasNothingLeftForTheTarget) {
+    struct Case {
+        const char* what;
+        uint8_t done;
+        bool otherTargetRegistered;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"the registry works on the target", 0, false, true},
+        {"a finished target asks nothing", 1, false, false},
+        {"the registry works on another target", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        target_.busy = 1;
+        target_.done = c.done;
+        LoadServiceState* services = LoadServices::Get();
+        services->targetInProgress = 1;
+        services->targetPercent = 40;
+        ASSERT_NE(Spawn(), nullptr);
+        if (c.otherTargetRegistered) services->registeredTarget = target_.id + 1;
+        ASSERT_TRUE(RunUntil("LoadRecord"));
+        for (int32_t i = 0; i < 3; ++i) Step();
+        EXPECT_EQ(State() == StateNamed("LoadRecord"), c.waits);
+        if (c.waits) {
+            EXPECT_GE(services->targetQueries, 3);
+            services->targetInProgress = 0;
+            Step();
+            Step();  // the switch asked for in one frame is made in the next
+            EXPECT_NE(State(), StateNamed("LoadRecord"));
+        } else {
+            EXPECT_EQ(services->targetQueries, c.done != 0 ? 0 : 1);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ProgressScreenTest, LeavingTellsTheApplicationAndTheLoadingObjectAndEndsAnyOverlay) {
+    LoadServiceState* services = LoadServices::Get();
+    services->overlayWanted = 0;
+    services->sessionQueryB = 0;
+    ASSERT_NE(Spawn(true), nullptr);
+    ScreenFadeOverlay* overlay = GetScreenFadeOverlay();
+    ScreenFadeOverlay::SetActiveLocked(overlay, true);  // someone else's overlay
+    const int32_t events = app_->loadingEvents;
+    const int32_t calls = services->loadingCalls;
+    services->loadingDone = 0;
+    ASSERT_TRUE(RunUntil("LoadLeave"));
+    EXPECT_EQ(app_->loadingEvents, events + 1);
+    EXPECT_EQ(services->loadingCalls, calls + 1);
+    EXPECT_EQ(services->lastLoadingCall[0], 2);
+    EXPECT_EQ(services->lastLoadingCall[1], 1);
+    EXPECT_EQ(overlay->active, 0) << "ended although the screen never switched it on";
+    EXPECT_EQ(services->loadingDone, 1);
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/services.h"
 #include "engine/render/companion_entity.h"
+#include "engine/render/display.h"
 #include "engine/render/overlay_frame_calls.h"
 #include "engine/render/screen_passes.h"
 #include "engine/render/view_state.h"
@@ -171,6 +173,39 @@ TEST_F(ScreenFadeTest, TheShownOverlayRunsItsScreenPassAndIdleFreesTheBufferOnly
     std::memcpy(inverse, pass.constants + 32, sizeof(inverse));
     EXPECT_FLOAT_EQ(inverse[0], 1.0f / 1920.0f);
     EXPECT_FLOAT_EQ(inverse[1], 1.0f / 1080.0f);
+    // The rest of the record is the template's: the description's other words clear, then
+    // four ones and two zeros.
+    const float rest[6] = {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    const uint8_t clear[24] = {};
+    EXPECT_EQ(std::memcmp(pass.constants + 8, clear, sizeof(clear)), 0);
+    EXPECT_EQ(std::memcmp(pass.constants + 40, rest, sizeof(rest)), 0);
+    EXPECT_TRUE(SpinLock::TryLock(GetScreenFadeBufferLock())) << "the pass let its lock go";
+    SpinLock::Unlock(GetScreenFadeBufferLock());
+
+    // The frame image's size, or the headless 1920 x 1080 while it has none.
+    struct Size {
+        int32_t width;
+        int32_t height;
+        uint32_t groups[2];
+        float used[2];
+    };
+    for (const Size c :
+         {Size{1000, 601, {125, 76}, {1000.0f, 601.0f}}, Size{0, 0, {240, 135}, {1920.0f, 1080.0f}},
+          Size{0, 600, {240, 135}, {1920.0f, 1080.0f}}, Size{1000, 0, {240, 135}, {1920.0f, 1080.0f}}}) {
+        SCOPED_TRACE(c.width);
+        BackBuffers::NotifyResize(c.width, c.height);
+        ScreenFadeOverlay::RunScreenPass(overlay_);
+        const ScreenPasses::Pass sized = ScreenPasses::Last();
+        EXPECT_EQ(sized.groups[0], c.groups[0]);
+        EXPECT_EQ(sized.groups[1], c.groups[1]);
+        std::memcpy(size, sized.constants, sizeof(size));
+        EXPECT_EQ(size[0], c.used[0]);
+        EXPECT_EQ(size[1], c.used[1]);
+    }
+    BackBuffers::Reset();
+    ScreenPasses::Reset();
+    ScreenFadeOverlay::RunScreenPass(overlay_);
+    ASSERT_EQ(ScreenPasses::Count(), 1);
 
     RequestScreenFade(false);
     ScreenFadeOverlay::Update(overlay_);  // off, then on to the release
@@ -187,6 +222,63 @@ TEST_F(ScreenFadeTest, TheShownOverlayRunsItsScreenPassAndIdleFreesTheBufferOnly
     EXPECT_EQ(ScreenPasses::Count(), 1) << "no pass once the buffer is freed";
 }
 
+// The states' own bytes and refreshes: a visual is refreshed only in the states that say so
+// (or while something asks to keep it), the skip byte lets one placement pass and is cleared,
+// the fade-out ends only once it is wholly past, and the idle state draws no cover.
+TEST_F(ScreenFadeTest, TheStatesRefreshOnlyWhereTheySayAndTheFadeOutEndsOnlyPastItsEnd) {
+    RegisterSettings();
+    overlay_->fadeOut = 0.25f;
+    At(1.0);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->placed, 1);
+    overlay_->skipPlaceCheck = 1;
+    ScreenFadeOverlay::Update(overlay_);
+    ASSERT_EQ(overlay_->state, 2);
+    EXPECT_EQ(VisualSystem::LiveCount(), 0) << "the skip byte lets the placement pass";
+    EXPECT_EQ(overlay_->skipPlaceCheck, 0);
+
+    // Back through the placement, this time with the visual.
+    ScreenFadeOverlay::SetActiveLocked(overlay_, false);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    ScreenFadeOverlay::Update(overlay_);
+    ScreenFadeOverlay::Update(overlay_);
+    ASSERT_EQ(overlay_->state, 2);
+    const VisualHandle first = overlay_->visual;
+    ASSERT_TRUE(VisualSystem::Exists(first));
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(VisualSystem::RefreshCount(first), 0) << "nothing asks to keep it";
+    SetScreenFadeKeepVisual(true);
+    ScreenFadeOverlay::Update(overlay_);
+    SetScreenFadeKeepVisual(false);
+    EXPECT_EQ(VisualSystem::RefreshCount(first), 1);
+
+    // Placed again while it is still shown: the old visual is refreshed and a new one made.
+    ScreenFadeOverlay::SetActiveLocked(overlay_, false);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    ScreenFadeOverlay::Update(overlay_);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(VisualSystem::RefreshCount(first), 2);
+    const VisualHandle second = overlay_->visual;
+    EXPECT_TRUE(VisualSystem::Exists(second));
+
+    At(2.0);
+    ScreenFadeOverlay::SetEndTime(overlay_);
+    At(2.25);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->state, 2) << "exactly at the end of the fade-out";
+    At(2.5);
+    ScreenFadeOverlay::Update(overlay_);
+    ASSERT_EQ(overlay_->state, 3);
+    const int32_t before = VisualSystem::RefreshCount(second);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(VisualSystem::RefreshCount(second), before + 1) << "the ending state refreshes it";
+    ScreenFadeOverlay::Update(overlay_);
+    ASSERT_EQ(overlay_->state, 5);
+    EXPECT_NE(overlay_->start, kNotStarted) << "the times reset at the next update";
+    EXPECT_EQ(Cover(), 0.0f) << "an idle overlay draws no cover";
+}
+
 TEST_F(ScreenFadeTest, SwitchingOffBeforeTheFirstUpdateSkipsToReleaseAndLaterToEnding) {
     RegisterSettings();
     ScreenFadeOverlay::SetActiveLocked(overlay_, true);
@@ -200,11 +292,22 @@ TEST_F(ScreenFadeTest, SwitchingOffBeforeTheFirstUpdateSkipsToReleaseAndLaterToE
 }
 
 TEST_F(ScreenFadeTest, AVetoOrAFailedCompanionChangesWhatSwitchingOnDoes) {
-    SetScreenFadeVeto(true);
-    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
-    EXPECT_EQ(overlay_->active, 0);
-    EXPECT_FALSE(ScreenFadeRequestedOn());
-
+    struct Veto {
+        int32_t engineAnswer;
+        bool gameByte;
+    };
+    for (const Veto v : {Veto{1, false}, Veto{-1, false}, Veto{0, true}}) {
+        SCOPED_TRACE(v.engineAnswer);
+        OverlayFrameCalls::Reset();
+        OverlayFrameCalls::SetVetoAnswer(v.engineAnswer);
+        SetScreenFadeVeto(v.gameByte);
+        ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+        EXPECT_EQ(OverlayFrameCalls::VetoQueryCount(), 1u);
+        EXPECT_EQ(overlay_->active, 0);
+        EXPECT_FALSE(ScreenFadeRequestedOn());
+        EXPECT_EQ(OverlayFrameCalls::PrepareCount(), 0u) << "nothing of the switch-on runs";
+    }
+    OverlayFrameCalls::Reset();
     SetScreenFadeVeto(false);
     static int creations = 0;
     static const ScreenFadeCompanion failing = {[](EntityHandle*) {
@@ -356,14 +459,17 @@ protected:
         RegisterSettings();
         source_.transform.position = Vec4{3.0f, 4.0f, 5.0f, 1.0f};
         *ViewState::SourceHandle() = source_.GetHandle();
+        ServiceLocator::Register(kTemplateServiceId, &templates_, sizeof(templates_));
     }
     void TearDown() override {
         ScreenFadeTest::TearDown();
         Entity::FlushRemovalRequests();
         ViewState::SourceHandle()->Clear();
+        ServiceLocator::Register(kTemplateServiceId, nullptr, 0);
     }
     CompanionEntity* Companion() const { return dynamic_cast<CompanionEntity*>(overlay_->entity.Resolve()); }
     WorldEntity source_;
+    TemplateService templates_ = {};
 };
 
 TEST_F(ProgramCompanionTest, SwitchingOnMakesTheCompanionBesideTheViewSourceAndShowsIt) {
@@ -374,7 +480,7 @@ TEST_F(ProgramCompanionTest, SwitchingOnMakesTheCompanionBesideTheViewSourceAndS
     EXPECT_EQ(Entity::GetParent(companion), &source_);
     EXPECT_EQ(companion->nameHash, kScreenFadeCompanionName);
     EXPECT_EQ(companion->transform.position.y, 4.0f);
-    EXPECT_NE(companion->flags & kScreenFadeCompanionFlags, 0);
+    EXPECT_EQ(companion->configuration, kScreenFadeCompanionConfiguration);
     const NamedValueObject::Entry* value =
         NamedValueObject::Find(&companion->values, kScreenFadeCompanionValue);
     ASSERT_NE(value, nullptr);
@@ -410,8 +516,12 @@ TEST_F(ProgramCompanionTest, TheCompanionHearsItsAgeAndEndsThenLeavesWithTheOver
 TEST_F(ProgramCompanionTest, WithoutAViewSourceNoCompanionIsMadeAndTheFadeStillRuns) {
     const ScreenFadeCompanion* program = GetProgramScreenFadeCompanion();
     EXPECT_EQ(program->state(source_.GetHandle()), 0u) << "an entity that is no companion has no state";
-    ViewState::SourceHandle()->Clear();
     EntityHandle made = {};
+    // The view source is read from service 23: without the service there is none.
+    ServiceLocator::Register(kTemplateServiceId, nullptr, 0);
+    EXPECT_FALSE(program->create(&made));
+    ServiceLocator::Register(kTemplateServiceId, &templates_, sizeof(templates_));
+    ViewState::SourceHandle()->Clear();
     EXPECT_FALSE(program->create(&made));
     EXPECT_FALSE(made.IsSet());
     ScreenFadeOverlay::SetActiveLocked(overlay_, true);

@@ -13,6 +13,7 @@
 #include "engine/points/candidate_set.h"
 #include "engine/points/keyed_collection.h"
 #include "engine/points/point_object.h"
+#include "engine/render/debug_draw.h"
 #include "navigation/area_record_log.h"
 #include "options/sphere_volumes.h"
 #include "targeting/pointquery/tests/point_query_fixture.h"
@@ -232,6 +233,53 @@ TEST_F(PointTestsTest, CoverModeOneReadsTheAreaBoundary) {
                       1,  Line(0.0f, 1.0f, 4.0f, 0.0f)};
     // 1 / 4 x curve(2) = 0.25 x 0.5.
     EXPECT_EQ(Run(&PointTest35FE, &cover.header), (std::vector<float>{0.125f, 0.05f}));
+}
+
+TEST_F(PointTestsTest, CoverDirectionsAreDrawnAlongWhatTheModeLooksToward) {
+    DebugDraw::Reset();
+    Candidate(1, 0, {0, 0, 0, 1});
+    Candidate(2, 0, {10, 0, 4, 1});
+    Cover cover{{}, {0.0f, 1.0f, 2.0f, 4.0f}, {1.0f, 0.0f, 0.0f}, 0.05f, 0, {}};
+    DrawCoverDirections(set_.get(), &cover.header, &snapshot_);
+    EXPECT_EQ(DebugDraw::LineCount(), 0u) << "mode 0 without a target point";
+
+    SetReference(0, {10, 0, 0, 1});
+    DrawCoverDirections(set_.get(), &cover.header, &snapshot_);
+    ASSERT_EQ(DebugDraw::LineCount(), 2u);
+    const DebugLine toward = DebugDraw::LineAt(0);
+    EXPECT_EQ(toward.colour, 0xff007fffu);
+    EXPECT_FLOAT_EQ(toward.from.x, 0.0f);
+    EXPECT_GT(toward.from.y, 0.0f) << "raised above the standing position";
+    EXPECT_FLOAT_EQ(toward.to.y, toward.from.y);
+    EXPECT_GT(toward.to.x, toward.from.x) << "toward the target along +x";
+    EXPECT_FLOAT_EQ(toward.to.z, toward.from.z);
+    const DebugLine second = DebugDraw::LineAt(1);
+    EXPECT_FLOAT_EQ(second.from.x, 10.0f);
+    EXPECT_LT(second.to.z, second.from.z) << "from (10, 0, 4) toward (10, 0, 0)";
+    EXPECT_FLOAT_EQ(second.to.z - second.from.z, -(toward.to.x - toward.from.x)) << "one length for all";
+
+    // Mode 1: the boundary direction; a candidate on the boundary has none.
+    DebugDraw::Clear();
+    AreaHandle handle;
+    Transform frame;
+    Transform::InitIdentity(&frame);
+    ASSERT_TRUE(AreaPool::Add(GetAreaPool(), 7, frame, &handle));
+    AreaPool::Edit(GetAreaPool(), handle)->halfExtents = {10, 10, 10, 0};
+    snapshot_.area = handle;
+    set_ = std::make_unique<CandidateSet>();
+    Candidate(3, 0, {8, 0, 0, 1});
+    Candidate(4, 0, {10, 0, 0, 1});
+    cover.mode = 1;
+    DrawCoverDirections(set_.get(), &cover.header, &snapshot_);
+    ASSERT_EQ(DebugDraw::LineCount(), 1u);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(0).from.x, 8.0f);
+    EXPECT_GT(DebugDraw::LineAt(0).to.x, 8.0f) << "toward the nearest boundary along +x";
+
+    DebugDraw::Clear();
+    cover.mode = 2;
+    DrawCoverDirections(set_.get(), &cover.header, &snapshot_);
+    EXPECT_EQ(DebugDraw::LineCount(), 0u) << "another mode draws nothing";
+    DebugDraw::Reset();
 }
 
 TEST_F(PointTestsTest, UseValueChoosesByKindAndFlags) {
