@@ -51,7 +51,7 @@ struct AreaWorld {
             c->knowledge = &knowledge;
             c->registryEntry = &entry;
             c->coordinatorIndex = index;
-            MemberHandleSet::Add(&coordinator.members, c->GetHandle());
+            MemberSet::Add(&coordinator.members, c->GetHandle());
             WorldEntityManager::EnterEntity(world.manager(), c);
             AreaAssignment::AssignArea(c, handles[0]);
         }

@@ -52,7 +52,7 @@ struct EngagementWorld {
             c->navAgent.index = i;
             c->navAgent.path = &path;
             c->velocity.z = 0.5f + 0.01f * static_cast<float>(i);
-            MemberHandleSet::Add(&coordinator.members, c->GetHandle());
+            MemberSet::Add(&coordinator.members, c->GetHandle());
             WorldEntityManager::EnterEntity(world.manager(), c);
             Entity::CreateAnimationComponent(c);
             SetEntityPoseScalar(c, 1.0f);

@@ -653,8 +653,8 @@ bool CharacterComponent13::ReactIfNearestToPlayer(CharacterComponent13* c) {
     const Character* best = nullptr;
     float bestDistance = kReactSearchRadius;
     bool bestTracked = false;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         const Character* member = Character::CastAny(h->Resolve());
         if (member == nullptr || member->IsActionBlocked()) continue;
         const Vec4 apart = member->transform.position - player->transform.position;

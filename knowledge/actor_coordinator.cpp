@@ -48,9 +48,8 @@ bool HoldsAlertEntryAbout(const ActorKnowledge* knowledge, uint8_t subjectTeam) 
 bool ActorCoordinator::TeamMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team,
                                           uint8_t subjectTeam) {
     if (coordinator == nullptr) return false;
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr || member->team != team || member->knowledge == nullptr) continue;
         if (HoldsAlertEntryAbout(member->knowledge, subjectTeam)) return true;
@@ -67,9 +66,8 @@ bool ActorCoordinator::AcceptsMember(const ActorCoordinator* coordinator, const 
     // win a tie, so the walk keeps the last of the lowest).
     int32_t best = -1;
     bool accepted = false;
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
         const WorldEntity* member = handle->Resolve();
         if (Character::Cast(const_cast<WorldEntity*>(member)) == nullptr) continue;
         const int32_t rank = GetRoleNumber(coordinator, member, kAcceptKey);
@@ -86,9 +84,8 @@ namespace {
 // Members update on other jobs: their records are read under their knowledge's lock.
 template <typename Visit>
 void VisitMemberPrimaryRecords(const ActorCoordinator* coordinator, Visit&& visit) {
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr || member->knowledge == nullptr) continue;
         RwSharedHold hold(const_cast<RwLock*>(&member->knowledge->Lock));
@@ -113,9 +110,8 @@ bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator
 bool ActorCoordinator::AnyMemberKnowsAbout(const ActorCoordinator* coordinator, const WorldEntity* entity) {
     if (entity == nullptr) return false;
     const EntityHandle subject = entity->GetHandle();
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr || member->knowledge == nullptr) continue;
         RwSharedHold hold(const_cast<RwLock*>(&member->knowledge->Lock));
@@ -149,9 +145,8 @@ GameTime* ActorCoordinator::ElapsedSinceMemberStamp(const ActorCoordinator* coor
 GameTime* ActorCoordinator::MinElapsedSinceKnown(const ActorCoordinator* coordinator, GameTime* out,
                                                  const EntityHandle& subject) {
     *out = kFarFuture;
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr) continue;
         GameTime elapsed = kFarFuture;
@@ -213,9 +208,8 @@ bool ActorCoordinator::IsEligible(const ActorCoordinator* coordinator, const Wor
 }
 
 bool ActorCoordinator::AnyMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, int32_t kind) {
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr || member->team != team || member->knowledge == nullptr) continue;
         if (HoldsActiveEntryOfKind(member->knowledge, kind)) return true;
@@ -230,9 +224,8 @@ bool ActorCoordinator::HasMarkFor(const ActorCoordinator* coordinator, const Wor
 }
 
 bool ActorCoordinator::AnyMemberRunsModule(const ActorCoordinator* coordinator) {
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         uint64_t module = 0;
         if (member != nullptr && *Character::GetActiveModuleId(member, &module) == kWatchedModuleId)
@@ -255,31 +248,11 @@ bool ActorCoordinator::ScanWorldFor(const ActorCoordinator* coordinator, const W
             found = EntityPoolIterator::Deref(&it)->Resolve() == character;
     }
     if (!found) return false;
-    const EntityHandle handle = EntityHandle::FromEntity(character);
-    const EntityHandle* last = MemberHandleSet::End(&coordinator->members);
-    return std::find(MemberHandleSet::Begin(&coordinator->members), last, handle) != last;
+    return MemberSet::IndexOf(&coordinator->members, character) != MemberSet::kNoIndex;
 }
 
 void ActorCoordinator::StampNow(ActorCoordinator* coordinator) {
     coordinator->stamp = GetEntityClock()->now;
-}
-
-bool MemberHandleSet::Add(MemberHandleSet* set, const EntityHandle& handle) {
-    if (set->count == kBucketSize) return false;
-    for (int32_t i = 0; i < set->count; ++i) {
-        if (set->handles[i] == handle) return false;
-    }
-    set->handles[set->count++] = handle;
-    return true;
-}
-
-void MemberHandleSet::Remove(MemberHandleSet* set, const EntityHandle& handle) {
-    for (int32_t i = 0; i < set->count; ++i) {
-        if (!(set->handles[i] == handle)) continue;
-        set->handles[i] = set->handles[--set->count];
-        set->handles[set->count].Clear();
-        return;
-    }
 }
 
 int32_t CoordinatorRegistry::Add(CoordinatorRegistry* registry, ActorCoordinator* coordinator) {
@@ -306,7 +279,7 @@ namespace {
 // A group takes characters of its own team while it has room for them.
 bool Accepts(const ActorCoordinator* coordinator, const Character* character) {
     return coordinator->team == character->team &&
-           ActorCoordinator::MemberCount(coordinator) < MemberHandleSet::kBucketSize;
+           ActorCoordinator::MemberCount(coordinator) < MemberSet::kBucketSize;
 }
 
 }  // namespace
@@ -352,7 +325,7 @@ CoordinatorRegistry* GetCoordinatorRegistry() {
 
 namespace CoordinatorQueries {
 
-const MemberHandleSet* MembersOf(const Character* character) {
+const MemberSet* MembersOf(const Character* character) {
     const ActorCoordinator* coordinator =
         character != nullptr ? Character::GetCoordinator(character) : nullptr;
     return coordinator != nullptr ? &coordinator->members : nullptr;
@@ -382,9 +355,8 @@ void LockedCounter::Increment(LockedCounter* counter) {
 Character* ActorCoordinator::FindFirstWithActiveStatus(const ActorCoordinator* coordinator, Character** out,
                                                        bool anyBusy) {
     *out = nullptr;
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
         Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr || member->timedStatus == nullptr ||
             !TimedStatus::IsActive(member->timedStatus))
@@ -431,9 +403,8 @@ EntityHandle* ActorCoordinator::PickMemberForRole(const ActorCoordinator* coordi
                                                   int32_t /*flag*/) {
     out->Clear();
     if (Character::GetSecondaryKnowledgeRecord(character) == nullptr) return out;
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr || !SameSecondarySubject(coordinator, character, member)) continue;
         if (!IsEligible(coordinator, member, role)) continue;
@@ -464,8 +435,8 @@ bool HasPrimaryKey(const Character* member, uint64_t key) {
 
 bool ActorCoordinator::AnyOtherReadyMemberWithKey(const ActorCoordinator* coordinator, uint64_t key,
                                                   const EntityHandle& excluded) {
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         if (*h == excluded) continue;
         const Character* member = Character::Cast(h->Resolve());
         if (member == nullptr || member->IsVetoedByLink() || !member->IsIdleState()) continue;
@@ -476,8 +447,8 @@ bool ActorCoordinator::AnyOtherReadyMemberWithKey(const ActorCoordinator* coordi
 
 int32_t ActorCoordinator::CountWithKey(const ActorCoordinator* coordinator, uint64_t key) {
     int32_t count = 0;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         const Character* member = Character::Cast(h->Resolve());
         if (member != nullptr && HasPrimaryKey(member, key)) ++count;
     }
@@ -585,6 +556,7 @@ void Role3452Tracker::ResetTimes(Role3452Tracker* tracker) {
 }
 
 ActorCoordinator::ActorCoordinator() {
+    MemberSet::Construct(&members);
     relations.owner = this;
     EventPost::Init(&post, this);
     playerSlotCount = PlayerSlotCountFromAppState();
@@ -729,6 +701,5 @@ void ActorCoordinator::StepAuxiliary(ActorCoordinator* coordinator) {
 }
 
 void ActorCoordinator::ReleaseMembers(ActorCoordinator* coordinator) {
-    while (coordinator->members.count > 0)
-        MemberHandleSet::Remove(&coordinator->members, coordinator->members.handles[0]);
+    MemberSet::Release(&coordinator->members);
 }

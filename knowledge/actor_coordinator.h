@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/actors/actor_coordinator_base.h"
+#include "engine/actors/member_set.h"
 #include "engine/core/game_time.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
@@ -16,21 +17,6 @@
 #include "knowledge/relation_table.h"
 
 class Character;
-
-// A coordinator's member characters as handles, kept in one bucket of 32 (a group has at most
-// 32 members); removal moves the last handle into the freed place.
-struct MemberHandleSet {
-    static constexpr int32_t kBucketSize = 32;
-
-    EntityHandle handles[kBucketSize];
-    int32_t count = 0;
-
-    static const EntityHandle* Begin(const MemberHandleSet* set) { return set->handles; }
-    static const EntityHandle* End(const MemberHandleSet* set) { return set->handles + set->count; }
-    // False when the handle is already a member or the set is full.
-    static bool Add(MemberHandleSet* set, const EntityHandle& handle);
-    static void Remove(MemberHandleSet* set, const EntityHandle& handle);
-};
 
 // The entities a coordinator associates with keys; a new key takes the first free place.
 struct KeyedEntity {
@@ -211,7 +197,7 @@ struct ActorCoordinator : ActorCoordinatorBase {
     static void StepAuxiliary(ActorCoordinator* coordinator);
     static void ReleaseMembers(ActorCoordinator* coordinator);
 
-    MemberHandleSet members;
+    MemberSet members;
     uint8_t team = 0;
     RelationTable relations;
     CoordinatorRoles roles;
@@ -237,7 +223,9 @@ struct ActorCoordinator : ActorCoordinatorBase {
     GameTime lastActionTime = kNeverTime;
     GameTime lastEvadeTime = kNeverTime;
 
-    static int32_t MemberCount(const ActorCoordinator* coordinator) { return coordinator->members.count; }
+    static int32_t MemberCount(const ActorCoordinator* coordinator) {
+        return MemberSet::Count(&coordinator->members);
+    }
     // The engine's record count as the coordinator last read it: a member's end refreshes it,
     // so the group sees the records that end left.
     int32_t cachedRecordValue = 0;
@@ -508,7 +496,7 @@ CoordinatorRegistry* GetCoordinatorRegistry();
 // whether a member holds a role there.
 namespace CoordinatorQueries {
 
-const MemberHandleSet* MembersOf(const Character* character);
+const MemberSet* MembersOf(const Character* character);
 bool TestMember(const Character* character, const Character* member, uint64_t key);
 
 }  // namespace CoordinatorQueries

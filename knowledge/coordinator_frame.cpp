@@ -19,8 +19,8 @@ void ActorCoordinator::PostUpdate(ActorCoordinator* coordinator) {
     GetTeamConst2(&team2);
     coordinator->alliedWithLocalPlayer = TeamRelations::AreAllied(coordinator->team, team2) ? 1 : 0;
     coordinator->moduleMemberPresent = 0;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         const Character* member = Character::Cast(h->Resolve());
         if (member == nullptr || member->IsOutOfAction()) continue;
         uint64_t id = 0;

@@ -208,10 +208,8 @@ GameTime* ActorCoordinator::GetRoleElapsed(const ActorCoordinator* coordinator, 
 
 int32_t ActorCoordinator::GetMemberNumber(const ActorCoordinator* coordinator, const WorldEntity* member) {
     if (coordinator == nullptr || member == nullptr) return -1;
-    const EntityHandle handle = member->GetHandle();
-    for (int32_t i = 0; i < coordinator->members.count; ++i)
-        if (coordinator->members.handles[i] == handle) return i;
-    return -1;
+    const uint16_t index = MemberSet::IndexOf(&coordinator->members, member);
+    return index == MemberSet::kNoIndex ? -1 : index;
 }
 
 bool ActorCoordinator::JoinSlot(ActorCoordinator* coordinator, const EntityHandle& member, uint64_t key,
@@ -308,8 +306,8 @@ EntityHandle ActorCoordinator::GetKeyHolder(const ActorCoordinator* coordinator,
 bool ActorCoordinator::AllowsMember(const ActorCoordinator* coordinator, const WorldEntity* character) {
     if (character == nullptr) return false;
     const EntityHandle handle = character->GetHandle();
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members); h != end; ++h)
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members); h != end; ++h)
         if (*h == handle) return true;
     return false;
 }

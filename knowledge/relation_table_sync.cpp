@@ -22,8 +22,8 @@ Character* LiveMember(const EntityHandle& handle) {
 template <typename Visit>
 void ForEachLiveMember(const RelationTable* table, Visit visit) {
     if (table->owner == nullptr) return;
-    const MemberHandleSet* members = &table->owner->members;
-    for (const EntityHandle* h = MemberHandleSet::Begin(members); h != MemberHandleSet::End(members); ++h) {
+    const MemberSet* members = &table->owner->members;
+    for (MemberSet::Iterator h = MemberSet::Begin(members); h != MemberSet::End(members); ++h) {
         if (Character* member = LiveMember(*h)) visit(member);
     }
 }

@@ -108,8 +108,8 @@ void RelationTable::AssignTargets(RelationTable* table) {
     if (table->owner == nullptr) return;
     std::vector<EntityHandle> members;
     bool running = false;
-    const MemberHandleSet* set = &table->owner->members;
-    for (const EntityHandle* h = MemberHandleSet::Begin(set); h != MemberHandleSet::End(set); ++h) {
+    const MemberSet* set = &table->owner->members;
+    for (MemberSet::Iterator h = MemberSet::Begin(set); h != MemberSet::End(set); ++h) {
         const Character* member = TakenMember(*h);
         if (member == nullptr) continue;
         members.push_back(*h);

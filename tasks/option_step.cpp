@@ -137,8 +137,8 @@ bool ItemOfKind(const HeldItem* item, uint8_t kind) {
 void CountSharing(OptionContext* c, const Character* character, const WorldEntity* subject) {
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
     if (coordinator == nullptr) return;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         const Character* other = CastToCharacter(h->Resolve());
         if (other == nullptr || other == character || Character::GetTrackedEntity(other) != subject) continue;
         if (other->situationRecord == nullptr || !(other->situationRecord->timers[kSharingCondition] > 0.0f))

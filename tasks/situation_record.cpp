@@ -172,8 +172,8 @@ uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subjec
     bool lowest = true;
     bool highest = true;
     bool member = false;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         if (*h == self) {
             member = true;
             continue;

@@ -126,8 +126,8 @@ bool SegmentsCross(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d) {
 int32_t MembersInRole(const ActorCoordinator* coordinator, const Character* self, uint64_t role,
                       Character** out, int32_t capacity) {
     int32_t count = 0;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members) && count < capacity; ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members) && count < capacity; ++h) {
         Character* member = Character::CastAny(h->Resolve());
         if (member == nullptr || member == self) continue;
         if (!ActorCoordinator::HasRole(coordinator, member, role)) continue;
@@ -583,8 +583,8 @@ void TaskFBC9::UpdateGlance(const View& v) {
     if (v.now <= nextGlanceTime) return;
     if (glanceCount == 0) {
         glanceList[glanceCount++] = v.subject != nullptr ? v.subject->GetHandle() : EntityHandle{};
-        for (const EntityHandle* h = MemberHandleSet::Begin(&v.coordinator->members);
-             h != MemberHandleSet::End(&v.coordinator->members) && glanceCount < kGlanceCapacity; ++h) {
+        for (MemberSet::Iterator h = MemberSet::Begin(&v.coordinator->members);
+             h != MemberSet::End(&v.coordinator->members) && glanceCount < kGlanceCapacity; ++h) {
             const Character* member = Character::CastAny(h->Resolve());
             if (member != nullptr && member != c) glanceList[glanceCount++] = *h;
         }

@@ -625,8 +625,8 @@ void BehaviourModule13::TrySeekMeeting(Character* character) {
     if (!IsReady(mine)) return;
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
     if (coordinator == nullptr) return;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         Character* member = Character::Cast(h->Resolve());
         if (member == nullptr || member == character) continue;
         TypedValue mayMeet;

@@ -558,8 +558,8 @@ bool BehaviourModule14::GroupIsClear(const Character* character) {
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
     const GameTime now = ModuleSteps::Now(this);
     if (coordinator != nullptr) {
-        for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-             h != MemberHandleSet::End(&coordinator->members); ++h) {
+        for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+             h != MemberSet::End(&coordinator->members); ++h) {
             const Character* member = Character::Cast(h->Resolve());
             if (member == nullptr) continue;
             const CharacterComponentC* component = CharacterComponentTable::GetComponentC(
@@ -594,8 +594,8 @@ void BehaviourModule14::MarkSubjectForGroup(Character* character) {
     character->knowledge->MarkCode2(record);
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
     if (coordinator == nullptr) return;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         Character* member = Character::Cast(h->Resolve());
         if (member == nullptr || member == character || member->knowledge == nullptr) continue;
         if (KnowledgeEntryBase* entry = member->knowledge->FindByKey(record->Key))

@@ -171,9 +171,8 @@ bool BehaviourModule20::HoldsRole(const Character* character, uint64_t role) {
 Character* BehaviourModule20::FindRoleHolder(const BehaviourModule20* module, uint64_t role) {
     const ActorCoordinator* coordinator = Character::GetCoordinator(module->owner);
     if (coordinator == nullptr) return nullptr;
-    const MemberHandleSet* members = &coordinator->members;
-    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
-         ++it) {
+    const MemberSet* members = &coordinator->members;
+    for (MemberSet::Iterator it = MemberSet::Begin(members); it != MemberSet::End(members); ++it) {
         Character* member = Character::CastAny(it->Resolve());
         if (member == nullptr || !ActorCoordinator::SameSecondarySubject(coordinator, module->owner, member))
             continue;
@@ -207,9 +206,8 @@ Character* BehaviourModule20::FindRoleSuccessor(const BehaviourModule20* module)
     // role number among the others that want the role (numbers of -1 come first).
     Character* next = nullptr;
     int32_t nextNumber = 0;
-    const MemberHandleSet* members = &coordinator->members;
-    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
-         ++it) {
+    const MemberSet* members = &coordinator->members;
+    for (MemberSet::Iterator it = MemberSet::Begin(members); it != MemberSet::End(members); ++it) {
         Character* member = Character::CastAny(it->Resolve());
         if (member == nullptr || member == character ||
             !ActorCoordinator::IsRoleWanted(coordinator, member, kRoleA))
@@ -345,9 +343,8 @@ bool BehaviourModule20::IsNearPartnerOrRecord(const BehaviourModule20* /*module*
     const Vec4 at = character->transform.position;
     const float d1 = settings->investigationPartnerDistance;
     if (d1 >= 0.0f) {
-        const MemberHandleSet* members = &coordinator->members;
-        for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
-             ++it) {
+        const MemberSet* members = &coordinator->members;
+        for (MemberSet::Iterator it = MemberSet::Begin(members); it != MemberSet::End(members); ++it) {
             const Character* member = Character::CastAny(it->Resolve());
             if (member == nullptr || member == character) continue;
             if (!member->IsInactive() && !ActorCoordinator::IsEligible(coordinator, member, kRoleB)) continue;
@@ -558,9 +555,8 @@ void BehaviourModule20::ShareRecord(BehaviourModule20* module, bool toAll, std::
     shared.Stamp(GetOwnerClock(module)->now);
     if (character->knowledge != nullptr) character->knowledge->Perceive(&shared);
     if (toAll && coordinator != nullptr) {
-        const MemberHandleSet* members = &coordinator->members;
-        for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
-             ++it) {
+        const MemberSet* members = &coordinator->members;
+        for (MemberSet::Iterator it = MemberSet::Begin(members); it != MemberSet::End(members); ++it) {
             Character* member = Character::CastAny(it->ResolveAndTouch());
             if (member == nullptr || member == character || member->IsActBlocked() ||
                 member->knowledge == nullptr)
@@ -700,9 +696,8 @@ void BehaviourModule20::TellMembersToHold(Character* character, const KnowledgeE
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
     const auto* ended = dynamic_cast<const KnowledgeEntry*>(record);
     if (coordinator == nullptr || ended == nullptr) return;
-    const MemberHandleSet* members = &coordinator->members;
-    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
-         ++it) {
+    const MemberSet* members = &coordinator->members;
+    for (MemberSet::Iterator it = MemberSet::Begin(members); it != MemberSet::End(members); ++it) {
         const Character* member = Character::CastAny(it->Resolve());
         if (member == nullptr || member == character || member->IsActBlocked()) continue;
         const auto* theirs =
@@ -746,9 +741,8 @@ void BehaviourModule20::ForgetRecord(KnowledgeEntryBase* record) {
     if (owner->knowledge != nullptr) owner->knowledge->Mark(record, 0);
     const ActorCoordinator* coordinator = Character::GetCoordinator(owner);
     if (coordinator == nullptr) return;
-    const MemberHandleSet* members = &coordinator->members;
-    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
-         ++it) {
+    const MemberSet* members = &coordinator->members;
+    for (MemberSet::Iterator it = MemberSet::Begin(members); it != MemberSet::End(members); ++it) {
         Character* member = Character::CastAny(it->Resolve());
         if (member == nullptr || member == owner || member->knowledge == nullptr) continue;
         if (KnowledgeEntryBase* same = FindRecord(member->knowledge, key)) member->knowledge->Mark(same, 0);

@@ -349,9 +349,8 @@ bool BehaviourModule28::AreaTurnGranted(Character* character, GameTime watchEntr
     if (coordinator == nullptr) return true;
     const TypedValue area = MakeAreaHandleValue(AreaOf(character));
     const TypedValue stamp = TypedValue::MakeKey(static_cast<uint64_t>(watchEntry), kStampTag);
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr || member == character) continue;
         TypedValue answer;

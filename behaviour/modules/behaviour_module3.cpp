@@ -279,8 +279,8 @@ bool BehaviourModule3::AnyMemberRecentlyNoticed() const {
     if (coordinator == nullptr || character->knowledge == nullptr) return false;
     bool noticed = false;
     character->knowledge->Lock.LockShared();
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         !noticed && h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         !noticed && h != MemberSet::End(&coordinator->members); ++h) {
         const Character* member = Character::Cast(h->Resolve());
         if (member == nullptr || member == character || member->IsActBlocked()) continue;
         const KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, *h);

@@ -340,8 +340,8 @@ uint32_t BehaviourModule31::CountGroupMembersEngaging(const Character* character
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
     if (coordinator == nullptr) return 0;
     uint32_t count = 0;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         const Character* member = Character::Cast(h->Resolve());
         if (member == nullptr || member == character || member->IsActBlocked()) continue;
         EntityHandle memberTracked;

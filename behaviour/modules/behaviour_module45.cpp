@@ -704,8 +704,8 @@ bool BehaviourModule45::FindPartnerNear(const EntityHandle& handle, EntityHandle
     if (uses80 && !reachable80 && uses79 && !reachable79) return false;
     uint32_t mask = 0;
     ComputePairCandidateMask(&mask, handle);
-    for (const EntityHandle* it = MemberHandleSet::Begin(&coordinator->members);
-         it != MemberHandleSet::End(&coordinator->members); ++it) {
+    for (MemberSet::Iterator it = MemberSet::Begin(&coordinator->members);
+         it != MemberSet::End(&coordinator->members); ++it) {
         Character* member = Live(*it);
         if (member == nullptr || member == p || !MayPair(member)) continue;
         if (member->IsActBlocked() || member->GetInterrupt() != nullptr) continue;

@@ -351,8 +351,8 @@ void BehaviourModule5::End(Character* character) {
     if (coordinator != nullptr && ActorCoordinator::HasRole(coordinator, e, kEngageRole))
         ActorCoordinator::DropRole(coordinator, e, kEngageRole);
     if (TalksToGroup(e) && coordinator != nullptr) {
-        for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-             h != MemberHandleSet::End(&coordinator->members); ++h) {
+        for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+             h != MemberSet::End(&coordinator->members); ++h) {
             const CharacterVariantE* member = CharacterVariantE::Cast(h->Resolve());
             if (member == nullptr || member == e || !TalksToGroup(member) || member->IsActBlocked()) continue;
             PostNamedMessage(e->GetHandle(), GetGlobalMessageQueue(), kEndMessage, *h);

@@ -8,7 +8,7 @@ void Character::JoinCoordinator(Character* character) {
     const int32_t index = CoordinatorRegistry::FindOrAllocate(registry, character);
     ActorCoordinator* coordinator = index >= 0 ? registry->slots[index] : nullptr;
     if (coordinator == nullptr) return;
-    if (MemberHandleSet::Add(&coordinator->members, character->GetHandle()))
+    if (MemberSet::Add(&coordinator->members, character->GetHandle()))
         ActorCoordinator::OnMemberAdded(coordinator, character);
     character->coordinatorIndex = index;
     character->registryEntry = &coordinator->post;
@@ -17,7 +17,7 @@ void Character::JoinCoordinator(Character* character) {
 void Character::LeaveCoordinator(Character* character) {
     const std::lock_guard hold(CoordinatorMembershipLock());
     if (ActorCoordinator* coordinator = GetCoordinator(character)) {
-        MemberHandleSet::Remove(&coordinator->members, character->GetHandle());
+        MemberSet::Remove(&coordinator->members, character->GetHandle());
         ActorCoordinator::OnMemberRemoved(coordinator, character);
     }
     character->coordinatorIndex = -1;

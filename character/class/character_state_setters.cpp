@@ -109,7 +109,7 @@ void Character::Register(Character* character, int32_t index) {
     const std::lock_guard hold(CoordinatorMembershipLock());
     ActorCoordinator* coordinator = registry->slots[index];
     if (coordinator == nullptr) return;
-    if (MemberHandleSet::Add(&coordinator->members, character->GetHandle()))
+    if (MemberSet::Add(&coordinator->members, character->GetHandle()))
         ActorCoordinator::OnMemberAdded(coordinator, character);
     character->registryEntry = &coordinator->post;
 }

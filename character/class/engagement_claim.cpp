@@ -79,7 +79,7 @@ void ReleaseHeldKey(ActorCoordinator* coordinator, const Character* owner) {
 
 // The members a hand-over has offered the claim to, over all the hand-overs it leads to.
 struct HandOverVisit {
-    EntityHandle offered[MemberHandleSet::kBucketSize + 1];
+    EntityHandle offered[MemberSet::kBucketSize + 1];
     int32_t count = 0;
     int32_t depth = 0;
 };
@@ -210,8 +210,8 @@ EngagementClaim* ClaimOf(const Character* member, const KnowledgeEntryBase* entr
 // Offers the claim to the group's members in order; true when one took it.
 bool OfferToMembers(const EngagementClaim* claim, const KnowledgeEntryBase* entry, const Character* owner,
                     const ActorCoordinator* coordinator) {
-    const MemberHandleSet* members = &coordinator->members;
-    for (const EntityHandle* h = MemberHandleSet::Begin(members); h != MemberHandleSet::End(members); ++h) {
+    const MemberSet* members = &coordinator->members;
+    for (MemberSet::Iterator h = MemberSet::Begin(members); h != MemberSet::End(members); ++h) {
         Character* member = Character::Cast(h->ResolveAndTouch());
         if (member == nullptr || member == owner || ClaimDisabled(member) || WasOffered(*h)) continue;
         if (!ActorCoordinator::TestKeyFor(coordinator, member, EngagementClaim::kKey) ||
@@ -390,8 +390,8 @@ void SeekClaimant(EngagementClaim* claim, const KnowledgeEntryBase* entry, Chara
     const EntityHandle subject = SubjectOf(entry);
     const Character* best = nullptr;
     int32_t fewest = 0;
-    const MemberHandleSet* members = &coordinator->members;
-    for (const EntityHandle* h = MemberHandleSet::Begin(members); h != MemberHandleSet::End(members); ++h) {
+    const MemberSet* members = &coordinator->members;
+    for (MemberSet::Iterator h = MemberSet::Begin(members); h != MemberSet::End(members); ++h) {
         const Character* member = Character::Cast(h->ResolveAndTouch());
         if (member == nullptr || member == owner || member->IsActionBlocked() || ClaimDisabled(member) ||
             !KnowsSubject(member, subject) || !Character::IsKnowledgeSetFlag1(member) ||

@@ -25,8 +25,8 @@ struct Held {
 
 bool CoordinatorHolds(const ActorCoordinator* coordinator, const EntityHandle& handle) {
     if (coordinator == nullptr) return false;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h)
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h)
         if (*h == handle) return true;
     return false;
 }

@@ -106,8 +106,8 @@ bool AloneAndNear(const Character* c, bool withRecord) {
 bool AnotherMemberNear(const Character* c, const WorldEntity* tracked) {
     const ActorCoordinator* coordinator = CoordinatorOf(c);
     if (coordinator == nullptr) return false;
-    const EntityHandle* begin = MemberHandleSet::Begin(&coordinator->members);
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    MemberSet::Iterator begin = MemberSet::Begin(&coordinator->members);
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (int32_t n = 0; begin != end && n < kMemberWalkLimit; ++begin, ++n) {
         const Character* member = Character::Cast(begin->Resolve());
         if (member == nullptr || member == c) continue;

@@ -299,7 +299,7 @@ void ApplyToVitalsAndResponses(Character* c, const EventMessage* e, HitResult* r
 // What the walk over the victim's group found: the members it lists, the nearest of them,
 // whether one of them is alert to the attacker and whether one saw the victim close by.
 struct GroupAlertWalk {
-    Character* listed[MemberHandleSet::kBucketSize];
+    Character* listed[MemberSet::kBucketSize];
     int32_t count = 0;
     Character* nearest = nullptr;
     float nearestDistance = 0.0f;
@@ -528,10 +528,10 @@ void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
     if (ActorCoordinator::AnyMemberHasEntry(coordinator, c->team, attacker->team)) return;
     const GameTime now = NowOf(c);
     const float radius = GetSharedSettingsRecord()->alertRadius;
-    Character* listed[MemberHandleSet::kBucketSize];
+    Character* listed[MemberSet::kBucketSize];
     int32_t count = 0;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members) && count < MemberHandleSet::kBucketSize; ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members) && count < MemberSet::kBucketSize; ++h) {
         Character* member = Character::Cast(h->ResolveAndTouch());
         if (member == nullptr || member == c || member->IsActionBlocked() || member->knowledge == nullptr)
             continue;
@@ -585,8 +585,8 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
     const bool quietCause = cause == kQuietAlertCause;
     Character* bound = Character::GetBoundCharacter(c);
     GroupAlertWalk walk;
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members); h != end; ++h) {
+    MemberSet::Iterator end = MemberSet::End(&coordinator->members);
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members); h != end; ++h) {
         Character* member = Character::Cast(h->ResolveAndTouch());
         if (member == nullptr || member == c || member->IsActionBlocked()) continue;
         if (CharacterVariantA::CastAny(member) != nullptr && member != bound) continue;
@@ -606,7 +606,7 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
                 listed = true;
             }
         }
-        if (!listed || walk.count == MemberHandleSet::kBucketSize) continue;
+        if (!listed || walk.count == MemberSet::kBucketSize) continue;
         walk.listed[walk.count++] = member;
         if (walk.nearest == nullptr || d < walk.nearestDistance) {
             walk.nearest = member;

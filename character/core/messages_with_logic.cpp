@@ -270,8 +270,8 @@ void CallNearestAlly(Character* c, const NamedMessage* m) {
     const Vec4 p = c->GetProbeTransform(&probe)->position;
     Character* best = nullptr;
     float bestDistance = kSearchLimit;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         Character* member = Character::Cast(h->ResolveAndTouch());
         if (member == nullptr || member == c || member->IsActionBlocked()) continue;
         if (DistanceSquared3(member->transform.position, p) > kSearchLimit * kSearchLimit) continue;

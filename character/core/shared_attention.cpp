@@ -170,11 +170,11 @@ EntityRequestHandler* HandlerOf(const Character* c) {
 bool Character::ShareAttention(Character* c, bool announce) {
     const EventPost* post = GetRegistryEntry(c);
     if (post == nullptr || post->owner == nullptr) return false;
-    const MemberHandleSet* members = &post->owner->members;
+    const MemberSet* members = &post->owner->members;
     const SharedRequest* seen[kSeenCapacity];
     int32_t seenCount = 0;
     bool result = false;
-    for (const EntityHandle* h = MemberHandleSet::Begin(members); h != MemberHandleSet::End(members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(members); h != MemberSet::End(members); ++h) {
         Character* m = Character::Cast(h->ResolveAndTouch());
         if (m == nullptr || (m != c && m->IsActionBlocked())) continue;
         // Each member's own handler: the share reaches every activity its members take part in.

@@ -104,8 +104,8 @@ GameTime* Character::RandomDelayByLevel(const Character* character, GameTime* ou
 bool Character::AnyCoordinatedMemberCanReach(const Character* character) {
     const ActorCoordinator* coordinator = GetCoordinator(character);
     if (coordinator == nullptr) return false;
-    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
+         h != MemberSet::End(&coordinator->members); ++h) {
         const Character* member = Cast(h->ResolveAndTouch());
         if (member == nullptr) continue;
         uint64_t module = 0;

@@ -167,8 +167,8 @@ template <typename Visit>
 void ForOtherGroupMembers(CharacterVariantE* character, Visit visit) {
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
     if (coordinator == nullptr) return;
-    for (const EntityHandle* it = MemberHandleSet::Begin(&coordinator->members);
-         it != MemberHandleSet::End(&coordinator->members); ++it) {
+    for (MemberSet::Iterator it = MemberSet::Begin(&coordinator->members);
+         it != MemberSet::End(&coordinator->members); ++it) {
         WorldEntity* member = it->ResolveAndTouch();
         CharacterVariantE* other = CharacterVariantE::CastAny(member);
         if (other == nullptr || other == character) continue;

@@ -540,11 +540,11 @@ TEST_F(UseTest, OnlyTheGroupMemberNearestThePlayerReactsAndATrackedMemberComesFi
     for (const auto& k : cases) {
         C13* c = C13::Create(&owner);
         ASSERT_NE(c, nullptr);
-        coordinator.members.count = 0;
+        MemberSet::Release(&coordinator.members);
         const Character* order[2] = {&owner, &other};
         if (!k.ownerFirst) std::swap(order[0], order[1]);
         for (const Character* member : order)
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator.members, member->GetHandle()));
         owner.transform.position = {k.ownerDistance, 0, 0, 1};
         other.transform.position = {0, 0, k.otherDistance, 1};
         other.blocked = k.otherBlocked;

@@ -53,8 +53,8 @@ bool IsFollowable(PointTrail* trail, const Character* follower) {
 }
 
 void StampMembers(const ActorCoordinator* coordinator, GameTime until, uint64_t excludedId) {
-    for (const EntityHandle* member = MemberHandleSet::Begin(&coordinator->members);
-         member != MemberHandleSet::End(&coordinator->members); ++member) {
+    for (MemberSet::Iterator member = MemberSet::Begin(&coordinator->members);
+         member != MemberSet::End(&coordinator->members); ++member) {
         Character* character = CastToCharacter(member->Resolve());
         if (character == nullptr || EntityOf(character)->scriptId == excludedId) continue;
         TimedStatus* status = TimedStatusOf(character);

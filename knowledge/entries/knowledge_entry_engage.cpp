@@ -36,9 +36,9 @@ constexpr int32_t kAimingTypeCode = 6;
 // Each live member of the owner's coordinator, resolved and touched.
 template <typename Visit>
 bool AnyMember(const Character* owner, Visit visit) {
-    const MemberHandleSet* members = CoordinatorQueries::MembersOf(owner);
+    const MemberSet* members = CoordinatorQueries::MembersOf(owner);
     if (members == nullptr) return false;
-    for (const EntityHandle* h = MemberHandleSet::Begin(members); h != MemberHandleSet::End(members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(members); h != MemberSet::End(members); ++h) {
         Character* member = Character::Cast(h->ResolveAndTouch());
         if (member == nullptr || member->IsOutOfAction()) continue;
         if (visit(member)) return true;

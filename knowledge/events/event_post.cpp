@@ -62,15 +62,15 @@ GameTime* ElapsedSince(const EventPost* post, GameTime stamp, GameTime* out) {
     return out;
 }
 
-const MemberHandleSet* MembersOf(const EventPost* post) {
+const MemberSet* MembersOf(const EventPost* post) {
     return post->owner != nullptr ? &post->owner->members : nullptr;
 }
 
 template <typename Visit>
 void ForEachMember(const EventPost* post, Visit visit) {
-    const MemberHandleSet* members = MembersOf(post);
+    const MemberSet* members = MembersOf(post);
     if (members == nullptr) return;
-    for (const EntityHandle* h = MemberHandleSet::Begin(members); h != MemberHandleSet::End(members); ++h) {
+    for (MemberSet::Iterator h = MemberSet::Begin(members); h != MemberSet::End(members); ++h) {
         Character* member = Character::Cast(h->ResolveAndTouch());
         if (member != nullptr && !visit(member)) return;
     }

@@ -268,8 +268,8 @@ TEST(ActorCoordinator, ReleaseMembersEmptiesTheMemberSet) {
     ActorCoordinator coordinator;
     Character a;
     Character b;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, a.GetHandle()));
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, b.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, a.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, b.GetHandle()));
 
     ActorCoordinator::ReleaseMembers(&coordinator);
 

@@ -172,7 +172,7 @@ TEST_F(AlertAlarmTest, AStandDownReportNamesTheGroupsFirstActiveLeaderWhenItStan
     Character::JoinCoordinator(owner_);
     ActorCoordinator* group = Character::GetCoordinator(owner_);
     ASSERT_NE(group, nullptr);
-    ASSERT_TRUE(MemberHandleSet::Add(&group->members, leader->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&group->members, leader->GetHandle()));
     constexpr uint64_t kLeaderLinkedKey = 0x8f04d42893c60e84;
     constexpr uint64_t kLeaderIdKey = 0xbf851f3120ce8d7b;
     const GameTime hold = GetEntityClock()->now + Units(1800);

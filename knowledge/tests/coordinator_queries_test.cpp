@@ -84,7 +84,7 @@ protected:
             for (const Known& record : known) knowledge->Add(new Record(record));
             member->knowledge = knowledge;
         }
-        MemberHandleSet::Add(&coordinator_.members, member->GetHandle());
+        MemberSet::Add(&coordinator_.members, member->GetHandle());
         return member;
     }
 
@@ -257,12 +257,12 @@ TEST_F(CoordinatorQueriesTest, MembersAreCountedByTheKeyOfTheirPrimaryRecord) {
     auto* knowledge = new ListKnowledge;
     knowledge->Add(new Record(keyed));
     idle.knowledge = knowledge;
-    MemberHandleSet::Add(&coordinator_.members, idle.GetHandle());
+    MemberSet::Add(&coordinator_.members, idle.GetHandle());
     EXPECT_TRUE(ActorCoordinator::AnyOtherReadyMemberWithKey(&coordinator_, 0x44, EntityHandle{}));
     EXPECT_FALSE(ActorCoordinator::AnyOtherReadyMemberWithKey(&coordinator_, 0x44, idle.GetHandle()));
     EXPECT_FALSE(ActorCoordinator::AnyOtherReadyMemberWithKey(&coordinator_, 0x45, EntityHandle{}))
         << "the member with that key is not idle";
-    MemberHandleSet::Remove(&coordinator_.members, idle.GetHandle());
+    MemberSet::Remove(&coordinator_.members, idle.GetHandle());
 }
 
 TEST_F(CoordinatorQueriesTest, TwoMembersShareASecondarySubjectAtCloseDurations) {

@@ -92,7 +92,7 @@ protected:
         c->knowledge = new PostKnowledge;  // the character deletes it
         c->team = kGroupTeam;
         c->clock = &postClock_;
-        if (joins) MemberHandleSet::Add(&coordinator_.members, c->GetHandle());
+        if (joins) MemberSet::Add(&coordinator_.members, c->GetHandle());
         return c;
     }
     // An entry of the member about the subject, its primary one when asked.
@@ -389,7 +389,7 @@ TEST_F(EventPostTest, AMemberThatMayNotActLeavesTheReportToTheOthers) {
     Character* downed = Spawn<DownedMember>(0.0f);
     Settle();
     downed->knowledge = new PostKnowledge;
-    MemberHandleSet::Add(&coordinator_.members, downed->GetHandle());
+    MemberSet::Add(&coordinator_.members, downed->GetHandle());
     states_.push_back(std::make_unique<AttachedStateB>());
     downed->attachedState = states_.back().get();
     PostEntry* entry = Knows(downed);
@@ -523,7 +523,7 @@ TEST_F(EventPostTest, AReportAboutAGroupWhoseHeadIsOnAStatusNamesTheHead) {
     Settle();
     head->scriptId = 91;
     head->clock = &postClock_;
-    MemberHandleSet::Add(&coordinator_.members, head->GetHandle());
+    MemberSet::Add(&coordinator_.members, head->GetHandle());
     TimedStatus status;
     TimedStatus::Init(&status);
     status.current.kind = TimedStatusRecord::kSighting;

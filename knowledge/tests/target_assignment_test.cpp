@@ -41,7 +41,7 @@ protected:
             m.knowledge = knowledge_[i].get();
             m.registryEntry = &entries_[i];  // a member may act now: its container takes records
             TargetSelectionRecord::Init(&m.targetSelection, &m);
-            MemberHandleSet::Add(&coordinator_->members, m.GetHandle());
+            MemberSet::Add(&coordinator_->members, m.GetHandle());
         }
         subject_.clock = &clock_;
         subject_.team = kOtherTeam;

@@ -49,7 +49,7 @@ EntityHandle ReadHandle(ScriptArgReader* reader) {
 // A copy of a coordinator's member set, walked while the coordinator may change.
 struct MemberSetSnapshot {
     explicit MemberSetSnapshot(const ActorCoordinator* coordinator) : members(coordinator->members) {}
-    MemberHandleSet members;
+    MemberSet members;
 };
 
 // Calls visit(character) for each member character of the team's coordinators, over snapshots
@@ -61,9 +61,9 @@ bool ForEachTeamMember(uint8_t team, bool snapshot, Visit&& visit) {
         const ActorCoordinator* coordinator = registry->slots[std::countr_zero(bits)];
         if (coordinator == nullptr || coordinator->team != team) continue;
         const MemberSetSnapshot copy(coordinator);
-        const MemberHandleSet* members = snapshot ? &copy.members : &coordinator->members;
-        for (const EntityHandle* member = MemberHandleSet::Begin(members);
-             member != MemberHandleSet::End(members); ++member) {
+        const MemberSet* members = snapshot ? &copy.members : &coordinator->members;
+        for (MemberSet::Iterator member = MemberSet::Begin(members); member != MemberSet::End(members);
+             ++member) {
             Character* character = Character::Cast(member->Resolve());
             if (character != nullptr && visit(character)) return true;
         }

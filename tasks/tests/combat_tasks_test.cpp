@@ -112,7 +112,7 @@ protected:
         coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
         ASSERT_GE(coordinatorIndex, 0);
         character.coordinatorIndex = coordinatorIndex;
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, character.GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator.members, character.GetHandle()));
     }
     void TearDown() override {
         TaskControllerBase::Clear(character.taskController);
@@ -488,7 +488,7 @@ TEST_F(ApproachPointTest, TheSwitchSendsAVariantEToItsApproachPoint) {
 
 TEST_F(PositioningTest, AGlanceListOfLiveEntriesGivesOneGlanceEachBeforeItIsRefilled) {
     Fighter others[2];
-    for (Fighter& other : others) ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, other.GetHandle()));
+    for (Fighter& other : others) ASSERT_TRUE(MemberSet::Add(&coordinator.members, other.GetHandle()));
     TaskFBC9* task = StartPositioning();
     ASSERT_NE(task, nullptr);
     task->watchGroup = 1;
@@ -911,7 +911,7 @@ TEST_F(PositioningTest, WatchersCrossingTheLineToTheTargetStartAndEndTheGroupWat
     watchers[1].transform.position = Vec4{2.0f, 0.0f, 3.0f, 1.0f};
     ActorCoordinator::SetRoleLimit(&coordinator, TaskFBC9::kWatchRole, 4);
     for (Fighter& w : watchers) {
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, w.GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator.members, w.GetHandle()));
         ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &w, TaskFBC9::kWatchRole, 0));
     }
     TaskFBC9* task = StartPositioning();

@@ -890,7 +890,7 @@ TEST_F(OptionStepTest, SharedAndFreeCountsComeFromTheCoordinatorsMembers) {
     sharing.tracked = &subject;
     elsewhere.tracked = &other;
     for (BusyCharacter* member : {&character, &sharing, &elsewhere}) {
-        MemberHandleSet::Add(&coordinator.members, member->GetHandle());
+        MemberSet::Add(&coordinator.members, member->GetHandle());
         if (member != &character) {
             member->situationRecord = SituationRecord::Create(member->GetHandle());
             member->situationRecord->timers[34] = 1.0f;

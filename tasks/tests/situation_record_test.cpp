@@ -179,7 +179,7 @@ TEST_F(SituationRecordTest, CoordinatorMembersSetTheirBits) {
     EXPECT_FALSE(Bit(23)) << "no coordinator";
     ActorCoordinator coordinator;
     owner_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
-    MemberHandleSet::Add(&coordinator.members, owner_.GetHandle());
+    MemberSet::Add(&coordinator.members, owner_.GetHandle());
     SituationRecord::Update(&record, kDt);
     EXPECT_TRUE(Bit(23));
     EXPECT_TRUE(Bit(31)) << "alone";
@@ -202,7 +202,7 @@ TEST_F(SituationRecordTest, CoordinatorMembersSetTheirBits) {
     other_.transform.position = {1, 0, 0, 1};
     other_.situationRecord = SituationRecord::Create(other_.GetHandle());
     other_.situationRecord->timers[34] = 0.5f;
-    MemberHandleSet::Add(&coordinator.members, other_.GetHandle());
+    MemberSet::Add(&coordinator.members, other_.GetHandle());
     SituationRecord::Update(&record, kDt);
     EXPECT_FALSE(Bit(31));
     EXPECT_TRUE(Bit(38));
@@ -262,10 +262,10 @@ TEST_F(SituationRecordTest, NoSubjectComputesNothingAndAGoneMemberIsSkipped) {
 
     ActorCoordinator coordinator;
     owner_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
-    MemberHandleSet::Add(&coordinator.members, owner_.GetHandle());
+    MemberSet::Add(&coordinator.members, owner_.GetHandle());
     {
         MovingCharacter gone;
-        MemberHandleSet::Add(&coordinator.members, gone.GetHandle());
+        MemberSet::Add(&coordinator.members, gone.GetHandle());
     }
     SituationRecord::Update(&record, kDt);
     EXPECT_TRUE(Bit(23));
@@ -314,8 +314,8 @@ TEST_F(SituationRecordTest, HeldItemKnowledgeAndViewBitsFollowTheirTests) {
 
     ActorCoordinator coordinator;
     owner_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
-    MemberHandleSet::Add(&coordinator.members, owner_.GetHandle());
-    MemberHandleSet::Add(&coordinator.members, other_.GetHandle());
+    MemberSet::Add(&coordinator.members, owner_.GetHandle());
+    MemberSet::Add(&coordinator.members, other_.GetHandle());
     HeldItem own{};
     own.holder = other_.GetHandle();
     other_.heldItem = &own;
@@ -336,11 +336,11 @@ TEST_F(SituationRecordTest, HeldItemKnowledgeAndViewBitsFollowTheirTests) {
 TEST_F(SituationRecordTest, TheOrderingValueRanksAmongMembersAndAgainstTheOptionList) {
     ActorCoordinator coordinator;
     owner_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
-    MemberHandleSet::Add(&coordinator.members, owner_.GetHandle());
-    MemberHandleSet::Add(&coordinator.members, other_.GetHandle());
+    MemberSet::Add(&coordinator.members, owner_.GetHandle());
+    MemberSet::Add(&coordinator.members, other_.GetHandle());
     MovingCharacter blocked;
     blocked.blocked = true;
-    MemberHandleSet::Add(&coordinator.members, blocked.GetHandle());
+    MemberSet::Add(&coordinator.members, blocked.GetHandle());
     Entity::SetOrderingValue(&blocked, 100.0f);  // a blocked member is not ranked
     OptionList list;
     list.reportedValue = 2.0f;

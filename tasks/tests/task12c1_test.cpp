@@ -423,7 +423,7 @@ TEST_F(ItemUseTaskTest, TheEndGivesTheUseAndCloseRolesBack) {
     ASSERT_GE(index, 0);
     character->coordinatorIndex = index;
     character->registryEntry = &coordinator.post;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, character->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, character->GetHandle()));
     Start();
     for (const uint64_t role : {Task12C1::kEndNotice, Task12C1::kCloseNotice})
         ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, character, role, 0));

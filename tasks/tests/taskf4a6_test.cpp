@@ -133,7 +133,7 @@ TEST_F(TaskF4A6Test, TheTaskHoldsSlotTwoWhileItRunsAndTheStopDropsTheCycleRole) 
     ActorCoordinator coordinator;
     character_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
     ASSERT_GE(character_.coordinatorIndex, 0);
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, character_.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, character_.GetHandle()));
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &character_, TaskF4A6::kCycleRole, 0));
     const ControllerSlots* slots = character_.controllerSlots;
     uint64_t before[ControllerSlots::kSlotCount][2];

@@ -146,8 +146,8 @@ TEST_F(Module13Test, ARoamerMeetsTheGroupMemberItsPathReachesFirst) {
     ActorCoordinator group;
     walker->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &group);
     partner_->coordinatorIndex = walker->coordinatorIndex;
-    ASSERT_TRUE(MemberHandleSet::Add(&group.members, walker->GetHandle()));
-    ASSERT_TRUE(MemberHandleSet::Add(&group.members, partner_->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&group.members, walker->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&group.members, partner_->GetHandle()));
     for (BehaviourModule13* m : {&module, &partnerModule_}) {
         StateRunner::SwitchTo(&m->runner, &Module::kPointPauseState);
         StateRunner::Sync(&m->runner);

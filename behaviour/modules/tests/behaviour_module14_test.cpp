@@ -83,7 +83,7 @@ protected:
         ASSERT_GE(index, 0);
         for (Member& m : members_) {
             m.coordinatorIndex = index;
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, m.GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, m.GetHandle()));
         }
         module_ = static_cast<Module*>(BuildBehaviourModule(14));
         ASSERT_NE(module_, nullptr);

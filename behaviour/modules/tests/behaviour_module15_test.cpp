@@ -89,7 +89,7 @@ public:
         const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator_);
         ASSERT_GE(index, 0);
         self_.coordinatorIndex = index;
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, self_.GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator_.members, self_.GetHandle()));
         coordinator_.post.clock = &clock_;
         self_.registryEntry = &coordinator_.post;
         InteractionPoints::Reset();
@@ -211,7 +211,7 @@ TEST_F(Module15Test, WhatLetsItStart) {
 TEST_F(Module15Test, WithoutPositioningTowardTheTargetTheGroupMustWantItInTheRole) {
     definition_.positionsTowardTarget = 0;
     Character other;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, other.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, other.GetHandle()));
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &other, Module::kPositionRoleKey, 0));
     EXPECT_FALSE(Module::RoleTest(&self_)) << "the role's one place is taken";
     ActorCoordinator::DropRole(&coordinator_, &other, Module::kPositionRoleKey);

@@ -101,7 +101,7 @@ protected:
         ASSERT_GE(index, 0);
         for (Character& c : characters_) {
             c.coordinatorIndex = index;
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c.GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, c.GetHandle()));
         }
     }
     NamedMessage Ask(uint64_t id, std::initializer_list<TypedValue> args = {}) {
@@ -1062,8 +1062,8 @@ TEST_F(GroupInvestigationTest, AMemberAlreadyEngagesWhenAVariantCSecondMemberIsF
 
     member.coordinatorIndex = c.coordinatorIndex;
     bound.coordinatorIndex = c.coordinatorIndex;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, member.GetHandle()));
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, bound.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, member.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, bound.GetHandle()));
     EXPECT_FALSE(Module::IsMemberAlreadyEngaged(module, &member)) << "its bound character does not lead";
     ActorCoordinator::DropRole(&coordinator_, &c, Module::kRoleA);
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &bound, Module::kRoleA, 0));

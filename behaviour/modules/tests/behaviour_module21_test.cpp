@@ -37,7 +37,7 @@ protected:
         ASSERT_GE(index, 0);
         for (Character* c : {&self_, &other_}) {
             c->coordinatorIndex = index;
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c->GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, c->GetHandle()));
         }
         InteractionPoints::Reset();
         InteractionKindDef def;

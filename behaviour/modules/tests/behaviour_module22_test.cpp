@@ -182,7 +182,7 @@ TEST_F(Module22Test, ActivationTakesTheRoleAndSetsModeTwoAndTheEndDropsItWithout
     const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator_);
     ASSERT_GE(index, 0);
     self_.coordinatorIndex = index;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, self_.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, self_.GetHandle()));
     self_.modeCode = 3;
     module_->OnSwitchRequest(&self_, "", "");
     ASSERT_NO_FATAL_FAILURE(Start());

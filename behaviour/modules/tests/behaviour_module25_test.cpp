@@ -363,8 +363,8 @@ TEST_F(Module25ReportTest, ActivationReportsTheLostSearchOnceByTheGroupsState) {
     EXPECT_EQ(ActivateAndTakeEvent(), 0u) << "the report went out already";
 
     ActorCoordinator coordinator;
-    MemberHandleSet::Add(&coordinator.members, first_->GetHandle());
-    MemberHandleSet::Add(&coordinator.members, standIn_->GetHandle());
+    MemberSet::Add(&coordinator.members, first_->GetHandle());
+    MemberSet::Add(&coordinator.members, standIn_->GetHandle());
     standIn_->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
     const struct {
         int32_t reported;

@@ -45,7 +45,7 @@ public:
             c->registryEntry = &entries_[i];
             c->coordinatorIndex = coordinatorIndex_;
             NamedRef::Init(&c->taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c->GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, c->GetHandle()));
             ASSERT_TRUE(AreaAssignment::AssignArea(c, home_));
             members_[i] = c;
         }

@@ -59,7 +59,7 @@ public:
             m.character->registryEntry = &m.entry;
             m.character->coordinatorIndex = coordinatorIndex_;
             m.knowledge.primary = &m.record;
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, m.character->GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, m.character->GetHandle()));
             ASSERT_TRUE(AreaAssignment::AssignArea(m.character, i < 2 ? areaA_ : areaB_));
             m.module = static_cast<Module*>(BuildBehaviourModule(28));
             ASSERT_NE(m.module, nullptr);

@@ -66,7 +66,7 @@ protected:
         ASSERT_GE(index, 0);
         for (Member& m : members_) {
             m.coordinatorIndex = index;
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, m.GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, m.GetHandle()));
         }
     }
     Member& Self() { return members_[0]; }

@@ -71,7 +71,7 @@ protected:
         const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator_);
         ASSERT_GE(index, 0);
         member_.coordinatorIndex = index;
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, member_.GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator_.members, member_.GetHandle()));
     }
     void PlacePoint(uint16_t id, int32_t kind) {
         Transform transform;
@@ -147,7 +147,7 @@ TEST_F(Module37Test, AnotherMemberKnowingTheSameSubjectHoldsItBackUnlessThatOneI
     Knowing known;
     known.primary = &record_;
     other.knowledge = &known;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, other.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, other.GetHandle()));
     uint64_t value = 0;
     EXPECT_FALSE(module_->CanActivate(&member_, &value)) << "two know of it and the other is busy";
     other.idle = true;
@@ -166,7 +166,7 @@ TEST_F(Module37Test, OnlyARoleCandidateWhomTheRoleHasRoomForActivates) {
     EXPECT_FALSE(module_->CanActivate(&member_, &value));
     member_.candidate = true;
     Character other;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, other.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, other.GetHandle()));
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &other, Module::kRole, 0));
     EXPECT_FALSE(module_->CanActivate(&member_, &value)) << "another member holds the role";
     ActorCoordinator::SetRoleLimit(&coordinator_, Module::kRole, 2);

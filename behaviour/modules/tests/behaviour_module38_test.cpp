@@ -104,7 +104,7 @@ protected:
         ASSERT_GE(index, 0);
         for (Engager* c : {engager_, other_}) {
             c->coordinatorIndex = index;
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c->GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, c->GetHandle()));
         }
         module_ = static_cast<Module*>(BuildBehaviourModule(38));
         ASSERT_NE(module_, nullptr);

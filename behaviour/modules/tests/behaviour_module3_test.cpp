@@ -139,7 +139,7 @@ protected:
         ASSERT_GE(index, 0);
         for (Character* c : {static_cast<Character*>(&watcher_), static_cast<Character*>(&mate_)}) {
             c->coordinatorIndex = index;
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c->GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, c->GetHandle()));
         }
     }
     void PlacePoint(uint16_t id, int32_t kind, float x) {

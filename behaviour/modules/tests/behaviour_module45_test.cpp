@@ -76,7 +76,7 @@ protected:
         ASSERT_GE(index, 0);
         for (Pairing* c : {&actor_, &partner_}) {
             c->coordinatorIndex = index;
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c->GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, c->GetHandle()));
         }
         table_.count = 0;
         table_.entries = entries_.data();
@@ -555,10 +555,10 @@ protected:
         for (Pairing* c : {&actor_, &partner_, &late_}) Define(c, kDefinition);
         late_.clock = &clock_;
         late_.coordinatorIndex = actor_.coordinatorIndex;
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, late_.GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator_.members, late_.GetHandle()));
         {
             Pairing gone;  // a member that no longer exists is passed over
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, gone.GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, gone.GetHandle()));
         }
         // The drop-point kind takes points of class 0; the actor holds one 3 m before the
         // partner's point, facing +z.
@@ -655,7 +655,7 @@ TEST_F(Module45PartnerTest, AVariantCActorOnItsWayToTheDropPointLinksThePartnerO
     PairingAs<CharacterVariantC> actor;
     actor.clock = &clock_;
     actor.coordinatorIndex = actor_.coordinatorIndex;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, actor.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, actor.GetHandle()));
     Define(&actor, kDefinition);
     actor.interaction = actor_.interaction;
     actor.transform.position = actor_.transform.position;

@@ -115,7 +115,7 @@ protected:
         ASSERT_GE(index, 0);
         for (Character* c : {static_cast<Character*>(&follower_), static_cast<Character*>(&mate_)}) {
             c->coordinatorIndex = index;
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c->GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, c->GetHandle()));
         }
         module_ = static_cast<Module*>(BuildBehaviourModule(4));
         ASSERT_NE(module_, nullptr);

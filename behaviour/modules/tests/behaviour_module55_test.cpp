@@ -609,7 +609,7 @@ TEST_F(Module55Test, ATrackedGroupSetsTheModeCodeUnlessItsMembersKnowTheKind) {
     member.knowledge = &memberKnowledge;
     AboutEntry known;
     known.Kind = kKind;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, member.GetHandle()));
     owner_.fallback = &lead;
     owner_.entryKindByte = kKind;
     BehaviourModule55 module;

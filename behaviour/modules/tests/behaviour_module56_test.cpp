@@ -55,7 +55,7 @@ protected:
         ASSERT_GE(index, 0);
         for (Character* c : {&self_, &other_}) {
             c->coordinatorIndex = index;
-            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c->GetHandle()));
+            ASSERT_TRUE(MemberSet::Add(&coordinator_.members, c->GetHandle()));
         }
         part_.kind = EngineObject::kPairKind;
         part_.host = target_.GetHandle();
@@ -245,7 +245,7 @@ TEST_F(Module56Test, AVariantAMemberNamesTheRolesTargetAndStampsItsUseCooldown) 
     member.clock = &clock_;
     member.componentTable = CharacterComponentTable::Create();
     member.coordinatorIndex = self_.coordinatorIndex;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, member.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, member.GetHandle()));
     ASSERT_TRUE(ActorCoordinator::SetRoleTarget(&coordinator_, Module::kRole, other_.GetHandle()));
     Module* module = static_cast<Module*>(BuildBehaviourModule(56));
     ASSERT_NE(module, nullptr);

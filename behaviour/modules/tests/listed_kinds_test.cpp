@@ -218,7 +218,7 @@ TEST_F(ListedKindsTest, EachListedKindIsBuiltActivatesWhereItMayAndTicks) {
     InteractionPoints::SetFlags(40, 4);
     RefreshInteractionList(roamer, BehaviourModule13::kRoamKind);
     roamer->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, roamer->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, roamer->GetHandle()));
 
     // Module 38: a character on the navigation surface that sees its subject, in a group of its
     // own, whose definition lets it engage.
@@ -234,7 +234,7 @@ TEST_F(ListedKindsTest, EachListedKindIsBuiltActivatesWhereItMayAndTicks) {
     engager->navigationLocation = LocationRef::At(engager->transform.position);
     NamedRef::Init(&engager->taskController->definitionRef, kEngageDefinitionName, 0x89c3b07b545891f);
     engager->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &engagerGroup);
-    ASSERT_TRUE(MemberHandleSet::Add(&engagerGroup.members, engager->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&engagerGroup.members, engager->GetHandle()));
 
     // Module 57: a character whose timed status holds a report it has not dealt with.
     Character* searcher = Typed(70.0f);

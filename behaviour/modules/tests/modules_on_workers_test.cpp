@@ -110,7 +110,7 @@ protected:
             NamedRef::Init(&w->character->taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
             w->character->coordinatorIndex =
                 CoordinatorRegistry::Add(GetCoordinatorRegistry(), &w->coordinator);
-            MemberHandleSet::Add(&w->coordinator.members, w->character->GetHandle());
+            MemberSet::Add(&w->coordinator.members, w->character->GetHandle());
         }
         w->module = BuildBehaviourModule(slot);
         ASSERT_NE(w->module, nullptr);

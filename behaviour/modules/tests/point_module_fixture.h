@@ -121,7 +121,7 @@ public:
             coordinatorIndex_ = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator_);
         ASSERT_GE(coordinatorIndex_, 0);
         member->coordinatorIndex = coordinatorIndex_;
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, member->GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator_.members, member->GetHandle()));
     }
     void Enable(int32_t slot) { self_.behaviourState->enableMask |= uint64_t{1} << slot; }
     bool Tick() { return StateRunner::TickCurrent(&module_->runner); }

@@ -56,11 +56,11 @@ TEST_F(CoordinatorEntry, AFifthTeamFindsNoGroupAndKeepsNoEntry) {
 }
 
 TEST_F(CoordinatorEntry, AFullGroupTurnsTheNextCharacterOfItsTeamToAnotherGroup) {
-    Character members[MemberHandleSet::kBucketSize + 1];
+    Character members[MemberSet::kBucketSize + 1];
     for (Character& m : members) Character::JoinCoordinator(WithTeam(&m, 5));
 
-    EXPECT_EQ(members[MemberHandleSet::kBucketSize - 1].coordinatorIndex, 0);
-    EXPECT_EQ(members[MemberHandleSet::kBucketSize].coordinatorIndex, 1);
+    EXPECT_EQ(members[MemberSet::kBucketSize - 1].coordinatorIndex, 0);
+    EXPECT_EQ(members[MemberSet::kBucketSize].coordinatorIndex, 1);
 }
 
 TEST_F(CoordinatorEntry, LeavingTakesTheCharacterOutOfItsGroupAndClearsItsEntry) {

@@ -270,7 +270,7 @@ TEST(CharacterSnapshotWriter, TheCoordinatorsKeyAndTheTypesFlagWriteTheirBits) {
     EventPost post;
     post.owner = &coordinator;
     c.registryEntry = &post;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, c.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, c.GetHandle()));
     c.WriteSnapshot(&s);
     EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 3, 5)) << "the coordinator holds no key for it";
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &c, 0x3452d12a5fdb629e, 0));

@@ -88,14 +88,14 @@ protected:
         ASSERT_GE(index, 0);
         speaker_.coordinatorIndex = index;
         speaker_.registryEntry = &coordinator_.post;
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, speaker_.GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator_.members, speaker_.GetHandle()));
         if (ranked) {
             ASSERT_TRUE(
                 ActorCoordinator::TakeRole(&coordinator_, &speaker_, ActorCoordinator::kAcceptKey, 0));
         }
     }
     void LeaveCoordinator() {
-        MemberHandleSet::Remove(&coordinator_.members, speaker_.GetHandle());
+        MemberSet::Remove(&coordinator_.members, speaker_.GetHandle());
         ActorCoordinator::DropRole(&coordinator_, &speaker_, ActorCoordinator::kAcceptKey);
         speaker_.registryEntry = nullptr;
         speaker_.coordinatorIndex = -1;
@@ -309,7 +309,7 @@ TEST_F(CueChoiceTest, AListeningSpeakerSpeaksOnOnlyWhileItsListeningEntryIsItsOn
     ASSERT_GE(index, 0);
     listener.coordinatorIndex = index;
     listener.registryEntry = &coordinator_.post;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, listener.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, listener.GetHandle()));
 
     AlertRecord listening;
     listening.Kind = CuePlayer::kListeningEntryKind;
@@ -343,7 +343,7 @@ TEST_F(CueChoiceTest, AListeningSpeakerSpeaksOnOnlyWhileItsListeningEntryIsItsOn
     cueSwitch = 1;
     listener.knowledge = nullptr;
     CuePlayer::Stop(&player);
-    MemberHandleSet::Remove(&coordinator_.members, listener.GetHandle());
+    MemberSet::Remove(&coordinator_.members, listener.GetHandle());
     listener.registryEntry = nullptr;
     listener.coordinatorIndex = -1;
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());

@@ -155,8 +155,8 @@ protected:
         post_.owner = &coordinator_;
         c_.registryEntry = &post_;
         Character::SetStatusFlag3(&c_, true);
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c_.GetHandle()));
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, mate_.GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator_.members, c_.GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator_.members, mate_.GetHandle()));
         ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &c_, kEngageRole, 0));
         tracked_.transform.position = Vec4{10.0f, 0.0f, 0.0f, 0.0f};
         mate_.transform.position = Vec4{10.0f, 0.0f, 6.0f, 0.0f};
@@ -438,7 +438,7 @@ TEST_F(LateEngagementSteps, ACharacterAloneAndNearEngages) {
     definition.flagBytes[5] = 1;
     NameRegistry::Register(kDefinitionName, &definition);
     NamedRef::Init(&c_.taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
-    MemberHandleSet::Remove(&coordinator_.members, mate_.GetHandle());
+    MemberSet::Remove(&coordinator_.members, mate_.GetHandle());
     Character::SetStatusFlag3(&c_, false);
     c_.targetDistance = 9.99f;
     record_.known = true;
@@ -459,13 +459,13 @@ TEST_F(LateEngagementSteps, ACharacterAloneAndNearEngages) {
         {"the target at 10", 1, 1, 10.0f, true, false, true},
     };
     for (const Case& k : cases) {
-        if (k.members == 2) MemberHandleSet::Add(&coordinator_.members, mate_.GetHandle());
+        if (k.members == 2) MemberSet::Add(&coordinator_.members, mate_.GetHandle());
         definition.flagBytes[5] = k.solo;
         c_.targetDistance = k.distance;
         record_.known = k.known;
         EXPECT_EQ(Character::ShouldEngageTrackedTarget(&c_), k.engage) << k.name;
         EXPECT_EQ(Character::ShouldHoldEngagement(&c_), k.hold) << k.name;
-        MemberHandleSet::Remove(&coordinator_.members, mate_.GetHandle());
+        MemberSet::Remove(&coordinator_.members, mate_.GetHandle());
     }
     NamedRef::InitEmpty(&c_.taskController->definitionRef);
     NameRegistry::Unregister(kDefinitionName);

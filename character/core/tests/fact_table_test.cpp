@@ -388,8 +388,8 @@ TEST_F(FactFrames, AGroupMemberWhoReachesThePrimarySubjectSetsTheWorldsFact) {
     ASSERT_GE(index, 0);
     Character c, member, subject;
     c.coordinatorIndex = index;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, c.GetHandle()));
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, c.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, member.GetHandle()));
     DescribedRecord primary, known;
     primary.subject = known.subject = subject.GetHandle();
     primary.reach = false;  // the character is a member too: only the other one reaches

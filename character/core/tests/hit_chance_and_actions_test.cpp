@@ -1195,8 +1195,8 @@ TEST_F(ItemActionDecision, AnActionOnATargetTheGroupHasNotKnownFreshlyIsAnnounce
     AgedRecord about;
     about.subject = runner_.GetHandle();
     mateKnowledge->primary = &about;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, c_.GetHandle()));
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, mate.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, c_.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, mate.GetHandle()));
     runner_.scriptId = 0x5151;
     struct Case {
         const char* what;

@@ -954,7 +954,7 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
     const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
     ASSERT_GE(index, 0);
     victim_.coordinatorIndex = index;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, victim_.GetHandle()));
     std::vector<std::unique_ptr<Victim>> built;
     std::vector<EntityClock> clocks(std::size(members));
     std::vector<EventPost> posts(std::size(members));
@@ -969,7 +969,7 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
         // A member that saw the victim while it could act, and is blocked now.
         member->blocked = members[i].blocked;
         clocks[i].now = clock_.now;
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));
     }
     HitRunCounts::Reset();
@@ -1148,8 +1148,8 @@ TEST_F(HitEvents, ACauseWithoutAlertKeepsTheGroupUntold) {
     member.registryEntry = &post;
     ASSERT_TRUE(Character::SubmitTargetRecord(&member, victim_.GetHandle(), 3));
     member.knowledge->ProcessQueued();
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, victim_.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, member.GetHandle()));
     source_.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
     constexpr uint64_t kQuietCause = 0x5e1e47;
     const CauseDefinition quiet{1};
@@ -1185,7 +1185,7 @@ TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
     source_.scriptId = 0x5151;
     victim_.lastAttackerId = source_.scriptId;
     source_.transform.position = Vec4{0.0f, 0.0f, 8.0f, 1.0f};
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, victim_.GetHandle()));
     const struct {
         float distance;
         bool sees;
@@ -1201,7 +1201,7 @@ TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
             ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()));
         ASSERT_NE(entry, nullptr);
         entry->SightLevel = k.sees ? 1 : 0;
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));
     }
     // A use item whose definition has bit 51 or 32 keeps the group untold: no stimulus, no record.
@@ -1891,7 +1891,7 @@ TEST_F(HitEvents, AnAttackReachesMembersWithinTheVictimsSightRangeAndMarksTheAtt
     victim_.scriptId = 0x71c7;
     source_.scriptId = 0x5152;
     victim_.lastAttackerId = source_.scriptId;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, victim_.GetHandle()));
     EventPost post;
     auto member = MakeAlly(victim_, 35.0f, &post, &clock_);
     ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
@@ -1900,7 +1900,7 @@ TEST_F(HitEvents, AnAttackReachesMembersWithinTheVictimsSightRangeAndMarksTheAtt
         ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()));
     ASSERT_NE(entry, nullptr);
     entry->SightLevel = 1;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, member->GetHandle()));
     SightProfile profile{};
     profile.primaryView.rangeOnly = 1;
     profile.primaryView.fixedRange = 40.0f;
@@ -1956,10 +1956,10 @@ TEST_F(HitEvents, AlliesAreAlertedWithinTheSharedAlertRadius) {
     const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
     ASSERT_GE(index, 0);
     victim_.coordinatorIndex = index;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, victim_.GetHandle()));
     EventPost post;
     auto member = MakeAlly(victim_, 30.0f, &post, &clock_);
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, member->GetHandle()));
     for (const float radius : {20.0f, 40.0f}) {
         member->knowledge->ClearAll();
         ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
@@ -2038,7 +2038,7 @@ TEST_F(HitEvents, AVictimTellsItsBoundCharacterFirstAndAloneRaisesNoGroupEvent) 
     const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
     ASSERT_GE(index, 0);
     stand.coordinatorIndex = index;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, stand.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, stand.GetHandle()));
     std::vector<std::unique_ptr<Victim>> built;
     std::vector<EventPost> posts(2);
     for (int32_t i = 0; i < 2; ++i) {
@@ -2049,7 +2049,7 @@ TEST_F(HitEvents, AVictimTellsItsBoundCharacterFirstAndAloneRaisesNoGroupEvent) 
     TimedStatus::Init(&status);
     built[0]->timedStatus = &status;
     stand.boundCharacter = built[0]->GetHandle();
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, built[0]->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, built[0]->GetHandle()));
 
     const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
     Character::AlertGroupOfAttack(&stand, &e);
@@ -2065,7 +2065,7 @@ TEST_F(HitEvents, AVictimTellsItsBoundCharacterFirstAndAloneRaisesNoGroupEvent) 
         ActorKnowledge::FindNewestByHandle(built[1]->knowledge, stand.GetHandle()));
     ASSERT_NE(entry, nullptr);
     entry->SightLevel = 1;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, built[1]->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, built[1]->GetHandle()));
     ResetDeferredQueueStoreForTests();
     Character::AlertGroupOfAttack(&stand, &e);
     ASSERT_EQ(GetDeferredQueueStore()->count, 1);
@@ -2088,10 +2088,10 @@ TEST_F(HitEvents, AVictimWithAUseItemAlertsNoCoordinatedAlly) {
     const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
     ASSERT_GE(index, 0);
     victim_.coordinatorIndex = index;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, victim_.GetHandle()));
     EventPost post;
     auto member = MakeAlly(victim_, 3.0f, &post, &clock_);
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, member->GetHandle()));
     WorldEntity item;
     for (const bool withItem : {true, false}) {
         member->knowledge->ClearAll();

@@ -976,7 +976,7 @@ TEST_F(MessagesWithLogic, TheNearestAllyCallTellsTheFirstNearestMemberThatMayAct
     ASSERT_GE(index, 0);
     c_.coordinatorIndex = index;
     c_.blocked = true;
-    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, c_.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, c_.GetHandle()));
     std::vector<std::unique_ptr<LoggingCharacter>> built;
     EventPost posts[std::size(members)];
     for (const Member& k : members) {
@@ -987,7 +987,7 @@ TEST_F(MessagesWithLogic, TheNearestAllyCallTellsTheFirstNearestMemberThatMayAct
         member->transform.position = c_.transform.position + Vec4{k.x, 0.0f, 0.0f, 0.0f};
         member->knowledge = new CharacterKnowledge(0);
         member->knowledge->Attach(member->GetHandle());
-        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+        ASSERT_TRUE(MemberSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));
     }
     c_.blocked = false;

@@ -147,7 +147,7 @@ TEST_F(SharedAttention, TheCoordinatorsMembersReachEachActivityOnce) {
     RequestHandler::Bind(&M(0)->participant, &request_);
     RequestHandler::Bind(&M(1)->participant, &request_);
     RequestHandler::Bind(&M(2)->participant, &other);
-    for (int32_t i = 0; i < 3; ++i) MemberHandleSet::Add(&coordinator.members, M(i)->GetHandle());
+    for (int32_t i = 0; i < 3; ++i) MemberSet::Add(&coordinator.members, M(i)->GetHandle());
     M(0)->registryEntry = &post;
     EXPECT_FALSE(Character::ShareAttention(M(0), false));
     EXPECT_EQ(M(1)->records.kinds.size(), 1u) << "two handlers name the first request: shared once";
@@ -256,7 +256,7 @@ public:  // the cases below arrange the fixture through a pointer
         knowledge_->primary = &record_;
         knowledge_->AppendEntry(&record_);
         c_->knowledge = knowledge_;
-        MemberHandleSet::Add(&coordinator_.members, c_->GetHandle());
+        MemberSet::Add(&coordinator_.members, c_->GetHandle());
         coordinator_.post.clock = GetEntityClock();
         c_->registryEntry = &coordinator_.post;
     }
@@ -343,7 +343,7 @@ TEST_F(LostTargetCall, TheGroupsFreshestKnowledgeOfTheSubjectCounts) {
     fresh.elapsed = 100 * kUnit;
     mateKnowledge->AppendEntry(&fresh);
     mate->knowledge = mateKnowledge;
-    MemberHandleSet::Add(&coordinator_.members, mate->GetHandle());
+    MemberSet::Add(&coordinator_.members, mate->GetHandle());
     GameTime least = 0;
     EXPECT_EQ(*ActorCoordinator::MinElapsedSinceKnown(&coordinator_, &least, record_.subject), 100 * kUnit);
     EXPECT_EQ(*ActorCoordinator::MinElapsedSinceKnown(&coordinator_, &least, mate->GetHandle()), kFarFuture)

@@ -163,7 +163,7 @@ TEST_F(StateTests, ACoordinatedMemberInTheReachModuleCanReachUnlessItIsVariantAW
     ActorCoordinator* coordinator = JoinCoordinator();
     EXPECT_FALSE(Character::AnyCoordinatedMemberCanReach(&c_));
     Character member;
-    MemberHandleSet::Add(&coordinator->members, member.GetHandle());
+    MemberSet::Add(&coordinator->members, member.GetHandle());
     BehaviourModule module;
     member.activeModule = &module;
     EXPECT_FALSE(Character::AnyCoordinatedMemberCanReach(&c_)) << "another module";
@@ -173,7 +173,7 @@ TEST_F(StateTests, ACoordinatedMemberInTheReachModuleCanReachUnlessItIsVariantAW
     CharacterVariantA variant;
     variant.activeModule = &module;
     coordinator->members.count = 0;
-    MemberHandleSet::Add(&coordinator->members, variant.GetHandle());
+    MemberSet::Add(&coordinator->members, variant.GetHandle());
     EXPECT_FALSE(Character::AnyCoordinatedMemberCanReach(&c_)) << "no primary record to reach";
     variant.activeModule = nullptr;
     member.activeModule = nullptr;

@@ -336,7 +336,7 @@ TEST_F(TrailsTest, ABroadcastStampsTheTeamsActiveMembersButTheSender) {
         members[i]->scriptId = 100 + i;
         TimedStatus::Init(&statuses[i]);
         members[i]->timedStatus = &statuses[i];
-        MemberHandleSet::Add(&coordinator.members, members[i]->GetHandle());
+        MemberSet::Add(&coordinator.members, members[i]->GetHandle());
     }
     statuses[0].floorStamp = SecondsToTime(1.0);
     statuses[1].floorStamp = SecondsToTime(1.0);

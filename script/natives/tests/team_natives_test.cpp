@@ -98,7 +98,7 @@ protected:
         knowledge_.push_back(std::make_unique<OneEntryKnowledge>());
         knowledge_.back()->entry.subject = subject_.GetHandle();
         member->knowledge = knowledge_.back().get();
-        MemberHandleSet::Add(&coordinator_.members, member->GetHandle());
+        MemberSet::Add(&coordinator_.members, member->GetHandle());
         members_.push_back(member);
         Settle();
         return member;
