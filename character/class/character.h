@@ -4276,7 +4276,7 @@ public:
     Vec4 lastUpdatePosition;
     GameTime actionStamp = 0;
     LimbIKSolver* limbIk = nullptr;  // owned
-    Vec4 limbTarget;  // where the character's limbs reach, for the limbs of limbTargetMask
+    Vec4 limbTarget;                 // where the character's limbs reach, for the limbs of limbTargetMask
     int32_t limbTargetMask = 0;
     uint8_t hitFeedbackFlag = 0;
     uint8_t endRequestAllowed = 1;
