@@ -6,8 +6,15 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/world/transform.h"
 
 class WorldEntity;
+
+// Where a character wants its limbs: a target point and the mask of the limbs that reach for it.
+struct LimbTargets {
+    Vec4 target;
+    int32_t mask = 0;
+};
 
 class LimbIKSolver {
 public:
@@ -30,7 +37,13 @@ public:
     static bool IsEligible(const WorldEntity* character);
     // Clears each chain's word, stamps it with `now` and resets its state.
     static void ResetChains(LimbIKSolver* solver, GameTime now);
+    // The pose step takes the character's targets for this frame; the late step, after the
+    // physics has moved the character, settles the limbs on the targets taken.
+    static void Step(LimbIKSolver* solver, const LimbTargets& targets);
+    static void LateStep(LimbIKSolver* solver);
 
     Chain chains[kMaxChains] = {};
     uint8_t fourLimbs = 0;
+    LimbTargets targets;  // taken by the last step
+    LimbTargets settled;  // what the last late step settled on
 };

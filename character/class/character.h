@@ -168,6 +168,7 @@ struct TaskOwnerTable;
 struct HeldItem;
 struct HerdMemberRecord;
 class LimbIKSolver;
+struct LimbTargets;
 struct MotionChannel;
 struct MotionChannelBoneRecord;
 class ActionBlocker;
@@ -2764,6 +2765,8 @@ public:
     // ---- member getters (character/class/character_member_getters.cpp) ----
     static HitResponseSet* GetHitResponses(const Character* character) { return character->hitResponses; }
     static LimbIKSolver* GetLimbIk(const Character* character) { return character->limbIk; }
+    // The character's current limb targets, written to out (character_frame_steps.cpp).
+    static LimbTargets* GetLimbTargets(LimbTargets* out, const Character* character);
     static VariantSelector* GetVariantSelector(Character* character) { return &character->variantSelector; }
     static const VariantSelector* GetVariantSelector(const Character* character) {
         return &character->variantSelector;
@@ -4288,6 +4291,8 @@ public:
     Vec4 lastUpdatePosition;
     GameTime actionStamp = 0;
     LimbIKSolver* limbIk = nullptr;  // owned
+    Vec4 limbTarget;                 // where the character's limbs reach, for the limbs of limbTargetMask
+    int32_t limbTargetMask = 0;
     uint8_t hitFeedbackFlag = 0;
     uint8_t endRequestAllowed = 1;
     int32_t indexedRecordIndex = -1;  // its placement record in the engine's table; -1 none

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "animation/limb_ik.h"
 #include "character/class/character.h"
 #include "character/core/movement_corrections.h"
 #include "character/variants/character_variant_d.h"
@@ -52,6 +53,12 @@ constexpr uint64_t kEffectParameter = 0xf9817fff570a64a4;
 // ally of it; the fact carries the ally's script id.
 constexpr uint64_t kAllyRequestSeenEvent = 0xe78e92cd35bd58c5;
 constexpr uint64_t kAllyScriptIdFact = 0xf9ca998b8b7a7e93;
+// Bit 6 of the entity's first flag byte: a character reduced this way solves no limbs.
+constexpr uint8_t kNoLimbSolveFlag = 0x40;
+
+bool SolvesLimbs(const Character* c) {
+    return c->limbIk != nullptr && (c->flags & kNoLimbSolveFlag) == 0;
+}
 
 bool IsHeldByEngine(const Character* c) {
     return c->engineState == WorldEntity::kEngineStateHeld;
@@ -219,11 +226,20 @@ void Character::PhaseTwoWork() {
     Locomotion::Step(this, static_cast<float>(TimeToSeconds(ClockOf(this)->elapsed)));
 }
 
-// The record and pose steps are the engine's, and the limb solver has no step of its own yet:
-// the base pose step has nothing of the character's to do.
+// The record and pose steps are the engine's; the limb solver takes this frame's targets unless
+// an action holds the character's pose.
 void Character::PoseStep() {
     if (pose != nullptr) CharacterPose::Place(pose, transform);
     LimbControllerSet::Update(limbControllers);
+    if (SolvesLimbs(this) && !ActionGate()) {
+        LimbTargets targets;
+        LimbIKSolver::Step(limbIk, *GetLimbTargets(&targets, this));
+    }
+}
+
+LimbTargets* Character::GetLimbTargets(LimbTargets* out, const Character* character) {
+    *out = LimbTargets{character->limbTarget, character->limbTargetMask};
+    return out;
 }
 
 void Character::PostWorldStep() {
@@ -257,6 +273,7 @@ void Character::PhysicsStep() {
     EmitPulseSignal(this);
     EmitPointSignal(this);
     UpdateModuleTarget(this);
+    if (SolvesLimbs(this)) LimbIKSolver::LateStep(limbIk);
     SmoothExternalValue(this);
     PostAttachmentQuery(this);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/limb_ik.h"
 #include "behaviour/module37.h"
 #include "character/class/character.h"
 #include "engine/actors/selected_record.h"
@@ -32,9 +33,11 @@ public:
     void PhaseTwoWork() override { steps += "M"; }
     WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
     SelectedRecord* GetSelectedRecord() const override { return selected; }
+    bool ActionGate() const override { return gated; }
 
     SelectedRecord* selected = nullptr;
     bool blocked = false;
+    bool gated = false;
     std::string steps;
     WorldEntity* tracked = nullptr;
 };
@@ -111,6 +114,39 @@ TEST_F(FrameStepsTest, HoldStepsAndTheStepCountdownFallToZeroAndStay) {
         EXPECT_EQ(c_.holdSteps, holdSteps);
         EXPECT_EQ(c_.stepCountdown, 0);
     }
+}
+
+TEST_F(FrameStepsTest, TheLimbSolverTakesTheCharactersTargetsInThePoseStepAndSettlesThemLate) {
+    const Vec4 target{1.0f, 2.0f, 3.0f, 1.0f};
+    const struct {
+        const char* name;
+        uint8_t flags;
+        bool gated;
+        bool taken;
+        bool settled;
+    } cases[] = {
+        {"free", 0, false, true, true},
+        {"bit 7 alone does not reduce", 0x80, false, true, true},
+        {"reduced", 0x40, false, false, false},
+        {"pose held by an action", 0, true, false, false},
+    };
+    for (const auto& k : cases) {
+        LimbIKSolver solver;
+        c_.limbIk = &solver;
+        c_.flags = k.flags;
+        c_.gated = k.gated;
+        c_.limbTarget = target;
+        c_.limbTargetMask = 5;
+        c_.PoseStep();
+        EXPECT_EQ(solver.targets.mask, k.taken ? 5 : 0) << k.name;
+        EXPECT_EQ(solver.targets.target.y, k.taken ? 2.0f : 0.0f) << k.name;
+        c_.PhysicsStep();
+        EXPECT_EQ(solver.settled.mask, k.settled ? 5 : 0) << k.name;
+        EXPECT_EQ(solver.settled.target.z, k.settled ? 3.0f : 0.0f) << k.name;
+        c_.limbIk = nullptr;
+    }
+    c_.PoseStep();
+    c_.PhysicsStep();
 }
 
 TEST_F(FrameStepsTest, TheWorldStepRecordsBlockedOrSelectedAndStampsAnUnselectedCharacter) {
