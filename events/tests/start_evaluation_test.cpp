@@ -401,9 +401,11 @@ TEST_F(StartEvaluationTest, ATextFallbackHoldsItsTextAndTheSlotUntilItsTimeRunsO
     ASSERT_NE(held->text, nullptr);
     EXPECT_STREQ(held->text, content_.details[0].text);
     EXPECT_NE(held->text, content_.details[0].text) << "a copy";
-    // 21 / 80 x 4.5 + 1.5 seconds from the game clock.
-    const GameTime expiry = clock->time + SecondsToClockTicks(21.0f / 80.0f * 4.5f + 1.5f);
-    EXPECT_EQ(held->expiry, expiry);
+    // 21 / 80 x 4.5 + 1.5 seconds from the game clock, to a float's rounding: a build for a
+    // processor with fused multiply-add may round the duration once where another rounds twice.
+    const GameTime expected = clock->time + SecondsToClockTicks(21.0f / 80.0f * 4.5f + 1.5f);
+    EXPECT_NEAR(static_cast<double>(held->expiry - expected), 0.0, 4096.0);
+    const GameTime expiry = held->expiry;
     EXPECT_EQ(TextFallbackObject::SpawnedCount(), 2u);
 
     clock->time = expiry - 1;
