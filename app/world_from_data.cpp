@@ -122,18 +122,41 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
     return false;
 }
 
+// One of the world's lists by name; one that is there but is not a list is named and left out.
+const PropertyTree* WorldList(const PropertyTree* world, const char* name) {
+    const PropertyValue* list = world != nullptr ? world->Find(HashName64(name)) : nullptr;
+    if (list == nullptr) return nullptr;
+    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
+        LogToChannel(1, "start-up data: \"world.%s\" is not a list; it is ignored", name);
+        return nullptr;
+    }
+    return list->tree;
+}
+
+// A number of the start-up data; anything else reads as 1e9, outside every range.
+double NumberOf(const PropertyValue* value) {
+    if (value == nullptr) return 1.0e9;
+    return value->kind == PropertyKind::kInt     ? static_cast<double>(value->intValue)
+           : value->kind == PropertyKind::kFloat ? value->floatValue
+                                                 : 1.0e9;
+}
+
+// The numbers of an item that is a list of exactly `count` values; any other item leaves `v` at
+// the caller's defaults, which no range accepts.
+void ReadNumbers(const PropertyValue* item, double* v, size_t count) {
+    const PropertyTree* values = item->kind == PropertyKind::kList ? item->tree : nullptr;
+    if (values == nullptr || values->Count() != count) return;
+    for (size_t n = 0; n < count; ++n) v[n] = NumberOf(values->At(n));
+}
+
 // One of the world's relation lists, [[a, b], ...] with teams from 0 to 255; a pair that is
 // not two such teams is named and left out.
 void ReadTeamPairs(const PropertyTree& world, const char* name, bool allied) {
-    const PropertyValue* list = world.Find(HashName64(name));
+    const PropertyTree* list = WorldList(&world, name);
     if (list == nullptr) return;
-    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
-        LogToChannel(1, "start-up data: \"world.%s\" is not a list; it is ignored", name);
-        return;
-    }
     TeamRelationTable* table = TeamRelations::GetTable();
-    for (size_t i = 0; i < list->tree->Count(); ++i) {
-        const PropertyValue* pair = list->tree->At(i);
+    for (size_t i = 0; i < list->Count(); ++i) {
+        const PropertyValue* pair = list->At(i);
         const PropertyTree* teams = pair->kind == PropertyKind::kList ? pair->tree : nullptr;
         const auto isTeam = [](const PropertyValue* value) {
             return value->kind == PropertyKind::kInt && value->intValue >= 0 && value->intValue <= 255;
@@ -157,20 +180,13 @@ void ReadTeamPairs(const PropertyTree& world, const char* name, bool allied) {
 // A walkable box is six numbers, [min x, min y, min z, max x, max y, max z], each within 10000 of
 // the origin, each maximum above its minimum.
 bool ReadBox(const PropertyValue* item, Vec4* min, Vec4* max) {
-    const PropertyTree* values = item->kind == PropertyKind::kList ? item->tree : nullptr;
-    if (values == nullptr || values->Count() != 6) return false;
-    float v[6];
-    for (size_t i = 0; i < 6; ++i) {
-        const PropertyValue* value = values->At(i);
-        const double number = value->kind == PropertyKind::kInt     ? static_cast<double>(value->intValue)
-                              : value->kind == PropertyKind::kFloat ? value->floatValue
-                                                                    : 1.0e9;
+    double v[6] = {1.0e9, 1.0e9, 1.0e9, 1.0e9, 1.0e9, 1.0e9};
+    ReadNumbers(item, v, 6);
+    for (const double number : v)
         if (!(number >= -10000.0 && number <= 10000.0)) return false;
-        v[i] = static_cast<float>(number);
-    }
     if (!(v[3] > v[0] && v[4] > v[1] && v[5] > v[2])) return false;
-    *min = {v[0], v[1], v[2], 0.0f};
-    *max = {v[3], v[4], v[5], 0.0f};
+    *min = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), 0.0f};
+    *max = {static_cast<float>(v[3]), static_cast<float>(v[4]), static_cast<float>(v[5]), 0.0f};
     return true;
 }
 
@@ -184,17 +200,12 @@ void AddGround(const Vec4& min, const Vec4& max) {
 // and rays cross and a region in the world's frame. A box that is not six such numbers is
 // named and left out.
 void ApplyWalkableBoxes(const PropertyTree& root) {
-    const PropertyTree* world = root.GetTree(HashName64("world"));
-    const PropertyValue* list = world != nullptr ? world->Find(HashName64("walkable")) : nullptr;
+    const PropertyTree* list = WorldList(root.GetTree(HashName64("world")), "walkable");
     if (list == nullptr) return;
-    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
-        LogToChannel(1, "start-up data: \"world.walkable\" is not a list; it is ignored");
-        return;
-    }
-    for (size_t i = 0; i < list->tree->Count(); ++i) {
+    for (size_t i = 0; i < list->Count(); ++i) {
         Vec4 min;
         Vec4 max;
-        if (!ReadBox(list->tree->At(i), &min, &max)) {
+        if (!ReadBox(list->At(i), &min, &max)) {
             LogToChannel(
                 1,
                 "start-up data: item %zu of \"world.walkable\" is not a box of six numbers from -10000 "
@@ -212,17 +223,12 @@ void ApplyWalkableBoxes(const PropertyTree& root) {
 // reach for them), of the same six numbers as a walkable box. A box that is not is named and
 // left out.
 void ApplyWalls(const PropertyTree& root) {
-    const PropertyTree* world = root.GetTree(HashName64("world"));
-    const PropertyValue* list = world != nullptr ? world->Find(HashName64("walls")) : nullptr;
+    const PropertyTree* list = WorldList(root.GetTree(HashName64("world")), "walls");
     if (list == nullptr) return;
-    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
-        LogToChannel(1, "start-up data: \"world.walls\" is not a list; it is ignored");
-        return;
-    }
-    for (size_t i = 0; i < list->tree->Count(); ++i) {
+    for (size_t i = 0; i < list->Count(); ++i) {
         Vec4 min;
         Vec4 max;
-        if (!ReadBox(list->tree->At(i), &min, &max) ||
+        if (!ReadBox(list->At(i), &min, &max) ||
             SpatialScene::AddBox(min, max, {nullptr, 0, kWallFilterBits}) < 0) {
             LogToChannel(
                 1,
@@ -236,18 +242,11 @@ void ApplyWalls(const PropertyTree& root) {
 // The world's interaction kinds ({"kind", "classMask"}) and its points, each [id, kind, x, y,
 // z]; an item that is not of that shape, or outside the kind and point ranges, is named and
 // left out.
-double NumberOf(const PropertyValue* value) {
-    if (value == nullptr) return 1.0e9;
-    return value->kind == PropertyKind::kInt     ? static_cast<double>(value->intValue)
-           : value->kind == PropertyKind::kFloat ? value->floatValue
-                                                 : 1.0e9;
-}
-
 void ApplyInteractionKinds(const PropertyTree& world) {
-    const PropertyValue* list = world.Find(HashName64("interactionKinds"));
-    if (list == nullptr || list->kind != PropertyKind::kList || list->tree == nullptr) return;
-    for (size_t i = 0; i < list->tree->Count(); ++i) {
-        const PropertyValue* item = list->tree->At(i);
+    const PropertyTree* list = WorldList(&world, "interactionKinds");
+    if (list == nullptr) return;
+    for (size_t i = 0; i < list->Count(); ++i) {
+        const PropertyValue* item = list->At(i);
         const PropertyTree* fields = item->kind == PropertyKind::kTree ? item->tree : nullptr;
         const double kind = fields != nullptr ? NumberOf(fields->Find(HashName64("kind"))) : -1.0;
         if (!(kind >= 0.0 && kind < InteractionKindTable::kKindCount)) {
@@ -266,14 +265,11 @@ void ApplyInteractionKinds(const PropertyTree& world) {
 }
 
 void ApplyInteractionPoints(const PropertyTree& world) {
-    const PropertyValue* list = world.Find(HashName64("interactionPoints"));
-    if (list == nullptr || list->kind != PropertyKind::kList || list->tree == nullptr) return;
-    for (size_t i = 0; i < list->tree->Count(); ++i) {
-        const PropertyValue* item = list->tree->At(i);
-        const PropertyTree* values = item->kind == PropertyKind::kList ? item->tree : nullptr;
+    const PropertyTree* list = WorldList(&world, "interactionPoints");
+    if (list == nullptr) return;
+    for (size_t i = 0; i < list->Count(); ++i) {
         double v[5] = {-1.0, -1.0, 1.0e9, 1.0e9, 1.0e9};
-        for (size_t j = 0; values != nullptr && values->Count() == 5 && j < 5; ++j)
-            v[j] = NumberOf(values->At(j));
+        ReadNumbers(list->At(i), v, 5);
         const bool fits = v[0] >= 0.0 && v[0] < InteractionPointSet::kPointCount && v[1] >= 0.0 &&
                           v[1] < InteractionKindTable::kKindCount && v[2] >= -10000.0 && v[2] <= 10000.0 &&
                           v[3] >= -10000.0 && v[3] <= 10000.0 && v[4] >= -10000.0 && v[4] <= 10000.0;
@@ -302,19 +298,11 @@ void ApplyInteractions(const PropertyTree& root) {
 // The areas a suspicion's area query finds, each [x, y, z, radius]; an item that is not four
 // numbers with a radius above 0, or past the query's room, is named and left out.
 void ApplySuspicionAreas(const PropertyTree& root) {
-    const PropertyTree* world = root.GetTree(HashName64("world"));
-    const PropertyValue* list = world != nullptr ? world->Find(HashName64("suspicionAreas")) : nullptr;
+    const PropertyTree* list = WorldList(root.GetTree(HashName64("world")), "suspicionAreas");
     if (list == nullptr) return;
-    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
-        LogToChannel(1, "start-up data: \"world.suspicionAreas\" is not a list; it is ignored");
-        return;
-    }
-    for (size_t i = 0; i < list->tree->Count(); ++i) {
-        const PropertyValue* item = list->tree->At(i);
-        const PropertyTree* numbers = item->kind == PropertyKind::kList ? item->tree : nullptr;
+    for (size_t i = 0; i < list->Count(); ++i) {
         double v[4] = {1.0e9, 1.0e9, 1.0e9, 0.0};
-        for (size_t n = 0; numbers != nullptr && n < 4 && numbers->Count() == 4; ++n)
-            v[n] = NumberOf(numbers->At(n));
+        ReadNumbers(list->At(i), v, 4);
         const bool inRange = std::abs(v[0]) <= 10000.0 && std::abs(v[1]) <= 10000.0 &&
                              std::abs(v[2]) <= 10000.0 && v[3] > 0.0 && v[3] <= 10000.0;
         if (!inRange || !AreaQuery::Add(SuspectState::kAreaQueryKey,
@@ -335,19 +323,11 @@ void ApplySuspicionAreas(const PropertyTree& root) {
 // every slot, and all 0 or 1. An item of another shape, or past the carriers' room, is named
 // and left out.
 void ApplySlotCarriers(const PropertyTree& root) {
-    const PropertyTree* world = root.GetTree(HashName64("world"));
-    const PropertyValue* list = world != nullptr ? world->Find(HashName64("slotCarriers")) : nullptr;
+    const PropertyTree* list = WorldList(root.GetTree(HashName64("world")), "slotCarriers");
     if (list == nullptr) return;
-    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
-        LogToChannel(1, "start-up data: \"world.slotCarriers\" is not a list; it is ignored");
-        return;
-    }
-    for (size_t i = 0; i < list->tree->Count(); ++i) {
-        const PropertyValue* item = list->tree->At(i);
-        const PropertyTree* numbers = item->kind == PropertyKind::kList ? item->tree : nullptr;
+    for (size_t i = 0; i < list->Count(); ++i) {
         double v[4] = {-1.0, -1.0, 1.0e10, -1.0};
-        for (size_t n = 0; numbers != nullptr && n < 4 && numbers->Count() == 4; ++n)
-            v[n] = NumberOf(numbers->At(n));
+        ReadNumbers(list->At(i), v, 4);
         const bool fits = v[0] >= 0.0 && v[0] <= 9007199254740992.0 && v[1] >= 0.0 && v[1] <= 65535.0 &&
                           (v[2] == -1.0 || (v[2] >= 0.0 && v[2] <= 4294967295.0)) &&
                           (v[3] == 0.0 || v[3] == 1.0);

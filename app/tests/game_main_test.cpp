@@ -910,7 +910,8 @@ TEST_F(GameMainTest, TheSessionModeComesFromTheCommandLineElseTheStartupData) {
 // The start-up data's team relations reach the engine's table for as long as the build
 // lasts: hostility one way, alliance both; a pair that is not two teams is named and left out.
 TEST_F(GameMainTest, StartupDataSetsTheTeamRelationsUntilTheBuildIsReleased) {
-    WriteData(R"({"world": {"hostileTeams": [[3, 4], [7], [1, 300], "x"], "alliedTeams": [[3, 5]]}})");
+    WriteData(
+        R"({"world": {"hostileTeams": [[3, 4], [7], [1, 300], "x", [0, 255]], "alliedTeams": [[3, 5]]}})");
     ScopedLogCapture log;
     Build();
     EXPECT_TRUE(TeamRelations::Test(3, 4));
@@ -918,6 +919,7 @@ TEST_F(GameMainTest, StartupDataSetsTheTeamRelationsUntilTheBuildIsReleased) {
     EXPECT_TRUE(TeamRelations::AreAllied(3, 5));
     EXPECT_TRUE(TeamRelations::AreAllied(5, 3));
     EXPECT_FALSE(TeamRelations::Test(1, 44)) << "300 is no team: nothing of its pair is kept";
+    EXPECT_TRUE(TeamRelations::Test(0, 255)) << "both ends of the team range are teams";
     for (int item : {1, 2, 3}) {
         EXPECT_TRUE(log.Contains("item " + std::to_string(item) +
                                  " of \"world.hostileTeams\" is not two teams from 0 to 255"))

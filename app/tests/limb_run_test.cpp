@@ -178,6 +178,10 @@ TEST_F(WallDataTest, GoodWallsFillTheProbeSceneAndBadOnesAreNamed) {
     ASSERT_EQ(Run("5"), 0);
     EXPECT_EQ(g_shapesSeen, 0);
     EXPECT_TRUE(capture.Contains("\"world.walls\" is not a list; it is ignored"));
+    ScopedLogCapture object;
+    ASSERT_EQ(Run(R"({"box": [0, 0, 0, 1, 2, 1]})"), 0);
+    EXPECT_EQ(g_shapesSeen, 0);
+    EXPECT_TRUE(object.Contains("\"world.walls\" is not a list; it is ignored")) << "an object is no list";
 }
 
 }  // namespace
