@@ -44,7 +44,7 @@ CellCursor MakeCursor(const SpatialCellHash* hash, uint32_t cell) {
 struct ZoneHold {
     ZoneScope scope{};
     ZoneHold() {
-        static thread_local ZoneRecord zone{"spatial hash", 0, 0};
+        static ZoneRecord zone{"spatial hash", 0, 0};
         ZoneScope::Begin(&scope, 0, &zone);
     }
     ~ZoneHold() { ZoneScope::End(&scope); }

@@ -42,7 +42,7 @@ void BehaviourModule61::Activate(Character* character, uint64_t /*value*/, uint6
 }
 
 void BehaviourModule61::End(Character* character) {
-    static thread_local ZoneRecord zone{"module 61 end", 0, 0};
+    static ZoneRecord zone{"module 61 end", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
     // A character blocked from acting keeps the value it had.

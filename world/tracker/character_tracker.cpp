@@ -421,7 +421,7 @@ void CharacterTracker::WaitForAllJobs(CharacterTracker* tracker) {
 namespace {
 
 void RankCharacters(WorldEntityManager* manager) {
-    static thread_local ZoneRecord zone{"tracked entity ranks", 0, 0};
+    static ZoneRecord zone{"tracked entity ranks", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
     const auto capacity = static_cast<uint32_t>(manager->entityPool.inUse);

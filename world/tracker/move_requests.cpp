@@ -263,7 +263,7 @@ void CharacterTracker::UpdateSideSteps(CharacterTracker* tracker) {
     WorldEntityManager* manager = TrackedWorld();
     if (manager == nullptr) return;
     tracker->groupLock.LockShared();
-    static thread_local ZoneRecord zone{"side steps", 0, 0};
+    static ZoneRecord zone{"side steps", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
     // Every arrival once, so that each character compares against a list, not another walk.
@@ -291,7 +291,7 @@ void CharacterTracker::UpdateSideSteps(CharacterTracker* tracker) {
 void CharacterTracker::UpdateMoveRequests(CharacterTracker* tracker) {
     WorldEntityManager* manager = TrackedWorld();
     if (manager == nullptr) return;
-    static thread_local ZoneRecord zone{"move request batches", 0, 0};
+    static ZoneRecord zone{"move request batches", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
     const uint32_t n = WalkEntityPool(&manager->entityPool, nullptr, EntityFilter::Default,

@@ -85,7 +85,7 @@ void QuickSortWithStack(T* items, uint32_t count, Compare compare, uint32_t* sta
 template <typename T, typename Compare>
 void QuickSort(T* items, uint32_t count, Compare compare) {
     if (count < 2) return;
-    static thread_local ZoneRecord zone{"sort", 0, 0};
+    static ZoneRecord zone{"sort", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
     auto* stack = static_cast<uint32_t*>(TempAlloc(sizeof(uint32_t) * 2 * size_t{count}));
@@ -103,7 +103,7 @@ void QuickSortRecords12(Record12* records, uint32_t count, ElementCompare compar
 
 void SortRecords12(Record12* records, uint32_t count, ElementCompare compare) {
     if (count < 2) return;
-    static thread_local ZoneRecord zone{"sort records", 0, 0};
+    static ZoneRecord zone{"sort records", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
     auto* stack =
@@ -120,7 +120,7 @@ void QuickSortRecordsCore(Record16* records, uint32_t count, ElementCompare comp
 
 void QuickSortRecords(Record16* records, uint32_t count, ElementCompare compare) {
     if (count < 2) return;
-    static thread_local ZoneRecord zone{"sort menu records", 0, 0};
+    static ZoneRecord zone{"sort menu records", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
     auto* block = static_cast<uint32_t*>(TempAlloc(sizeof(Record16) * size_t{count}));

@@ -332,7 +332,7 @@ void Spread(GroupMemberSlot* c, uint32_t n, float g, const Vec4& axis) {
 void SortAndSpread(TargetGroupResult* r, uint32_t n, float g, const Vec4& axis) {
     for (uint32_t i = 0; i < n; ++i) GroupMemberSlot::ComputeAngle(&r->candidates[i], axis);
     if (n < 2) return;
-    static thread_local ZoneRecord zone{"group member sort", 0, 0};
+    static ZoneRecord zone{"group member sort", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
     SortMemberSlots(r->candidates, n, &GroupMemberSlot::CompareAngleDesc);
