@@ -9,78 +9,50 @@
 #include "engine/core/game_time.h"
 #include "targeting/look/slot_controller.h"
 
-class SlotController3D73 : public SlotController {
+class SlotController3D73 : public TypedSlotController<0x3d73e626382f15f4> {
 public:
-    static constexpr uint64_t kTypeHash = 0x3d73e626382f15f4;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
     // The distinguished character's eyes.
-    explicit SlotController3D73(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
     void GetOutput(ControllerOutput* out) override;
 };
-class SlotController9DBF : public SlotController {
+class SlotController9DBF : public TypedSlotController<0x9dbfcd852f971c7c> {
 public:
-    static constexpr uint64_t kTypeHash = 0x9dbfcd852f971c7c;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
     // The owner's own local point, placed in the world.
-    explicit SlotController9DBF(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
     void GetOutput(ControllerOutput* out) override;
 };
-class SlotController6D0B : public SlotController {
+class SlotController6D0B : public TypedSlotController<0x6d0bde01f5e48721> {
 public:
-    static constexpr uint64_t kTypeHash = 0x6d0bde01f5e48721;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
     // Ahead of the owner's own eyes.
-    explicit SlotController6D0B(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
     void GetOutput(ControllerOutput* out) override;
 };
-class SlotControllerECD5 : public SlotController {
+class SlotControllerECD5 : public TypedSlotController<0xecd50a2ea37c336e> {
 public:
-    static constexpr uint64_t kTypeHash = 0xecd50a2ea37c336e;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
     // The point the engine's look starts from.
-    explicit SlotControllerECD5(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
     void GetOutput(ControllerOutput* out) override;
 };
-class SlotController4143 : public SlotController {
+class SlotController4143 : public TypedSlotController<0x4143be03ec5f658b> {
 public:
-    static constexpr uint64_t kTypeHash = 0x4143be03ec5f658b;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
     // Two units along the owner's look.
-    explicit SlotController4143(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
     void GetOutput(ControllerOutput* out) override;
 };
-class SlotControllerA88E : public SlotController {
+class SlotControllerA88E : public TypedSlotController<0xa88ef206a99b07fd> {
 public:
-    static constexpr uint64_t kTypeHash = 0xa88ef206a99b07fd;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
-    explicit SlotControllerA88E(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
 };
-class SlotControllerE6F6 : public SlotController {
+class SlotControllerE6F6 : public TypedSlotController<0xe6f6650598473e2b> {
 public:
-    static constexpr uint64_t kTypeHash = 0xe6f6650598473e2b;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
-    explicit SlotControllerE6F6(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
 };
 class SlotController9FC2 : public SlotController {
 public:
@@ -103,25 +75,17 @@ public:
     uint64_t part = 0;
     uint64_t point = 0;
 };
-class SlotController8871 : public SlotController {
+class SlotController8871 : public TypedSlotController<0x8871e1d46b886b68> {
 public:
-    static constexpr uint64_t kTypeHash = 0x8871e1d46b886b68;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
-    explicit SlotController8871(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
     // Status 3: no look point, so the slots flag the character.
     void GetOutput(ControllerOutput* out) override;
 };
-class SlotControllerC92E : public SlotController {
+class SlotControllerC92E : public TypedSlotController<0xc92e387fc4a96e1d> {
 public:
-    static constexpr uint64_t kTypeHash = 0xc92e387fc4a96e1d;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
-    explicit SlotControllerC92E(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
 };
 class SlotController16A9 : public SlotController {
 public:
@@ -135,14 +99,10 @@ public:
 
     EntityHandle entity;
 };
-class SlotController0176 : public SlotController {
+class SlotController0176 : public TypedSlotController<0x176112caa3b9e8c> {
 public:
-    static constexpr uint64_t kTypeHash = 0x176112caa3b9e8c;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
-    explicit SlotController0176(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
 };
 class SlotController91DA : public SlotController {
 public:
@@ -184,23 +144,15 @@ public:
     GameTime lastPick = kNeverTime;
     float validityFactor = 1.05f;
 };
-class SlotController23DF : public SlotController {
+class SlotController23DF : public TypedSlotController<0x23dfcc0b7c7bb7dd> {
 public:
-    static constexpr uint64_t kTypeHash = 0x23dfcc0b7c7bb7dd;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
-    explicit SlotController23DF(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
 };
-class SlotController2118 : public SlotController {
+class SlotController2118 : public TypedSlotController<0x2118ed24947fa80b> {
 public:
-    static constexpr uint64_t kTypeHash = 0x2118ed24947fa80b;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
-    explicit SlotController2118(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
 };
 class SlotController8029 : public SlotController {
 public:
@@ -216,15 +168,11 @@ public:
     }
     void GetOutput(ControllerOutput* out) override;
 };
-class SlotControllerA1B0 : public SlotController {
+class SlotControllerA1B0 : public TypedSlotController<0xa1b073aa819d8bc9> {
 public:
-    static constexpr uint64_t kTypeHash = 0xa1b073aa819d8bc9;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
     // Runs the owner's target request: a user of it while in the slot.
-    explicit SlotControllerA1B0(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
     void Attach(const EntityHandle& handle) override;
     void Exit() override;
     void Update() override;
@@ -252,21 +200,13 @@ public:
 // The controller an interaction point's walk and use hand their tasks: the character's look
 // while it goes to and uses a point. Like the others it gives no output until its look source
 // is written.
-class SlotController6A77 : public SlotController {
+class SlotController6A77 : public TypedSlotController<0x6a771318f6fe2cb8> {
 public:
-    static constexpr uint64_t kTypeHash = 0x6a771318f6fe2cb8;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
-    explicit SlotController6A77(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
 };
-class SlotController610C : public SlotController {
+class SlotController610C : public TypedSlotController<0x610cea8978324e30> {
 public:
-    static constexpr uint64_t kTypeHash = 0x610cea8978324e30;
+    using TypedSlotController::TypedSlotController;
     static ClassDescriptor descriptor;
-    explicit SlotController610C(const void* params = nullptr) {
-        (void)params;
-        SlotController::Construct(this, kTypeHash);
-    }
 };

@@ -55,6 +55,17 @@ public:
     EntityHandle owner;
 };
 
+// A controller type whose parameters are none of its own: its constructor only names its type.
+template <uint64_t TypeHash>
+class TypedSlotController : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = TypeHash;
+    explicit TypedSlotController(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+
 // The registry's factory of controller class T: built from the request's parameters (or
 // none) in the slot's storage, or in zero-filled memory of the current heap; the result is
 // the SlotController root.
