@@ -61,3 +61,20 @@ TEST(OverrideVar, AnEntitySourceEndsWithItsEntity) {
     OverrideVar::Expire(&var, 0);
     EXPECT_FALSE(var.AsBool());
 }
+
+TEST(OverrideVar, AKeyStartsFromItsDefaultAndASecondRemovalLeavesTheOtherSources) {
+    OverrideVar var{};
+    const uint64_t stale = 0x77, key = 0x1234567890abcdefull, other = 0xfedcba0987654321ull;
+    OverrideVar::PushKey(0xa, &var, &stale, 100, 1.0f, 0, 0);
+    OverrideVar::InitKey(&var, 0x8000000000000001ull);
+    EXPECT_EQ(var.count, 0);
+    EXPECT_EQ(var.AsKey(), 0x8000000000000001ull);
+
+    OverrideVar::PushKey(0xa, &var, &key, 100, 1.0f, 0, 0);
+    OverrideVar::PushKey(0xb, &var, &other, 150, 1.0f, 0, 0);
+    OverrideVar::RemoveSource(&var, 0xb);
+    // The removed entry's old slot must not count as 0xb's any more.
+    OverrideVar::RemoveSource(&var, 0xb);
+    EXPECT_EQ(var.count, 1);
+    EXPECT_EQ(var.AsKey(), key);
+}

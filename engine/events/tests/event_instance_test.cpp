@@ -90,4 +90,23 @@ TEST(EventCompletion, ASignalRunsTheCallbackOnceAndLetsTheInstanceGo) {
     EXPECT_EQ(EventCompletion::LiveCount(), 0);
 }
 
+TEST(EventInstance, MembersByIdIgnoreIdZeroAndRemovalKeepsTheRest) {
+    EventInstance::InitSystem();
+    EventInstanceHandle handle;
+    EventInstance::Create(&handle, 0x15, 1);
+    EventInstance::SetRoleMember(&handle, 0, 0xa);  // no entity: nothing to fill the role with
+    EXPECT_EQ(EventInstance::MemberCount(&handle), 0);
+    EventInstance::SetRoleMember(&handle, 0x1, 0xa);
+    for (uint64_t id : {0x2, 0x3}) EventInstance::AddMember(&handle, id);
+    EXPECT_EQ(EventInstance::MemberCount(&handle), 3);
+
+    EventInstance::RemoveMemberById(&handle, 0x2);
+    EXPECT_EQ(EventInstance::MemberCount(&handle), 2);
+    EXPECT_TRUE(EventInstance::HasMember(&handle, 0x1));
+    EXPECT_FALSE(EventInstance::HasMember(&handle, 0x2));
+    EXPECT_TRUE(EventInstance::HasMember(&handle, 0x3));
+    EventInstance::End(&handle);
+    EventInstanceHandle::Release(&handle);
+}
+
 }  // namespace

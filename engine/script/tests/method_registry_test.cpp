@@ -92,4 +92,21 @@ TEST(MethodRegistryTest, DescribesAMethodInTheGivenDocument) {
     EXPECT_STREQ(description["params"].GetString(), "none");
 }
 
+TEST(MethodRegistryTest, ADescriptionIntoAnEmptyDocumentMakesItAnObject) {
+    rapidjson::Document description(&RpcMethodRegistry::Instance()->descriptionAllocator);
+    RpcMethodRegistry::DescribeMethod("m", "boolean", "none", "", &description);
+    ASSERT_TRUE(description.IsObject());
+    EXPECT_STREQ(description["name"].GetString(), "m");
+}
+
+TEST(MethodRegistryTest, AHandlerNeedsARegistrationWithANameAndTheHandler) {
+    CountingMethod handler;
+    RpcMethodRegistration unnamed{nullptr, nullptr, nullptr, nullptr, nullptr};
+    RpcMethodRegistration named{"test.handler", nullptr, nullptr, nullptr, nullptr};
+    EXPECT_FALSE(RpcMethodRegistry::AddHandler(nullptr, &handler));
+    EXPECT_FALSE(RpcMethodRegistry::AddHandler(&unnamed, &handler));
+    EXPECT_FALSE(RpcMethodRegistry::AddHandler(&named, nullptr));
+    EXPECT_FALSE(Listed("test.handler"));
+}
+
 }  // namespace

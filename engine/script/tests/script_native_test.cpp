@@ -70,6 +70,25 @@ void RecordReport(const char* expression, const char*, const char*, int, const c
     if (std::string(expression) == "duplicates == 0") throw AssertionFailure(message, expression, message);
 }
 
+TEST(ScriptArgReader, OnlyTheFirstCloseRecordsTheSlotAndACallWithoutASlotStillCloses) {
+    ScriptCallContext context;
+    uint64_t slot = 5;
+    context.result = &slot;
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, 0, nullptr, ScriptCallContext::ToValue(&context), 0);
+    ScriptArgReader::Close(&reader);
+    slot = 6;
+    ScriptArgReader::Close(&reader);
+    EXPECT_EQ(context.closes, 2);
+    EXPECT_EQ(context.resultAtClose, 5u);
+
+    ScriptCallContext noSlot;
+    ScriptArgReader::Open(&reader, 0, nullptr, ScriptCallContext::ToValue(&noSlot), 0);
+    ScriptArgReader::Close(&reader);
+    EXPECT_EQ(noSlot.closes, 1);
+    EXPECT_EQ(noSlot.resultAtClose, 0u);
+}
+
 }  // namespace
 
 TEST(ScriptNativeRegistry, FindsNativesByHashAndRefusesTheSecondOfAHash) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/spatial/spatial.h"
 
 namespace {
@@ -39,6 +41,25 @@ TEST(ProbeQueue, AnswersTracedProbesAgainstTheScene) {
     ProbeQueue::Reset(&queue);
     EXPECT_EQ(ProbeQueue::FreeRoom(&queue), room);
     EXPECT_EQ(ProbeQueue::Reserve(&queue), first);
+    SpatialScene::Clear();
+}
+
+TEST(ProbeQueue, AResetQueueAnswersNoOldProbeAndAFullQueueStoresNoMore) {
+    SpatialScene::Clear();
+    WorldEntity wall;
+    SpatialScene::AddSphere({10, 0, 0, 1}, 1.0f, {&wall, 0, 1});
+    auto queue = std::make_unique<ProbeQueue>();
+    queue->capacity = 1;
+    const uint16_t first = ProbeQueue::Reserve(queue.get());
+    ProbeQueue::Submit(queue.get(), {0, 0, 0, 1}, {20, 0, 0, 1}, nullptr);
+    ProbeQueue::Submit(queue.get(), {0, 5, 0, 1}, {20, 5, 0, 1}, nullptr);  // no room: dropped
+    EXPECT_EQ(ProbeQueue::FreeRoom(queue.get()), 0u);
+    ProbeQueue::Trace(queue.get());
+    EXPECT_TRUE(ProbeQueue::IsBlocked(queue.get(), first));
+
+    // Its slot still holds last frame's answer, which is not this frame's.
+    ProbeQueue::Reset(queue.get());
+    EXPECT_FALSE(ProbeQueue::IsBlocked(queue.get(), first));
     SpatialScene::Clear();
 }
 

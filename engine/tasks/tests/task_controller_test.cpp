@@ -257,4 +257,31 @@ TEST_F(TaskControllerTest, TheSecondFrameStepEndsATaskFinishedSinceTheFirst) {
     TaskControllerBase::SecondFrameStep(controller);  // nothing left: nothing to do
 }
 
+TEST(TaskNodeTest, RelocateMovesAHandlerOnlyWhenItPointsIntoTheMovedBlock) {
+    alignas(16) static unsigned char memory[256];
+    const uintptr_t base = reinterpret_cast<uintptr_t>(memory);
+    const struct {
+        uintptr_t offset;
+        bool moves;
+    } cases[] = {{64, true}, {127, true}, {128, false}, {32, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.offset);
+        ChildProbe node(nullptr);
+        node.handler = reinterpret_cast<ObjectBase*>(base + k.offset);
+        node.Relocate(16, memory + 64, memory + 128);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(node.handler), base + k.offset + (k.moves ? 16 : 0));
+        node.handler = nullptr;
+    }
+}
+
+TEST(TaskNodeTest, ATypeTestWithoutATypeOnEitherSideIsFalse) {
+    ChildProbe typed(nullptr);
+    Probe untyped(nullptr, 0, &g_parent);
+    const TaskTypeDescriptor* child = TaskTypeRegistry::Built(&g_childType);
+    EXPECT_TRUE(TaskNode::IsOfType(&typed, child));
+    EXPECT_FALSE(TaskNode::IsOfType(&typed, nullptr));
+    EXPECT_FALSE(TaskNode::IsOfType(&untyped, child));
+    EXPECT_FALSE(TaskNode::IsOfType(nullptr, child));
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/memory/general_heap.h"
+#include "engine/memory/memory.h"
 #include "engine/tick/state_runner.h"
 #include "engine/tick/tick_scheduler.h"
 
@@ -247,6 +249,31 @@ TEST_F(StateRunnerTest, ARelocatedRunnerTicksAtItsNewPlaceWithItsOwnerRebased) {
     std::memset(oldBlock, 0xff, sizeof(oldBlock));  // the old place is raw memory now
     EXPECT_EQ(TickScheduler::RunPass(1), 1);
     StateRunner::Destroy(&after->runner);
+}
+
+TEST_F(StateRunnerTest, DestroyGivesItsMemoryBackAndAFailedInitKeepsNone) {
+    GeneralHeapB heap("runner test heap");
+    alignas(64) static unsigned char memory[1 << 14];
+    heap.Init(memory, sizeof(memory));
+    int owner = 0;
+    StateRunner runner;
+    HeapScope::Push(&heap);
+    ASSERT_TRUE(Init(&runner, &owner));
+    HeapScope::Pop();
+    Switch(&runner, &kIdle, 1);
+    StateRunner::Sync(&runner);
+    EXPECT_GT(heap.BytesInUse(), 0u);
+    StateRunner::Destroy(&runner);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+
+    // A block larger than the heap: nothing is kept and nothing is left taken.
+    StateRunner tooLarge;
+    HeapScope::Push(&heap);
+    EXPECT_FALSE(StateRunner::Init(&tooLarge, &owner, sizeof(memory) * 2, sizeof(Argument), 0));
+    HeapScope::Pop();
+    EXPECT_EQ(tooLarge.GetBlockSize(), 0u);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_EQ(TickScheduler::Count(), 0u);
 }
 
 }  // namespace

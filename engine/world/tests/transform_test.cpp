@@ -54,4 +54,47 @@ TEST(Transform, ValidWithinNeedsAFinitePositionInsideTheBoundAndAUnitRotation) {
         << "an infinity fails whatever the bound";
 }
 
+void ExpectNear(const Vec4& got, const Vec4& want) {
+    EXPECT_NEAR(got.x, want.x, 1e-5f);
+    EXPECT_NEAR(got.y, want.y, 1e-5f);
+    EXPECT_NEAR(got.z, want.z, 1e-5f);
+}
+
+TEST(Transform, LookingAlongADirectionTurnsForwardOntoItAndUpOntoTheGivenSide) {
+    const struct {
+        Vec4 direction;
+        Vec4 up;
+        Vec4 rotatedUp;
+    } cases[] = {
+        {{0, 0, 1, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}},    {{3, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}},
+        {{0, 0, -1, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}},    // half a turn about up
+        {{0, 0, -1, 0}, {0, -1, 0, 0}, {0, -1, 0, 0}},  // half a turn about the side
+        {{0, 0, 1, 0}, {0, -1, 0, 0}, {0, -1, 0, 0}},   // half a turn about forward
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.direction.x << " " << k.direction.z << " up " << k.up.y);
+        Quat q;
+        Quat::FromDirection(&q, k.direction, k.up, Quat::kLookAlong);
+        EXPECT_TRUE(Quat::IsNormalized(q, 1e-5f));
+        const Transform t{Vec4{}, q};
+        ExpectNear(Transform::Rotate(&t, {0, 0, 1, 0}),
+                   k.direction * (1.0f / std::sqrt(Dot3(k.direction, k.direction))));
+        ExpectNear(Transform::Rotate(&t, {0, 1, 0, 0}), k.rotatedUp);
+    }
+}
+
+TEST(Transform, PointsMoveByRotationThenPositionAndAProductAppliesItsFirstTransformFirst) {
+    const float h = std::sqrt(0.5f);
+    const Transform aboutX{{1, 2, 3, 1}, {h, 0, 0, h}};
+    const Transform aboutY{{-4, 0.5f, 2, 1}, {0, h, 0, h}};
+    const Vec4 point{1, 2, 3, 1};
+    ExpectNear(Transform::TransformPoint(&aboutX, point), {2, -1, 5, 1});
+
+    Transform product;
+    Transform::Multiply(&product, &aboutX, &aboutY);
+    const Vec4 stepwise = Transform::TransformPoint(&aboutY, Transform::TransformPoint(&aboutX, point));
+    ExpectNear(Transform::TransformPoint(&product, point), stepwise);
+    EXPECT_TRUE(Quat::IsNormalized(product.rotation, 1e-5f));
+}
+
 }  // namespace
