@@ -85,6 +85,8 @@ TEST(GpuResourceDecl, DescriptorsKeepTheirFormAndTheRestOfTheAreaIsZero) {
     const TextureDesc texture = g_root.descriptor.As<TextureDesc>();
     EXPECT_EQ(texture.width, 256);
     EXPECT_EQ(texture.format, 28u);
+    EXPECT_EQ(texture.mipLevels, 1);
+    EXPECT_EQ(texture.arraySize, 1) << "one slice, one level";
     EXPECT_FLOAT_EQ(texture.clearColour[3], 1.0f);
     EXPECT_FLOAT_EQ(texture.clearDepth, 1.0f);
     EXPECT_EQ(texture.unitDefault[1], 0x77u);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/animation/anim_source.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
@@ -88,10 +89,10 @@ TEST(ControllerMathTest, BlendTakesWhatIsValid) {
     EXPECT_EQ(out.transform.position, b.transform.position) << "only b valid: b whole";
 
     a.valid = 1;
-    a.transform.position = {0, 0, 0, 1};
+    a.transform.position = {2, 0, 0, 1};
     BlendOptionalTransform(&out, &a, &b, 0.5f, 0.0f, 0.0f);
     EXPECT_EQ(out.valid, 1);
-    EXPECT_FLOAT_EQ(out.transform.position.x, 5.0f);
+    EXPECT_FLOAT_EQ(out.transform.position.x, 6.0f) << "half way from 2 to 10";
     // Half of a quarter turn: an eighth turn about y.
     EXPECT_NEAR(out.transform.rotation.y, std::sin(0.3926991f), 1e-5f);
     EXPECT_NEAR(out.transform.rotation.w, std::cos(0.3926991f), 1e-5f);
@@ -394,6 +395,33 @@ TEST_F(RootYawTest, TheFollowerCatchesUpAndAStoppedClockGivesNoRate) {
     EXPECT_EQ(follower, 0.5f);
     WorldEntity bare;
     EXPECT_EQ(RootYawCatchUp(&follower, &bare, {1, 0, 0, 0}), 0.0f);
+
+    // A target all but straight above has no side to turn to: the root keeps its heading.
+    frame_->timeStep = SecondsToTime(0.1);
+    follower = 0.0f;
+    animation_.graph.root = Transform{};
+    RootYawCatchUp(&follower, &entity_, {1e-5f, 1.0f, 1e-5f, 0});
+    AnimGraph::GetRootTransform(&animation_.graph, &root);
+    EXPECT_NEAR(root.rotation.y, 0.0f, 1e-6f);
+    EXPECT_EQ(follower, 0.0f);
+}
+
+TEST_F(RootYawTest, AClipStartsOnTheParameterAtItsTimeMirroredAsAsked) {
+    AnimParameter* parameter = AnimationComponent::AddClipParameter(&animation_, 0x51);
+    AnimSource* source = GetAnimSource(parameter);
+    ASSERT_NE(source, nullptr);
+
+    EXPECT_TRUE(SetParameterClip(parameter, 0xc1, 0.25f, true));
+    EXPECT_EQ(source->clip, 0xc1u);
+    EXPECT_EQ(source->normalisedTime, 0.25f);
+    EXPECT_EQ(source->mirrored, 1);
+    EXPECT_TRUE(SetParameterClip(parameter, 0xc2, 0.5f, false));
+    EXPECT_EQ(source->clip, 0xc2u);
+    EXPECT_EQ(source->mirrored, 0) << "a plain clip after a mirrored one";
+
+    EXPECT_FALSE(SetParameterClip(parameter, 0, 0.75f, true)) << "no clip to play";
+    EXPECT_EQ(source->clip, 0xc2u);
+    EXPECT_FALSE(SetParameterClip(nullptr, 0xc3, 0.0f, false)) << "no parameter";
 }
 
 }  // namespace

@@ -210,6 +210,23 @@ TEST_F(FamilyABehaviourTest, TheMovementModeChoosesTheSteeringAndHoldingInUseSte
     EXPECT_EQ(entity_->motionRecord.targetSpeed, 0.0f);
 }
 
+int32_t g_avoidances = 0;
+void CountAvoidance(FamilyAEntity*, SteeringContext*, bool, SteeringOutput* out) {
+    ++g_avoidances;
+    SteeringOutput::Init(out);
+}
+
+TEST_F(FamilyABehaviourTest, ObstacleAvoidanceSteersOnlyAnEntityThatAsksForIt) {
+    FamilyASteeringBehaviours::Get()->avoidance = &CountAvoidance;
+    for (const bool asks : {false, true}) {
+        g_avoidances = 0;
+        entity_->flagsB = asks ? FamilyAEntity::kAvoidance : 0;
+        Queue(FamilyACommand::kPoint);
+        entity_->UpdateBehaviour();
+        EXPECT_EQ(g_avoidances, asks ? 1 : 0) << asks;
+    }
+}
+
 TEST_F(FamilyABehaviourTest, ModeSixClaimsOnlyAFamilyATarget) {
     FamilyAEntity* target = Make(false);
     target->scriptId = 0x6601;

@@ -115,6 +115,7 @@ struct LoggedInventory : Inventory {
 TEST_F(FamilyAEntityTest, TheDestructorReleasesWhatTheEntityOwnsInOrder) {
     std::vector<std::string> log;
     g_log = &log;
+    const size_t inUse = HeapScope::Current()->BytesInUse();
     FamilyAEntity* entity = Make(false);
     entity->companion = new LoggedCompanion;
     entity->messageInterceptor = new LoggedInterceptor;
@@ -127,6 +128,7 @@ TEST_F(FamilyAEntityTest, TheDestructorReleasesWhatTheEntityOwnsInOrder) {
     Entity::Destroy(entity);
     EXPECT_EQ(log, (std::vector<std::string>{"companion", "interceptor", "controller", "inventory"}));
     EXPECT_FALSE(handle.IsValid());  // the base destructor ran last
+    EXPECT_EQ(HeapScope::Current()->BytesInUse(), inUse) << "the entity and its player's block went back";
     g_log = nullptr;
 }
 

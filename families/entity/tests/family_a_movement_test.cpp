@@ -9,8 +9,10 @@
 #include "engine/navigation/nav_region.h"
 #include "engine/navigation/navigation_agent.h"
 #include "engine/navigation/route_follower.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "engine/world/world_queries.h"
 #include "families/entity/family_a_component.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
@@ -153,6 +155,17 @@ TEST_F(FamilyAMovementTest, TheEndOfARouteIsRaisedOncePerArrivalWithOneHaltComma
     follower.progress = 0.1f;
     FamilyAEntity::UpdateMovement(entity);
     EXPECT_EQ(entity->queued, (std::vector<int32_t>{0, 0}));
+
+    // A node that belongs to nobody has no end to raise.
+    RouteNode unowned{0, {0, 0, 0, 1}, {10, 0, 0, 1}, nullptr};
+    RouteFollower::SetRoute(&follower, &unowned, 0);
+    entity->flagsC = 0;
+    entity->routeReverse = 0;
+    entity->transform.position = {9.9f, 0, 0, 1};
+    entity->motionMode = 2;
+    FamilyAEntity::UpdateMovement(entity);
+    EXPECT_EQ(entity->queued, (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(entity->flagsC & FamilyAEntity::kRouteEndReported, 0);
 }
 
 TEST_F(FamilyAMovementTest, TheRouteSpringPullsTheDesiredPointTowardTheRoute) {
@@ -188,6 +201,17 @@ TEST_F(FamilyAMovementTest, TheRouteSpringPullsTheDesiredPointTowardTheRoute) {
     entity->routeReverse = 1;
     FamilyAEntity::SmoothTowardRoute(entity, desired, 0.5f, &position, &direction);
     EXPECT_EQ(direction, (Vec4{0, 0, -1, 0}));
+
+    // Ramped by time: at the route change the rate is the first one, 4 as above.
+    entity->routeReverse = 0;
+    definition.timeRamp = 1;
+    definition.rampRates[0] = 4.0f;
+    definition.rampRates[1] = 9.0f;
+    entity->routeChangeTime = NowOf(entity);
+    entity->springVelocityA = Vec4{};
+    entity->springVelocityB = Vec4{};
+    ASSERT_TRUE(FamilyAEntity::SmoothTowardRoute(entity, desired, 0.5f, &position, &direction));
+    EXPECT_NEAR(position.x, 6.0f / 6.8f, 1e-5f);
     NameRegistry::Unregister(kDefinitionKey);
 }
 
@@ -258,6 +282,42 @@ TEST_F(FamilyAMovementTest, EntitiesMovingOnSeveralThreadsAtOnceAddEveryProfileS
         entity->navAgent = nullptr;
         Entity::Destroy(entity);
     }
+}
+
+TEST_F(FamilyAMovementTest, TheFallRateGrowsWhileNoSpringHoldsTheEntity) {
+    FamilyAEntity* entity = Make();
+    entity->trailPoint = {0, -100, 0, 1};  // far below: no fall guard
+    FamilyAEntity::UpdateMovement(entity);
+    FamilyAEntity::UpdateMovement(entity);
+    EXPECT_NEAR(entity->fallRate, 2.0f * 9.81f / 30.0f, 1e-5f);
+    entity->springEnabled = 1;
+    FamilyAEntity::UpdateMovement(entity);
+    EXPECT_EQ(entity->fallRate, 0.0f);
+}
+
+TEST_F(FamilyAMovementTest, ATickClearsTheLayerSetsTagAndReleasesAPlayerTargetNoEntryKeeps) {
+    FamilyAEntity* entity = Make();
+    AnimationLayer layer{};
+    AnimationLayerSet set{};
+    set.layers[0] = &layer;
+    set.count = 1;
+    set.record.tagged = 1;
+    FamilyAComponent component;
+    component.layerSet = &set;
+    entity->familyComponent = &component;
+    FamilyAEntity* target = Make(false);
+    entity->playerTarget = target->GetHandle();
+    const int32_t released = Handle16::ReleasedCount();
+
+    FamilyAEntity::Tick(entity);
+    EXPECT_EQ(set.record.tagged, 0);
+    EXPECT_EQ(Handle16::ReleasedCount(), released + 1);
+
+    entity->playerTarget = EntityHandle{};
+    FamilyAEntity::Tick(entity);
+    EXPECT_EQ(Handle16::ReleasedCount(), released + 1) << "no target, nothing to release";
+    entity->familyComponent = nullptr;
+    Entity::Destroy(target);
 }
 
 TEST_F(FamilyAMovementTest, TheFarStateChangesOnlyOnTransitions) {

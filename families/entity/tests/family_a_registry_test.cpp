@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "character/class/character.h"
@@ -424,6 +425,13 @@ TEST_F(FamilyARegistryQueryTest, EntitiesNearTheWatchedPlayerHearOfItWithinTheir
     FamilyARegistry::SetWatch(player->GetHandle(), 0.0f, 0.0f);
     FamilyARegistry::AlertWatchedProximity(registry_);
     EXPECT_EQ(alerts.senders.size(), 2u);
+
+    // Exactly at its threshold an entity still hears.
+    ASSERT_TRUE(FamilyARegistry::SetWatch(player->GetHandle(), 2.0f, 6.0f));
+    alerts = Alerts{};
+    Place(2.0f, 255, 1.0f, 0x5);
+    FamilyARegistry::AlertWatchedProximity(registry_);
+    EXPECT_EQ(std::count(alerts.senders.begin(), alerts.senders.end(), 0x5u), 1);
 
     UnregisterNamedMessageListener(kAlert, &HearAlert, &alerts);
     SetPlayerCharacter(savedPlayer);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/animation/anim_clip.h"
@@ -266,6 +267,13 @@ TEST_F(FamilyALayeredTest, TheDesiredTransformTakesTheStepTheMovingStatesClipMak
     state_.moving = 0;
     FamilyAEntity::EvaluateDesiredTransform(entity_, &desired, base, nullptr, 0);
     EXPECT_FLOAT_EQ(desired.position.z, 0.0f);
+
+    // A clip that turns two radians about the vertical turns the entity by this frame's quarter.
+    state_.moving = 1;
+    clip_.tracks[0].rotation = {0.0f, std::sin(1.0f), 0.0f, std::cos(1.0f)};
+    FamilyAEntity::EvaluateDesiredTransform(entity_, &desired, base, nullptr, 0);
+    EXPECT_NEAR(desired.rotation.y, std::sin(0.25f), 1e-5f);
+    EXPECT_NEAR(desired.rotation.w, std::cos(0.25f), 1e-5f);
 }
 
 TEST_F(FamilyALayeredTest, TheTransformEvaluatorKeepsTheEntitysWorldTransformHandleAndTheFlag) {

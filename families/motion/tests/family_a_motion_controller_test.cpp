@@ -233,10 +233,11 @@ TEST_F(MotionControllerTest, PreUpdateTellsOnlyALiveListener) {
 }
 
 TEST_F(MotionControllerTest, RelocateMovesOnlyThePointersInsideTheOldBlock) {
-    // A controller and its interaction user in one block, the entity outside it.
+    // A controller and its interaction user in one block, the user at its very start, the entity
+    // outside it.
     struct Block {
-        alignas(FamilyAMotionController) unsigned char controller[sizeof(FamilyAMotionController)];
         InteractionUser user;
+        alignas(FamilyAMotionController) unsigned char controller[sizeof(FamilyAMotionController)];
     };
     auto from = std::make_unique<Block>();
     auto* original = reinterpret_cast<FamilyAMotionController*>(from->controller);
@@ -359,6 +360,11 @@ TEST_F(MotionControllerTest, GraphQueriesAndTheGraphVariableHook) {
     EXPECT_FALSE(FamilyAMotionController::HasGraphChanged(controller_));
     animation_.graphResource = 8;
     EXPECT_TRUE(FamilyAMotionController::HasGraphChanged(controller_));
+    // An entity without animation has graph 0, so a stamp of 0 stands.
+    entity_->animation = nullptr;
+    FamilyAMotionController::StampGraphId(controller_);
+    EXPECT_FALSE(FamilyAMotionController::HasGraphChanged(controller_));
+    entity_->animation = &animation_;
 
     struct Case {
         uint8_t present, busy;
@@ -412,6 +418,18 @@ TEST_F(MotionControllerTest, DebugTextsNameTheStateAndStayInsideTheirBuffer) {
     FamilyAMotionController::Describe(controller_, text, sizeof(text));
     EXPECT_EQ(text[sizeof(text) - 1], '\0');
     EXPECT_EQ(std::string(text), std::string("in transition").substr(0, sizeof(text) - 1));
+
+    // The entity's motion record gives the headings and speeds.
+    controller_->flags &= ~FamilyAMotionController::kInTransition;
+    entity_->motionRecord.currentHeading = 1.0f;
+    entity_->motionRecord.targetHeading = 2.0f;
+    entity_->motionRecord.currentSpeed = 3.0f;
+    entity_->motionRecord.targetSpeed = 4.0f;
+    char whole[128];
+    FamilyAMotionController::Describe(controller_, whole, sizeof(whole));
+    EXPECT_EQ(std::string(whole), std::string("settled ") +
+                                      FamilyAMotionController::GetStateLabel(controller_) +
+                                      " heading 1.00/2.00 speed 3.00/4.00");
 }
 
 TEST(FamilyAHeading, HeadingsAndDirectionsAgree) {

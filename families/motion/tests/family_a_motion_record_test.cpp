@@ -155,4 +155,23 @@ TEST(FamilyAMotionRecordSetters, AGoalFarFromTheLastForgetsTheObstacleAndARouteR
     EXPECT_EQ(record.objectLink, &entity);
 }
 
+TEST(FamilyAMotionRecordSetters, AResetForgetsTheArrivalAndATargetByIdNamesOnlyALiveEntity) {
+    FamilyAMotionRecord record;
+    record.reached = 1;
+    record.arrived = 1;
+    record.goalValid = 1;
+    FamilyAMotionRecord::Reset(&record);
+    EXPECT_EQ(record.reached, 0);
+    EXPECT_EQ(record.arrived, 0);
+    EXPECT_EQ(record.goalValid, 0);
+
+    FamilyAEntity target;
+    target.scriptId = 0x7a11;
+    FamilyAMotionRecord::SetTargetById(&record, 0x7a11, 3, 1.5f, 0.0f);
+    EXPECT_EQ(record.targetEntity.Resolve(), &target);
+    EXPECT_EQ(FamilyAMotionRecord::GetPlacement(&record), &target.transform);
+    FamilyAMotionRecord::SetTargetById(&record, 0x7a12, 3, 1.5f, 0.0f);
+    EXPECT_EQ(record.targetEntity.Resolve(), nullptr) << "no entity has that id";
+}
+
 }  // namespace

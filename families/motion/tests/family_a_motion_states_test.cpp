@@ -197,6 +197,7 @@ TEST_F(MotionStatesTest, MoveSetsItsRateFromTheMoveClipAndLeavesAsTheSpeedsAndEv
     Go(States::kMove);
     controller_->pendingReaction = 0;
     Tick();
+    EXPECT_EQ(controller_->lastGoOn, 1) << "the runner goes on into the reaction";
     ASSERT_EQ(Current(), States::kReaction);
     EXPECT_EQ(*static_cast<const uint8_t*>(controller_->GetParameterBlock()), 1);
 }
@@ -257,6 +258,22 @@ TEST_F(MotionStatesTest, StartMoveTurnsTowardTheTargetAndMovesOnWhenItsClipEnds)
     Frame();
     ASSERT_EQ(Current(), States::kStand);
     EXPECT_EQ(*static_cast<const float*>(controller_->GetParameterBlock()), 1.0f);
+
+    // A reaction while starting does not resume moving afterwards.
+    record().targetSpeed = 1.0f;
+    Go(States::kStartMove);
+    controller_->pendingReaction = 0;
+    Tick();
+    ASSERT_EQ(Current(), States::kReaction);
+    EXPECT_EQ(*static_cast<const uint8_t*>(controller_->GetParameterBlock()), 0);
+}
+
+TEST_F(MotionStatesTest, AnEntityWithoutAnimationStopsMovingAllTheSame) {
+    entity_->animation = nullptr;
+    record().targetSpeed = 0.0f;
+    Go(States::kStopMove);
+    EXPECT_EQ(Current(), States::kStopMove);
+    EXPECT_EQ(modes_.back(), Controller::kStopMoveMode);
 }
 
 TEST_F(MotionStatesTest, StopMoveEndsInStandAndLeavesTheEntityFacingWhereItStands) {
@@ -300,6 +317,7 @@ TEST_F(MotionStatesTest, HoldAveragesItsSamplesAndFollowsTheResumeRequest) {
     controller_->resumeRequest = 1;
     Frame();
     EXPECT_EQ(Current(), States::kHold);
+    EXPECT_EQ(controller_->lastGoOn, 1) << "held, not ended";
     Suspend(false);
     controller_->resumeRequest = 0;
     controller_->actionValue = 7;

@@ -29,6 +29,7 @@ struct Answers {
     WorldEntity* sensed = nullptr;
     int32_t sensedKind = 0;
     int32_t senses = 0;
+    int32_t corridors = 0;
 };
 Answers* g_answers = nullptr;
 
@@ -45,6 +46,10 @@ void Seek(FamilyAEntity*, SteeringContext*, const Vec4& target, float, float, St
 bool Arrive(FamilyAEntity*, SteeringContext*, const Vec4& offset) {
     g_answers->arrivalOffset = offset;
     return g_answers->arrive;
+}
+void Corridor(FamilyAEntity*, SteeringContext*, float, float, SteeringOutput* out) {
+    ++g_answers->corridors;
+    SteeringOutput::Init(out);
 }
 WorldEntity* Sense(FamilyAEntity*, SteeringContext*, int32_t, int32_t* kind) {
     ++g_answers->senses;
@@ -90,6 +95,7 @@ protected:
         behaviours->seek = &Seek;
         behaviours->arrival = &Arrive;
         behaviours->sense = &Sense;
+        behaviours->corridor = &Corridor;
         entity_ = Make(false);
         entity_->scriptId = 0x6100;
         entity_->motionController = FamilyAMotionController::Create(0);
@@ -194,6 +200,49 @@ TEST_F(FamilyASteeringTest, OnArrivalSeekStopsAndMarksTheGoalReached) {
     entity_->motionRecord.targetKind = 2;
     FamilyASteering::SeekStep(entity_, &context_);
     EXPECT_EQ(record().targetSpeed, 2.0f);
+
+    // Arrived beside its linked entity, it turns to face it.
+    FamilyAEntity* linked = Make(false);
+    linked->transform.position = {3.0f, 0.0f, 0.0f, 1.0f};
+    entity_->linkedEntity = linked->GetHandle();
+    entity_->motionRecord.currentHeading = 0.0f;
+    context_.reachScale = {1.0f, 1.0f, 1.0f, 1.0f};
+    FamilyASteering::SeekStep(entity_, &context_);
+    EXPECT_NEAR(record().targetHeading, std::atan2(1.0f, 1.0f), 1e-5f) << "+z bent by a unit pull to +x";
+    entity_->linkedEntity = EntityHandle{};
+    Entity::Destroy(linked);
+}
+
+TEST_F(FamilyASteeringTest, FollowingSteersByTheAvoidanceWhileItIsOn) {
+    NavRegion* region = reinterpret_cast<NavRegion*>(&answers_);  // only tested for null
+    context_.region = region;
+    context_.avoidanceEnabled = 1;
+    answers_.avoidance = Output({0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 3.0f);
+    FamilyASteering::FollowStep(entity_, &context_);
+    EXPECT_EQ(entity_->motionController->turnRateFactorA, 3.0f);
+    EXPECT_EQ(answers_.corridors, 0) << "the avoidance takes the corridor's place";
+}
+
+TEST_F(FamilyASteeringTest, FreeSteeringSensesAboveTheSensingSpeedAndKeepsToACorridorOnlyWithItsWeight) {
+    NavRegion* region = reinterpret_cast<NavRegion*>(&answers_);  // only tested for null
+    context_.region = region;
+    struct Case {
+        float speed;
+        float corridorWeight;
+        int32_t senses;
+        int32_t corridors;
+    };
+    for (const Case& c : {Case{FamilyASteering::kSensingSpeed, 0.0f, 0, 0},
+                          Case{2.0f * FamilyASteering::kSensingSpeed, 1.0f, 1, 1}}) {
+        answers_.senses = 0;
+        answers_.corridors = 0;
+        entity_->speedScaleA = c.speed;
+        entity_->speedScaleB = 1.0f;
+        tuning_.corridorWeight = c.corridorWeight;
+        FamilyASteering::FreeStep(entity_, &context_);
+        EXPECT_EQ(answers_.senses, c.senses) << c.speed;
+        EXPECT_EQ(answers_.corridors, c.corridors) << c.corridorWeight;
+    }
 }
 
 TEST_F(FamilyASteeringTest, FreeSteeringTellsWhatItSensesAndWhenTheSightingIsGone) {

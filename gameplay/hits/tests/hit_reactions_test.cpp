@@ -327,21 +327,26 @@ TEST_F(HitReactions, TheSlot27ComponentKeepsABusyCharacterReacting) {
     ComponentTable::Set(character_->componentTable, 27, CharacterComponent27::TableInterface(actions));
     character_->busy = true;
     Allow(true);
+    // An incapacitated character is tried with a swing, which it would react to.
     const struct {
         uint8_t stateA, stateB;
+        bool incapacitated;
         bool reacts;
     } cases[] = {
-        {0, 0, false},
-        {CharacterComponent27::kStateAHolds, 0, true},
-        {0, CharacterComponent27::kStateBReacting, true},
-        {0, CharacterComponent27::kStateBIncapacitatedReacts, false},
+        {0, 0, false, false},
+        {CharacterComponent27::kStateAHolds, 0, false, true},
+        {0, CharacterComponent27::kStateBReacting, false, true},
+        {0, CharacterComponent27::kStateBIncapacitatedReacts, false, false},
+        {0, 0, true, false},
+        {0, CharacterComponent27::kStateBIncapacitatedReacts, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.stateA) << " " << int(c.stateB));
+        SCOPED_TRACE(testing::Message() << int(c.stateA) << " " << int(c.stateB) << " " << c.incapacitated);
         actions->stateA = c.stateA;
         actions->stateB = c.stateB;
+        character_->incapacitated = c.incapacitated;
         Component()->currentHitType = CharacterComponent3::kNoHitType;
-        EventMessage message = Message(0, 2);
+        EventMessage message = c.incapacitated ? Message(HitMessageKind::kSwing) : Message(0, 2);
         EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
         EXPECT_EQ(Component()->currentHitType != CharacterComponent3::kNoHitType, c.reacts);
     }

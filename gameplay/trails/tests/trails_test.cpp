@@ -110,6 +110,11 @@ TEST_F(TrailsTest, TheRingKeepsTheNewest32PointsAndReadsThemNewestFirst) {
     owner.entity.reset();  // a stale owner gives the zero position
     PointTrail::GetRecentPoint(trail, &point, 0);
     EXPECT_EQ(point, Vec4{});
+
+    // Clearing empties the ring and leaves the lock free for the next writer.
+    PointTrail::Clear(trail);
+    EXPECT_EQ(trail->count, 0);
+    EXPECT_FALSE(trail->lock.IsHeldExclusiveByThisThread());
 }
 
 // A standing owner is sampled once per interval, a moving one every frame.

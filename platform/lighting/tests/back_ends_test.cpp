@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/data/localization.h"
 #include "platform/lighting/tests/lighting_fixture.h"
 
@@ -23,6 +25,38 @@ TEST_F(LightingTest, BackEndATakesItsGeometryFromTheLeds) {
     ASSERT_EQ(output.connected.load(), 1);
     EXPECT_DOUBLE_EQ(output.deviceWidth, 7.0);
     EXPECT_DOUBLE_EQ(output.top, 2.0);
+
+    // Of two LEDs on the rightmost edge the last one gives the right edge.
+    LightingStandInA::SetLeds(
+        {Led(1, 0.0, 0.0, 2.0, 5.0), Led(2, 0.0, 10.0, 2.0, 2.0), Led(3, 0.0, 10.0, 2.0, 6.0)});
+    DeviceOutputA other;
+    other.Connect();
+    ASSERT_EQ(other.connected.load(), 1);
+    EXPECT_DOUBLE_EQ(other.deviceWidth, 16.0);
+}
+
+TEST_F(LightingTest, BackEndAClosesTheDeviceWhenAStartedConnectedOutputGoes) {
+    for (const bool started : {false, true}) {
+        const int32_t closes = LightingStandInA::CloseCount();
+        {
+            DeviceOutputA output;
+            output.Connect();
+            ASSERT_EQ(output.connected.load(), 1);
+            output.started.store(started ? 1 : 0);
+        }
+        EXPECT_EQ(LightingStandInA::CloseCount() - closes, started ? 1 : 0) << started;
+    }
+}
+
+TEST_F(LightingTest, BackEndASweepSendsOneRecordPerLedEachFrame) {
+    LightingStandInA::SetLeds(
+        {Led(1, 0.0, 0.0, 2.0, 5.0), Led(2, 0.0, 10.0, 2.0, 5.0), Led(3, 0.0, 20.0, 2.0, 5.0)});
+    CreateActiveSet();
+    DeviceOutputSet::PlayAll(set_, 3);
+    Frame(1.0 / 30);
+    const int32_t records = LightingStandInA::RecordsSent();
+    Frame(1.0 / 30);
+    EXPECT_EQ(LightingStandInA::RecordsSent() - records, 3);
 }
 
 TEST_F(LightingTest, BackEndATopRowIsTheLedsWithinHalfTheirHeightOfTheTop) {
@@ -111,6 +145,30 @@ TEST_F(LightingTest, BackEndBZoneSweepWrapsAroundTheFiveZones) {
     EXPECT_EQ(litZones(22), std::vector<int32_t>({3}));
 }
 
+TEST_F(LightingTest, BackEndBShutsTheLibraryWhenAStartedConnectedOutputGoes) {
+    for (const bool started : {false, true}) {
+        LightingStandInB::Reset();
+        {
+            DeviceOutputB output;
+            output.Connect();
+            ASSERT_EQ(output.connected.load(), 1);
+            output.started.store(started ? 1 : 0);
+        }
+        EXPECT_EQ(LightingStandInB::IsOpen(), !started) << started;
+    }
+}
+
+TEST_F(LightingTest, BackEndBKeyTableLeavesTheGapAfterTheFirstKeyAndTheSpaceBarWidth) {
+    const auto code = [](int32_t row, int32_t column) { return kKeyTableB[row * kKeyColumnsB + column]; };
+    const int32_t last = kKeyRowsB - 1;
+    struct Case {
+        int32_t row, column, expected;
+    };
+    for (const Case& c : {Case{0, 0, 0x101}, Case{0, 1, 0}, Case{0, 2, 0x103}, Case{last, 3, 0x604},
+                          Case{last, 4, 0}, Case{last, 7, 0x608}, Case{last, 9, 0}, Case{last, 10, 0x60b}})
+        EXPECT_EQ(code(c.row, c.column), c.expected) << c.row << " " << c.column;
+}
+
 TEST_F(LightingTest, BackEndBTakesNoPlaysWhenTheLibraryIsNotReady) {
     LightingStandInB::SetInitAnswer(false);
     CreateActiveSet();
@@ -147,6 +205,29 @@ TEST_F(LightingTest, BackEndCTopRowBlinkColoursTheFirstKeyboardRowAndEveryOtherB
         for (uint32_t colour : LightingStandInC::Strip(kind)) EXPECT_EQ(colour, red);
     }
     for (uint32_t colour : LightingStandInC::Grid(2)) EXPECT_EQ(colour, red);
+}
+
+TEST_F(LightingTest, BackEndCSweepFillsTheSecondStripAndTheKeyGridFollowsTheKeyboardGrid) {
+    CreateActiveSet();
+    DeviceOutputSet::PlayAll(set_, 3);
+    auto* c = static_cast<DeviceOutputC*>(set_->outputs[2]);
+    ASSERT_GT(c->counts[DeviceOutputC::kStrip1], 0);
+    std::fill_n(c->buffers[DeviceOutputC::kStrip1], c->counts[DeviceOutputC::kStrip1], 0x123456u);
+    Frame(1.0 / 30);
+    const uint32_t sweepColour = LightingInterfaceC::PackColour(
+        kLightingBaseColour.red, kLightingBaseColour.green, kLightingBaseColour.blue);
+    for (uint32_t cell : LightingStandInC::Strip(1)) EXPECT_EQ(cell, sweepColour);
+    EXPECT_EQ(LightingStandInC::KeyGrid(0), LightingStandInC::Grid(0));
+}
+
+TEST_F(LightingTest, BackEndCConnectedOnceKeepsTheCountsItFirstRead) {
+    DeviceOutputC output;
+    output.Connect();
+    ASSERT_EQ(output.connected.load(), 1);
+    const int32_t strip = output.counts[DeviceOutputC::kStrip0];
+    LightingStandInC::SetLayout(0, {strip + 4, 22, 6});
+    output.Connect();
+    EXPECT_EQ(output.counts[DeviceOutputC::kStrip0], strip);
 }
 
 TEST_F(LightingTest, BackEndCNamesTheProgramToTheDevicesInUtf16) {

@@ -139,9 +139,11 @@ TEST_P(EffectTest, WaveColoursSpreadAtTheStartAndMoveEachFrame) {
     DeviceOutputSet::PlayAll(set_, 2);
     Frame(1.0 / 60);
     const std::vector<int32_t> first = Snapshot(GetParam().slot);
+    const LightingColour firstKey = GetParam().topRow();
     EXPECT_NE(first, idle);
     Run(0.2, 1.0 / 60);
     EXPECT_NE(Snapshot(GetParam().slot), first);
+    EXPECT_NE(GetParam().topRow(), firstKey) << "the first record moves too";
 }
 
 TEST_P(EffectTest, RestartedWarningPulseBeginsAtFullStrength) {
@@ -178,6 +180,22 @@ TEST_P(EffectTest, SweepRepeatsAfterItsModulus) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, EffectTest, ::testing::ValuesIn(kDevices),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WaveRecord, TheSpreadRisesThroughTheNearBandsAndFallsBackInTheFarOne) {
+    // A width of 8: bands of 2, the far band ending at 6.
+    struct Case {
+        double x;
+        int32_t red, blue, target;
+    };
+    for (const Case& c :
+         {Case{1.0, 90, 255, 5}, Case{3.0, 165, 127, 0}, Case{5.0, 165, 127, 0}, Case{7.0, 90, 255, 5}}) {
+        const WaveRecord record = WaveEffect::SpreadRecord(4, c.x, 8.0);
+        EXPECT_EQ(record.id, 4);
+        EXPECT_EQ(record.red, c.red) << c.x;
+        EXPECT_EQ(record.blue, c.blue) << c.x;
+        EXPECT_EQ(record.target, c.target) << c.x;
+    }
+}
 
 TEST(WaveRecord, AfterVioletComesRed) {
     WaveRecord record = WaveEffect::KeyframeRecord(1, 5, 5);

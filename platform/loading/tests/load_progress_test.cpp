@@ -206,6 +206,11 @@ TEST_F(LoadProgressTest, WantedMaskTakesEnabledGroupsResourcesAndTheLeftOverCate
     for (int32_t item : {100, 202, 203, 300}) EXPECT_TRUE(mask.Test(item)) << item;
     for (int32_t item : {101, 102, 200, 201}) EXPECT_FALSE(mask.Test(item)) << item;
     EXPECT_EQ(mask.Count(), 4u);
+
+    // A load that begins tells the completion service what it waits for.
+    BeginLoadProgress(&block_, 0);
+    EXPECT_TRUE(block_.wantedMask == mask);
+    EXPECT_TRUE(data_->wanted == mask);
 }
 
 TEST_F(LoadProgressTest, LeftOverItemsAreThoseNoBaseCategoryNorCategoryFiveOrSixHolds) {

@@ -215,6 +215,42 @@ TEST_F(ProgressScreenTest, AWholeLoadReportsRisingProgressHandsOverAndRemovesIts
     EXPECT_EQ(target_.abortCount, 0);
 }
 
+TEST_F(ProgressScreenTest, AQuickEndLeavesThroughTheFadeAndTheLoadingAsksForTheTargetsResource) {
+    LevelData* level = GetLevelData();
+    level->resources[0].nameHash = HashName64("player rig");
+    level->resourceCount = 1;
+    target_.resourceId = HashName64("player rig");
+    LoadServices::Get()->quickEnd = 1;
+    ASSERT_NE(Spawn(), nullptr);
+    ASSERT_TRUE(RunUntil("LoadLoading"));
+    const auto requests = LoadServices::Get()->streamRequests;
+    Step();
+    EXPECT_GT(LoadServices::Get()->streamRequests, requests);
+    EXPECT_EQ(LoadServices::Get()->lastStreamedResource, target_.resourceId);
+    Complete(10);
+    EXPECT_TRUE(RunUntil("LoadFade"));
+    Entity::Destroy(progressScreenHandle.Resolve());
+
+    // Past its minimum time unfinished, it ends from the final progress through the fade too.
+    ResetProgressScreenGlobals();
+    GetCompletionData()->complete.Clear();
+    ASSERT_NE(Spawn(), nullptr);
+    ASSERT_TRUE(RunUntil("LoadLoading"));
+    Step(1.1);
+    Step(0.0);
+    ASSERT_EQ(State(), StateNamed("LoadFinalProgress"));
+    Complete(10);
+    EXPECT_TRUE(RunUntil("LoadFade"));
+}
+
+TEST_F(ProgressScreenTest, AMissingRecordHoldsTheLoadBeforeItsProgressBegins) {
+    target_.recordMissing = 1;
+    ASSERT_NE(Spawn(), nullptr);
+    Complete(10);
+    EXPECT_FALSE(RunUntil("LoadLoading", 30));
+    EXPECT_TRUE(IsModeObjectAlive());
+}
+
 TEST_F(ProgressScreenTest, AHandOverThatNeverCompletesAbortsTheLoad600SecondsAfterTheEngineIsReady) {
     ASSERT_NE(Spawn(), nullptr);
     Complete(10);
@@ -317,6 +353,8 @@ TEST_F(ProgressScreenTest, ABusyTargetWaitsForItsDownloadPromptsOnceAndTheRecord
     EXPECT_EQ(services->promptsOpened, 1);
     EXPECT_EQ(services->openPrompt, 1);  // the user's own level
     EXPECT_TRUE(ScreenFadeOverlay::IsMarkRecent(GetScreenFadeOverlay()));
+    EXPECT_EQ(static_cast<ProgressScreen*>(progressScreenHandle.Resolve())->runner.lastGoOn, 1)
+        << "waiting on the prompt, the state goes on";
 
     services->downloadPending = 0;
     services->recordsPending = 3;

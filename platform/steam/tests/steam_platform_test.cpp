@@ -91,8 +91,10 @@ TEST_F(SteamPlatformTest, InitialisationHandsTheEngineTheTableAndReadsTheUser) {
     StoreStandIn::SetUser(42, "Ada");
     StoreStandIn::SetLanguage("french");
     setenv("GAME_STORE_PLATFORM_OVERRIDE", "1", 1);
+    const int32_t releases = StoreApi::ReleaseCallCount();
     StartStore();
     ASSERT_EQ(StorePlatform::GetState(store_), kStoreStateActive);
+    EXPECT_GT(StoreApi::ReleaseCallCount(), releases) << "the memory of the language read goes back";
     const PlatformInterfaceTable* table = GetPlatformInterfaceTable();
     EXPECT_EQ(table->entries[kRegisterCallbackSlot - 1],
               reinterpret_cast<PlatformTableEntry>(&StoreApi::RegisterCallback));
@@ -162,6 +164,20 @@ TEST_F(SteamPlatformTest, ServerTimeIsReadAtStartThenOnlyAfterTheRefreshInterval
     }
     AdvanceManualTicks(6 * kSecond);
     EXPECT_EQ(layer_.GetServerTime(), 4000000507);
+}
+
+TEST_F(SteamPlatformTest, TheApplicationIdTextFitsItsBufferDownToTheTerminatorAlone) {
+    const uint32_t id = 4321;
+    layer_.SetAppId(&id);
+    char text[8] = "xxxxxxx";
+    layer_.FormatAppId(text, 0);
+    EXPECT_EQ(text[0], 'x') << "no room at all: untouched";
+    layer_.FormatAppId(text, 1);
+    EXPECT_STREQ(text, "");
+    layer_.FormatAppId(text, 3);
+    EXPECT_STREQ(text, "43");
+    layer_.FormatAppId(text, sizeof(text));
+    EXPECT_STREQ(text, "4321");
 }
 
 TEST_F(SteamPlatformTest, PresenceIdZeroIsRefusedWithoutAskingTheEngine) {
