@@ -50,7 +50,7 @@ bool ActorCoordinator::TeamMemberHasEntry(const ActorCoordinator* coordinator, u
     if (coordinator == nullptr) return false;
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
-        const Character* member = Character::Cast(handle->Resolve());
+        const Character* member = Character::Cast(handle->ResolveAndTouch());
         if (member == nullptr || member->team != team || member->knowledge == nullptr) continue;
         if (HoldsAlertEntryAbout(member->knowledge, subjectTeam)) return true;
     }
@@ -68,7 +68,7 @@ bool ActorCoordinator::AcceptsMember(const ActorCoordinator* coordinator, const 
     bool accepted = false;
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
-        const WorldEntity* member = handle->Resolve();
+        const WorldEntity* member = handle->ResolveAndTouch();
         if (Character::Cast(const_cast<WorldEntity*>(member)) == nullptr) continue;
         const int32_t rank = GetRoleNumber(coordinator, member, kAcceptKey);
         if (rank == -1 || (best != -1 && rank > best)) continue;
@@ -86,7 +86,7 @@ template <typename Visit>
 void VisitMemberPrimaryRecords(const ActorCoordinator* coordinator, Visit&& visit) {
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
-        const Character* member = Character::Cast(handle->Resolve());
+        const Character* member = Character::Cast(handle->ResolveAndTouch());
         if (member == nullptr || member->knowledge == nullptr) continue;
         RwSharedHold hold(const_cast<RwLock*>(&member->knowledge->Lock));
         const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(member);
@@ -112,7 +112,7 @@ bool ActorCoordinator::AnyMemberKnowsAbout(const ActorCoordinator* coordinator, 
     const EntityHandle subject = entity->GetHandle();
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
-        const Character* member = Character::Cast(handle->Resolve());
+        const Character* member = Character::Cast(handle->ResolveAndTouch());
         if (member == nullptr || member->knowledge == nullptr) continue;
         RwSharedHold hold(const_cast<RwLock*>(&member->knowledge->Lock));
         const KnowledgeEntryBase* newest = ActorKnowledge::FindNewestByHandle(member->knowledge, subject);
@@ -147,7 +147,7 @@ GameTime* ActorCoordinator::MinElapsedSinceKnown(const ActorCoordinator* coordin
     *out = kFarFuture;
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
-        const Character* member = Character::Cast(handle->Resolve());
+        const Character* member = Character::Cast(handle->ResolveAndTouch());
         if (member == nullptr) continue;
         GameTime elapsed = kFarFuture;
         if (!subject.IsSet()) {
@@ -210,7 +210,7 @@ bool ActorCoordinator::IsEligible(const ActorCoordinator* coordinator, const Wor
 bool ActorCoordinator::AnyMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, int32_t kind) {
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
-        const Character* member = Character::Cast(handle->Resolve());
+        const Character* member = Character::Cast(handle->ResolveAndTouch());
         if (member == nullptr || member->team != team || member->knowledge == nullptr) continue;
         if (HoldsActiveEntryOfKind(member->knowledge, kind)) return true;
     }
@@ -226,7 +226,7 @@ bool ActorCoordinator::HasMarkFor(const ActorCoordinator* coordinator, const Wor
 bool ActorCoordinator::AnyMemberRunsModule(const ActorCoordinator* coordinator) {
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
-        const Character* member = Character::Cast(handle->Resolve());
+        const Character* member = Character::Cast(handle->ResolveAndTouch());
         uint64_t module = 0;
         if (member != nullptr && *Character::GetActiveModuleId(member, &module) == kWatchedModuleId)
             return true;
@@ -357,7 +357,7 @@ Character* ActorCoordinator::FindFirstWithActiveStatus(const ActorCoordinator* c
     *out = nullptr;
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
-        Character* member = Character::Cast(handle->Resolve());
+        Character* member = Character::Cast(handle->ResolveAndTouch());
         if (member == nullptr || member->timedStatus == nullptr ||
             !TimedStatus::IsActive(member->timedStatus))
             continue;
@@ -405,7 +405,7 @@ EntityHandle* ActorCoordinator::PickMemberForRole(const ActorCoordinator* coordi
     if (Character::GetSecondaryKnowledgeRecord(character) == nullptr) return out;
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
-        const Character* member = Character::Cast(handle->Resolve());
+        const Character* member = Character::Cast(handle->ResolveAndTouch());
         if (member == nullptr || !SameSecondarySubject(coordinator, character, member)) continue;
         if (!IsEligible(coordinator, member, role)) continue;
         *out = member->GetHandle();
@@ -438,7 +438,7 @@ bool ActorCoordinator::AnyOtherReadyMemberWithKey(const ActorCoordinator* coordi
     for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
          h != MemberSet::End(&coordinator->members); ++h) {
         if (*h == excluded) continue;
-        const Character* member = Character::Cast(h->Resolve());
+        const Character* member = Character::Cast(h->ResolveAndTouch());
         if (member == nullptr || member->IsVetoedByLink() || !member->IsIdleState()) continue;
         if (HasPrimaryKey(member, key)) return true;
     }
@@ -449,7 +449,7 @@ int32_t ActorCoordinator::CountWithKey(const ActorCoordinator* coordinator, uint
     int32_t count = 0;
     for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
          h != MemberSet::End(&coordinator->members); ++h) {
-        const Character* member = Character::Cast(h->Resolve());
+        const Character* member = Character::Cast(h->ResolveAndTouch());
         if (member != nullptr && HasPrimaryKey(member, key)) ++count;
     }
     return count;

@@ -21,7 +21,7 @@ void ActorCoordinator::PostUpdate(ActorCoordinator* coordinator) {
     coordinator->moduleMemberPresent = 0;
     for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
          h != MemberSet::End(&coordinator->members); ++h) {
-        const Character* member = Character::Cast(h->Resolve());
+        const Character* member = Character::Cast(h->ResolveAndTouch());
         if (member == nullptr || member->IsOutOfAction()) continue;
         uint64_t id = 0;
         if (*Character::GetActiveModuleId(member, &id) == kMarkingModuleId) {

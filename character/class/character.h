@@ -3128,9 +3128,10 @@ public:
     uint8_t readyAnswer = 0;
     // The record the controller slots keep of the character's controller; word 1 is its id.
     uint32_t controllerRecord[4] = {};
-    // The owned objects' frame work the engine runs beside the update: the variant records,
-    // the timed status, the task controller's closing step and the route module's reference.
-    virtual void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c);
+    // The owned objects' frame work the engine runs beside the update: the engine's own step,
+    // the variant records, the timed status, the task controller's closing step, a state block
+    // filled for the engine and the route module's reference.
+    void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c) override;
     // The task controller's step beside the late update's: a finished head task is ended.
     static void StepTaskController(TaskController* controller);
     // The definition byte a class tests while the slot-2 component exists (GetDefinitionFlagA).

@@ -41,6 +41,9 @@ constexpr uint64_t kHandleReplacedMessage = 0x3699ada164a15705;
 constexpr uint64_t kPresenceStimulus = 0x77e7756cd557b406;
 constexpr uint64_t kSteppingStimulus = 0x8b00800e662a0942;
 constexpr uint64_t kStridingStimulus = 0x88be5f88a9a76320;
+constexpr uint64_t kGaitlessMoveStimulus = 0xbbbb167d6c2b5cd;
+// The locomotion modes are the gaits 0 to 2; 3 is the mode of a move in none of them.
+constexpr int32_t kNoGait = 3;
 // The paired component slots whose engine steps the post-world step runs.
 constexpr int32_t kFirstPairedSlot = 27;
 constexpr int32_t kPairedSlotEnd = 32;
@@ -84,12 +87,12 @@ void PostStimulus(const Character* c, uint64_t key) {
     StimulusRing::PostAtPosition(key, c->transform.position, c->GetHandle(), 1.0f, nullptr);
 }
 
-// Only a moving character sounds its gait. This engine's locomotion has no running state (its
-// state 3 is a character that stopped), so no character here sounds the running stimulus.
+// Only a moving character sounds how it moves: its gait, or the move outside every gait.
 void PostMovementStimuli(const Character* c) {
     PostStimulus(c, kPresenceStimulus);
     if (Locomotion::GetMoveState(c) != Locomotion::kMoving) return;
     const int32_t gait = c->GetLocomotionMode();
+    if (gait == kNoGait) PostStimulus(c, kGaitlessMoveStimulus);
     if (gait == 0) PostStimulus(c, kSteppingStimulus);
     if (gait == 1 || gait == 2) PostStimulus(c, kStridingStimulus);
 }
@@ -233,7 +236,9 @@ void Character::PoseStep() {
     LimbControllerSet::Update(limbControllers);
     if (SolvesLimbs(this) && !ActionGate()) {
         LimbTargets targets;
-        LimbIKSolver::Step(limbIk, *GetLimbTargets(&targets, this));
+        GetLimbTargets(&targets, this);
+        poseFlags &= static_cast<uint8_t>(~kPoseLimbsPending);
+        LimbIKSolver::Step(limbIk, targets);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "behaviour/modules/behaviour_module42.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "engine/world/state_block.h"
 #include "navigation/timed_status.h"
 #include "tasks/task_controller.h"
 
@@ -22,11 +23,15 @@ void UpdateRouteReference(Character* c) {
 
 }  // namespace
 
-void Character::UpdateOwnedObjects(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
+void Character::UpdateOwnedObjects(int32_t a, int32_t b, int32_t c) {
+    WorldEntity::UpdateOwnedObjects(a, b, c);
     if (typeRef.drivenModule != nullptr) Module37::Step(typeRef.drivenModule);
     VariantSelector::Reload(&variantSelector);
     if (timedStatus != nullptr) TimedStatus::Step(timedStatus);
     if (taskController != nullptr) StepTaskController(taskController);
+    // The block is only read for the engine's sake: nothing here keeps it.
+    StateBlock scratch;
+    StateBlocks::Fill(this, &scratch);
     UpdateRouteReference(this);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/memory/memory.h"
 #include "engine/platform/session.h"
 #include "engine/spatial/segment.h"
+#include "engine/world/attached_objects.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
@@ -181,6 +182,40 @@ void CharacterBase::PostSpawnRefresh() {
 
 void CharacterBase::SetLinkedEntity(CharacterBase* character, const WorldEntity* entity) {
     character->linkedHandle = EntityHandle::FromEntity(entity);
+}
+
+AttachRecord* CharacterBase::AttachObject(const AttachRecord& record) {
+    AttachRecord* attached = WorldEntity::AttachObject(AttachRecord(record));
+    if (attached != nullptr && IsNetworkedSession()) attached->replicated = 1;
+    return attached;
+}
+
+namespace {
+
+// Where a developer build shows the component text; this build shows it nowhere.
+void ComponentMaskDebugHook(const char* /*text*/) {}
+
+// Appends the name after a space (none before the first), cut so the text stays terminated.
+void AppendName(char* text, size_t capacity, size_t* used, const char* name) {
+    if (*used > 0 && *used + 1 < capacity) text[(*used)++] = ' ';
+    for (; *name != '\0' && *used + 1 < capacity; ++name) text[(*used)++] = *name;
+    text[*used] = '\0';
+}
+
+}  // namespace
+
+const char* CharacterBase::DebugComponentMask(char (&text)[kComponentMaskTextSize]) const {
+    text[0] = '\0';
+    uint64_t mask[2] = {};
+    if (componentTable != nullptr) ComponentTable::QueryMask(componentTable, mask);
+    size_t used = 0;
+    for (int32_t slot = 0; slot < ComponentTable::kMaxSlots; ++slot) {
+        if ((mask[slot / 64] & (uint64_t{1} << (slot % 64))) == 0) continue;
+        AppendName(text, kComponentMaskTextSize, &used,
+                   ComponentTable::Get(componentTable, slot)->GetDebugName());
+    }
+    ComponentMaskDebugHook(text);
+    return text;
 }
 
 namespace {

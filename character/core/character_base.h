@@ -13,6 +13,7 @@
 #include "engine/world/entity.h"
 
 class PlacedObject;
+struct AttachRecord;
 struct LockedKeyVector;
 
 class AimHelperEntity;
@@ -161,6 +162,13 @@ public:
     bool CreateLayoutItems(EntityLayout* layout);
 
     static void SetLinkedEntity(CharacterBase* character, const WorldEntity* entity);
+    // The root's attach with a copy of the record; in a networked session the attached copy
+    // is marked replicated. Null when the character has no room for it.
+    AttachRecord* AttachObject(const AttachRecord& record);
+    // The names of the table's active components in slot order, one space apart, cut to fit
+    // the text; the text goes to the debug hook and is answered.
+    static constexpr size_t kComponentMaskTextSize = 1024;
+    const char* DebugComponentMask(char (&text)[kComponentMaskTextSize]) const;
     static bool GetBaseFlag0(const CharacterBase* c) { return (c->baseFlags & kBaseFlag0) != 0; }
     static bool GetBaseFlag1(const CharacterBase* c) { return (c->baseFlags & kFullComponentSet) != 0; }
     static uint8_t GetContactFlag(const CharacterBase* c) { return c->contactFlag; }

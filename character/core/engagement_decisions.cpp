@@ -109,7 +109,7 @@ bool AnotherMemberNear(const Character* c, const WorldEntity* tracked) {
     MemberSet::Iterator begin = MemberSet::Begin(&coordinator->members);
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (int32_t n = 0; begin != end && n < kMemberWalkLimit; ++begin, ++n) {
-        const Character* member = Character::Cast(begin->Resolve());
+        const Character* member = Character::Cast(begin->ResolveAndTouch());
         if (member == nullptr || member == c) continue;
         const Vec4 d = member->transform.position - tracked->transform.position;
         if (Dot3(d, d) <= kMemberRadius * kMemberRadius) return true;

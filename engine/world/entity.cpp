@@ -18,6 +18,7 @@
 #include "engine/players/player_entities.h"
 #include "engine/render/debug_markers.h"
 #include "engine/render/text_target.h"
+#include "engine/world/attached_objects.h"
 #include "engine/world/entity_component.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/handle_slot_changes.h"
@@ -500,6 +501,12 @@ WorldEntity::~WorldEntity() {
     MotionController::Forget(this);
     // An entity destroyed without the engine's removal still gives back its modifier.
     SpawnAttachments::Release(this);
+    if (attachedObjects != nullptr) MemFree(attachedObjects, sizeof(AttachedObjectList));
+    attachedObjects = nullptr;
+}
+
+void WorldEntity::UpdateOwnedObjects(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
+    ++ownedObjectSteps;
 }
 
 void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
@@ -531,6 +538,9 @@ void WorldEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* ol
     MoveIfInside(linkRecord, delta, oldBegin, oldEnd);
     MoveIfInside(mainComponent, delta, oldBegin, oldEnd);
     MoveIfInside(effectComponent, delta, oldBegin, oldEnd);
+    if (attachedObjects != nullptr)
+        for (int32_t i = 0; i < attachedObjects->count; ++i)
+            MoveIfInside(attachedObjects->records[i].object, delta, oldBegin, oldEnd);
     if (logicComponent != nullptr) MoveIfInside(logicComponent->entity, delta, oldBegin, oldEnd);
     if (secondLogicComponent != nullptr) MoveIfInside(secondLogicComponent->entity, delta, oldBegin, oldEnd);
     if (componentTable == nullptr) return;

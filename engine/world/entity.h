@@ -30,6 +30,8 @@ struct TextTarget;
 struct SteeringObject;
 struct EntityKeyedValues;
 struct SharedRequest;
+struct AttachRecord;
+struct AttachedObjectList;
 
 // One per entity, owned by the engine and never freed while the program runs, so a
 // stale handle can always read it. The game reads only `entity`, which handles read
@@ -274,6 +276,8 @@ public:
     // The engine's restart of a component, with its three words; the result is a code where 0
     // or below is success. The root keeps nothing to restart.
     virtual int32_t Restart(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) { return 0; }
+    // The name debug views give the component; a class without one is a plain "component".
+    virtual const char* GetDebugName() const { return "component"; }
     // The engine's switch of a component: a disabled component is kept as it is; the owner
     // decides when to switch it back on.
     void Enable(bool on) { enabled = on ? 1 : 0; }
@@ -392,6 +396,12 @@ public:
     virtual void ReplaceHandle(const EntityHandle& /*from*/, const EntityHandle& /*to*/) {}
     // The engine's own per-entity step.
     virtual void RunEngineStep() {}
+    // The engine's step of the objects the entity owns, run from its owner's update; the root
+    // counts it in ownedObjectSteps.
+    virtual void UpdateOwnedObjects(int32_t a, int32_t b, int32_t c);
+    // Attaches a copy of the record under its item key: a record already under that key is
+    // replaced. The entity's own copy, or null when the entity has no room left.
+    AttachRecord* AttachObject(const AttachRecord& record);
     // Told of every world-wide named event the world controller receives.
     virtual void OnWorldEvent() {}
     // Run by phase 7's focus job on the entity the global focus handle names.
@@ -512,6 +522,12 @@ public:
         uint8_t wanderVeto = 0;
         float agentHeight = 1.8f;
     } pace;
+    AttachedObjectList* attachedObjects = nullptr;  // owned; made by the first AttachObject
+    uint32_t ownedObjectSteps = 0;
+    // Bit 2 (kPoseLimbsPending): the limbs still wait for this frame's targets; cleared when
+    // the pose step hands them to the solver.
+    static constexpr uint8_t kPoseLimbsPending = 0x04;
+    uint8_t poseFlags = 0;
 };
 
 // The calling thread's next entity built at `block` lives in `size` bytes from there (its

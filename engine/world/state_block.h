@@ -2,7 +2,7 @@
 
 // The engine's state block of an entity: 16 bytes that say where the entity stands in its
 // state (its id and its block), filled from the entity and applied back to it. The
-// stand-in keeps how many blocks were applied and the last one.
+// stand-in keeps how many blocks were filled and applied.
 
 #include <cstdint>
 
@@ -18,6 +18,7 @@ void Fill(const WorldEntity* entity, StateBlock* out);
 // The character's own application (mode 0), and the engine's block application.
 void ApplyOwn(WorldEntity* entity, const StateBlock& block, int32_t mode);
 void ApplyEngine(WorldEntity* entity, const StateBlock& block);
+uint64_t Fills();
 uint64_t OwnApplications();
 uint64_t EngineApplications();
 

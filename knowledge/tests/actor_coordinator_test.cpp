@@ -388,3 +388,57 @@ TEST(ActorCoordinator, TheBaseHooksDoNothingTheSignalsPassOnAndTheGettersGiveThe
     EXPECT_STREQ(base->GetDebugName(), "actor coordinator");
     EXPECT_STRNE(plain.GetDebugName(), "actor coordinator");
 }
+
+namespace {
+
+// Every walk over the members resolves each member it passes and so marks it touched: the
+// engine keeps what the group still reaches for.
+TEST(ActorCoordinator, EveryMemberWalkTouchesEachMemberItPasses) {
+    ScopedAssertThrow assertThrow;
+    ActorCoordinator coordinator;
+    Character first;
+    Character second;
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, first.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, second.GetHandle()));
+    const EntityHandle none;
+    const struct {
+        const char* name;
+        void (*walk)(ActorCoordinator* coordinator, const EntityHandle& none, WorldEntity* about);
+    } walks[] = {
+        {"team entry", [](ActorCoordinator* c, const EntityHandle&,
+                          WorldEntity*) { ActorCoordinator::TeamMemberHasEntry(c, 0, 0); }},
+        {"primary about", [](ActorCoordinator* c, const EntityHandle& n,
+                             WorldEntity*) { ActorCoordinator::AnyMemberPrimaryAbout(c, n); }},
+        {"knows about", [](ActorCoordinator* c, const EntityHandle&,
+                           WorldEntity* a) { ActorCoordinator::AnyMemberKnowsAbout(c, a); }},
+        {"elapsed since known",
+         [](ActorCoordinator* c, const EntityHandle& n, WorldEntity*) {
+             GameTime elapsed{};
+             ActorCoordinator::MinElapsedSinceKnown(c, &elapsed, n);
+         }},
+        {"entry of a kind", [](ActorCoordinator* c, const EntityHandle&,
+                               WorldEntity*) { ActorCoordinator::AnyMemberHasEntry(c, 0, 2); }},
+        {"runs the module", [](ActorCoordinator* c, const EntityHandle&,
+                               WorldEntity*) { ActorCoordinator::AnyMemberRunsModule(c); }},
+        {"active status",
+         [](ActorCoordinator* c, const EntityHandle&, WorldEntity*) {
+             Character* found = nullptr;
+             ActorCoordinator::FindFirstWithActiveStatus(c, &found, true);
+         }},
+        {"other ready member", [](ActorCoordinator* c, const EntityHandle& n,
+                                  WorldEntity*) { ActorCoordinator::AnyOtherReadyMemberWithKey(c, 1, n); }},
+        {"count with key", [](ActorCoordinator* c, const EntityHandle&,
+                              WorldEntity*) { ActorCoordinator::CountWithKey(c, 1); }},
+        {"after the update",
+         [](ActorCoordinator* c, const EntityHandle&, WorldEntity*) { ActorCoordinator::PostUpdate(c); }},
+    };
+    for (const auto& w : walks) {
+        first.touched = 0;
+        second.touched = 0;
+        w.walk(&coordinator, none, &first);
+        EXPECT_EQ(first.touched.load(), 1) << w.name;
+        EXPECT_EQ(second.touched.load(), 1) << w.name;
+    }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
+#include "engine/world/state_block.h"
 #include "engine/world/world.h"
 #include "events/event_run_counts.h"
 #include "gameplay/requests/request_holder.h"
@@ -137,7 +138,10 @@ TEST_F(FrameStepsTest, TheLimbSolverTakesTheCharactersTargetsInThePoseStepAndSet
         c_.gated = k.gated;
         c_.limbTarget = target;
         c_.limbTargetMask = 5;
+        c_.poseFlags = 0xff;
         c_.PoseStep();
+        // Only targets handed over end the limbs' wait; the byte's other bits stay.
+        EXPECT_EQ(c_.poseFlags, k.taken ? 0xfb : 0xff) << k.name;
         EXPECT_EQ(solver.targets.mask, k.taken ? 5 : 0) << k.name;
         EXPECT_EQ(solver.targets.target.y, k.taken ? 2.0f : 0.0f) << k.name;
         c_.PhysicsStep();
@@ -189,10 +193,14 @@ TEST_F(FrameStepsTest, TheWorldStepRecordIsTakenOnceAFrameAndRestampsOnlyAnUnsel
     c_.selected = nullptr;
 }
 
-// The owned objects' update steps the module object the character's type reference drives,
-// once a call; a character without one has none to step.
+// The owned objects' update runs the engine's own step and fills one state block for the
+// engine each call, and steps the module object the character's type reference drives; a
+// character without one has none to step.
 TEST_F(FrameStepsTest, TheOwnedObjectsUpdateStepsTheTypesModuleObject) {
+    const uint64_t fills = StateBlocks::Fills();
     c_.UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(c_.ownedObjectSteps, 1u);
+    EXPECT_EQ(StateBlocks::Fills(), fills + 1);
     Module37 module;
     c_.typeRef.drivenModule = &module;
     c_.UpdateOwnedObjects(0, 0, 0);
@@ -274,9 +282,13 @@ TEST_F(FrameStepsTest, AnIdleCharacterCompletesTheTrackedCharactersOpenRequestNa
 }
 
 // Every post-world step sounds the character's presence; only a moving character adds the
-// stimulus of its gait (0 stepping, 1 and 2 striding, other gaits none). A character that
-// stopped is not moving.
+// stimulus of how it moves: gait 0 stepping, 1 and 2 striding, mode 3 (no gait) its own, any
+// other mode none. A character that stopped is not moving.
 TEST_F(FrameStepsTest, ACharacterSoundsItsPresenceAndWhileItMovesItsGait) {
+    constexpr uint64_t kPresence = 0x77e7756cd557b406;
+    constexpr uint64_t kStepping = 0x8b00800e662a0942;
+    constexpr uint64_t kStriding = 0x88be5f88a9a76320;
+    constexpr uint64_t kGaitless = 0xbbbb167d6c2b5cd;
     struct Walking : StepCharacter {
         int32_t GetLocomotionMode() const override { return gait; }
         int32_t gait = 0;
@@ -285,22 +297,29 @@ TEST_F(FrameStepsTest, ACharacterSoundsItsPresenceAndWhileItMovesItsGait) {
     const struct {
         int32_t state;
         int32_t gait;
-        int32_t posted;
+        uint64_t movement;  // 0: none
     } cases[] = {
-        {Locomotion::kIdle, 0, 1},   {Locomotion::kPreparing, 0, 1}, {Locomotion::kStopped, 0, 1},
-        {Locomotion::kFailed, 1, 1}, {Locomotion::kMoving, 0, 2},    {Locomotion::kMoving, 1, 2},
-        {Locomotion::kMoving, 2, 2}, {Locomotion::kMoving, 3, 1},
+        {Locomotion::kIdle, 0, 0},           {Locomotion::kPreparing, 0, 0},
+        {Locomotion::kStopped, 3, 0},        {Locomotion::kFailed, 1, 0},
+        {Locomotion::kMoving, 0, kStepping}, {Locomotion::kMoving, 1, kStriding},
+        {Locomotion::kMoving, 2, kStriding}, {Locomotion::kMoving, 3, kGaitless},
+        {Locomotion::kMoving, 4, 0},
     };
+    StimulusRing* ring = GetStimulusRing();
     for (const auto& k : cases) {
+        StimulusRing::Clear(ring);
         Locomotion::SetMoveState(&c, k.state);
         c.gait = k.gait;
-        const int32_t before = StimulusRing::PostedCount();
         c.PostWorldStep();
-        EXPECT_EQ(StimulusRing::PostedCount() - before, k.posted)
-            << "state " << k.state << " gait " << k.gait;
+        std::vector<uint64_t> posted;
+        for (int32_t i = 0; i < ring->Count; ++i)
+            posted.push_back(ring->records[(ring->ReadIndex + i) % ring->Capacity].type);
+        std::vector<uint64_t> expected{kPresence};
+        if (k.movement != 0) expected.push_back(k.movement);
+        EXPECT_EQ(posted, expected) << "state " << k.state << " gait " << k.gait;
     }
     Locomotion::Forget(&c);
-    StimulusRing::Clear(GetStimulusRing());
+    StimulusRing::Clear(ring);
 }
 
 TEST_F(FrameStepsTest, ACharacterBelowTheFallLimitIsNamedAndLeavesTheWorld) {

@@ -24,6 +24,7 @@
 #include "engine/memory/memory.h"
 #include "engine/platform/session.h"
 #include "engine/render/effect_component.h"
+#include "engine/world/attached_objects.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -632,6 +633,64 @@ TEST_F(CharacterBaseQueries, ReactivationTellsTheCharacterAgain) {
 TEST_F(CharacterBaseQueries, FloatSettingRoundTrips) {
     c_.SetFloatSetting(0.75f);
     EXPECT_EQ(c_.GetFloatSetting(), 0.75f);
+}
+
+// ---- attached objects and the component text ----
+
+TEST(CharacterBaseAttach, TheCharacterKeepsACopyUnderTheKeyAndANetworkedSessionMarksItReplicated) {
+    ScopedAssertThrow assertThrow;
+    int objectA = 0;
+    int objectB = 0;
+    for (const uint8_t networked : {uint8_t{0}, uint8_t{1}}) {
+        QueryCharacter c;
+        NetworkSessionFlag = networked;
+        AttachRecord record{0x61ca0ab95393e89, &objectA, 0};
+        AttachRecord* attached = c.AttachObject(record);
+        NetworkSessionFlag = 0;
+        ASSERT_NE(attached, nullptr);
+        ASSERT_NE(attached, &record) << "the character keeps its own copy";
+        record.object = &objectB;
+        const AttachRecord* found = FindAttachedObject(&c, 0x61ca0ab95393e89);
+        ASSERT_EQ(found, attached);
+        EXPECT_EQ(found->object, &objectA);
+        EXPECT_EQ(found->replicated, networked);
+        EXPECT_EQ(record.replicated, 0) << "the caller's record is left as it was";
+    }
+}
+
+class NamedComponent : public TableComponent {
+public:
+    explicit NamedComponent(const char* name, bool active = true) : name_(name), active_(active) {}
+    bool IsActive() const override { return active_; }
+    const char* GetDebugName() const override { return name_; }
+
+private:
+    const char* name_;
+    bool active_;
+};
+
+TEST(CharacterBaseDebugText, TheTextNamesTheActiveComponentsInSlotOrderAndIsCutToFit) {
+    ScopedAssertThrow assertThrow;
+    QueryCharacter c;
+    char text[CharacterBase::kComponentMaskTextSize];
+    EXPECT_STREQ(c.DebugComponentMask(text), "") << "no table, no names";
+
+    CharacterComponentTable table;
+    ASSERT_TRUE(ComponentTable::Init(&table, CharacterComponentTable::kSlotCount));
+    c.componentTable = &table;
+    EXPECT_STREQ(c.DebugComponentMask(text), "");
+    ComponentTable::Set(&table, 31, new NamedComponent("last"));
+    ComponentTable::Set(&table, 3, new NamedComponent("aim"));
+    ComponentTable::Set(&table, 7, new NamedComponent("idle", false));
+    ComponentTable::Set(&table, 0, new ActiveComponent);
+    EXPECT_STREQ(c.DebugComponentMask(text), "component aim last") << "an inactive one is left out";
+
+    const std::string longName(600, 'x');
+    ComponentTable::Set(&table, 3, new NamedComponent(longName.c_str()));
+    ComponentTable::Set(&table, 4, new NamedComponent(longName.c_str()));
+    const std::string full = "component " + longName + " " + longName + " last";
+    EXPECT_EQ(std::string(c.DebugComponentMask(text)), full.substr(0, sizeof(text) - 1));
+    c.componentTable = nullptr;
 }
 
 }  // namespace

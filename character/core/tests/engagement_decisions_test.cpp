@@ -272,6 +272,20 @@ TEST_F(LateEngagementSteps, EachLateStepCanHoldTheCharacterBack) {
     }
 }
 
+// The member test resolves each member it passes on its way to one near the target, and so
+// marks it touched; a member far off is passed and marked all the same.
+TEST_F(LateEngagementSteps, TheMemberTestTouchesTheMembersItWalks) {
+    Character farOff;
+    farOff.transform.position = Vec4{90.0f, 0.0f, 0.0f, 0.0f};
+    MemberSet::Remove(&coordinator_.members, mate_.GetHandle());
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, farOff.GetHandle()));
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, mate_.GetHandle()));
+    farOff.touched = 0;
+    ASSERT_TRUE(Character::ShouldEngageTrackedTarget(&c_));
+    EXPECT_EQ(farOff.touched.load(), 1);
+    MemberSet::Remove(&coordinator_.members, farOff.GetHandle());
+}
+
 TEST_F(LateEngagementSteps, TheHoldGateEndsOnTheNarrowCarrierTest) {
     EXPECT_FALSE(Character::ShouldHoldEngagement(&c_));
     c_.facing = c_.facedWide = true;
