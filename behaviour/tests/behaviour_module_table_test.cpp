@@ -211,4 +211,25 @@ TEST_F(BehaviourModuleTableTest, PointersIntoTheMovedBlockFollowItAndNoOthers) {
     movedModule->~BehaviourModule0();
 }
 
+// The block is half-open: an owner at its first byte moves, one right after its end stays.
+TEST_F(BehaviourModuleTableTest, AnOwnerMovesOnlyWhenItLiesInsideTheMovedBlock) {
+    alignas(32) static uint8_t block[64];
+    constexpr ptrdiff_t kDelta = 4096;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t end = begin + sizeof(block);
+    struct Case {
+        uintptr_t owner;
+        uintptr_t after;
+    };
+    for (const Case& c : {Case{begin, begin + kDelta}, Case{end - 1, end - 1 + kDelta}, Case{end, end},
+                          Case{begin - 32, begin - 32}}) {
+        BehaviourModule0 module;
+        module.owner = reinterpret_cast<Character*>(c.owner);
+        module.Relocate(kDelta, block, block + sizeof(block));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(module.owner), c.after)
+            << static_cast<intptr_t>(c.owner - begin);
+        module.owner = nullptr;  // never a real character: its run counts stay untouched
+    }
+}
+
 }  // namespace

@@ -557,6 +557,12 @@ TEST_F(ActionTasksTest, SteeringReissuesOnEverySetAndSetsTheNoFocusHint) {
     EXPECT_EQ(node->changed, 0) << "the same value changes nothing";
     node->SetIntSettingA(7);
     EXPECT_EQ(node->changed, 1);
+    node->changed = 0;
+    node->SetGroupStateHash(node->params.settings.groupStateHash);
+    EXPECT_EQ(node->changed, 0) << "the same group state changes nothing";
+    node->SetGroupStateHash(0x99);
+    EXPECT_EQ(node->params.settings.groupStateHash, 0x99u);
+    EXPECT_EQ(node->changed, 1);
     Vec4 facing;
     EXPECT_FALSE(node->GetFacingPoint(&facing));
     node->SetFacingPoint(Vec4{1, 2, 3, 1});
@@ -672,10 +678,19 @@ TEST_F(WatchTest, EnterRegistersTheNearbyPointsAndExitReleasesThem) {
     EXPECT_EQ(slot->targets[0].kind, kWatchPointKind);
     EXPECT_EQ(slot->targets[0].weight, -1.0f);
     PointTable::Reserve(GetPointTable(), 3);
-    TargetSlots::MarkReserved(slot, 2);  // target 2 holds point 3
+    TargetSlots::MarkReserved(slot, 2);       // target 2 holds point 3
+    PointTable::Reserve(GetPointTable(), 1);  // target 0's point, held by someone else
+    // Marks past the targets stand for the points of their own number, in either word.
+    for (const uint16_t point : {uint16_t{64}, uint16_t{66}}) {
+        PointTable::Reserve(GetPointTable(), point);
+        TargetSlots::MarkReserved(slot, point);
+    }
     character.targetSlots->current = index;
     TaskControllerBase::Clear(character.taskController);
     EXPECT_EQ(PointTable::ReservationCount(GetPointTable(), 3), 0);
+    EXPECT_EQ(PointTable::ReservationCount(GetPointTable(), 1), 1) << "only the marked targets' points";
+    EXPECT_EQ(PointTable::ReservationCount(GetPointTable(), 64), 0);
+    EXPECT_EQ(PointTable::ReservationCount(GetPointTable(), 66), 0);
     EXPECT_EQ(TargetSlots::Find(character.targetSlots, kWatchSlotKey), -1);
     EXPECT_EQ(character.targetSlots->current, -1);
     EXPECT_EQ(character.targetSlots->changed, 1);

@@ -276,6 +276,13 @@ protected:
     CombatRecord combatRecord;
 };
 
+TEST(TaskFBC9Record, InitKeepsTheTasksOwnTypeUnlessAnotherIsGiven) {
+    TaskFBC9Params params;
+    params.type = 5;
+    EXPECT_EQ(TaskFBC9Params::Init(&params)->type, TaskFBC9Params::kTypeId);
+    EXPECT_EQ(TaskFBC9Params::Init(&params, 0x77)->type, 0x77u);
+}
+
 TEST_F(PositioningTest, AnItemThatAsksForTheItemActionKeepsOneRunningAndNoMovement) {
     HeldItemDefinition itemDefinition{};
     itemDefinition.flagWord = TaskFBC9::kItemActionBit;
@@ -519,6 +526,10 @@ TEST_F(PositioningTest, AGlanceListOfLiveEntriesGivesOneGlanceEachBeforeItIsRefi
         view.now = task->nextGlanceTime + 1;
         task->UpdateGlance(view);
     }
+    // The task's own step glances once one is due.
+    task->nextGlanceTime = 0;
+    Step(task);
+    EXPECT_NE(task->nextGlanceTime, 0) << "the step glanced and set the next time";
 }
 
 // The usable-item flag: an item without a use record, or with one of another kind than 17

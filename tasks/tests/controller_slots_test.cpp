@@ -25,6 +25,8 @@ struct Calls {
     int32_t outputs = 0;
     int32_t exits = 0;
     int32_t replaced = 0;
+    int32_t relocated = 0;
+    int32_t destroyed = 0;
 };
 Calls g_calls[8];
 
@@ -46,6 +48,8 @@ public:
         out->kind = fixed.kind;
     }
     void ReplaceHandle(const EntityHandle&, const EntityHandle&) override { ++Mine().replaced; }
+    void Relocate(ptrdiff_t, const void*, const void*) override { ++Mine().relocated; }
+    ~FixedController() override { ++Mine().destroyed; }
     // The point's w names the counters it reports to.
     Calls& Mine() { return g_calls[static_cast<int32_t>(fixed.point.w) & 7]; }
 
@@ -198,6 +202,33 @@ TEST_F(ControllerSlotsTest, APointNearTheHeadOfATurnedOwnerIsPulledAheadOfIt) {
     ControllerSlots::Update(slots);  // far from the head: passed through unchanged
     EXPECT_NEAR(slots->bankAOutput.point0.x, 20.0f, 1e-4f);
     EXPECT_NEAR(slots->bankAOutput.point0.z, 0.0f, 1e-4f);
+}
+
+TEST_F(ControllerSlotsTest, ASlotIndexOutsideTheBanksIsAFailedCheck) {
+    for (const int32_t index : {-1, ControllerSlots::kSlotCount}) {
+        EXPECT_THROW(ControllerSlots::ActivateBankA(slots, index, Fixed(0, 0, 0, 1, 1), 0.0f),
+                     AssertionFailure)
+            << index;
+        EXPECT_THROW(ControllerSlots::ActivateBankB(slots, index, Fixed(0, 0, 0, 1, 1), 0.0f, false),
+                     AssertionFailure)
+            << index;
+    }
+    EXPECT_EQ(g_calls[1].updates + g_calls[1].outputs, 0);
+}
+
+// A move reaches the controllers of both banks; releasing the slots destroys every controller.
+TEST_F(ControllerSlotsTest, BothBanksRelocateTheirControllersAndReleaseDestroysThem) {
+    ControllerSlots* own = ControllerSlots::Create();
+    ASSERT_NE(own, nullptr);
+    ControllerSlots::Init(own, character->GetHandle());
+    ControllerSlots::ActivateBankA(own, 1, Fixed(0, 0, 0, 1, 1), 0.0f);
+    ControllerSlots::ActivateBankB(own, 2, Fixed(0, 0, 0, 1, 2), 0.0f, false);
+    ControllerSlots::Relocate(own, 0, own, own + 1);
+    EXPECT_EQ(g_calls[1].relocated, 1);
+    EXPECT_EQ(g_calls[2].relocated, 1);
+    ControllerSlots::Release(own);
+    EXPECT_EQ(g_calls[1].destroyed, 1);
+    EXPECT_EQ(g_calls[2].destroyed, 1);
 }
 
 TEST_F(ControllerSlotsTest, ATypeThatCannotBeBuiltInASlotIsFatal) {

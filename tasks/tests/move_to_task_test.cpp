@@ -264,6 +264,10 @@ TEST_F(MoveToTaskTest, TheSettersMarkAChangeOnlyForWhatChangesAndKeepModeThree) 
     const Case cases[] = {
         {"the same int setting", [](MoveToTask* t) { t->SetIntSettingB(t->params.settings.intSettingB); },
          false},
+        {"the same first int setting",
+         [](MoveToTask* t) { t->SetIntSettingA(t->params.settings.intSettingA); }, false},
+        {"another first int setting",
+         [](MoveToTask* t) { t->SetIntSettingA(t->params.settings.intSettingA + 1); }, true},
         {"another int setting", [](MoveToTask* t) { t->SetIntSettingB(t->params.settings.intSettingB + 1); },
          true},
         {"a new limit B", [](MoveToTask* t) { t->SetLimitB(7.0f); }, true},
@@ -319,6 +323,16 @@ TEST_F(MoveToTaskTest, TheSettersMarkAChangeOnlyForWhatChangesAndKeepModeThree) 
 
 // A destination given as a transform keeps its rotation until the destination really changes;
 // a bare location, an object or a route replaces it with the identity.
+TEST_F(MoveToTaskTest, ThePathRecordIsTheOwnersOnlyOnceItIsProduced) {
+    Start();
+    const uint8_t flags = character->path.flags;
+    character->path.flags = 0;
+    EXPECT_EQ(Task()->GetPathRecord(), nullptr);
+    character->path.flags = PathObject::kProducedFlag;
+    EXPECT_EQ(Task()->GetPathRecord(), &character->path);
+    character->path.flags = flags;
+}
+
 TEST_F(MoveToTaskTest, ADestinationKeepsItsRotationUntilTheDestinationChanges) {
     Start();
     Locomotion::SetRadius(character, 1.0f);

@@ -69,6 +69,7 @@ public:
     void* GetActionRecord() const override { return actionRecord; }
     float ScoreSubject(const WorldEntity*, const void*, int32_t) const override { return score; }
     bool TestBlockingState() const override { return blockingState; }
+    bool IsReadyToAct() const override { return readyToAct; }
     bool IsActionBlocked() const override { return actionBlocked; }
     const int64_t* GetActivityStamp(int64_t* out) const override { return &(*out = activityStampOverride); }
     HeldItem* item = nullptr;
@@ -79,6 +80,7 @@ public:
     float score = 1.0f;
     bool blockingState = false;
     bool actionBlocked = false;
+    bool readyToAct = true;
 };
 
 // A record seen just now, whenever it is asked, about the subject it is given.
@@ -275,6 +277,8 @@ TEST_F(ItemActionTaskTest, BlockReasonsComeInOrderAndByStatus) {
          0x9ebb325da5e2b006},
         {"no trigger", 1, [](ItemActionTaskTest* t, Task8888*) { t->character->handleRecord = nullptr; },
          kBlockedNoTrigger},
+        {"not ready to act", 1, [](ItemActionTaskTest* t, Task8888*) { t->character->readyToAct = false; },
+         kBlockedNotReady},
         {"default module, no requests", 1,
          [](ItemActionTaskTest* t, Task8888*) {
              t->character->activeModuleIndex = 0;
@@ -292,6 +296,7 @@ TEST_F(ItemActionTaskTest, BlockReasonsComeInOrderAndByStatus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reset(task);
+        character->readyToAct = true;
         if (c.prepare != nullptr) c.prepare(this, task);
         g_status = c.status;
         if (c.status == 14) item.definition = nullptr;
@@ -479,6 +484,10 @@ TEST_F(ItemActionTaskTest, TheGateFollowsItsRulesWithAndWithoutTheModeFlag) {
     EXPECT_FALSE(task->IsActionAllowed(character));
     character->modeFlag = 1;
     EXPECT_FALSE(task->IsActionAllowed(character));
+    character->stateRecord.set = 1;
+    character->stateRecord.level = 0;
+    EXPECT_TRUE(task->IsActionAllowed(character)) << "in the ready state, with no item ready";
+    character->stateRecord.set = 0;
     record.fresh = true;
     EXPECT_TRUE(task->IsActionAllowed(character));
 

@@ -81,6 +81,15 @@ protected:
 
     bool Has(const std::string& start) const { return Find(start).text[0] != '\0'; }
 
+    // The peak of a pair line: drawn right after the line whose text starts with `start`.
+    TextLine PeakOf(const std::string& start) const {
+        for (int32_t i = 0; i + 1 < TextTarget::LineCount(&target_); ++i) {
+            if (std::string(TextTarget::LineAt(&target_, i).text).rfind(start, 0) == 0)
+                return TextTarget::LineAt(&target_, i + 1);
+        }
+        return TextLine{};
+    }
+
     FrameServices services_;
     TextTarget target_{};
 };
@@ -222,6 +231,14 @@ TEST_F(StatisticsDisplayTest, BudgetModeShowsTheMeanAsItsShareAndColoursByBudget
     EXPECT_STREQ(Find("window").text, "window   30.0%");
     EXPECT_EQ(Find("window").colour, kStatisticsGreen);
     EXPECT_EQ(Find("window").y, mean.y + kLine);
+
+    // Frame E is measured against category 0's 33.3 ms in budget mode too.
+    ResetTextTargetsForTests();
+    RingAppend(GetFrameSeriesE(), 0.020f);
+    app()->statsLineE = 1;
+    DrawFrameStatistics(&target_);
+    EXPECT_STREQ(Find("frame E").text, "frame E   60.1%");
+    EXPECT_EQ(Find("frame E").colour, kStatisticsGreen);
 }
 
 TEST_F(StatisticsDisplayTest, TheStreamingRecordAddsTheStreamAndCounterLines) {
@@ -310,22 +327,35 @@ TEST_F(StatisticsDisplayTest, AConnectedStorePlatformClosesTheStatisticsWithAGre
 TEST_F(StatisticsDisplayTest, DetailLinesAreColouredByTheirCategoriesBudgets) {
     // 20 ms is over category 1's 16.6 ms and well inside category 2's 33.3; 30 ms is yellow
     // against 33.3 and green against category 3's 100.
-    for (FloatRing* ring : {GetFrameSeriesB(), GetFrameTotalSeries()}) RingAppend(ring, 0.020f);
+    for (FloatRing* ring : {GetFrameSeriesB(), GetFrameSeriesE(), GetFrameTotalSeries()})
+        RingAppend(ring, 0.020f);
     RingAppend(GetFrameSeriesD(), 0.030f);
     // The cost lines against the second budgets: cost B's 10 of 15 is green, the pair's 20 of
     // 15 would be red.
     RingAppend(GetCostSeriesA(), 10.0f);
     RingAppend(GetCostSeriesB(), 10.0f);
     GetStatisticsBudgets().secondBudget[1] = 15.0f;
+    GetStatisticsBudgets().secondBudget[4] = 15.0f;
     app()->statsLineB = 1;
+    app()->statsLineE = 1;
     app()->statsLineD = 1;
     app()->statsLineCosts = 1;
     app()->statsDisplayMode = 1;
     DrawFrameStatistics(&target_);
     EXPECT_EQ(Find("frame B").colour, kStatisticsRed);
+    EXPECT_EQ(Find("frame E").colour, kStatisticsGreen) << "20 of category 0's 33.3";
     EXPECT_EQ(Find("frame D").colour, kStatisticsYellow);
     EXPECT_EQ(Find("cost B").colour, kStatisticsGreen);
     EXPECT_EQ(Find("costs").colour, kStatisticsGreen) << "20 of category 3's 100";
+    EXPECT_EQ(PeakOf("costs").colour, kStatisticsGreen);
+
+    // The compact budget view colours frame C by the category below its own.
+    ResetTextTargetsForTests();
+    RingAppend(GetFrameSeriesC(), 0.020f);
+    GetStatisticsBudgets().budget[4] = 15.0f;
+    app()->statsDisplayMode = 3;
+    DrawFrameStatistics(&target_);
+    EXPECT_EQ(Find("frame C").colour, kStatisticsGreen) << "20 of category 2's 33.3";
 
     // Budget mode with a category of no budget shows no share rather than an infinite one.
     ResetTextTargetsForTests();

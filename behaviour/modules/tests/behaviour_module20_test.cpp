@@ -1236,6 +1236,7 @@ protected:
 // The investigate state decides on its fourth tick at the earliest, and never before its
 // deadline; its decision for a resolved record outside any group is to investigate afresh.
 TEST_F(InvestigationStatesTest, TheInvestigateStateDecidesOnlyAfterItsCountdownAndItsDeadline) {
+    DestroySpawnedEvents();
     struct Case {
         const char* name;
         float recordX;       // 45 puts the deadline at least 2 s away
@@ -1271,6 +1272,9 @@ TEST_F(InvestigationStatesTest, TheInvestigateStateDecidesOnlyAfterItsCountdownA
         }
         module()->runner.ClearPendingSwitch();
     }
+    for (const uint64_t key : SpawnedEventKeys())
+        EXPECT_TRUE(key != Module::kTargetEventValued && key != Module::kTargetEventPlain)
+            << "without role B no target event";
     record_.resolved = false;
     Enter(Module::kInvestigateState);
     clock_.now += GameTime{60} << 32;
@@ -1289,6 +1293,7 @@ TEST_F(InvestigationStatesTest, AnInvestigatorHoldingRoleBHandsTheMatterToItsSuc
         const PerceptionRecord* GetPerception() const override { return &perception; }
         PerceptionRecord perception{};
     };
+    DestroySpawnedEvents();
     PerceivedRecord seen;
     seen.Kind = record_.Kind;
     Character subject;
@@ -1312,6 +1317,14 @@ TEST_F(InvestigationStatesTest, AnInvestigatorHoldingRoleBHandsTheMatterToItsSuc
     EXPECT_TRUE(Tick());
     CancelTask();
     EXPECT_EQ(knowledge_[1]->told.size(), 1u) << "handed on once";
+    // At the countdown's end the holder of role B raises the target event, once.
+    EXPECT_TRUE(SpawnedEventKeys().empty());
+    for (int32_t tick = 3; tick <= 5; ++tick) {
+        EXPECT_TRUE(Tick());
+        CancelTask();
+    }
+    EXPECT_EQ(SpawnedEventKeys().size(), 1u);
+    DestroySpawnedEvents();
     ActorCoordinator::DropRole(&coordinator_, &characters_[0], Module::kRoleB);
     knowledge_[0]->secondary = &record_;
     knowledge_[1]->secondary = nullptr;
@@ -1362,6 +1375,7 @@ TEST_F(InvestigationStatesTest, TheAnnouncementSharesWithEveryMemberOnlyAfter600
     JoinCoordinator();
     for (const GameTime lasted : {GameTime{599} << 32, GameTime{600} << 32}) {
         knowledge_[1]->told.clear();
+        ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
         Enter(Module::kAnnounceState);
         EXPECT_NE(module()->flagsA & Module::kAnnouncePending, 0);
         EXPECT_TRUE(Tick()) << "the announcement starts";
@@ -1369,6 +1383,7 @@ TEST_F(InvestigationStatesTest, TheAnnouncementSharesWithEveryMemberOnlyAfter600
         clock_.now += lasted;
         Enter(Module::kWaitState);
         EXPECT_EQ(module()->flagsA & Module::kAnnouncePending, 0);
+        EXPECT_FALSE(Module::HoldsRole(&characters_[0], Module::kRoleA)) << "the announcer gives up the lead";
         EXPECT_EQ(knowledge_[1]->told.size(), lasted >= (GameTime{600} << 32) ? 1u : 0u);
     }
     // One that never started shares with nobody else.

@@ -57,6 +57,7 @@
 #include "options/tiered_records.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
+#include "tasks/task51fa.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
 #include "world/interaction_lists.h"
@@ -588,6 +589,49 @@ TEST_F(Module34Test, NearThePlayerModeTwoGivesUpWhenHoldingOrSeenOutOfView) {
     }
     View::SetCamera(0, nullptr);
     owner_->lookupEntry = 0;
+}
+
+// With no target to notify, the opportunity task carries the tracker's item choice; without a
+// choice each draw decides afresh.
+TEST_F(Module34Test, TheOpportunityTaskCarriesTheTrackersItemChoice) {
+    constexpr uint64_t kBow = 0xe11aca4625d26fa9;
+    constexpr uint64_t kPlain = 0xf9236d1e24832c9a;
+    ASSERT_NE(owner_->taskController, nullptr);
+    // An equip object lets the task's first phase start, so the task stays to be read.
+    EquipObject equip;
+    TableOf(owner_)->equipObject = &equip;
+    tracker_.opportunityId = 0x33;
+    const struct {
+        uint8_t choice;
+        std::vector<uint64_t> items;  // one per start, the same seed each time
+    } cases[] = {{1, {kBow, kBow, kBow, kBow}}, {2, {kPlain, kPlain, kPlain, kPlain}}, {0, {}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(int(k.choice));
+        tracker_.itemChoice = k.choice;
+        // Without a choice each start draws once: an odd draw picks the bow.
+        std::vector<uint64_t> drawn;
+        SeedRandom(7);
+        for (int32_t i = 0; i < 4; ++i) drawn.push_back((RandomUInt() & 1) != 0 ? kBow : kPlain);
+        SeedRandom(7);
+        std::vector<uint64_t> items;
+        for (int32_t i = 0; i < 4; ++i) {
+            module_.StartOpportunityTask(owner_);
+            const auto* task =
+                static_cast<const Task51FA*>(TaskControllerBase::GetCurrentState(owner_->taskController));
+            ASSERT_NE(task, nullptr);
+            EXPECT_EQ(task->params.itemValue, 0x33u);
+            items.push_back(task->params.itemKey);
+            TaskControllerBase::Clear(owner_->taskController);
+        }
+        if (k.choice != 0) {
+            EXPECT_EQ(items, k.items);
+        } else {
+            EXPECT_EQ(items, drawn);
+            EXPECT_NE(std::count(items.begin(), items.end(), kBow), 0) << "the seed draws both kinds";
+            EXPECT_NE(std::count(items.begin(), items.end(), kPlain), 0);
+        }
+    }
+    TableOf(owner_)->equipObject = nullptr;
 }
 
 TEST_F(Module34Test, AStandingAsideCharacterCountsButTakesNoPartInTheDistances) {
@@ -1567,6 +1611,11 @@ TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
          [](Fixture* f) { f->target_->lookupEntry = 1; }, [](Fixture* f) { f->target_->lookupEntry = 0; }},
         {"the stored value above its limit", false, 13, [](Fixture* f) { f->tracker_.playerSpeed = 9.0f; },
          [](Fixture* f) { f->tracker_.playerSpeed = 0.0f; }},
+        {"a first target spec, the second kind", true, 9,
+         [](Fixture* f) {
+             f->tracker_.targetSpecs[EventTracker::kFirstSpec].entity = f->tracked_->GetHandle();
+         },
+         [](Fixture* f) { f->tracker_.targetSpecs[EventTracker::kFirstSpec].entity = EntityHandle{}; }},
         {"the target's aim not ready", false, 14,
          [](Fixture* f) { f->target_->engagement.aimReadiness = 0.0f; },
          [](Fixture* f) { f->target_->engagement.aimReadiness = 1.0f; }},
@@ -2253,6 +2302,19 @@ TEST_F(Module34PointTest, TheMoveToAnObjectPointSettlesOnTheOwnersOwnAndFacesOnT
     Character::SetBusy(walker, true);
     EXPECT_TRUE(second_.FaceOnTheWay(walker, move)) << "busy: faces first";
     Character::SetBusy(walker, false);
+    secondTracker_.insideOutline = 1;
+    walker->facingKey = 0;
+    walker->transform.position = Vec4{8.5f, 0.0f, 0.0f, 1.0f};
+    move->params.settings.engineKey = 0;
+    EXPECT_FALSE(second_.FaceOnTheWay(walker, move));
+    EXPECT_EQ(move->params.settings.engineKey, 0u) << "tracked, nearer than the tracked distance";
+    walker->transform.position = Vec4{object.position.x - 2.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(second_.FaceOnTheWay(walker, move));
+    EXPECT_EQ(move->params.settings.engineKey, 0x848f51275bcbfdc2u) << "tracked, at the tracked distance";
+    secondTracker_.insideOutline = 0;
+    walker->facingKey = 0x848f51275bcbfdc2;
+    walker->transform.position = Vec4{6.0f, 0.0f, 0.0f, 1.0f};
+    move->params.settings.engineKey = 0x848f51275bcbfdc2;
     walker->hasTargetBlock = 1;
     walker->targetBlockKey = 1;
     EXPECT_FALSE(second_.FaceOnTheWay(walker, move));

@@ -69,6 +69,7 @@ public:
     bool IsSlowed() const override { return slowed; }
     void* GetCurrentTarget() const override { return currentTarget; }
     const PointSequence* GetMovementPath() const override { return path; }
+    float GetRemainingPathLength() const override { return remainingPath; }
     bool IsSequenceOverridden() const override { return sequenceAtEnd; }
     // Takes controller requests in slot 1 only, and notes the slot it was asked about.
     bool CanUseControllerSlot(int32_t slot, const ControllerRequest& /*request*/) const override {
@@ -81,6 +82,7 @@ public:
     bool slowed = false;
     void* currentTarget = nullptr;
     const PointSequence* path = nullptr;
+    float remainingPath = 0.0f;
 };
 
 // A path of fixed points in the guide's frame.
@@ -1354,6 +1356,40 @@ TEST_F(RouteGuideTest, TheEvaluationIsProfiledPastItsStopTest) {
     EXPECT_EQ(Module::GetEvaluationProfile()->count, before + 2);
 }
 
+// The way to a point goes by a world object the guide is headed for (one unit of detour), and
+// with a path still to walk, along what is left of it and on from its end.
+TEST_F(RouteGuideTest, TheTravelEstimateGoesByTheTargetAndAlongWhatIsLeftOfThePath) {
+    EngineObject object{};
+    object.kind = EngineObject::kWorldKind;
+    object.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    FixedPath path;
+    path.points[1] = Vec4{0.0f, 0.0f, 4.0f, 1.0f};
+    const Vec4 point{0.0f, 0.0f, 10.0f, 1.0f};
+    const struct {
+        const char* what;
+        EngineObject* target;
+        float remaining;
+        uint32_t pathCount;
+        float distance;
+    } cases[] = {
+        {"straight", nullptr, 0.0f, 2, 10.0f},
+        {"by the target", &object, 0.0f, 2, 4.0f + std::sqrt(109.0f)},
+        {"along the path and on from its end", nullptr, 6.0f, 2, 12.0f},
+        {"a path with no end to go on from", nullptr, 6.0f, 1, 0.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        guide_.currentTarget = k.target;
+        guide_.remainingPath = k.remaining;
+        path.count = k.pathCount;
+        guide_.path = &path;
+        EXPECT_NEAR(Module::EstimateTravelDistance(&guide_, point), k.distance, 1e-4f);
+    }
+    guide_.currentTarget = nullptr;
+    guide_.remainingPath = 0.0f;
+    guide_.path = nullptr;
+}
+
 // Without a facing of its own the arrival direction blends the route just past the point with
 // the end of the guide's path: a path ending across the route gives a direction between them,
 // one ending nearly along it the straight blend of the two.
@@ -1448,8 +1484,13 @@ TEST_F(RouteGuideTest, AWalkHeldAtItsGateOrWithoutATargetWaits) {
     table->componentG = &gate;
     guide_.componentTable = table;
     settings_.progressGate = 1;
+    auto* move = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(&guide_));
+    move->changed = 0;
+    move->params.settings.hasDirection = 0;
     EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner)) << "held at the gate, still walking";
     EXPECT_FALSE(module_->runner.HasPendingSwitch());
+    EXPECT_EQ(move->changed, 0) << "a held walk leaves its move as it is";
+    EXPECT_EQ(move->params.settings.hasDirection, 0);
     settings_.progressGate = 0;
     table->componentG = nullptr;
 

@@ -353,6 +353,14 @@ TEST_F(FollowCameraTest, UpdateBuildsTheFanAndSubmitsItAsOneBatch) {
     // Raised and lowered halves of the vertical group.
     EXPECT_GT((c.probes[5].start + c.probes[5].segment).y, (c.probes[1].start + c.probes[1].segment).y);
     EXPECT_LT((c.probes[10].start + c.probes[10].segment).y, (c.probes[6].start + c.probes[6].segment).y);
+    Vec4 look{};
+    camera_->GetLookPoint(&look);
+    EXPECT_EQ(c.probeSetUp[0], look) << "the fan starts from the look point";
+    EXPECT_EQ(c.stateFlag, 0) << "the followed character's state flag is clear";
+    character_.stateFlag = true;
+    camera_->Update(&context);
+    EXPECT_EQ(c.stateFlag, 1);
+    character_.stateFlag = false;
 }
 
 // Both forms write one probe at the index, a radius out from the origin toward the end (at
@@ -481,6 +489,19 @@ TEST_F(FollowCameraTest, SideRowsAreBlockedByTheirNearestCountingHit) {
         EXPECT_EQ(camera_->EvaluateProbeDistances(fan, 11), 1.0f);
         EXPECT_EQ(camera_->sideBlockedA, k.blockedA) << k.first << " " << k.second;
         EXPECT_EQ(camera_->sideBlockedB, k.blockedB) << k.first << " " << k.second;
+    }
+    // Each row is ten probes: the second row's first and last belong to it.
+    for (const int32_t only : {21, 30}) {
+        CameraProbe fan[34];
+        for (CameraProbe& probe : fan) {
+            probe = CameraProbe{};
+            CameraProbe::InitResult(&probe);
+            probe.segment = Vec4{0.0f, 0.0f, 4.0f, 0.0f};
+        }
+        fan[only].hitFraction = 0.5f;
+        camera_->EvaluateProbeDistances(fan, 11);
+        EXPECT_EQ(camera_->sideBlockedA, 0) << only;
+        EXPECT_EQ(camera_->sideBlockedB, 1) << only;
     }
 }
 
@@ -1049,6 +1070,29 @@ TEST_F(FollowCameraTest, DeviceTuningTakesBlockBOnlyInViewModeThree) {
 
 // ---- auto-turn and up axis ----
 
+// Auto-turn waits out its delay after the newer of the two input stamps.
+TEST_F(FollowCameraTest, AutoTurnWaitsForItsDelayAfterTheLastInput) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    c.SelectDeviceTuning();
+    c.settings.noAutoTurn = 0;
+    c.flagTest = 0;
+    clock_->time = GameTime{100} << 32;
+    const CameraFrameContext frame = Context();
+    const float a = 30.0f * CameraMath::kDegreesToRadians;
+    const Vec4 wanted{std::sin(a), 0.0f, std::cos(a), 0.0f};
+    for (const bool waited : {false, true}) {
+        const GameTime last = FollowCameraClock::Now() - (waited ? GameTime{3} << 32 : GameTime{1} << 32);
+        c.markedInputTime = last;
+        c.inputStartTime = last - (GameTime{10} << 32);
+        c.turnRate = 0.0f;
+        c.turnRateVelocity = 0.0f;
+        Vec4 view = kWorldForward;
+        c.AutoTurn(true, 1.0f, &frame, wanted, &view);
+        EXPECT_EQ(view.x > 0.0f, waited) << (waited ? "3 s after the input" : "1 s after the input");
+    }
+}
+
 TEST_F(FollowCameraTest, AutoTurnNeverOvershootsAndAnOverrideTurnsDespiteNoAutoTurn) {
     FollowCamera& c = *camera_;
     c.ApplySettings();
@@ -1263,6 +1307,20 @@ TEST(FollowCameraSettingsRead, ReadsTheSevenFloatKeysAndTheNegatedAutoTurnKey) {
     }
 }
 
+TEST(FollowCameraSettingsRead, TheDefaultsLeaveBothLensValuesUnsetAndNoSourceKeepsTheSettings) {
+    FollowCameraSettings s{};
+    FollowCameraSettings::InitDefault(&s);
+    EXPECT_EQ(s.engine.fieldOfView, 75.0f);
+    EXPECT_EQ(s.engine.lensValues[0], -1.0f);
+    EXPECT_EQ(s.engine.lensValues[1], -1.0f);
+    EXPECT_EQ(s.boomCurve.enabled, 1);
+
+    FollowCameraSettings::InitTuned(&s);
+    s.turnScale = 4.0f;
+    FollowCameraSettings::Read(nullptr, &s, nullptr, 0);
+    EXPECT_EQ(s.turnScale, 4.0f);
+}
+
 TEST_F(FollowCameraTest, AZeroOrUnknownKeyAssertsAndKeepsTheSettings) {
     FollowCamera& c = *camera_;
     c.settings.turnScale = 9.0f;
@@ -1329,8 +1387,11 @@ TEST_F(FollowCameraTest, EvaluationKeepsTheZoomTargetInRangeAndMeasuresNoTurnWit
     camera_->Update(&context);
     camera_->viewDirectionOut = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
     clock_->timeStep = 0;
+    camera_->lastLookInputTime = 0;
     CameraView view{};
     camera_->Evaluate(&view, &context);
+    EXPECT_EQ(camera_->lastLookInputTime, 0)
+        << "a zoom target far from the camera's near limit renews nothing";
     EXPECT_EQ(camera_->turnSpeedMeasured, 0.0f);
     EXPECT_GE(camera_->zoomTarget, 0.0f);
     EXPECT_LE(camera_->zoomTarget, 0.4f + 0.5f * kStep + 1e-6f) << "at most the zoom plus one recovery step";
@@ -1363,13 +1424,21 @@ TEST_F(FollowCameraTest, FiniteChecksReportTheirLine) {
     // Followed but not the view's character: the carry (with checks of its own) does not run.
     CameraCharacter viewCharacter;
     SetViewCharacter(0, &viewCharacter);
-    camera_->orbitCentre = Vec4{NAN, 0.0f, 0.0f, 1.0f};
-    try {
-        const CameraFrameContext context = Context();
-        camera_->Update(&context);
-        FAIL() << "a non-finite orbit centre passed";
-    } catch (const AssertionFailure& failure) {
-        EXPECT_NE(failure.message.find("2826"), std::string::npos) << failure.message;
+    const struct {
+        Vec4 FollowCamera::*field;
+        const char* line;
+    } cases[] = {{&FollowCamera::orbitCentre, "2826"}, {&FollowCamera::collisionOffset, "2843"}};
+    for (const auto& k : cases) {
+        const Vec4 kept = camera_->*k.field;
+        camera_->*k.field = Vec4{NAN, 0.0f, 0.0f, 1.0f};
+        try {
+            const CameraFrameContext context = Context();
+            camera_->Update(&context);
+            ADD_FAILURE() << "a non-finite value passed, line " << k.line;
+        } catch (const AssertionFailure& failure) {
+            EXPECT_NE(failure.message.find(k.line), std::string::npos) << failure.message;
+        }
+        camera_->*k.field = kept;
     }
 }
 

@@ -54,6 +54,14 @@ TEST_F(ViewOverridesTest, SlotsHoldAPointOrADirection) {
 
     ViewOverride::Clear(0);
     EXPECT_EQ(ViewOverride::GetSlot(0)->state, ViewOverride::kNone);
+    for (const int32_t outside : {-1, kCameraViewCount})
+        EXPECT_EQ(ViewOverride::GetSlot(outside), nullptr) << "no slot for view " << outside;
+}
+
+TEST_F(ViewOverridesTest, TheLookClassesAreFiledAtStartUp) {
+    for (const char* name : {"LookBlockerA", "LookBlockerB", "LookBlockerC", "LookBlockerD",
+                             "LookBlockerConditional", "LookBlockerExempt"})
+        EXPECT_NE(TypeRegistry::Find(HashTypeName(name)), nullptr) << name;
 }
 
 TEST_F(ViewOverridesTest, FourteenKindsAreRegisteredAtStartUp) {
