@@ -149,6 +149,13 @@ TEST_F(DefinitionScopesTest, OwnEntriesAreNeverTakenFromRegisteredItems) {
     BindDefinitionRef(&bound);
     EXPECT_EQ(bound.entry, &contributed);
     EXPECT_EQ(bound.detail, &details[0]);
+    DefinitionRef second{};
+    second.responseKey = 0x71;
+    second.settingsKey = kMember;
+    second.detailIndex = 1;
+    BindDefinitionRef(&second);
+    EXPECT_EQ(second.entry, &own[0]);
+    EXPECT_EQ(second.detail, &details[1]);
     // The wildcard relates to every entry: the contributed one has a sole detail, the own two.
     uint64_t single = 1;
     const DefinitionDetail* detail = nullptr;
@@ -166,7 +173,8 @@ TEST_F(DefinitionScopesTest, AGroupsKindRecordsAreChosenAtRandomThenInTurn) {
     FileKinds({{"a", 0x61, kGroup, 0, 0, 0, nullptr, 0, 0},
                {"x", 0x70, 0x7000, 1, 0, 0, nullptr, 0, 0},
                {"b", 0x62, kGroup, 0, 0, 0, nullptr, 0, 0},
-               {"c", 0x63, kGroup, 0, 0, 0, nullptr, 0, 0}});
+               {"c", 0x63, kGroup, 0, 0, 0, nullptr, 0, 0},
+               {"y", 0x71, 0, 0, 0, 0, nullptr, 0, 0}});  // no group
     RebuildIndexes();
     ASSERT_EQ(GetChoiceCycleTable()->count, 2u);
     const uint64_t members[3] = {0x61, 0x62, 0x63};
@@ -181,6 +189,7 @@ TEST_F(DefinitionScopesTest, AGroupsKindRecordsAreChosenAtRandomThenInTurn) {
     }
     EXPECT_EQ(ChooseKindRecord(0x70)->memberKey, 0x70u);  // a member key: its own record
     EXPECT_EQ(ChooseKindRecord(0x99), nullptr);
+    EXPECT_EQ(ChooseKindRecord(0), nullptr) << "no group is not a group";
     EXPECT_EQ(KindIndex::Classify(0x61), 1);
     EXPECT_EQ(KindIndex::Classify(0x70), 2);
     EXPECT_EQ(KindIndex::Classify(0x99), 0);
@@ -270,12 +279,12 @@ TEST_F(DefinitionScopesTest, ARelocationShiftsThePointersOfItemsAndPerformersIns
     unsigned char* inside = block + 32;
     const intptr_t delta = 4096;
     unsigned char* end = block + sizeof(block);  // the end is outside the block
-    RegisteredItems::Add({0x1, 0, inside, end, nullptr});
+    RegisteredItems::Add({0x1, 0, inside, end, outside});
     FamilyBPerformer* performer = SpawnPerformer();
     ASSERT_NE(performer, nullptr);
     performer->definitionRef.definition = reinterpret_cast<const ResponseDefinition*>(block);
     performer->definitionRef.entry = reinterpret_cast<const DefinitionEntry*>(block + 64);
-    performer->definitionRef.detail = reinterpret_cast<const DefinitionDetail*>(outside);
+    performer->definitionRef.detail = reinterpret_cast<const DefinitionDetail*>(block + 96);
     performer->settings = reinterpret_cast<const FamilyB::KindRecord*>(block + 128);
 
     RelocateDefinitionPointers(delta, block, block + sizeof(block));
@@ -283,10 +292,10 @@ TEST_F(DefinitionScopesTest, ARelocationShiftsThePointersOfItemsAndPerformersIns
     const RegisteredItem& item = Shared()->registeredItems[0];
     EXPECT_EQ(at(item.first), at(inside) + delta);
     EXPECT_EQ(item.second, end);
-    EXPECT_EQ(item.third, nullptr);
+    EXPECT_EQ(item.third, outside);
     EXPECT_EQ(at(performer->definitionRef.definition), at(block) + delta);
     EXPECT_EQ(at(performer->definitionRef.entry), at(block + 64) + delta);
-    EXPECT_EQ(performer->definitionRef.detail, reinterpret_cast<const DefinitionDetail*>(outside));
+    EXPECT_EQ(at(performer->definitionRef.detail), at(block + 96) + delta);
     EXPECT_EQ(at(performer->settings), at(block + 128) + delta);
     // Put back before the pointers are read again.
     performer->definitionRef = {};

@@ -66,7 +66,12 @@ TEST_F(DelayedEventTest, RaisesOnceAfterMoreThanItsDelayWithWhatItCopiedAtItsSpa
         const TypedValue two = TypedValue::MakeInt(2);
         LockedKeyVector::Insert(extra, &result, &shared, &two);
         LockedKeyVector::Insert(extra, &result, &own, &two);
-        ASSERT_NE(Spawn(&context, extra, delay), nullptr);
+        WorldEntity* spawned = Spawn(&context, extra, delay);
+        ASSERT_NE(spawned, nullptr);
+        // Room for both lists from the start: the copies never outgrow it.
+        const DelayedEventObject* object = DelayedEventObject::Cast(spawned);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->values.vector.items, object->storage);
     }
     ResponseRules::ReleaseValues(extra);  // the spawned event keeps copies
     EXPECT_EQ(WorldGroups::Count(WorldGroup::ServiceObjects), 1);
@@ -93,7 +98,7 @@ TEST_F(DelayedEventTest, RaisesOnceAfterMoreThanItsDelayWithWhatItCopiedAtItsSpa
 
 TEST_F(DelayedEventTest, AnEventWithoutRolesNeverRaisesAndASpawnWithoutARequestFails) {
     EventContext empty;
-    ASSERT_NE(Spawn(&empty, nullptr, 0), nullptr);
+    ASSERT_NE(Spawn(&empty, nullptr, GameTime{5} << 32), nullptr);  // leaves before its delay
     clock_->time += GameTime{1} << 32;
     DelayedEventObject::UpdateAll();
     EXPECT_EQ(Queued(0), nullptr);

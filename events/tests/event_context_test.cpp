@@ -214,6 +214,7 @@ TEST_F(EventContextTest, CopiesTakeEverythingAndClonesStartEmptyInTheirClass) {
     } receiver;
     alignas(EventContextWithNearby) unsigned char nearbyBlock[sizeof(EventContextWithNearby)];
     EventContext* nearby = EventContext::ConstructWithNearby(nearbyBlock, a->GetHandle(), 0x10, 0, nullptr);
+    EXPECT_EQ(RoleIds(nearby), (std::vector<uint64_t>{11, 0, 0, 0, 0, 0, 0}));
     alignas(EventContextForEntity) unsigned char entityBlock[sizeof(EventContextForEntity)];
     EventContext* forEntity = EventContext::ConstructForEntity(entityBlock, a->GetHandle(), 4);
     const EventContext* originals[] = {&copy, nearby, forEntity};

@@ -207,7 +207,7 @@ TEST_F(EventRaiseTest, QueuedDispatchKeepsOneRaisePerRoundAndReleasesWhatItDrops
 
 TEST_F(EventRaiseTest, PropertiesNameTheEventAndUpToThreeEntities) {
     WorldEntity* second = Make(0, 0x20);
-    WorldEntity* third = Make(0, 0x30);
+    WorldEntity* third = Make(0, 0x1);  // 1 is an id like any other
     WorldEntity* character = Make(0, 0x10);
     SpawnParameterSet record;
     SpawnParameterSet::Set(&record, 0xc4bcadba8e631b86, TypedValue::MakeKey(kEvent));
@@ -225,7 +225,7 @@ TEST_F(EventRaiseTest, PropertiesNameTheEventAndUpToThreeEntities) {
     ASSERT_NE(Queued(1), nullptr);
     EXPECT_EQ(Read(Queued(1)->values, kPrimaryRoleKey), 0x10u);
     EXPECT_EQ(Read(Queued(1)->values, kSecondaryRoleKey), 0x20u);
-    EXPECT_EQ(Read(Queued(1)->values, kThirdRoleKey), 0x30u);
+    EXPECT_EQ(Read(Queued(1)->values, kThirdRoleKey), 0x1u);
 }
 
 // An entity that counts as a character and targets the object it is given.
@@ -272,6 +272,15 @@ TEST_F(EventRaiseTest, WithoutASecondPropertyThePairObjectThePrimaryTargetsNames
     }
     (void)plain;  // named by the last case, and no character
     SetEventCharacterHooks(kept);
+}
+
+TEST_F(EventRaiseTest, AnInstanceStepIsQueuedOnlyOutsideImmediateMode) {
+    const int record = 0;
+    EventService::QueueInstanceRequest(nullptr, EventInstanceHandle::None, &record, nullptr, 0, nullptr);
+    EXPECT_EQ(GetDeferredQueueStore()->count, 1);
+    GetEventServiceGlobals()->immediateMode = 1;
+    EventService::QueueInstanceRequest(nullptr, EventInstanceHandle::None, &record, nullptr, 0, nullptr);
+    EXPECT_EQ(GetDeferredQueueStore()->count, 1);
 }
 
 }  // namespace

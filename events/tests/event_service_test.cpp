@@ -16,6 +16,7 @@
 #include "events/event_requests.h"
 #include "events/family_b_performer.h"
 #include "events/name_references.h"
+#include "events/response_rules.h"
 #include "events/service_entity.h"
 
 namespace {
@@ -242,6 +243,31 @@ TEST_F(EventServiceTest, MarkingReleasesOnlyPerformersWhoseParticipantDoesNotCho
     EventService::MarkFamilyBEntities();
     EXPECT_EQ(plain->modeFlags, 0x01 | FamilyBPerformer::kReleaseWithoutStop);
     EXPECT_EQ(choosing->modeFlags, FamilyBPerformer::kParticipantChooses);
+}
+
+TEST_F(EventServiceTest, ModesFollowTheirKindAndTheReportCountsEveryListedEntry) {
+    EventService service;
+    const struct {
+        int32_t kind;
+        int32_t mode;
+    } cases[] = {{0, 1}, {2, 1}, {3, 3}, {4, 2}, {1, 1}, {5, 1}, {-1, 1}};  // an unknown kind changes nothing
+    for (const auto& k : cases) {
+        EventService::SetMode(&service, k.kind, 0, 0);
+        EXPECT_EQ(ResponseRules::GetStore()->mode, k.mode) << k.kind;
+    }
+    EventService::ResetMode(&service, 0, 0);
+
+    EXPECT_EQ(EventService::ReportTables(&service), 0);
+    ResponseTable table{0x51, {}};
+    uint8_t used[2];
+    uint64_t keys[2];
+    void* entries[2];
+    NamedTable::Init(&table.entries, 2, used, keys, entries);
+    ResponseEntry entry{};
+    NamedTable::Insert(&table.entries, 0x61, &entry);
+    EventService::AddTable(&service, table.key, &table);
+    EXPECT_EQ(EventService::ReportTables(&service), 1);
+    EventService::RemoveTable(&service, table.key);
 }
 
 }  // namespace

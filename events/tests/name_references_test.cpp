@@ -147,7 +147,8 @@ TEST_F(NameReferencesTest, SuppressionAsksEveryTeamFirstThenAllowThenBlockLists)
     for (const Case c : {Case{3, 3, 0, 0xe1, false, true}, Case{3, 3, 0, 0xe9, false, false},
                          Case{3, 3, 1, 0xe1, false, false}, Case{3, 3, 1, 0xe9, false, true},
                          Case{3, 3, 1, 0xe9, true, false}, Case{3, 15, 0, 0xe2, false, true},
-                         Case{15, 3, 0, 0xe1, false, false}, Case{4, 3, 0, 0xe1, false, false}}) {
+                         Case{15, 3, 0, 0xe1, false, false}, Case{4, 3, 0, 0xe1, false, false},
+                         Case{0, 0, 0, 0xe1, false, true}}) {
         SuppressionLists::ClearAll();
         SuppressionLists::Set(c.listTeam, 0x900, c.which);
         EXPECT_EQ(IsEventSuppressedForTeam(c.key, c.team, c.allowMiss), c.suppressed)

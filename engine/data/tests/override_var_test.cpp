@@ -77,4 +77,7 @@ TEST(OverrideVar, AKeyStartsFromItsDefaultAndASecondRemovalLeavesTheOtherSources
     OverrideVar::RemoveSource(&var, 0xb);
     EXPECT_EQ(var.count, 1);
     EXPECT_EQ(var.AsKey(), key);
+    OverrideVar::RemoveSource(&var, 0xa);  // the first slot goes too
+    EXPECT_EQ(var.count, 0);
+    EXPECT_EQ(var.AsKey(), 0x8000000000000001ull);
 }

@@ -277,6 +277,7 @@ TEST(TaskNodeTest, RelocateMovesAHandlerOnlyWhenItPointsIntoTheMovedBlock) {
 TEST(TaskNodeTest, ATypeTestWithoutATypeOnEitherSideIsFalse) {
     ChildProbe typed(nullptr);
     Probe untyped(nullptr, 0, &g_parent);
+    untyped.descriptor = nullptr;
     const TaskTypeDescriptor* child = TaskTypeRegistry::Built(&g_childType);
     EXPECT_TRUE(TaskNode::IsOfType(&typed, child));
     EXPECT_FALSE(TaskNode::IsOfType(&typed, nullptr));

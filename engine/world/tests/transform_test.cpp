@@ -66,10 +66,11 @@ TEST(Transform, LookingAlongADirectionTurnsForwardOntoItAndUpOntoTheGivenSide) {
         Vec4 up;
         Vec4 rotatedUp;
     } cases[] = {
-        {{0, 0, 1, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}},    {{3, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}},
-        {{0, 0, -1, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}},    // half a turn about up
-        {{0, 0, -1, 0}, {0, -1, 0, 0}, {0, -1, 0, 0}},  // half a turn about the side
-        {{0, 0, 1, 0}, {0, -1, 0, 0}, {0, -1, 0, 0}},   // half a turn about forward
+        {{0, 0, 1, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}},     {{3, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}},
+        {{0, 0, -1, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}},     // half a turn about up
+        {{0.3f, 0, -1, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}},  // nearly so
+        {{0, 0, -1, 0}, {0, -1, 0, 0}, {0, -1, 0, 0}},   // half a turn about the side
+        {{0, 0, 1, 0}, {0, -1, 0, 0}, {0, -1, 0, 0}},    // half a turn about forward
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.direction.x << " " << k.direction.z << " up " << k.up.y);
