@@ -277,19 +277,20 @@ TEST_F(FrameStateService, EachHoldPausesOrSuppressesAsItsRuleSays) {
         void (*set)(FrameState* service, EngineStartableService* service2);
         uint8_t paused;
         uint8_t suppressed;
+        int32_t pauseActions = 0;  // the profile store pauses its action when inactivity pauses
     } cases[] = {
         {"nothing", [](FrameState*, EngineStartableService*) {}, 0, 0},
         {"pausing switched off", [](FrameState*, EngineStartableService*) { PauseEnableFlag = 0; }, 1, 1},
         {"the service not enabled", [](FrameState* s, EngineStartableService*) { s->enableFlags = 0; }, 1, 1},
         {"slot question A", [](FrameState*, EngineStartableService*) { SlotRegistry::Get()->answerA = 1; }, 1,
          1},
-        {"inactive", [](FrameState*, EngineStartableService*) { AppInactiveFlag = 1; }, 1, 1},
+        {"inactive", [](FrameState*, EngineStartableService*) { AppInactiveFlag = 1; }, 1, 1, 1},
         {"inactive behind slot question B",
          [](FrameState*, EngineStartableService*) {
              AppInactiveFlag = 1;
              SlotRegistry::Get()->answerB = 1;
          },
-         1, 0},
+         1, 0, 1},
         {"service 2's second question",
          [](FrameState*, EngineStartableService* s2) { s2->queryAnswers[1] = 1; }, 1, 1},
         {"the data service busy", [](FrameState*, EngineStartableService*) { DataService::BeginWork(); }, 0,
@@ -305,7 +306,9 @@ TEST_F(FrameStateService, EachHoldPausesOrSuppressesAsItsRuleSays) {
         FrameAt(1.0);  // every hold released
         ServiceLocator::Register(2, &service2, sizeof(service2));
         c.set(service_, &service2);
+        ProfileStore::Reset();
         FrameAt(2.0);
+        EXPECT_EQ(ProfileStore::Get()->pauseActions, c.pauseActions) << c.name;
         EXPECT_EQ(service_->paused, c.paused) << c.name;
         EXPECT_EQ(service_->suppressed, c.suppressed) << c.name;
         EXPECT_EQ(FrameState::GetStateByte(service_), c.paused) << c.name;

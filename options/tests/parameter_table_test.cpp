@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/data/data_ref.h"
 #include "engine/menu/menu.h"
+#include "engine/script/flow_system.h"
 #include "engine/world/world.h"
 #include "options/parameter_table.h"
 
@@ -203,6 +204,11 @@ TEST_F(ParameterTables, SetValueStoresTheFilteredValueAndTheRequestedOne) {
     ParameterTableA.SetCompanionInt2(kSideParameter0, 1);
     EXPECT_EQ(ParameterTableA.GetValue(kSideParameter0),
               ResolveTypedKey(ResolveTypedKey(kChoiceX, kVariantDescriptor2), kVariantDescriptor3));
+    // A requested value passes the same filters.
+    ParameterTableA.SetRequestedValue(kSideParameter0, kChoiceY);
+    EXPECT_EQ(ParameterTableA.GetValue(kSideParameter0),
+              ResolveTypedKey(ResolveTypedKey(kChoiceY, kVariantDescriptor2), kVariantDescriptor3));
+    EXPECT_EQ(ParameterTableA.GetRequestedValue(kSideParameter0), kChoiceY);
 
     ParameterTableA.ResetChanged();
     ParameterTableA.ClearValue(kSideParameter0);
@@ -224,6 +230,10 @@ TEST_F(ParameterTables, SetValueStoresTheFilteredValueAndTheRequestedOne) {
     // Companion integers belong to the first two parameters only.
     ParameterTableA.SetCompanionInt1(kOther, 5);
     EXPECT_EQ(ParameterTableA.GetCompanionInt1(kOther), 0);
+
+    EXPECT_EQ(ParameterTableA.GetChoiceCount(kOther), 2);
+    EXPECT_EQ(ParameterTableA.GetChoiceCount(0x4444), 0) << "no such parameter";
+    EXPECT_EQ(ParameterTableB.GetChoiceCount(defs_->link1.key), 0) << "a parameter without choices";
 }
 
 TEST_F(ParameterTables, AnEmptyValueTakesTableARequestedValueInTheFirstFilter) {
@@ -322,6 +332,23 @@ TEST_F(ParameterTables, CompanionAndAppliedTestsLookOnlyWhereTheyShould) {
 TEST_F(ParameterTables, CollectingGathersTheAppliedAndThePendingChoices) {
     auto buffer = std::make_unique<ParameterRecordBuffer>();
     buffer->count = 0;
+    ParameterRecordsCollected = 1;
+    ParameterTableA.SetValue(kOther, kChoiceY, true);
+    ParameterTableA.CollectActiveRecords(buffer.get());
+    EXPECT_EQ(buffer->count, 0u);
+    EXPECT_EQ(ParameterRecordsCollected, 0) << "a choice without records collects nothing";
+    // Given data of one record, the same choice collects it.
+    ParameterRecord yRecords[1] = {{{6, 0, 16, 0}, 0}};
+    DataObject yData{kTypeId, 0, yRecords, 1, nullptr, 0};
+    DataRegistry::Register(kChoiceY, &yData);
+    ParameterTable::Release(&ParameterTableA);
+    ParameterTable::Init(&ParameterTableA, kParameterTableAKey, &ParameterTableAInstance);
+    ParameterTableA.SetValue(kOther, kChoiceY, true);
+    ParameterTableA.CollectActiveRecords(buffer.get());
+    EXPECT_EQ(buffer->count, 1u);
+    EXPECT_EQ(ParameterRecordsCollected, 1);
+    buffer->count = 0;
+    ParameterTableA.ClearAllValues();
     ParameterTableA.SetValue(kOther, kChoiceX, true);
     ParameterTableA.ApplyValues(false);
     ParameterTableA.ClearValue(kOther);
@@ -474,6 +501,8 @@ TEST_F(ParameterTables, EachCompanionValueSendsItsSidesSignals) {
         {true, 0, {0x8cf54db4ff673d0a}},
         {true, 1, {0x9a4e2d44bc81d05d, 0x9f763633cf1f72c0}},
         {true, 3, {}},
+        {false, 3, {}},
+        {false, -1, {}},
     };
     static bool g_side1;
     const ParameterCharacterHooks saved = GetParameterCharacterHooks();
@@ -540,6 +569,51 @@ TEST_F(ParameterTables, TheDeveloperChoiceItemActsOnActivationOnly) {
     EXPECT_EQ(ParameterTableA.GetValue(kOther), kChoiceY);
     ParameterTable::OnDebugChoiceItem(slot, 7, 0);
     EXPECT_EQ(ParameterTableA.GetValue(kOther), 0u);
+}
+
+// An applied slot serves a value whose data is of the slot's type: a listed object maps through
+// the applied secondary value, another takes the applied value; a flow running on a blocking
+// entity holds every resolve.
+TEST_F(ParameterTables, AnAppliedSlotResolvesThroughTheValuesDataUnlessABlockingFlowRuns) {
+    auto* slot = const_cast<ParameterSlot*>(ParameterTableA.SlotAt(2));
+    slot->appliedValue = kChoiceX;
+    slot->appliedSecondary = 0x5151;
+    slot->dataTypeId = kTypeId;
+    slot->modeByte = GlobalModeFlag;
+    DataObject listed{kTypeId, 0xa3c5c7f42d6b08ea, nullptr, 0, nullptr, 0};
+    DataObject unlisted{kTypeId, 0x1, nullptr, 0, nullptr, 0};
+    DataObject mapped{kTypeId, 0, nullptr, 0, nullptr, 0};
+    const uint64_t mappedKey = ResolveTypedKey(0x5151, 0x81a3a5d20b49e6c8);
+    DataRegistry::Register(0x6161, &listed);
+    DataRegistry::Register(0x6262, &unlisted);
+    DataRegistry::Register(mappedKey, &mapped);
+
+    WorldEntity flowOwner;
+    FlowSystem* flow = FlowSystem::Get();
+    const struct {
+        const char* what;
+        uint64_t value;
+        bool flowRuns;
+        uint8_t blocking;
+        bool resolved;
+        uint64_t after;
+    } cases[] = {
+        {"a listed object", 0x6161, false, 0, true, mappedKey},
+        {"an object not listed", 0x6262, false, 0, true, kChoiceX},
+        {"a flow on an entity that does not block", 0x6262, true, 0, true, kChoiceX},
+        {"a flow on a blocking entity", 0x6262, true, 1, false, 0x6262},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlowSystem::Reset(flow);
+        if (c.flowRuns) flow->activeHandle = flowOwner.GetHandle();
+        flow->activeBlocking = c.blocking;
+        uint64_t value = c.value;
+        EXPECT_EQ(ParameterSlot::ResolveValue(slot, &value, false), c.resolved);
+        EXPECT_EQ(value, c.after);
+    }
+    FlowSystem::Reset(flow);
+    slot->appliedValue = slot->appliedSecondary = slot->dataTypeId = 0;
 }
 
 TEST_F(ParameterTables, TheDeveloperPageHasAChoiceItemPerSlotThatCyclesThroughTheChoices) {

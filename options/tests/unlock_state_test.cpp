@@ -132,6 +132,9 @@ TEST_F(UnlockStateTest, TheBudgetSumsItsEightTerms) {
     StatsService::SetInt(stats_.get(), 0x38d8375d7ed86182, 9);  // 20
     StatsService::SetInt(stats_.get(), 0xcc281a5759e2d2f1, 0);  // not above 0
     EXPECT_EQ(State().ComputeBudget(false), 100 + 50 + 8 + 50 + 20);
+    ProgressLists::SetBudgetCount(2);
+    EXPECT_EQ(State().ComputeBudget(false), 100 + 50 + 8 + 50 + 20 + 40) << "twenty for each counted";
+    ProgressLists::SetBudgetCount(0);
 }
 
 TEST_F(UnlockStateTest, ALevelOutsideZeroToFiveAddsNothing) {
@@ -231,6 +234,15 @@ TEST_F(UnlockStateTest, OptionPairsUnlocksAndUnchangedValues) {
     EXPECT_TRUE(State().SetOption(kOptionPairFirst, 1));
     EXPECT_EQ(GetNamedGameFlag(kOptionPairFirst), 1);
     EXPECT_EQ(GetNamedGameFlag(kOptionPairSecond), 0);
+    EXPECT_FALSE(AreExclusiveOptionsOff()) << "the first of the pair on";
+    EXPECT_TRUE(State().SetOption(kOptionPairFirst, 0));
+    EXPECT_TRUE(AreExclusiveOptionsOff());
+    EXPECT_TRUE(State().SetOption(kOptionPairSecond, 1));
+    EXPECT_FALSE(AreExclusiveOptionsOff()) << "the second of the pair on";
+    // Switching one off leaves its partner as it is.
+    app_->optionBytes[5] = 1;
+    EXPECT_TRUE(State().SetOption(kOptionPairSecond, 0));
+    EXPECT_EQ(GetNamedGameFlag(kOptionPairFirst), 1);
 
     // Setting the current value calls no setter.
     const OptionsServices saved = GetOptionsServices();
@@ -484,6 +496,82 @@ TEST_F(UnlockStateTest, ResetIfUnchangedDoesNothingAfterAnUnlock) {
     EXPECT_EQ(State().saveRequested, 1);
     State().Update();
     EXPECT_EQ(State().saveRequested, 0);
+}
+
+TEST_F(UnlockStateTest, UnlockedOptionBitsAreTheFreeAndTheBoughtAndUnseenOnesAreNoticed) {
+    uint64_t bits = 0;
+    State().GetUnlockedOptionBits(&bits);
+    EXPECT_EQ(bits, 0x1bu) << "every option but the one of cost 3";
+    State().optionUnlockMask = 1u << 2;
+    State().GetUnlockedOptionBits(&bits);
+    EXPECT_EQ(bits, 0x1fu);
+
+    EXPECT_TRUE(State().AnyOptionUnseen());
+    for (int32_t i = 1; i < 4; ++i) State().MarkOptionSeen(options_[i].key);
+    EXPECT_TRUE(State().AnyOptionUnseen()) << "the first is unseen";
+    State().MarkOptionSeen(options_[0].key);
+    EXPECT_TRUE(State().AnyOptionUnseen()) << "the last is unseen";
+
+    // Only the listed entries count: the list ends before the fifth.
+    optionList_.count = 4;
+    EXPECT_FALSE(State().AnyOptionUnseen());
+    State().GetUnlockedOptionBits(&bits);
+    EXPECT_EQ(bits, 0x0fu);
+}
+
+TEST_F(UnlockStateTest, ListQueriesCountOnlyTheListedEntriesAndDefaultWithoutAList) {
+    EXPECT_EQ(GetOptionUnlockCost(kOption0), 3);
+    EXPECT_EQ(GetOptionUnlockCost(0x1234), 2) << "an option that is not listed";
+    PresetRow presetRows[1] = {};
+    EXPECT_EQ(ExportPresetRows(presetRows, 1), 0) << "no preset list";
+
+    // Entries past the count are not part of the list.
+    FixedUnlockEntry f0{0, 1, 7, nullptr, 0};
+    FixedUnlockEntry f1{1, 1, 7, nullptr, 0};
+    const FixedUnlockEntry* fixed[2] = {&f0, &f1};
+    FixedUnlockList fixedList{fixed, 1};
+    NameRegistry::Register(kFixedUnlockListKey, &fixedList);
+    EXPECT_EQ(CountFixedEntriesWithKey(7), 1);
+    fixedList.count = 2;
+    EXPECT_EQ(CountFixedEntriesWithKey(7), 2);
+    EXPECT_EQ(CountFixedEntriesWithKey(8), 0);
+
+    // Granted through A, through B, through both, and not at all (twice).
+    VisualUnlockEntry none{0, 0x61, "v0", 0, 0, 0, 0, 0, 0};
+    VisualUnlockEntry none2{4, 0x65, "v4", 0, 0, 0, 0, 0, 0};
+    VisualUnlockEntry a{1, 0x62, "v1", 4, 0, 0, 0, 1, 0};
+    VisualUnlockEntry b{2, 0x63, "v2", 4, 0, 0, 0, 0, 1};
+    VisualUnlockEntry both{3, 0x64, "v3", 4, 0, 0, 0, 1, 1};
+    const VisualUnlockEntry* visuals[5] = {&none, &none2, &a, &b, &both};
+    VisualUnlockList visualList{visuals, 5};
+    NameRegistry::Register(kVisualUnlockListKey, &visualList);
+    EXPECT_EQ(CountGrantedVisualEntries(), 3);
+}
+
+TEST_F(UnlockStateTest, GroupRowsCopyTheirEntriesAndAreAllOpenOnceACompletionSlotIsSet) {
+    void* members[2] = {&members[0], &members[1]};
+    GroupUnlockEntry first{{"first", 0xb1}, 4, 7, 0xa0, 0xc1, {members, 2}};
+    GroupUnlockEntry second{{"second", 0xb2}, 5, 9, 0xa1, 0xc2, {}};
+    const GroupUnlockEntry* groups[2] = {&first, &second};
+    GroupUnlockList groupList{groups, 2};
+    NameRegistry::Register(kGroupUnlockListKey, &groupList);
+    auto rows = std::make_unique<GroupRow[]>(2);
+
+    ASSERT_EQ(State().ExportGroupRows(rows.get(), 2, 0xc2), 1) << "only the asked group";
+    EXPECT_EQ(rows[0].key, 0xb2u);
+    ASSERT_EQ(State().ExportGroupRows(rows.get(), 2, 0), 2);
+    EXPECT_EQ(rows[0].bit, 4);
+    EXPECT_EQ(rows[0].cost, 7);
+    EXPECT_STREQ(rows[0].name, "first");
+    EXPECT_STREQ(rows[0].costText, "7");
+    ASSERT_EQ(rows[0].memberCount, 2u);
+    EXPECT_EQ(rows[0].members[1], &members[1]);
+    EXPECT_EQ(rows[0].openByProgress, 0);
+
+    app_->itemValues[PlayerIndexA] = 1;
+    ASSERT_EQ(State().ExportGroupRows(rows.get(), 2, 0), 2);
+    EXPECT_EQ(rows[0].openByProgress, 1);
+    EXPECT_EQ(rows[1].openByProgress, 1);
 }
 
 TEST_F(UnlockStateTest, LeadingOpenGroupRowsGiveOneTierBitPerRunOfAGroup) {
@@ -871,10 +959,20 @@ TEST_F(UnlockStateTest, ChoicesByKeyAreFoundThroughTheirTableAndBoughtWhenAfford
     NameRegistry::Register(kParameterTableBKey, &b);
     ParameterTable::Init(&ParameterTableA, kParameterTableAKey, &ParameterTableAInstance);
     ParameterTable::Init(&ParameterTableB, kParameterTableBKey, &ParameterTableBInstance);
+    ChoiceRow bare[1] = {};
+    ASSERT_EQ(ExportChoiceRows(bare, 1, kSideParameter0), 1);
+    EXPECT_EQ(bare[0].cost, 0) << "a choice without a record costs nothing";
+    EXPECT_EQ(bare[0].bit, -1);
     ChoiceRecord recordA{0x7101, 3, 0, 0, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
     ChoiceRecord recordB{0x7102, 7, 0, 64, 0, 0, kAnyRequiredLevel, 0, 0, 0, 0, 0, 0, 0, 1};
     RecordRegistry::Register(kChoiceRecordType, &recordA);
     RecordRegistry::Register(kChoiceRecordType, &recordB);
+
+    ChoiceRow choiceRows[2] = {};
+    ASSERT_EQ(ExportChoiceRows(choiceRows, 2, kSideParameter0), 1);
+    EXPECT_EQ(choiceRows[0].cost, 3) << "the cost of the choice's record";
+    EXPECT_STREQ(choiceRows[0].text, "3");
+    EXPECT_EQ(choiceRows[0].choiceKey, 0x7101u);
 
     EXPECT_FALSE(IsRequirementMet(&State(), 0, 0x7101));
     EXPECT_FALSE(State().IsChoiceUnlocked(0x7101, true)) << "not a choice of table B";
@@ -901,6 +999,10 @@ TEST_F(UnlockStateTest, ChoicesByKeyAreFoundThroughTheirTableAndBoughtWhenAfford
     EXPECT_FALSE(State().IsChoiceRecordAvailable(&recordA)) << "bit 0 is not set";
     State().choiceUnlockMask[0] = 1;
     EXPECT_TRUE(State().IsChoiceRecordAvailable(&recordA));
+    State().choiceUnlockMask[0] = 0;
+    EXPECT_FALSE(State().IsChoiceUnlocked(0x7101, false));
+    recordA.cost = 0;
+    EXPECT_TRUE(State().IsChoiceUnlocked(0x7101, false)) << "a choice of cost 0 is never locked";
     ParameterTable::Release(&ParameterTableA);
     ParameterTable::Release(&ParameterTableB);
 }

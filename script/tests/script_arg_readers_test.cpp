@@ -99,6 +99,27 @@ TEST_F(ScriptArgReaders, APeekLeavesTheCursorAndAnAdvanceMovesItEvenForNothing) 
     EXPECT_TRUE(context_.reports.empty());
 }
 
+TEST_F(ScriptArgReaders, AnObjectIsFoundInTheObjectTableBeforeAmongTheEntities) {
+    int object = 0;
+    ObjectTable::Register(0x7100, &object);
+    ScriptArgReader reader = Open({0x7100, kPlainId});
+    EXPECT_EQ(ScriptArgs::ReadObject(&reader, ScriptArgAdvance), &object);
+    EXPECT_EQ(ScriptArgs::ReadObject(&reader, ScriptArgAdvance), plain_.get());
+    ObjectTable::Unregister(0x7100);
+}
+
+TEST_F(ScriptArgReaders, AMissingNamedCharacterOrSelfRecordIsReportedUnlessOptional) {
+    ScriptArgReader reader = Open({kNobody, kNobody});
+    EXPECT_EQ(ScriptArgs::ReadNamedCharacter(&reader, ScriptArgAdvance, 1), nullptr);
+    EXPECT_TRUE(context_.reports.empty());
+    EXPECT_EQ(ScriptArgs::ReadNamedCharacter(&reader, ScriptArgAdvance, 0), nullptr);
+    ASSERT_EQ(context_.reports.size(), 1u);
+    EXPECT_EQ(context_.reports[0].values[0].integer, 2);
+
+    EXPECT_EQ(ScriptArgs::RequireSelfRecord(&reader, nullptr), nullptr);
+    EXPECT_EQ(context_.reports.size(), 2u);
+}
+
 TEST_F(ScriptArgReaders, ATaggedEntityNeedsItsIdAndTheTaggedClass) {
     unpooled_->scriptId = 0x7004;
     ScriptArgReader reader = Open({0x7004, kPlainId, kCharacterName});

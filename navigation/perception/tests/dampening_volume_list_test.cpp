@@ -100,6 +100,24 @@ TEST_F(DampeningTest, SpheresAndAreasAttenuateTheirCategories) {
         << "an area that is not registered dampens everywhere";
 }
 
+TEST_F(DampeningTest, AnAreaWithoutAFadeDampensOnlyInsideAndANegativeFadeEverywhere) {
+    struct Case {
+        float fadeDistance;
+        float inside;
+        float outside;
+    };
+    const Case cases[] = {{0.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 1.0f}, {4.0f, 1.0f, 0.75f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fadeDistance);
+        DampeningVolumeList::Construct(list_.get());
+        DampeningVolume area;
+        DampeningVolume::MakeArea(&area, kSmoke, kArea, c.fadeDistance);
+        DampeningVolumeList::Add(list_.get(), area);
+        EXPECT_FLOAT_EQ(DampeningVolumeList::Query(list_.get(), {11, 1, -1, 1}, 1), c.inside);
+        EXPECT_FLOAT_EQ(DampeningVolumeList::Query(list_.get(), {13, 0, 0, 1}, 1), c.outside);
+    }
+}
+
 TEST_F(DampeningTest, VolumesLiveUntilTheSecondFrameStepAndAPausedFrameSwapsNothing) {
     ScopedAssertThrow assertThrow;
     const Vec4 centre{0, 0, 0, 1};

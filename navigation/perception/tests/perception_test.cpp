@@ -187,8 +187,8 @@ TEST_F(PerceptionTest, TheDecisionWeighsRangeClassDampeningAndLight) {
 
     FixedStringOf<256> text;
     EXPECT_FALSE(Perception::CanPerceive(&owner_.perception, &weak, 0, &text, nullptr));
-    EXPECT_NE(std::string(text.Text()).find("out of range"), std::string::npos) << text.Text();
-    EXPECT_NE(std::string(text.Text()).find("extra 0.50"), std::string::npos) << text.Text();
+    for (const char* part : {"out of range", "extra 0.50", "range 5.00 ", "distance 6.00"})
+        EXPECT_NE(std::string(text.Text()).find(part), std::string::npos) << part << " in " << text.Text();
 }
 
 TEST_F(PerceptionTest, CapsVerticalLimitsAndFullDampening) {

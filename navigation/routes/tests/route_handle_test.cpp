@@ -2,8 +2,10 @@
 
 #include <cfloat>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/render/debug_draw.h"
 #include "navigation/routes/route_handle.h"
 #include "navigation/routes/route_node_list.h"
 #include "navigation/routes/route_path.h"
@@ -101,6 +103,68 @@ TEST(RouteHandle, ATwinIsNotTheSameRouteAndAnUnavailableRouteIsNotUsable) {
     EXPECT_EQ(key, 0u);
     twin.GetRouteKey(&key);
     EXPECT_EQ(key, routes.Record(carrier)->data->routeKey);
+}
+
+TEST(RouteHandle, InitLeavesAUsedHandleOnNoRoute) {
+    TestRoutes routes;
+    RouteHandle handle = HandleOf(routes, routes.Add({P(0, 0, 0), P(1, 0, 0)}), 0);
+    ASSERT_TRUE(handle.IsValid());
+    handle.Init();
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_EQ(handle.index, -1);
+}
+
+TEST(RouteHandle, DrawingMarksBothEndsForwardAndMirrorsTheStretchOfAReversedHandle) {
+    TestRoutes routes;
+    const RouteCarrier* carrier = routes.Add({P(0, 0, 0), P(2, 0, 0), P(2, 0, 6)});
+    const RouteCarrier* straight = routes.Add({P(1, 0, 0), P(1, 0, 4)});
+    struct Line {
+        Vec4 from;
+        Vec4 to;
+    };
+    struct Case {
+        const char* what;
+        const RouteCarrier* route;
+        uint8_t reversed;
+        float from;
+        float to;
+        std::vector<Line> lines;
+    };
+    const Case cases[] = {
+        {"forward: an arrow out of the start and one past the end, then the route",
+         carrier,
+         0,
+         0.0f,
+         1.0f,
+         {{P(0, 0, 0), P(1, 0, 0)},
+          {P(2, 0, 6), P(2, 0, 7)},
+          {P(0, 0, 0), P(2, 0, 0)},
+          {P(2, 0, 0), P(2, 0, 6)}}},
+        {"reversed: the first quarter to the half is the route's half to three quarters",
+         carrier,
+         1,
+         0.25f,
+         0.5f,
+         {{P(2, 0, 2), P(2, 0, 4)}}},
+        {"a single segment away from the origin",
+         straight,
+         0,
+         0.0f,
+         1.0f,
+         {{P(1, 0, 0), P(1, 0, 1)}, {P(1, 0, 4), P(1, 0, 5)}, {P(1, 0, 0), P(1, 0, 4)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DebugDraw::Reset();
+        RouteDrawParams params{c.from, c.to, kDebugColourWhite};
+        HandleOf(routes, c.route, c.reversed).DebugDraw(&params);
+        ASSERT_EQ(DebugDraw::LineCount(), c.lines.size());
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            ExpectNear(DebugDraw::LineAt(i).from, c.lines[i].from);
+            ExpectNear(DebugDraw::LineAt(i).to, c.lines[i].to);
+        }
+    }
+    DebugDraw::Reset();
 }
 
 TEST(RouteHandle, ReversedNamesShareOneBuffer) {

@@ -12,6 +12,7 @@
 #include "character/class/character_debug_variables.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component13.h"
 #include "components/character_component2.h"
 #include "engine/animation/animation.h"
 #include "engine/world/entity_notices.h"
@@ -182,6 +183,8 @@ TEST_F(SpotTest, AHostilesRaysStartAtTheSpotAndAnAllysDoNot) {
     ASSERT_GE(set.Count(), 1);
     EXPECT_EQ(set.rays[0].start, PeekPointFor(observer_, &spot_));
     EXPECT_EQ((set.rays[0].flags >> 2) & 7, 1) << "the start's kind";
+    ASSERT_EQ(set.Count(), 2);
+    EXPECT_EQ((set.rays[1].flags >> 2) & 7, 1) << "the sideways ray keeps the start's kind";
 
     target_->team = kAlliedTeam;
     set = {};
@@ -189,6 +192,36 @@ TEST_F(SpotTest, AHostilesRaysStartAtTheSpotAndAnAllysDoNot) {
     EXPECT_EQ(set.Mode(), 1);
     ASSERT_EQ(set.Count(), 1);
     EXPECT_EQ(set.rays[0].start, view_);
+}
+
+TEST_F(SpotTest, WithoutASpotAnOwnerHoldingItsSpecialRecordStartsJustAboveItsViewAndNeverLow) {
+    observer_->spot = nullptr;
+    if (observer_->componentTable == nullptr) observer_->componentTable = CharacterComponentTable::Create();
+    auto* component13 = CharacterComponent13::Create(observer_);
+    ASSERT_NE(component13, nullptr);
+    InteractiveEntity object;  // a mode-3 object the observer uses
+    object.kind = 11;
+    object.mode = 3;
+    component13->requestObjectId = InteractiveEntity::Register(&object);
+    CharacterComponent13::EnterActive(component13);
+    StateRunner::Sync(&component13->runner);
+    ComponentTable::Set(observer_->componentTable, 13, component13);
+    ASSERT_TRUE(CharacterComponent13::IsLinkedRecordSpecial(component13));
+
+    for (const bool low : {false, true}) {
+        SCOPED_TRACE(low ? "a low view" : "at eye height");
+        observer_->lowView = low;
+        Transform view;
+        observer_->GetQueryPosition(&view);
+        SightRaySet set{};
+        VariantSelector::BuildRaySet(&observer_->variantSelector, target_, &set);
+        ASSERT_GE(set.Count(), 1);
+        EXPECT_EQ(set.rays[0].start.x, view.position.x);
+        EXPECT_FLOAT_EQ(set.rays[0].start.y, low ? 1.0f : view.position.y + 0.3f);
+        EXPECT_EQ((set.rays[0].flags >> 2) & 7, 0) << "no spot: the plain start";
+    }
+    ComponentTable::Set(observer_->componentTable, 13, nullptr);
+    InteractiveEntity::Forget(&object);
 }
 
 TEST_F(RayTest, ChecksPerFrameAreCappedAtFive) {

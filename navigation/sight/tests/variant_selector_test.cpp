@@ -40,6 +40,9 @@ TEST_F(SelectorTest, KeysAndGridCells) {
     EXPECT_EQ(*VariantSelector::GetKey(selector, &key), 0xebada5168620c5feu);
     EXPECT_FALSE(VariantSelector::SetKey(selector, 0x1234)) << "a key naming no grid";
     EXPECT_EQ(*VariantSelector::GetKey(selector, &key), 0x1234u);
+    EXPECT_TRUE(VariantSelector::SetKey(selector, kDefaultSightKey)) << "a key naming a grid";
+    EXPECT_NE(selector->keyRecord, nullptr);
+    EXPECT_FALSE(VariantSelector::SetKey(selector, 0x1234));
     EXPECT_NE(VariantSelector::SelectFirst(selector, 0, 0), nullptr) << "the default grid serves";
 
     SightProfile cells[4][8];
@@ -121,6 +124,18 @@ TEST_F(SelectorTest, RowsAndColumnsFollowTheTargetAndTheSightZones) {
     target->sight.stateLevel = 3;
     VariantSelector::SelectForTarget(selector, target, false, &row, &column);
     EXPECT_EQ(row, 0);
+
+    // The level sight last graded the listed target at lifts the row above the target's own.
+    target->sight.stateLevel = 1;
+    target->sight.columnValue = 0;
+    for (auto& cellRow : cells)
+        for (SightProfile& cell : cellRow) cell = profile_;
+    VariantSelector::RefreshCandidates(selector, VariantSelector::kHostile);
+    CandidateEntry* entry = VariantSelector::FindCandidate(selector, target->GetHandle());
+    ASSERT_NE(entry, nullptr);
+    entry->SetSightLevel(3);
+    EXPECT_EQ(VariantSelector::SelectForTarget(selector, target, true, &row, &column), &cells[3][0]);
+    EXPECT_EQ(row, 3);
 }
 
 TEST_F(SelectorTest, SpecialTeamObserversSeeBothViewsWithoutParameters) {
@@ -241,6 +256,31 @@ TEST_F(CandidateTest, AnAllyWithoutAnActorInterfaceIsNeverListed) {
     VariantSelector::RefreshCandidates(&observer->variantSelector, VariantSelector::kAllied);
     EXPECT_EQ(VariantSelector::FindCandidate(&observer->variantSelector, ally->GetHandle()), nullptr);
     EXPECT_NE(VariantSelector::FindCandidate(&observer->variantSelector, plainAlly->GetHandle()), nullptr);
+}
+
+TEST_F(CandidateTest, APlayerControlledOwnerListsTheTargetOfItsActiveDeviceWithTheDevicesOperator) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* far = Add(kHostileTeam, 400, 400);
+    Character* operating = Add(kHostileTeam, 0, 10);
+    ControlledDevice device{};
+    device.self = far->GetHandle();
+    device.operatorHandle = operating->GetHandle();
+    device.hasLink = 1;
+    device.active = 1;
+    SetPlayerDeviceObject(&device);
+    VariantSelector* selector = &observer->variantSelector;
+    for (const uint8_t controllable : {0, 1}) {
+        SCOPED_TRACE(controllable);
+        observer->playerControllable = controllable;
+        VariantSelector::RefreshCandidates(selector, VariantSelector::kHostile);
+        const CandidateEntry* entry = VariantSelector::FindCandidate(selector, far->GetHandle());
+        ASSERT_EQ(entry != nullptr, controllable != 0) << "listed only through the device";
+        if (entry != nullptr) {
+            EXPECT_EQ(entry->linked, operating->GetHandle());
+        }
+    }
+    SetPlayerDeviceObject(nullptr);
+    observer->playerControllable = 0;
 }
 
 TEST_F(CandidateTest, TheRefreshChoosesTheProfileWithoutTheTargetsState) {
@@ -467,6 +507,13 @@ TEST_F(CandidateTest, CacheRecordsServeLaterTestsAndAFullPoolFallsBackToFrameMem
     const ViewVolumeParams* first = params;
     ASSERT_TRUE(VariantSelector::BuildForTarget(selector, 0, target, &profile_, &profile, &params, &eye));
     EXPECT_EQ(params, first) << "the cached parameters serve again";
+    ASSERT_TRUE(VariantSelector::BuildForTarget(selector, 1, target, &profile_, &profile, &params, &eye));
+    EXPECT_GE(entry->cacheSlots[1], 0) << "the second view has a cache slot of its own";
+    EXPECT_NE(entry->cacheSlots[1], entry->cacheSlots[0]);
+    // A target that is not listed has no slot to keep: its view is built all the same.
+    Character* unlisted = Add(kHostileTeam, 0, 200);
+    ASSERT_EQ(VariantSelector::FindCandidate(selector, unlisted->GetHandle()), nullptr);
+    EXPECT_TRUE(VariantSelector::BuildForTarget(selector, 0, unlisted, &profile_, &profile, &params, &eye));
     VariantSelector::ReleaseCacheFor(selector, target->GetHandle());
     EXPECT_EQ(entry->cacheSlots[0], -1);
     EXPECT_EQ(manager_->viewProfileCache.records.inUse, 0u);

@@ -228,6 +228,34 @@ TEST(BuildPitchedProfile, LookingLevelWidensDownAndLookingUpWidensUp) {
     EXPECT_EQ(range->points->points[1].distance, 0.0f);  // not filled in
 }
 
+TEST(BuildPitchedProfile, WithoutRoomForTheCopyItsListOrItsSamplesNothingIsBuilt) {
+    ConeProfile cone;
+    alignas(16) unsigned char buffer[1024];
+    const struct {
+        int32_t count;
+        size_t room;
+    } cases[] = {{3, 8}, {3, sizeof(ViewProfile)}, {0, sizeof(ViewProfile)}, {3, 2 * sizeof(ViewProfile)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " samples in " << c.room << " bytes");
+        cone.list.count = c.count;
+        BlockAllocScope scope;
+        BlockAllocScope::Begin(&scope, buffer, c.room);
+        EXPECT_EQ(BuildPitchedProfile(Eye(), &cone.profile), nullptr);
+        BlockAllocScope::End(&scope);
+    }
+}
+
+TEST(ViewProfilePoints, FirstAndLastValuesOfNoProfileARangeOnlyOneAndSamples) {
+    ConeProfile cone;
+    EXPECT_EQ(GetFirstPointValue(nullptr), 0.0f);
+    EXPECT_EQ(GetLastPointValue(nullptr), 0.0f);
+    EXPECT_EQ(GetFirstPointValue(&cone.profile), 0.0f);
+    EXPECT_EQ(GetLastPointValue(&cone.profile), 20.0f);
+    cone.profile.rangeOnly = 1;
+    cone.profile.fixedRange = 7.0f;
+    EXPECT_EQ(GetLastPointValue(&cone.profile), 7.0f);
+}
+
 TEST(TestViewVolume, ADrawnTestShowsTheSphereAndTheCrossSectionItWasTestedAgainst) {
     const ConeProfile cone;
     DebugDraw::Reset();

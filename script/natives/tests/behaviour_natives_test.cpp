@@ -7,6 +7,8 @@
 #include "engine/script/script_harness.h"
 #include "engine/world/world.h"
 #include "navigation/timed_status.h"
+#include "targeting/look/look_controllers.h"
+#include "tasks/controller_slots.h"
 #include "world/tests/world_fixture.h"
 
 namespace {
@@ -41,6 +43,31 @@ protected:
     Character* character_ = nullptr;
     BehaviourStateRecord state_;
 };
+
+TEST_F(BehaviourNativesTest, ResettingABankReturnsTheScriptsSlotOfThatBankToTheDefaultController) {
+    constexpr int32_t kScriptSlot = 6;
+    ControllerSlots* slots = character_->controllerSlots;
+    ASSERT_NE(slots, nullptr);
+    ControllerRequest request;
+    request.type = SlotController3D73::kTypeHash;
+    const struct {
+        uint64_t hash;
+        bool bankB;
+    } cases[] = {{0xe0405777f2c2fd16, false}, {0xa68725afa529f1ce, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bankB ? "bank B" : "bank A");
+        ControllerSlots::ActivateBankA(slots, kScriptSlot, request, -1.0f);
+        ControllerSlots::ActivateBankB(slots, kScriptSlot, request, -1.0f, false);
+        const ScriptCallRecord call = ScriptHarness::Call(c.hash, {Id()});
+        EXPECT_TRUE(call.ReaderClosedProperly());
+        EXPECT_EQ(slots->bankA[kScriptSlot].type, c.bankB ? request.type : kDefaultControllerType);
+        EXPECT_EQ(slots->bankB[kScriptSlot].type, c.bankB ? kDefaultControllerType : request.type);
+    }
+    // A character without slots is left alone.
+    character_->controllerSlots = nullptr;
+    EXPECT_TRUE(ScriptHarness::Call(cases[0].hash, {Id()}).ReaderClosedProperly());
+    character_->controllerSlots = slots;
+}
 
 // Slots 0 to 62 switch; 63 and -1 (above 62 taken unsigned) are reported and change nothing.
 TEST_F(BehaviourNativesTest, ModuleSlotsUpTo62AreAcceptedAndOthersReported) {

@@ -245,6 +245,9 @@ TEST(BoundGameFunction, AnAimedTransformStandsAtBAndTurnsTowardTheUseTarget) {
     EXPECT_EQ(::BoundFunctions::AimTransformAtUseTarget(&plain, &a, &b, 1.0f), &b);
 
     aimer.target = &target;
+    // Without A there is nothing to blend from: B comes back too, whatever the target.
+    EXPECT_EQ(::BoundFunctions::AimTransformAtUseTarget(&aimer, nullptr, &b, 1.0f), &b);
+    EXPECT_EQ(::BoundFunctions::AimTransformAtUseTarget(&aimer, &a, nullptr, 1.0f), nullptr);
     const Transform* full = ::BoundFunctions::AimTransformAtUseTarget(&aimer, &a, &b, 1.0f);
     ASSERT_NE(full, nullptr);
     ASSERT_NE(full, &b);

@@ -309,6 +309,48 @@ TEST_F(FamilyANativesTest, NodeCommandsNeedAnAgentAndAKnownNodeAndANullNodeTakes
     Call(kQueueNodeValueCommand, {Id(), 0x6e01, 0, Int(3)});
     Call(kQueueNodeCommandA, {Id(), 0x6eff, Int(1), Int(3)});
     EXPECT_EQ(Queued(), 0);
+
+    // What the natives hand the entity's queue when they act.
+    class Recorder : public FamilyAEntity {
+    public:
+        void QueueCommand(const FamilyACommand& command) override { commands.push_back(command); }
+        std::vector<FamilyACommand> commands;
+    };
+    Recorder* recorder = Make<Recorder>(false);
+    recorder->scriptId = 0x7a05;
+    recorder->navAgent = &agent;
+    const struct {
+        uint64_t hash;
+        int32_t kind;
+    } queued[] = {{kQueueNodeCommandA, FamilyACommand::kNodeA}, {kQueueNodeCommandB, FamilyACommand::kNodeB}};
+    for (const auto& q : queued) {
+        SCOPED_TRACE(testing::Message() << std::hex << q.hash);
+        recorder->commands.clear();
+        EXPECT_TRUE(Call(q.hash, {recorder->scriptId, 0x6e01, Int(1), Int(3)}).ReaderClosedProperly());
+        ASSERT_EQ(recorder->commands.size(), 1u);
+        const FamilyACommand& command = recorder->commands[0];
+        EXPECT_EQ(command.kind, q.kind);
+        EXPECT_EQ(NavGraph::ResolveNodeRef(NavGraph::Global(), command.node), &node);
+        EXPECT_EQ(command.nodeParam, 1);
+        EXPECT_EQ(command.nodeMode, 3);
+    }
+    recorder->navAgent = nullptr;
+    Entity::Destroy(recorder);
+    entity_->navAgent = nullptr;
+}
+
+TEST_F(FamilyANativesTest, AligningPassesTheKeepFlagToTheEntity) {
+    class Aligner : public FamilyAEntity {
+    public:
+        void AlignMotion(bool keep) override { calls.push_back(keep); }
+        std::vector<bool> calls;
+    };
+    Aligner* aligner = Make<Aligner>(false);
+    aligner->scriptId = 0x7a04;
+    EXPECT_TRUE(Call(0xe4f826c267436d9a, {aligner->scriptId, Bool(true)}).ReaderClosedProperly());
+    Call(0xe4f826c267436d9a, {aligner->scriptId, Bool(false)});
+    EXPECT_EQ(aligner->calls, (std::vector<bool>{true, false}));
+    Entity::Destroy(aligner);
 }
 
 TEST_F(FamilyANativesTest, SettingNativesChangeTheirOneSetting) {

@@ -78,6 +78,13 @@ TEST_F(MessageNatives, TheGroupNativeDeliversPerLocalEntryAndRoutesOneMessageFor
     EXPECT_EQ(routed[0].playerMask[0], (uint64_t{1} << 4) | (uint64_t{1} << 63));
     EXPECT_EQ(routed[0].playerMask[1], 0u);
     EXPECT_EQ(routed[0].recipient, 0x7777u);
+
+    // A group of local entries only routes nothing.
+    SessionRouting::Reset();
+    Session::SetEntry(2, {1, 0, 8});
+    ScriptHarness::Call(kGroupNative, {kMessage, 0x7777, 8});
+    EXPECT_EQ(receiver_->received, 3);
+    EXPECT_TRUE(SessionRouting::Routed().empty());
 }
 
 TEST_F(MessageNatives, TheDefaultEntryDeliversLocallyOrRoutesToItsPlayer) {
@@ -211,6 +218,15 @@ TEST_F(MessageNatives, ThePostedFormQueuesOneEventAndTheBroadcastNeedsAKey) {
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);
     ScriptHarness::Call(0x0120c69a9c6636a1, {0, 1});
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1) << "no key, no event";
+    // Every argument after the key travels with the event.
+    auto listener = [](void* context, NamedMessage* message) {
+        *static_cast<int32_t*>(context) = message->argCount;
+    };
+    int32_t argCount = -1;
+    RegisterNamedMessageListener(kMessage, listener, &argCount);
+    GetGlobalMessageQueue()->Pump();
+    UnregisterNamedMessageListener(kMessage, listener, &argCount);
+    EXPECT_EQ(argCount, 2);
     GetGlobalMessageQueue()->Clear();
 
     Receiver* entered = EnterAt<Receiver>(1.0f);

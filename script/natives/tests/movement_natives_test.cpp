@@ -262,7 +262,10 @@ TEST_F(MovementNativesTest, AnimatedMovesPlaceTheClipStartAndForceTheirSpeedByMo
         EXPECT_EQ(character_->control.placement.position.x, c.referenceX) << c.name;
         EXPECT_FLOAT_EQ(Control().moveSettings.floatSettingB, 1.5f) << c.name;
         EXPECT_EQ(Control().moveSettings.engineKey, kClipKey) << c.name;
+        EXPECT_EQ(Control().moveSettings.flagA, 1) << c.name << ": a move that does not align itself";
     }
+    EXPECT_EQ(ScriptHarness::Call(kAnimatedMove, {Id(), 0, At(5, 0, 3), 0, 0, 0, 0x1}).result, 0u)
+        << "no clip named";
     const ScriptCallRecord noClip =
         ScriptHarness::Call(kAnimatedMove, {Id(), 0xbad, At(5, 0, 0), 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(noClip.result, 0u);
@@ -285,6 +288,20 @@ TEST_F(MovementNativesTest, SlotRouteHaltAndValueMovesGiveTheirOrders) {
     EXPECT_EQ(Kind(), kSlot);
     EXPECT_EQ(Control().shortArg, 5);
     EXPECT_EQ(Control().moveSettings.intSettingB, 1);
+    // The two flags read, and the flagged form's own mark, each in a byte of 0 or 1.
+    const struct {
+        uint64_t hash;
+        bool flagA;
+        uint8_t byteB, byteD;
+    } slotCases[] = {{kSlotMove, false, 0, 0}, {kSlotMove, true, 1, 0}, {0x76e4960de6f38e10, false, 0, 1}};
+    for (const auto& c : slotCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.hash << " flag " << c.flagA);
+        ScriptHarness::Call(
+            c.hash, {Id(), values_.Box(&slot, sizeof(slot)), 1, 0, 0x3, ScriptHarness::Bool(c.flagA), 0, 1});
+        ASSERT_EQ(Kind(), kSlot);
+        EXPECT_EQ(Control().requestBytes[7], c.byteB);
+        EXPECT_EQ(Control().requestBytes[9], c.byteD);
+    }
 
     const ObjectProperty properties[] = {{0xc67d1e527661be4c, 0x40400000}};  // 3.0
     const ObjectPropertyTable table{properties, 1};
@@ -316,7 +333,7 @@ TEST_F(MovementNativesTest, SlotRouteHaltAndValueMovesGiveTheirOrders) {
     EXPECT_EQ(movement->activeMode.isExplicit, 0) << "stopped: the asked mode is dropped";
     EXPECT_TRUE(movement->IsInState(MovementStates::kIdle.nameHash)) << "stopped where it stands";
     const uint32_t before = movement->requestCounter;
-    ScriptHarness::Call(kHaltAndFace, {Id(), Point(3, 5, 4)});
+    EXPECT_EQ(ScriptHarness::Call(kHaltAndFace, {Id(), Point(3, 5, 4)}).result, 1u);
     EXPECT_EQ(movement->requestCounter, before + 1);
     EXPECT_EQ(movement->pendingRequest.kind, MovementRequest::kTurn);
     EXPECT_NEAR(movement->pendingRequest.point.x, 0.6f, 1e-5f);  // across the ground, normalised

@@ -140,6 +140,7 @@ TEST_F(TeamNativesTest, MembersKnowledgeAnswersTheMarkQueries) {
     EXPECT_EQ(call(kAnyMemberMarkedB), 0u);
     EntryOf(1).markedB = true;
     EXPECT_EQ(call(kAnyMemberMarkedB), 1u);
+    EXPECT_EQ(ScriptHarness::Call(kAnyMemberMarkedB, {3, 0x9999}).result, 0u) << "names nothing";
 
     EXPECT_EQ(call(kAnyMemberGroupActive), 0u);
     members_[1]->active = true;
@@ -163,6 +164,14 @@ TEST_F(TeamNativesTest, LastSeenPositionIsTheNewestUsableSightingOfAnyone) {
     EXPECT_EQ(seen.x, 4.0f);
 
     EntryOf(1).usable = false;
+    call = ScriptHarness::Call(kLastSeenPosition, {3, Subject()});
+    ASSERT_EQ(call.values.size(), 1u);
+    std::memcpy(&seen, call.values[0].data(), sizeof(seen));
+    EXPECT_EQ(seen.x, 1.0f);
+
+    // The newest wins whichever character the walk meets first.
+    EntryOf(1).usable = true;
+    EntryOf(0).stamp = SecondsToTime(9.0);
     call = ScriptHarness::Call(kLastSeenPosition, {3, Subject()});
     ASSERT_EQ(call.values.size(), 1u);
     std::memcpy(&seen, call.values[0].data(), sizeof(seen));
