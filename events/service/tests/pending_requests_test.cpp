@@ -145,7 +145,7 @@ TEST_F(PendingRequestsTest, AFailedCopyGivesItsHeaderBackAndAFailedCreateMakesNo
     heap_.refuseAfter = -1;
 }
 
-TEST_F(PendingRequestsTest, DestroyingAStepReleasesItsOwnRecordAndItsInstance) {
+TEST_F(PendingRequestsTest, DestroyingAStepOrARaiseReleasesWhatItHolds) {
     static int released = 0;
     released = 0;
     EventInstance::InitSystem();
@@ -163,6 +163,17 @@ TEST_F(PendingRequestsTest, DestroyingAStepReleasesItsOwnRecordAndItsInstance) {
     step->Destroy();
     EXPECT_EQ(released, 1);
     EXPECT_FALSE(EventInstance::ExistsById(id));
+
+    // A queued raise lets its instance go the same way.
+    EventInstance::Create(&instance, 0x32, 0);
+    const int32_t raisedId = instance.id;
+    PendingRaise* raise = PendingRaise::Create();
+    ASSERT_NE(raise, nullptr);
+    EventInstanceHandle::Copy(&raise->instance, instance);
+    EventInstance::End(&instance);
+    EventInstanceHandle::Release(&instance);
+    raise->Destroy();
+    EXPECT_FALSE(EventInstance::ExistsById(raisedId));
 }
 
 }  // namespace
