@@ -727,7 +727,7 @@ namespace {
 
 using Module = BehaviourModule53;
 
-// Step 5: where the follower will soon be, and where the guide stands on the route.
+// Where the follower will soon be, and where the guide stands on the route.
 void MeasureProgress(Module* module, const Vec4& followed, const Vec4& guidePosition) {
     if (Character* character = Character::CastAny(module->followedEntity)) {
         Transform goal{};
@@ -852,7 +852,7 @@ Lead ChooseLead(Module* module, uint64_t followedLocation, const Vec4& navPositi
     return Lead{e, module->followedRoutePosition, cw, cw, e, f};
 }
 
-// Step 11: the follower's speed along the route from a ring of four progress samples.
+// The follower's speed along the route from a ring of four progress samples.
 void MeasureLeadSpeed(Module* module, float leadProgress) {
     const Vec4 followed = module->followedEntity->transform.position;
     const float sample = Module::AlongDistanceOf(module->route, followed);
@@ -890,7 +890,7 @@ void MeasureLeadSpeed(Module* module, float leadProgress) {
     module->moduleFlags &= static_cast<uint8_t>(~Module::kLookAheadTaken);
 }
 
-// Step 12: a point further on that the follower reaches nearly as directly as the lead.
+// A point further on that the follower reaches nearly as directly as the lead.
 void LookAhead(Module* module, Lead* lead, const Vec4& navPosition) {
     if (module->leadMode == 0 || lead->routeOffset > kLookAheadOffRoute) return;
     const Vec4 t = RouteDirectionAt(module->route, lead->progress);
@@ -919,7 +919,7 @@ void LookAhead(Module* module, Lead* lead, const Vec4& navPosition) {
 }
 
 // Steps 13 to 17: the target and goal progress and the guide's gap to its lead band.
-// Step 16 in the walk: near its target point the guide's goal moves on by its gait; right
+// In the walk, near its target point the guide's goal moves on by its gait; right
 // before arriving it is pulled back and the follower is asked to catch up.
 float WalkCorrection(Module* module, Character* guide) {
     const int32_t target = module->targetPointIndex;
@@ -1012,7 +1012,7 @@ void PlaceGoal(Module* module, Character* guide, const Lead& lead) {
     }
 }
 
-// Step 18: the first point at or beyond the goal, later points counting a little further.
+// The first point at or beyond the goal, later points counting a little further.
 int32_t WantedPoint(const Module* module, GameTime now) {
     if (module->pointCount == 0) return -1;
     const float last = module->points[module->pointCount - 1].alongDistance;
@@ -1041,7 +1041,7 @@ bool GuideReaches(const RoutePointEntry& point) {
     return (point.reachFlags & RoutePointEntry::kGuideReach) != 0;
 }
 
-// Step 19: the stop point the guide should make for.
+// The stop point the guide should make for.
 int32_t CandidateTarget(const Module* module, int32_t wanted) {
     if (wanted < 0 || module->targetPointIndex >= wanted) return -1;
     for (int32_t i = wanted; i < module->pointCount; ++i)
@@ -1051,7 +1051,7 @@ int32_t CandidateTarget(const Module* module, int32_t wanted) {
     return -1;
 }
 
-// Step 20: a wait point behind the guide to go back to while the follower lags.
+// A wait point behind the guide to go back to while the follower lags.
 int32_t GoBackPoint(const Module* module, const Character* guide, GameTime now) {
     const GuideSettings* settings = module->guideSettings;
     const int32_t target = module->targetPointIndex;
@@ -1089,7 +1089,7 @@ int32_t GoBackPoint(const Module* module, const Character* guide, GameTime now) 
     return -1;
 }
 
-// Step 21: the candidate moved onto a point the guide can reach, perhaps further on.
+// The candidate moved onto a point the guide can reach, perhaps further on.
 int32_t ReachableTarget(const Module* module, int32_t candidate) {
     int32_t m = candidate;
     if (!GuideReaches(module->points[m])) {
@@ -1129,7 +1129,7 @@ void ChooseTarget(Module* module, const Character* guide, GameTime now) {
     module->furthestPointIndex = std::max(module->furthestPointIndex, m);
 }
 
-// Step 23: a guide too far ahead of its lead takes up its override and chooses anew. Without
+// A guide too far ahead of its lead takes up its override and chooses anew. Without
 // an override source there is no override to take.
 void TestFarAhead(Module* module, Character* guide) {
     module->moduleFlags &= static_cast<uint8_t>(~Module::kFarAhead);

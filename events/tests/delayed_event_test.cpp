@@ -60,6 +60,7 @@ TEST_F(DelayedEventTest, RaisesOnceAfterMoreThanItsDelayWithWhatItCopiedAtItsSpa
         EventContext context;
         ASSERT_TRUE(EventContext::SetRoleEntity(&context, 0, subject_.GetHandle()));
         EventContext::SetValue(&context, 0x77, TypedValue::MakeInt(1));
+        EventContext::SetValue(&context, 0x79, TypedValue::MakeInt(3));
         SortedKeyInsertResult result;
         const uint64_t shared = 0x77;
         const uint64_t own = 0x78;

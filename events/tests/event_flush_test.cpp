@@ -21,6 +21,9 @@ TEST_F(EventFlushTest, AFlushRunsWithOrWithoutAPrerequisiteAndIsCountedOnce) {
 
     JobCounter* gate = CreateCounter(1);
     EventService::StartFlush(EventService::Get(), &done, &gate);
+    EXPECT_EQ(JobSystem::Stop(), 1);  // the flush still waits for its prerequisite
+    EXPECT_EQ(EventService::FlushesCompleted(), before + 1);
+    JobSystem::Start(1);
     AddToCounter(gate, -1);
     WaitAndReleaseCounter(&done);
     EXPECT_EQ(EventService::FlushesCompleted(), before + 2);

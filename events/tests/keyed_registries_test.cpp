@@ -52,6 +52,7 @@ TEST_F(KeyedRegistriesTest, TheObjectIndexIsBuiltInTheRegionAndRefusesWhatItCann
     EXPECT_EQ(ObjectIndex::Statistics().rejected, 2);
     EXPECT_EQ(ObjectIndex::Statistics().peak, 640);
     EXPECT_EQ(NameRegistry::GetGroup(ObjectIndex::kEngineGroupA, 1000, 0), &engineObject);
+    EXPECT_EQ(NameRegistry::GetGroup(ObjectIndex::kEngineGroupB, 1000, 0), &engineObject);
 
     const size_t queued = GetGlobalMessageQueue()->Size();
     const uint64_t key = 1000;

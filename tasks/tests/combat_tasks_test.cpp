@@ -402,6 +402,7 @@ TEST_F(PositioningTest, AHoldStrafesTowardItsAnchorAtTheOrdersRate) {
         {90.0f, Vec4{std::sin(limit), 0.0f, std::cos(limit), 0.0f}},
         {-90.0f, Vec4{1.0f, 0.0f, 0.0f, 0.0f}},
         {0.5f, Vec4{1.0f, 0.0f, 0.0f, 0.0f}},  // left as the last case set it
+        {1.0f, Vec4{1.0f, 0.0f, 0.0f, 0.0f}},  // the least rate itself does not strafe
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.rate);
@@ -753,6 +754,11 @@ TEST_F(PositioningTest, TheRunningWalkTakesTheOrdersNewSettings) {
     LocationRef destination;
     walk->GetDestination(&destination);
     EXPECT_EQ(LocationRef::GetPosition(destination).x, 4.0f);
+    // One that moved exactly the repath distance leaves it.
+    character.combat.order.location = LocationRef::At(Vec4{6.0f, 0.0f, 3.0f, 1.0f});
+    Step(task);
+    walk->GetDestination(&destination);
+    EXPECT_EQ(LocationRef::GetPosition(destination).x, 4.0f) << "exactly the repath distance away";
 }
 
 // Facing while a walk runs: the walk is given the point to face and the character turns toward

@@ -323,6 +323,38 @@ TEST_F(MoveToTaskTest, TheSettersMarkAChangeOnlyForWhatChangesAndKeepModeThree) 
 
 // A destination given as a transform keeps its rotation until the destination really changes;
 // a bare location, an object or a route replaces it with the identity.
+// On a route the record's start follows the position the walk has reached along it.
+TEST_F(MoveToTaskTest, AlongARouteTheStartFollowsTheWalkedPosition) {
+    RouteRecord route{};
+    route.id = 904;
+    route.key = 0x9004;
+    route.pointCount = 2;
+    route.points[0] = Vec4{0, 0, 0, 1};
+    route.points[1] = Vec4{0, 0, 20, 1};
+    RouteRegistry::Add(&route);
+    Start();
+    MoveToTask* task = Task();
+    task->SetRoute(RouteRef::Make(&route), 0.0f, 1.0f, 0, 1);
+    Tick(100 * kUnit);  // past the reissue spacing
+    ASSERT_EQ(task->params.routeStart, 0.0f);
+    ASSERT_EQ(Locomotion::GetRequest(character)->kind, 2) << "the move along the route was issued";
+    Locomotion::SetMoveState(character, Locomotion::kMoving);
+    Locomotion::Step(character, 0.5f);
+    Tick();
+    EXPECT_GT(task->params.routeStart, 0.0f) << "the walk moved on along the route";
+    EXPECT_LT(task->params.routeStart, 1.0f);
+    // Asked to keep its furthest start, a start beyond the walk stays; else it follows the walk.
+    const float walked = task->params.routeStart;
+    for (const uint8_t keepsMax : {uint8_t{1}, uint8_t{0}}) {
+        task->params.routeStart = 0.9f;
+        task->params.routeStartKeepsMax = keepsMax;
+        Tick();
+        EXPECT_FLOAT_EQ(task->params.routeStart, keepsMax != 0 ? 0.9f : walked) << int(keepsMax);
+    }
+    TaskControllerBase::Clear(character->taskController);
+    RouteRegistry::Remove(&route);
+}
+
 TEST_F(MoveToTaskTest, ThePathRecordIsTheOwnersOnlyOnceItIsProduced) {
     Start();
     const uint8_t flags = character->path.flags;

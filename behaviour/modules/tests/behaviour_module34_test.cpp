@@ -601,20 +601,22 @@ TEST_F(Module34Test, TheOpportunityTaskCarriesTheTrackersItemChoice) {
     EquipObject equip;
     TableOf(owner_)->equipObject = &equip;
     tracker_.opportunityId = 0x33;
+    constexpr size_t kStarts = 16;
     const struct {
         uint8_t choice;
         std::vector<uint64_t> items;  // one per start, the same seed each time
-    } cases[] = {{1, {kBow, kBow, kBow, kBow}}, {2, {kPlain, kPlain, kPlain, kPlain}}, {0, {}}};
+    } cases[] = {
+        {1, std::vector<uint64_t>(kStarts, kBow)}, {2, std::vector<uint64_t>(kStarts, kPlain)}, {0, {}}};
     for (const auto& k : cases) {
         SCOPED_TRACE(int(k.choice));
         tracker_.itemChoice = k.choice;
         // Without a choice each start draws once: an odd draw picks the bow.
         std::vector<uint64_t> drawn;
         SeedRandom(7);
-        for (int32_t i = 0; i < 4; ++i) drawn.push_back((RandomUInt() & 1) != 0 ? kBow : kPlain);
+        for (size_t i = 0; i < kStarts; ++i) drawn.push_back((RandomUInt() & 1) != 0 ? kBow : kPlain);
         SeedRandom(7);
         std::vector<uint64_t> items;
-        for (int32_t i = 0; i < 4; ++i) {
+        for (size_t i = 0; i < kStarts; ++i) {
             module_.StartOpportunityTask(owner_);
             const auto* task =
                 static_cast<const Task51FA*>(TaskControllerBase::GetCurrentState(owner_->taskController));

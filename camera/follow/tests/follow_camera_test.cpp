@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "behaviour/behaviour_module.h"
 #include "camera/follow/camera_math.h"
@@ -803,6 +805,36 @@ TEST_F(FollowCameraTest, CollisionOffsetIsTheLiftAloneWithoutProbes) {
     EXPECT_NEAR(out.z, a.z * lift + reach, 1e-5f);
 }
 
+// The lift raises a point only as far as it lies below the lift level.
+TEST_F(FollowCameraTest, TheLiftOffsetLiftsOnlyAPointBelowTheLiftLevel) {
+    FollowCamera& c = *camera_;
+    c.ApplySettings();
+    Vec4 anchor{};
+    c.GetAnchorPoint(&anchor);
+    c.pivot = anchor + Vec4{0.0f, 1.6f, 0.0f, 0.0f};
+    c.cameraPosition = c.pivot + Vec4{0.0f, 0.0f, -6.0f, 0.0f};
+    Vec4 up{};
+    c.GetUpVector(&up);
+    // Behind and above the anchor, at height 1, past the look offset from the pivot: every
+    // factor of the lift but its depth is above zero.
+    const Vec4 p = anchor + Vec4{0.0f, 1.0f - Dot3(anchor, up), -3.0f, 0.0f};
+    const float height = Dot3(p, up);
+    ASSERT_GT(Dot3(p - anchor, up), 0.0f);
+    const struct {
+        float level;
+        bool lifted;
+    } cases[] = {{height + 1.0f, true}, {height - 0.5f, false}};
+    for (const auto& k : cases) {
+        c.liftLevel = k.level;
+        Vec4 out{1.0f, 1.0f, 1.0f, 0.0f};
+        c.ComputeLiftOffset(&out, p);
+        EXPECT_EQ(Dot3(out, up) > 0.0f, k.lifted) << k.level - height;
+        if (!k.lifted) {
+            EXPECT_EQ(CameraMath::Length(out), 0.0f);
+        }
+    }
+}
+
 TEST_F(FollowCameraTest, OffsetScalesFollowTheForwardProbeAndTheUpScaleIsCappedByTheReach) {
     struct Case {
         Vec4 boxMin, boxMax;
@@ -1418,6 +1450,29 @@ TEST_F(FollowCameraTest, AnInactiveCameraPassesTheContextThroughCarriedByTheGrou
     camera_->Evaluate(&view, &context);
     EXPECT_EQ(view.transform.position, Point(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(view.transform.rotation.w, 1.0f);
+}
+
+// The hint message hands its first value, or the world's forward without one, to the
+// camera's orientation hint; every message reaches the engine camera as well.
+TEST_F(FollowCameraTest, TheHintMessageHandsItsDirectionToTheOrientationHint) {
+    class HintedCamera : public FollowCamera {
+    public:
+        void OrientationHint(const Vec4& direction) override { hints.push_back(direction); }
+        std::vector<Vec4> hints;
+    };
+    HintedCamera hinted;
+    HintedCamera* camera = &hinted;
+    const Vec4 given{1.0f, 0.0f, 0.0f, 0.0f};
+    const uint32_t before = camera->messagesHandled;
+    camera->HandleMessage(FollowCamera::kHintMessage, &given, 1);
+    camera->HandleMessage(FollowCamera::kHintMessage, nullptr, 0);
+    camera->HandleMessage(FollowCamera::kHintMessage, &given, 0);  // values, but none counted
+    camera->HandleMessage(0x1234, &given, 1);
+    ASSERT_EQ(camera->hints.size(), 3u);
+    EXPECT_EQ(camera->hints[0], given);
+    EXPECT_EQ(camera->hints[1], kWorldForward);
+    EXPECT_EQ(camera->hints[2], kWorldForward);
+    EXPECT_EQ(camera->messagesHandled, before + 4u);
 }
 
 TEST_F(FollowCameraTest, FiniteChecksReportTheirLine) {

@@ -7,6 +7,7 @@
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
+#include "engine/platform/session.h"
 #include "engine/world/world.h"
 #include "tasks/controller_slots.h"
 
@@ -115,6 +116,8 @@ TEST_F(FrameOpsTest, ThePointSignalCarriesTheSettingsStrength) {
     EXPECT_EQ(signal.kind, 1);
     EXPECT_EQ(signal.type, 0x2e339fcc7412253fu);
     EXPECT_FLOAT_EQ(signal.strength, 2.0f);
+    EXPECT_FLOAT_EQ(signal.fourth, 2.0f);
+    EXPECT_EQ(signal.flagWord, 1);
 }
 
 TEST_F(FrameOpsTest, ARandomSignalAtAMissingPointKeepsItsDueTime) {
@@ -271,6 +274,30 @@ TEST_F(FrameOpsTest, WithoutADriverOnlyTheRequestFlagIsCleared) {
     Character::UpdateRequestTarget(&c_);
     EXPECT_EQ(c_.awarenessFlags, Character::kPlayerLookupLatch);
     EXPECT_EQ(c_.requestTarget, (Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
+}
+
+// The pulse's strength is the curve at its phase, and the phase runs at the rate the session
+// mode picks.
+TEST_F(FrameOpsTest, TheSessionModePicksThePulseRate) {
+    const int32_t savedMode = GetSessionMode();
+    settings_.pulseRates[0] = 2.0f;
+    settings_.pulseRates[1] = 4.0f;
+    settings_.pulseRates[2] = 8.0f;
+    c_.points = {kPulsePointKey};
+    const struct {
+        int32_t mode;
+        float rate;
+    } cases[] = {{0, 2.0f}, {2, 2.0f}, {3, 4.0f}, {4, 8.0f}, {5, 1.0f}};
+    for (const auto& k : cases) {
+        SetSessionMode(k.mode);
+        SignalBoard::Clear();
+        c_.pulseSignalStamp = clock_.now - SecondsToTime(0.1f);
+        Character::EmitPulseSignal(&c_);
+        WorldSignalRecord signal;
+        ASSERT_TRUE(SignalBoard::Get(0, &signal, nullptr)) << k.mode;
+        EXPECT_NEAR(signal.strength, 0.1f * k.rate, 1e-4f) << k.mode;
+    }
+    SetSessionMode(savedMode);
 }
 
 }  // namespace

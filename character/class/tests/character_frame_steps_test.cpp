@@ -6,6 +6,8 @@
 #include "animation/limb_ik.h"
 #include "behaviour/module37.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "engine/actors/component_table.h"
 #include "engine/actors/selected_record.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
@@ -19,6 +21,7 @@
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/timed_status.h"
 #include "options/target_eval_record.h"
 
 namespace {
@@ -519,6 +522,43 @@ TEST(PhaseTwoMovementTest, OnlyAWalkBeyondAMetreCountsAmongTheFarMovers) {
     EXPECT_EQ(after.farMovers, before.farMovers + 1);
     EXPECT_EQ(after.requests, before.requests + 2);
     Locomotion::Forget(&c);
+}
+
+// Slots 27 to 31, the table's last, hold the paired components: the post-world step runs their
+// engine step and the snapshot step refreshes them, and the slot before is not touched.
+TEST_F(FrameStepsTest, OnlyThePairedSlotsAreSteppedAfterTheWorldAndRefreshedForTheSnapshot) {
+    struct Counted : LogicComponent {
+        Counted(int32_t* t, int32_t* r) : ticks(t), refreshes(r) {}
+        void Tick() override { ++*ticks; }
+        void Refresh() override { ++*refreshes; }
+        int32_t* ticks;
+        int32_t* refreshes;
+    };
+    const int32_t slots[] = {26, 27, 31};
+    int32_t ticks[3] = {};
+    int32_t refreshes[3] = {};
+    c_.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(c_.componentTable, nullptr);
+    for (int32_t i = 0; i < 3; ++i)
+        ComponentTable::Set(c_.componentTable, slots[i], new Counted(&ticks[i], &refreshes[i]));
+    c_.PostWorldStep();
+    c_.SnapshotStep(0, 0, 0);
+    const int32_t expected[] = {0, 1, 1};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ticks[i], expected[i]) << slots[i];
+        EXPECT_EQ(refreshes[i], expected[i]) << slots[i];
+    }
+}
+
+TEST_F(FrameStepsTest, TheOwnedObjectsUpdateEndsATimedStatusModeWhoseTimeHasCome) {
+    TimedStatus status{};
+    status.mode = 3;
+    status.modeExpiry = GetEntityClock()->now;
+    c_.timedStatus = &status;
+    c_.UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(status.mode, 0);
+    EXPECT_EQ(status.modeExpiry, kNeverTime);
+    c_.timedStatus = nullptr;
 }
 
 }  // namespace

@@ -6,13 +6,17 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
+#include "character/class/guarded_records.h"
 #include "character/class/tests/failing_heap.h"
 #include "character/core/aim_helper_entity.h"
 #include "engine/actors/character_agent.h"
 #include "engine/core/assert.h"
+#include "engine/memory/memory.h"
 #include "engine/platform/session.h"
+#include "engine/render/effect_component.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
+#include "engine/world/tick_registry.h"
 #include "engine/world/world.h"
 #include "engine/world/world_sync.h"
 #include "navigation/inventory.h"
@@ -59,6 +63,8 @@ TEST(CharacterConstruction, StartsWithTheDocumentedDefaults) {
         {"itemState.code", c.itemState.code, 417},
         {"control.kind", static_cast<int64_t>(c.control.kind), 3},
         {"offlineAtConstruction", c.offlineAtConstruction, 1},
+        {"control.aimOverride transform at the identity",
+         static_cast<int64_t>(c.control.aimOverride.overrideTransform.position.w), 1},
     };
     for (const auto& k : cases) EXPECT_EQ(k.value, k.expected) << k.what;
 
@@ -204,6 +210,32 @@ TEST_F(CharacterDestruction, ReleasesWhatItOwnsAndHandsTheAttachedEntityBack) {
     EXPECT_EQ(g_modulesDestroyed, 1);
     EXPECT_EQ(Service19::SyncCount(), 2);  // around the inventory's release
     EXPECT_EQ(TemplateService::ReleasedCount(), 1);
+}
+
+TEST_F(CharacterDestruction, GivesBackEveryBlockItHolds) {
+    { Character warm; }  // whatever a first character leaves behind in the process
+    GetGlobalMessageQueue()->Clear();
+    const size_t before = GetDefaultAllocator()->BytesInUse();
+    {
+        Character c;
+        c.guardedCapacity = 3;
+        c.guardedObject = static_cast<GuardedRecord*>(MemAlloc(3 * sizeof(GuardedRecord)));
+        c.contactBlock = static_cast<void**>(MemAllocAligned(sizeof(void*) * 5, 16));
+        c.ownedEffectComponent = new (MemAlloc(sizeof(EffectComponent))) EffectComponent{};
+        c.effectComponent = c.ownedEffectComponent;
+    }
+    GetGlobalMessageQueue()->Clear();
+    EXPECT_EQ(GetDefaultAllocator()->BytesInUse(), before);
+}
+
+TEST_F(CharacterDestruction, LeavesTheEngineTickRegistry) {
+    int32_t index = TickRegistry::kNone;
+    {
+        Character c;
+        c.tickRegistryIndex = index = TickRegistry::Add(&c);
+        ASSERT_NE(index, TickRegistry::kNone);
+    }
+    EXPECT_EQ(TickRegistry::Get(index), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "engine/core/assert.h"
 #include "engine/navigation/movement_body.h"
 #include "engine/navigation/nav_query.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/nav_agent.h"
 
 namespace {
@@ -200,6 +202,48 @@ TEST(EngagementTimers, ACooldownIsReadyFromItsEndUnlessItsStatusBitHoldsIt) {
     EXPECT_FALSE(Character::IsClaimEnabled(&c));
     EXPECT_FALSE(Character::IsClaimFlagBClear(&c));
     c.clock = GetEntityClock();
+}
+
+// A knowledge container whose primary entry the test places.
+class PlacedEntry : public KnowledgeEntryBase {
+public:
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        *out = HandleAndTransform{};
+        out->transform.position = at;
+        return out;
+    }
+    Vec4 at{};
+};
+class OneEntryKnowledge : public ActorKnowledge {
+public:
+    OneEntryKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return entry; }
+    KnowledgeEntryBase* entry = nullptr;
+};
+
+TEST(NavigationFlags, ThePrimaryRecordBitSaysWhetherTheRecordedPositionIsOnTheSurface) {
+    ScopedAssertThrow assertThrow;
+    NavigationService::Reset();
+    NavigationService::AddWalkableArea({-1.0f, -1.0f, -1.0f, 1.0f}, {5.0f, 1.0f, 5.0f, 1.0f});
+    const struct {
+        Vec4 at;
+        bool onNav;
+    } cases[] = {{{20.0f, 0.0f, 0.0f, 1.0f}, false}, {{3.0f, 0.0f, 2.0f, 1.0f}, true}};
+    for (const auto& k : cases) {
+        Character c;
+        c.navAgent.index = 0;
+        c.navAgent.position = {0.0f, 0.0f, 0.0f, 1.0f};
+        PlacedEntry entry;
+        entry.at = k.at;
+        OneEntryKnowledge knowledge;
+        knowledge.entry = &entry;
+        c.knowledge = &knowledge;
+        c.updateFlagsC = k.onNav ? 0 : Character::kPrimaryRecordOnNav;
+        Character::UpdatePrimaryRecordNavFlag(&c);
+        EXPECT_EQ((c.updateFlagsC & Character::kPrimaryRecordOnNav) != 0, k.onNav) << k.at.x;
+        c.knowledge = nullptr;
+    }
+    NavigationService::Reset();
 }
 
 }  // namespace

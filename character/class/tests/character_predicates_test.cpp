@@ -6,6 +6,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_debug_variables.h"
+#include "character/class/character_run_counts.h"
 #include "character/class/character_type_ref.h"
 #include "character/class/guarded_records.h"
 #include "character/class/shared_settings.h"
@@ -25,6 +26,8 @@
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/coordinator_suspension.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
 #include "options/local_player_team.h"
 #include "options/team_index.h"
@@ -103,7 +106,11 @@ TEST_F(TeamRule, TypeSixteenFailsFirstAndAnotherTeamTakesTheDeveloperByteUnchang
         definition_.flagBytes[3] = k.alwaysPasses;
         c_.team = k.team;
         GetCharacterDebugVariables()->teamRuleDefault = k.developerByte;
+        const CharacterRunCounts::Counts before = CharacterRunCounts::Read();
         EXPECT_EQ(c_.PassesTeamRule(), k.answer) << k.name;
+        const CharacterRunCounts::Counts after = CharacterRunCounts::Read();
+        EXPECT_EQ(after.teamRuleAsks - before.teamRuleAsks, 1u) << k.name;
+        EXPECT_EQ(after.teamRulePasses - before.teamRulePasses, k.answer != 0 ? 1u : 0u) << k.name;
     }
 }
 
@@ -452,6 +459,34 @@ TEST(IdPairs, TheWalkStopsAtTheCountOrTheFirstEmptyPair) {
     EXPECT_FALSE(Character::MatchesIdPairs(&b, pairs, 1)) << "the count ends the walk first";
     EXPECT_FALSE(Character::MatchesIdPairs(&a, pairs, 4))
         << "its pair's object is no character; the empty pair ends the walk";
+}
+
+// The limit holds only over a subject of the limited class: a primary subject of another class
+// lifts it, even for a member with no rank.
+TEST_F(CoordinatorLimits, APrimarySubjectOutsideTheLimitedClassLiftsTheLimit) {
+    struct SubjectEntry : KnowledgeEntryBase {
+        WorldEntity* GetSubjectEntity() const override { return subject; }
+        WorldEntity* subject = nullptr;
+    };
+    struct OneEntryKnowledge : ActorKnowledge {
+        OneEntryKnowledge() : ActorKnowledge(0) {}
+        KnowledgeEntryBase* GetPrimaryEntry() const override { return entry; }
+        KnowledgeEntryBase* entry = nullptr;
+    };
+    Character c;
+    c.team = 3;
+    Character::JoinCoordinator(&c);
+    ASSERT_NE(Character::GetCoordinator(&c), nullptr);
+    WorldEntity subject;
+    SubjectEntry entry;
+    OneEntryKnowledge knowledge;
+    knowledge.entry = &entry;
+    c.knowledge = &knowledge;
+    EXPECT_FALSE(Character::IsBelowCoordinatorLimitA(&c)) << "a record without a subject: limited";
+    entry.subject = &subject;
+    EXPECT_TRUE(Character::IsBelowCoordinatorLimitA(&c));
+    EXPECT_TRUE(Character::IsBelowCoordinatorLimitB(&c));
+    c.knowledge = nullptr;
 }
 
 }  // namespace

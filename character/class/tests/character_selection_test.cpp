@@ -609,11 +609,12 @@ namespace {
 
 TEST_F(AttachmentQueryTest, TheOffsetIsTurnedWithTheBoneBeforeTheQueryRuns) {
     c_.transform.position = {2.0f, 0.0f, 0.0f, 1.0f};
-    c_.attachmentQuery.offset = {1.0f, 0.0f, 0.0f, 0.0f};
+    c_.attachmentQuery.offset = {1.0f, 0.5f, 2.0f, 0.0f};
     Character::PostAttachmentQuery(&c_);
     const AttachmentQueryRecord posted = AttachmentQueries::Last();
     EXPECT_FLOAT_EQ(posted.start.x, 3.0f) << "without a skeleton the character's own transform";
-    EXPECT_FLOAT_EQ(posted.start.z, -1.0f);
+    EXPECT_FLOAT_EQ(posted.start.y, 0.5f);
+    EXPECT_FLOAT_EQ(posted.start.z, 1.0f) << "a unit behind the offset point";
 }
 
 class RelocationCountingValidator : public LookAheadValidator {

@@ -176,4 +176,20 @@ TEST_F(AttachedEntity, AnActiveHelperIsSpawnedOnceAndShowsTheScalarSourceEveryUp
     PresentationValues::Reset();
 }
 
+TEST(AttachedEntityLookup, FindsTheAttachedEntityOrHelperByNameButNeverForKeyZero) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    WorldEntity attached;
+    WorldEntity helper;
+    attached.nameHash = 0;
+    helper.nameHash = 0x77;
+    c.attachedEntity = attached.GetHandle();
+    c.attachedHelper = helper.GetHandle();
+    EXPECT_EQ(Character::FindAttachedEntity(&c, 0x77), &helper);
+    EXPECT_EQ(Character::FindAttachedEntity(&c, 0), nullptr) << "an unnamed entity answers no key";
+    EXPECT_EQ(Character::FindAttachedEntity(&c, 0x78), nullptr);
+    c.attachedEntity = EntityHandle{};
+    c.attachedHelper = EntityHandle{};
+}
+
 }  // namespace

@@ -59,10 +59,12 @@
 #include "navigation/inventory.h"
 #include "navigation/nav_reference_record.h"
 #include "navigation/target_slots.h"
+#include "navigation/tuning_record.h"
 #include "options/local_player_team.h"
 #include "options/tiered_records.h"
 #include "targeting/damage/inventory_entity.h"
 #include "tasks/control_link_record.h"
+#include "tasks/controller_slots.h"
 #include "world/tests/population_fixture.h"
 
 namespace {
@@ -511,6 +513,8 @@ TEST_F(CharacterSpawnTest, DescriptionFlagsAndOptionsReachTheirBits) {
         {"query bit 7", 0xb30a3adadb9fa66c, TypedValue::MakeBool(true), &Character::queryFlags, 0x80, true},
         {"update C bits 5 to 7 always", 0, {}, &Character::updateFlagsC, 0xe0, true},
         {"mode bit 4 always", 0, {}, &Character::modeFlags, 0x10, true},
+        {"recent mark bit 4 always", 0, {}, &Character::recentMarkFlags, 0x10, true},
+        {"the next lifecycle notice by default", 0, {}, &Character::lifecycleNoticeNext, 0x01, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1253,6 +1257,59 @@ TEST_F(CharacterSpawnTest, TheScalarSourceAndTheSlot19ByteTakeTheirStartValues) 
     ASSERT_EQ(result.code, 0);
     EXPECT_EQ(plain->parameterByte, 255);
     c->scalarSource = nullptr;
+}
+
+// A respawn that names the target the behaviour already holds leaves it alone; another value
+// is taken over, which clears the taken mark.
+TEST_F(CharacterSpawnTest, ARespawnTakesTheBehaviourTargetOnlyWhenItChanged) {
+    constexpr uint32_t kTakenMark = 1u << 16;
+    SetKey(TuningKeys::kBehaviourTargetValue, TypedValue::MakeKey(42));
+    auto character = std::make_unique<SpawnedCharacter>();
+    Entity::CreateAnimationComponent(character.get());
+    SpawnResult result;
+    character->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(character->behaviourState, nullptr);
+    EXPECT_EQ(character->behaviourState->spawnTargetValue, 42u);
+
+    character->behaviourState->flags |= kTakenMark;
+    character->SpawnInit(&result, &params_.parameters);
+    EXPECT_NE(character->behaviourState->flags & kTakenMark, 0u) << "the same target";
+
+    SetKey(TuningKeys::kBehaviourTargetValue, TypedValue::MakeKey(43));
+    character->SpawnInit(&result, &params_.parameters);
+    EXPECT_EQ(character->behaviourState->spawnTargetValue, 43u);
+    EXPECT_EQ(character->behaviourState->flags & kTakenMark, 0u) << "another value";
+}
+
+// Without a script id of its own the description's identity queries answer, each given the
+// entity's current value; with one, the description's three words stand.
+TEST_F(CharacterSpawnTest, WithoutAScriptIdTheIdentityQueriesAnswer) {
+    params_.parameters.name = 0x44;
+    params_.parameters.secondName = 0x55;
+    params_.parameters.scriptId = 0;
+    SpawnResult result;
+    const SpawnedCharacter* queried = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(queried->nameHash, 0u);
+    EXPECT_EQ(queried->secondName, 0u);
+    params_.parameters.scriptId = 9;
+    const SpawnedCharacter* chosen = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(chosen->nameHash, 0x44u);
+    EXPECT_EQ(chosen->secondName, 0x55u);
+    EXPECT_EQ(chosen->scriptId, 9u);
+}
+
+TEST_F(CharacterSpawnTest, ASpawnedCharacterStartsOnItsDefaultControllerInBothBanks) {
+    SpawnResult result;
+    const SpawnedCharacter* character = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(character->controllerSlots, nullptr);
+    uint64_t a = 0;
+    uint64_t b = 0;
+    EXPECT_EQ(*ControllerSlots::GetCurrentType(character->controllerSlots, &a), 0x8871e1d46b886b68u);
+    EXPECT_EQ(*ControllerSlots::GetCurrentTypeB(character->controllerSlots, &b), 0x8871e1d46b886b68u);
 }
 
 }  // namespace

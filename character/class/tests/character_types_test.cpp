@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
 #include "character/class/character.h"
 #include "character/class/character_records.h"
 #include "character/class/tests/failing_heap.h"
+#include "character/core/action_request_options.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
+#include "engine/navigation/move_settings.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -155,9 +158,31 @@ TEST(CharacterRecords, SmallRecordsAndTheFrameRequestCopy) {
     CharacterFrameRequest from;
     from.flagsE = 0x01;
     from.head = 9;
+    from.blocks[0][0] = 5;
+    from.blocks[2][31] = 6;
     CharacterFrameRequest::Assign(&copy, from);
     EXPECT_EQ(copy.flagsE, 0x81);
     EXPECT_EQ(copy.head, 9u);
+    EXPECT_EQ(copy.blocks[0][0], 5);
+    EXPECT_EQ(copy.blocks[2][31], 6);
+}
+
+TEST(CharacterRecords, MoveSettingsTakeEachOptionOfTheRequest) {
+    ScopedAssertThrow assertThrow;
+    ActionRequestOptions source = ActionRequestOptions::Zeroed();
+    source.zero = std::bit_cast<int32_t>(2.5f);
+    source.speedClass = 3;
+    source.index = 4;
+    source.playRate = 1.5f;
+    source.flagBytes[3] = 1;
+    MoveSettings settings;
+    settings.floatSetting = 9.0f;
+    CopyMoveSettings(&settings, source);
+    EXPECT_EQ(settings.floatSetting, 2.5f);
+    EXPECT_EQ(settings.moveMode, 3);
+    EXPECT_EQ(settings.groupValue, 4);
+    EXPECT_EQ(settings.floatSettingB, 1.5f);
+    EXPECT_EQ(settings.flagC, 1);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST(ProbeQueue, AnswersTracedProbesAgainstTheScene) {
 
 TEST(ProbeQueue, AResetQueueAnswersNoOldProbeAndAFullQueueStoresNoMore) {
     SpatialScene::Clear();
+    WorldEntity bystander;  // a live entity the probe does not hit
     WorldEntity wall;
     SpatialScene::AddSphere({10, 0, 0, 1}, 1.0f, {&wall, 0, 1});
     auto queue = std::make_unique<ProbeQueue>();
@@ -56,6 +57,9 @@ TEST(ProbeQueue, AResetQueueAnswersNoOldProbeAndAFullQueueStoresNoMore) {
     EXPECT_EQ(ProbeQueue::FreeRoom(queue.get()), 0u);
     ProbeQueue::Trace(queue.get());
     EXPECT_TRUE(ProbeQueue::IsBlocked(queue.get(), first));
+    EntityHandle hit;
+    ProbeQueue::GetHitEntity(queue.get(), &hit, first);
+    EXPECT_EQ(hit.Resolve(), &wall);
 
     // Its slot still holds last frame's answer, which is not this frame's.
     ProbeQueue::Reset(queue.get());

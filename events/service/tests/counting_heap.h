@@ -8,6 +8,8 @@
 class CountingHeap final : public Allocator {
 public:
     void* Alloc(size_t size, size_t alignment) override {
+        if (refuseAfter == 0) return nullptr;
+        if (refuseAfter > 0) --refuseAfter;
         ++blocks;
         return GetDefaultAllocator()->Alloc(size, alignment);
     }
@@ -18,4 +20,5 @@ public:
     void Reset() override { ++resets; }
     int blocks = 0;
     int resets = 0;
+    int refuseAfter = -1;  // blocks it still hands out before it refuses (-1: never refuses)
 };

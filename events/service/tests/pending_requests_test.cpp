@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/events/event_instance.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity.h"
 #include "events/event_context.h"
@@ -132,6 +133,47 @@ TEST_F(PendingRequestsTest, RememberWrapsAfterNinetySixNotes) {
     EXPECT_EQ(store->recentWrite, 1u);
     EXPECT_EQ(store->recent[0].key, 97u);
     EXPECT_EQ(store->recent[95].key, 96u);
+}
+
+TEST_F(PendingRequestsTest, AFailedCopyGivesItsHeaderBackAndAFailedCreateMakesNothing) {
+    LockedKeyVector empty;
+    heap_.refuseAfter = 1;  // the header, then no room for the records
+    EXPECT_EQ(PendingEventRequest::CopyValuesWithRoom(&empty, 2), nullptr);
+    EXPECT_EQ(heap_.blocks, 0);
+    heap_.refuseAfter = 0;
+    EXPECT_EQ(PendingRaise::Create(), nullptr);
+    heap_.refuseAfter = -1;
+}
+
+TEST_F(PendingRequestsTest, DestroyingAStepOrARaiseReleasesWhatItHolds) {
+    static int released = 0;
+    released = 0;
+    EventInstance::InitSystem();
+    EventInstanceHandle instance;
+    EventInstance::Create(&instance, 0x31, 0);
+    const int32_t id = instance.id;
+    PendingInstanceStep* step = PendingInstanceStep::Create();
+    ASSERT_NE(step, nullptr);
+    EventInstanceHandle::Copy(&step->instance, instance);
+    step->OwnRecord(&released, [](void* counter) { ++*static_cast<int*>(counter); });
+    EventInstance::End(&instance);
+    EventInstanceHandle::Release(&instance);
+    EXPECT_TRUE(EventInstance::ExistsById(id)) << "the step still holds it";
+
+    step->Destroy();
+    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(EventInstance::ExistsById(id));
+
+    // A queued raise lets its instance go the same way.
+    EventInstance::Create(&instance, 0x32, 0);
+    const int32_t raisedId = instance.id;
+    PendingRaise* raise = PendingRaise::Create();
+    ASSERT_NE(raise, nullptr);
+    EventInstanceHandle::Copy(&raise->instance, instance);
+    EventInstance::End(&instance);
+    EventInstanceHandle::Release(&instance);
+    raise->Destroy();
+    EXPECT_FALSE(EventInstance::ExistsById(raisedId));
 }
 
 }  // namespace

@@ -202,16 +202,25 @@ TEST_F(FamilyAMovementTest, TheRouteSpringPullsTheDesiredPointTowardTheRoute) {
     FamilyAEntity::SmoothTowardRoute(entity, desired, 0.5f, &position, &direction);
     EXPECT_EQ(direction, (Vec4{0, 0, -1, 0}));
 
-    // Ramped by time: at the route change the rate is the first one, 4 as above.
+    // Ramped by time: the first rate at the route change, the second from 2 s on. With rate r
+    // and x = r / 2 the position is (2 + r) / (1 + x + 0.48 x^2 + 0.235 x^3).
     entity->routeReverse = 0;
     definition.timeRamp = 1;
-    definition.rampRates[0] = 4.0f;
+    definition.rampRates[0] = 5.0f;
     definition.rampRates[1] = 9.0f;
-    entity->routeChangeTime = NowOf(entity);
-    entity->springVelocityA = Vec4{};
-    entity->springVelocityB = Vec4{};
-    ASSERT_TRUE(FamilyAEntity::SmoothTowardRoute(entity, desired, 0.5f, &position, &direction));
-    EXPECT_NEAR(position.x, 6.0f / 6.8f, 1e-5f);
+    struct Ramp {
+        int64_t secondsSinceChange;
+        float rate;
+    };
+    for (const Ramp& r : {Ramp{0, 5.0f}, Ramp{2, 9.0f}}) {
+        entity->routeChangeTime = NowOf(entity) - (r.secondsSinceChange << 32);
+        entity->springVelocityA = Vec4{};
+        entity->springVelocityB = Vec4{};
+        ASSERT_TRUE(FamilyAEntity::SmoothTowardRoute(entity, desired, 0.5f, &position, &direction));
+        const float x = 0.5f * r.rate;
+        EXPECT_NEAR(position.x, (2.0f + r.rate) / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x), 1e-5f)
+            << r.secondsSinceChange;
+    }
     NameRegistry::Unregister(kDefinitionKey);
 }
 

@@ -252,6 +252,14 @@ TEST_F(MotionControllerTest, RelocateMovesOnlyThePointersInsideTheOldBlock) {
     moved->Relocate(delta, from.get(), reinterpret_cast<uint8_t*>(from.get()) + sizeof(Block));
     EXPECT_EQ(moved->interactionUser, &to->user);
     EXPECT_EQ(moved->entity, entity_);
+
+    // A pointer to the first byte past the old block is not the block's own.
+    auto* pastTheEnd =
+        reinterpret_cast<FamilyAEntity*>(reinterpret_cast<uint8_t*>(from.get()) + sizeof(Block));
+    moved->entity = pastTheEnd;
+    moved->Relocate(delta, from.get(), reinterpret_cast<uint8_t*>(from.get()) + sizeof(Block));
+    EXPECT_EQ(moved->entity, pastTheEnd);
+    moved->entity = entity_;
     moved->~FamilyAMotionController();
 }
 

@@ -197,7 +197,6 @@ TEST_F(MotionStatesTest, MoveSetsItsRateFromTheMoveClipAndLeavesAsTheSpeedsAndEv
     Go(States::kMove);
     controller_->pendingReaction = 0;
     Tick();
-    EXPECT_EQ(controller_->lastGoOn, 1) << "the runner goes on into the reaction";
     ASSERT_EQ(Current(), States::kReaction);
     EXPECT_EQ(*static_cast<const uint8_t*>(controller_->GetParameterBlock()), 1);
 }

@@ -404,6 +404,16 @@ TEST_F(HitReactions, TheActivityMaskTellsTheFirstPursuitThatApplies) {
     EXPECT_EQ(maskNow(), 0x10000000000u);
     definition.flags = 0x1000;
     EXPECT_EQ(maskNow(), 0x10020000000u);
+    // Mounting and dismounting already count as riding.
+    AnimationComponent animation{};
+    AnimState mounting{};
+    mounting.nameHash = 0x08c138a029d69f46;
+    animation.graph.activeState = &mounting;
+    rider->animation = &animation;
+    EXPECT_EQ(maskNow(), 4u) << "a mounting rider reports its own flags";
+    mounting.nameHash = 0x5b3c3033267e42fa;  // a dismount
+    EXPECT_EQ(maskNow(), 4u) << "so does one getting off";
+    rider->animation = nullptr;
     rider->carrier = carrier.GetHandle();
     EXPECT_EQ(maskNow(), 4u) << "a rider reports its own (empty) flags, not the held item";
 

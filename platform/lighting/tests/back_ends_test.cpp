@@ -143,6 +143,7 @@ TEST_F(LightingTest, BackEndBZoneSweepWrapsAroundTheFiveZones) {
     EXPECT_EQ(litZones(44), std::vector<int32_t>({1, 5}));  // zone 5 leads, zone 1 comes next
     EXPECT_EQ(litZones(1), std::vector<int32_t>({1, 5}));   // zone 1 leads, zone 5 trails
     EXPECT_EQ(litZones(22), std::vector<int32_t>({3}));
+    EXPECT_EQ(litZones(19), std::vector<int32_t>({2, 3}));  // zone 3 leads, zone 2 trails
 }
 
 TEST_F(LightingTest, BackEndBShutsTheLibraryWhenAStartedConnectedOutputGoes) {

@@ -249,6 +249,7 @@ TEST_F(ProgressScreenTest, AMissingRecordHoldsTheLoadBeforeItsProgressBegins) {
     Complete(10);
     EXPECT_FALSE(RunUntil("LoadLoading", 30));
     EXPECT_TRUE(IsModeObjectAlive());
+    EXPECT_EQ(static_cast<ProgressScreen*>(progressScreenHandle.Resolve())->runner.lastGoOn, 1) << "it waits";
 }
 
 TEST_F(ProgressScreenTest, AHandOverThatNeverCompletesAbortsTheLoad600SecondsAfterTheEngineIsReady) {

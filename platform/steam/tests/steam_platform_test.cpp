@@ -94,7 +94,7 @@ TEST_F(SteamPlatformTest, InitialisationHandsTheEngineTheTableAndReadsTheUser) {
     const int32_t releases = StoreApi::ReleaseCallCount();
     StartStore();
     ASSERT_EQ(StorePlatform::GetState(store_), kStoreStateActive);
-    EXPECT_GT(StoreApi::ReleaseCallCount(), releases) << "the memory of the language read goes back";
+    EXPECT_EQ(StoreApi::ReleaseCallCount() - releases, 2) << "initialisation and start each give it back";
     const PlatformInterfaceTable* table = GetPlatformInterfaceTable();
     EXPECT_EQ(table->entries[kRegisterCallbackSlot - 1],
               reinterpret_cast<PlatformTableEntry>(&StoreApi::RegisterCallback));
@@ -171,7 +171,9 @@ TEST_F(SteamPlatformTest, TheApplicationIdTextFitsItsBufferDownToTheTerminatorAl
     layer_.SetAppId(&id);
     char text[8] = "xxxxxxx";
     layer_.FormatAppId(text, 0);
-    EXPECT_EQ(text[0], 'x') << "no room at all: untouched";
+    layer_.FormatAppId(text, -1);
+    EXPECT_STREQ(text, "xxxxxxx") << "no room at all: untouched";
+    layer_.FormatAppId(nullptr, 8);
     layer_.FormatAppId(text, 1);
     EXPECT_STREQ(text, "");
     layer_.FormatAppId(text, 3);
