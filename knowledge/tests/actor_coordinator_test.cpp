@@ -442,3 +442,16 @@ TEST(ActorCoordinator, EveryMemberWalkTouchesEachMemberItPasses) {
 }
 
 }  // namespace
+
+TEST(ActorCoordinator, RemovingFromTheAreaAssignmentTakesOnlyThatHandle) {
+    ActorCoordinator coordinator;
+    Character a;
+    Character b;
+    ASSERT_TRUE(MemberAreaAssignment::Add(&coordinator.area, a.GetHandle()));
+    ASSERT_TRUE(MemberAreaAssignment::Add(&coordinator.area, b.GetHandle()));
+
+    MemberAreaAssignment::Remove(&coordinator.area, b.GetHandle());
+    ASSERT_EQ(coordinator.area.count, 1);
+    EXPECT_TRUE(coordinator.area.handles[0] == a.GetHandle());
+    EXPECT_FALSE(coordinator.area.handles[1].IsSet());
+}

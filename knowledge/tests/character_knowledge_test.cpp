@@ -10,6 +10,7 @@
 #include "engine/core/assert.h"
 #include "engine/world/entity.h"
 #include "engine/world/world.h"
+#include "gameplay/pointer_list64.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "knowledge/entries/tracked_record.h"
@@ -329,6 +330,46 @@ TEST_F(CharacterKnowledgeTest, EntriesAboutHostileCharactersCountTheirOwnerOnce)
     EXPECT_EQ(totals.ownersKnowingHostiles, 2u);
     ResetKnowledgeRunTotals();
     TeamRelations::Reset(table);
+}
+
+}  // namespace
+
+namespace {
+
+// An entry in the given mode whose state test answers `engaged`.
+class ModeEntry : public KnowledgeEntryBase {
+public:
+    int32_t GetMode() const override { return mode; }
+    bool StateTestG() const override { return engaged; }
+    int32_t mode = 3;
+    bool engaged = true;
+};
+
+// The relevant list is rebuilt every tick: entries in mode 3 that pass their state test, and
+// those of kind 13 without one.
+TEST_F(CharacterKnowledgeTest, TheTickListsTheEntriesInModeThreeThatPassTheirStateTest) {
+    ModeEntry listed;
+    ModeEntry otherMode;
+    otherMode.mode = 2;
+    ModeEntry failing;
+    failing.engaged = false;
+    ModeEntry kindThirteen;
+    kindThirteen.engaged = false;
+    kindThirteen.Kind = 13;
+    ModeEntry* entries[] = {&listed, &otherMode, &failing, &kindThirteen};
+    for (ModeEntry* entry : entries) knowledge_->AppendEntry(entry);
+
+    knowledge_->Tick(&owner_);
+    const PointerList64* relevant = knowledge_->GetRelevantEntries();
+    ASSERT_EQ(PointerList64::Count(relevant), 2);
+    EXPECT_EQ(PointerList64::At(relevant, 0), &listed);
+    EXPECT_EQ(PointerList64::At(relevant, 1), &kindThirteen);
+
+    listed.mode = 1;
+    knowledge_->Tick(&owner_);
+    ASSERT_EQ(PointerList64::Count(relevant), 1) << "the list follows the entries' modes";
+    EXPECT_EQ(PointerList64::At(relevant, 0), &kindThirteen);
+    for (ModeEntry* entry : entries) knowledge_->UnlinkEntry(entry);
 }
 
 }  // namespace

@@ -546,3 +546,36 @@ TEST_F(EventPostTest, AReportAboutAGroupWhoseHeadIsOnAStatusNamesTheHead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventPostTest, ASubjectWithoutItsControllerStateIsLeftAsItWas) {
+    Character* plain = Member(40.0f);
+    plain->attachedState = nullptr;
+    EventPostSubject* entry = nullptr;
+    {
+        RwExclusiveHold hold(&EventPost::Subjects()->lock);
+        entry = EventPost::FindOrAddSubject(plain->GetHandle());
+    }
+    ASSERT_NE(entry, nullptr);
+    entry->unawareTeams = 0x5;
+    clock_->frameCounter += 1;
+    EventPost::UpdateSubjects();
+    EXPECT_EQ(entry->unawareTeams, 0x5u);
+}
+
+TEST_F(EventPostTest, AMarkerIsDueOnlyForTheTeamOfTheActorThatSends) {
+    Character* actor = Member(0.0f);
+    actor->team = 0;
+    PostEntry* known = Knows(actor);
+    {
+        RwExclusiveHold hold(&EventPost::Subjects()->lock);
+        EventPostSubject* entry = EventPost::FindOrAddSubject(subject_->GetHandle());
+        entry->unawareTeams = 1;  // team 0 has not noticed the subject
+        entry->markerAllowedAt = 0;
+    }
+    EXPECT_FALSE(EventPost::Send(nullptr, known, false, nullptr)) << "no actor: no team is due";
+    EXPECT_TRUE(EventPost::Send(actor, known, false, nullptr));
+}
+
+}  // namespace

@@ -119,3 +119,34 @@ TEST(StimulusRingTest, SnapshotsShareOneCopyOnlyWhileTheRecordsAndTheFrameMemory
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StimulusRingTest, TheNearestPointOfASegmentIsClampedToItAndAPointIsItself) {
+    StimulusRecord record{};
+    record.point = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    record.segmentEnd = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        uint8_t isSegment;
+        float observerX;
+        float nearestX;
+    } cases[] = {{0, 4.0f, 0.0f}, {1, 4.0f, 4.0f}, {1, -3.0f, 0.0f}, {1, 14.0f, 10.0f}};
+    for (const auto& c : cases) {
+        record.isSegment = c.isSegment;
+        Vec4 out{};
+        StimulusRecord::ClosestPoint(&record, &out, Vec4{c.observerX, 2.0f, 0.0f, 1.0f});
+        EXPECT_FLOAT_EQ(out.x, c.nearestX) << int{c.isSegment} << " " << c.observerX;
+        EXPECT_FLOAT_EQ(out.y, 0.0f);
+    }
+}
+
+TEST(StimulusRingTest, ARingWithoutRoomRetiresWithoutMovingItsReadPosition) {
+    auto ring = std::make_unique<StimulusRing>();
+    ring->Capacity = 0;
+    ring->MarkCount = 0;
+    StimulusRing::RetireConsumed(ring.get());
+    EXPECT_EQ(ring->ReadIndex, 0);
+    EXPECT_EQ(ring->MarkCount, -1);
+}
+
+}  // namespace

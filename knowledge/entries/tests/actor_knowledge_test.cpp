@@ -284,3 +284,130 @@ TEST(ContainerQueryTest, AThreatOfClassNeedsAListedThreatWhoseSubjectIsOfClassK)
 }
 
 }  // namespace
+
+namespace {
+
+// An entry that counts what the container passes on to it, and answers the threat tests as set.
+class RecordingEntry : public StampedEntry {
+public:
+    void ActionA() override { ++calls[0]; }
+    void ActionB() override { ++calls[1]; }
+    void ActionC() override { ++calls[2]; }
+    void ActionD() override { ++calls[3]; }
+    void SetFloatA(float value, uint8_t /*flag*/) override { floats[0] = value; }
+    void SetFloatB(float value) override { floats[1] = value; }
+    void SetFloatC(float value) override { floats[2] = value; }
+    bool StateTestE() const override { return threat; }
+    bool StateTestF() const override { return overridden; }
+    bool OwnerTestB(const WorldEntity* /*owner*/) const override { return ownerB; }
+    bool OwnerTestC(const WorldEntity* /*owner*/) const override { return ownerC; }
+
+    int32_t calls[4] = {};
+    float floats[3] = {};
+    bool threat = false;
+    bool overridden = false;
+    bool ownerB = false;
+    bool ownerC = false;
+};
+
+TEST_F(ContainerTest, AnIndexKeyFindsOnlyAValidEntryHoldingIt) {
+    int table = 0;
+    StampedEntry first, second;
+    Add(&first, a_, Units(1));
+    Add(&second, b_, Units(2));
+    first.index = IndexedHandle{&table, 3, 4};
+    second.index = IndexedHandle{&table, 5, 4};
+    EXPECT_EQ(knowledge_.FindByIndexHandle(IndexedHandle{&table, 5, 4}), &second);
+    EXPECT_EQ(knowledge_.FindByIndexHandle(IndexedHandle{&table, 6, 4}), nullptr) << "a key nobody holds";
+    first.valid = false;
+    EXPECT_EQ(knowledge_.FindByIndexHandle(IndexedHandle{&table, 3, 4}), nullptr);
+}
+
+TEST_F(ContainerTest, AnotherEntryAboutTheSubjectCountsFromSuspectingToStandingDown) {
+    StampedEntry entry, other, unrelated;
+    Add(&entry, a_, Units(1));
+    Add(&other, a_, Units(1));
+    Add(&unrelated, b_, Units(1));
+    unrelated.Level = 3;
+    for (int32_t level = 0; level <= 5; ++level) {
+        other.Level = level;
+        EXPECT_EQ(knowledge_.HasOtherEntryAtLevel(&entry), level >= 2 && level <= 4) << level;
+    }
+    entry.Level = 3;
+    other.Level = 0;
+    EXPECT_FALSE(knowledge_.HasOtherEntryAtLevel(&entry)) << "the asking entry's own level does not count";
+}
+
+TEST_F(ContainerTest, CallsOnAHandleReachTheNewestEntryAboutIt) {
+    RecordingEntry older, newest, other;
+    Add(&older, a_, Units(1));
+    Add(&newest, a_, Units(5));
+    Add(&other, b_, Units(9));
+    const EntityHandle subject = a_.GetHandle();
+    knowledge_.ActionAOnHandle(subject);
+    knowledge_.ActionBOnHandle(subject);
+    knowledge_.ActionCOnHandle(subject);
+    knowledge_.ActionDOnHandle(subject);
+    knowledge_.SetFloatAOnHandle(subject, 1.5f, 1);
+    knowledge_.SetFloatBOnHandle(subject, 2.5f);
+    knowledge_.SetFloatCOnHandle(subject, 3.5f);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(newest.calls[i], 1) << i;
+        EXPECT_EQ(older.calls[i] + other.calls[i], 0) << i;
+    }
+    EXPECT_FLOAT_EQ(newest.floats[0], 1.5f);
+    EXPECT_FLOAT_EQ(newest.floats[1], 2.5f);
+    EXPECT_FLOAT_EQ(newest.floats[2], 3.5f);
+    EXPECT_FLOAT_EQ(older.floats[0] + older.floats[1] + older.floats[2], 0.0f);
+}
+
+TEST_F(ContainerTest, MarkingByKeyQueuesACommandForThatEntryOnly) {
+    int table = 0;
+    StampedEntry keyed;
+    Add(&keyed, a_, Units(1));
+    keyed.Key = 42;
+    keyed.index = IndexedHandle{&table, 3, 4};
+    knowledge_.MarkByKey(43, 4);
+    EXPECT_EQ(knowledge_.CommandCount(), 0);
+    knowledge_.MarkByKey(42, 4);
+    EXPECT_EQ(knowledge_.CommandCount(), 1);
+}
+
+// A threat is a valid entry that threatens, is not overridden and concerns the owner; the
+// second form asks its own owner test.
+TEST_F(ContainerTest, AThreatNeedsEveryPartOfTheTest) {
+    struct Case {
+        const char* what;
+        bool valid, threat, overridden, ownerB, ownerC;
+        bool anyThreat, anyThreatB;
+    } cases[] = {
+        {"a threat to the owner", true, true, false, false, true, true, true},
+        {"not valid", false, true, false, false, true, false, false},
+        {"no threat", true, false, false, true, true, false, false},
+        {"overridden", true, true, true, true, true, false, false},
+        {"only the second owner test", true, true, false, true, false, false, true},
+        {"no owner test", true, true, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        CharacterKnowledge knowledge;
+        RecordingEntry entry;
+        entry.valid = c.valid;
+        entry.threat = c.threat;
+        entry.overridden = c.overridden;
+        entry.ownerB = c.ownerB;
+        entry.ownerC = c.ownerC;
+        knowledge.AppendEntry(&entry);
+        EXPECT_EQ(knowledge.AnyThreat(), c.anyThreat) << c.what;
+        EXPECT_EQ(knowledge.AnyThreatB(), c.anyThreatB) << c.what;
+        knowledge.UnlinkEntry(&entry);
+    }
+}
+
+TEST_F(ContainerTest, ANewOwnerDropsTheGatesWorkedOutForTheOldOne) {
+    knowledge_.Flags |= ActorKnowledge::kFlagA | ActorKnowledge::kFlagB;
+    knowledge_.SetOwner(a_.GetHandle());
+    EXPECT_EQ(knowledge_.Flags & (ActorKnowledge::kFlagA | ActorKnowledge::kFlagB), 0);
+    EXPECT_EQ(knowledge_.Owner, a_.GetHandle());
+}
+
+}  // namespace

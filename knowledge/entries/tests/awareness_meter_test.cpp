@@ -9,6 +9,7 @@
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
+#include "navigation/event_hearing.h"
 #include "navigation/timed_status.h"
 
 namespace {
@@ -207,9 +208,11 @@ TEST_F(MeterTest, TheDetectionFeedbackRampAtFullLevelStaysFinite) {
     meter.ForcedLevel = kFull;  // the level reaches full: no rise time is left
     meter.Update(&owner_, &entry, nullptr, subject_.GetHandle(), true);
 
+    ASSERT_GT(FeedbackService::PostedCount(), 1u);
     for (size_t i = 1; i < FeedbackService::PostedCount(); ++i) {
         const FeedbackRequest posted = FeedbackService::PostedAt(i);
         EXPECT_TRUE(std::isfinite(posted.value) && std::isfinite(posted.ramp));
+        EXPECT_EQ(posted.entity, owner_.GetHandle()) << "the request names the owner";
     }
     SetPlayerCharacter(nullptr);
     FeedbackService::Reset();
@@ -427,6 +430,70 @@ TEST_F(MeterTest, AKindBRecordStampsFullSightOnlyWhenItSawAndTheLoudestClassOnly
     entry.Awareness.TakeDescriptor(&owner_, &entry, &record);
     EXPECT_EQ(entry.Awareness.Stamps[2], Now());
     EXPECT_EQ(entry.Awareness.Stamps[8], Now() - Units(1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AwarenessMeterLevel, EverySightChannelCounts) {
+    for (int32_t channel = 0; channel < 3; ++channel) {
+        AwarenessMeter meter("m", "f");
+        meter.LastSight.Stamped = 1;
+        meter.Sight[channel] = 0.6f;
+        EXPECT_FLOAT_EQ(meter.Level(nullptr), 0.6f) << channel;
+    }
+}
+
+TEST(AwarenessMeterLevel, AResetRemembersAFullSightOnlyWhenDirectAndSeen) {
+    const struct {
+        bool direct;
+        bool sightSet;
+        float sight;
+        bool wasFull;
+    } cases[] = {
+        {true, true, kFull, true},
+        {false, true, kFull, false},
+        {true, false, kFull, false},
+        {true, true, 0.9f * kFull, false},
+    };
+    for (const auto& k : cases) {
+        AwarenessMeter meter("m", "f");
+        meter.LastSight.Stamped = k.sightSet ? 1 : 0;
+        meter.Sight[1] = k.sight;
+        meter.Reset(k.direct, false);
+        EXPECT_EQ(meter.WasFull != 0, k.wasFull) << k.direct << k.sightSet << k.sight;
+    }
+}
+
+// A direct meter, or one at the full level, hears by the aware curve.
+TEST_F(MeterTest, AnEventIsTimedByTheAwareCurveOnceTheMeterIsDirectOrFull) {
+    const CurvePoint slow[] = {{0.0f, 4.0f}, {100.0f, 4.0f}};
+    const CurvePoint quick[] = {{0.0f, 1.0f}, {100.0f, 1.0f}};
+    const Curve unaware{slow, 2};
+    const Curve aware{quick, 2};
+    constexpr uint64_t kName = 0x5151;
+    RegisterEventCurves(kName, &unaware, &aware);
+    const struct {
+        uint8_t direct;
+        float forced;
+        float time;
+    } cases[] = {{0, 0.0f, 4.0f}, {1, 0.0f, 1.0f}, {0, kFull, 1.0f}};
+    for (const auto& k : cases) {
+        KnowledgeEntryA entry;
+        Start(&entry);
+        entry.Awareness.Direct = k.direct;
+        entry.Awareness.ForcedLevel = k.forced;
+        TrackedRecordA event;
+        event.eventCode = 1;
+        event.eventName = kName;
+        event.eventEntity = subject_.GetHandle();
+        event.firstFloat = 1.0f;
+        event.Stamp(Now());
+        entry.Awareness.TakeDescriptor(&owner_, &entry, &event);
+        EXPECT_FLOAT_EQ(entry.Awareness.FastestEventTime, k.time) << int{k.direct} << " " << k.forced;
+    }
+    ResetEventCurves();
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ TEST_F(StateTest, TheSearchSphereGrowsFromTheSmallestToTheLargestRadius) {
     entry.Perception.reportedStamp = Now();
     ASSERT_TRUE(state->GetSearchSphere(sphere));
     EXPECT_FLOAT_EQ(sphere[0], 1.0f);
+    EXPECT_FLOAT_EQ(sphere[1], 2.0f);
+    EXPECT_FLOAT_EQ(sphere[2], 3.0f);
     EXPECT_FLOAT_EQ(sphere[3], settings->minSearchRadius);
 
     entry.Perception.reportedStamp = Now() - Units(3);
@@ -939,8 +941,11 @@ TEST_F(StateTest, AFullSearchIsAlertedAgainOnlyWhileTheOwnerTracksAFallbackEntit
         entry.Awareness.LastEvent.value = 0x5151;
         entry.Awareness.LastEvent.Stamp(Now());
         entry.Awareness.SetForcedLevel(AwarenessMeter::kFullLevel, &entry);
+        entry.LevelSince = 0;
+        Advance(1);
         entry.CurrentState()->Update();
         EXPECT_EQ(AwarenessStates::LevelOfRunner(&entry.Runner), tracking ? 2 : 3);
+        EXPECT_EQ(entry.LevelSince, tracking ? Now() : 0) << "the time of the rise";
         EXPECT_EQ(entry.Perception.descriptorValue == 0x5151u, tracking) << "the stored event's value";
     }
 }

@@ -31,20 +31,27 @@ protected:
     ScopedAssertThrow assertThrow_;
 };
 
+// Each line starts with the record's age in seconds. The ring's oldest slot wraps more than
+// once here.
 TEST_F(HistoryLogTest, AFullRingKeepsTheLastRecordsAndPrintsThemOldestFirst) {
-    HistoryRecord records[3];
-    HistoryLog log;
-    HistoryLog::Init(&log, records, 3);
-    for (uint64_t i = 1; i <= 5; ++i)
-        HistoryLog::AddTransition(&log, Units(i), i, i + 100, nullptr, 0, nullptr);
-    EXPECT_EQ(log.Count, 3);
+    for (uint64_t added : {5u, 7u, 9u}) {
+        HistoryRecord records[3];
+        HistoryLog log;
+        HistoryLog::Init(&log, records, 3);
+        for (uint64_t i = 1; i <= added; ++i)
+            HistoryLog::AddTransition(&log, Units(i), i, i + 100, nullptr, 0, nullptr);
+        EXPECT_EQ(log.Count, 3);
 
-    const std::vector<std::string> lines = PrintedLines(log, Units(10));
-    ASSERT_EQ(lines.size(), 3u);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        char expected[64];
-        std::snprintf(expected, sizeof(expected), "%016llx", static_cast<unsigned long long>(i + 3));
-        EXPECT_NE(lines[i].find(expected), std::string::npos) << lines[i];
+        const std::vector<std::string> lines = PrintedLines(log, Units(10));
+        ASSERT_EQ(lines.size(), 3u);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const uint64_t value = added - 2 + i;
+            char expected[64];
+            std::snprintf(expected, sizeof(expected), "%016llx", static_cast<unsigned long long>(value));
+            EXPECT_NE(lines[i].find(expected), std::string::npos) << added << ": " << lines[i];
+            std::snprintf(expected, sizeof(expected), "%.2fs", 10.0 - static_cast<double>(value));
+            EXPECT_NE(lines[i].find(expected), std::string::npos) << added << ": " << lines[i];
+        }
     }
 }
 

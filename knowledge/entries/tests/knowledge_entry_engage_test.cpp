@@ -422,3 +422,26 @@ TEST_F(EngageTest, AnAimingOwnerDoesNotReactToAClassPSubjectAlongItsAimOrFacing)
     }
     SetScriptEntityClass(ScriptEntityClass::P, nullptr);
 }
+
+namespace {
+
+TEST_F(EngageTest, TheRecentLevelIsTheHighestSightLevelWithinTheOwnersWindow) {
+    ScriptedEntry entry;
+    Start(&entry);
+    entry.confirmed = true;
+    entry.ForgetDeadline = 0;
+    const ReactionSettings settings{0.0f, 20.0f};
+    owner_.reactionSettings = &settings;
+    entry.SightLevelStamps[1] = Now() - Units(5);
+    entry.SightLevelStamps[2] = Now() - Units(30);
+    EXPECT_EQ(entry.RecentLevelWithin(), 1);
+    entry.SightLevelStamps[2] = Now() - Units(10);
+    EXPECT_EQ(entry.RecentLevelWithin(), 2);
+    owner_.lastLevelStamp = Now() - Units(5);
+    EXPECT_EQ(entry.RecentLevelWithin(), -1) << "the owner reacted within the window";
+    owner_.lastLevelStamp = kNeverTime;
+    owner_.reactionSettings = nullptr;
+    EXPECT_EQ(entry.RecentLevelWithin(), -1) << "no settings";
+}
+
+}  // namespace

@@ -181,3 +181,26 @@ TEST_F(EntryQueryTest, TheRunnerBlockHoldsObjectsUpToItsSizeAndAlignment) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry kind that keeps its own stamp E.
+class StampEEntry : public KnowledgeEntry {
+public:
+    GameTime* GetStampE(GameTime* out, int32_t /*index*/) const override {
+        *out = stamp;
+        return out;
+    }
+    GameTime stamp = kInvalidTime;
+};
+
+TEST_F(EntryQueryTest, AStampWindowIncludesItsEndAndNeedsASetStamp) {
+    StampEEntry entry;
+    Start(&entry);
+    EXPECT_FALSE(entry.IsWithinStampWindow(0, Units(5))) << "never stamped";
+    entry.stamp = Now() - Units(5);
+    EXPECT_TRUE(entry.IsWithinStampWindow(0, Units(5)));
+    EXPECT_FALSE(entry.IsWithinStampWindow(0, Units(4)));
+}
+
+}  // namespace

@@ -686,3 +686,150 @@ TEST_F(DispatchTest, AnEngagedAimingOwnerOfTheRelayingModuleGetsOneRelayRequestP
     EXPECT_EQ(orphan.Key, 6u);
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
+
+namespace {
+
+// An entry alarmed and marked as a test sets.
+class MarkedEntry : public KnowledgeEntry {
+public:
+    bool IsAlarmed() const override { return alarmed; }
+    bool IsMarked() const override { return marked; }
+    bool alarmed = true;
+    bool marked = true;
+};
+
+TEST_F(EntryTest, AnAlarmedEntryAimsAtItsMarkedPoints) {
+    MarkedEntry entry;
+    Start(&entry);
+    for (int32_t i = 0; i < 4; ++i) entry.MarkedPoints[i] = Vec4{10.0f * static_cast<float>(i + 1), 0, 0, 1};
+    Vec4 probe{};
+    entry.GetProbePoint(&probe);
+    ASSERT_LT(probe.x, 5.0f);
+    const struct {
+        const char* what;
+        uint8_t flags;
+        bool flag;
+        bool alarmed;
+        float x;
+        bool marked;
+    } cases[] = {
+        {"the first marked point", KnowledgeEntry::kF0MarkedFirst, false, true, 10.0f, false},
+        {"the second", KnowledgeEntry::kF0MarkedSecond, false, true, 20.0f, false},
+        {"the third before the others", KnowledgeEntry::kF0MarkedThird | KnowledgeEntry::kF0MarkedFirst, true,
+         true, 30.0f, true},
+        {"bit 0 keeps the probe point", 0x01 | KnowledgeEntry::kF0MarkedFirst, false, true, probe.x, false},
+        {"the flag keeps the probe point", KnowledgeEntry::kF0MarkedFirst, true, true, probe.x, false},
+        {"not alarmed", KnowledgeEntry::kF0MarkedFirst, false, false, probe.x, false},
+    };
+    for (const auto& c : cases) {
+        entry.Flags0 = c.flags;
+        entry.alarmed = c.alarmed;
+        Vec4 out{};
+        bool marked = !c.marked;
+        entry.GetTargetPoint(&out, c.flag, false, &marked);
+        EXPECT_FLOAT_EQ(out.x, c.x) << c.what;
+        EXPECT_EQ(marked, c.marked) << c.what;
+    }
+
+    entry.alarmed = true;
+    entry.Flags0 = KnowledgeEntry::kF0MarkedFourth;
+    Vec4 out{};
+    bool marked = false;
+    entry.GetTargetPointWithFacing(&out, false, &marked);
+    EXPECT_FLOAT_EQ(out.x, 40.0f);
+    EXPECT_TRUE(marked);
+}
+
+TEST_F(EntryTest, StimulusAndStampQueriesReadTheirOwnStamps) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    entry.Awareness.Stamps[5] = Now();  // heard, not seen
+    EXPECT_TRUE(entry.CheckRecentStimulus(0, Units(10), true)) << "any stimulus";
+    EXPECT_TRUE(entry.CheckRecentStimulus(2, Units(10), true));
+    EXPECT_FALSE(entry.CheckRecentStimulus(3, Units(10), true));
+
+    GameTime out;
+    entry.Flags2 |= KnowledgeEntry::kF2PartialSight;
+    entry.EventStamps[3] = Now() - Units(5);
+    EXPECT_EQ(*entry.TimeSinceSightBit3(&out), Units(5));
+
+    TargetDescription description{};
+    EXPECT_FALSE(entry.GetTargetDescription(&description)) << "no position";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DispatchTest, APartialSightSetsItsFlagAndStampOnceAndAFullSightClearsIt) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    TrackedRecordE sight;
+    sight.firstHandle = subject_.GetHandle();
+    sight.modeBits = 3 | TrackedRecordE::kPartial;
+    sight.Stamp(Now());
+    entry.ApplyDescriptor(&sight);
+    EXPECT_NE(entry.Flags2 & KnowledgeEntry::kF2PartialSight, 0);
+    EXPECT_EQ(entry.EventStamps[3], Now());
+
+    const GameTime first = Now();
+    Advance(2);
+    sight.StampTime = kInvalidTime;
+    sight.Stamp(Now());
+    entry.ApplyDescriptor(&sight);
+    EXPECT_EQ(entry.EventStamps[3], first) << "still partial: the stamp keeps the start";
+
+    sight.modeBits = 3;
+    sight.StampTime = kInvalidTime;
+    sight.Stamp(Now());
+    entry.ApplyDescriptor(&sight);
+    EXPECT_EQ(entry.Flags2 & KnowledgeEntry::kF2PartialSight, 0);
+}
+
+// Only a subject with a live controller state is held to the level rules.
+TEST_F(DispatchTest, ASuspectingEntryRefusesRecordsAimedAtStandingDown) {
+    AttachedStateB state;
+    subject_.attachedState = &state;
+    for (int32_t level : {0, 1, 2}) {
+        KnowledgeEntryA entry;
+        Start(&entry, level);
+        TrackedRecordB b;
+        b.perception.subjectHandle = subject_.GetHandle();
+        b.targetLevel = 4;
+        b.Stamp(Now());
+        EXPECT_EQ(entry.Matches(&b), level != 1) << level;
+        b.targetLevel = 3;
+        EXPECT_TRUE(entry.Matches(&b)) << level;
+    }
+    subject_.attachedState = nullptr;
+}
+
+TEST_F(DispatchTest, AnEventExactlyAtTheMatchRadiusStillMatches) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    HandleAndTransform here;
+    HandleAndTransform::Init(&here);
+    entry.SetPosition(here, Now());
+    TrackedRecordA event = Event(1);
+    event.eventPoint = {KnowledgeEntry::kMatchRadius, 0, 0, 1};
+    EXPECT_TRUE(entry.Matches(&event));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DispatchTest, ARecordThatRaisesTheLevelCarriesTheTimeTheLevelBegan) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    TrackedRecordB b;
+    b.perception.subjectHandle = subject_.GetHandle();
+    b.targetLevel = 2;
+    b.levelSinceStamp = Now() - Units(7);
+    b.Stamp(Now());
+    entry.ApplyDescriptor(&b);
+    EXPECT_EQ(entry.Level, 2);
+    EXPECT_EQ(entry.LevelSince, Now() - Units(7));
+}
+
+}  // namespace

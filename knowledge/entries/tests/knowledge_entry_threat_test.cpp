@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "character/class/cover_records.h"
@@ -990,6 +991,36 @@ TEST_F(ProbeStartTest, TheAimFlagsTellWhichAimStartPassesTheFirstSightTestEither
         entry.TakeProbeResults(&queue_);
         EXPECT_EQ(aimer_.aimFlags, c.flags);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ThreatTest, TheDebugTextNamesTheKindAndTheDisplayShowsEachMeterValue) {
+    ThreatEntry entry;
+    StartAbout(&entry, &subject_, 2);
+    KnowledgeSwitches::logMirror = 1;
+    const std::pair<int32_t, const char*> kinds[] = {
+        {3, "kind 3"}, {14, "kind 14"}, {15, "kind: other"}, {-1, "kind: other"}};
+    for (const auto& [kind, text] : kinds) {
+        entry.Kind = kind;
+        ScopedLogCapture capture;
+        entry.DebugText(nullptr);
+        EXPECT_TRUE(capture.Contains(text)) << kind;
+    }
+
+    AwarenessMeter& meter = entry.Awareness;
+    meter.LastSight.Stamped = 1;
+    meter.Sight[2] = 0.5f;
+    meter.HearingValue = 0.2f;
+    meter.StatusValue = 0.3f;
+    float values[4];
+    entry.GetDisplayValues(values);
+    EXPECT_FLOAT_EQ(values[0], 0.5f);
+    EXPECT_FLOAT_EQ(values[1], 0.2f);
+    EXPECT_FLOAT_EQ(values[2], 0.3f);
+    EXPECT_FLOAT_EQ(values[3], 0.5f);
 }
 
 }  // namespace

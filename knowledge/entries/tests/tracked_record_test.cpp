@@ -145,3 +145,44 @@ TEST(TrackedRecord, ReportedPositionsByKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrackedRecord, AKindWithoutAReferenceAnswersAnEmptyHandleWhateverWasPassedIn) {
+    WorldEntity entity;
+    const TrackedRecordA a;
+    const TrackedRecordE e;
+    const TrackedHandleRecord handle;
+    for (const TrackedRecord* record :
+         {static_cast<const TrackedRecord*>(&a), static_cast<const TrackedRecord*>(&e),
+          static_cast<const TrackedRecord*>(&handle)}) {
+        EntityHandle out = entity.GetHandle();
+        EXPECT_FALSE(record->GetReferenceHandle(&out)->IsSet());
+    }
+}
+
+// An event stands where it happened, turned as its subject is.
+TEST(TrackedRecord, AnEventsPositionIsItsPointWithItsSubjectsRotation) {
+    WorldEntity subject;
+    subject.transform.position = Vec4{9.0f, 0.0f, 0.0f, 1.0f};
+    subject.transform.rotation = Quat{0.0f, 0.7071068f, 0.0f, 0.7071068f};
+    TrackedRecordA event;
+    event.secondHandle = subject.GetHandle();
+    event.eventPoint = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    HandleAndTransform out;
+    event.GetPosition(&out);
+    EXPECT_FLOAT_EQ(out.transform.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(out.transform.position.z, 3.0f);
+    EXPECT_FLOAT_EQ(out.transform.rotation.y, 0.7071068f);
+    EXPECT_FLOAT_EQ(out.transform.rotation.w, 0.7071068f);
+}
+
+TEST(TrackedRecord, AFreshRecordBReportsTheIdentityAndAFreshRecordCNoKind) {
+    const TrackedRecordB b;
+    EXPECT_FLOAT_EQ(b.reportedPosition.transform.position.w, 1.0f);
+    EXPECT_FLOAT_EQ(b.reportedPosition.transform.rotation.w, 1.0f);
+    const TrackedRecordC c;
+    EXPECT_EQ(c.kind, 0) << "applying it sets the entry's kind";
+}
+
+}  // namespace

@@ -63,6 +63,8 @@ TEST_F(DamageLookupTest, RulesMatchWhenEveryConditionOfTheirTypesPassesAndTakeTh
     EXPECT_EQ(FindMatchingDamageRules(0, kUpperArm, 2.0f, 10.0f, 5, keys, 4, flags), 0);
     EXPECT_EQ(FindMatchingDamageRules(kBlade, 0, 2.0f, 10.0f, 5, keys, 4, flags), 0);
     EXPECT_EQ(FindMatchingDamageRules(kBlade, kZone9, 2.0f, 10.0f, 5, keys, 4, nullptr), 1);
+    NameRegistry::Unregister(DamageTables::kRuleMatchTable);
+    EXPECT_EQ(FindMatchingDamageRules(kBlade, kUpperArm, 2.0f, 10.0f, 5, keys, 4, flags), 0) << "no table";
 }
 
 TEST_F(DamageLookupTest, RegionsAreSearchedInTableOrderAndBonesByBisection) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "character/class/character.h"
@@ -1047,3 +1049,66 @@ TEST_F(HitEvaluationTest, AFlaggedRuleTakesAWoundedRegionOfKindZeroOnlyOnABodyOf
 
 }  // namespace
 }  // namespace damage_test
+
+namespace {
+
+using namespace damage_test;
+
+// An effect entry naming a bone stands at that bone, and the hit's direction is turned by the
+// bone's rotation; a target without a body takes no effect.
+TEST_F(HitEvaluationTest, AnEffectOnABoneStandsThereAndTurnsTheHitsDirectionWithIt) {
+    const float h = 0.70710678f;
+    boneTransforms_[0] = Transform{Vec4{0.0f, 5.0f, 0.0f, 1.0f}, Quat{0.0f, h, 0.0f, h}};
+    const DamageEffectEntry effects[1] = {
+        {0xe4, boneNames_[0], nullptr, nullptr, nullptr, nullptr, 0, {-1, -1, -1}, 0.0f, 0, 0}};
+    cutRule_.effects = DamageEffectList{1, effects};
+    DamageCandidate candidate;
+    DamageCandidate::Reset(&candidate);
+    candidate.rule = &cutRule_;
+    candidate.region = &regions1_[0];
+    HitEventMessage hit = HitOn({kUpperArm});
+    hit.impactCount = 1;
+    hit.impacts[0].direction = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    uint16_t slots[4] = {};
+    Character bodiless;
+    spawnedEffects.clear();
+    SetSpawnHook(RecordEffect, nullptr);
+    const bool onBody = SpawnDamageEffects(&candidate, &target_, &hit, Transform{}, slots);
+    const bool onBodiless = SpawnDamageEffects(&candidate, &bodiless, &hit, Transform{}, slots);
+    SetSpawnHook(nullptr, nullptr);
+    EXPECT_TRUE(onBody);
+    EXPECT_FALSE(onBodiless);
+    ASSERT_EQ(spawnedEffects.size(), 1u);
+    EXPECT_FLOAT_EQ(spawnedEffects[0]->transform.position.y, 5.0f);
+    const TypedValue* direction = EffectEntity::GetParameter(spawnedEffects[0], 0x8f5a36f841ad92b1);
+    ASSERT_NE(direction, nullptr);
+    const Vec4 turned = direction->GetVector();
+    EXPECT_NEAR(turned.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(turned.z), 1.0f, 1e-5f) << "a quarter turn about the vertical";
+    for (EffectEntity* effect : spawnedEffects) Entity::Destroy(effect);
+}
+
+int32_t g_damageMessages = 0;
+void CountDamageMessage(void* /*context*/, NamedMessage* /*message*/) {
+    ++g_damageMessages;
+}
+
+TEST_F(HitEvaluationTest, ARulesMessageGoesOutOnlyWhenTheRuleIsAppliedForReal) {
+    constexpr uint64_t kMessage = 0x6d5a;
+    woundRule_.messageKey = kMessage;
+    RegisterNamedMessageListener(kMessage, CountDamageMessage, nullptr);
+    for (const auto& [mode, messages] : {std::pair{kApplyLookOnly, 0}, std::pair{kApplyFull, 1}}) {
+        g_damageMessages = 0;
+        DamageCandidate candidate;
+        DamageCandidate::Reset(&candidate);
+        candidate.rule = &woundRule_;
+        candidate.region = &regions1_[4];
+        uint16_t slots[4] = {};
+        DamageResult result;
+        ApplyDamageRuleToBody(&result, &candidate, &target_, mode, nullptr, false, slots);
+        EXPECT_EQ(g_damageMessages, messages) << mode;
+    }
+    UnregisterNamedMessageListener(kMessage, CountDamageMessage, nullptr);
+}
+
+}  // namespace

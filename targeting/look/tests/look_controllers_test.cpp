@@ -383,6 +383,11 @@ TEST_F(LookControllersTest, ARandomGlanceAheadTurnsWithTheOwnerAndGoesStaleAfter
     SlotControllerF510 ownerless(&interval);
     ownerless.Update();
     EXPECT_EQ(OutputOf(&ownerless).kind, kOutputNone);
+    SlotControllerF510 orphaned(&interval);
+    Enter(&orphaned);
+    orphaned.Update();
+    orphaned.owner.Clear();
+    EXPECT_EQ(OutputOf(&orphaned).kind, kOutputNone) << "the owner went after the pick";
 
     const GameTime every = 0;
     SlotControllerF510 restless(&every);

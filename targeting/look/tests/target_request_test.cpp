@@ -165,6 +165,7 @@ TEST_F(TargetRequestTest, SatisfiedByHoldOrByDistanceThenHorizontalAngle) {
     };
     const Case cases[] = {
         {"ahead, in the cone", ahead, {10.0f, 0.0f, 45.0f}, 0, 0, true},
+        {"straight ahead in a cone of no width", ahead, {10.0f, 0.0f, 0.0f}, 0, 0, true},
         {"ahead, too far", ahead, {4.0f, 0.0f, 45.0f}, 0, 0, false},
         {"behind", behind, {10.0f, 0.0f, 45.0f}, 0, 0, false},
         {"behind, held", behind, {10.0f, 0.0f, 45.0f}, 1, 0, true},
@@ -323,3 +324,15 @@ TEST_F(TargetRequestTest, TheUpdateStoresTheTargetWhileItHoldsAndDropsItWhenLost
     EXPECT_EQ(request_.storedStatus, TargetOutput::kNoPoint);
     EXPECT_EQ(request_.storedFirst.x, 7.0f);
 }
+
+namespace {
+
+TEST_F(TargetRequestTest, APathAheadTellsListenersItsClassWithAnEmptyDetail) {
+    TargetRequest::SetPathAhead(&request_, &character_, &duration_, 3, &limits_, 0);
+    EXPECT_EQ(request_.kind, TargetKind::PathAhead);
+    const std::vector<Posted>& posted = Pump();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].keys, (std::vector<uint64_t>{77, TargetRequest::kPathAheadClass, 0}));
+}
+
+}  // namespace

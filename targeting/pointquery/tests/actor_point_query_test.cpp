@@ -8,6 +8,7 @@
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/navigation_agent.h"
 #include "engine/points/candidate_set.h"
+#include "targeting/pointquery/dynamic_point_pool.h"
 #include "targeting/pointquery/tests/point_query_fixture.h"
 
 namespace {
@@ -194,6 +195,14 @@ TEST_F(ActorPointQueryTest, MasksMarkOnlyPointsThatPassEveryTest) {
     PointMarkRequest level{0, 100, 1, nullptr};
     ActorPointQuery::MarkDynamicPoints(&query, &level);
     EXPECT_EQ(level.result, 0);
+    PhysicsScene scene{};
+    scene.pointAnswer = 1;
+    SceneBody body{0, &scene, nullptr, 0x77, 1};
+    const uint16_t live = DynamicPointPool::CreatePoint(GetDynamicPointPool(), {1, 0, 0, 1}, &body);
+    ASSERT_NE(live, kNoPoint);
+    PointMarkRequest dynamic{0, live, 0, nullptr};
+    ActorPointQuery::MarkDynamicPoints(&query, &dynamic);
+    EXPECT_EQ(dynamic.result, 1);
 }
 
 TEST_F(ActorPointQueryTest, ContextFramesComeFromTheStoredFrameOrTheDistinguishedCharacter) {

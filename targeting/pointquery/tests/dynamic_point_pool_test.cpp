@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "engine/interaction/interaction.h"
@@ -186,6 +187,31 @@ TEST_F(DynamicPointPoolTest, InitWithoutTheClockServiceStopsAtLineThirty) {
     SetAssertReportHook(previous);
     EXPECT_EQ(line, 30);
     ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DynamicPointPoolTest, InitMakesThePoolTheTablesSourceAndCollectingTakesLiveSlotsUpToTheMost) {
+    void* before = GetPointTable()->dynamicSource;
+    auto own = std::make_unique<DynamicPointPool>();
+    DynamicPointPool::Init(own.get());
+    EXPECT_EQ(GetPointTable()->dynamicSource, own.get());
+    PointTable::RegisterDynamicSource(GetPointTable(), before);
+
+    DynamicPointPool* pool = GetDynamicPointPool();
+    PhysicsScene scene{};
+    scene.pointAnswer = 1;
+    SceneBody body{0, &scene, nullptr, 0x77, 1};
+    for (float x : {1.0f, 2.0f, 3.0f})
+        ASSERT_NE(DynamicPointPool::CreatePoint(pool, {x, 0, 0, 1}, &body), kNoPoint);
+    DynamicPointPool::FreePoint(pool, 1, 0);
+    uint16_t out[4] = {};
+    ASSERT_EQ(DynamicPointPool::CollectPoints(pool, out, 4, 0, nullptr), 2);
+    EXPECT_EQ(out[0], 8576);
+    EXPECT_EQ(out[1], 8578) << "the freed slot is passed over";
+    EXPECT_EQ(DynamicPointPool::CollectPoints(pool, out, 1, 0, nullptr), 1);
 }
 
 }  // namespace
