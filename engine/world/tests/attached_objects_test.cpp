@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/core/assert.h"
+#include "engine/memory/memory.h"
 #include "engine/world/entity.h"
 
 namespace {
@@ -29,6 +30,27 @@ TEST(AttachedObjects, AKeyHoldsOneRecordAndAFullEntityRefusesANewKeyButStillRepl
     EXPECT_EQ(CountAttachedObjects(&entity), AttachedObjectList::kCapacity);
     EXPECT_EQ(FindAttachedObject(&entity, 4)->object, &objects[3]);
     EXPECT_EQ(FindAttachedObject(nullptr, 3), nullptr);
+}
+
+// A heap with no memory left: the entity's list cannot be made.
+class EmptyHeap : public Allocator {
+public:
+    void* Alloc(size_t /*size*/, size_t /*alignment*/) override { return nullptr; }
+    void Free(void* /*block*/, size_t /*size*/, size_t /*alignment*/) override {}
+};
+
+TEST(AttachedObjects, WithoutMemoryForItsListAnEntityAttachesNothingAndCanAttachLater) {
+    ScopedAssertThrow assertThrow;
+    WorldEntity entity;
+    int object = 0;
+    EmptyHeap empty;
+    HeapScope::Push(&empty);
+    const AttachRecord* refused = entity.AttachObject(AttachRecord{1, &object, 0});
+    HeapScope::Pop();
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(CountAttachedObjects(&entity), 0);
+    ASSERT_NE(entity.AttachObject(AttachRecord{1, &object, 0}), nullptr);
+    EXPECT_EQ(CountAttachedObjects(&entity), 1);
 }
 
 // An entity moved in memory keeps its attached objects; those that lay inside the moved block
