@@ -462,6 +462,38 @@ TEST_F(FollowCameraTest, APendingBatchIsResetBeforeTheNextFan) {
     EXPECT_EQ(normal.z, -1.0f);
 }
 
+// The side an end leans to picks the row scanned: the first row for an end leaning right or
+// straight along the view, the second for one leaning left.
+TEST_F(FollowCameraTest, TheEndsLeanPicksTheSideRowThatIsScanned) {
+    FollowCamera& c = *camera_;
+    c.viewDirection = kWorldForward;
+    const Vec4 origin = Point(0.0f, 0.0f, 0.0f);
+    const struct {
+        const char* what;
+        Vec4 end;
+        int32_t hitRow;  // the first probe of the row that hits half way; the other hits nothing
+    } cases[] = {
+        {"straight along the view", Point(0.0f, 0.0f, 4.0f), 11},
+        {"leaning right", Point(1.0f, 0.0f, 4.0f), 11},
+        {"leaning left", Point(-1.0f, 0.0f, 4.0f), 21},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        CameraProbe fan[34];
+        for (CameraProbe& probe : fan) {
+            probe = CameraProbe{};
+            CameraProbe::InitResult(&probe);
+        }
+        for (int32_t i = 0; i < 10; ++i) {
+            fan[k.hitRow + i].hitFraction = 0.5f;
+            fan[k.hitRow + i].hitPoint = Point(0.0f, 0.0f, 2.0f);
+        }
+        Vec4 out{};
+        c.ScanSideProbes(&out, origin, k.end, fan, 11);
+        EXPECT_LT(CameraMath::Length(out - origin), 3.0f) << "pulled in by the scanned row's hits";
+    }
+}
+
 TEST_F(FollowCameraTest, SideRowsAreBlockedByTheirNearestCountingHit) {
     struct Case {
         float first, second;  // hit fractions of each row's probes, below 0 for no hit
