@@ -868,6 +868,22 @@ TEST_F(MovementOwnerTest, AMoveCountsDivergenceFromTheRequestCountAndTakesANewAl
     EXPECT_EQ(animation.variantSet, 0x5000u + static_cast<uint64_t>(resolved.mode)) << "its set is selected";
 }
 
+// A new heading of the owner's path, against the route it followed before, counts as a
+// divergence; the same heading does not.
+TEST_F(MovementOwnerTest, ANewHeadingOfTheOwnersPathCountsAsADivergence) {
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    Frame();
+    const int32_t before = component->CurrentState()->Divergence();
+    Frame();
+    EXPECT_EQ(component->CurrentState()->Divergence(), before) << "the same heading";
+    GiveOwnerPath({{0, 0, 0, 1}, {8, 0, 0, 1}});
+    Frame();
+    EXPECT_EQ(component->CurrentState()->Divergence(), before + 1);
+}
+
 // The move draws a point toward where its route target stands, by at most the owner's reach
 // less what the clamp holds back; without a route target the point stays.
 TEST_F(MovementOwnerTest, TheMoveDrawsAPointTowardItsRouteTargetByTheOwnersReach) {
@@ -1118,6 +1134,11 @@ TEST_F(MovementTest, PassingTheEndOfATwoPointPathFinishesTheMove) {
     character->transform.position = Vec4{0.0f, 0.0f, 3.2f, 1.0f};
     C0::DetectEndPassed(component);
     EXPECT_EQ(component->requestStatus, C0::kStatusSucceeded);
+    EXPECT_FALSE(PathFollowState::IsReady(&component->path));
+    // Passing the end clears the path also when no request runs any more.
+    PathFollowState::AssignPath(&component->path, &character->path, true);
+    ASSERT_TRUE(PathFollowState::IsReady(&component->path));
+    C0::DetectEndPassed(component);
     EXPECT_FALSE(PathFollowState::IsReady(&component->path));
 }
 

@@ -106,6 +106,23 @@ TEST_F(HitWorldTest, AnObstacleLinkScoresItsErrorsAndIsUnusableOnAProbeHitOrWith
     EXPECT_EQ(Evaluate(obstacleLink, &state), -1.0f);
 }
 
+// A follow-up that veers to one side is probed on that side: a wall on the other side leaves it
+// usable, one on its own side blocks it.
+TEST_F(HitWorldTest, AVeeringFollowUpIsProbedOnItsOwnSide) {
+    link.tracks[3].displacement = Vec4{1.0f, 0.0f, 2.0f, 0.0f};
+    static const FloatRange window{0.5f, 1.0f};  // contact from half-way: the path bends there
+    const ReactionLink loose{kLinkClip, ReactionLink::kObstacle, &window, 5.0f, 90.0f, nullptr};
+    Entity::SetNavWorld(character, &world);
+    ObstacleLinkState state;
+    for (const float side : {-1.0f, 1.0f}) {
+        world.blockers.clear();
+        world.blockers.push_back(
+            {Vec4{side * 1.0f, 0.0f, 0.4f, 1.0f}, Vec4{side * 0.1f, 0.0f, 0.4f, 1.0f}, 0});
+        EXPECT_EQ(Evaluate(loose, &state) >= 0.0f, side < 0.0f) << side;
+    }
+    world.blockers.clear();
+}
+
 // The probes pass the owner's navigation filter: its agent's own after an update this frame;
 // otherwise none with the no-filter flag, else the agent's fallback. A wall that lets filter 9
 // through blocks every other.
