@@ -123,6 +123,10 @@ TEST_F(MovementTest, StatusOfEachRequest) {
     C0::SubmitRequest(component, Move());
     C0::Tick(component);
     EXPECT_EQ(component->requestStatus, C0::kStatusFailed);
+
+    ASSERT_NE(component->previousRequest.kind, MovementRequest::kNoKind);
+    C0::Reset(component, nullptr);
+    EXPECT_EQ(component->previousRequest.kind, MovementRequest::kNoKind) << "a reset forgets every request";
 }
 
 TEST_F(MovementTest, ATurnAwayFromTheFacingRunsUntilTheOwnerIsAligned) {
@@ -234,6 +238,16 @@ TEST_F(MovementTest, ADeferredSpawnAbortsToIdleAndALostSupportObjectFails) {
     SupportObject::Release(SupportObject::FindChildOfType(character, Movement::kSupportKind));
     Frame();
     EXPECT_EQ(component->requestStatus, C0::kStatusFailed);
+
+    // A support that reports it ended (report 5) fails the move too; another report does not.
+    for (const int32_t report : {4, 5}) {
+        C0::SubmitRequest(component, Move(1));
+        Frame();
+        ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash)) << report;
+        SupportObject::FindChildOfType(character, Movement::kSupportKind)->reportKind = report;
+        Frame();
+        EXPECT_EQ(component->requestStatus, report == 5 ? C0::kStatusFailed : C0::kStatusRunning) << report;
+    }
     EXPECT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
 }
 
@@ -625,6 +639,60 @@ TEST_F(MovementTest, TheTrailKeepsThirtySamplesAndWraps) {
     EXPECT_EQ(MovementTrail::Recent(&component->trail, MovementTrail::kCapacity), nullptr);
 }
 
+// Only the three movement modes keep a request's mode override; another mode leaves them be.
+TEST_F(MovementTest, ARequestKeepsItsModeOverrideOnlyForTheThreeModes) {
+    const struct {
+        int32_t mode;
+        uint8_t expected[3];
+    } cases[] = {{0, {7, 0, 0}}, {2, {0, 0, 7}}, {3, {0, 0, 0}}, {-1, {0, 0, 0}}};
+    for (const auto& k : cases) {
+        for (auto& slot : component->modeOverride) slot = 0;
+        MovementRequest request = Move(k.mode);
+        request.modeOverride = 7;
+        C0::StartMove(component, &request);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(component->modeOverride[i], k.expected[i]) << k.mode << i;
+    }
+    component->activeMode.mode = 0;
+    EXPECT_EQ(component->GetActiveSetEntry(), component->setEntries[0]);
+    ASSERT_NE(component->setEntries[0], nullptr);
+    component->activeMode.mode = 3;
+    EXPECT_EQ(component->GetActiveSetEntry(), nullptr) << "no set entry past the three modes";
+}
+
+// A rotation about a slanted axis, so every lane of a product carries weight.
+Quat SlantedTurn(float angle, float x, float y, float z) {
+    const float n = std::sqrt(x * x + y * y + z * z);
+    const float s = std::sin(angle * 0.5f) / n;
+    return Quat{x * s, y * s, z * s, std::cos(angle * 0.5f)};
+}
+
+// A shift of the trail turns each sample by the shift's rotation after its own.
+TEST_F(MovementTest, TransformingTheTrailTurnsItsSamplesByTheShift) {
+    const Transform own{{0, 0, 0, 1}, SlantedTurn(-1.3f, -0.4f, 1.0f, 2.0f)};
+    const_cast<TrailSample*>(MovementTrail::Recent(&component->trail, 0))->transform.rotation = own.rotation;
+    const Transform shift{{1, 0, 0, 1}, SlantedTurn(0.9f, 1.0f, 2.0f, -0.5f)};
+    C0::TransformTrail(component, shift);
+    const Transform turned{{0, 0, 0, 1}, MovementTrail::Recent(&component->trail, 0)->transform.rotation};
+    const Vec4 v{0.3f, -1.2f, 2.0f, 0.0f};
+    const Vec4 expected = Transform::Rotate(&shift, Transform::Rotate(&own, v));
+    const Vec4 got = Transform::Rotate(&turned, v);
+    EXPECT_NEAR(got.x, expected.x, 1e-4f);
+    EXPECT_NEAR(got.y, expected.y, 1e-4f);
+    EXPECT_NEAR(got.z, expected.z, 1e-4f);
+}
+
+// The wanted facing follows a horizontal direction; a vertical one keeps the current facing.
+TEST_F(MovementTest, TheTargetFacingLooksAlongTheFlatDirection) {
+    C0::SetTargetFacingDirection(component, {1, 5, 0, 0});
+    const Transform facing{{0, 0, 0, 1}, component->targetFacing};
+    const Vec4 forward = Transform::Rotate(&facing, {0, 0, 1, 0});
+    EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(forward.z, 0.0f, 1e-5f);
+    C0::SetTargetFacingDirection(component, {0, 1, 0, 0});
+    const Transform kept{{0, 0, 0, 1}, component->targetFacing};
+    EXPECT_NEAR(Transform::Rotate(&kept, {0, 0, 1, 0}).x, 1.0f, 1e-5f);
+}
+
 TEST_F(MovementTest, TheClipOverrideHoldsOnlyInItsWindowAndReach) {
     LocomotionModeSelector jog;
     jog.mode = 1;
@@ -794,8 +862,26 @@ TEST_F(MovementOwnerTest, AMoveCountsDivergenceFromTheRequestCountAndTakesANewAl
     component->CurrentState()->Tick();
     EXPECT_EQ(component->activeMode.alternative, resolved.alternative);
     component->activeMode.mode = (resolved.mode + 1) % 3;  // another mode, the same alternative
+    animation.variantSet = 0;
     component->CurrentState()->Tick();
     EXPECT_EQ(component->activeMode.mode, resolved.mode);
+    EXPECT_EQ(animation.variantSet, 0x5000u + static_cast<uint64_t>(resolved.mode)) << "its set is selected";
+}
+
+// A new heading of the owner's path, against the route it followed before, counts as a
+// divergence; the same heading does not.
+TEST_F(MovementOwnerTest, ANewHeadingOfTheOwnersPathCountsAsADivergence) {
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    Frame();
+    const int32_t before = component->CurrentState()->Divergence();
+    Frame();
+    EXPECT_EQ(component->CurrentState()->Divergence(), before) << "the same heading";
+    GiveOwnerPath({{0, 0, 0, 1}, {8, 0, 0, 1}});
+    Frame();
+    EXPECT_EQ(component->CurrentState()->Divergence(), before + 1);
 }
 
 // The move draws a point toward where its route target stands, by at most the owner's reach
@@ -1048,6 +1134,11 @@ TEST_F(MovementTest, PassingTheEndOfATwoPointPathFinishesTheMove) {
     character->transform.position = Vec4{0.0f, 0.0f, 3.2f, 1.0f};
     C0::DetectEndPassed(component);
     EXPECT_EQ(component->requestStatus, C0::kStatusSucceeded);
+    EXPECT_FALSE(PathFollowState::IsReady(&component->path));
+    // Passing the end clears the path also when no request runs any more.
+    PathFollowState::AssignPath(&component->path, &character->path, true);
+    ASSERT_TRUE(PathFollowState::IsReady(&component->path));
+    C0::DetectEndPassed(component);
     EXPECT_FALSE(PathFollowState::IsReady(&component->path));
 }
 

@@ -120,6 +120,8 @@ TEST_F(StepAsideTest, ARequestedStepIsAllowedOnceUnlessAnEarlierCheckRefuses) {
     component_->Update();
     EXPECT_EQ(component_->active, 1) << "forced past the session mode that refuses";
     EXPECT_EQ(component_->force, 0);
+    component_->Start(&owner_, 0);
+    EXPECT_EQ(component_->active, 0) << "a start begins inactive";
     component_->Update();
     EXPECT_EQ(component_->active, 0) << "only once";
 

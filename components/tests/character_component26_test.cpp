@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "character/class/character.h"
+#include "character/class/tests/failing_heap.h"
 #include "components/character_component26.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/anim_graph_states.h"
@@ -139,6 +140,15 @@ TEST(CharacterComponent26Destroy, FreesTheMemoryOnlyWhenBitZeroIsSet) {
         EXPECT_EQ(heap->BytesInUse(), before) << flags;
         LogicComponent::operator delete(component, sizeof(CharacterComponent26));
     }
+}
+
+TEST(CharacterComponent26Create, ARefusedAllocationGivesNoComponent) {
+    ScopedAssertThrow assertThrow;
+    Character owner;
+    FailingHeap heap;
+    heap.FailAllocation(1);
+    ScopedHeap scope(&heap);
+    EXPECT_EQ(CharacterComponent26::Create(&owner), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/rig_config.h"
 #include "engine/core/time.h"
+#include "engine/render/effect_component.h"
 #include "engine/world/entity_state.h"
 
 namespace {
@@ -209,6 +210,50 @@ TEST_F(HitReactionTest, WithoutAFullReactionTheReleasePointDecidesBlocking) {
     EXPECT_FALSE(CharacterComponent3::IsBlocking(component));
     AnimRequest::Play(&component->paired, &animation, kClip, 0, 0, 0, 0, 1.0f, false);
     EXPECT_TRUE(CharacterComponent3::IsBlocking(component));
+}
+
+// A full reaction whose exit point is known never blocks; one whose flags are asked for must
+// carry every asked bit.
+TEST_F(HitReactionTest, AFullReactionWithAnExitPointDoesNotBlockAndAnswersItsFlags) {
+    HitReactionDef def{};
+    for (const float exit : {0.9f, 0.0f}) {
+        def.exitPoint = exit;
+        PlayFull(&def, 0.3f);
+        component->releasePoint = 0.5f;
+        EXPECT_FALSE(CharacterComponent3::IsBlocking(component)) << exit;
+    }
+    const struct {
+        uint64_t mask;
+        bool answer;
+    } cases[] = {{0x0, true}, {0x4, true}, {0x5, true}, {0x2, false}, {0x6, false}};
+    for (const auto& k : cases)
+        EXPECT_EQ(CharacterComponent3::IsFullReactionWithFlags(component, k.mask), k.answer) << k.mask;
+}
+
+// A reaction that targets an object keeps the character occupied while it has its object, even
+// once nothing plays.
+TEST_F(HitReactionTest, AnObjectTargetingReactionOccupiesWhileItHasItsObject) {
+    HitReactionDef def{};
+    def.targetMode = 3;
+    component->fullDef = &def;
+    EXPECT_FALSE(CharacterComponent3::IsOccupied(component)) << "no object";
+    component->targetObjectId = 5;
+    EXPECT_TRUE(CharacterComponent3::IsOccupied(component));
+}
+
+// The last event whose threshold the progress has passed is set on the owner's effects; none
+// passed sets nothing.
+TEST_F(HitReactionTest, ProgressSetsTheLastPassedEventOnTheOwnersEffects) {
+    EffectComponent effects{};
+    character->effectComponent = &effects;
+    const ProgressEvent entries[] = {{0.2f, 0xe1}, {0.5f, 0xe2}};
+    const ProgressEventTable table{entries, 2};
+    CharacterComponent3::FireProgressEvents(component, 0.1f, &table);
+    EXPECT_EQ(effects.setCount, 0u);
+    CharacterComponent3::FireProgressEvents(component, 0.6f, &table);
+    EXPECT_EQ(effects.setCount, 1u);
+    EXPECT_EQ(effects.eventName, 0xe2u);
+    character->effectComponent = nullptr;
 }
 
 TEST_F(HitReactionTest, InterruptionFollowsTheHitTypeAndTheDefinition) {

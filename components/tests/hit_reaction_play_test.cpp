@@ -163,6 +163,16 @@ TEST_F(HitReactTest, AnUnblockingHitTypeStartsWithoutTheInterruptFlag) {
     EXPECT_EQ(component->interruptFlag, 0);
 }
 
+// A reset ends the reaction: neither started nor interruptible.
+TEST_F(HitReactTest, AResetClearsTheStartedAndInterruptFlags) {
+    FileOne(MakeDef(kClipA));
+    ASSERT_TRUE(React(MakeHit()));
+    ASSERT_EQ(component->interruptFlag, 1);
+    CharacterComponent3::Reset(component);
+    EXPECT_EQ(component->started, 0);
+    EXPECT_EQ(component->interruptFlag, 0);
+}
+
 TEST_F(HitReactTest, TheExitPointComesFromTheExitFrameAndHostilityToTeamTwoSetsModeTwo) {
     clipA.duration = 2.0f;
     HitReactionDef def = MakeDef(kClipA);
@@ -292,16 +302,23 @@ TEST_F(HitReactTest, OnACarrierTheLeftStatesAttachmentHoldsTheBodyToItsPart) {
         bool carried;
         uint8_t release;
         bool attached;
-    } cases[] = {{"carried", true, 0, true}, {"released", true, 1, false}, {"not carried", false, 0, false}};
+        AnimState* state;
+    } cases[] = {{"carried", true, 0, true, &leaving},
+                 {"released", true, 1, false, &leaving},
+                 {"not carried", false, 0, false, &leaving},
+                 {"carried, nothing attached", true, 0, false, nullptr}};
     for (const auto& k : cases) {
-        animation.graph.activeState = &leaving;
+        animation.graph.activeState = k.state;
         character->carrierHandle = k.carried ? carrier.GetHandle() : EntityHandle{};
         body.attachedTo = nullptr;
         body.flags = PhysicalBody::kFollowsAnimation | PhysicalBody::kAttached;
+        component->ragdollActive = 0;
         ReactionStartRecord record;
         record.clip = kClipB;
         record.physicsRelease = k.release;
         CharacterComponent3::Play(component, record);
+        EXPECT_EQ(component->ragdollActive, k.carried ? 1 : 0)
+            << "only a carried owner goes limp: " << k.what;
         EXPECT_EQ(body.attachedTo, k.attached ? &seatBody.parts[0] : nullptr) << k.what;
         EXPECT_EQ((body.flags & PhysicalBody::kAttached) == 0, k.attached) << k.what;
     }

@@ -146,6 +146,19 @@ TEST_F(HitSelectionTest, EachFilterStepDropsTheDefinitionsItShould) {
          },
          false},
         {"amount below", [](HitInfo&, HitReactionDef& d) { d.amountRange = &amountRange; }, false},
+        {"amount at the low end",
+         [](HitInfo& h, HitReactionDef& d) {
+             d.amountRange = &amountRange;
+             h.amount = 1.0f;
+         },
+         true},
+        {"amount below a zero low",
+         [](HitInfo& h, HitReactionDef& d) {
+             static const FloatRange fromZero{0.0f, 2.0f};
+             d.amountRange = &fromZero;
+             h.amount = -1.0f;
+         },
+         false},
         {"key missing", [](HitInfo&, HitReactionDef& d) { d.keys = otherKeys, d.keyCount = 1; }, false},
         {"key listed", [](HitInfo&, HitReactionDef& d) { d.keys = keys, d.keyCount = 2; }, true},
         {"generic key used",
@@ -216,11 +229,17 @@ TEST_F(HitSelectionTest, APreferredBitOfTheHitKeepsOnlyTheCandidatesCarryingIt) 
 
 TEST_F(HitSelectionTest, AMissingNamedBoneOrSetGivesNoCandidate) {
     const HitReactionDef def = MakeDef(kClip);
+    const HitReactionSet passing{1, &def};
+    ASSERT_EQ(Filter(passing, MakeHit()), 1);
     EXPECT_EQ(CharacterComponent3::FilterCandidates(component, nullptr, MakeHit(), 0, 0.5f, candidates.data(),
                                                     1, false, false),
               0);
+    EXPECT_EQ(CharacterComponent3::FilterCandidates(component, &passing, MakeHit(), 0, 0.5f, nullptr, 1,
+                                                    false, false),
+              0)
+        << "nowhere to write";
     boneNames[2] = 0x2;
-    EXPECT_EQ(Filter(HitReactionSet{1, &def}, MakeHit()), 0);
+    EXPECT_EQ(Filter(passing, MakeHit()), 0);
 }
 
 TEST_F(HitSelectionTest, TheStartTimeFollowsThePoseMatchWithinTheDefinitionsWindow) {
@@ -447,6 +466,16 @@ TEST(HitReactionCoverage, ReportsEachCombinationNoPlainDefinitionAnswers) {
     front.sectorMask = CharacterComponent3::kSectorFront;
     const HitReactionSet frontOnly{1, &front};
     EXPECT_EQ(CharacterComponent3::CheckCoverage(&frontOnly, sweep), 48 + 36);
+    // One for the first flag bit only leaves the second bit's combinations of key 0x5 open.
+    HitReactionDef firstBit = any;
+    firstBit.flags = 0x10;
+    const HitReactionSet firstBitOnly{1, &firstBit};
+    const size_t before = capture.Lines().size();
+    EXPECT_EQ(CharacterComponent3::CheckCoverage(&firstBitOnly, sweep), 48 + 24);
+    const std::vector<LogLine> lines = capture.Lines();
+    for (size_t i = before; i < lines.size(); ++i)
+        if (lines[i].text.find("key 0000000000000005") != std::string::npos)
+            EXPECT_NE(lines[i].text.find("flag 0000000000000020"), std::string::npos) << lines[i].text;
 }
 
 }  // namespace

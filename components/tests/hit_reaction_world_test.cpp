@@ -106,6 +106,23 @@ TEST_F(HitWorldTest, AnObstacleLinkScoresItsErrorsAndIsUnusableOnAProbeHitOrWith
     EXPECT_EQ(Evaluate(obstacleLink, &state), -1.0f);
 }
 
+// A follow-up that veers to one side is probed on that side: a wall on the other side leaves it
+// usable, one on its own side blocks it.
+TEST_F(HitWorldTest, AVeeringFollowUpIsProbedOnItsOwnSide) {
+    link.tracks[3].displacement = Vec4{1.0f, 0.0f, 2.0f, 0.0f};
+    static const FloatRange window{0.5f, 1.0f};  // contact from half-way: the path bends there
+    const ReactionLink loose{kLinkClip, ReactionLink::kObstacle, &window, 5.0f, 90.0f, nullptr};
+    Entity::SetNavWorld(character, &world);
+    ObstacleLinkState state;
+    for (const float side : {-1.0f, 1.0f}) {
+        world.blockers.clear();
+        world.blockers.push_back(
+            {Vec4{side * 1.0f, 0.0f, 0.4f, 1.0f}, Vec4{side * 0.1f, 0.0f, 0.4f, 1.0f}, 0});
+        EXPECT_EQ(Evaluate(loose, &state) >= 0.0f, side < 0.0f) << side;
+    }
+    world.blockers.clear();
+}
+
 // The probes pass the owner's navigation filter: its agent's own after an update this frame;
 // otherwise none with the no-filter flag, else the agent's fallback. A wall that lets filter 9
 // through blocks every other.
@@ -469,6 +486,29 @@ TEST_F(HitWorldTest, AFullReactionWithARagdollTargetBlendsInWhilePlayingAndOffOn
     CharacterComponent3::UpdateRagdollBlend(component);
     EXPECT_EQ(body.ragdoll.on, 0);
     EXPECT_EQ(component->fullDef, &def);
+    // A playing reaction without a ragdoll target, or with no full reaction, never blends in.
+    PhysicalBody still;
+    still.partCount = 1;
+    Entity::SetPhysicalBody(character, &still);
+    def.ragdollTarget = 0;
+    ASSERT_TRUE(AnimRequest::Play(&component->main, &animation, kReactionClip, 0, 0.2f, 0.2f, 0, 1.0f, true));
+    const HitReactionDef* const fulls[] = {&def, nullptr};
+    for (const HitReactionDef* full : fulls) {
+        component->fullDef = full;
+        CharacterComponent3::UpdateRagdollBlend(component);
+        EXPECT_EQ(component->ragdollActive, 0);
+        EXPECT_EQ(still.ragdoll.on, 0);
+        EXPECT_EQ(component->fullDef, full);
+    }
+    Entity::SetPhysicalBody(character, nullptr);
+}
+
+// A reaction without links has no obstacle link to compute.
+TEST_F(HitWorldTest, AReactionWithoutLinksGetsNoObstacleLink) {
+    HitReactionDef def = MakeDef(kReactionClip);
+    component->currentDef = &def;
+    CharacterComponent3::ComputeObstacleLink(component);
+    EXPECT_EQ(component->obstacleLink.link, nullptr);
 }
 
 TEST_F(HitWorldTest, AnImpulseGoesToTheNearestPartWithTheDefaultProfileWhenNoneIsNamed) {
@@ -504,7 +544,7 @@ TEST_F(HitWorldTest, AnImpulseFindsItsPartByTheHitsPartElseTheOwnersParameterSet
     PhysicalBody body;
     body.partCount = 2;
     body.parts[0] = PhysicalPart{};
-    body.parts[0].name = 0xa;
+    body.parts[0].name = 0x1;
     body.parts[0].bone = 3;
     body.parts[0].transform.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
     body.parts[1] = PhysicalPart{};
@@ -520,7 +560,7 @@ TEST_F(HitWorldTest, AnImpulseFindsItsPartByTheHitsPartElseTheOwnersParameterSet
         int32_t struck;
     } cases[] = {
         {"the hit's part", 0xb, -1, 1},
-        {"the hit's part over the filed bone", 0xa, 7, 0},
+        {"the hit's part over the filed bone", 0x1, 7, 0},
         {"a part the body lacks: the filed bone", 0xc, 7, 1},
         {"the filed bone", 0, 7, 1},
         {"neither: the nearest part", 0, -1, 0},

@@ -286,6 +286,7 @@ TEST_F(MotionModesTest, TheRouteGateAnswersForAMoveWithItsEndModesTime) {
     EXPECT_FLOAT_EQ(record.speed, 2.0f);
     component->endMode = 1;
     ASSERT_TRUE(component->RouteGate(&record));
+    EXPECT_EQ(record.endsAtPath, 0);
     EXPECT_FLOAT_EQ(record.time, Movement::gGateTimeB);
     // The engine's state B closes the gate; being held in place by a controller does not.
     EngineStateRecord* state = Entity::CreateEngineStateRecord(character);

@@ -245,6 +245,8 @@ TEST_F(MoveLinkTest, OutsideARequestTheStopDistanceComesFromTheStopRecord) {
     targeting->hasStop = true;
     targeting->stop = {-1.0f, 0.4f};
     EXPECT_FLOAT_EQ(Target().stopDistance, 0.4f);
+    targeting->stop.preferredDistance = 0.0f;
+    EXPECT_FLOAT_EQ(Target().stopDistance, 0.0f) << "a preferred distance of nothing stands";
     targeting->stop.preferredDistance = 0.9f;
     EXPECT_FLOAT_EQ(Target().stopDistance, 0.9f);
     component->activeMode.isExplicit = 1;
@@ -278,6 +280,20 @@ TEST_F(MoveLinkTest, TheSpeedIsCappedAtTheRoutesNextCornerOnly) {
     EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), kMinSpeedScale);
     query.answer = -1.0f;
     EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), 1.0f);
+}
+
+// The corner may be the point that ends the nearest segment, or the route's last turn.
+TEST_F(MoveLinkTest, TheCornerIsFoundRightAfterTheNearestSegmentAndAtTheLastTurn) {
+    const auto cornerOf = [&](std::initializer_list<Vec4> route, float cornerZ) {
+        FixedSpeedQuery query;
+        StartMove(route);
+        ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+        EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), 0.4f) << cornerZ;
+        ASSERT_EQ(query.asked.size(), 1u) << cornerZ;
+        EXPECT_NEAR(query.asked[0].z, cornerZ - component->OwnerPosition().z, 1e-5f);
+    };
+    cornerOf({{0, 0, 0, 1}, {0, 0, 2, 1}, {3, 0, 2, 1}, {3, 0, 6, 1}}, 2.0f);
+    cornerOf({{0, 0, 0, 1}, {0, 0, 2, 1}, {0, 0, 4, 1}, {3, 0, 4, 1}}, 4.0f);
 }
 
 TEST_F(MoveLinkTest, AStraightRouteHasNoCorner) {
@@ -499,6 +515,17 @@ TEST_F(MoveLinkTest, TheSlowDownReadsTheModesCurveBelowItsLastKeyWhileARequestRu
         MoveLink::FillLocomotion(&link, &request);
         EXPECT_FLOAT_EQ(request.slowDown, k.slowDown) << k.remaining;
     }
+    // Each mode reads its own curve; the fourth, the owner's default one, serves mode 3.
+    const int32_t mode = component->activeMode.mode;
+    for (const int32_t other : {0, 3}) {
+        component->activeMode.mode = other;
+        NameRegistry::RegisterTagged(kCurveGroup, component->setRefs[other], &curve, kCurveRecordTag);
+        component->remainingDistance = 2.0f;
+        LocomotionRequest request;
+        MoveLink::FillLocomotion(&link, &request);
+        EXPECT_FLOAT_EQ(request.slowDown, 0.6f) << other;
+    }
+    component->activeMode.mode = mode;
     NameRegistry::RegisterTagged(kCurveGroup, name, &curve, 0x1234);  // a record of another kind
     component->remainingDistance = 2.0f;
     LocomotionRequest untagged;
@@ -514,12 +541,13 @@ public:
     bool Refine(const Vec4& /*from*/, const Vec4& /*direction*/, Vec4* point, float reach[2]) const override {
         if (!hit) return false;
         *point = hitPoint;
-        reach[0] = 1.5f;
-        reach[1] = 2.5f;
+        reach[0] = reaches[0];
+        reach[1] = reaches[1];
         return true;
     }
     bool hit = false;
     Vec4 hitPoint;
+    float reaches[2] = {1.5f, 2.5f};
 };
 
 // A holding movement, for the carrier that must not start off.
@@ -675,6 +703,9 @@ TEST_F(CarrierStartTest, ALongGuideTurnsTheStartAtALimitedRateTowardsTheGuidesHi
     EXPECT_NEAR(hit.target.x, -0.5f, 1e-4f);
     EXPECT_FLOAT_EQ(hit.placement.x, -2.0f);
     EXPECT_FLOAT_EQ(hit.reach, 2.5f);
+    guide.reaches[0] = 2.5f;
+    guide.reaches[1] = 1.5f;
+    EXPECT_FLOAT_EQ(Start().reach, 2.5f) << "the larger reach, whichever comes first";
     MoveLinkTuning::gGuideTurnRate = 1.0e6f;  // no limit: straight at the hit
     EXPECT_NEAR(Start().target.x, -1.0f, 1e-4f);
     MoveLinkTuning::gGuideTurnRate = saved;

@@ -348,4 +348,43 @@ TEST_F(FocusTransforms, TheTwoFocusModulesAnswerBeforeATaskWithTheirOwnPlacement
     c_.activeModule = nullptr;
 }
 
+// Either override flag with a live override handle gives that handle; otherwise the valid
+// primary record's subject answers.
+TEST_F(TrackedAccessors, EitherOverrideFlagWithALiveHandleGivesTheOverrideFocus) {
+    WorldEntity overridden, subject;
+    primary_.subject = subject.GetHandle();
+    const struct {
+        uint8_t first, second;
+        bool live;
+        const WorldEntity* expected;
+    } cases[] = {
+        {0, 0, true, &subject},
+        {1, 0, true, &overridden},
+        {0, 1, true, &overridden},
+        {0, 1, false, &subject},
+    };
+    for (const auto& k : cases) {
+        c_.overrideFlags[0] = k.first;
+        c_.overrideFlags[1] = k.second;
+        c_.overrideHandle = k.live ? overridden.GetHandle() : EntityHandle{};
+        EntityHandle out;
+        EXPECT_EQ(Character::GetDefaultFocusHandle(&c_, &out)->Resolve(), k.expected)
+            << int(k.first) << int(k.second) << k.live;
+    }
+}
+
+// Only property 30 on the held item counts for a link; no item counts for nothing.
+TEST(CharacterAccessors, AHeldItemCountsForALinkOnlyWithProperty30) {
+    Holding c;
+    HeldItem item{};
+    EXPECT_FALSE(Character::HeldItemHasProperty30(&c)) << "no item";
+    c.held = &item;
+    item.properties[0] = 31;
+    item.propertyCount = 1;
+    EXPECT_FALSE(Character::HeldItemHasProperty30(&c));
+    item.properties[1] = 30;
+    item.propertyCount = 2;
+    EXPECT_TRUE(Character::HeldItemHasProperty30(&c));
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/tests/failing_heap.h"
+#include "character/core/hit_response_set.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/actors/character_agent.h"
@@ -88,7 +89,10 @@ public:
         return out;
     }
     void OnGroupMessage(NamedMessage* message) override { groupMessages.push_back(message->id); }
-    void ApplyBodyKey(uint64_t key, uint64_t) override { bodyKeys.push_back(key); }
+    void ApplyBodyKey(uint64_t key, uint64_t parameter) override {
+        bodyKeys.push_back(key);
+        bodyParameters.push_back(parameter);
+    }
     void StartReaction(WorldEntity* entity, const Vec4& a, const Vec4& b) override {
         reactionEntity = entity;
         reactionA = a;
@@ -102,7 +106,7 @@ public:
     FocusSource* focus = nullptr;
     StepAttachment* attachment = nullptr;
     Vec4 targetPoint{1.0f, 2.0f, 3.0f, 4.0f};
-    std::vector<uint64_t> groupMessages, bodyKeys;
+    std::vector<uint64_t> groupMessages, bodyKeys, bodyParameters;
     WorldEntity* reactionEntity = nullptr;
     Vec4 reactionA, reactionB;
     int32_t reactions = 0;
@@ -763,6 +767,7 @@ TEST_F(CharacterMessages, InventoryAndCharacterOperations) {
     Send(0xd0edb0e12c55b1d9, {TypedValue::MakeKey(0)});
     Send(0xd0edb0e12c55b1d9, {TypedValue::MakeKey(0x42)});
     EXPECT_EQ(c_.bodyKeys, (std::vector<uint64_t>{0xda5b3c5bda25b3a5, 0x125a98770fdf00b4, 0x42}));
+    EXPECT_EQ(c_.bodyParameters, (std::vector<uint64_t>{0, 0, 0})) << "applied without a parameter";
 
     Character other;
     Send(0xd697861b930efb4c,
@@ -807,6 +812,35 @@ TEST_F(CharacterMessages, KnowledgeOfTheNamedCharacterIsMarkedAndTheMessagePasse
     EXPECT_EQ(knowledge->marked, &entry);
     EXPECT_EQ(knowledge->lastCode, 4);
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "passed on in every case";
+}
+
+// The three hit-response rows spend (set to zero) the entries each one chooses: the class
+// entries with a value, every entry with a value, or the special category's entries.
+TEST_F(CharacterMessages, HitResponseRowsSpendTheEntriesTheyChoose) {
+    const HitEntryDefinition definitions[3] = {
+        {nullptr, 0, 0xca7, 1, 0, 0, 0.5f, nullptr},
+        {nullptr, 0, 0xca7, 0, 0, 0, 0.5f, nullptr},
+        {nullptr, 0, kSpecialCategory, 1, 0, 0, 0.5f, nullptr},
+    };
+    const float thresholds[1] = {50.0f};
+    const HitThresholdRecord record{40.0f, 1, thresholds, 3, definitions, 1.0f};
+    const struct {
+        uint64_t id;
+        bool kept[3];
+    } cases[] = {
+        {0x09e2fa989ae485a5, {false, true, true}},
+        {0x6d393fcd050e3941, {false, false, false}},
+        {0xda9f54d599ec7631, {true, true, false}},
+    };
+    HitResponseSet set;
+    c_.hitResponses = &set;
+    for (const auto& k : cases) {
+        set.Init(&record);
+        Send(k.id);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(set.entries[i].value > 0.0f, k.kept[i]) << std::hex << k.id << " entry " << i;
+    }
+    c_.hitResponses = nullptr;
 }
 
 }  // namespace

@@ -76,6 +76,38 @@ TEST(DirectionMath, NormaliseFallsBackWithoutALengthAndHorizontalDirectionsDropT
     ExpectNear(HorizontalDirection({-2, 7, 0, 0}), {-1, 0, 0, 0});
 }
 
+// A rotation about a slanted axis, so every lane of the products carries weight.
+Quat SlantedRotation(float angle, Vec4 axis) {
+    const Vec4 unit = Normalise(axis, kUpAxis);
+    const float s = std::sin(angle * 0.5f);
+    return Quat{unit.x * s, unit.y * s, unit.z * s, std::cos(angle * 0.5f)};
+}
+
+TEST(DirectionMath, RotationsAndTheirProductsAgreeAboutASlantedAxis) {
+    const Quat a = SlantedRotation(0.9f, {1, 2, -0.5f, 0});
+    const Quat b = SlantedRotation(-1.3f, {-0.4f, 1, 2, 0});
+    ExpectNear(Rotate(a, {0, 0, 1, 0}), ForwardAxis(a));
+    // About the x axis by a quarter turn, forward turns to down.
+    ExpectNear(Rotate(SlantedRotation(1.5707964f, {1, 0, 0, 0}), {0, 0, 1, 0}), {0, -1, 0, 0});
+    const Vec4 v{0.3f, -1.2f, 2.0f, 0};
+    ExpectNear(Rotate(Multiply(a, b), v), Rotate(a, Rotate(b, v)));
+}
+
+TEST(DirectionMath, AnEntityIsOfAClassOnlyWhenItsTypeCarriesTheClassBit) {
+    TypeRecord type{};
+    type.membership[0] = 1u << 5;
+    TypeRecord wanted{}, other{};
+    wanted.bitIndex = 5;
+    other.bitIndex = 6;
+    WorldEntity entity, untyped;
+    entity.typeRecord = &type;
+    EXPECT_TRUE(Entity::IsOfClass(&entity, &wanted));
+    EXPECT_FALSE(Entity::IsOfClass(&entity, &other));
+    EXPECT_FALSE(Entity::IsOfClass(&entity, nullptr));
+    EXPECT_FALSE(Entity::IsOfClass(&untyped, &wanted));
+    EXPECT_FALSE(Entity::IsOfClass(nullptr, &wanted));
+}
+
 class Sequence : public PointSequence {
 public:
     Sequence(uint32_t n, uint32_t i) {

@@ -101,15 +101,17 @@ TEST_F(ProbeTest, EqualSideMovesLeaveTheStraightOneEvenWhenBothGetFarther) {
 }
 
 TEST_F(ProbeTest, AMoveStrictlyFartherThanBothOthersWins) {
-    uint8_t reached = 1;
     const Vec4 start{5, 0, 9.5f, 1};
-    const LocationRef out = Probe(start, {0.3f, 0, 2, 0}, &reached);
-    // The move turned toward +x reaches the border last.
+    // The move turned toward the side the displacement leans to reaches the border last.
     const float c = std::cos(0.35f), s = std::sin(0.35f);
-    const Vec4 turned{0.3f * c + 2.0f * s, 0, -0.3f * s + 2.0f * c, 0};
-    const float part = 0.5f / turned.z;
-    ExpectNear(out.position, {start.x + turned.x * part, 0, 10, 1});
-    EXPECT_EQ(reached, 0);
+    for (const float side : {1.0f, -1.0f}) {
+        uint8_t reached = 1;
+        const LocationRef out = Probe(start, {0.3f * side, 0, 2, 0}, &reached);
+        const Vec4 turned{side * (0.3f * c + 2.0f * s), 0, -0.3f * s + 2.0f * c, 0};
+        const float part = 0.5f / turned.z;
+        ExpectNear(out.position, {start.x + turned.x * part, 0, 10, 1});
+        EXPECT_EQ(reached, 0) << side;
+    }
 }
 
 // A character whose movement, facing and target the test sets.
@@ -500,7 +502,19 @@ TEST_F(GoalSituations, ANearTaskEntityIsPlacedAtItsLocationOrBesideItsFootprint)
         Place({5, 0, 8, 1}, {1, 0, 0, 0});
         WorkOnEntity(k.location);
         ExpectNear(Goal().position, k.goal, 1e-3f);
+        ExpectRefsOf(k.goal);
     }
+}
+
+// When the footprint's corner cannot be reached, the side is read where the route arrives
+// from, short of its end, rather than where the character stands.
+TEST_F(GoalSituations, AnUnreachableCornerReadsTheSideFromTheRoutesApproach) {
+    Place({5, 0, 8, 1}, {1, 0, 0, 0});
+    WorkOnEntity({0.5f, 0, 8.5f, 1});
+    entity_.footprintCentre = {0.3f, 0, 5, 1};  // its corner lies off the mesh
+    const Transform goal = Goal();
+    ExpectNear(goal.position, {0.75f, 0, 9, 1}, 1e-3f);
+    ExpectFacing(goal, {1, 0, 0, 0});
 }
 
 TEST_F(GoalSituations, PlacementWithoutAValidLocationLeavesTheGoalUntouched) {
@@ -548,6 +562,13 @@ TEST_F(GoalSituations, AFollowedPathIsWalkedForTheBudgetOrStopsAtTheFirstShortPr
     c_.path = &beyond;
     goal = Goal();
     ExpectNear(goal.position, {5, 0, 9.5f, 1});
+    ExpectFacing(goal, {0, 0, 1, 0});
+
+    // Without a budget the goal is the first point, facing along the first segment.
+    c_.path = &path;
+    Place({5, 0, 5, 1}, {1, 0, 0, 0});
+    goal = Goal(0.0f);
+    ExpectNear(goal.position, {5, 0, 5, 1});
     ExpectFacing(goal, {0, 0, 1, 0});
 
     // A facing point turns the goal toward it.
@@ -614,6 +635,11 @@ TEST_F(GoalSituations, TheComponent13LocationOverridesItsRootMotion) {
     goal = Goal();
     ExpectNear(goal.position, {5, 0, 7, 1}, 1e-3f);  // toward it, cut to the look-ahead
     ExpectFacing(goal, {0, 0, 1, 0});
+
+    // A root motion too short to count leaves the goal to the fallback.
+    component->targetLocation = LocationRef{};
+    clip_.tracks[0].displacement = {0, 0, 0.01f, 0};
+    ExpectNear(Goal().position, {6, 0, 5, 1}, 1e-3f);
 }
 
 TEST_F(GoalSituations, TheSequenceGoalFollowsTheRouteTheLookAheadAlong) {

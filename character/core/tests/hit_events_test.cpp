@@ -65,6 +65,7 @@
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/tracked_record.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/sight/sight_profile.h"
 #include "navigation/sight/view_volume.h"
@@ -633,6 +634,64 @@ TEST_F(HitEvents, TheEventMessageWritesFactsTellsTheSourceAndReportsDownOnlyWhen
     EXPECT_EQ(victim_.blockedLevel, 2);
 }
 
+// Each handled event tells the listeners of the dealt amount who was struck and how much the
+// hit took, capped at the points the character had.
+TEST_F(HitEvents, TheDealtAmountIsPostedWithTheStruckCharactersScriptId) {
+    struct Dealt {
+        uint64_t scriptId;
+        int32_t amount;
+        EntityHandle sender;
+    };
+    std::vector<Dealt> heard;
+    const auto listener = [](void* context, NamedMessage* message) {
+        static_cast<std::vector<Dealt>*>(context)->push_back(
+            {message->Arg(1).GetKey(), message->Arg(2).GetInt(), message->sender});
+    };
+    constexpr uint64_t kDealtMessage = 0x17635cc65f7fdd2e;
+    RegisterNamedMessageListener(kDealtMessage, listener, &heard);
+    GetGlobalMessageQueue()->Clear();
+    victim_.scriptId = 0x51c;
+    for (const float amount : {30.0f, 500.0f}) {
+        NamedMessage m = Carrying(Hit(HitEvent::kDirect, amount));
+        Character::HandleEventMessage(&victim_, &m);
+    }
+    GetGlobalMessageQueue()->Pump();
+    UnregisterNamedMessageListener(kDealtMessage, listener, &heard);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].scriptId, 0x51cu);
+    EXPECT_EQ(heard[0].amount, 30);
+    EXPECT_EQ(heard[1].amount, 70) << "no more than the points left";
+    EXPECT_EQ(heard[0].sender, victim_.GetHandle());
+}
+
+// A source the character does not know of stands in a kind 3 record, except for an impact's,
+// which is always of kind 2.
+TEST_F(HitEvents, TheSourceRecordOfAnUnknownSourceIsOfTheKindItsHitGives) {
+    class RecordingKnowledge : public ActorKnowledge {
+    public:
+        RecordingKnowledge() : ActorKnowledge(0) {}
+        void Perceive(const TrackedRecord* record) override {
+            const auto* b = static_cast<const TrackedRecordB*>(record);
+            if (b->perception.subjectHandle == subject) kinds.push_back(b->kind);
+        }
+        EntityHandle subject;
+        std::vector<int32_t> kinds;
+    };
+    auto* knowledge = new RecordingKnowledge;
+    knowledge->subject = source_.GetHandle();
+    victim_.knowledge = knowledge;
+    const struct {
+        int32_t kind;
+        int32_t recordKind;
+    } cases[] = {{HitEvent::kDirect, 3}, {HitEvent::kImpact, 2}, {HitEvent::kArea, 3}};
+    for (const auto& k : cases) {
+        knowledge->kinds.clear();
+        NamedMessage m = Carrying(Hit(k.kind, 1.0f));
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(knowledge->kinds, std::vector<int32_t>{k.recordKind}) << k.kind;
+    }
+}
+
 // The event's facts are written under the character's own lock: while another thread holds it,
 // the handling waits before the facts and goes on once it is released.
 TEST_F(HitEvents, TheEventFactsWaitForTheCharactersOwnLock) {
@@ -1113,6 +1172,10 @@ TEST_F(HitEvents, ABlockedCharactersHitHookHearsOfTheRecordOnlyWithTheSwitchOn) 
     } hook;
     victim_.hitHookObject = &hook;
     const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+    victim_.blocked = true;
+    NamedMessage first = Carrying(e);
+    Character::HandleEventMessage(&victim_, &first);
+    EXPECT_TRUE(hook.heard.empty()) << "the switch starts off";
     for (const bool on : {false, true}) {
         for (const bool blocked : {false, true}) {
             hook.heard.clear();

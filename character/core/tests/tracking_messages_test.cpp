@@ -115,8 +115,10 @@ TEST_F(TrackingMessages, FollowingWithoutAPrimaryRecordRequestsTheSeekingControl
     Character::BusyFlags(&c_) &= static_cast<uint8_t>(~0x20);
     AnimationRecord look;
     Entity::CreateAnimationComponent(&c_)->record = &look;
+    c_.updateFlagsC |= Character::kPrimaryRecordOnNav;
     EXPECT_TRUE(Handle(kFollowPrimaryMessage));
     EXPECT_NE(Character::BusyFlags(&c_) & 0x20, 0) << "the reference location was recomputed";
+    EXPECT_EQ(c_.updateFlagsC & Character::kPrimaryRecordOnNav, 0) << "no record stands on the mesh";
     EXPECT_EQ(look.looksApplied, 1u) << "the character put on its own look";
     EXPECT_EQ(c_.controllerSlots->bankA[0].type, 0x8871e1d46b886b68u);
     EXPECT_EQ(c_.controllerSlots->bankB[0].type, 0x8871e1d46b886b68u);

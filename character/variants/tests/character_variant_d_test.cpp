@@ -244,6 +244,11 @@ TEST_F(VariantDTest, ASeatedThrowerAsksForTheFreeSlotOnItsNextUpdate) {
     EXPECT_EQ(carrier.pendingOccupant.occupant.Resolve(), d);
     EXPECT_EQ(carrier.pendingOccupant.slot, 1) << "slot 0 is taken";
     EXPECT_EQ(d->seatedFlag, 0);
+
+    // Once it has left, the next update asks nothing of the carrier.
+    CharacterVariantB::SetPendingOccupant(&carrier, nullptr, 0);
+    d->Update();
+    EXPECT_EQ(carrier.pendingOccupant.occupant.Resolve(), nullptr);
     carrier.occupantSlots[0].Clear();
 }
 
@@ -368,6 +373,28 @@ TEST_F(VariantDArcTest, TheArcCheckCastsSixteenRaysTowardTheActiveSpec) {
     d_->trajectoryRays.resultCount = 3;
     CharacterVariantD::UpdateThrowTrajectory(d_);
     EXPECT_EQ(d_->trajectoryRays.resultCount, 3) << "the last batch stands";
+}
+
+// The first set active spec that follows an entity moves to where the entity's snapshot looks,
+// whichever of the two it is.
+TEST_F(VariantDArcTest, TheActiveLinkedSpecFollowsItsEntitysSnapshot) {
+    ScopedAssertThrow assertThrow;
+    WorldEntity aimed;
+    CharacterSnapshot snapshot;
+    snapshot.lookPoint = Vec4{1, 2, 3, 1};
+    snapshot.transform.position = Vec4{1, 0, 3, 1};
+    aimed.attachedState = &snapshot;
+    TargetSpecPair& specs = d_->eventTracker->throwTargets;
+    for (const int32_t which : {0, 1}) {
+        TargetSpecPair::Construct(&specs);
+        TargetSpec& spec = specs.active[which];
+        spec.linkedEntity = aimed.GetHandle();
+        CharacterVariantD::AdvanceActiveTargetSpec(d_);
+        EXPECT_FLOAT_EQ(spec.point.x, 1.0f) << which;
+        EXPECT_FLOAT_EQ(spec.point.z, 3.0f) << which;
+    }
+    TargetSpecPair::Construct(&specs);
+    aimed.attachedState = nullptr;
 }
 
 // The clip's named launch point at its release moment, turned toward the target.
@@ -745,6 +772,13 @@ TEST_F(VariantDTest, TheSpawnSetsTheScalarSourceAndProbeBLooksAhead) {
     CharacterVariantD::UpdateProbeB(d);
     EXPECT_FLOAT_EQ(d->probeB.lastPoint.z, 5.0f);
     EXPECT_FLOAT_EQ(d->probeB.lastPoint.y, 0.5f);
+    EXPECT_EQ(d->probeBResult, 0) << "nothing stands below the point";
+    StaticLevel::AddBox(Vec4{-10, -1, -10, 1}, Vec4{10, 0.2f, 10, 1},
+                        StaticShapeInfo{~uint64_t{0}, 0, 0, nullptr});
+    CharacterVariantD::UpdateProbeB(d);
+    CharacterVariantD::UpdateProbeB(d);  // an answer is read one submit later
+    EXPECT_EQ(d->probeBResult, 1) << "ground below the point";
+    StaticLevel::Clear();
     d->upVector = Vec4{1, 0, 0, 0};
     CharacterVariantD::UpdateProbeB(d);
     EXPECT_FLOAT_EQ(d->probeB.lastPoint.x, 0.5f) << "above the character along its own up";
