@@ -445,3 +445,34 @@ TEST_F(EngageTest, TheRecentLevelIsTheHighestSightLevelWithinTheOwnersWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A container whose primary entry a test sets.
+class PrimaryHolder : public ActorKnowledge {
+public:
+    PrimaryHolder() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+TEST_F(EngageTest, BesideAConfirmedPrimaryAnAlertedOrStandingDownEntryGoes) {
+    ScriptedEntry primary;
+    Start(&primary);
+    primary.confirmed = true;
+    PrimaryHolder knowledge;
+    knowledge.primary = &primary;
+    owner_.knowledge = &knowledge;
+    for (const auto& [level, removed] : {std::pair{0, false}, std::pair{2, true}, std::pair{4, true}}) {
+        KnowledgeEntryA entry;
+        Start(&entry, level);
+        EXPECT_EQ(entry.ShouldRemove(), removed) << level;
+    }
+    primary.confirmed = false;
+    KnowledgeEntryA alerted;
+    Start(&alerted, 2);
+    EXPECT_FALSE(alerted.ShouldRemove()) << "the primary is neither confirmed nor engaged";
+    owner_.knowledge = nullptr;
+}
+
+}  // namespace

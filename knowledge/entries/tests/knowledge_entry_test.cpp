@@ -833,3 +833,35 @@ TEST_F(DispatchTest, ARecordThatRaisesTheLevelCarriesTheTimeTheLevelBegan) {
 }
 
 }  // namespace
+
+namespace {
+
+// A confirmed entry that wants, or not, a partly seen position as a reported one.
+class ReportingEntry : public KnowledgeEntry {
+public:
+    bool StateTestD() const override { return true; }
+    bool WantsReportedPosition() const override { return wants; }
+    bool wants = false;
+};
+
+TEST_F(DispatchTest, AReportingEntryTakesASightsPositionAsReportedUnlessOnlyPartlySeen) {
+    const struct {
+        bool partial;
+        bool wants;
+        bool reported;
+    } cases[] = {{false, false, true}, {true, false, false}, {true, true, true}};
+    for (const auto& c : cases) {
+        ReportingEntry entry;
+        Start(&entry);
+        entry.wants = c.wants;
+        TrackedRecordE sight;
+        sight.firstHandle = subject_.GetHandle();
+        sight.modeBits = static_cast<uint8_t>(3 | (c.partial ? TrackedRecordE::kPartial : 0));
+        sight.Stamp(Now());
+        entry.ApplyPosition(&sight, false);
+        EXPECT_EQ((entry.Perception.flags & PerceptionRecord::kReportedFromDescriptor) != 0, c.reported)
+            << c.partial << c.wants;
+    }
+}
+
+}  // namespace

@@ -1112,3 +1112,33 @@ TEST_F(HitEvaluationTest, ARulesMessageGoesOutOnlyWhenTheRuleIsAppliedForReal) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace damage_test;
+
+// Each missing zone adds its own overlays and hides its bones, the zone above the head too.
+TEST_F(HitEvaluationTest, AMissingZoneAddsItsOwnOverlaysAndHidesItsBones) {
+    uint64_t headBones[4];
+    ASSERT_GT(GetZoneBoneKeys(headBones, 11, true), 0);
+    uint64_t names[1] = {headBones[0]};
+    Transform transforms[1] = {};
+    Skeleton head{1, names, transforms};
+    body_.skeleton = &head;
+    DamageCandidate candidate;
+    DamageCandidate::Reset(&candidate);
+    candidate.rule = &woundRule_;
+    candidate.region = &regions1_[4];
+    BodyZoneTable::Reset(&candidate.zones);
+    candidate.zones.zones[4].state = ZoneState::Missing;
+    candidate.zones.zones[11].state = ZoneState::Missing;
+    uint16_t slots[4] = {};
+    DamageResult result;
+    ApplyDamageRuleToBody(&result, &candidate, &target_, kApplyFull, nullptr, false, slots);
+    EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.overlays, 0x7128aca74a4e032d));
+    EXPECT_FALSE(DamageBody::KeySet::Contains(&body_.overlays, 1)) << "no key beyond the zone's own";
+    EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.hiddenBones, headBones[0]));
+    body_.skeleton = &skeleton_;
+}
+
+}  // namespace
