@@ -507,12 +507,14 @@ TEST_F(UnlockStateTest, UnlockedOptionBitsAreTheFreeAndTheBoughtAndUnseenOnesAre
     EXPECT_EQ(bits, 0x1fu);
 
     EXPECT_TRUE(State().AnyOptionUnseen());
-    for (int32_t i = 1; i < 4; ++i) State().MarkOptionSeen(options_[i].key);
+    for (int32_t i = 1; i < 5; ++i) State().MarkOptionSeen(options_[i].key);
     EXPECT_TRUE(State().AnyOptionUnseen()) << "the first is unseen";
-    State().MarkOptionSeen(options_[0].key);
-    EXPECT_TRUE(State().AnyOptionUnseen()) << "the last is unseen";
 
-    // Only the listed entries count: the list ends before the fifth.
+    // Only the listed entries count: with the list ending before the fifth, the fifth unseen
+    // does not.
+    State().optionSeen = 0;
+    for (int32_t i = 0; i < 4; ++i) State().MarkOptionSeen(options_[i].key);
+    EXPECT_TRUE(State().AnyOptionUnseen()) << "the last is unseen";
     optionList_.count = 4;
     EXPECT_FALSE(State().AnyOptionUnseen());
     State().GetUnlockedOptionBits(&bits);

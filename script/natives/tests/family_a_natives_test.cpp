@@ -414,6 +414,25 @@ TEST_F(FamilyANativesTest, SwitchNativesHoldTheirByteUntilTheDurationEnds) {
     }
 }
 
+// A switch is held at priority 160: an earlier hold of the same priority keeps its value, a
+// lower one gives way.
+TEST_F(FamilyANativesTest, ASwitchHoldGivesWayOnlyToAnEarlierHoldOfAtLeastItsPriority) {
+    for (const int32_t other : {159, 160}) {
+        SCOPED_TRACE(other);
+        ValueOverride::Reset();
+        uint8_t* flag = &registry_->interceptorSwitch;
+        *flag = 0;
+        const uint8_t registered = 0;
+        ValueOverride::Register(flag, &registered);
+        const uint8_t off = 0;
+        const uint64_t word = 0;
+        ASSERT_TRUE(ValueOverride::Request(0x5e11, flag, &off, other, 5.0f, &word, 0));
+        Call(FamilyANatives::kRaiseSwitchA, {});
+        ValueOverride::Update(0.1f);
+        EXPECT_EQ(*flag, other < 160 ? 1 : 0);
+    }
+}
+
 TEST_F(FamilyANativesTest, PeersNearAreAnArrayOfKeysNearestFirst) {
     EXPECT_EQ(Call(kFindPeersNear, {values_.Vector({}), Float(0.0f), Int(1), Float(-1.0f)}).result, 0u);
     EXPECT_EQ(Call(kFindPeersNear, {values_.Vector({}), Float(-2.0f), Int(1), Float(-1.0f)}).result, 0u);
