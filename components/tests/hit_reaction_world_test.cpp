@@ -567,7 +567,9 @@ TEST_F(HitWorldTest, AnImpulseFindsItsPartByTheHitsPartElseTheOwnersParameterSet
     };
     for (const auto& k : cases) {
         sockets = ParameterSet{};
-        if (k.filedBone >= 0) ASSERT_TRUE(ParameterSet::Store(&sockets, 0x77, k.filedBone));
+        if (k.filedBone >= 0) {
+            ASSERT_TRUE(ParameterSet::Store(&sockets, 0x77, k.filedBone));
+        }
         character->socketSet = &sockets;
         body.parts[0].impulses = 0;
         body.parts[1].impulses = 0;

@@ -10,8 +10,8 @@
 // once, so the totals are atomic and each scope keeps its own start time.
 struct ProfileRecord {
     const char* name;
-    std::atomic<uint64_t> totalTicks;
-    std::atomic<uint32_t> count;
+    std::atomic<uint64_t> totalTicks{0};
+    std::atomic<uint32_t> count{0};
 };
 
 namespace ProfileScope {

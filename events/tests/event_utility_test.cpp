@@ -110,7 +110,9 @@ TEST(EventUtility, KindNamesCoverZeroToThirtyFourAndOneTextElse) {
     EXPECT_EQ(KindName(-1), other);
     for (int32_t kind = 0; kind < kKindNameCount; ++kind) {
         EXPECT_NE(KindName(kind), other) << kind;
-        if (kind > 0) EXPECT_NE(std::string(KindName(kind)), KindName(kind - 1));
+        if (kind > 0) {
+            EXPECT_NE(std::string(KindName(kind)), KindName(kind - 1));
+        }
     }
 }
 

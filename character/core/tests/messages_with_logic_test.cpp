@@ -1593,7 +1593,9 @@ TEST_F(ItemStateEvent, TheNamedItemComesBeforeTheEquippedAndThePrimaryOne) {
             Raise(kEvent, {{kWanted, kOtherState}, {kForce, 1}});
         for (ItemObject* object : {&primaryObject_, &equippedObject_, &namedObject_, &fixedObject_})
             EXPECT_EQ(object->stateChanges, object == k.changed ? 1u : 0u) << k.what;
-        if (k.changed != nullptr) EXPECT_EQ(k.changed->stateName, kOtherState) << k.what;
+        if (k.changed != nullptr) {
+            EXPECT_EQ(k.changed->stateName, kOtherState) << k.what;
+        }
         EXPECT_EQ(equipment_.codesApplied, 0u) << k.what;
     }
     Entity::ForgetState(&notAnItem);

@@ -45,7 +45,9 @@ TEST_F(CharacterEntryRegistryTest, AFullTableFilesNothingAndAFreedRowTakesAFresh
     const int32_t fresh = CharacterEntryRegistry::File(&second, 999);
     ASSERT_NE(fresh, CharacterEntryRegistry::kNoEntry);
     for (int32_t i = 0; i < CharacterEntryRegistry::kCapacity; ++i)
-        if (i != 5) EXPECT_NE(fresh, ids[i]) << i;
+        if (i != 5) {
+            EXPECT_NE(fresh, ids[i]) << i;
+        }
     EXPECT_EQ(CharacterEntryRegistry::Count(), CharacterEntryRegistry::kCapacity);
 }
 
