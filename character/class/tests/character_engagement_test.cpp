@@ -55,7 +55,7 @@ TEST(TrackedEntityFacing, TheTrackedEntitysForwardConeAgainstTheWayToTheCharacte
     CoordinatorRegistry::Clear(registry);
     CoordinatorRegistry::Start(registry, CoordinatorRegistry::kStartCount);
     WorldEntity tracked;
-    tracked.transform.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};  // facing +z
+    tracked.transform.position = Vec4{10.0f, 0.0f, 2.0f, 1.0f};  // facing +z
     Watched c;
     c.tracked = &tracked;
     EXPECT_FALSE(Character::TrackedEntityFacingTest(&c, false)) << "no group";
@@ -64,10 +64,10 @@ TEST(TrackedEntityFacing, TheTrackedEntitysForwardConeAgainstTheWayToTheCharacte
         float x, z;
         bool strict, faced;
     } cases[] = {
-        {10.0f, 5.0f, true, true},                                  // straight ahead
-        {10.0f, -5.0f, false, false},                               // behind
-        {14.0f, 5.0f, false, true},                                 // cosine 0.78: inside the loose cone only
-        {14.0f, 5.0f, true, false},   {10.0f, 0.0f, false, false},  // on the spot: no way to face
+        {10.0f, 7.0f, true, true},                                  // straight ahead
+        {10.0f, -3.0f, false, false},                               // behind
+        {14.0f, 7.0f, false, true},                                 // cosine 0.78: inside the loose cone only
+        {14.0f, 7.0f, true, false},   {10.0f, 2.0f, false, false},  // on the spot: no way to face
     };
     for (const auto& k : cases) {
         c.transform.position = Vec4{k.x, 0.0f, k.z, 1.0f};

@@ -515,6 +515,8 @@ TEST_F(CharacterSpawnTest, DescriptionFlagsAndOptionsReachTheirBits) {
         {"mode bit 4 always", 0, {}, &Character::modeFlags, 0x10, true},
         {"recent mark bit 4 always", 0, {}, &Character::recentMarkFlags, 0x10, true},
         {"the next lifecycle notice by default", 0, {}, &Character::lifecycleNoticeNext, 0x01, true},
+        {"the next lifecycle notice off", 0xccc99d590a5ece0, TypedValue::MakeBool(false),
+         &Character::lifecycleNoticeNext, 0x01, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
