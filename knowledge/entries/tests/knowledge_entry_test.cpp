@@ -865,3 +865,28 @@ TEST_F(DispatchTest, AReportingEntryTakesASightsPositionAsReportedUnlessOnlyPart
 }
 
 }  // namespace
+
+namespace {
+
+// The stored sight is applied last unless a stored event is newer than every sight stamp.
+TEST_F(DispatchTest, ReapplyingTheStoredRecordsEndsWithTheSightUnlessAnEventIsNewer) {
+    for (const bool withEvent : {false, true}) {
+        KnowledgeEntryA entry;
+        Start(&entry);
+        TrackedRecordE sight;
+        sight.firstHandle = subject_.GetHandle();
+        sight.position.transform.position = Vec4{7.0f, 0.0f, 0.0f, 1.0f};
+        sight.modeBits = 3;  // a sight that saw the subject
+        sight.Stamp(Now() - Units(5));
+        entry.Awareness.LastSight = sight;
+        if (withEvent) {
+            TrackedRecordA event = Event(1);
+            event.eventPoint = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+            entry.Awareness.LastEvent = event;
+        }
+        entry.ReapplyStoredDescriptors();
+        EXPECT_FLOAT_EQ(entry.Perception.lastPosition.transform.position.x, withEvent ? 3.0f : 7.0f);
+    }
+}
+
+}  // namespace

@@ -114,6 +114,7 @@ TEST_F(ActorPointQueryTest, EachQueryTypeGeneratesFromItsReference) {
     AddPoint(4, 2, {3, 0, 0, 1});    // a kind the mask refuses
     AddPoint(5, 1, {3.5f, 0, 0, 1}, PointEntry::kExcluded);
     AddPoint(6, 1, {4, 0, 0, 1}, PointEntry::kBlocked);
+    AddPoint(7, 1, {106, 0, 0, 1});  // 6 from reference point 7
     struct Case {
         const char* name;
         int32_t type;
@@ -123,11 +124,12 @@ TEST_F(ActorPointQueryTest, EachQueryTypeGeneratesFromItsReference) {
     };
     const Case cases[] = {
         {"ring around the querier", 4, false, {1}, -1},
-        {"reference point 7 missing: the default with type 1", 5, false, {1, 2, 3}, 1},
-        {"ring around reference point 7", 5, true, {3}, -1},
+        {"reference point 7 missing: the default with type 1", 5, false, {1, 2, 3, 7}, 1},
+        {"ring around reference point 7", 5, true, {3, 7}, -1},
+        {"the wider ring around reference point 7", 9, true, {7}, -1},
         {"no target: nothing", 13, false, {}, -1},
         {"type 26 makes nothing", 26, false, {}, -1},
-        {"an unknown type goes to the default unchanged", 30, false, {1, 2, 3}, 30},
+        {"an unknown type goes to the default unchanged", 30, false, {1, 2, 3, 7}, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
