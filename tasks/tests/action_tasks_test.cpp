@@ -537,6 +537,16 @@ TEST_F(ActionTasksTest, EndingATaskResetsSlot2OnlyWhenItPutItsControllerThere) {
     check("component action", act);
 }
 
+// A steering task whose owner is gone requests nothing and keeps its change pending.
+TEST(SteeringWithoutOwner, IssuesNothingAndKeepsTheChangePending) {
+    Task78BBParams params;
+    Task78BBParams::Init(&params)->targetPosition = Vec4{4, 0, 0, 1};
+    Task78BB orphan(&params);
+    orphan.changed = 1;
+    orphan.IssueMoveRequest();
+    EXPECT_EQ(orphan.changed, 1);
+}
+
 // Re-issued on the next tick whenever the target is set, the same position or not; without a
 // facing point every request sets hint 0x80; slot 3 is reset only when the task set it.
 TEST_F(ActionTasksTest, SteeringReissuesOnEverySetAndSetsTheNoFocusHint) {
