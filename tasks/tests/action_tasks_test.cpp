@@ -733,6 +733,39 @@ TEST_F(WatchTest, WithTheFeatureTheWatchingControllerIsPutInOnlyWhenNotCurrent) 
     NameRegistry::UnregisterNamed(kNamedRecordNamespace, 0xdef1);
 }
 
+// While watching the character turns to its level view direction, and only while it does not
+// face it already.
+TEST_F(WatchTest, TheWatcherTurnsToItsLevelViewDirection) {
+    character.view = Vec4{1, 0.5f, 0, 0};
+    Task9ECAParams params;
+    ASSERT_TRUE(Push(*Task9ECAParams::Init(&params)));
+    const uint32_t turns = Locomotion::TurnCount(&character);
+    Tick();
+    ASSERT_EQ(Locomotion::TurnCount(&character), turns + 1);
+    const Vec4 facing = Transform::Rotate(&character.transform, Vec4{0, 0, 1, 0});
+    EXPECT_NEAR(facing.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(facing.y, 0.0f, 1e-4f);
+    Tick();
+    EXPECT_EQ(Locomotion::TurnCount(&character), turns + 1) << "already facing it";
+
+    character.view = Vec4{0, 0, -1, 0};
+    Locomotion::SetTurning(&character, true);
+    Tick();
+    EXPECT_EQ(Locomotion::TurnCount(&character), turns + 1) << "a turning watcher is left to its turn";
+    Locomotion::SetTurning(&character, false);
+    Entity::SetStateFlagE(&character, true);
+    Tick();
+    EXPECT_EQ(Locomotion::TurnCount(&character), turns + 1) << "a watcher in a scripted stance stays";
+    Entity::SetStateFlagE(&character, false);
+
+    character.view = Vec4{0, 1, 0, 0};  // straight up: no level direction
+    Tick();
+    ASSERT_EQ(Locomotion::TurnCount(&character), turns + 2);
+    EXPECT_NEAR(Transform::Rotate(&character.transform, Vec4{0, 0, 1, 0}).z, 1.0f, 1e-4f)
+        << "the default forward";
+    TaskControllerBase::Clear(character.taskController);
+}
+
 TEST_F(WatchTest, ABehaviourTargetKeepsTheSlotsUntouched) {
     character.behaviourState->targetPoint = Vec4{0, 0, 0, 2.0f};
     Task9ECAParams params;
