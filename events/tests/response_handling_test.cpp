@@ -549,4 +549,13 @@ TEST_F(ResponseHandlingTest, AnEndedInstanceLeavesEveryMember) {
     EventInstanceHandle::Release(&instance);
 }
 
+TEST_F(ResponseHandlingTest, AResponseForAnEntityWithoutAParticipantIsHeardAsNotHandled) {
+    WorldEntity bystander;
+    EventInstanceHandle none;
+    g_heard = {0, true};  // so a signal of "not handled" shows
+    EventService::EnqueueResponse(nullptr, &bystander, &none, kEvent, nullptr, nullptr, Completion());
+    EXPECT_EQ(g_heard.signals, 1);
+    EXPECT_FALSE(g_heard.handled);
+}
+
 }  // namespace
