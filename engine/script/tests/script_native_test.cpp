@@ -89,6 +89,21 @@ TEST(ScriptArgReader, OnlyTheFirstCloseRecordsTheSlotAndACallWithoutASlotStillCl
     EXPECT_EQ(noSlot.resultAtClose, 0u);
 }
 
+TEST(ScriptArgReader, AnEntityOfAnotherClassIsReportedAtItsOwnPosition) {
+    WorldEntity entity;
+    entity.scriptId = 0x5c1d0000000000a1;
+    const uint64_t values[2] = {7, entity.scriptId};
+    ScriptCallContext context;
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, 2, values, ScriptCallContext::ToValue(&context), 2);
+    ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    static ClassDescriptor other{};
+    EXPECT_EQ(ScriptArgReader::ReadOfClass(&reader, &other, ScriptArgAdvance, 1), nullptr);
+    ASSERT_EQ(context.reports.size(), 1u);
+    ASSERT_EQ(context.reports[0].values.size(), 1u);
+    EXPECT_EQ(context.reports[0].values[0].integer, 2);
+}
+
 }  // namespace
 
 TEST(ScriptNativeRegistry, FindsNativesByHashAndRefusesTheSecondOfAHash) {
