@@ -49,9 +49,27 @@ uint64_t FrameValueSlot::Get(uint64_t key, uint64_t fallback) const {
     return fallback;
 }
 
+namespace {
+
+// An entity without a clock of its own lives by the engine's entity clock, which keeps the game
+// clock's frame, time and step.
+void KeepEntityClock(const FrameState* state) {
+    EntityClock* clock = GetEntityClock();
+    clock->frame = state->frameCounter;
+    clock->now = state->time;
+    clock->elapsed = state->timeStep;
+    clock->rate = state->paused != 0 ? 0.0f : state->timeScale;
+}
+
+}  // namespace
+
 FrameState* FrameState::Construct(void* block) {
     if (block == nullptr) return nullptr;
-    return new (block) FrameState();
+    FrameState* state = new (block) FrameState();
+    // The entities a run spawns before its first frame stamp their times on this clock, not on
+    // where an earlier game clock left it.
+    KeepEntityClock(state);
+    return state;
 }
 
 namespace {
@@ -83,20 +101,6 @@ GameTime FrameState::PlatformTime() {
 void FrameState::SetPaused(bool on) {
     paused = on ? 1 : 0;
 }
-
-namespace {
-
-// An entity without a clock of its own lives by the engine's entity clock, which keeps the game
-// clock's frame, time and step.
-void KeepEntityClock(const FrameState* state) {
-    EntityClock* clock = GetEntityClock();
-    clock->frame = state->frameCounter;
-    clock->now = state->time;
-    clock->elapsed = state->timeStep;
-    clock->rate = state->paused != 0 ? 0.0f : state->timeScale;
-}
-
-}  // namespace
 
 void FrameState::UpdateScaled(float realSeconds) {
     realTimeStep = SecondsToTime(realSeconds);

@@ -20,7 +20,9 @@
 #include "app/program_main.h"
 #include "app/startup_config.h"
 #include "app/world_from_data.h"
+#include "character/class/character_run_counts.h"
 #include "character/core/character_group_registry.h"
+#include "character/core/control_run_counts.h"
 #include "engine/core/log.h"
 #include "engine/core/named_callback.h"
 #include "engine/core/quit.h"
@@ -33,6 +35,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/frame.h"
 #include "engine/startup/engine_main.h"
+#include "engine/tasks/task_type_registry.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
@@ -62,6 +65,10 @@ inline void ResetProgramForTests() {
     // The slideshow keeps its order; only its pause is cut so a run is not held up.
     ResetLoadingScreenSettings();
     ResetMemoryMenuCounts();
+    // The end-of-run lines that tests read count one run: what an earlier run counted goes.
+    CharacterRunCounts::Reset();
+    ControlRunCounts::Reset();
+    TaskTypeRegistry::ResetCounts();
     GetLoadingScreenSettings().slideIntervalMs = 1;
 }
 

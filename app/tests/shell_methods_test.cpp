@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/start_entries.h"
+#include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/script/method_registry.h"
 #include "engine/world/entity.h"
@@ -186,7 +187,27 @@ namespace {
 RpcMethod* MakeNothing() {
     return nullptr;
 }
+
+// A heap with nothing left to give.
+class ExhaustedHeap final : public Allocator {
+public:
+    void* Alloc(size_t, size_t) override { return nullptr; }
+    void Free(void*, size_t, size_t) override {}
+    const char* Name() const override { return "exhausted"; }
+};
 }  // namespace
+
+TEST(ShellMethodMaking, AHeapThatRefusesTheBlockMakesNoMethod) {
+    ExhaustedHeap heap;
+    const int32_t heapId = 40;
+    Allocator* const previous = HeapRegistry::Get(&heapId);
+    HeapRegistry::Register(&heapId, &heap);
+    HeapScope::Push(&heapId);
+    RpcMethod* const method = ShellMethods::CreateNoOperationMethod();
+    HeapScope::Pop();
+    HeapRegistry::Register(&heapId, previous);
+    EXPECT_EQ(method, nullptr);
+}
 
 TEST(ShellMethodAdding, ARefusedMethodIsReportedAndTheMethodsAfterItAreStillFiled) {
     RpcMethodRegistration taken{ShellMethods::kNoOperationName, nullptr, nullptr, nullptr, nullptr};

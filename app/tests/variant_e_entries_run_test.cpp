@@ -41,7 +41,7 @@ TEST(VariantEEntriesRun, TheKeeperSpawnsItsEntryObjectIntoCarriers) {
     EXPECT_EQ(secondary, 0u);
     EXPECT_EQ(failed, 0u) << "the entry names a type the engine makes";
     EXPECT_GE(items, 1u) << "the clip's item event reached the keeper";
-    ReleaseWorldFromStartupData();
+    EndProgramRunForTests();
 }
 
 }  // namespace

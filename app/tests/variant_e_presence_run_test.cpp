@@ -32,7 +32,7 @@ TEST(VariantEPresenceRun, TheKeeperTakesOnePresenceRecordWhenItEntersTheWorld) {
     uint64_t taken = 0;
     ASSERT_TRUE(ReadPresenceLine(capture, &taken));
     EXPECT_EQ(taken, 1u);
-    ReleaseWorldFromStartupData();
+    EndProgramRunForTests();
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(VariantEUpdateRun, TheKeeperUpdatesEveryFrameNotesOtherTeamsAndItsCountdown
     ASSERT_TRUE(ReadReactionLine(capture, &ownerFree, &runOut));
     EXPECT_TRUE(ownerFree) << "no character holds the reaction owner at shutdown";
     EXPECT_GE(runOut, 1u) << "the timers count the same countdown running out";
-    ReleaseWorldFromStartupData();
+    EndProgramRunForTests();
 }
 
 }  // namespace

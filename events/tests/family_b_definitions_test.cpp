@@ -204,4 +204,38 @@ TEST_F(FamilyBDefinitionsTest, TheOwnersNameSetsAssignTheFirstAliasedDefinition)
     EntityNameSets::Clear(owner_.get());
 }
 
+// A recent response's single unlisted detail is shown by an auxiliary presenter under its text;
+// the same text keeps the presenter that shows it, a detail without text shows an empty name.
+TEST_F(FamilyBDefinitionsTest, ARecentKeysDetailIsShownByOneAuxiliaryPresenter) {
+    DefinitionDetail detail{0xd1, 0xe1, 0, "shout"};
+    DefinitionEntry entry{0x5200, 0x3c00, -1, 1, &detail};
+    ResponseDefinition definition{};
+    definition.identity = 0x5100;
+    definition.type = 1;
+    definition.entryCount = 1;
+    definition.entries = &entry;
+    FileDefinition(Shared()->primaryScopeKey, &definition);
+    Participant().definitionKey = 0x5200;
+    entry.detailCount = 2;  // only a single detail is shown
+    Participant().SpawnFromRecentKey(0x5100);
+    EXPECT_FALSE(Participant().auxiliary.IsSet());
+    entry.detailCount = 1;
+
+    Participant().SpawnFromRecentKey(0x5100);
+    const auto* shown = static_cast<const SpawnedPresenter*>(Participant().auxiliary.Resolve());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->presenterName, "shout");
+    const EntityHandle first = Participant().auxiliary;
+    Participant().SpawnFromRecentKey(0x5100);
+    EXPECT_EQ(Participant().auxiliary, first) << "the same text plays on";
+
+    detail.text = nullptr;
+    Participant().SpawnFromRecentKey(0x5100);
+    EXPECT_FALSE(first.IsLive()) << "the old presenter went";
+    shown = static_cast<const SpawnedPresenter*>(Participant().auxiliary.Resolve());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->presenterName, "");
+    Participant().ReleaseAuxiliary();
+}
+
 }  // namespace

@@ -110,16 +110,58 @@ TEST_F(NameReferencesTest, AContentSwitchNeedsMatchingResourcesAndMovesEveryName
     EXPECT_EQ(Count(Resource::CallKind::RequestDefault, Base("crowd")), 2);
 }
 
-TEST_F(NameReferencesTest, ExtraVariantsFollowTheSlotsAndNeverWaitForEver) {
-    AliasRecord alias{0xa1, "crowd", 0};
+TEST_F(NameReferencesTest, ASwitchToTheSetInUseNeedsOnlyItsOwnResourceReady) {
+    struct Case {
+        bool r1, r2, r3;
+        bool switches;
+    };
+    for (const Case c : {Case{true, true, false, false}, Case{true, false, true, false},
+                         Case{false, false, false, false}, Case{true, false, false, true}}) {
+        Resource::ResetForTests();
+        Resource::SetReady(kReadinessR1, c.r1);
+        Resource::SetReady(kReadinessR2, c.r2);
+        Resource::SetReady(kReadinessR3, c.r3);
+        EXPECT_EQ(SwitchContentSet(0), c.switches) << c.r1 << c.r2 << c.r3;
+        EXPECT_EQ(Count(Resource::CallKind::Release, kReadinessR2), c.switches ? 1 : 0)
+            << c.r1 << c.r2 << c.r3;
+    }
+}
+
+TEST_F(NameReferencesTest, AContentSwitchRebuildsTheAliasesOfTheNewSet) {
+    Resource::Declare(Base("crowd"));
+    Resource::Declare(Alternate("crowd"));
+    AliasRecord alias{0xa2, "crowd", 0};
     const RegistryEntry records[1] = {{&alias, kAliasRecordKind}};
     RegistryEntryList aliases{1, records};
+    NameRegistry::RegisterInGroup(Shared()->alternateScopeKey, kAliasGroupKey, &aliases);
+    NameReferenceTable::AcquireByKey(0xa2, false);
+    EXPECT_EQ(NameReferenceTable::ReferenceCount("crowd"), 0) << "not an alias of the base set";
+    Resource::SetReady(kReadinessR1, true);
+    ASSERT_TRUE(SwitchContentSet(1));
+    NameReferenceTable::AcquireByKey(0xa2, false);
+    EXPECT_EQ(NameReferenceTable::ReferenceCount("crowd"), 1);
+
+    // A key that names no alias is not deferred either.
+    NameRequestDeferral = 1;
+    NameReferenceTable::AcquireByKey(0xbad, false);
+    EXPECT_EQ(GetDeferredNameRequests()->count, 0);
+    NameRequestDeferral = 0;
+}
+
+TEST_F(NameReferencesTest, ExtraVariantsFollowTheSlotsAndNeverWaitForEver) {
+    AliasRecord alias{0xa1, "crowd", 0};
+    AliasRecord unnamed{0xa3, nullptr, 0};  // a slot whose alias names nothing is passed over
+    const RegistryEntry records[2] = {{&alias, kAliasRecordKind}, {&unnamed, kAliasRecordKind}};
+    RegistryEntryList aliases{2, records};
     NameRegistry::RegisterInGroup(Shared()->primaryScopeKey, kAliasGroupKey, &aliases);
     RebuildIndexes();
     KeyedSlotPool* pool = GetKeyedSlotPool();
     const int32_t slot = KeyedSlotPool::Occupy(pool, 0xa1);
+    const int32_t unnamedSlot = KeyedSlotPool::Occupy(pool, 0xa3);
     const uint64_t extra = VariantKey(kExtraVariantPrefix, "crowd");
     Resource::Declare(extra);
+    const uint64_t nameless = VariantKey(kExtraVariantPrefix, nullptr);
+    Resource::Declare(nameless);
     // The fallback scope's resource is never ready here: the switch gives up waiting.
     SetExtraVariantsEnabled(true);
     EXPECT_EQ(ExtraVariantsEnabled(), 1);
@@ -128,8 +170,10 @@ TEST_F(NameReferencesTest, ExtraVariantsFollowTheSlotsAndNeverWaitForEver) {
     EXPECT_EQ(Count(Resource::CallKind::Request, extra), 1);
     SetExtraVariantsEnabled(false);
     EXPECT_EQ(Count(Resource::CallKind::Release, extra), 1);
+    EXPECT_EQ(Count(Resource::CallKind::Release, nameless), 0);
     EXPECT_EQ(Count(Resource::CallKind::Release, Shared()->fallbackScopeKey), 1);
     KeyedSlotPool::Vacate(pool, slot);
+    KeyedSlotPool::Vacate(pool, unnamedSlot);
 }
 
 TEST_F(NameReferencesTest, SuppressionAsksEveryTeamFirstThenAllowThenBlockLists) {

@@ -266,6 +266,36 @@ TEST_F(ResponseHandlingTest, SelectionTakesOneEntryPerTableAndSettlesThePriority
     }
 }
 
+TEST_F(ResponseHandlingTest, ASingleTableGivesItsEntrysSettings) {
+    const TypedValue candidates[1] = {TypedValue::MakeKey(0xa1)};
+    ResponseSettings level5{};
+    level5.priority = 5;
+    level5.secondLevel = 4;
+    ResponseEntry entry{1, candidates, nullptr, &level5, 0, 0, nullptr};
+    Table a(1);
+    a.Add(kEvent, &entry);
+    EventService::AddTable(service_, 1, &a.table);
+    ResponseChoice choice;
+    EventService::SelectResponse(&choice, kEvent, Values({}), false);
+    ASSERT_EQ(choice.found, 1);
+    EXPECT_EQ(choice.settings.priority, 5);
+    EXPECT_EQ(choice.settings.secondLevel, 4);
+}
+
+TEST_F(ResponseHandlingTest, BindingTracksTheSettingsExtraRolesButNoEmptyKey) {
+    const uint64_t extraKeys[2] = {0, kEventRoleKeys[2]};
+    const ExtraRoleKeys extra{2, extraKeys};
+    ResponseSettings settings{};
+    settings.extraRoles = &extra;
+    EventInstanceHandle instance;
+    EventInstance::Create(&instance, kEvent, 0);
+    EventService::BindInstanceRoles(service_, &instance, &settings, nullptr);
+    EXPECT_TRUE(EventInstance::TracksRoleKey(&instance, kEventRoleKeys[0]));
+    EXPECT_TRUE(EventInstance::TracksRoleKey(&instance, kEventRoleKeys[2]));
+    EXPECT_FALSE(EventInstance::TracksRoleKey(&instance, 0));
+    EventInstanceHandle::Release(&instance);
+}
+
 TEST_F(ResponseHandlingTest, TheDelayResponseRedirectsAtOnceOrFinishesTheInstance) {
     ResponsePayload redirect{};
     redirect.targetKey = kEventRoleKeys[1];
@@ -300,8 +330,42 @@ TEST_F(ResponseHandlingTest, TheDelayResponseRedirectsAtOnceOrFinishesTheInstanc
         EXPECT_EQ(g_heard.handled, c.handled);
         EXPECT_EQ(g_heard.signals, 1);
         EXPECT_EQ((instance.instance->flags & EventInstance::kFinished) != 0, c.finished);
+        EXPECT_EQ(ScriptVm::CurrentFrame()->depth, 0) << "the follow-up left the script machine";
         EventInstanceHandle::Release(&instance);
     }
+}
+
+// The redirected event finishes the instance: its one bound member is let go.
+TEST_F(ResponseHandlingTest, ARedirectThatFinishesTheInstanceDetachesItsOnlyMember) {
+    ResponsePayload redirect{};
+    redirect.targetKey = kEventRoleKeys[1];
+    redirect.target = TypedValue::MakeKey(kNext);
+    ResponsePayload finish{};
+    finish.followUpKey = kFollowUp;
+    const TypedValue candidates[1] = {TypedValue::MakeKey(kDelayResponseKey)};
+    const ResponsePayload* redirectPayloads[1] = {&redirect};
+    const ResponsePayload* finishPayloads[1] = {&finish};
+    ResponseEntry first{1, candidates, nullptr, nullptr, 0, 0, redirectPayloads};
+    ResponseEntry next{1, candidates, nullptr, nullptr, 0, 0, finishPayloads};
+    Table a(1);
+    a.Add(kEvent, &first);
+    a.Add(kNext, &next);
+    EventService::AddTable(service_, 1, &a.table);
+    Actor* actor = MakeActor(100);
+    Actor* second = MakeActor(101);
+    EventInstanceHandle instance;
+    EventInstance::Create(&instance, kEvent, 0);
+    EventInstance::TrackRoleKey(&instance, kEventRoleKeys[0]);
+    EventInstance::SetRoleMember(&instance, second->scriptId, kEventRoleKeys[0]);
+    EventInstance::CommitRoles(&instance);
+    EventService::AttachInstanceToRoles(service_, &instance, Values({Role(0, second)}), nullptr);
+    ASSERT_TRUE(second->participant.instance.IsLive());
+    EventService::HandleImmediately(service_, kEvent, Values({Role(0, actor), Role(1, second)}), instance,
+                                    Completion(), 0);
+    EXPECT_NE(instance.instance->flags & EventInstance::kFinished, 0u);
+    EXPECT_EQ(EventInstance::MemberCount(&instance), 0);
+    EXPECT_FALSE(second->participant.instance.IsLive());
+    EventInstanceHandle::Release(&instance);
 }
 
 // The pause lives in a spawned object that holds the completion; once the delay has passed
@@ -543,6 +607,7 @@ TEST_F(ResponseHandlingTest, AnEndedInstanceLeavesEveryMember) {
     EXPECT_TRUE(first->participant.instance.IsLive());
     EXPECT_TRUE(second->participant.instance.IsLive());
     EventService::EndInstance(service_, &instance);
+    EXPECT_NE(instance.instance->flags & EventInstance::kFinished, 0u) << "and is ended";
     EXPECT_FALSE(first->participant.instance.IsLive());
     EXPECT_FALSE(second->participant.instance.IsLive());
     EXPECT_EQ(EventInstance::MemberCount(&instance), 0);

@@ -248,6 +248,26 @@ TEST_F(StartEvaluationTest, EachRefusalReportsItsOwnCode) {
          kStartNothingChanged},
         {"no details", [](StartEvaluationTest* t, StartRequest*) { t->content_.entry.detailCount = 0; },
          kStartNoDetail},
+        {"an owner never in events", [](StartEvaluationTest* t, StartRequest*) { t->owner_->flags |= 0x01; },
+         kStartNoOwner},
+        {"an owner never in events, type 26",
+         [](StartEvaluationTest* t, StartRequest*) {
+             t->owner_->flags |= 0x01;
+             t->content_.definition.type = 26;
+         },
+         kStartNothingChanged},
+        {"an owner never in events, type 27",
+         [](StartEvaluationTest* t, StartRequest*) {
+             t->owner_->flags |= 0x01;
+             t->content_.definition.type = 27;
+         },
+         kStartNothingChanged},
+        {"suspended, a named detail",
+         [](StartEvaluationTest* t, StartRequest* r) {
+             t->Participant().configFlags |= FamilyBEntity::kSuspendedFlag;
+             r->detailKey = 0xd1;
+         },
+         kStartSuspended},
         {"the composed resource is unknown",
          [](StartEvaluationTest* t, StartRequest*) { t->content_.definition.flags = 0; }, kStartNoResource},
     };
@@ -454,6 +474,24 @@ TEST_F(StartEvaluationTest, TheDetailKeyTakesTheNamedEntitysNameAndThePresenters
     SetEventActorHooks({});
 }
 
+// A presenter of no style class that is held in place presents in the second style.
+TEST_F(StartEvaluationTest, AHeldPresenterWithoutStyleTakesTheSecondStyle) {
+    SetEventActorHooks({nullptr, nullptr, nullptr, nullptr, nullptr,
+                        [](const WorldEntity*) { return int32_t{0}; }, nullptr});
+    LockedKeyVector* values = ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), 4);
+    SortedKeyInsertResult result;
+    LockedKeyVector::InsertOrAssign(values, &result, &StartRequest::kDefaultPayloadKey,
+                                    TypedValue::MakeKey(owner_->scriptId));
+    uint64_t out = 0;
+    ComposeDetailKey(&Participant(), &out, 0xd1, &content_.definition, 0, 0, values);
+    EXPECT_EQ(out, 0xd1u) << "not held: no style";
+    owner_->stateFlags |= 0x04;
+    ComposeDetailKey(&Participant(), &out, 0xd1, &content_.definition, 0, 0, values);
+    EXPECT_EQ(out, HashCombine(0xd1, "_b"));
+    ResponseRules::ReleaseValues(values);
+    SetEventActorHooks({});
+}
+
 TEST_F(StartEvaluationTest, TheRuleListsFlagsRestrictMostTypesAndHoldIdleRequests) {
     ResponseRuleItem restrict {uint64_t{1} << 21};
     ResponseRuleItem hold{uint64_t{1} << 10};
@@ -504,6 +542,8 @@ TEST_F(StartEvaluationTest, TheDeveloperOverrideReplacesTheResponseKeyOfTheOwner
         {"type 26 with the gate", 3, 0, false, 26, 1, listed, kStartNoDefinition},
         {"a definition with flag 42", 3, 0, false, 1, 0, listed | uint64_t{1} << 42, kStartNothingChanged},
         {"a definition with flag 30", 3, 0, false, 1, 0, listed | uint64_t{1} << 30, kStartNothingChanged},
+        {"the first value, 1", 1, 0, false, 1, 0, listed, kStartNoDefinition},
+        {"the last value, 4", 4, 0, false, 1, 0, listed, kStartNoDefinition},
         {"a value past 4", 5, 0, false, 1, 0, listed, kStartNothingChanged},
     };
     for (const Case& c : cases) {

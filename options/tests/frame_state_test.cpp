@@ -84,6 +84,20 @@ TEST_F(FrameStateTest, TheEngineEntityClockKeepsTheGameClocksFrameTimeAndStep) {
     *GetEntityClock() = EntityClock{};
 }
 
+// What spawns before a new clock's first frame lives by that clock, not by where the last one
+// stopped.
+TEST_F(FrameStateTest, ANewGameClockStartsTheEntityClockOver) {
+    state->frameCounter = 90;
+    state->UpdateScaled(3.0f);
+    alignas(FrameState) unsigned char next[sizeof(FrameState)];
+    FrameState::Construct(&next);
+    EXPECT_EQ(GetEntityClock()->now, 0);
+    EXPECT_EQ(GetEntityClock()->frame, 0u);
+    EXPECT_EQ(GetEntityClock()->elapsed, 0);
+    EXPECT_EQ(GetEntityClock()->rate, 1.0f);
+    *GetEntityClock() = EntityClock{};
+}
+
 TEST_F(FrameStateTest, ResetClockTimersClearsOnlyTheStopwatches) {
     for (ClockTimer& timer : state->timers) timer = ClockTimer{1, 0};
     state->UpdateScaled(1.0f);

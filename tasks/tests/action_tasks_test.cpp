@@ -537,6 +537,16 @@ TEST_F(ActionTasksTest, EndingATaskResetsSlot2OnlyWhenItPutItsControllerThere) {
     check("component action", act);
 }
 
+// A steering task whose owner is gone requests nothing and keeps its change pending.
+TEST(SteeringWithoutOwner, IssuesNothingAndKeepsTheChangePending) {
+    Task78BBParams params;
+    Task78BBParams::Init(&params)->targetPosition = Vec4{4, 0, 0, 1};
+    Task78BB orphan(&params);
+    orphan.changed = 1;
+    orphan.IssueMoveRequest();
+    EXPECT_EQ(orphan.changed, 1);
+}
+
 // Re-issued on the next tick whenever the target is set, the same position or not; without a
 // facing point every request sets hint 0x80; slot 3 is reset only when the task set it.
 TEST_F(ActionTasksTest, SteeringReissuesOnEverySetAndSetsTheNoFocusHint) {
@@ -721,6 +731,39 @@ TEST_F(WatchTest, WithTheFeatureTheWatchingControllerIsPutInOnlyWhenNotCurrent) 
     TaskControllerBase::Clear(character.taskController);
     EXPECT_EQ(SlotType(2), kWatchController) << "the holder's, not the task's";
     NameRegistry::UnregisterNamed(kNamedRecordNamespace, 0xdef1);
+}
+
+// While watching the character turns to its level view direction, and only while it does not
+// face it already.
+TEST_F(WatchTest, TheWatcherTurnsToItsLevelViewDirection) {
+    character.view = Vec4{1, 0.5f, 0, 0};
+    Task9ECAParams params;
+    ASSERT_TRUE(Push(*Task9ECAParams::Init(&params)));
+    const uint32_t turns = Locomotion::TurnCount(&character);
+    Tick();
+    ASSERT_EQ(Locomotion::TurnCount(&character), turns + 1);
+    const Vec4 facing = Transform::Rotate(&character.transform, Vec4{0, 0, 1, 0});
+    EXPECT_NEAR(facing.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(facing.y, 0.0f, 1e-4f);
+    Tick();
+    EXPECT_EQ(Locomotion::TurnCount(&character), turns + 1) << "already facing it";
+
+    character.view = Vec4{0, 0, -1, 0};
+    Locomotion::SetTurning(&character, true);
+    Tick();
+    EXPECT_EQ(Locomotion::TurnCount(&character), turns + 1) << "a turning watcher is left to its turn";
+    Locomotion::SetTurning(&character, false);
+    Entity::SetStateFlagE(&character, true);
+    Tick();
+    EXPECT_EQ(Locomotion::TurnCount(&character), turns + 1) << "a watcher in a scripted stance stays";
+    Entity::SetStateFlagE(&character, false);
+
+    character.view = Vec4{0, 1, 0, 0};  // straight up: no level direction
+    Tick();
+    ASSERT_EQ(Locomotion::TurnCount(&character), turns + 2);
+    EXPECT_NEAR(Transform::Rotate(&character.transform, Vec4{0, 0, 1, 0}).z, 1.0f, 1e-4f)
+        << "the default forward";
+    TaskControllerBase::Clear(character.taskController);
 }
 
 TEST_F(WatchTest, ABehaviourTargetKeepsTheSlotsUntouched) {

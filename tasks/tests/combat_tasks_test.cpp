@@ -733,6 +733,24 @@ TEST_F(PositioningTest, InPlaceAndInBandTheCharacterHoldsAndActsAtItsInterval) {
     EXPECT_TRUE(TaskNode::IsOfType(Sub(task), MoveToTask::StaticType()));
 }
 
+TEST_F(PositioningTest, TheHoldIsMeasuredFromWhereTheCharacterStands) {
+    // Away from the origin: the combat position's distance is taken from the character.
+    const Vec4 shift{4.0f, 0.0f, 0.0f, 0.0f};
+    character.transform.position = character.transform.position + shift;
+    record.at = record.at + shift;
+    subject.transform.position = record.at;
+    character.combat.order.location = LocationRef::At(Vec4{4.0f, 0.0f, 0.5f, 1.0f});
+    character.targetDistance = 6.0f;
+    RangeRecord range;
+    range.holdDistance = 1.0f;
+    Indexed(1)->range = &range;
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    EXPECT_EQ(Sub(task), nullptr) << "half a metre from the combat position is in place";
+    EXPECT_EQ(task->inRange, 1);
+}
+
 TEST_F(PositioningTest, TheRunningWalkTakesTheOrdersNewSettings) {
     TaskFBC9* task = StartPositioning();
     ASSERT_NE(task, nullptr);
@@ -897,8 +915,22 @@ TEST_F(PositioningTest, ADodgeTakesTheFirstDirectionBothStepsCanTake) {
         }
         EXPECT_EQ(task->ChooseDodgeDirection(view), k.direction);
     }
-    view.distance = 25.0f;
-    EXPECT_EQ(task->ChooseDodgeDirection(view), -1) << "beyond triple A's reach";
+    ASSERT_NE(NavMesh::AddArea(Vec4{0.0f, -1.0f, 0.0f, 0.0f}, Vec4{20.0f, 1.0f, 20.0f, 0.0f}), nullptr);
+    const struct Reach {
+        const char* name;
+        float distance;
+        int32_t direction;
+    } reaches[] = {
+        {"beyond A's reach", 25.0f, -1},
+        {"exactly at the reach", 20.0f, 0},
+        {"toward a target nearer than the base distance", TaskFBC9::Base - 0.5f, -1},
+        {"toward a target at the base distance", TaskFBC9::Base, 0},
+    };
+    for (const Reach& k : reaches) {
+        SCOPED_TRACE(k.name);
+        view.distance = k.distance;
+        EXPECT_EQ(task->ChooseDodgeDirection(view), k.direction);
+    }
     NavMesh::Reset();
 }
 

@@ -747,6 +747,41 @@ TEST_F(ItemActionTaskTest, TheSubjectAndTheDistinguishedCharacterBlockUnderTheMo
         player->item = &playerItem;
         EXPECT_EQ(task->GetBlockReason(character, Character::GetItemUseStatus(character, false)), c.reason);
     }
+
+    // A subject near the screen's edge, P 5 from it: a faster P narrows the near test to the
+    // wider margin, and faster still clears it.
+    subject->transform.position = Vec4{20.8f, 0.0f, 10.0f, 1.0f};
+    player->transform.position = Vec4{25.8f, 0.0f, 10.0f, 1.0f};
+    player->item = nullptr;
+    struct SpeedCase {
+        const char* name;
+        float subjectX;
+        float speed;
+        bool tooNear;
+    };
+    EventTracker tracker;
+    const SpeedCase speedCases[] = {
+        {"at the edge, slow P", 20.8f, 0.0f, true},
+        {"at the edge, P at the narrowing speed", 20.8f, 3.0f, true},
+        {"at the edge, faster P", 20.8f, 4.0f, false},
+        {"at the edge, fastest P", 20.8f, 7.0f, false},
+        {"mid-screen, faster P", 0.0f, 4.0f, true},
+        {"mid-screen, P at the clearing speed", 0.0f, 6.0f, true},
+        {"mid-screen, fastest P", 0.0f, 7.0f, false},
+    };
+    for (const SpeedCase& c : speedCases) {
+        SCOPED_TRACE(c.name);
+        Reset(task);
+        character->modeFlag = 1;
+        subject->transform.position.x = c.subjectX;
+        player->transform.position.x = c.subjectX + 5.0f;
+        tracker.playerSpeed = c.speed;
+        character->eventTracker = &tracker;
+        const uint64_t reason =
+            task->GetBlockReason(character, Character::GetItemUseStatus(character, false));
+        character->eventTracker = nullptr;
+        EXPECT_EQ(reason == kBlockedPlayerTooNear, c.tooNear) << std::hex << reason;
+    }
     *camera = Camera{};
     character->modeFlag = 0;
     record.subject = nullptr;

@@ -2228,6 +2228,45 @@ public:
     KnowledgeEntryBase* primary = nullptr;
 };
 
+// A fresh primary subject within 6 keeps the owner off its point for 1500 after an incident;
+// a stale one does not.
+TEST_F(Module34PointTest, AnIncidentWithItsSubjectCloseKeepsTheOwnerOffThePointFor1500) {
+    HoldPoint(7);
+    module.mode = 1;
+    module.nearestRelatedDistance = 20.0f;
+    owner_->transform.position = Vec4{13.0f, 0.0f, 0.0f, 1.0f};  // 2.5 from the point
+    Character* subject = AddRelated(15.0f);
+    AlertedEntry entry;
+    entry.subject = subject;
+    PrimaryKnowledge knowledge;
+    knowledge.primary = &entry;
+    owner_->knowledge = &knowledge;
+    const struct {
+        const char* what;
+        GameTime sinceIncident;
+        GameTime age;
+        bool takes;
+    } cases[] = {
+        {"an incident 1499 ago", Units(1499), 0, false},
+        {"an incident 1500 ago", Units(1500), 0, true},
+        {"a fresh incident, the record 330 old", 0, Units(330), false},
+        {"a fresh incident, the record 331 old", 0, Units(331), true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        owner_->engagement.incidentStamp = clock_.now - k.sinceIncident;
+        entry.age = k.age;
+        EXPECT_EQ(module.ShouldTakePoint(owner_, owner_->transform.position, false, false), k.takes);
+    }
+    subject->transform.position.x = 19.0f;  // 6 from the owner
+    owner_->engagement.incidentStamp = clock_.now;
+    entry.age = 0;
+    EXPECT_TRUE(module.ShouldTakePoint(owner_, owner_->transform.position, false, false))
+        << "the subject 6 away";
+    owner_->engagement.incidentStamp = kNeverTime;
+    owner_->knowledge = nullptr;
+}
+
 // On the way to a point on the owner's own object the move settles when slow and near, with
 // the probe area free. On the way to an object point the move reads the player's side and the
 // owner's facing picks the move set.

@@ -532,4 +532,12 @@ TEST_F(ModuleSelection, ANetworkedSessionHearsOfEachChangeOfTheActiveModule) {
     EXPECT_EQ(report.index, -1);
 }
 
+TEST(ModuleListing, ACharacterWithoutATypeListsNoModule) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    ASSERT_EQ(c.typeRef.typeRecord, nullptr);
+    EXPECT_EQ(Character::GetModuleListing(&c, 0), 0);
+    EXPECT_FALSE(Character::TypeListsModule(&c, 5));
+}
+
 }  // namespace

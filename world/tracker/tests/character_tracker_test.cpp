@@ -410,4 +410,19 @@ TEST_F(CharacterTrackerTest, FortyQualifyingCharactersFillThirtyTwoLanesAndLines
     EXPECT_EQ(tracker_->updateCount, 1u);
 }
 
+// Without a world to walk the steps leave the tracker's tables as they are.
+TEST(CharacterTrackerWithoutAWorld, TheStepsLeaveTheTablesAlone) {
+    ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+    auto tracker = std::make_unique<CharacterTracker>();
+    CharacterTracker::Init(tracker.get());
+    tracker->engagementCount = 3;
+    tracker->aimLaneCount = 2;
+    CharacterTracker::UpdateEngagementLines(tracker.get());
+    CharacterTracker::UpdateAimLanes(tracker.get());
+    CharacterTracker::Update(tracker.get());
+    EXPECT_EQ(tracker->engagementCount, 3u);
+    EXPECT_EQ(tracker->aimLaneCount, 2u);
+    EXPECT_EQ(tracker->updateCount, 0u);
+}
+
 }  // namespace

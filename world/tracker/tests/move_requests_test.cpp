@@ -280,4 +280,13 @@ TEST_F(MoveRequestsTest, TheCharacterTests) {
     c->knowledge = nullptr;
 }
 
+// The tracker's own update makes the move-request batches, as its last step.
+TEST_F(MoveRequestsTest, TheTrackersUpdateSolvesTheBatches) {
+    GroupCharacter* target = Target(10, 16);
+    GroupCharacter* steered = Steered(target, 4, 4);
+    Settle();
+    CharacterTracker::Update(tracker_.get());
+    EXPECT_EQ(steered->moveRequest.sourceLine, kSolvedRequestLine);
+}
+
 }  // namespace
