@@ -174,12 +174,17 @@ TEST_F(HitResponseSetTest, ApplyingTheActiveClassTakesOnlyClassEntriesWithAValue
 TEST_F(HitResponseSetTest, TheApplyingMessagesThrowOffItemsWithTheirEffects) {
     const struct {
         uint64_t message;
+        uint64_t category;
         const char* what;
-    } cases[] = {{0x09e2fa989ae485a5, "the active class"}, {0x6d393fcd050e3941, "every entry with a value"}};
+    } cases[] = {{0x09e2fa989ae485a5, kCategory, "the active class"},
+                 {0x6d393fcd050e3941, kCategory, "every entry with a value"},
+                 {0xda9f54d599ec7631, kSpecialCategory, "the special category"}};
     Inventory inventory;
     character_.inventory = &inventory;
     character_.hitResponses = &set_;
     for (const auto& k : cases) {
+        definitions_[0].category = k.category;
+        piece_.category = k.category;
         set_.Init(&record_);
         PieceCandidates::Reset();
         ASSERT_TRUE(Inventory::AddByName(&inventory, 0x301, 0));
