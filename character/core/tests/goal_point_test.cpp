@@ -517,8 +517,8 @@ TEST_F(GoalSituations, AFootprintCornerInReachLetsTheCharactersSideLeadOverTheRo
         Vec4 probe;
         Vec4 goal;
     } cases[] = {
-        {{7, 0, 9.3f, 1}, {7, 0, 5, 1}, {6.75f, 0, 9.8f, 1}},     // corner (6, 8.3) in reach: x leads
-        {{0.5f, 0, 7, 1}, {0.5f, 0, 1, 1}, {1.0f, 0, 7.25f, 1}},  // corner (-0.5, 6) off the surface
+        {{7, 0, 9.3f, 1}, {7, 0, 5, 1}, {6.75f, 0, 9.8f, 1}},        // corner (6, 8.3) in reach: x leads
+        {{0.5f, 0, 7, 1}, {0.5f, 0, 9.9f, 1}, {0.75f, 0, 7.5f, 1}},  // corner (-0.5, 6) off the surface
     };
     c_.probeAway = true;
     for (const auto& k : cases) {
