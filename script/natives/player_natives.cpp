@@ -396,7 +396,7 @@ uint64_t* NeighbourEvent(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
         WorldEntity* neighbour = WorldEntityManager::FindNearestCharacter(manager, p, kNeighbourRadius,
                                                                           kNeighbourFlags, GetDefaultTeam());
         if (neighbour != nullptr) {
-            EventContextForEntity context;
+            EventContextWithNearby context;
             EventContext::ConstructWithNearby(&context, neighbour->GetHandle(), 0, 1, nullptr);
             EventService::RaiseFromContext(EventService::Get(), kNeighbourEvent, &context, nullptr, nullptr,
                                            0);

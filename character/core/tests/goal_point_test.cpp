@@ -137,6 +137,10 @@ public:
     Vec4 GetFacingPoint() const override { return facingPoint; }
     bool IsMovementStateActive() const override { return movementState; }
     bool HasMovementGoal() const override { return movementGoal; }
+    Vec4* GetProbePosition(Vec4* out) const override {
+        *out = probeAway ? probe : transform.position;
+        return out;
+    }
 
     void* target = nullptr;
     const EngineObject* pathLink = nullptr;
@@ -152,6 +156,8 @@ public:
     Vec4 facingPoint;
     bool movementState = false;
     bool movementGoal = false;
+    bool probeAway = false;  // routes start at `probe` rather than where the character stands
+    Vec4 probe;
 };
 
 class GoalPoint : public ProbeTest {
@@ -515,6 +521,27 @@ TEST_F(GoalSituations, AnUnreachableCornerReadsTheSideFromTheRoutesApproach) {
     const Transform goal = Goal();
     ExpectNear(goal.position, {0.75f, 0, 9, 1}, 1e-3f);
     ExpectFacing(goal, {1, 0, 0, 0});
+}
+
+// The side comes from where the character stands while the footprint's near corner is in its
+// reach, else from the end of its route, which starts at its probe point (on another side here).
+TEST_F(GoalSituations, AFootprintCornerInReachLetsTheCharactersSideLeadOverTheRoute) {
+    const struct {
+        Vec4 location;
+        Vec4 probe;
+        Vec4 goal;
+    } cases[] = {
+        {{7, 0, 9.3f, 1}, {7, 0, 5, 1}, {6.75f, 0, 9.8f, 1}},        // corner (6, 8.3) in reach: x leads
+        {{0.5f, 0, 7, 1}, {0.5f, 0, 9.9f, 1}, {0.75f, 0, 7.5f, 1}},  // corner (-0.5, 6) off the surface
+    };
+    c_.probeAway = true;
+    for (const auto& k : cases) {
+        c_.probe = k.probe;
+        Place({5, 0, 9, 1}, {1, 0, 0, 0});
+        WorkOnEntity(k.location);
+        ExpectNear(Goal().position, k.goal, 1e-3f);
+    }
+    c_.probeAway = false;
 }
 
 TEST_F(GoalSituations, PlacementWithoutAValidLocationLeavesTheGoalUntouched) {

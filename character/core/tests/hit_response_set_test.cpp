@@ -169,6 +169,38 @@ TEST_F(HitResponseSetTest, ApplyingTheActiveClassTakesOnlyClassEntriesWithAValue
     }
 }
 
+// The hit-response messages a character serves apply their entries with the pieces' own effects:
+// a carried item thrown off plays its two.
+TEST_F(HitResponseSetTest, TheApplyingMessagesThrowOffItemsWithTheirEffects) {
+    const struct {
+        uint64_t message;
+        uint64_t category;
+        const char* what;
+    } cases[] = {{0x09e2fa989ae485a5, kCategory, "the active class"},
+                 {0x6d393fcd050e3941, kCategory, "every entry with a value"},
+                 {0xda9f54d599ec7631, kSpecialCategory, "the special category"}};
+    Inventory inventory;
+    character_.inventory = &inventory;
+    character_.hitResponses = &set_;
+    for (const auto& k : cases) {
+        definitions_[0].category = k.category;
+        piece_.category = k.category;
+        set_.Init(&record_);
+        PieceCandidates::Reset();
+        ASSERT_TRUE(Inventory::AddByName(&inventory, 0x301, 0));
+        Inventory::GetItem(&inventory, Inventory::FindIndexByName(&inventory, 0x301))->kind = 7;
+        PieceCandidates::AddItem(kKind, PieceCandidate{0x301, {{kPieceDefinitionKey, 0x100}}, 1});
+        const int32_t effectsBefore = CountAllEffects();
+        NamedMessage message;
+        message.id = k.message;
+        character_.HandleMessage(&message);
+        EXPECT_LT(Inventory::FindIndexByName(&inventory, 0x301), 0) << k.what;
+        EXPECT_EQ(CountAllEffects() - effectsBefore, 2) << k.what;
+    }
+    character_.hitResponses = nullptr;
+    character_.inventory = nullptr;
+}
+
 // A hit takes as many pieces as it crosses thresholds, all of them once it falls to the first.
 TEST_F(HitResponseSetTest, TheBudgetIsTheNumberOfThresholdsCrossed) {
     for (int32_t i = 0; i < 4; ++i) AddPart(0x200 + i);

@@ -14,7 +14,15 @@
 #include "engine/script/script_harness.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "events/event_service.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "options/local_player_team.h"
 #include "script/natives/player_natives.h"
+#include "world/tests/world_fixture.h"
 
 namespace {
 
@@ -319,4 +327,134 @@ TEST_F(PlayerNatives, SlotEntriesNeedTheObjectThePlayerTheDefinitionAndItsRecord
     player_->slotEntryRecords.count = 2;
     SetPlayerCharacter(nullptr);
     EXPECT_FALSE(PlayerHasSlotEntries(&object, 0x4, false));
+}
+
+// ---- the neighbour event ----
+
+// An entry about one subject that is current while `current` is set.
+class SubjectEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool CurrentTest() const override { return current; }
+
+    EntityHandle subject;
+    bool current = true;
+};
+
+class CountingPlayer : public Character {
+public:
+    void AfterNeighbourEvent() override { ++afterCalls; }
+    int32_t afterCalls = 0;
+};
+
+class Neighbour : public Character {
+public:
+    bool MayEngage(int32_t) const override { return mayEngage; }
+    bool mayEngage = true;
+};
+
+// The player of team 1 at the origin, a hostile neighbour of team 2 at x = 5 that knows of the
+// player, and a bystander of team 0 beside them; the event service filed.
+class NeighbourEventNative : public WorldFixture {
+public:  // the cases below arrange the fixture through a pointer
+    static constexpr uint64_t kNative = 0x2487693cabb430e3;
+    static constexpr uint64_t kEvent = 0x1c293ebcb88869aa;
+
+    void SetUp() override {
+        WorldFixture::SetUp();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+        ServiceLocator::Register(kEventServiceId, &service_, sizeof(EventService));
+        ResetDeferredQueueStoreForTests();
+        GetLocalPlayerTeam(&savedTeam_);
+        SetLocalPlayerTeam(2);
+        TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 1, true);
+        player_ = EnterAt<CountingPlayer>(0.0f);
+        player_->team = 1;
+        player_->scriptId = 0x7100;
+        GiveSnapshot(player_, 1, 0.0f);
+        SetPlayerCharacter(player_);
+        neighbour_ = EnterAt<Neighbour>(5.0f);
+        neighbour_->team = 2;
+        neighbour_->scriptId = 0x7200;
+        neighbour_->knowledge = knowledge_;
+        entry_.subject = player_->GetHandle();
+        knowledge_->AppendEntry(&entry_);
+        EnterAt(6.0f)->scriptId = 0x7300;
+        Settle();
+    }
+    void TearDown() override {
+        knowledge_->UnlinkEntry(&entry_);
+        ResetDeferredQueueStoreForTests();
+        TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 1, false);
+        SetLocalPlayerTeam(savedTeam_);
+        ServiceLocator::Register(kEventServiceId, nullptr, 0);
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        WorldFixture::TearDown();
+    }
+
+    EventService service_;
+    uint8_t savedTeam_ = 0;
+    CountingPlayer* player_ = nullptr;
+    Neighbour* neighbour_ = nullptr;
+    CharacterKnowledge* knowledge_ = new CharacterKnowledge;  // owned by the neighbour
+    SubjectEntry entry_;
+};
+
+TEST_F(NeighbourEventNative, AHostileNeighbourThatKnowsThePlayerAndMayEngageIsRaisedWithOneOther) {
+    struct Case {
+        const char* what;
+        void (*arrange)(NeighbourEventNative*);
+        bool raised;
+    };
+    const Case cases[] = {
+        {"knows the player and may engage", [](NeighbourEventNative*) {}, true},
+        {"knows nothing current of the player", [](NeighbourEventNative* f) { f->entry_.current = false; },
+         false},
+        {"may not engage", [](NeighbourEventNative* f) { f->neighbour_->mayEngage = false; }, false},
+        {"of another team than the default one", [](NeighbourEventNative*) { SetLocalPlayerTeam(3); }, false},
+        {"beyond 15 units",
+         [](NeighbourEventNative* f) {
+             f->neighbour_->transform.position = {15.5f, 0.0f, 0.0f, 1.0f};
+         },
+         false},
+        {"the player has events pending", [](NeighbourEventNative* f) { f->player_->pendingCount = 1; },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ResetDeferredQueueStoreForTests();
+        entry_.current = true;
+        neighbour_->mayEngage = true;
+        neighbour_->transform.position = {5.0f, 0.0f, 0.0f, 1.0f};
+        player_->pendingCount = 0;
+        player_->afterCalls = 0;
+        SetLocalPlayerTeam(2);
+        k.arrange(this);
+
+        const ScriptCallRecord call = ScriptHarness::Call(kNative, {});
+        ASSERT_TRUE(call.found);
+        EXPECT_EQ(call.result, 0u);
+        EXPECT_EQ(player_->afterCalls, 1) << "the player is told on every path";
+        DeferredQueueStore* store = GetDeferredQueueStore();
+        ASSERT_EQ(store->count, k.raised ? 1 : 0);
+        if (!k.raised) continue;
+        auto* raised = static_cast<PendingRaise*>(store->items[0]);
+        EXPECT_EQ(raised->eventKey, kEvent);
+        EXPECT_EQ(raised->flag, 0u) << "raised with the plain instance flag";
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, kEventRoleKeys[0]).GetKey(), 0x7200u);
+        EXPECT_NE(ResponseRules::FindValue(raised->values, kEventRoleKeys[1]).GetKey(), 0u)
+            << "one character near the neighbour takes the next role";
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, kEventRoleKeys[2]).GetKey(), 0u) << "and only one";
+    }
+}
+
+TEST_F(NeighbourEventNative, WithoutAPlayerNothingIsRaised) {
+    SetPlayerCharacter(nullptr);
+    const ScriptCallRecord call = ScriptHarness::Call(kNative, {});
+    EXPECT_EQ(call.result, 0u);
+    EXPECT_EQ(GetDeferredQueueStore()->count, 0);
+    EXPECT_EQ(player_->afterCalls, 0);
 }
