@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "engine/core/assert.h"
@@ -110,6 +111,30 @@ TEST_F(DelayedEventTest, AnEventWithoutRolesNeverRaisesAndASpawnWithoutARequestF
     SpawnParams::Init(&bare, 0);
     EXPECT_EQ(SpawnEntity(&bare), nullptr);
     EXPECT_EQ(GetLastSpawnCode(), kMissingSpawnRecordCode);
+}
+
+// The engine may move an object's block: the handle follows it, the values' own block stays.
+TEST_F(DelayedEventTest, AMovedEventKeepsItsHandleAndItsValues) {
+    EventContext context;
+    ASSERT_TRUE(EventContext::SetRoleEntity(&context, 0, subject_.GetHandle()));
+    EventContext::SetValue(&context, 0x77, TypedValue::MakeInt(1));
+    DelayedEventObject* object = DelayedEventObject::Cast(Spawn(&context, nullptr, GameTime{5} << 32));
+    ASSERT_NE(object, nullptr);
+    const EntityHandle handle = object->GetHandle();
+    const KeyedValue* items = object->values.vector.items;
+    alignas(32) static unsigned char to[sizeof(DelayedEventObject)];
+    auto* from = reinterpret_cast<unsigned char*>(object);
+    std::memcpy(static_cast<void*>(to), static_cast<void*>(from), sizeof(DelayedEventObject));
+    auto* moved = reinterpret_cast<DelayedEventObject*>(to);
+    moved->Relocate(to - from, from, from + sizeof(DelayedEventObject));
+    EXPECT_EQ(handle.Resolve(), moved);
+    EXPECT_FALSE(moved->values.lock.IsHeldExclusiveByThisThread()) << "the move lets the values go";
+    EXPECT_EQ(moved->values.vector.items, items);
+    EXPECT_EQ(ResponseRules::FindValue(&moved->values, 0x77).GetInt(), 1);
+    // Back where it was, so the world ends it as usual.
+    std::memcpy(static_cast<void*>(from), static_cast<void*>(to), sizeof(DelayedEventObject));
+    object->Relocate(from - to, to, to + sizeof(DelayedEventObject));
+    EXPECT_EQ(handle.Resolve(), object);
 }
 
 }  // namespace

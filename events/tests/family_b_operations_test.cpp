@@ -189,6 +189,12 @@ TEST_F(FamilyBOperationsTest, ProgressStampsTheDetailAndTellsEachRoleEntity) {
     GetGlobalMessageQueue()->Pump();
     EXPECT_EQ(owner_->roleNotices, 1);
     EXPECT_EQ(second->roleNotices, 2);
+
+    // Without a live instance no role entity is told.
+    p.ProgressNotice(&reference, EventInstanceHandle::None, values);
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(owner_->roleNotices, 1);
+    EXPECT_EQ(second->roleNotices, 2);
     EventInstanceHandle::Release(&instance);
     ResponseRules::ReleaseValues(values);
 }
@@ -372,6 +378,36 @@ TEST_F(FamilyBOperationsTest, AResponseOfTheLeadingTypesMakesTheOwnerAndTheLeadi
     SetPlayerCharacter(nullptr);
     EventInstanceHandle::Release(&instance);
     ResponseRules::ReleaseValues(values);
+}
+
+// A clean end of an active instance with a next event posts the end notice with the owner's id,
+// or 0 once the owner is gone; any other instance ends without a notice.
+TEST_F(FamilyBOperationsTest, TheEndNoticeNamesTheOwnerWhileItLives) {
+    constexpr uint64_t kEndNotice = 0xf9b32a7cca96617e;
+    static std::vector<uint64_t> s_owners;
+    s_owners.clear();
+    const NamedMessageListener listen = [](void*, NamedMessage* message) {
+        s_owners.push_back(message->Arg(1).GetKey());
+    };
+    RegisterNamedMessageListener(kEndNotice, listen, nullptr);
+    struct Case {
+        bool ownerLives;
+        bool active;
+        uint64_t next;
+    };
+    for (const Case c :
+         {Case{true, true, 0x77}, Case{false, true, 0x77}, Case{true, false, 0x77}, Case{true, true, 0}}) {
+        EventInstanceHandle ended;
+        EventInstance::Create(&ended, 0x1, 0);
+        if (c.active) ended.instance->flags |= 0x08;
+        ended.instance->templateRecord.nextEventKey = c.next;
+        Participant().owner = c.ownerLives ? owner_->GetHandle() : EntityHandle{};
+        Participant().EndNotice(ended, 0, EntityHandle{});
+        EventInstanceHandle::Release(&ended);
+    }
+    GetGlobalMessageQueue()->Pump();
+    UnregisterNamedMessageListener(kEndNotice, listen, nullptr);
+    EXPECT_EQ(s_owners, (std::vector<uint64_t>{0x500, 0}));
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ TEST_F(KeyedRegistriesTest, TheObjectIndexIsBuiltInTheRegionAndRefusesWhatItCann
     Feed(ObjectIndex::kCallbackKey, {RegistryFeedCall::kRemove, nullptr, &key, nullptr, nullptr, nullptr});
     EXPECT_EQ(ObjectIndex::Find(1000), nullptr);
     EXPECT_EQ(NameRegistry::GetGroup(ObjectIndex::kEngineGroupA, 1000, 0), nullptr);
+    EXPECT_EQ(NameRegistry::GetGroup(ObjectIndex::kEngineGroupB, 1000, 0), nullptr);
     EXPECT_EQ(ObjectIndex::Statistics().current, 639);
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);
     GetGlobalMessageQueue()->Clear();
@@ -71,6 +72,17 @@ TEST_F(KeyedRegistriesTest, TheObjectIndexIsBuiltInTheRegionAndRefusesWhatItCann
 
     EventService::ShutDown();
     EXPECT_EQ(NamedCallback::Raise(ObjectIndex::kCallbackKey), 0);
+}
+
+TEST_F(KeyedRegistriesTest, TheLastRemovedObjectLeavesTheIndexEmpty) {
+    int engineObject = 0;
+    IndexedObject only{1000, 0, &engineObject};
+    AddObject(&only);
+    ASSERT_EQ(ObjectIndex::Statistics().current, 1);
+    const uint64_t key = 1000;
+    Feed(ObjectIndex::kCallbackKey, {RegistryFeedCall::kRemove, nullptr, &key, nullptr, nullptr, nullptr});
+    EXPECT_EQ(ObjectIndex::Statistics().current, 0);
+    GetGlobalMessageQueue()->Clear();
 }
 
 TEST_F(KeyedRegistriesTest, WithoutItsRegionNoIndexIsBuilt) {

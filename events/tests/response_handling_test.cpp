@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -453,6 +454,34 @@ TEST_F(ResponseHandlingTest, ADelayedResponseKeepsItsOwnValuesAndTheCompletion) 
         EXPECT_EQ(object->objectState, 0x28);
         EXPECT_EQ(object->clockRecord, clock);
         EXPECT_EQ(object->instance.instance, instance.instance);
+
+        // The engine may move the block: the handle follows, the separate blocks stay.
+        const EntityHandle handle = object->GetHandle();
+        const EventCompletion* completions = object->completions;
+        const LockedKeyVector* own = object->values;
+        alignas(32) static unsigned char to[sizeof(DelayedResponseObject)];
+        auto* from = reinterpret_cast<unsigned char*>(object);
+        std::memcpy(static_cast<void*>(to), static_cast<void*>(from), sizeof(DelayedResponseObject));
+        auto* moved = reinterpret_cast<DelayedResponseObject*>(to);
+        moved->Relocate(to - from, from, from + sizeof(DelayedResponseObject));
+        EXPECT_EQ(handle.Resolve(), moved);
+        EXPECT_EQ(moved->completions, completions);
+        EXPECT_EQ(moved->values, own);
+        EXPECT_FALSE(own->lock.IsHeldExclusiveByThisThread());
+        std::memcpy(static_cast<void*>(from), static_cast<void*>(to), sizeof(DelayedResponseObject));
+        object->Relocate(from - to, to, to + sizeof(DelayedResponseObject));
+        ASSERT_EQ(handle.Resolve(), object);
+
+        // Without completions or values the move has none to walk.
+        EventCompletion* held = object->completions;
+        LockedKeyVector* heldValues = object->values;
+        object->completions = nullptr;
+        object->values = nullptr;
+        object->Relocate(0, to, to + sizeof(DelayedResponseObject));
+        EXPECT_EQ(object->completions, nullptr);
+        EXPECT_EQ(object->values, nullptr);
+        object->completions = held;
+        object->values = heldValues;
         Entity::Destroy(object);
     }
     EXPECT_EQ(GetDeferredQueueStore()->count, 0);
