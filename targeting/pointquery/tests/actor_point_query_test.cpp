@@ -129,6 +129,7 @@ TEST_F(ActorPointQueryTest, EachQueryTypeGeneratesFromItsReference) {
         {"the wider ring around reference point 7", 9, true, {7}, -1},
         {"no target: nothing", 13, false, {}, -1},
         {"type 26 makes nothing", 26, false, {}, -1},
+        {"type 20: the ring from 6 to 14 around the querier", 20, false, {2}, -1},
         {"an unknown type goes to the default unchanged", 30, false, {1, 2, 3, 7}, 30},
     };
     for (const Case& c : cases) {
@@ -141,6 +142,59 @@ TEST_F(ActorPointQueryTest, EachQueryTypeGeneratesFromItsReference) {
         EXPECT_EQ(Generated(&query, t), c.expected);
         EXPECT_EQ(query.defaultType, c.defaultType);
     }
+}
+
+TEST_F(ActorPointQueryTest, AreaOptionsTurnTheQueryToTheAreasPointsUnlessRoamingAllowsIt) {
+    Transform at;
+    Transform::InitIdentity(&at);
+    AreaHandle handle;
+    ASSERT_TRUE(AreaPool::Add(GetAreaPool(), 9, at, &handle));
+    AreaPool::Edit(GetAreaPool(), handle)->halfExtents = {50, 50, 50, 0};
+    snapshot_.area = handle;
+    snapshot_.transform.position = {0, 0, 0, 1};
+    SetReference(1, {0, 0, 0, 1});  // so that a disc around point 1 would show
+    AddPoint(1, 1, {3, 0, 0, 1});
+    // The area has no points of its own: taking them generates nothing; type 4 gives point 1.
+    struct Case {
+        uint32_t options;
+        bool roaming;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {ActorPointQuery::kAreaUnlessRoaming, false, {}},
+        {ActorPointQuery::kAreaUnlessRoaming, true, {1}},
+        {ActorPointQuery::kAreaNoMargin, true, {}},
+        {ActorPointQuery::kAreaNoMargin, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << " roaming " << c.roaming);
+        snapshot_.roamingFlags = c.roaming ? CharacterSnapshot::kRoaming : 0;
+        const PointQueryTemplate t = Template(4, 0x2, 0, c.options);
+        ActorPointQuery query;
+        ActorPointQuery::Construct(&query, querier_.GetHandle(), &t);
+        EXPECT_EQ(Generated(&query, t), c.expected);
+    }
+}
+
+TEST_F(ActorPointQueryTest, TheApproachNeedsALinkedEntityWithItsControllerState) {
+    snapshot_.transform.position = {0, 0, 0, 1};
+    AddPoint(1, 1, {8.5f, 0, 0, 1});  // beside the approach point (8, 0, 0)
+    static WorldEntity linked;
+    static AttachedStateB linkedState;
+    linked.id = 42;
+    linked.transform.position = {10, 0, 0, 1};
+    snapshot_.linkedEntity = EntityHandle::FromEntity(&linked);
+    snapshot_.linkedFlag = 1;
+    snapshot_.maxApproachDistance = 2.0f;
+    for (const bool withState : {true, false}) {
+        SCOPED_TRACE(withState);
+        linked.attachedState = withState ? &linkedState : nullptr;
+        const PointQueryTemplate t = Template(12, 0x2);
+        ActorPointQuery query;
+        ActorPointQuery::Construct(&query, querier_.GetHandle(), &t);
+        EXPECT_EQ(Generated(&query, t), withState ? std::vector<uint16_t>{1} : std::vector<uint16_t>{});
+    }
+    HandleSlot::Release(linked.handleSlot);
 }
 
 TEST_F(ActorPointQueryTest, TheAreaRejectsAndClampsPointsWithItsMargin) {

@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/navigation/area_grid.h"
@@ -30,6 +31,8 @@ TEST(PositionRoutines, KnotCurvesInterpolateHoldTheirEndsAndFindTheirPeak) {
     const KnotCurve none{};
     EXPECT_EQ(KnotCurve::Evaluate(3.0f, &none), 1.0f);
     EXPECT_EQ(KnotCurve::PeakX(&none), 0.0f);
+    const KnotCurve emptyWithKnots{0, {5}, {0.9f}};  // a count of 0 reads no knot
+    EXPECT_EQ(KnotCurve::PeakX(&emptyWithKnots), 0.0f);
     KnotCurve one{1, {2}, {0.5f}};
     for (float x : {-5.0f, 2.0f, 9.0f}) EXPECT_EQ(KnotCurve::Evaluate(x, &one), 0.5f);
     KnotCurve line{2, {0, 10}, {0, 1}};
@@ -82,15 +85,38 @@ TEST(PositionRoutines, GridSamplesSkipTheOuterRingAndTakeTheFirstOccupiedNeighbo
         int32_t x, y;
         float layer0, layer2;
     };
-    const Case cases[] = {{2, 2, 1, 0.5f}, {3, 2, 1, 0.5f},  // the cell, and its neighbour through i - 1
-                          {0, 2, 0, 0},    {5, 2, 0, 0},     // the outer columns
-                          {2, 0, 0, 0},    {2, 4, 0, 0},     // the outer rows
-                          {-1, 2, 0, 0},   {4, 3, 0, 0}};    // negative, and no occupied probe
+    const Case cases[] = {{2, 2, 1, 0.5f}, {3, 2, 1, 0.5f},   // the cell, and its neighbour through i - 1
+                          {0, 2, 0, 0},    {5, 2, 0, 0},      // the outer columns
+                          {2, 0, 0, 0},    {2, 4, 0, 0},      // the outer rows
+                          {-1, 2, 0, 0},   {4, 3, 0, 0},      // negative, and no occupied probe
+                          {2, 1, 1, 0.5f}, {2, 3, 1, 0.5f}};  // the inner rows next to the outer ones
     for (const Case& c : cases) {
         float acc[4] = {};
         SampleAreaGridCell(&f.grid, c.x, c.y, acc);
         EXPECT_EQ(acc[0], c.layer0) << c.x << "," << c.y;
         EXPECT_EQ(acc[2], c.layer2) << c.x << "," << c.y;
+    }
+    // The last row is outer even when the row inside it is occupied.
+    GridFixture below;
+    below.Occupy(2, 3, true, false);
+    float edge[4] = {};
+    SampleAreaGridCell(&below.grid, 2, 4, edge);
+    EXPECT_EQ(edge[0], 0.0f);
+}
+
+TEST(PositionRoutines, ASegmentAcrossRowsSamplesEveryCellOnItsWayEitherDirection) {
+    GridFixture f;
+    f.Occupy(2, 2, true, false);
+    Area area{};
+    area.grid = &f.grid;
+    const Area* areas[] = {&area};
+    const Vec4 up = {1.1f, 0, 0.6f, 1};    // cell (2, 1)
+    const Vec4 down = {1.1f, 0, 1.6f, 1};  // cell (2, 3)
+    // Three cells, each finding (2, 2) among its probes; a length of 1.5 weighs each cell 1.
+    for (const auto& [from, to] : {std::pair{up, down}, std::pair{down, up}}) {
+        float acc[4] = {};
+        AccumulateGridLayersAlongSegment(areas, 1, from, to, acc, 0.0f, 1.5f);
+        EXPECT_EQ(acc[0], 3.0f) << from.z;
     }
 }
 

@@ -169,6 +169,25 @@ TEST_F(PositionTestTest, TheTypeSetsTheSwitchesAndNothingElse) {
     }
 }
 
+TEST_F(PositionTestTest, EachExposureLayerKeepsItsOwnRampAndCap) {
+    // Distinct start, end and value per layer, so a layer reading another's field shows.
+    params_->exposureZero[0] = 1.0f;
+    params_->exposureZero[1] = 2.0f;
+    params_->exposureZero[2] = 3.0f;  // at or above the cap value: never ends a candidate
+    params_->exposureOne[0] = 4.0f;
+    params_->exposureOne[1] = 6.0f;
+    params_->exposureOne[2] = 0.25f;  // below the cap value: ends one past the ramp's end
+    const PositionTestRun run = Prepare(19);
+    EXPECT_EQ(run.exposureRamps[0][0], 1.0f);
+    EXPECT_EQ(run.exposureRamps[0][1], 2.0f + kExposureEndOffset);
+    EXPECT_EQ(run.exposureRamps[0][2], 3.0f);
+    EXPECT_EQ(run.exposureCaps[0], kBig);
+    EXPECT_EQ(run.exposureRamps[1][0], 4.0f);
+    EXPECT_EQ(run.exposureRamps[1][1], 6.0f + kExposureEndOffset);
+    EXPECT_EQ(run.exposureRamps[1][2], 0.25f);
+    EXPECT_EQ(run.exposureCaps[1], 6.0f + kExposureEndOffset);
+}
+
 TEST_F(PositionTestTest, SetUpReadsTheQuerierOnce) {
     snapshot_.transform.position = {0, 0, 0, 1};
     SetReference(7, {3, 5, 4, 1});  // P1: H points along (3, 4) / 5
