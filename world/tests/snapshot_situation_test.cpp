@@ -332,6 +332,36 @@ TEST_F(SnapshotSituationTest, ALightShiningOnTheCharacterExposesIt) {
     Entity::ForgetState(&writer_);
 }
 
+TEST_F(SnapshotSituationTest, ALightWhoseReachFallsShortExposesOnlyWhomItsInstigatorIsOrOwns) {
+    Character lamp;
+    Character bystander;
+    Character thrown;  // an object the writer owns
+    thrown.owner = &writer_;
+    HazardRecord* light = &GetHazardTable()[1];
+    light->position = {0.0f, 0.0f, -2.0f, 1.0f};
+    light->direction = {0.0f, 0.0f, 1.0f, 0.0f};
+    light->owner = lamp.GetHandle();
+    light->flags |= HazardRecord::kActive;
+    struct Case {
+        const char* name;
+        EntityHandle instigator;
+        float exposure;
+    };
+    const Case cases[] = {
+        {"the writer itself", writer_.GetHandle(), 0.75f},
+        {"an object the writer owns", thrown.GetHandle(), 0.75f},
+        {"someone else", bystander.GetHandle(), 0.0f},
+        {"nobody", EntityHandle{}, 0.0f},
+    };
+    for (const Case& test : cases) {
+        // The reach ends 1 from the light, short of the writer 2 down its beam.
+        Entity::SetEffectSource(&lamp, {{0.0f, 0.0f, -1.5f, 1.0f}, 1, test.instigator});
+        Write();
+        EXPECT_NEAR(snapshot_.exposure, test.exposure, 1e-5f) << test.name;
+    }
+    Entity::ForgetState(&lamp);
+}
+
 TEST_F(SnapshotSituationTest, AVariantDNotesTheRecentPlayerApproachAndAtMost32Obstacles) {
     CharacterVariantD writer;
     writer.knowledge = new ListedKnowledge();
@@ -515,6 +545,21 @@ TEST_F(SnapshotSituationTest, TheFocusIsTheTrackedEntityElseAGroupMemberThatMayB
     EXPECT_EQ(snapshot_.focusPosition.x, 3.0f);
     EXPECT_EQ(snapshot_.pointsC[0].y, 1.0f);
     EXPECT_EQ(snapshot_.focusFlags & CharacterSnapshot::kFocusVeto, 0);
+
+    // A tracked entity that is no character heads for the player's engine point, when there is one.
+    WorldEntity marker;
+    marker.transform.position = {7, 0, 0, 1};
+    writer.focus = &marker;
+    Character player;
+    Entity::SetEnginePoint(&player, {0, 0, 9, 1});
+    SetPlayerCharacter(&player);
+    WriteSnapshotSituation(&writer, &snapshot_);
+    EXPECT_EQ(snapshot_.pointsA[3].x, 7.0f);
+    EXPECT_EQ(snapshot_.pointsA[4].z, 9.0f);
+    SetPlayerCharacter(nullptr);
+    WriteSnapshotSituation(&writer, &snapshot_);
+    EXPECT_EQ(snapshot_.pointsA[4], marker.transform.position);
+    Entity::ForgetState(&player);
 
     // A member of the character's kind-1 group stands in when nothing is tracked.
     writer.focus = nullptr;
