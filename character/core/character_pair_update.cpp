@@ -395,7 +395,7 @@ void CharacterGroupRegistry::RaisePairEvent(CharacterGroupRegistry*, CharacterVa
     const KnowledgeEntryBase* k = Primary(mate);
     if (k == nullptr || !k->HasStateB()) k = Primary(head);
     if (k == nullptr || !k->HasStateB() || !Character::IsKnowledgeSetFlag1(mate)) return;
-    EventContext context;
+    EventContextForEntity context;
     EventContext::ConstructForEntity(&context, mate->GetHandle(), 0);
     KeyedValueList<32> values;
     values.Set(kPairHeadKey, TypedValue::MakeKey(head->scriptId));

@@ -151,7 +151,7 @@ FamilyAStateRecord* RecordOf(const BoxQueryHit& hit) {
 void RaiseControllerEvent(CharacterVariantA* c, const Character* bound) {
     KeyedValueList<32> values;
     values.Set(CharacterVariantA::kControllerEventKey, TypedValue::MakeKey(c->scriptId));
-    EventContext context;
+    EventContextWithNearby context;
     EventContext::ConstructWithNearby(&context, bound->GetHandle(), 0, 3, nullptr);
     const GameTime due = 0;
     DelayedEventRequest request;

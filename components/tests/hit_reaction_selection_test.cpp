@@ -473,9 +473,11 @@ TEST(HitReactionCoverage, ReportsEachCombinationNoPlainDefinitionAnswers) {
     const size_t before = capture.Lines().size();
     EXPECT_EQ(CharacterComponent3::CheckCoverage(&firstBitOnly, sweep), 48 + 24);
     const std::vector<LogLine> lines = capture.Lines();
-    for (size_t i = before; i < lines.size(); ++i)
-        if (lines[i].text.find("key 0000000000000005") != std::string::npos)
+    for (size_t i = before; i < lines.size(); ++i) {
+        if (lines[i].text.find("key 0000000000000005") != std::string::npos) {
             EXPECT_NE(lines[i].text.find("flag 0000000000000020"), std::string::npos) << lines[i].text;
+        }
+    }
 }
 
 }  // namespace
