@@ -96,6 +96,7 @@ TEST(GpuResourceDecl, DescriptorsKeepTheirFormAndTheRestOfTheAreaIsZero) {
 
     EXPECT_EQ(g_readback.descriptor.As<BufferDesc>().options, kBufferOptionReadback);
     EXPECT_EQ(g_buffer.descriptor.As<BufferDesc>().elementCount, RenderSettings::GetCapacityB());
+    EXPECT_EQ(g_buffer.descriptor.As<BufferDesc>().format, 0u) << "an untyped buffer";
     EXPECT_EQ(g_grandchild.descriptor.As<DerivedDesc>().parent, &g_child);
 
     GpuResourceDecl copy = {};

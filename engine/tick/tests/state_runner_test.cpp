@@ -57,6 +57,18 @@ public:
 StateRunner* HandsOver::runner = nullptr;
 constexpr StateDescriptor kHandOver = MakeStateDescriptor<HandsOver>("HandOver");
 
+// Its exit stops its own runner, which the runner refuses.
+class StopsItsRunner : public Recording {
+public:
+    void Exit() override {
+        Recording::Exit();
+        if (runner != nullptr) StateRunner::Stop(runner);
+    }
+    static StateRunner* runner;
+};
+StateRunner* StopsItsRunner::runner = nullptr;
+constexpr StateDescriptor kStopsItsRunner = MakeStateDescriptor<StopsItsRunner>("StopsItsRunner");
+
 class StateRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -274,6 +286,21 @@ TEST_F(StateRunnerTest, DestroyGivesItsMemoryBackAndAFailedInitKeepsNone) {
     EXPECT_EQ(tooLarge.GetBlockSize(), 0u);
     EXPECT_EQ(heap.BytesInUse(), 0u);
     EXPECT_EQ(TickScheduler::Count(), 0u);
+}
+
+TEST_F(StateRunnerTest, AStateMayNotStopItsOwnRunner) {
+    int owner = 0;
+    StateRunner runner;
+    ASSERT_TRUE(StateRunner::Init(&runner, &owner, sizeof(StopsItsRunner), sizeof(Argument), 0));
+    StopsItsRunner::runner = &runner;
+    Switch(&runner, &kStopsItsRunner, 1);
+    StateRunner::Sync(&runner);
+    EXPECT_THROW(StateRunner::Stop(&runner), AssertionFailure);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"enter StopsItsRunner 1", "exit StopsItsRunner"}))
+        << "the state was left once, not again from inside";
+    // Tidy up as the owner would after the report: the state goes without its exit.
+    StopsItsRunner::runner = nullptr;
+    runner.busy = 0;
 }
 
 }  // namespace
