@@ -1088,6 +1088,28 @@ TEST_F(HitEvaluationTest, AnEffectOnABoneStandsThereAndTurnsTheHitsDirectionWith
     for (EffectEntity* effect : spawnedEffects) Entity::Destroy(effect);
 }
 
+TEST_F(HitEvaluationTest, AnEffectOfABodyWithoutAnchorParametersStandsAtTheOrigin) {
+    const DamageEffectEntry effects[1] = {
+        {0xe4, 0, nullptr, nullptr, nullptr, nullptr, 0, {-1, -1, -1}, 0.0f, 0, 0}};
+    cutRule_.effects = DamageEffectList{1, effects};
+    body_.parameterCount = 0;
+    target_.transform.position = Vec4{7.0f, 1.0f, 3.0f, 1.0f};
+    DamageCandidate candidate;
+    DamageCandidate::Reset(&candidate);
+    candidate.rule = &cutRule_;
+    candidate.region = &regions1_[0];
+    HitEventMessage hit = HitOn({kUpperArm});
+    uint16_t slots[4] = {};
+    DamageResult result;
+    spawnedEffects.clear();
+    SetSpawnHook(RecordEffect, nullptr);
+    ApplyDamageRuleToBody(&result, &candidate, &target_, kApplyFull, &hit, false, slots);
+    SetSpawnHook(nullptr, nullptr);
+    ASSERT_EQ(spawnedEffects.size(), 1u);
+    EXPECT_EQ(spawnedEffects[0]->transform.position, (Vec4{0.0f, 0.0f, 0.0f, 1.0f}));
+    for (EffectEntity* effect : spawnedEffects) Entity::Destroy(effect);
+}
+
 int32_t g_damageMessages = 0;
 void CountDamageMessage(void* /*context*/, NamedMessage* /*message*/) {
     ++g_damageMessages;

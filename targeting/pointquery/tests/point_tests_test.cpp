@@ -216,6 +216,10 @@ TEST_F(PointTestsTest, CoverScoresWeighTheQuadrantsCoverLevels) {
     SetReference(0, {10, 0, 0, 1});
     cover = Cover{{}, {0.0f, 1.0f, 2.0f, 4.0f}, {1.0f, 0.5f, 0.5f}, 0.05f, 0, {}};
     EXPECT_EQ(Run(&PointTest35FE, &cover.header), (std::vector<float>{1.0f / 8.0f, 0.75f, 0.05f, 0.05f}));
+    // From beyond the target the look is back along -x: quadrant 3, level 3 on layer 0.
+    Candidate(5, 0, {20, 0, 0, 1});
+    SetCover(5, 0b11100100, 0, 0);
+    EXPECT_EQ(Run(&PointTest35FE, &cover.header).back(), 4.0f / 8.0f);
 }
 
 TEST_F(PointTestsTest, CoverModeOneReadsTheAreaBoundary) {
@@ -433,6 +437,17 @@ TEST_F(PointTestsTest, EachTestScoresItsCandidates) {
              return Run(&PointTestE20B, &p.header);
          },
          {0.4f, 1.0f}},
+        {"E20B: a score of exactly 0 is kept, not the default",
+         [&] {
+             snapshot_.transform.position = {0, 0, 0, 1};
+             SetReference(0, {10, 0, 0, 1});
+             snapshot_.radiusR1 = 4.0f;
+             Candidate(1, 0, {8, 0, 0, 1});
+             Candidate(2, 0, {3, 0, 0, 1});
+             const Proximity p{{}, 0.0f, 0, 1};
+             return Run(&PointTestE20B, &p.header);
+         },
+         {0.0f, 1.0f}},
         {"75B4: inside the nearest volume with the record flag",
          [&] {
              SphereVolume volume;

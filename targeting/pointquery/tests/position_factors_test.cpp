@@ -250,6 +250,14 @@ TEST_F(PositionFactorsTest, EachNearFactorWeighsThePoint) {
              ring(t, 1, 1);
          },
          0.75f},
+        {"ground near a record for kind six starts from its own low value",
+         [&](auto* t) {
+             t->Candidate(6);
+             t->params_->groundValue = 0.5f, t->snapshot_.ringRadiusScale = 0.5f;
+             ring(t, 1, 1);
+         },
+         // Halfway up the ramp from kGroundLowScale x 0.5 + kGroundLowBase.
+         0.5f + (kGroundLowScale * 0.5f + kGroundLowBase) * 0.5f},
         {"coverage of three quarters of the turn",
          [&](auto* t) {
              t->Candidate(1), ring(t, 4, 1);
