@@ -570,6 +570,10 @@ TEST(PositionRoute, TheRouteLengthFollowsTheCorridorThroughItsPortals) {
     EXPECT_FALSE(link);
     // G lies beyond the portal's end: the route bends round the portal's corner (2, 0, 2).
     EXPECT_FLOAT_EQ(f.Route({3, 0, 5, 1}, &link), std::sqrt(2.0f) + std::sqrt(10.0f));
+    // From a start level with the portal's corner, the route still bends round that corner.
+    f.tree->nodes[0].z = 2;
+    EXPECT_FLOAT_EQ(f.Route({3, 0, 5, 1}, &link), 1.0f + std::sqrt(10.0f));
+    f.tree->nodes[0].z = 1;
     // A search that did not reach the node gives the straight length from P0, height twice.
     f.location.searchNode = 7;
     f.run.p0 = {1, 0, 0, 1};
