@@ -912,6 +912,7 @@ TEST_F(FollowCameraTest, OffsetScalesFollowTheForwardProbeAndTheUpScaleIsCappedB
         c.offsetScaleSide = c.offsetScaleUp = 1.0f;
         c.offsetScaleSideVelocity = c.offsetScaleUpVelocity = 0.0f;
         ShapeQuery::Reset(&c.offsetQuery);
+        c.offsetQuery.castFlags = 0;
         Vec4 out{};
         c.ComputeCollisionOffset(&out, side, 0.5f, true);
         if (k.reachBlocked) {
@@ -924,6 +925,10 @@ TEST_F(FollowCameraTest, OffsetScalesFollowTheForwardProbeAndTheUpScaleIsCappedB
             EXPECT_LT(c.offsetScaleUp, 1.0f);
         }
         EXPECT_TRUE(ShapeQuery::IsBusy(&c.offsetQuery)) << "the next call collects this one's batch";
+        // The pair is cast with the offset probes' own flags, not the probe fan's.
+        EXPECT_EQ(c.offsetQuery.castFlags, 0x840);
+        EXPECT_EQ(c.offsetQuery.probes, c.offsetPair);
+        EXPECT_EQ(c.offsetQuery.count, 2u);
     }
 }
 
