@@ -1475,3 +1475,43 @@ TEST_F(PositioningTest, AnAllyAheadOnTheLineMakesTheCharacterStepAsideOnlyOnceTh
     }
     NavMesh::Reset();
 }
+
+// A running turn follows its target once the face point moved far enough; a small move keeps it.
+TEST_F(PositioningTest, ARunningTurnIsRetargetedOnlyWhenTheFacePointMovedFar) {
+    const struct Case {
+        const char* name;
+        float sideways;
+        bool retargets;
+    } cases[] = {
+        {"moved far", 3.0f, true},
+        {"moved exactly the retarget distance", TaskFBC9::FaceRetargetDistance, false},
+        {"moved a little", 0.01f, false},
+    };
+    character.combat.positioningFlags |= CombatInputs::kFaceSubject;  // the face point is the subject
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TaskFBC9* task = StartPositioning();
+        ASSERT_NE(task, nullptr);
+        TaskFBC9::View view;
+        view.character = &character;
+        view.position = character.transform.position;
+        view.forward = Vec4{0.0f, 0.0f, -1.0f, 0.0f};  // facing away: the turn starts
+        view.subject = &subject;
+        subject.transform.position = character.transform.position + Vec4{0.0f, 0.0f, 5.0f, 0.0f};
+        view.targetPos = subject.transform.position;
+        view.localTarget = subject.transform.position;
+        task->UpdateFacing(view);
+        ASSERT_NE(task->subTask, nullptr);
+        ASSERT_TRUE(TaskNode::IsOfType(task->subTask, Task5E3E::StaticType()));
+        const Vec4 first = static_cast<Task5E3E*>(task->subTask)->params.point;
+        EXPECT_EQ(first, view.localTarget);
+        subject.transform.position = subject.transform.position + Vec4{k.sideways, 0.0f, 0.0f, 0.0f};
+        view.targetPos = subject.transform.position;
+        view.localTarget = subject.transform.position;
+        task->UpdateFacing(view);
+        ASSERT_TRUE(TaskNode::IsOfType(task->subTask, Task5E3E::StaticType()));
+        EXPECT_EQ(static_cast<Task5E3E*>(task->subTask)->params.point,
+                  k.retargets ? view.localTarget : first);
+        TaskControllerBase::Clear(character.taskController);
+    }
+}
