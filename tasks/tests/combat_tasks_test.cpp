@@ -1420,3 +1420,98 @@ TEST_F(TrackedTaskTest, ThePointTaskDrawsItsTargetPointOnlyWhenItHasOne) {
 }
 
 }  // namespace
+
+// A watching ally ahead on the line to the target, inside the cone and near the line, makes the
+// character step aside from it, unless the group acted too lately.
+TEST_F(PositioningTest, AnAllyAheadOnTheLineMakesTheCharacterStepAsideOnlyOnceTheGroupWaited) {
+    definition.allowsActions = 1;
+    Define();
+    character.transform.position = Vec4{10.0f, 0.0f, 10.0f, 1.0f};
+    record.at = Vec4{10.0f, 0.0f, 13.0f, 1.0f};
+    subject.transform.position = record.at;
+    Fighter ally;
+    ally.transform.position = Vec4{10.5f, 0.0f, 11.5f, 1.0f};
+    ActorCoordinator::SetRoleLimit(&coordinator, TaskFBC9::kWatchRole, 4);
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, ally.GetHandle()));
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &ally, TaskFBC9::kWatchRole, 0));
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea(Vec4{0.0f, -1.0f, 0.0f, 0.0f}, Vec4{20.0f, 1.0f, 20.0f, 0.0f}), nullptr);
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    TaskFBC9::View view;
+    view.character = &character;
+    view.coordinator = &coordinator;
+    view.targetIsActor = true;
+    view.position = character.transform.position;
+    view.targetPos = record.at;
+    view.forward = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    view.distance = 3.0f;
+    view.bHigh = 10.0f;
+    character.targetDistance = 3.0f;
+    const struct Case {
+        const char* name;
+        GameTime sinceGroupActed;
+        bool stepsAside;
+    } cases[] = {
+        {"the group waited", TaskFBC9::kShortWait + kUnit, true},
+        {"the group acted exactly the short wait ago", TaskFBC9::kShortWait, false},
+        {"the group acted lately", 10 * kUnit, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        view.now = clock.now;
+        coordinator.lastActionTime = clock.now - k.sinceGroupActed;
+        task->nextActionTime = 0;
+        task->groupStateHash = 0;
+        task->closeTime = 0.0f;
+        slot5->lastActionIndex = -1;
+        task->ActionStep(view);
+        if (k.stepsAside) {
+            EXPECT_EQ(slot5->lastActionIndex, 3) << "the step away from the ally's side";
+        } else {
+            EXPECT_NE(slot5->lastActionIndex, 2);
+            EXPECT_NE(slot5->lastActionIndex, 3);
+        }
+    }
+    NavMesh::Reset();
+}
+
+// A running turn follows its target once the face point moved far enough; a small move keeps it.
+TEST_F(PositioningTest, ARunningTurnIsRetargetedOnlyWhenTheFacePointMovedFar) {
+    const struct Case {
+        const char* name;
+        float sideways;
+        bool retargets;
+    } cases[] = {
+        {"moved far", 3.0f, true},
+        {"moved exactly the retarget distance", TaskFBC9::FaceRetargetDistance, false},
+        {"moved a little", 0.01f, false},
+    };
+    character.combat.positioningFlags |= CombatInputs::kFaceSubject;  // the face point is the subject
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TaskFBC9* task = StartPositioning();
+        ASSERT_NE(task, nullptr);
+        TaskFBC9::View view;
+        view.character = &character;
+        view.position = character.transform.position;
+        view.forward = Vec4{0.0f, 0.0f, -1.0f, 0.0f};  // facing away: the turn starts
+        view.subject = &subject;
+        subject.transform.position = character.transform.position + Vec4{0.0f, 0.0f, 5.0f, 0.0f};
+        view.targetPos = subject.transform.position;
+        view.localTarget = subject.transform.position;
+        task->UpdateFacing(view);
+        ASSERT_NE(task->subTask, nullptr);
+        ASSERT_TRUE(TaskNode::IsOfType(task->subTask, Task5E3E::StaticType()));
+        const Vec4 first = static_cast<Task5E3E*>(task->subTask)->params.point;
+        EXPECT_EQ(first, view.localTarget);
+        subject.transform.position = subject.transform.position + Vec4{k.sideways, 0.0f, 0.0f, 0.0f};
+        view.targetPos = subject.transform.position;
+        view.localTarget = subject.transform.position;
+        task->UpdateFacing(view);
+        ASSERT_TRUE(TaskNode::IsOfType(task->subTask, Task5E3E::StaticType()));
+        EXPECT_EQ(static_cast<Task5E3E*>(task->subTask)->params.point,
+                  k.retargets ? view.localTarget : first);
+        TaskControllerBase::Clear(character.taskController);
+    }
+}

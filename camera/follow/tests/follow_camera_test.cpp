@@ -566,31 +566,55 @@ TEST_F(FollowCameraTest, ACharacterPassingAWallKeepsTheCameraOnItsNearSide) {
     EXPECT_LT(forward.z, 0.0f);
 }
 
-TEST_F(FollowCameraTest, AnObstructionReAimsTheBoomUnlessTheAnimationHoldsIt) {
+TEST_F(FollowCameraTest, AnObstructionReAimsTheBoomUnlessTheAnimationOrAFloorOrCeilingHoldsIt) {
     SetEngineViewMode(1);  // the view is not settled: the state test answers false
-    for (const bool held : {false, true}) {
-        SCOPED_TRACE(held);
+    struct Row {
+        const char* name;
+        bool held;
+        bool across;  // a wide slab across the up axis, high on the boom's line, in place of a narrow wall
+        bool aims;
+    };
+    // A narrow wall leaves the side open. A floor or ceiling on the boom's line is followed more
+    // closely by the raised probe than by any side probe, so the boom keeps its line.
+    const Row rows[] = {
+        {"narrow wall", false, false, true},
+        {"narrow wall, held by the animation", true, false, false},
+        {"ceiling or floor across the boom", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         camera_->lastClearPoint = Point(0.0f, 0.0f, 0.0f);
         camera_->pivotAtLastChoice = Point(0.0f, 0.0f, 0.0f);
         camera_->viewDirection = kWorldForward;
         camera_->animationTime = 0;
-        character_.animationState = held ? FollowCamera::kHoldAnimationState : 0;
+        character_.animationState = row.held ? FollowCamera::kHoldAnimationState : 0;
         SpatialScene::Clear();
         for (int32_t i = 0; i < 3; ++i) Frame();  // clear: the last clear point is the boom end
-        SpatialScene::AddBox(Point(-0.6f, -5.0f, 2.0f), Point(0.6f, 5.0f, 2.2f), Solid());
+        if (row.across) {
+            const Vec4 from = camera_->probeSetUp[1];
+            const Vec4 to = camera_->probeSetUp[2];
+            ASSERT_GT(std::fabs(to.y - from.y), 0.5f) << "the boom rises or falls";
+            const float mid = from.y + 0.7f * (to.y - from.y);
+            const float far = to.y > from.y ? mid + 0.1f : mid - 0.1f;
+            SpatialScene::AddBox(Point(-8.0f, std::min(mid, far), -8.0f),
+                                 Point(8.0f, std::max(mid, far), 8.0f), Solid());
+        } else {
+            SpatialScene::AddBox(Point(-0.6f, -5.0f, 2.0f), Point(0.6f, 5.0f, 2.2f), Solid());
+        }
         clock_->time += clock_->timeStep;
         const CameraFrameContext context = Context();
         camera_->Update(&context);
+        camera_->upVector = kWorldUp;
         const Vec4 before = camera_->viewDirection;
         camera_->ChooseBoomGoal(&camera_->frameContext.input, camera_->pivot, camera_->viewDirection,
                                 camera_->targetPosition, false, false, &camera_->frameContext,
                                 &camera_->zoomTarget, camera_->planarMotionDir);
-        if (held) {
-            EXPECT_NE(camera_->zoomTarget, 1000.0f);
-            EXPECT_EQ(camera_->viewDirection, before);
-        } else {
+        if (row.aims) {
             EXPECT_EQ(camera_->zoomTarget, 1000.0f);
             EXPECT_GT(Angle(camera_->viewDirection, before), 0.05f) << "the boom swings to the open side";
+        } else {
+            EXPECT_NE(camera_->zoomTarget, 1000.0f);
+            EXPECT_EQ(camera_->viewDirection, before);
         }
     }
 }
@@ -888,6 +912,7 @@ TEST_F(FollowCameraTest, OffsetScalesFollowTheForwardProbeAndTheUpScaleIsCappedB
         c.offsetScaleSide = c.offsetScaleUp = 1.0f;
         c.offsetScaleSideVelocity = c.offsetScaleUpVelocity = 0.0f;
         ShapeQuery::Reset(&c.offsetQuery);
+        c.offsetQuery.castFlags = 0;
         Vec4 out{};
         c.ComputeCollisionOffset(&out, side, 0.5f, true);
         if (k.reachBlocked) {
@@ -900,6 +925,10 @@ TEST_F(FollowCameraTest, OffsetScalesFollowTheForwardProbeAndTheUpScaleIsCappedB
             EXPECT_LT(c.offsetScaleUp, 1.0f);
         }
         EXPECT_TRUE(ShapeQuery::IsBusy(&c.offsetQuery)) << "the next call collects this one's batch";
+        // The pair is cast with the offset probes' own flags, not the probe fan's.
+        EXPECT_EQ(c.offsetQuery.castFlags, 0x840);
+        EXPECT_EQ(c.offsetQuery.probes, c.offsetPair);
+        EXPECT_EQ(c.offsetQuery.count, 2u);
     }
 }
 
