@@ -103,6 +103,8 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     unkeyed->placementKey = 0;
     GroupCharacter* unflagged = Steered(groupTarget, 18, 2);
     unflagged->steerFlags = 0;
+    GroupCharacter* unplaced = Steered(groupTarget, 20, 2);
+    unplaced->indexedRecordIndex = -1;  // no placement state
     StateOf(groupTarget)->markByte = AttachedStateB::kMarked;
     std::vector<std::unique_ptr<CharacterKnowledge>> knowledge;
     std::vector<std::unique_ptr<SubjectEntry>> entries;
@@ -122,6 +124,7 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     EXPECT_EQ(idle->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unkeyed->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unflagged->moveRequest.sourceLine, kUntouchedLine);
+    EXPECT_EQ(unplaced->moveRequest.sourceLine, kUntouchedLine);
     steered->knowledge = nullptr;
 }
 
