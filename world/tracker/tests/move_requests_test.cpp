@@ -103,6 +103,8 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     unkeyed->placementKey = 0;
     GroupCharacter* unflagged = Steered(groupTarget, 18, 2);
     unflagged->steerFlags = 0;
+    GroupCharacter* unplaced = Steered(groupTarget, 20, 2);
+    unplaced->indexedRecordIndex = -1;  // no placement state
     StateOf(groupTarget)->markByte = AttachedStateB::kMarked;
     std::vector<std::unique_ptr<CharacterKnowledge>> knowledge;
     std::vector<std::unique_ptr<SubjectEntry>> entries;
@@ -122,6 +124,7 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     EXPECT_EQ(idle->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unkeyed->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unflagged->moveRequest.sourceLine, kUntouchedLine);
+    EXPECT_EQ(unplaced->moveRequest.sourceLine, kUntouchedLine);
     steered->knowledge = nullptr;
 }
 
@@ -186,6 +189,31 @@ TEST_F(MoveRequestsTest, ASteeredProbeLeansTowardTheTargetsAimOffsetOnlyForAnIte
     c->pace.gait = 2;
     Batches();
     EXPECT_EQ(c->moveRequest.speedClass, 2);
+}
+
+TEST_F(MoveRequestsTest, OnlyAPositiveSteeringValueLeansTheProbe) {
+    GroupCharacter* target = Target(10, 16);
+    target->offset = {1, 0, 0, 0};
+    HeldItemDefinition leaning{};
+    leaning.flags = 0x400;
+    HeldItem item;
+    item.definition = &leaning;
+    target->held = &item;
+    GroupCharacter* c = Steered(target, 10, 4);
+    c->statusFlags[3] |= 0x08;
+    struct Row {
+        uint16_t half;
+        float x;
+    };
+    for (const Row& row : {Row{0x3c00, 10.0f + SteerSideOffset}, Row{0x0000, 10.0f}, Row{0xbc00, 10.0f}}) {
+        SteeringObject steering;
+        SteeringObject::AddRecord(&steering, SteeringObject::kSteerRecordKind, row.half);
+        c->steeringObject = &steering;
+        Batches();
+        ASSERT_EQ(c->moveRequest.sourceLine, kSteeredRequestLine) << row.half;
+        EXPECT_NEAR(c->moveRequest.target.position.x, row.x, 1.0e-3f) << row.half;
+        c->steeringObject = nullptr;
+    }
 }
 
 TEST_F(MoveRequestsTest, ThePlacementOverrideTakesTheSteeringValueAndTheSecondaryLocation) {
