@@ -312,8 +312,11 @@ TEST_F(TrackerQueriesTest, ChooseSectorForDirectionTakesTheStartAtExactlyTheRequ
     for (GroupSector& s : group_.sectors) s.clearance = 1.0f;
     group_.sectors[6].clearance = 2.0f;
     group_.sectors[14].clearance = 3.0f;
-    PushGroup();
     Vec4 out;
+    EXPECT_FALSE(
+        ChooseSectorForDirection(tracker_.get(), member_->GetHandle(), AtAngle(4 * SectorAngle), &out, 1.0f))
+        << "a live target without a group result";
+    PushGroup();
     ASSERT_TRUE(
         ChooseSectorForDirection(tracker_.get(), member_->GetHandle(), AtAngle(4 * SectorAngle), &out, 1.0f));
     EXPECT_EQ(out, group_.sectors[4].direction);
