@@ -1262,26 +1262,35 @@ TEST_F(CharacterSpawnTest, TheScalarSourceAndTheSlot19ByteTakeTheirStartValues) 
 }
 
 // A respawn that names the target the behaviour already holds leaves it alone; another value
-// is taken over, which clears the taken mark.
+// is taken over, which clears the taken mark. Each respawn is a fresh character handed the
+// behaviour record the last one held, so every block a spawn makes goes with its character.
 TEST_F(CharacterSpawnTest, ARespawnTakesTheBehaviourTargetOnlyWhenItChanged) {
     constexpr uint32_t kTakenMark = 1u << 16;
+    BehaviourStateRecord* held = nullptr;
+    const auto respawn = [&] {
+        auto character = std::make_unique<SpawnedCharacter>();
+        Entity::CreateAnimationComponent(character.get());
+        character->behaviourState = held;
+        SpawnResult result;
+        character->SpawnInit(&result, &params_.parameters);
+        EXPECT_EQ(result.code, 0);
+        held = character->behaviourState;
+        character->behaviourState = nullptr;
+    };
     SetKey(TuningKeys::kBehaviourTargetValue, TypedValue::MakeKey(42));
-    auto character = std::make_unique<SpawnedCharacter>();
-    Entity::CreateAnimationComponent(character.get());
-    SpawnResult result;
-    character->SpawnInit(&result, &params_.parameters);
-    ASSERT_EQ(result.code, 0);
-    ASSERT_NE(character->behaviourState, nullptr);
-    EXPECT_EQ(character->behaviourState->spawnTargetValue, 42u);
+    respawn();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->spawnTargetValue, 42u);
 
-    character->behaviourState->flags |= kTakenMark;
-    character->SpawnInit(&result, &params_.parameters);
-    EXPECT_NE(character->behaviourState->flags & kTakenMark, 0u) << "the same target";
+    held->flags |= kTakenMark;
+    respawn();
+    EXPECT_NE(held->flags & kTakenMark, 0u) << "the same target";
 
     SetKey(TuningKeys::kBehaviourTargetValue, TypedValue::MakeKey(43));
-    character->SpawnInit(&result, &params_.parameters);
-    EXPECT_EQ(character->behaviourState->spawnTargetValue, 43u);
-    EXPECT_EQ(character->behaviourState->flags & kTakenMark, 0u) << "another value";
+    respawn();
+    EXPECT_EQ(held->spawnTargetValue, 43u);
+    EXPECT_EQ(held->flags & kTakenMark, 0u) << "another value";
+    BehaviourStateRecord::Release(held);
 }
 
 // Without a script id of its own the description's identity queries answer, each given the
