@@ -185,7 +185,7 @@ void CharacterBase::SetLinkedEntity(CharacterBase* character, const WorldEntity*
 }
 
 AttachRecord* CharacterBase::AttachObject(const AttachRecord& record) {
-    AttachRecord* attached = WorldEntity::AttachObject(AttachRecord(record));
+    AttachRecord* attached = WorldEntity::AttachObject(record);
     if (attached != nullptr && IsNetworkedSession()) attached->replicated = 1;
     return attached;
 }
