@@ -1473,6 +1473,39 @@ TEST_F(PositioningTest, AnAllyAheadOnTheLineMakesTheCharacterStepAsideOnlyOnceTh
             EXPECT_NE(slot5->lastActionIndex, 3);
         }
     }
+
+    // With a walk running, a dodge can follow in the same step: stepping aside ends the step.
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Sub(task), MoveToTask::StaticType()));
+    view.aHigh = 20.0f;
+    definition.actionDelay = 2.0f;
+    const struct Walking {
+        const char* name;
+        GameTime sinceGroupActed;
+        bool stepsAside;
+    } walking[] = {
+        {"the group waited: the step aside alone", TaskFBC9::kShortWait + kUnit, true},
+        {"the group acted lately: the dodge", 10 * kUnit, false},
+    };
+    for (const Walking& k : walking) {
+        SCOPED_TRACE(k.name);
+        view.now = clock.now;
+        coordinator.lastActionTime = clock.now - k.sinceGroupActed;
+        task->nextActionTime = 0;
+        task->groupStateHash = 0;
+        task->closeTime = 0.0f;
+        slot5->lastActionIndex = -1;
+        const int32_t started = slot5->actionsStarted;
+        task->ActionStep(view);
+        EXPECT_EQ(slot5->actionsStarted, started + 1);
+        if (k.stepsAside) {
+            EXPECT_EQ(slot5->lastActionIndex, 3);
+            EXPECT_EQ(task->nextActionTime, 0) << "a step aside sets no dodge delay";
+        } else {
+            EXPECT_EQ(task->nextActionTime, clock.now + 2 * kUnit) << "the dodge waits its delay";
+        }
+    }
     NavMesh::Reset();
 }
 

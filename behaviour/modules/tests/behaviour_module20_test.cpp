@@ -45,7 +45,9 @@
 #include "engine/world/world.h"
 #include "entities/types/typed_object_entity.h"
 #include "events/delayed_event.h"
+#include "events/event_service.h"
 #include "events/family_b_entity.h"
+#include "events/response_rules.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/actor_coordinator.h"
@@ -1367,6 +1369,70 @@ TEST_F(InvestigationStatesTest, TheHoldMessageEndsTheInvestigateStateOnlyBeforeI
         EXPECT_EQ(Tick(), looked);
         CancelTask();
     }
+}
+
+// What the response handling was handed for the group event.
+struct HeardGroupEvent {
+    int32_t count = 0;
+    uint64_t firstRole = 0;
+    bool counted = false;
+    bool many = false;
+    bool escalated = false;
+};
+HeardGroupEvent g_heardGroupEvent;
+void HearGroupEvent(uint64_t key, LockedKeyVector* values) {
+    if (key != Module::kGroupEvent) return;
+    ++g_heardGroupEvent.count;
+    g_heardGroupEvent.firstRole = ResponseRules::FindValue(values, kEventRoleKeys[0]).GetKey();
+    g_heardGroupEvent.counted = ResponseRules::FindValue(values, Module::kCounterSetValue).GetBool();
+    g_heardGroupEvent.many = ResponseRules::FindValue(values, 0xe531015c4e4eb719).GetBool();
+    g_heardGroupEvent.escalated = ResponseRules::FindValue(values, 0x5f8c66b2f0f5efd3).GetBool();
+}
+
+// The group event names the character first and says whether the group's counter runs, whether
+// several take part and whether it escalated; it raises the group's announce stamp to at least
+// the role time plus the spacing, never lowers it, and leaves it alone without a role time.
+TEST_F(InvestigationStatesTest, TheGroupEventTellsWhoAndKeepsTheAnnouncementsSpaced) {
+    JoinCoordinator();
+    const uint8_t mode = GetEventServiceGlobals()->immediateMode;
+    GetEventServiceGlobals()->immediateMode = 1;
+    EventService::ObserveHandling(&HearGroupEvent);
+    characters_[0].scriptId = 0x2001;
+    constexpr GameTime kRole = GameTime{5000} << 32;
+    constexpr GameTime kSpaced = kRole + Module::kAnnounceSpacing;
+    const struct Case {
+        const char* name;
+        GameTime roleTime;
+        GameTime stampBefore;
+        GameTime stampAfter;
+    } cases[] = {
+        {"no stamp yet: the spaced time", kRole, kNeverTime, kSpaced},
+        {"an earlier stamp: raised", kRole, kRole, kSpaced},
+        {"a later stamp: kept", kRole, kSpaced + 1, kSpaced + 1},
+        {"no role time: the stamp is kept", kNeverTime, kRole, kRole},
+        {"no role time and no stamp", kNeverTime, kNeverTime, kNeverTime},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        coordinator_.roleTime = k.roleTime;
+        coordinator_.announceStamp = k.stampBefore;
+        module()->RaiseGroupEvent(false, 1);
+        EXPECT_EQ(coordinator_.announceStamp, k.stampAfter);
+    }
+    EXPECT_EQ(g_heardGroupEvent.count, 5);
+    EXPECT_EQ(g_heardGroupEvent.firstRole, 0x2001u);
+    EXPECT_FALSE(g_heardGroupEvent.counted);
+    EXPECT_FALSE(g_heardGroupEvent.many);
+    EXPECT_FALSE(g_heardGroupEvent.escalated);
+
+    LockedCounter::Increment(&coordinator_.sharedCounter);
+    module()->RaiseGroupEvent(true, 2);
+    EXPECT_EQ(g_heardGroupEvent.count, 6);
+    EXPECT_TRUE(g_heardGroupEvent.counted);
+    EXPECT_TRUE(g_heardGroupEvent.many);
+    EXPECT_TRUE(g_heardGroupEvent.escalated);
+    EventService::ObserveHandling(nullptr);
+    GetEventServiceGlobals()->immediateMode = mode;
 }
 
 TEST_F(InvestigationStatesTest, TheAnnouncementSharesWithEveryMemberOnlyAfter600UnitsOfIt) {

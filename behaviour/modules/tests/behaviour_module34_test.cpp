@@ -15,6 +15,7 @@
 #include "character/class/character_snapshot.h"
 #include "character/class/item_handler.h"
 #include "character/class/player_status.h"
+#include "character/core/character_definition.h"
 #include "character/core/interactive_entity.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
@@ -25,6 +26,7 @@
 #include "components/table_parts.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/random.h"
+#include "engine/data/named_ref.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/memory/profile_scope.h"
@@ -2088,6 +2090,49 @@ TEST_F(Module34OpportunityTest, ItemPartnersOfThePlayerAndBlockedProbesAreNotTra
     EXPECT_EQ(tracker.tracked.Resolve(), nullptr) << "one probe meets a shape";
     SpatialScene::Clear();
     player_->linkedEntity = EntityHandle{};
+}
+
+// With a linked character, a triggered choice tracks the linked character alone, and only while
+// neither the owner's definition (byte 6) nor its type (flag 9) holds it back.
+TEST_F(Module34OpportunityTest, WithALinkedCharacterATriggeredChoiceTracksOnlyThatCharacter) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
+    tracker.reactionDeadline = kNeverTime;
+    module.playerDistance = 10.0f;
+    Character* link = AddRelated(-10.0f);  // dearer than the target: 20 from the owner
+    module.linkedCharacter = link;
+    CharacterDefinition definition{};
+    constexpr uint64_t kDefinitionName = 0x5ca7000000000034;
+    NameRegistry::Register(kDefinitionName, &definition);
+    NamedRef::Init(&static_cast<TaskController*>(owner->taskController)->definitionRef, kDefinitionName,
+                   0x89c3b07b545891f);
+    CharacterTypeRecord type{};
+    owner->typeRef.typeRecord = &type;
+    const struct {
+        const char* what;
+        bool triggered;
+        uint8_t definitionByte6;
+        bool typeFlag9;
+        const Character* tracked;
+    } cases[] = {
+        {"untriggered: the cheaper candidate", false, 0, false, target_},
+        {"triggered: the linked character", true, 0, false, link},
+        {"triggered, the definition holds back", true, 1, false, nullptr},
+        {"triggered, the type holds back", true, 0, true, nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        tracker.triggerStamp = k.triggered ? clock_.now : kNeverTime;
+        definition.flagBytes[6] = k.definitionByte6;
+        type.flags[8] = k.typeFlag9;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve(), k.tracked);
+    }
+    owner->typeRef.typeRecord = nullptr;
+    NamedRef::InitEmpty(&static_cast<TaskController*>(owner->taskController)->definitionRef);
+    NameRegistry::Unregister(kDefinitionName);
 }
 
 // ---- holding and taking points ----

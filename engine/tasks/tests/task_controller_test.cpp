@@ -13,6 +13,7 @@ struct Counts {
     int32_t starts = 0;
     int32_t updates = 0;
     int32_t ends = 0;
+    int32_t freed = 0;
 };
 Counts g_parent;
 Counts g_child;
@@ -31,6 +32,7 @@ constexpr uint64_t kAbstractType = 0x7a50000000000003;
 constexpr uint64_t kFailingType = 0x7a50000000000004;
 constexpr uint64_t kOtherType = 0x7a50000000000005;
 constexpr uint64_t kResult = 0xabcdef;
+constexpr uint64_t kEndChildMessage = 0x7a50000000000010;
 
 class Probe : public TaskNode {
 public:
@@ -38,7 +40,10 @@ public:
         TaskNode::Construct(this, type);
         if (record != nullptr) params = *record;
     }
-    ~Probe() override { TaskNode::Destroy(this); }
+    ~Probe() override {
+        ++counts->freed;
+        TaskNode::Destroy(this);
+    }
 
     void OnStart() override {
         TaskNode::OnStart();
@@ -54,6 +59,16 @@ public:
         TaskNode::OnEnd();
         ++counts->ends;
     }
+    // Ends the sub-task and replies with its result, read after the ending as a handler may.
+    void OnMessage(NamedMessage* message) override {
+        heardArgs = message->argCount;
+        heardSecond = message->Arg(1).GetInt();
+        if (message->id != kEndChildMessage || subTask == nullptr) return;
+        const TaskNode* child = subTask;
+        TaskNode::EndSubTask(this);
+        freedInHandler = g_child.freed;
+        message->result = TypedValue::MakeKey(child->resultId);
+    }
     void Update() override {
         ++counts->updates;
         if (counts->updates != params.finishAt) return;
@@ -65,6 +80,9 @@ public:
     Counts* counts;
     ProbeParams params;
     uint32_t lastWord = 0;
+    int32_t freedInHandler = -1;
+    int32_t heardArgs = -1;
+    int32_t heardSecond = -1;
 };
 
 class ParentProbe : public Probe {
@@ -219,6 +237,29 @@ TEST_F(TaskControllerTest, ASubTaskEndsOnceAndWaitsForItsParentWithItsResult) {
     TaskControllerBase::Clear(controller);
     EXPECT_EQ(g_child.ends, 2);
     EXPECT_EQ(g_parent.ends, 1);
+}
+
+TEST_F(TaskControllerTest, ASubTaskEndedByAMessageHandlerIsFreedOnlyAfterTheHandlerReturns) {
+    ProbeParams parent;
+    parent.pushChild = 1;
+    ASSERT_TRUE(Push(&parent));
+    TaskNode::Finish(Current()->subTask, kResult);
+    TypedValue reply;
+    TaskNode::SendMessage(Current(), &reply, kEndChildMessage);
+    EXPECT_EQ(Current()->freedInHandler, 0) << "the child went while its parent's handler still ran";
+    EXPECT_EQ(reply.GetKey(), kResult);
+    EXPECT_EQ(g_child.ends, 1);
+    EXPECT_EQ(g_child.freed, 1);
+    EXPECT_EQ(Current()->subTask, nullptr);
+}
+
+TEST(TaskNodeTest, AMessageReachesTheHandlerWithItsArguments) {
+    ParentProbe node(nullptr);
+    TypedValue reply = TypedValue::MakeInt(5);
+    TaskNode::SendMessage(&node, &reply, kOtherType, TypedValue::MakeInt(1), TypedValue::MakeInt(2));
+    EXPECT_EQ(node.heardArgs, 2);
+    EXPECT_EQ(node.heardSecond, 2);
+    EXPECT_TRUE(reply.IsEmpty()) << "a message nobody answered replies with the empty value";
 }
 
 TEST(TaskNodeTest, FinishAndCompleteSetTheStatusOnce) {
