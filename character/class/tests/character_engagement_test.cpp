@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/engage_reach.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/world/entity_now.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/event_tracker.h"
+#include "navigation/inventory.h"
 
 namespace {
 
@@ -90,6 +93,64 @@ TEST(PreferredItemKind, FollowsTheTrackersPreference) {
         EXPECT_EQ(Character::GetPreferredItemKind(&c), expected[mode]) << mode;
     }
     c.eventTracker = nullptr;
+}
+
+class EquippingTable : public CharacterComponentTable {
+public:
+    EquipmentComponent* GetEquipmentComponent() const override { return equipment; }
+    EquipmentComponent* equipment = nullptr;
+};
+
+// A character whose state lock the test sets.
+class Lockable : public Character {
+public:
+    bool IsStateLocked() const override { return locked; }
+    bool locked = false;
+};
+
+TEST(EquipPreferredItem, TakesUpTheTrackersItemUnlessHeldBlockedOrLocked) {
+    ScopedAssertThrow assertThrow;
+    const struct {
+        const char* what;
+        bool tracker, blocked, locked, alreadyHeld;
+        uint64_t equipped;
+    } cases[] = {
+        {"the carried item is taken up", true, false, false, false, 20},
+        {"no tracker, no preference", false, false, false, false, 0},
+        {"equipping is blocked", true, true, false, false, 0},
+        {"the state is locked", true, false, true, false, 0},
+        {"already the current item", true, false, false, true, 0},
+    };
+    for (const auto& k : cases) {
+        Lockable c;
+        EquippingTable table;
+        EquipmentComponent equipment;
+        table.equipment = &equipment;
+        c.componentTable = &table;
+        c.inventory = new Inventory;
+        Inventory::AddNewItem(c.inventory, 10, false);
+        Inventory::AddNewItem(c.inventory, 20, false);
+        Inventory::GetItem(c.inventory, 0)->kind = 2;  // only the second is a carried item
+        Inventory::GetItem(c.inventory, 1)->kind = 4;
+        EventTracker tracker;
+        tracker.itemPreference = EventTracker::kPreferKind4;
+        if (k.tracker) c.eventTracker = &tracker;
+        c.equipBlocked = k.blocked ? 1 : 0;
+        c.locked = k.locked;
+        if (k.alreadyHeld) c.currentItemId = 20;
+        equipment.lastActivateFlag = 7;
+
+        Character::EquipPreferredItem(&c);
+        EXPECT_EQ(equipment.activatedItem, k.equipped) << k.what;
+        if (k.equipped != 0) {
+            EXPECT_EQ(c.currentItemId, k.equipped) << k.what;
+            EXPECT_EQ(equipment.lastActivateFlag, 0) << "taken up in the equip's own time";
+        }
+        c.eventTracker = nullptr;
+        c.componentTable = nullptr;
+        Inventory::Release(c.inventory);
+        c.inventory = nullptr;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/actors/component_table.h"
 #include "engine/actors/selected_record.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/character_pose.h"
 #include "engine/core/assert.h"
 #include "engine/core/game_time.h"
 #include "engine/navigation/locomotion.h"
@@ -17,6 +18,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/state_block.h"
 #include "engine/world/world.h"
+#include "entities/types/limb_controller_set.h"
 #include "events/event_run_counts.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
@@ -154,6 +156,51 @@ TEST_F(FrameStepsTest, TheLimbSolverTakesTheCharactersTargetsInThePoseStepAndSet
     }
     c_.PoseStep();
     c_.PhysicsStep();
+}
+
+// Two arms of three bones, one on each side, each bone 0.2 m below the last.
+SkeletonSetup TwoArmedSetup() {
+    SkeletonSetup setup;
+    setup.boneCount = 6;
+    for (int8_t i = 0; i < 6; ++i) {
+        setup.names[i] = 0xa0 + i;
+        const bool first = i % 3 == 0;
+        setup.parents[i] = first ? -1 : static_cast<int8_t>(i - 1);
+        const float side = i < 3 ? 0.3f : -0.3f;
+        setup.rest[i].position = first ? Vec4{side, 1.4f, 0.0f, 1.0f} : Vec4{0.0f, -0.2f, 0.0f, 1.0f};
+    }
+    setup.limbCount = 2;
+    for (int8_t chain = 0; chain < 2; ++chain) {
+        setup.limbRoots[chain] = static_cast<int8_t>(3 * chain);
+        setup.limbMiddles[chain] = static_cast<int8_t>(3 * chain + 1);
+        setup.limbEnds[chain] = static_cast<int8_t>(3 * chain + 2);
+    }
+    return setup;
+}
+
+TEST_F(FrameStepsTest, ThePoseStepPlacesTheSkeletonWhereTheCharacterIsAndUpdatesItsLimbControllers) {
+    const SkeletonSetup setup = TwoArmedSetup();
+    CharacterPose* pose = CharacterPose::CreateFromSetup(&c_, &setup);
+    ASSERT_NE(pose, nullptr);
+    c_.pose = pose;
+    LimbControllerSet* limbs = LimbControllerSet::Create(&c_);
+    ASSERT_NE(limbs, nullptr);
+    c_.limbControllers = limbs;
+    ResetLimbCounts();
+
+    c_.transform.position = Vec4{5.0f, 0.0f, -2.0f, 1.0f};
+    c_.PoseStep();
+    const Vec4 hand = pose->bones[2].position;  // the hand follows the character
+    EXPECT_NEAR(hand.x, 5.3f, 1e-5f);
+    EXPECT_NEAR(hand.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(hand.z, -2.0f, 1e-5f);
+    EXPECT_EQ(GetLimbCounts().updates, 1u);
+
+    c_.limbControllers = nullptr;
+    LimbControllerSet::Destroy(limbs);
+    c_.pose = nullptr;
+    CharacterPose::Destroy(pose, &c_);
+    ResetLimbCounts();
 }
 
 TEST_F(FrameStepsTest, TheWorldStepRecordsBlockedOrSelectedAndStampsAnUnselectedCharacter) {

@@ -1038,6 +1038,11 @@ TEST_F(VariantAEngineTest, TheStateRecordQueriesFindWhatStandsInTheirBoxes) {
     Entity::SetPointParameterSet(a_, nullptr);
     EXPECT_EQ(CharacterVariantA::GetCounts().stateAnswers.load(), 12u);
 
+    // The character's frame asks them once, in the mode that submits both boxes.
+    a_->FrameUpdate();
+    EXPECT_EQ(BoxQueryService::PendingCount(), 2);
+    BoxQueryService::Reset();
+
     // An answer for a record the character does not have goes nowhere.
     BoxQuery query;
     BoxQuery::Init(&query);
