@@ -416,12 +416,26 @@ TEST_F(HitReactTest, EndReactionFollowsTheTargetMode) {
     EXPECT_EQ(component->targetObjectId, UINT32_MAX);
 }
 
+// Leaves a pattern where the next call's locals will lie, so a request record that call forgets
+// to fill shows as noise rather than as the zeros a fresh stack happens to hold.
+[[gnu::noinline]] void SoilTheStack() {
+    volatile unsigned char noise[16384];
+    for (auto& byte : noise) byte = 0xa5;
+}
+
 TEST_F(HitReactTest, AHoldNeedsAReadyOwnerAndEndsAtItsTime) {
     EXPECT_FALSE(CharacterComponent3::StartHold(component, 2.0f, 0x400));
     character->reactionFlags |= 0x20;
+    SoilTheStack();
     ASSERT_TRUE(CharacterComponent3::StartHold(component, 2.0f, 0x400));
     EXPECT_EQ(component->holdUntil, clock.now + (GameTime{2} << 32));
     EXPECT_EQ(component->main.key, 0x1791d44c541d1acu);
+    // The hold plays on the base layer, from its start, without a target or a mode of its own.
+    EXPECT_EQ(component->main.mode, 0);
+    EXPECT_EQ(component->main.layer, 0);
+    EXPECT_EQ(component->main.follow, 0);
+    EXPECT_EQ(component->main.hasTarget, 0);
+    EXPECT_EQ(component->main.startTime, 0.0f);
     EXPECT_EQ(component->currentHitType, 0x400);
     EXPECT_EQ(component->interruptFlag, 1);
 }

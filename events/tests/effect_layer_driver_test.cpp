@@ -72,6 +72,17 @@ TEST_F(EffectLayerDriverTest, TheOverrideTakesLayerZeroOfBothSlotsBeforeAFadeAnd
     EXPECT_EQ(Slot(1).layers[0].kind, 0u);
 }
 
+TEST_F(EffectLayerDriverTest, TheOverrideTakesTheSettingsFiledUnderTheirName) {
+    EffectLayerParams filed{7, {0.25f, 0.5f, 0.75f}};
+    NameRegistry::Register(EffectLayerDriver::kSettingsName, &filed);
+    GetEffectLayers()->overridden = true;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(Slot(0).layers[0], filed);
+    EXPECT_EQ(Slot(1).layers[0], filed);
+    EXPECT_EQ(Slot(1).override, filed);
+    NameRegistry::Unregister(EffectLayerDriver::kSettingsName);
+}
+
 TEST_F(EffectLayerDriverTest, AFadeAloneSetsSlotZeroAndItsEndResetsIt) {
     State()->fadeLevel = 0.5f;
     EffectLayerDriver::Update();

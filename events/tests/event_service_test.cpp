@@ -94,9 +94,15 @@ TEST_F(EventServiceTest, AModeResetEnablesEveryTeamAgainAndRefreshesTheStatistic
 
 TEST_F(EventServiceTest, SetUpBuildsTheServiceOnceAndStartsItsState) {
     EventService::SetTeamEnabled(nullptr, 5, false);
+    // What the last response of an earlier run left behind.
+    int leftData = 0;
+    GetEventServiceGlobals()->currentInstanceId = 9;
+    GetEventServiceGlobals()->currentInstanceData = &leftData;
 
     EventService::SetUp();
     ASSERT_TRUE(EventService::IsSetUp());
+    EXPECT_EQ(EventService::GetCurrentInstanceId(), 0u);
+    EXPECT_EQ(EventService::GetCurrentInstanceData(), nullptr);
     EventService* service = EventService::Get();
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServiceLocator::GetSize(kEventServiceId), 16u);

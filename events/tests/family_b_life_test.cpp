@@ -169,6 +169,7 @@ TEST_F(FamilyBLifeTest, AStartThatNeverMayStartIsCancelledWhenItsLifetimePasses)
     participant_.Update();
     EXPECT_EQ(participant_.startRequest.key, 0u);
     EXPECT_EQ(participant_.startRequest.eventKind, 255);
+    EXPECT_EQ(participant_.startRequest.createdStamp, 0) << "the emptied request keeps no stamp";
     EXPECT_TRUE(participant_.submitted.empty());
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "engine/actors/actor_entity.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/world.h"
@@ -118,6 +122,41 @@ TEST_F(ParticipantLookupTest, KeysAreListedInTheCurrentContentSet) {
     EXPECT_FALSE(IsKeyListed(10, 0));
     GetEventServiceShared()->alternateContentSet = 1;  // another set, no table
     EXPECT_FALSE(IsKeyListed(9, 0));
+}
+
+// Another thread that passes through an event lock scope; the future is ready once it has.
+std::future<void> PassTheEventLockElsewhere() {
+    std::promise<void> passed;
+    std::future<void> done = passed.get_future();
+    std::thread([passed = std::move(passed)]() mutable {
+        { EventLockScope scope; }
+        passed.set_value();
+    }).detach();
+    return done;
+}
+
+// A thread that never gets through is left blocked: the bound only keeps a lost release from
+// hanging the run.
+bool Passes(const std::future<void>& done) {
+    return done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+}
+
+// The scope holds the lock against other threads until it ends; with the developer switch on
+// it takes none.
+TEST_F(ParticipantLookupTest, TheEventLockIsHeldForItsScopeUnlessSwitchedOff) {
+    std::future<void> waiting;
+    {
+        EventLockScope scope;
+        waiting = PassTheEventLockElsewhere();
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    }
+    EXPECT_TRUE(Passes(waiting));
+    EventGlobalLockOff = 1;
+    {
+        EventLockScope scope;
+        EXPECT_TRUE(Passes(PassTheEventLockElsewhere()));
+    }
+    EventGlobalLockOff = 0;
 }
 
 }  // namespace

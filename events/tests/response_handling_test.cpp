@@ -503,6 +503,17 @@ TEST_F(ResponseHandlingTest, ADelayedResponseNeedsItsParametersAndARecord) {
     EXPECT_EQ(SpawnEntity(&params.params), nullptr);
     EXPECT_EQ(GetLastSpawnCode(), 0xcf10002);
     EventCompletion::Release(params.completion);  // a failed spawn leaves it with the caller
+
+    // A request refused upstream keeps its own code, the lowest one too, and its completion.
+    ResponseRecord record = DefaultResponseRecord();
+    DelayedResponseParams refused;
+    DelayedResponseParams::Construct(&refused, EventInstanceHandle{}, &record, nullptr, Completion());
+    SpawnParameterSet::Set(&refused.params.parameters, kSpawnRefusedKey, TypedValue::MakeInt(1));
+    EXPECT_EQ(SpawnEntity(&refused.params), nullptr);
+    EXPECT_EQ(GetLastSpawnCode(), 1);
+    EXPECT_EQ(WorldGroups::Count(WorldGroup::DelayedResponses), 0);
+    ASSERT_NE(refused.completion, nullptr);
+    EventCompletion::Release(refused.completion);
 }
 
 // An actor that keeps the refusals it is told of.
@@ -569,6 +580,55 @@ TEST_F(ResponseHandlingTest, ARefusedRedirectTellsTheBoundMembersAndTheLogWhenAs
         EventInstanceHandle::Release(&instance);
     }
     EventRedirectDebug = 0;
+    SetEventActorHooks({nullptr, &ActorAccepts, nullptr, nullptr, nullptr, nullptr, nullptr});
+}
+
+// The rest of a paused chain goes to the queue without the note request: when the new role-0
+// actor refuses it, the bound members are told, but no participant notes the instance.
+TEST_F(ResponseHandlingTest, ARedirectRefusedAfterAPauseTellsTheMembersWithoutANote) {
+    SetEventActorHooks({nullptr, &ActorAccepts, [](const WorldEntity*, uint8_t) { return false; }, nullptr,
+                        nullptr, nullptr, nullptr});
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* clock = FrameState::Construct(&block);
+    ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
+    clock->time = GameTime{7} << 32;
+    ListeningActor first;
+    ListeningActor second;
+    first.scriptId = 200;
+    second.scriptId = 201;
+    ResponseRecord record = DefaultResponseRecord();
+    record.targetKey = kEventRoleKeys[1];
+    record.target = TypedValue::MakeKey(kNext);
+    record.delay = 0.5f;
+    record.rootKey = kEvent;
+    EventInstanceHandle instance;
+    EventInstance::Create(&instance, kEvent, 0);
+    EventInstance::TrackRoleKey(&instance, kEventRoleKeys[0]);
+    EventInstance::TrackRoleKey(&instance, kEventRoleKeys[1]);
+    EventInstance::SetRoleMember(&instance, 200, kEventRoleKeys[0]);
+    EventInstance::SetRoleMember(&instance, 201, kEventRoleKeys[1]);
+    EventInstance::CommitRoles(&instance);
+    g_heard = {};
+    DelayedResponseParams params;
+    DelayedResponseParams::Construct(&params, instance, &record,
+                                     Values({{kEventRoleKeys[0], TypedValue::MakeKey(200)},
+                                             {kEventRoleKeys[1], TypedValue::MakeKey(201)}}),
+                                     Completion());
+    ASSERT_NE(SpawnEntity(&params.params), nullptr);
+    clock->time += SecondsToTime(0.5);
+    DelayedResponseObject::UpdateAll();
+    ASSERT_EQ(GetDeferredQueueStore()->count, 1);
+    DeferredQueueStore::Flush(GetDeferredQueueStore());
+    for (ListeningActor* member : {&first, &second}) {
+        ASSERT_EQ(member->refusals.size(), 1u);
+        EXPECT_EQ(member->refusals[0].roleZeroId, 201u);
+        EXPECT_EQ(member->participant.recentInstances.size, 0);
+    }
+    EXPECT_EQ(g_heard.signals, 1);
+    EXPECT_FALSE(g_heard.handled);
+    EventInstance::End(&instance);
+    EventInstanceHandle::Release(&instance);
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
     SetEventActorHooks({nullptr, &ActorAccepts, nullptr, nullptr, nullptr, nullptr, nullptr});
 }
 

@@ -140,6 +140,25 @@ TEST_F(CharacterEventsTest, NearbyGatheringHonoursItsFlags) {
     }
 }
 
+// Two gathered characters are ordered too: the one the world holds first is put farther.
+TEST_F(CharacterEventsTest, TwoNearbyCharactersAreOrderedByDistance) {
+    TestCharacter* primary = Make(0, 100);
+    Make(1, 101);
+    Make(1, 102);
+    const auto gather = [&](int32_t flags) {
+        alignas(EventContextWithNearby) unsigned char block[sizeof(EventContextWithNearby)];
+        EventContext* context =
+            EventContext::ConstructWithNearby(block, primary->GetHandle(), flags, 2, nullptr);
+        const std::vector<uint64_t> roles = RoleIds(context);
+        context->~EventContext();
+        return std::pair{roles[1], roles[2]};
+    };
+    const auto [first, second] = gather(0);
+    World::FindEntityById(first)->transform.position.x = 2.0f;
+    EXPECT_EQ(gather(0), std::pair(first, second)) << "the gathering keeps the world's order";
+    EXPECT_EQ(gather(EventContext::kNearbyByDistance), std::pair(second, first));
+}
+
 TEST_F(CharacterEventsTest, NearbyGatheringSkipsWatchersAndExcludedDefinitions) {
     TestCharacter* primary = Make(0, 100);
     // A variant A is of the watcher type: gathered first (here, alone), its id is kept as a value.
