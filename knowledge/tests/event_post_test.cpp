@@ -7,6 +7,7 @@
 
 #include "character/variants/character_variants.h"
 #include "engine/data/keyed_vector.h"
+#include "events/response_rules.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
 #include "knowledge/actor_coordinator.h"
@@ -276,6 +277,34 @@ TEST_F(EventPostTest, EngagementIsStampedOnEveryChangeAndAFirstSightingIsRaisedO
     member->knowledge->Flags &= static_cast<uint8_t>(~ActorKnowledge::kFlagA);
     EventPost::UpdateEngagement(&post_);
     EXPECT_EQ(post_.engaged, 0);
+}
+
+// The announcement is about the member nearest its subject, names the subject, and brings one
+// bystander however many stand near.
+TEST_F(EventPostTest, AFirstSightingNamesTheNearestMemberTheSubjectAndOneBystander) {
+    TeamRelations::SetHostile(TeamRelations::GetTable(), kGroupTeam, 2, true);
+    uint8_t team6 = 0;
+    Character* far = Member(6.0f, true);
+    Character* near = Member(9.0f, true);
+    for (Character* member : {far, near}) {
+        member->knowledge->Flags |= ActorKnowledge::kFlagA;
+        PostEntry* entry = Knows(member, true);
+        entry->subjectTeam = *GetFixedTeam6(&team6);
+        entry->position = subject_->transform.position;
+        entry->confirmed = true;
+    }
+    uint64_t id = 100;
+    for (Character* c : {far, near, Member(8.0f), Member(11.0f), subject_}) c->scriptId = ++id;
+
+    EventPost::UpdateEngagement(&post_);
+    ASSERT_EQ(Raised(kFirstSightingEvent), 1);
+    const auto* raise = static_cast<PendingRaise*>(GetDeferredQueueStore()->items[0]);
+    EXPECT_EQ(ResponseRules::FindValue(raise->values, kEventRoleKeys[0]).GetKey(), near->scriptId);
+    EXPECT_EQ(ResponseRules::FindValue(raise->values, 0x16f3e46051eee3e8).GetKey(), subject_->scriptId);
+    EXPECT_NE(ResponseRules::FindValue(raise->values, kEventRoleKeys[1]).GetKey(), 0u);
+    EXPECT_EQ(ResponseRules::FindValue(raise->values, kEventRoleKeys[2]).GetKey(), 0u)
+        << "one bystander only";
+    EXPECT_EQ(raise->flag, 0) << "a plain raise";
 }
 
 TEST_F(EventPostTest, ElapsedQueriesAnswerNeverForUnsetStampsAndTheMarkOnlyAfterItsDuration) {

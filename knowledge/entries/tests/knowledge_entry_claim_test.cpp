@@ -85,6 +85,24 @@ TEST_F(EntryClaimTest, TheEntrysClaimFollowsItsLevelTakesTheGroupKeyAndEndsWithT
     EXPECT_EQ(PartOf(), nullptr);
 }
 
+// An entry taken up afresh for another sighting ends the claim it held first, so the key it
+// took goes back to the group rather than stay with an owner that no longer engages.
+TEST_F(EntryClaimTest, InitialisingAnEngagedEntryAgainGivesTheGroupKeyBack) {
+    StartEntry();
+    Advance(1000);
+    SeenNowAtLevel(2);
+    entry_.Update();
+    Advance(1);
+    entry_.Update();
+    const ActorCoordinator* group = Character::GetCoordinator(&owner_);
+    ASSERT_TRUE(ActorCoordinator::HasKeyFor(group, &owner_, EngagementClaim::kKey));
+
+    entry_.Initialise(owner_.GetHandle(), nullptr, 1);
+    EXPECT_FALSE(ActorCoordinator::HasKeyFor(group, &owner_, EngagementClaim::kKey));
+    EXPECT_FALSE(EngagementClaim::IsEngaged(&entry_.Claim));
+    EXPECT_EQ(entry_.Level, 0);
+}
+
 TEST_F(EntryClaimTest, AYoungEntrysClaimTakesTheKeyAsARequestWaitingForTheGroup) {
     StartEntry();
     Advance(899);

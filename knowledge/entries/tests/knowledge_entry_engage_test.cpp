@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "gameplay/pointer_list64.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
+#include "knowledge/events/event_post.h"
 #include "navigation/timed_status.h"
 #include "world/tests/sensed_knowledge.h"
 
@@ -24,12 +26,16 @@ public:
     bool StateTestD() const override { return confirmed; }
     bool StateTestG() const override { return anySubject; }
     bool IsGuarded() const override { return guarded; }
+    bool StateTestF() const override { return overridden; }
+    bool IsHolding() const override { return holding; }
 
     int32_t mode = 0;
     bool mayEngage = false;
     bool confirmed = false;
     bool anySubject = false;
     bool guarded = false;
+    bool overridden = false;
+    bool holding = false;
 };
 
 // An owner that may or may not engage a guarded subject.
@@ -84,6 +90,45 @@ TEST_F(EngageTest, EngagingNeedsAPositionAThreatAndTheModesOwnTest) {
         entry.LastAccepted = Now() - Units(c.newestAge);
         EXPECT_EQ(entry.CanEngage(), c.engage) << c.name;
     }
+}
+
+// In mode 1 the subject's own reaction stamp is held against the group post's two stamps: before
+// the second one, or from the first one on while the second is unset, the entry does not engage.
+TEST_F(EngageTest, AModeOneEntryHoldsTheSubjectsReactionAgainstThePostsStamps) {
+    constexpr int64_t kUnset = INT64_MIN;
+    struct Case {
+        const char* what;
+        int64_t first;   // units before now; kUnset: never stamped
+        int64_t second;  // likewise
+        int64_t reacted;
+        bool engage;
+    } cases[] = {
+        {"no first stamp", kUnset, kUnset, 0, true},
+        {"reacted before the second stamp", 50, 20, 30, false},
+        {"reacted at the second stamp", 50, 20, 20, true},
+        {"reacted at the first stamp, no second", 50, kUnset, 50, false},
+        {"reacted after the first stamp, no second", 50, kUnset, 10, false},
+        {"reacted before the first stamp, no second", 50, kUnset, 60, true},
+    };
+    const auto at = [&](int64_t ago) { return ago == kUnset ? kNeverTime : Now() - Units(ago); };
+    EventPost& post = group_->post;
+    for (const Case& c : cases) {
+        post.stamp = at(c.first);
+        post.secondStamp = at(c.second);
+        characterSubject_.ownStamp = at(c.reacted);
+        ScriptedEntry entry;
+        Start(&entry, 2);
+        entry.Perception.subjectHandle = characterSubject_.GetHandle();
+        Place(&entry);
+        entry.mode = 1;
+        entry.overridden = true;
+        entry.confirmed = true;
+        entry.holding = true;  // a held kind 12 answers true once past the stamps
+        entry.Kind = 12;
+        EXPECT_EQ(entry.CanEngage(), c.engage) << c.what;
+    }
+    post.stamp = kNeverTime;
+    post.secondStamp = kNeverTime;
 }
 
 // A guarded subject is engaged by no pair head and only by an owner that may; a pair head on a

@@ -338,6 +338,90 @@ TEST_F(DispatchTest, TheSearchEventLeavesKind12AloneButForTheEventFields) {
     EXPECT_EQ(entry.Level, 3);
 }
 
+// A character probed from a point of its own, above its feet.
+class ProbedCharacter : public Character {
+public:
+    Vec4* GetProbePosition(Vec4* out) const override {
+        *out = transform.position + Vec4{0.0f, 1.5f, 0.0f, 0.0f};
+        return out;
+    }
+};
+
+// An entry whose alert a test sets.
+class AlertableEntry : public KnowledgeEntry {
+public:
+    bool IsAlerted() const override { return alerted; }
+    bool alerted = false;
+};
+
+// A revealing event makes its entity the subject at its probe point; the meter starts over only
+// when the entity is the first subject the entry has.
+TEST_F(DispatchTest, ARevealingEventNamesTheSubjectAndOnlyAFirstNamingRestartsTheMeter) {
+    ProbedCharacter revealed;
+    revealed.transform.position = Vec4{3.0f, 0.0f, 7.0f, 1.0f};
+    for (const bool hadSubject : {false, true}) {
+        SCOPED_TRACE(hadSubject ? "a subject already" : "no subject yet");
+        KnowledgeEntryA entry;
+        Start(&entry);
+        entry.History = &log_;
+        if (!hadSubject) entry.Perception.subjectHandle.Clear();
+        entry.Awareness.HearingValue = 0.5f;
+        TrackedRecordA event = Event(KnowledgeEntry::kRevealEventC);
+        event.eventEntity = revealed.GetHandle();
+        entry.ApplyDescriptor(&event);
+        EXPECT_EQ(entry.Perception.subjectHandle, revealed.GetHandle());
+        EXPECT_FLOAT_EQ(entry.Perception.lastPosition.transform.position.z, 7.0f);
+        EXPECT_FLOAT_EQ(entry.Perception.lastPosition.transform.position.y, 1.5f) << "the probe point";
+        EXPECT_NE(entry.Flags2 & KnowledgeEntry::kF2PositionPending, 0);
+        EXPECT_EQ(entry.EventStamps[0], Now());
+        EXPECT_FLOAT_EQ(entry.Awareness.HearingValue, hadSubject ? 0.5f : 0.0f);
+        EXPECT_EQ(entry.Awareness.Direct, hadSubject ? 0 : 1) << "a first naming counts as direct";
+        int32_t positions = 0;
+        for (int32_t i = 0; i < log_.Count; ++i) {
+            if (records_[i].Kind != HistoryRecord::kPosition) continue;
+            ++positions;
+            EXPECT_EQ(records_[i].Extra, 0u) << "the position is not a reported one";
+        }
+        EXPECT_GT(positions, 0);
+        HistoryLog::Init(&log_, records_, 8);
+    }
+}
+
+// An alerted entry told where its subject is goes searching there; one already searching keeps
+// the time it began, and an event whose entity is gone changes nothing. (A confirmed entry takes
+// no revealing event at all.)
+TEST_F(DispatchTest, ARevealingEventSendsAnAlertedEntrySearching) {
+    struct Case {
+        const char* what;
+        int32_t level;
+        bool alerted;
+        bool entityLives;
+        int32_t after;
+        bool sinceNow;
+    } cases[] = {
+        {"alerted", 1, true, true, 3, true},
+        {"already searching", 3, true, true, 3, false},
+        {"not alerted", 1, false, true, 1, false},
+        {"the entity is gone", 1, true, false, 1, false},
+    };
+    WorldEntity revealed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlertableEntry entry;
+        Start(&entry, c.level);
+        entry.alerted = c.alerted;
+        entry.LevelSince = Units(1);
+        TrackedRecordA event = Event(KnowledgeEntry::kRevealEventA);
+        if (c.entityLives) event.eventEntity = revealed.GetHandle();
+        entry.ApplyDescriptor(&event);
+        EXPECT_EQ(entry.Level, c.after);
+        EXPECT_EQ(entry.CurrentState()->GetLevel(), c.after) << "the switch is applied at once";
+        EXPECT_EQ(entry.LevelSince, c.sinceNow ? Now() : Units(1));
+        EXPECT_EQ(entry.Perception.subjectHandle,
+                  c.entityLives ? revealed.GetHandle() : subject_.GetHandle());
+    }
+}
+
 TEST_F(DispatchTest, TheThirdStampEventStampsAndPlainRecordsAreIgnoredWhole) {
     KnowledgeEntryA entry;
     Start(&entry);

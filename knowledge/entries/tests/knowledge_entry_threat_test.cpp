@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "knowledge/character_reads.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
+#include "navigation/sight/sight_profile.h"
 #include "options/tier_record4.h"
 #include "targeting/damage/debug_text.h"
 
@@ -793,6 +795,55 @@ TEST_F(ProbeStartTest, ASubjectWhosePairIsBusyIsProbedFromAboveTheEyes) {
 
 // The four rays of start 0 (targets 0, 3, 4 and 5 in that order), each stopped by the cover,
 // by the subject, by something else, by the scene, or clear.
+// The condition holds from the first read that finds the raised point clear while the owner's
+// sight profile for the subject, chosen by the subject's state, takes in the subject's own point.
+TEST_F(ProbeStartTest, AClearRaisedPointInTheOwnersViewHoldsTheCondition) {
+    SightProfile blind{};
+    SightProfile sees{};
+    sees.primaryView.rangeOnly = 1;  // takes in every point
+    VariantRecord grid{};
+    for (auto& row : grid.profiles)
+        for (const SightProfile*& cell : row) cell = &blind;
+    grid.profiles[2][2] = &sees;  // the profile for a subject that is itself aware
+    AwarenessObject aware;
+    aware.activeCount = 1;
+    aware.stateB = 1;
+    struct Case {
+        const char* what;
+        bool profiled;
+        bool raisedClear;
+        bool subjectStays;
+        bool held;
+    } cases[] = {
+        {"clear and in view", true, true, true, true},
+        {"clear without a sight profile", false, true, true, false},
+        {"blocked though in view", true, false, true, false},
+        {"the subject is gone by the read", true, true, false, false},
+    };
+    aimer_.variantSelector.owner = aimer_.GetHandle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeQueue::Reset(&queue_);
+        aimer_.variantSelector.keyRecord = c.profiled ? &grid : nullptr;
+        ThreatEntry entry;
+        auto subject = std::make_unique<WorldEntity>();
+        subject->transform.position = subject_.transform.position;
+        subject->sight.awareness = &aware;
+        StartFor(&entry, &aimer_, subject.get());
+        entry.mode = 2;
+        ASSERT_EQ(entry.SendProbes(&queue_, true), 2u);
+        ASSERT_EQ(entry.ProbeMasks[0], 9) << "the subject's point, then the raised point";
+        if (!c.subjectStays) subject.reset();
+        Answer(entry, 2, c.raisedClear ? 0b10u : 0u);
+        entry.Flags0 |= 0x18;
+        entry.TakeProbeResults(&queue_);
+        EXPECT_EQ(entry.ConditionSince == Now(), c.held);
+        EXPECT_EQ(entry.Flags0 & 0x18, 0x18) << "unprobed named points keep what was seen of them";
+    }
+    aimer_.variantSelector.keyRecord = nullptr;
+    aimer_.variantSelector.owner = EntityHandle{};
+}
+
 TEST_F(ProbeStartTest, TheSubjectsCoverStandsInForItOnItsOwnPointsOnly) {
     WorldEntity wall;
     WorldEntity crate;
@@ -900,6 +951,15 @@ TEST_F(ProbeStartTest, TheSubjectsCoverStandsInForItOnItsOwnPointsOnly) {
          0,
          true},
         {"no pair", false, false, true, -1, {kWall, kScene, kScene, kScene}, false, 0, true},
+        {"a clear first named point from the aim start",
+         true,
+         true,
+         true,
+         -1,
+         {kScene, kScene, kNothing, kScene},
+         false,
+         0x08,
+         false},
         {"the cover stops the aim start's ray",
          true,
          true,
@@ -933,6 +993,9 @@ TEST_F(ProbeStartTest, TheSubjectsCoverStandsInForItOnItsOwnPointsOnly) {
         EXPECT_EQ((entry.Flags0 & 0x01) != 0, c.seen);
         EXPECT_EQ(entry.SeenStamp == Now(), c.seen);
         EXPECT_EQ(entry.Flags0 & 0x18, c.marked);
+        EXPECT_EQ(entry.MarkedPoints[2], entry.ProbeTargets[4])
+            << "each named point keeps where it was probed";
+        EXPECT_EQ(entry.MarkedPoints[3], entry.ProbeTargets[5]);
         EXPECT_EQ((entry.Flags1 & KnowledgeEntry::kF1PendingPost) != 0, c.pendingPost)
             << "only a clear ray keeps the post back";
     }
