@@ -82,9 +82,10 @@ protected:
     }
     // A member after the target with a placement record of the band mode (2: the first band
     // of its settings, near to far).
-    GroupCharacter* Member(float x, float z, GroupCharacter* target, float nearBand = 1.0f,
-                           float farBand = 4.0f, uint8_t freePlacement = 1) {
-        GroupCharacter* c = At<GroupCharacter>(x, z);
+    template <typename T = GroupCharacter>
+    T* Member(float x, float z, GroupCharacter* target, float nearBand = 1.0f, float farBand = 4.0f,
+              uint8_t freePlacement = 1) {
+        T* c = At<T>(x, z);
         c->groupReady = 1;
         Pursue(c, target);
         PlacementRecord placement{};

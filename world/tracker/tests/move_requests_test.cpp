@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
+#include "character/variants/character_variant_e.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/steering_object.h"
 #include "engine/world/placement_table.h"
@@ -41,8 +43,9 @@ protected:
         GroupFixture::TearDown();
     }
     // A character the batches steer: placed, with a placement key, the batch bit and busy.
-    GroupCharacter* Steered(GroupCharacter* target, float x, float z) {
-        GroupCharacter* c = Member(x, z, target);
+    template <typename T = GroupCharacter>
+    T* Steered(GroupCharacter* target, float x, float z) {
+        T* c = Member<T>(x, z, target);
         c->placementKey = 1;
         c->steerFlags = Character::kBatchSteered;
         c->goalLocation = LocationRef::FromPoint(target->transform.position);
@@ -99,6 +102,8 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     holding->holdPointTime = NowOf(holding);
     GroupCharacter* idle = Steered(groupTarget, 6, 2);
     Character::SetBusy(idle, false);  // not steered: its request is stored back as it was
+    CharacterVariantE* excluded = Steered<CharacterVariantE>(groupTarget, 4, 8);
+    Character::SetBusy(excluded, false);  // steered all the same, by its class
     GroupCharacter* unkeyed = Steered(groupTarget, 14, 2);
     unkeyed->placementKey = 0;
     GroupCharacter* unflagged = Steered(groupTarget, 18, 2);
@@ -122,6 +127,7 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     EXPECT_EQ(holding->moveRequest.sourceLine, kHoldRequestLine);
     EXPECT_EQ(holding->moveRequest.target.position, (Vec4{12, 0, 6, 1}));
     EXPECT_EQ(idle->moveRequest.sourceLine, kUntouchedLine);
+    EXPECT_EQ(excluded->moveRequest.sourceLine, kSolvedRequestLine);
     EXPECT_EQ(unkeyed->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unflagged->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unplaced->moveRequest.sourceLine, kUntouchedLine);
@@ -160,6 +166,43 @@ TEST_F(MoveRequestsTest, TheKeepDistanceRequestHoldsTheMiddleOfTheBandFromAPlain
         c->indexedRecordIndex = PlacementTable::AddRecord(placement);
         Batches();
         EXPECT_EQ(c->moveRequest.speedClass, k.speedClass) << int(k.style);
+    }
+}
+
+TEST_F(MoveRequestsTest, AKeepAroundCharacterWhoseProbeIsBlockedTurnsToTheLongestClearWay) {
+    GroupCharacter* groupTarget = Target(2, 18);
+    GroupCharacter* plainTarget = At<GroupCharacter>(10, 16);
+    Post({10, 0, 14, 1}, 0.3f);  // two metres straight back from the target toward the character
+    GroupCharacter* c = Steered(groupTarget, 10, 4);
+    Pursue(c, plainTarget);
+    ActorSettings::Set(c, {{3, 2.0f, 6.0f}, {3, 2.0f, 6.0f}});
+    struct Row {
+        const char* what;
+        uint8_t kind;
+        uint8_t bandMode;
+        bool turns;
+    };
+    const Row rows[] = {
+        {"keeps around", 23, 3, true},
+        {"another band mode", 23, 2, false},
+        {"another kind", 22, 3, false},
+    };
+    const Vec4 goal{10, 0, 16, 1};
+    for (const Row& row : rows) {
+        c->variantCode = row.kind;
+        PlacementRecord placement{};
+        placement.bandMode = row.bandMode;
+        c->indexedRecordIndex = PlacementTable::AddRecord(placement);
+        Batches();
+        ASSERT_EQ(c->moveRequest.sourceLine, kKeepDistanceRequestLine) << row.what;
+        const Vec4 end = c->moveRequest.target.position;
+        if (row.turns) {
+            EXPECT_NEAR(std::sqrt(DistanceSquared3(end, goal)), 4.0f, 1.0e-3f) << row.what;
+            EXPECT_GT(std::fabs(end.x - 10.0f), 1.0f) << row.what;
+        } else {
+            EXPECT_NEAR(end.x, 10.0f, 1.0e-3f) << row.what;
+            EXPECT_GT(end.z, 13.0f) << row.what << ": stopped at the post";
+        }
     }
 }
 
@@ -267,6 +310,45 @@ TEST_F(MoveRequestsTest, ASideStepStartsAwayFromThePursuitArrivalUnlessAnotherAr
     SideSteps();
     EXPECT_EQ(d->steerFlags & Character::kSideStepActive, 0) << "another pursuit arrives from its direction";
     EXPECT_EQ(e->steerFlags & Character::kSideStepActive, 0);
+}
+
+TEST_F(MoveRequestsTest, AnotherArrivalExactlyAtTheAlignmentCosineStillStopsTheSideStep) {
+    // Every step of this direction's normalising is exact but the root and the division, which
+    // round its depth to the cosine itself.
+    const Vec4 atTheCosine{1143.0f / 4096.0f, 0, 2360.0f / 4096.0f, 0};
+    struct Row {
+        const char* what;
+        Vec4 other;
+        bool starts;
+    };
+    const Row rows[] = {
+        {"at the cosine", atTheCosine, false},
+        {"wider than the cosine", {0.6f, 0, 0.8f, 0}, true},
+    };
+    GroupCharacter* target = Target(10, 16);
+    float x = 4.0f;
+    for (const Row& row : rows) {
+        ResultRing<PursuitResult>::Clear(&tracker_->pursuitResults);
+        GroupCharacter* c = SideStepper(target, x, 4);
+        GroupCharacter* other = SideStepper(target, x + 1.0f, 4);
+        x += 2.0f;
+        Arrives(c, target, {0, 0, 1, 0});
+        Arrives(other, target, row.other);
+        Vec4 own;
+        Vec4 theirs;
+        ASSERT_TRUE(PursuitEndDirection(tracker_.get(), c->GetHandle(), target->GetHandle(), &own));
+        ASSERT_TRUE(PursuitEndDirection(tracker_.get(), other->GetHandle(), target->GetHandle(), &theirs));
+        if (row.starts) {
+            ASSERT_LT(Dot3(own, theirs), SideStepAlignCos) << row.what;
+        } else {
+            ASSERT_EQ(Dot3(own, theirs), SideStepAlignCos) << row.what;
+        }
+        SideSteps();
+        EXPECT_EQ((c->steerFlags & Character::kSideStepActive) != 0, row.starts) << row.what;
+        EXPECT_EQ((other->steerFlags & Character::kSideStepActive) != 0, row.starts) << row.what;
+        c->groupReady = 0;
+        other->groupReady = 0;
+    }
 }
 
 TEST_F(MoveRequestsTest, AnActiveSideStepTowardTheTargetIsDroppedWithoutFreePlacement) {

@@ -287,6 +287,33 @@ TEST_F(TargetGroupJobTest, MoreMembersAreSortedByAngleAndSpreadOutwardsFromTheMi
     }
 }
 
+TEST_F(TargetGroupJobTest, MembersAllToOneSideOfATurnedAxisAreSpreadFromTheMiddleOneAndKeepTheirAngles) {
+    constexpr float g = 0.2f;
+    Spacing(g);
+    GroupCharacter* target = Target(10, 10);
+    GroupCharacter* player = At<GroupCharacter>(1, 10);  // the view turns the axis to +x, as above
+    SetPlayerCharacter(player);
+    ViewService::SetViewFrame(ViewService::Get(), {{0, 3, 10, 1}, {1, -0.5f, 0, 0}});
+    const Vec4 axis{1, 0, 0, 0};
+    std::vector<GroupCharacter*> members;
+    for (float angle : {0.6f, 0.3f, 0.9f}) {
+        GroupCharacter* m = MemberAt(Along(Turned(axis, angle), 5.0f), target);
+        m->pace.stateA = 1;  // moving in their own state: they keep their directions as the axis turns
+        m->pace.gait = 1;
+        members.push_back(m);
+    }
+    const TargetGroupResult result = Compute(target, members);
+    ASSERT_EQ(result.valid, 1);
+    ASSERT_NEAR(Dot3(result.axis, axis), 1.0f, kTolerance);
+    // Sorted 0.9, 0.6, 0.3 and spread to the spacing either side of the middle one, each angle
+    // that of the direction it now has.
+    const float expected[3] = {0.6f + g * SpacingTurnScale, 0.6f, 0.6f - g * SpacingTurnScale};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(result.candidates[i].angle, expected[i] * AngleUnitScale, 1.0e-3f) << i;
+        EXPECT_NEAR(Dot3(result.candidates[i].direction, Turned(axis, expected[i])), 1.0f, 1.0e-5f) << i;
+    }
+}
+
 TEST_F(TargetGroupJobTest, TheLeadMemberIsTheNearestActiveOneAndKeepsItsPursuitSectorUntested) {
     GroupCharacter* target = Target(10, 10);
     // The sector its pursuit path arrives from has a post in it: too little room to stand.
@@ -361,6 +388,19 @@ TEST_F(TargetGroupJobTest, AFixedPlacementRefusesASectorWhosePathRunsPastTheTarg
         }
         CharacterTracker::WaitForAllJobs(tracker_.get());
     }
+}
+
+TEST_F(TargetGroupJobTest, AFixedPlacementTakesASectorAMetreAwayWithoutTheDetourTest) {
+    GroupCharacter* target = Target(10, 10);
+    // Raised above the floor, the target makes every path seem to lead away from it: the
+    // detour test would refuse this one.
+    target->transform.position.y = 0.8f;
+    ViewService::SetViewFrame(ViewService::Get(), {{10, 2, -30, 1}, {0, 0, 1, 0}});  // every sector in view
+    // Its sector's place lies exactly a metre further out along the sector's centre.
+    GroupCharacter* member = MemberAt(Along(SectorCentre(0), 2.0f), target, 1.0f, 5.0f, 0);
+    const TargetGroupResult result = Compute(target, {member});
+    ASSERT_EQ(result.valid, 1);
+    EXPECT_EQ(result.assignments[0].sector, 0);
 }
 
 TEST_F(TargetGroupJobTest, TheGroundProbesStopAtEveryShapeWhateverFiltersExist) {
