@@ -55,6 +55,8 @@ TEST_F(EffectLayerDriverTest, TheOverrideTakesLayerZeroOfBothSlotsBeforeAFadeAnd
     EXPECT_EQ(Slot(1).override, Slot(0).layers[0]);
     EXPECT_EQ(State()->overrideActive, 1);
     EXPECT_EQ(State()->fadeSourceActive, 0) << "first match wins";
+    EXPECT_EQ(State()->sourceFrames[0], 1u) << "one frame held by the override";
+    EXPECT_EQ(State()->sourceFrames[1], 0u);
     EXPECT_EQ(GetEffectLayers()->commits, 1u);
 
     // The fade takes over. The stopped override resets its layers after the fade wrote its
@@ -85,7 +87,10 @@ TEST_F(EffectLayerDriverTest, TheOverrideTakesTheSettingsFiledUnderTheirName) {
 
 TEST_F(EffectLayerDriverTest, AFadeAloneSetsSlotZeroAndItsEndResetsIt) {
     State()->fadeLevel = 0.5f;
+    Engine::SetScreenValue(0.25f);
     EffectLayerDriver::Update();
+    EXPECT_EQ(State()->lastScreenValue, 0.25f) << "the screen value is read every frame";
+    Engine::SetScreenValue(0.0f);
     EXPECT_EQ(Slot(0).layers[0].kind, 1u);
     EXPECT_EQ(Slot(1).layers[0].kind, 0u);
     State()->fadeLevel = 0.0f;
