@@ -109,11 +109,16 @@ TEST_F(EffectLayerDriverTest, TheGlobalIntensityBlendsBothSlotsUntilItFallsToZer
     EXPECT_EQ(Slot(0).layers[0].kind, 1u);
     EXPECT_EQ(Slot(1).layers[0].kind, 1u);
     EXPECT_NE(Slot(0).layers[0], Slot(1).layers[0]) << "each slot blends its own pair of records";
+    const EffectLayerParams full[2] = {Slot(0).layers[0], Slot(1).layers[0]};
+    GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.5f);
+    EffectLayerDriver::Update();
+    for (int32_t slot : {0, 1})
+        EXPECT_NE(Slot(slot).layers[0], full[slot]) << "slot " << slot << " follows it";
 
     GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.0f);
     EffectLayerDriver::Update();
     EXPECT_EQ(State()->intensitySourceActive, 0);
-    EXPECT_EQ(State()->sourceFrames[2], 1u);
+    EXPECT_EQ(State()->sourceFrames[2], 2u);
     EXPECT_EQ(State()->sourceFrames[3], 0u);
     EXPECT_EQ(Slot(0).layers[0].kind, 0u);
     EXPECT_EQ(Slot(1).layers[0].kind, 0u);
