@@ -55,6 +55,8 @@ TEST_F(EffectLayerDriverTest, TheOverrideTakesLayerZeroOfBothSlotsBeforeAFadeAnd
     EXPECT_EQ(Slot(1).override, Slot(0).layers[0]);
     EXPECT_EQ(State()->overrideActive, 1);
     EXPECT_EQ(State()->fadeSourceActive, 0) << "first match wins";
+    EXPECT_EQ(State()->sourceFrames[0], 1u) << "one frame held by the override";
+    EXPECT_EQ(State()->sourceFrames[1], 0u);
     EXPECT_EQ(GetEffectLayers()->commits, 1u);
 
     // The fade takes over. The stopped override resets its layers after the fade wrote its
@@ -85,7 +87,10 @@ TEST_F(EffectLayerDriverTest, TheOverrideTakesTheSettingsFiledUnderTheirName) {
 
 TEST_F(EffectLayerDriverTest, AFadeAloneSetsSlotZeroAndItsEndResetsIt) {
     State()->fadeLevel = 0.5f;
+    Engine::SetScreenValue(0.25f);
     EffectLayerDriver::Update();
+    EXPECT_EQ(State()->lastScreenValue, 0.25f) << "the screen value is read every frame";
+    Engine::SetScreenValue(0.0f);
     EXPECT_EQ(Slot(0).layers[0].kind, 1u);
     EXPECT_EQ(Slot(1).layers[0].kind, 0u);
     State()->fadeLevel = 0.0f;
@@ -104,11 +109,16 @@ TEST_F(EffectLayerDriverTest, TheGlobalIntensityBlendsBothSlotsUntilItFallsToZer
     EXPECT_EQ(Slot(0).layers[0].kind, 1u);
     EXPECT_EQ(Slot(1).layers[0].kind, 1u);
     EXPECT_NE(Slot(0).layers[0], Slot(1).layers[0]) << "each slot blends its own pair of records";
+    const EffectLayerParams full[2] = {Slot(0).layers[0], Slot(1).layers[0]};
+    GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.5f);
+    EffectLayerDriver::Update();
+    for (int32_t slot : {0, 1})
+        EXPECT_NE(Slot(slot).layers[0], full[slot]) << "slot " << slot << " follows it";
 
     GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.0f);
     EffectLayerDriver::Update();
     EXPECT_EQ(State()->intensitySourceActive, 0);
-    EXPECT_EQ(State()->sourceFrames[2], 1u);
+    EXPECT_EQ(State()->sourceFrames[2], 2u);
     EXPECT_EQ(State()->sourceFrames[3], 0u);
     EXPECT_EQ(Slot(0).layers[0].kind, 0u);
     EXPECT_EQ(Slot(1).layers[0].kind, 0u);

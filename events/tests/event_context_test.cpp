@@ -70,6 +70,21 @@ TEST_F(EventContextTest, RoleSlotsTakeLiveEntitiesUpToSeven) {
     EXPECT_TRUE(EventContext::HasSecondaryKey(&context));
 }
 
+TEST_F(EventContextTest, RoleKeysAreTheTablesSevenAndOnlyRoleZeroIsPrimary) {
+    struct Case {
+        uint64_t key;
+        bool role;
+        bool nonPrimary;
+    };
+    for (const Case& c :
+         {Case{kEventRoleKeys[0], true, false}, Case{kEventRoleKeys[1], true, true},
+          Case{kEventRoleKeys[kEventRoleCount - 1], true, true}, Case{0x1234, false, false}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(EventContext::IsRoleKey(c.key), c.role);
+        EXPECT_EQ(EventContext::IsNonPrimaryRoleKey(c.key), c.nonPrimary);
+    }
+}
+
 TEST_F(EventContextTest, RemoveRoleMovesTheLastSlotIntoTheGap) {
     TestActor* a = Make(0, 1);
     TestActor* b = Make(0, 2);

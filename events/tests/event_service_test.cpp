@@ -18,6 +18,7 @@
 #include "events/name_references.h"
 #include "events/response_rules.h"
 #include "events/service_entity.h"
+#include "options/frame_state.h"
 
 namespace {
 
@@ -202,6 +203,43 @@ TEST_F(EventServiceTest, FrameStepServesNameRequestsOnceNotDeferredAndTicksTheEn
     EXPECT_EQ(NameReferenceTable::ReferenceCount("crowd"), 1);
     EXPECT_EQ(Entity()->ticks, 2u);
     Resource::ResetForTests();
+
+    // Each tick notes the frame's time.
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* clock = FrameState::Construct(&block);
+    clock->time = GameTime{40} << 32;
+    ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
+    EventService::FrameStep();
+    EXPECT_EQ(Entity()->lastTickTime, clock->time);
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+}
+
+// The service keeps the handle of the entity it spawned until that entity goes or the handle is
+// given up; another service entity leaving changes nothing, and a refused spawn leaves none.
+TEST_F(EventServiceTest, TheServiceEntitysHandleLastsAsLongAsItsEntity) {
+    EventService::SetUp();
+    ServiceEntity* spawned = Entity();
+    ASSERT_NE(spawned, nullptr);
+    delete new ServiceEntity;
+    EXPECT_EQ(Entity(), spawned) << "another service entity went";
+    Entity::Destroy(spawned);
+    EXPECT_EQ(Entity(), nullptr);
+
+    WorldEntity* again = ServiceEntityOps::Spawn();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Entity(), again);
+    EXPECT_EQ(ServiceEntityOps::ReleaseHandle(), 0);
+    EXPECT_FALSE(GetEventServiceShared()->serviceEntity.IsLive());
+    EXPECT_EQ(again->GetHandle().Resolve(), again) << "giving the handle up leaves the entity";
+    Entity::Destroy(again);
+
+    SpawnParams refused;
+    SpawnParams::ConstructWithOwner(&refused, EventService::kServiceEntityType, WorldGroup::ServiceObjects);
+    SpawnParams::Init(&refused, 0);
+    SpawnParameterSet::Set(&refused.parameters, kSpawnRefusedKey, TypedValue::MakeInt(3));
+    EXPECT_EQ(SpawnEntity(&refused), nullptr);
+    EXPECT_EQ(GetLastSpawnCode(), 3);
+    EXPECT_EQ(Entity(), nullptr);
 }
 
 TEST_F(EventServiceTest, TheProgramsEndShutsTheServiceDownForAFreshSetUp) {

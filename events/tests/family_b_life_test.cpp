@@ -436,6 +436,9 @@ TEST_F(FamilyBLifeTest, StartReadsTheOwnersPropertiesAndDropsWhatItTracked) {
     participant.performer = performer.GetHandle();
     participant.responseSetKey = 0x77;
     participant.pendingMask = 0xff;
+    participant.notifyKeys[3] = 7;
+    participant.notifyValues[3] = 0.5f;
+    participant.notifyArguments[3] = 9;
     participant.stateFlags = FamilyBEntity::kLinkedFlag | FamilyBEntity::kType26Flag;
     participant.Start(owner_.GetHandle(), 0, &properties);
 
@@ -446,6 +449,11 @@ TEST_F(FamilyBLifeTest, StartReadsTheOwnersPropertiesAndDropsWhatItTracked) {
     EXPECT_EQ(participant.configFlags & FamilyBEntity::kPropertyFlag, 0);
     EXPECT_EQ(participant.stateFlags, FamilyBEntity::kNotTakingPartFlag);
     EXPECT_EQ(participant.pendingMask, 0u);
+    for (int32_t i = 0; i < FamilyBEntity::kNotificationSlots; ++i) {
+        EXPECT_EQ(participant.notifyKeys[i], 0) << i;
+        EXPECT_EQ(participant.notifyValues[i], 0.0f) << i;
+        EXPECT_EQ(participant.notifyArguments[i], 0) << i;
+    }
     EXPECT_EQ(participant.owner.Resolve(), &owner_);
     EXPECT_EQ(auxiliaryHandle.Resolve(), nullptr);
     EXPECT_FALSE(participant.auxiliary.IsLive());
@@ -534,6 +542,34 @@ TEST_F(FamilyBLifeTest, ReleasingThePerformerBlendsOnlyIntoAnInterruptingOrChain
         EXPECT_FALSE(participant_.IsLinked());
         EventInstanceHandle::Release(&next);
     }
+}
+
+// The queue hears of a handover only when the released performer's instance is running and
+// the next one is another event.
+TEST_F(FamilyBLifeTest, AReleaseTellsTheQueueOfAHandoverOnlyFromARunningInstance) {
+    struct Case {
+        uint32_t flags;
+        uint64_t nextKey;  // the current instance's key is 0x60
+        bool told;
+    };
+    for (const Case& c : {Case{EventInstance::kRunning, 0x61, true}, Case{0, 0x61, false},
+                          Case{EventInstance::kRunning, 0x60, false}}) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.nextKey);
+        GetGlobalMessageQueue()->Clear();
+        EventInstance::Create(&participant_.instance, 0x60, 0);
+        participant_.instance.instance->flags |= c.flags;
+        EventInstanceHandle next;
+        EventInstance::Create(&next, c.nextKey, 0);
+        auto* performer = new FamilyBPerformer;
+        performer->engineOwned = 1;
+        participant_.performer = performer->GetHandle();
+        participant_.ReleasePerformer(next);
+        EXPECT_EQ(GetGlobalMessageQueue()->Size(), c.told ? 1u : 0u);
+        EXPECT_FALSE(participant_.performer.IsLive());
+        EventInstanceHandle::Release(&next);
+        EventInstanceHandle::Release(&participant_.instance);
+    }
+    GetGlobalMessageQueue()->Clear();
 }
 
 }  // namespace

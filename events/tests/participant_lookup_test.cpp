@@ -110,6 +110,9 @@ TEST_F(ParticipantLookupTest, KeysAreListedInTheCurrentContentSet) {
     NameKeyList empty{0, nullptr};
     NameRegistry::RegisterInGroup(kListedKeyGroup, primary, &empty);
     EXPECT_FALSE(IsKeyListed(42, 0));
+    NameKeyList keyless{3, nullptr};  // a count without its keys lists nothing
+    NameRegistry::RegisterInGroup(kListedKeyGroup, primary, &keyless);
+    EXPECT_FALSE(IsKeyListed(42, 0));
     const uint64_t one[] = {42};
     NameKeyList single{1, one};
     NameRegistry::RegisterInGroup(kListedKeyGroup, primary, &single);

@@ -19,6 +19,8 @@
 #include "events/name_references.h"
 #include "events/response_rules.h"
 #include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
+#include "events/service/tests/counting_heap.h"
 #include "events/tests/event_content_fixture.h"
 #include "events/tests/heard_completion.h"
 #include "options/frame_state.h"
@@ -487,6 +489,40 @@ TEST_F(ResponseHandlingTest, ADelayedResponseKeepsItsOwnValuesAndTheCompletion) 
     EXPECT_EQ(GetDeferredQueueStore()->count, 0);
     EXPECT_EQ(g_heard.signals, 1);
     EXPECT_FALSE(g_heard.handled);
+    EventInstance::End(&instance);
+    EventInstanceHandle::Release(&instance);
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+}
+
+// When the request heap has no room for the rest of the chain, the ended pause queues nothing
+// and its completion hears "not handled".
+TEST_F(ResponseHandlingTest, APauseThatCannotQueueItsChainReportsItNotHandled) {
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* clock = FrameState::Construct(&block);
+    ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
+    static constexpr int32_t kRequestHeap = kPendingRequestHeap;
+    CountingHeap full;
+    full.refuseAfter = 0;
+    HeapRegistry::Register(&kRequestHeap, &full);
+    ResponseRecord record = DefaultResponseRecord();
+    record.delay = 0.5f;
+    record.rootKey = kEvent;
+    EventInstanceHandle instance;
+    EventInstance::Create(&instance, kEvent, 0);
+    g_heard = {};
+    DelayedResponseObject::ResetQueuedCount();
+    DelayedResponseParams params;
+    DelayedResponseParams::Construct(&params, instance, &record, nullptr, Completion());
+    ASSERT_NE(SpawnEntity(&params.params), nullptr);
+    clock->time += SecondsToTime(0.5);
+    DelayedResponseObject::UpdateAll();
+    EXPECT_EQ(WorldGroups::Count(WorldGroup::DelayedResponses), 0);
+    EXPECT_EQ(GetDeferredQueueStore()->count, 0);
+    EXPECT_EQ(DelayedResponseObject::QueuedCount(), 0);
+    EXPECT_EQ(g_heard.signals, 1);
+    EXPECT_FALSE(g_heard.handled);
+    HeapRegistry::Register(&kRequestHeap, nullptr);
+    EXPECT_EQ(full.blocks, 0);
     EventInstance::End(&instance);
     EventInstanceHandle::Release(&instance);
     ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
