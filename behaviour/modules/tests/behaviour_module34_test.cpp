@@ -593,6 +593,37 @@ TEST_F(Module34Test, NearThePlayerModeTwoGivesUpWhenHoldingOrSeenOutOfView) {
     owner_->lookupEntry = 0;
 }
 
+// Off the free path, mode 2 gives up a point held since more than 480 after it began, unless a
+// related character's sighting of the player is near; any other state keeps it.
+TEST_F(Module34Test, OffTheFreePathModeTwoGivesUpAPointHeldLongAfterItBegan) {
+    module_.Activate(owner_, 0, 0);
+    const struct {
+        const char* what;
+        const StateDescriptor* state;
+        int64_t sinceModeTwo;
+        int32_t answer;
+    } cases[] = {
+        {"holding, 481 since mode two, no near sighting", &BehaviourModule34::kHoldPointState, 481,
+         BehaviourModule34::kNoEngagement},
+        {"holding, exactly 480 since mode two", &BehaviourModule34::kHoldPointState, 480,
+         BehaviourModule34::kNoChange},
+        {"approaching, 481 since mode two", &BehaviourModule34::kApproachPlayerState, 481,
+         BehaviourModule34::kNoChange},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        StateRunner::SwitchTo(&module_.runner, k.state);
+        StateRunner::Sync(&module_.runner);
+        ASSERT_EQ(module_.CurrentState(), k.state);
+        module_.runner.GetCurrent()->entryTime = clock_.now;  // the state began just now
+        module_.mode = 2;
+        module_.extraFlags &= static_cast<uint8_t>(~BehaviourModule34::kPathFree);
+        module_.modeTwoStamp = clock_.now - Units(k.sinceModeTwo);
+        EXPECT_EQ(module_.Decide(owner_), k.answer);
+        EXPECT_EQ(module_.mode, 2);
+    }
+}
+
 // With no target to notify, the opportunity task carries the tracker's item choice; without a
 // choice each draw decides afresh.
 TEST_F(Module34Test, TheOpportunityTaskCarriesTheTrackersItemChoice) {
