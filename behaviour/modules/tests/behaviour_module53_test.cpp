@@ -510,6 +510,40 @@ TEST_F(RouteGuideTest, TheTargetLooksAheadToARecentlyVisitedPointWithinReach) {
     DebugDraw::Clear();
 }
 
+// The lead looks ahead to a later point that the follower reaches nearly as directly as its
+// place on the route: the furthest such point more than 2 on, and only near the route.
+TEST_F(RouteGuideTest, TheLeadLooksAheadToAPointTheFollowerReachesAsDirectly) {
+    const uint64_t location = static_cast<uint64_t>(static_cast<uint32_t>(follower_.id));
+    const struct {
+        const char* what;
+        Vec4 follower;
+        int32_t shortcutPoint;
+        float shortcut;
+        float leadProgress;
+    } cases[] = {
+        {"a shortcut to point 3", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 30.0f},
+        {"no shortcut", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 100.0f, 5.0f},
+        {"a shortcut 1.45 times the lead distance", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 2.9f, 30.0f},
+        {"a shortcut 1.5 times the lead distance", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 3.0f, 5.0f},
+        {"a point exactly 2 on", Vec4{2.0f, 0.0f, 8.0f, 1.0f}, 1, 2.0f, 8.0f},
+        {"a point a little more than 2 on", Vec4{2.0f, 0.0f, 7.9f, 1.0f}, 1, 2.0f, 10.0f},
+        {"the follower farther than 3 off the route", Vec4{3.5f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 5.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        NavQuery::Reset(NavQuery::Global());
+        follower_.transform.position = k.follower;
+        NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[k.shortcutPoint].position,
+                                  k.shortcut);
+        Activate();
+        ASSERT_TRUE(module_->Update(&guide_));
+        ASSERT_TRUE(module_->Update(&guide_));
+        EXPECT_EQ(module_->leadMode, 1);
+        EXPECT_FLOAT_EQ(module_->leadProgress, k.leadProgress);
+        EXPECT_EQ((module_->moduleFlags & Module::kLookAheadTaken) != 0, k.leadProgress != k.follower.z);
+    }
+}
+
 // Raising waits 240 s after the walk began and lowering 300 s; then the settings' dwell
 // after the last change the other way rules.
 TEST_F(RouteGuideTest, TheDwellGatesHoldTheGait) {
