@@ -2166,6 +2166,44 @@ TEST_F(Module34OpportunityTest, WithALinkedCharacterATriggeredChoiceTracksOnlyTh
     NameRegistry::Unregister(kDefinitionName);
 }
 
+// A triggered linked character close to the owner is left when a point holder stands nearer
+// to it than the owner does.
+TEST_F(Module34OpportunityTest, ATriggeredLinkedCharacterNearerAPointHolderThanTheOwnerIsLeft) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
+    tracker.reactionDeadline = kNeverTime;
+    module.playerDistance = 10.0f;
+    Character* link = AddRelated(7.0f);
+    module.linkedCharacter = link;
+    Character* holder = AddRelated(-40.0f);
+    holder->team = kOwnerTeam;  // not a candidate itself
+    holder->eventTracker = &thirdTracker_;
+    holder->pointHoldingFlags = Character::kPointHeld;
+    thirdTracker_.tracked = target_->GetHandle();
+    const struct {
+        const char* what;
+        float linkX;  // the owner stands at 10
+        float holderX;
+        const Character* tracked;
+    } cases[] = {
+        {"the holder far off", 7.0f, -40.0f, link},
+        {"the holder nearer the linked character", 7.0f, 6.5f, nullptr},
+        {"the holder as near as the owner", 7.0f, 4.0f, link},
+        {"the linked character 4 from the owner", 6.0f, 5.5f, link},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        link->transform.position = Vec4{k.linkX, 0.0f, 0.0f, 1.0f};
+        holder->transform.position = Vec4{k.holderX, 0.0f, 0.0f, 1.0f};
+        tracker.triggerStamp = clock_.now;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve(), k.tracked);
+    }
+    holder->eventTracker = nullptr;
+}
+
 // ---- holding and taking points ----
 
 // The owner holds point 7 beside it; a better point 8 waits further off. Both are kind 25, the
