@@ -789,7 +789,7 @@ bool StartCosine(const Module* module, float* out) {
     return true;
 }
 
-// Steps 8 to 10: the nearest point, the follower's route place and the lead reference.
+// The nearest point, the follower's route place and the lead reference.
 Lead ChooseLead(Module* module, uint64_t followedLocation, const Vec4& navPosition) {
     const GuideSettings* settings = module->guideSettings;
     module->nearestPointIndex = NearestByFollowedPath(module);
@@ -918,7 +918,7 @@ void LookAhead(Module* module, Lead* lead, const Vec4& navPosition) {
     }
 }
 
-// Steps 13 to 17: the target and goal progress and the guide's gap to its lead band.
+// The target and goal progress and the guide's gap to its lead band.
 // In the walk, near its target point the guide's goal moves on by its gait; right
 // before arriving it is pulled back and the follower is asked to catch up.
 float WalkCorrection(Module* module, Character* guide) {

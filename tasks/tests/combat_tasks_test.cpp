@@ -5,6 +5,7 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/query_components.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component5.h"
@@ -1506,6 +1507,59 @@ TEST_F(PositioningTest, AnAllyAheadOnTheLineMakesTheCharacterStepAsideOnlyOnceTh
             EXPECT_EQ(task->nextActionTime, clock.now + 2 * kUnit) << "the dodge waits its delay";
         }
     }
+
+    // Where the ally stands decides: ahead inside the cone from the target and near the line,
+    // it makes the character step to the side away from it, if that side has floor; else the
+    // dodge acts. The group waited in every row.
+    ActionBlocker blocker;
+    const Vec4 target = record.at;
+    const Vec4 farTarget{10.0f, 0.0f, 20.0f, 1.0f};
+    const struct Placement {
+        const char* name;
+        Vec4 ally;
+        Vec4 target;
+        bool blocked;
+        float floorMinX;
+        float floorMaxX;
+        int32_t index;  // the step aside taken, -1 for the dodge
+    } placements[] = {
+        {"on the right: step left", Vec4{10.5f, 0.0f, 11.5f, 1.0f}, target, false, 0.0f, 20.0f, 3},
+        {"on the left: step right", Vec4{9.5f, 0.0f, 11.5f, 1.0f}, target, false, 0.0f, 20.0f, 2},
+        {"straight ahead: step right", Vec4{10.0f, 0.0f, 11.5f, 1.0f}, target, false, 0.0f, 20.0f, 2},
+        {"on the right, no floor to the left", Vec4{10.5f, 0.0f, 11.5f, 1.0f}, target, false, 9.0f, 20.0f,
+         -1},
+        {"on the left, no floor to the right", Vec4{9.5f, 0.0f, 11.5f, 1.0f}, target, false, 0.0f, 11.0f, -1},
+        {"exactly the least distance ahead", Vec4{10.5f, 0.0f, 10.5f, 1.0f}, target, false, 0.0f, 20.0f, -1},
+        {"exactly the widest lateral", Vec4{11.5f, 0.0f, 12.0f, 1.0f}, farTarget, false, 0.0f, 20.0f, 3},
+        {"beyond the widest lateral", Vec4{11.6f, 0.0f, 12.0f, 1.0f}, farTarget, false, 0.0f, 20.0f, -1},
+        {"outside the cone from the target", Vec4{10.5f, 0.0f, 11.5f, 1.0f}, Vec4{10.0f, 0.0f, 12.0f, 1.0f},
+         false, 0.0f, 20.0f, -1},
+        {"held back from acting", Vec4{10.5f, 0.0f, 11.5f, 1.0f}, target, true, 0.0f, 20.0f, -1},
+    };
+    for (const Placement& k : placements) {
+        SCOPED_TRACE(k.name);
+        NavMesh::Reset();
+        ASSERT_NE(
+            NavMesh::AddArea(Vec4{k.floorMinX, -1.0f, 0.0f, 0.0f}, Vec4{k.floorMaxX, 1.0f, 20.0f, 0.0f}),
+            nullptr);
+        ally.transform.position = k.ally;
+        ally.SetActionBlocker(k.blocked ? &blocker : nullptr);
+        view.targetPos = k.target;
+        view.now = clock.now;
+        coordinator.lastActionTime = clock.now - (TaskFBC9::kShortWait + kUnit);
+        task->nextActionTime = 0;
+        task->groupStateHash = 0;
+        task->closeTime = 0.0f;
+        slot5->lastActionIndex = -1;
+        task->ActionStep(view);
+        if (k.index >= 0) {
+            EXPECT_EQ(slot5->lastActionIndex, k.index);
+            EXPECT_EQ(task->nextActionTime, 0);
+        } else {
+            EXPECT_EQ(task->nextActionTime, clock.now + 2 * kUnit) << "no step aside: the dodge";
+        }
+    }
+    ally.SetActionBlocker(nullptr);
     NavMesh::Reset();
 }
 

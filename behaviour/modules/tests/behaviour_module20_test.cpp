@@ -1378,6 +1378,8 @@ struct HeardGroupEvent {
     bool counted = false;
     bool many = false;
     bool escalated = false;
+    bool watcherNamed = false;
+    uint64_t watcherId = 0;
 };
 HeardGroupEvent g_heardGroupEvent;
 void HearGroupEvent(uint64_t key, LockedKeyVector* values) {
@@ -1387,6 +1389,8 @@ void HearGroupEvent(uint64_t key, LockedKeyVector* values) {
     g_heardGroupEvent.counted = ResponseRules::FindValue(values, Module::kCounterSetValue).GetBool();
     g_heardGroupEvent.many = ResponseRules::FindValue(values, 0xe531015c4e4eb719).GetBool();
     g_heardGroupEvent.escalated = ResponseRules::FindValue(values, 0x5f8c66b2f0f5efd3).GetBool();
+    g_heardGroupEvent.watcherNamed = ResponseRules::FindValue(values, 0x8f04d42893c60e84).GetBool();
+    g_heardGroupEvent.watcherId = ResponseRules::FindValue(values, 0xbf851f3120ce8d7b).GetKey();
 }
 
 // The group event names the character first and says whether the group's counter runs, whether
@@ -1431,6 +1435,26 @@ TEST_F(InvestigationStatesTest, TheGroupEventTellsWhoAndKeepsTheAnnouncementsSpa
     EXPECT_TRUE(g_heardGroupEvent.counted);
     EXPECT_TRUE(g_heardGroupEvent.many);
     EXPECT_TRUE(g_heardGroupEvent.escalated);
+    EXPECT_FALSE(g_heardGroupEvent.watcherNamed);
+
+    // The first member with an active status is named when it is a variant A with a live bound
+    // character.
+    CharacterVariantA watcher;
+    Character bound;
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    status.floorStamp = kNeverTime;
+    status.current.stamp = clock_.now;
+    watcher.timedStatus = &status;
+    watcher.scriptId = 0x2002;
+    ASSERT_TRUE(MemberSet::Add(&coordinator_.members, watcher.GetHandle()));
+    for (const bool hasBound : {false, true}) {
+        SCOPED_TRACE(hasBound);
+        watcher.boundCharacter = hasBound ? bound.GetHandle() : EntityHandle{};
+        module()->RaiseGroupEvent(false, 1);
+        EXPECT_EQ(g_heardGroupEvent.watcherNamed, hasBound);
+        EXPECT_EQ(g_heardGroupEvent.watcherId, hasBound ? 0x2002u : 0u);
+    }
     EventService::ObserveHandling(nullptr);
     GetEventServiceGlobals()->immediateMode = mode;
 }

@@ -593,6 +593,37 @@ TEST_F(Module34Test, NearThePlayerModeTwoGivesUpWhenHoldingOrSeenOutOfView) {
     owner_->lookupEntry = 0;
 }
 
+// Off the free path, mode 2 gives up a point held since more than 480 after it began, unless a
+// related character's sighting of the player is near; any other state keeps it.
+TEST_F(Module34Test, OffTheFreePathModeTwoGivesUpAPointHeldLongAfterItBegan) {
+    module_.Activate(owner_, 0, 0);
+    const struct {
+        const char* what;
+        const StateDescriptor* state;
+        int64_t sinceModeTwo;
+        int32_t answer;
+    } cases[] = {
+        {"holding, 481 since mode two, no near sighting", &BehaviourModule34::kHoldPointState, 481,
+         BehaviourModule34::kNoEngagement},
+        {"holding, exactly 480 since mode two", &BehaviourModule34::kHoldPointState, 480,
+         BehaviourModule34::kNoChange},
+        {"approaching, 481 since mode two", &BehaviourModule34::kApproachPlayerState, 481,
+         BehaviourModule34::kNoChange},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        StateRunner::SwitchTo(&module_.runner, k.state);
+        StateRunner::Sync(&module_.runner);
+        ASSERT_EQ(module_.CurrentState(), k.state);
+        module_.runner.GetCurrent()->entryTime = clock_.now;  // the state began just now
+        module_.mode = 2;
+        module_.extraFlags &= static_cast<uint8_t>(~BehaviourModule34::kPathFree);
+        module_.modeTwoStamp = clock_.now - Units(k.sinceModeTwo);
+        EXPECT_EQ(module_.Decide(owner_), k.answer);
+        EXPECT_EQ(module_.mode, 2);
+    }
+}
+
 // With no target to notify, the opportunity task carries the tracker's item choice; without a
 // choice each draw decides afresh.
 TEST_F(Module34Test, TheOpportunityTaskCarriesTheTrackersItemChoice) {
@@ -2133,6 +2164,44 @@ TEST_F(Module34OpportunityTest, WithALinkedCharacterATriggeredChoiceTracksOnlyTh
     owner->typeRef.typeRecord = nullptr;
     NamedRef::InitEmpty(&static_cast<TaskController*>(owner->taskController)->definitionRef);
     NameRegistry::Unregister(kDefinitionName);
+}
+
+// A triggered linked character close to the owner is left when a point holder stands nearer
+// to it than the owner does.
+TEST_F(Module34OpportunityTest, ATriggeredLinkedCharacterNearerAPointHolderThanTheOwnerIsLeft) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
+    tracker.reactionDeadline = kNeverTime;
+    module.playerDistance = 10.0f;
+    Character* link = AddRelated(7.0f);
+    module.linkedCharacter = link;
+    Character* holder = AddRelated(-40.0f);
+    holder->team = kOwnerTeam;  // not a candidate itself
+    holder->eventTracker = &thirdTracker_;
+    holder->pointHoldingFlags = Character::kPointHeld;
+    thirdTracker_.tracked = target_->GetHandle();
+    const struct {
+        const char* what;
+        float linkX;  // the owner stands at 10
+        float holderX;
+        const Character* tracked;
+    } cases[] = {
+        {"the holder far off", 7.0f, -40.0f, link},
+        {"the holder nearer the linked character", 7.0f, 6.5f, nullptr},
+        {"the holder as near as the owner", 7.0f, 4.0f, link},
+        {"the linked character 4 from the owner", 6.0f, 5.5f, link},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        link->transform.position = Vec4{k.linkX, 0.0f, 0.0f, 1.0f};
+        holder->transform.position = Vec4{k.holderX, 0.0f, 0.0f, 1.0f};
+        tracker.triggerStamp = clock_.now;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve(), k.tracked);
+    }
+    holder->eventTracker = nullptr;
 }
 
 // ---- holding and taking points ----

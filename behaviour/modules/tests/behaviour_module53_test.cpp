@@ -64,7 +64,8 @@ GameTime Now() {
 class Guide : public Character {
 public:
     float NavigationDistance(const Vec4& point) const override {
-        return reachable ? Distance3(point, transform.position) : kNoNavDistance;
+        const bool blocked = point.z >= unreachableFromZ && point.z <= unreachableToZ;
+        return reachable && !blocked ? Distance3(point, transform.position) : kNoNavDistance;
     }
     bool IsSlowed() const override { return slowed; }
     void* GetCurrentTarget() const override { return currentTarget; }
@@ -77,6 +78,9 @@ public:
         return slot == 1;
     }
     bool reachable = true;
+    // Route points from this z to that are out of the guide's reach.
+    float unreachableFromZ = FLT_MAX;
+    float unreachableToZ = FLT_MAX;
     bool sequenceAtEnd = false;
     mutable int32_t askedSlot = -1;
     bool slowed = false;
@@ -508,6 +512,86 @@ TEST_F(RouteGuideTest, TheTargetLooksAheadToARecentlyVisitedPointWithinReach) {
         EXPECT_EQ(line.to, module_->points[3].position);
     }
     DebugDraw::Clear();
+}
+
+// The lead looks ahead to a later point that the follower reaches nearly as directly as its
+// place on the route: the furthest such point more than 2 on, and only near the route.
+TEST_F(RouteGuideTest, TheLeadLooksAheadToAPointTheFollowerReachesAsDirectly) {
+    const uint64_t location = static_cast<uint64_t>(static_cast<uint32_t>(follower_.id));
+    const struct {
+        const char* what;
+        Vec4 follower;
+        int32_t shortcutPoint;
+        float shortcut;
+        float leadProgress;
+    } cases[] = {
+        {"a shortcut to point 3", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 30.0f},
+        {"no shortcut", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 100.0f, 5.0f},
+        {"a shortcut 1.45 times the lead distance", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 2.9f, 30.0f},
+        {"a shortcut 1.5 times the lead distance", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 3.0f, 5.0f},
+        {"a point exactly 2 on", Vec4{2.0f, 0.0f, 8.0f, 1.0f}, 1, 2.0f, 8.0f},
+        {"a point a little more than 2 on", Vec4{2.0f, 0.0f, 7.9f, 1.0f}, 1, 2.0f, 10.0f},
+        {"the follower farther than 3 off the route", Vec4{3.5f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 5.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        NavQuery::Reset(NavQuery::Global());
+        follower_.transform.position = k.follower;
+        NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[k.shortcutPoint].position,
+                                  k.shortcut);
+        Activate();
+        ASSERT_TRUE(module_->Update(&guide_));
+        ASSERT_TRUE(module_->Update(&guide_));
+        EXPECT_EQ(module_->leadMode, 1);
+        EXPECT_FLOAT_EQ(module_->leadProgress, k.leadProgress);
+        EXPECT_EQ((module_->moduleFlags & Module::kLookAheadTaken) != 0, k.leadProgress != k.follower.z);
+    }
+}
+
+// From the target on, each point counts a little further (here the follower has been apart
+// too long): a goal 2 short of the target point keeps it, one nearer moves the target on.
+TEST_F(RouteGuideTest, TheTargetMovesOnOnceTheGoalIsWithinItsStepOfTheTargetPoint) {
+    const struct {
+        float followerZ;  // the goal lies 4 further on
+        int32_t target;
+    } cases[] = {{14.0f, 2}, {15.0f, 3}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.followerZ);
+        follower_.transform.position = Vec4{1.0f, 0.0f, k.followerZ, 1.0f};
+        Activate();
+        ASSERT_TRUE(module_->Update(&guide_));
+        module_->targetPointIndex = 2;
+        ASSERT_TRUE(module_->Update(&guide_));
+        EXPECT_FLOAT_EQ(module_->goalProgress, k.followerZ + 4.0f);
+        EXPECT_EQ(module_->targetPointIndex, k.target);
+    }
+}
+
+// A wanted point the guide cannot reach (point 3 here) gives way to the next reachable stop
+// point ahead, else to the nearest one behind, else to the first point.
+TEST_F(RouteGuideTest, AnUnreachableWantedPointGivesWayToTheNextReachableOneAheadThenBehind) {
+    follower_.transform.position = Vec4{1.0f, 0.0f, 15.0f, 1.0f};
+    const struct {
+        const char* what;
+        float blockedFromZ;
+        float blockedToZ;
+        int32_t target;
+    } cases[] = {
+        {"point 4 ahead", 30.0f, 30.0f, 4},
+        {"nothing ahead: the target point behind", 30.0f, 40.0f, 2},
+        {"nothing ahead and the target out of reach: point 1", 20.0f, 40.0f, 1},
+        {"nothing in reach: the first point", 0.0f, 40.0f, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        guide_.unreachableFromZ = k.blockedFromZ;
+        guide_.unreachableToZ = k.blockedToZ;
+        Activate();
+        ASSERT_TRUE(module_->Update(&guide_));
+        module_->targetPointIndex = 2;
+        ASSERT_TRUE(module_->Update(&guide_));
+        EXPECT_EQ(module_->targetPointIndex, k.target);
+    }
 }
 
 // Raising waits 240 s after the walk began and lowering 300 s; then the settings' dwell
