@@ -35,6 +35,10 @@ void Post(const AttachmentQueryRecord& record);
 int32_t Count();
 // The query posted last; an empty record before any.
 AttachmentQueryRecord Last();
+// The query posted `back` posts before the last (0 is the last): the last kKept are kept, so an
+// entity's queries of one frame can be read in order. An empty record past those or before any.
+constexpr int32_t kKept = 8;
+AttachmentQueryRecord Posted(int32_t back);
 void Reset();
 
 }  // namespace AttachmentQueries

@@ -5,6 +5,8 @@
 
 #include "animation/limb_ik.h"
 #include "behaviour/module37.h"
+#include "behaviour/modules/behaviour_module42.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/actors/component_table.h"
@@ -13,6 +15,7 @@
 #include "engine/animation/character_pose.h"
 #include "engine/core/assert.h"
 #include "engine/core/game_time.h"
+#include "engine/data/named_records.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
@@ -23,8 +26,13 @@
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/sight/sight_profile.h"
+#include "navigation/sight/variant_selector.h"
 #include "navigation/timed_status.h"
 #include "options/target_eval_record.h"
+#include "tasks/data_record_registry.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -606,6 +614,57 @@ TEST_F(FrameStepsTest, TheOwnedObjectsUpdateEndsATimedStatusModeWhoseTimeHasCome
     EXPECT_EQ(status.mode, 0);
     EXPECT_EQ(status.modeExpiry, kNeverTime);
     c_.timedStatus = nullptr;
+}
+
+TEST_F(FrameStepsTest, TheOwnedObjectsUpdateEndsAHeadTaskThatHasFinished) {
+    MoveToTaskParams move;
+    MoveToTaskParams::Init(&move);
+    ASSERT_TRUE(
+        TaskControllerBase::Push(c_.taskController, 2, MoveToTaskParams::kTypeId, &move, sizeof(move)));
+    c_.UpdateOwnedObjects(0, 0, 0);
+    ASSERT_NE(TaskControllerBase::GetCurrentState(c_.taskController), nullptr) << "still running";
+    TaskNode::Finish(TaskControllerBase::GetCurrentState(c_.taskController), 0);
+    c_.UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(c_.taskController), nullptr);
+}
+
+TEST_F(FrameStepsTest, TheOwnedObjectsUpdatePicksUpASightGridFiledSinceTheLastFrame) {
+    VariantRecord grid{};
+    void* gridRecord = &grid;
+    DataRecordTable grids{1, &kDefaultSightKey, &gridRecord};
+    DataRecordRegistry registry{nullptr};
+    registry.sightGridTable = &grids;
+    c_.UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(c_.variantSelector.defaultRecord, nullptr);
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
+    c_.UpdateOwnedObjects(0, 0, 0);
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
+    EXPECT_EQ(c_.variantSelector.defaultRecord, &grid);
+    c_.variantSelector.defaultRecord = nullptr;
+}
+
+// The route module's settings follow the character's behaviour data while it holds a target
+// object, and only while the route module is the active one.
+TEST_F(FrameStepsTest, TheOwnedObjectsUpdateKeepsTheRouteModulesSettingsOnTheCharactersData) {
+    c_.behaviourState = BehaviourStateRecord::Create();
+    c_.behaviourState->behaviourDataKey = 0x6161;
+    WorldEntity held;
+    BehaviourModule42 route;
+    route.nameId = BehaviourModule42::kModuleId;
+    c_.activeModule = &route;
+    c_.UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(route.settings.id, 0u) << "no target object";
+    c_.behaviourState->targetObject = &held;
+    route.nameId = 0x1234;  // another module's id
+    c_.UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(route.settings.id, 0u) << "another module is left alone";
+    route.nameId = BehaviourModule42::kModuleId;
+    c_.UpdateOwnedObjects(0, 0, 0);
+    EXPECT_EQ(route.settings.id, 0x6161u);
+    c_.activeModule = nullptr;
+    c_.behaviourState->targetObject = nullptr;
+    BehaviourStateRecord::Release(c_.behaviourState);
+    c_.behaviourState = nullptr;
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "character/class/area_record.h"
 #include "character/class/character.h"
 #include "character/class/character_enter_counts.h"
 #include "character/class/passage_developer_settings.h"
@@ -37,6 +39,7 @@
 #include "engine/world/world_build.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/inventory.h"
+#include "navigation/sight/variant_selector.h"
 #include "navigation/timed_status.h"
 #include "navigation/tuning_record.h"
 
@@ -511,25 +514,72 @@ TEST_F(PassageStepsTest, TheEndTellsTheAnimationStateWhetherTheCharacterEndedHel
 
 // ---- the removal ----
 
+// A heap that knows which of its blocks are still out, so a test sees a free reach it.
+class CountingHeap : public Allocator {
+public:
+    void* Alloc(size_t size, size_t alignment) override {
+        void* block = GetDefaultAllocator()->Alloc(size, alignment);
+        if (block != nullptr) out.push_back(block);
+        return block;
+    }
+    void Free(void* block, size_t size, size_t alignment) override {
+        std::erase(out, block);
+        GetDefaultAllocator()->Free(block, size, alignment);
+    }
+    BlockOwnership Claims(const void* block) const override {
+        return std::find(out.begin(), out.end(), block) != out.end() ? BlockOwnership::kMine
+                                                                     : BlockOwnership::kNotMine;
+    }
+    std::vector<void*> out;
+};
+
+// An area record that counts its destructions.
+class CountedArea : public AreaRecord {
+public:
+    ~CountedArea() override { ++destroyed; }
+    static inline int32_t destroyed = 0;
+};
+static_assert(sizeof(CountedArea) == sizeof(AreaRecord), "freed as an area record");
+
 // A removal gives the spawn's blocks back at once, unless the entity keeps its services.
 TEST_F(PassageStepsTest, RemovalReleasesTheOwnedBlocksUnlessTheServicesAreKept) {
     for (const uint8_t keep : {uint8_t{0}, Character::kKeepServices}) {
         Character c;
         c.clock = &clock_;
         c.keepFlags = keep;
+        CountingHeap heap;
+        HeapScope::Push(&heap);
         c.ownedBlockC = new (MemAlloc(sizeof(Character::SpawnBlockC))) Character::SpawnBlockC{};
         c.ownedBlockA = new (MemAlloc(sizeof(Character::SpawnBlockA))) Character::SpawnBlockA{};
+        c.areaRecord = new (MemAlloc(sizeof(AreaRecord))) CountedArea;
+        CountedArea::destroyed = 0;
         TimedStatus status{};
         c.timedStatus = &status;
+        CandidateList& hostile = c.variantSelector.lists[VariantSelector::kHostile];
+        hostile.entries[0] = CandidateEntry{};
+        hostile.entries[0].cacheSlots[0] = hostile.entries[0].cacheSlots[1] = -1;
+        hostile.size = 1;
         c.OnRemoveFromWorld(0, 0, 0);
         EXPECT_EQ(c.ownedBlockC == nullptr, keep == 0) << int{keep};
         EXPECT_EQ(c.ownedBlockA == nullptr, keep == 0);
         EXPECT_EQ(c.timedStatus == nullptr, keep == 0);
+        EXPECT_EQ(c.areaRecord == nullptr, keep == 0);
+        EXPECT_EQ(heap.out.size(), keep == 0 ? 0u : 3u) << "the heap has its blocks back";
+        EXPECT_EQ(CountedArea::destroyed, keep == 0 ? 1 : 0);
+        EXPECT_EQ(hostile.size, keep == 0 ? 0 : 1) << "the candidates are dropped";
         if (c.ownedBlockC != nullptr) MemFree(c.ownedBlockC, sizeof(Character::SpawnBlockC));
         if (c.ownedBlockA != nullptr) MemFree(c.ownedBlockA, sizeof(Character::SpawnBlockA));
+        if (c.areaRecord != nullptr) {
+            c.areaRecord->~AreaRecord();
+            MemFree(c.areaRecord, sizeof(AreaRecord));
+        }
+        HeapScope::Pop();
+        EXPECT_TRUE(heap.out.empty());
         c.ownedBlockC = nullptr;
         c.ownedBlockA = nullptr;
+        c.areaRecord = nullptr;
         c.timedStatus = nullptr;
+        hostile.size = 0;
     }
 }
 

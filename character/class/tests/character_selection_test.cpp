@@ -334,6 +334,16 @@ TEST_F(AttachmentQueryTest, TheCandidateNearestTheTargetGivesThePointAndTheAppro
     EXPECT_FLOAT_EQ(posted.end.z, 4.25f);
     EXPECT_EQ(posted.entity, c_.GetHandle());
 
+    // With the crossing byte a short query across the point goes first, half a unit each way.
+    c_.attachmentQuery.attachC = 1;
+    Character::PostAttachmentQuery(&c_);
+    const AttachmentQueryRecord crossing = AttachmentQueries::Posted(1);
+    EXPECT_EQ(crossing.flags, AttachmentQueries::kCrossingFlag);
+    EXPECT_FLOAT_EQ(crossing.start.z, 3.5f);
+    EXPECT_FLOAT_EQ(crossing.end.z, 4.5f);
+    EXPECT_FLOAT_EQ(AttachmentQueries::Last().start.z, 3.0f);
+    c_.attachmentQuery.attachC = 0;
+
     // With the developer switch on, every candidate is marked and a line goes to the winner.
     DebugDrawInterface* draw = DebugDrawInterface::Get();
     const DebugDrawInterface::Counts before = draw->Read();
