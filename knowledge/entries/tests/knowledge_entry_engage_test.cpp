@@ -70,6 +70,7 @@ TEST_F(EngageTest, EngagingNeedsAPositionAThreatAndTheModesOwnTest) {
         {"mode 2 within 300 units", 2, true, 2, true, true, false, 100, true},
         {"no position", 2, false, 2, true, true, false, 100, false},
         {"mode 2 after 300 units, no members", 2, true, 2, true, true, false, 301, false},
+        {"mode 2 at 300 units, no members", 2, true, 2, true, true, false, 300, false},
         {"mode 2 may not engage", 2, true, 2, false, true, false, 100, false},
         {"mode 2 unconfirmed", 2, true, 2, true, false, false, 100, false},
         {"mode 3 character subject, unconfirmed", 2, true, 3, true, false, true, 1000, true},
@@ -480,11 +481,15 @@ TEST_F(EngageTest, TheRecentLevelIsTheHighestSightLevelWithinTheOwnersWindow) {
     entry.SightLevelStamps[1] = Now() - Units(5);
     entry.SightLevelStamps[2] = Now() - Units(30);
     EXPECT_EQ(entry.RecentLevelWithin(), 1);
+    entry.SightLevelStamps[2] = Now() - Units(20);
+    EXPECT_EQ(entry.RecentLevelWithin(), 2) << "the window's edge is within";
     entry.SightLevelStamps[2] = Now() - Units(10);
     EXPECT_EQ(entry.RecentLevelWithin(), 2);
     owner_.lastLevelStamp = Now() - Units(5);
     EXPECT_EQ(entry.RecentLevelWithin(), -1) << "the owner reacted within the window";
     owner_.lastLevelStamp = kNeverTime;
+    for (GameTime& stamp : entry.SightLevelStamps) stamp = Now() - Units(30);
+    EXPECT_EQ(entry.RecentLevelWithin(), -1) << "no level within the window";
     owner_.reactionSettings = nullptr;
     EXPECT_EQ(entry.RecentLevelWithin(), -1) << "no settings";
 }
@@ -517,6 +522,8 @@ TEST_F(EngageTest, BesideAConfirmedPrimaryAnAlertedOrStandingDownEntryGoes) {
     KnowledgeEntryA alerted;
     Start(&alerted, 2);
     EXPECT_FALSE(alerted.ShouldRemove()) << "the primary is neither confirmed nor engaged";
+    alerted.Flags1 |= KnowledgeEntry::kF1Command3;
+    EXPECT_TRUE(alerted.ShouldRemove()) << "an entry told to go goes";
     owner_.knowledge = nullptr;
 }
 
