@@ -5,6 +5,7 @@
 
 #include "engine/actors/engine_class_k.h"
 #include "engine/actors/sight_world.h"
+#include "engine/memory/memory.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -154,6 +155,20 @@ TEST(SingleEntryKnowledge, KnowsTheDistinguishedCharacterWhileThereIsOne) {
     EXPECT_EQ(knowledge.Entry->GetSubjectEntity(), nullptr);
     EXPECT_EQ(position.handle, EntityHandle{});
     EXPECT_EQ(ActorKnowledge::FindNewestByHandle(&knowledge, player.GetHandle()), nullptr);
+}
+
+TEST(SingleEntryKnowledge, TheContainerGivesTheEntryItAllocatedBackWhenItGoes) {
+    ScopedAssertThrow assertThrow;
+    Character owner;
+    const Allocator* heap = HeapScope::Current();
+    const size_t before = heap->BytesInUse();
+    {
+        SingleEntryKnowledge knowledge;
+        knowledge.Attach(owner.GetHandle());
+        ASSERT_NE(knowledge.Entry, nullptr);
+        EXPECT_GT(heap->BytesInUse(), before);
+    }
+    EXPECT_EQ(heap->BytesInUse(), before);
 }
 
 class NoMemoryKnowledge : public SingleEntryKnowledge {

@@ -58,6 +58,7 @@ TEST_F(EntryClaimTest, TheEntrysClaimFollowsItsLevelTakesTheGroupKeyAndEndsWithT
     StartEntry();
     ASSERT_EQ(PartOf(), &entry_.Claim) << "the owner's record part for the subject is the entry's claim";
     EXPECT_EQ(entry_.Claim.owner, owner_.GetHandle());
+    EXPECT_EQ(entry_.OwnerWatch.owner, owner_.GetHandle()) << "the entry watches its owner too";
     EXPECT_EQ(entry_.Claim.flags, EngagementClaim::kFirstRequest);
 
     // Alerted on a fresh sighting of a subject known for a while: the claim looks for a

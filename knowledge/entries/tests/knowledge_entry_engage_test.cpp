@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,20 @@ protected:
         entry->Perception.flags |= PerceptionRecord::kPositionUpdated;
         entry->Perception.lastPosition.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
     }
+    // A suspecting, placed entry accepted just now: one that may be shared.
+    void MakeShareable(KnowledgeEntry* entry) {
+        entry->Perception.subjectHandle = subject_.GetHandle();
+        entry->SwitchToLevel(1);
+        entry->SyncRunner();
+        Place(entry);
+        entry->LastAccepted = Now();
+    }
+    // Alerted, made `age` units ago.
+    void Alert(KnowledgeEntry* entry, int64_t age) {
+        entry->SwitchToLevel(2);
+        entry->SyncRunner();
+        entry->CreatedAt = Now() - Units(age);
+    }
     Character characterSubject_;
 };
 
@@ -70,6 +85,7 @@ TEST_F(EngageTest, EngagingNeedsAPositionAThreatAndTheModesOwnTest) {
         {"mode 2 within 300 units", 2, true, 2, true, true, false, 100, true},
         {"no position", 2, false, 2, true, true, false, 100, false},
         {"mode 2 after 300 units, no members", 2, true, 2, true, true, false, 301, false},
+        {"mode 2 at 300 units, no members", 2, true, 2, true, true, false, 300, false},
         {"mode 2 may not engage", 2, true, 2, false, true, false, 100, false},
         {"mode 2 unconfirmed", 2, true, 2, true, false, false, 100, false},
         {"mode 3 character subject, unconfirmed", 2, true, 3, true, false, true, 1000, true},
@@ -480,11 +496,15 @@ TEST_F(EngageTest, TheRecentLevelIsTheHighestSightLevelWithinTheOwnersWindow) {
     entry.SightLevelStamps[1] = Now() - Units(5);
     entry.SightLevelStamps[2] = Now() - Units(30);
     EXPECT_EQ(entry.RecentLevelWithin(), 1);
+    entry.SightLevelStamps[2] = Now() - Units(20);
+    EXPECT_EQ(entry.RecentLevelWithin(), 2) << "the window's edge is within";
     entry.SightLevelStamps[2] = Now() - Units(10);
     EXPECT_EQ(entry.RecentLevelWithin(), 2);
     owner_.lastLevelStamp = Now() - Units(5);
     EXPECT_EQ(entry.RecentLevelWithin(), -1) << "the owner reacted within the window";
     owner_.lastLevelStamp = kNeverTime;
+    for (GameTime& stamp : entry.SightLevelStamps) stamp = Now() - Units(30);
+    EXPECT_EQ(entry.RecentLevelWithin(), -1) << "no level within the window";
     owner_.reactionSettings = nullptr;
     EXPECT_EQ(entry.RecentLevelWithin(), -1) << "no settings";
 }
@@ -500,6 +520,132 @@ public:
     KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
     KnowledgeEntryBase* primary = nullptr;
 };
+
+// An entry that may be shared; the variant it is shared with knows the subject at a level a
+// test sets.
+class ShareableEntry : public KnowledgeEntry {
+public:
+    bool StateTestI() const override { return shareable; }
+    bool StateTestJ(int32_t) const override { return withheld; }
+    bool shareable = true;
+    bool withheld = false;
+};
+
+TEST_F(EngageTest, AnEntryIsSharedOnlyWithAVariantThatKnowsLessOfTheSubject) {
+    CharacterVariantE receiver;
+    VariantRequiredEntry required;
+    required.shareRadius = 100.0f;
+    receiver.requiredEntry = &required;
+    ListedKnowledge known;
+    receiver.knowledge = &known;
+    struct Case {
+        const char* what;
+        int32_t level;
+        int32_t theirs;  // -1: they know nothing of the subject
+        bool shared;
+    } cases[] = {
+        {"suspecting, they know nothing", 1, -1, true},
+        {"suspecting, they suspect too", 1, 1, true},
+        {"suspecting, they are alerted", 1, 2, false},
+        {"suspecting, they are searching", 1, 3, false},
+        {"searching, they search too", 3, 3, true},
+        {"searching, they are alerted", 3, 2, false},
+        {"watching", 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KnowledgeEntryA theirs;
+        Start(&theirs, c.theirs < 0 ? 0 : c.theirs);
+        known.head = c.theirs < 0 ? nullptr : &theirs;
+        ShareableEntry entry;
+        Start(&entry, c.level);
+        Place(&entry);
+        entry.LastAccepted = Now();
+        EXPECT_EQ(entry.CanShareWith(receiver.GetHandle()), c.shared);
+        known.head = nullptr;
+    }
+    receiver.knowledge = nullptr;
+}
+
+// Each case breaks one gate of a share that would go ahead, or moves the two characters.
+TEST_F(EngageTest, SharingNeedsASettledPositionedEntryAndAReceiverInReach) {
+    CharacterVariantE receiver;
+    VariantRequiredEntry required;
+    required.shareRadius = 10.0f;
+    required.contactRadius = 4.0f;
+    receiver.requiredEntry = &required;
+    receiver.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};  // at the entry's position
+    CharacterVariantE variantOwner;
+    variantOwner.clock = &clock_;
+    variantOwner.requiredEntry = &required;
+    Character characterSubject;
+    WorldEntity bystander;
+    struct Case {
+        const char* what;
+        std::function<void(ShareableEntry*, EntityHandle*)> arrange;
+        bool shared;
+    } cases[] = {
+        {"every gate holds", nullptr, true},
+        {"nothing accepted yet", [](ShareableEntry* e, EntityHandle*) { e->LastAccepted = kInvalidTime; },
+         false},
+        {"no position",
+         [](ShareableEntry* e, EntityHandle*) { e->Perception.flags &= ~PerceptionRecord::kPositionUpdated; },
+         false},
+        {"the receiver is the subject",
+         [&](ShareableEntry* e, EntityHandle*) { e->Perception.subjectHandle = receiver.GetHandle(); },
+         false},
+        {"a level change pending", [](ShareableEntry* e, EntityHandle*) { e->SwitchToLevel(2); }, false},
+        {"withheld", [](ShareableEntry* e, EntityHandle*) { e->withheld = true; }, false},
+        {"not to be shared", [](ShareableEntry* e, EntityHandle*) { e->shareable = false; }, false},
+        {"the receiver is no variant E",
+         [&](ShareableEntry*, EntityHandle* h) { *h = bystander.GetHandle(); }, false},
+        {"of kind 5", [](ShareableEntry* e, EntityHandle*) { e->Kind = 5; }, false},
+        {"alerted and known for 300 units", [&](ShareableEntry* e, EntityHandle*) { Alert(e, 300); }, true},
+        {"alerted and known for 301 units", [&](ShareableEntry* e, EntityHandle*) { Alert(e, 301); }, false},
+        {"alerted about a character, known long",
+         [&](ShareableEntry* e, EntityHandle*) {
+             Alert(e, 301);
+             e->Perception.subjectHandle = characterSubject.GetHandle();
+         },
+         true},
+        {"the receiver beyond the share radius",
+         [&](ShareableEntry*, EntityHandle*) { receiver.transform.position.x = 15.0f; }, false},
+        {"beyond it, but a variant owner within both contact radii",
+         [&](ShareableEntry* e, EntityHandle*) {
+             receiver.transform.position.x = 15.0f;
+             variantOwner.transform.position = Vec4{12.0f, 0.0f, 0.0f, 1.0f};
+             e->Initialise(variantOwner.GetHandle(), nullptr, 1);
+             MakeShareable(e);
+         },
+         true},
+        {"beyond it, a variant owner beyond the contact radii",
+         [&](ShareableEntry* e, EntityHandle*) {
+             receiver.transform.position.x = 15.0f;
+             variantOwner.transform.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+             e->Initialise(variantOwner.GetHandle(), nullptr, 1);
+             MakeShareable(e);
+         },
+         false},
+        {"beyond it, a variant owner at the contact radius",
+         [&](ShareableEntry* e, EntityHandle*) {
+             receiver.transform.position.x = 15.0f;
+             variantOwner.transform.position = Vec4{11.0f, 0.0f, 0.0f, 1.0f};
+             e->Initialise(variantOwner.GetHandle(), nullptr, 1);
+             MakeShareable(e);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        receiver.transform.position.x = 5.0f;
+        ShareableEntry entry;
+        Start(&entry);
+        MakeShareable(&entry);
+        EntityHandle to = receiver.GetHandle();
+        if (c.arrange) c.arrange(&entry, &to);
+        EXPECT_EQ(entry.CanShareWith(to), c.shared);
+    }
+}
 
 TEST_F(EngageTest, BesideAConfirmedPrimaryAnAlertedOrStandingDownEntryGoes) {
     ScriptedEntry primary;
@@ -517,6 +663,8 @@ TEST_F(EngageTest, BesideAConfirmedPrimaryAnAlertedOrStandingDownEntryGoes) {
     KnowledgeEntryA alerted;
     Start(&alerted, 2);
     EXPECT_FALSE(alerted.ShouldRemove()) << "the primary is neither confirmed nor engaged";
+    alerted.Flags1 |= KnowledgeEntry::kF1Command3;
+    EXPECT_TRUE(alerted.ShouldRemove()) << "an entry told to go goes";
     owner_.knowledge = nullptr;
 }
 

@@ -221,6 +221,17 @@ TEST_F(ThreatTest, TheProbeValueIsTheLastReadsSightAndTheEntryIsCurrentWhileItsS
     EXPECT_EQ(value, 0);
 }
 
+TEST_F(ThreatTest, AnEntryWhoseOwnerIsGoneSendsNoProbe) {
+    ThreatEntry entry;
+    {
+        Character gone;
+        entry.Initialise(gone.GetHandle(), nullptr, 1);
+    }
+    entry.Perception.subjectHandle = characterSubject_.GetHandle();
+    EXPECT_EQ(entry.SendProbes(&queue_, true), 0u);
+    EXPECT_EQ(entry.ProbeId, -1);
+}
+
 TEST_F(ThreatTest, ProbeResultsAreReadTheFrameAfterAtTheirBatchIds) {
     ThreatEntry entry;
     StartAbout(&entry, &subject_, 2);

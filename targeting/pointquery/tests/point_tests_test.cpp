@@ -589,6 +589,29 @@ TEST_F(PointTestsTest, EachTestScoresItsCandidates) {
              return Run(&PointTestBA5E, &p.header);
          },
          {12.0f, kD}},
+        {"BA5E: the same scene with only the first curve gives the fallback",
+         [&] {
+             snapshot_.rotation = Quat{0, 1, 0, 0};
+             snapshot_.scoringFlags = CharacterSnapshot::kTargetRelativeTests;
+             snapshot_.transform.position = {0, 0, 0, 1};
+             snapshot_.lookPoint = {-1, 0, 1, 1};
+             SetReference(0, {0, 0, 10, 1});
+             Candidate(1, 0, {-2, 0, 6, 1});
+             const TwoCurves p{{}, Identity(), {}};
+             return Run(&PointTestBA5E, &p.header);
+         },
+         {kD}},
+        {"BA5E: the same scene without target-relative tests gives the fallback",
+         [&] {
+             snapshot_.rotation = Quat{0, 1, 0, 0};
+             snapshot_.transform.position = {0, 0, 0, 1};
+             snapshot_.lookPoint = {-1, 0, 1, 1};
+             SetReference(0, {0, 0, 10, 1});
+             Candidate(1, 0, {-2, 0, 6, 1});
+             const TwoCurves p{{}, Identity(), Identity()};
+             return Run(&PointTestBA5E, &p.header);
+         },
+         {kD}},
         {"0834: the angle off the boundary ray to point 11",
          [&] {
              AreaHandle handle;

@@ -623,6 +623,57 @@ TEST(PositionRoute, ARouteStepsWithinAPolygonAndBendsRoundAPortalItPassesNearIts
     EXPECT_TRUE(link);
 }
 
+// Within a run of records in one polygon only the last one aims the route at the portal into
+// that polygon, so a record off to the side does not bend it.
+TEST(PositionRoute, OnlyTheLastRecordInAPolygonAimsTheRouteAtItsPortal) {
+    CorridorFixture f;
+    bool link = true;
+    // Polygon 2 holds a node well past the portal's top corner, then one in line with it.
+    f.tree->nodes[1] = SearchNode{3, 0, 3.5f, 3, f.generation, 1, 0, 1};
+    f.tree->nodes[2] = SearchNode{3, 0, 1, 3, f.generation, 1, 1, 1};
+    f.tree->nodes[3] = SearchNode{5, 0, 1, 3, f.generation, 2, 2, 1};
+    f.tree->count = 4;
+    f.location.searchNode = 3;
+    EXPECT_FLOAT_EQ(f.Route({5, 0, 1, 1}, &link), 4.0f) << "straight from the first node";
+    // The same records the other way round: the last one lies past the corner, so the route
+    // bends there.
+    f.tree->nodes[1].z = 1;
+    f.tree->nodes[2].z = 3.5f;
+    EXPECT_FLOAT_EQ(f.Route({5, 0, 1, 1}, &link), std::sqrt(2.0f) + std::sqrt(10.0f));
+    // The record past the corner is followed only by the goal in the same polygon: the goal
+    // aims the route, straight through the portal.
+    f.tree->nodes[1].z = 3.5f;
+    f.tree->nodes[2].polygon = 1;
+    f.tree->count = 3;
+    f.location.searchNode = 2;
+    EXPECT_FLOAT_EQ(f.Route({3, 0, 1, 1}, &link), 2.0f);
+}
+
+// A route that reached a portal's corner goes on from that corner: the corner is not a new
+// apex to bend round again, even where the next line runs almost along the last one.
+TEST(PositionRoute, ARouteOnAPortalCornerDoesNotBendAgainThere) {
+    CorridorFixture f;
+    bool link = true;
+    // A slanted portal from (2, 0, 0) to (2.5, 0, 2). The node in polygon 2 lies past its top
+    // corner; polygon 2 has no portal into polygon 3, so nothing beyond the corner moves the
+    // route.
+    f.polygons[0].corners[2][0] = 2.5f;
+    f.tree->nodes[1] = SearchNode{3, 0, 3.5f, 3, f.generation, 1, 0, 1};
+    f.tree->nodes[2] = SearchNode{4, 0, 7.5f, 3, f.generation, 2, 1, 1};
+    f.tree->count = 3;
+    f.location.searchNode = 2;
+    EXPECT_FLOAT_EQ(f.Route({4, 0, 7.5f, 1}, &link), std::sqrt(3.25f) + std::sqrt(32.5f));
+}
+
+// A start in line with the portal but short of its end turns at that end.
+TEST(PositionRoute, AStartInLineWithThePortalTurnsAtItsEnd) {
+    CorridorFixture f;
+    bool link = true;
+    f.tree->nodes[0].x = 2;
+    f.tree->nodes[0].z = -1;
+    EXPECT_FLOAT_EQ(f.Route({3, 0, 1, 1}, &link), 1.0f + std::sqrt(2.0f));
+}
+
 TEST(PositionRoute, EachLateFactorReadsItsMeasure) {
     struct Setting {
         PositionTestRun run{};
