@@ -104,6 +104,12 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     Character::SetBusy(idle, false);  // not steered: its request is stored back as it was
     CharacterVariantE* excluded = Steered<CharacterVariantE>(groupTarget, 4, 8);
     Character::SetBusy(excluded, false);  // steered all the same, by its class
+    GroupCharacter* fallen = Steered(groupTarget, 2, 8);
+    fallen->outOfAction = true;  // its request is cleared, and nothing is solved for it
+    GroupCharacter* adrift = Steered(groupTarget, 40, 40);  // steered, its probe off the floor
+    adrift->steeringObject = &steering;
+    Character::SetBusy(adrift, false);
+    adrift->statusFlags[3] |= 0x08;
     GroupCharacter* unkeyed = Steered(groupTarget, 14, 2);
     unkeyed->placementKey = 0;
     GroupCharacter* unflagged = Steered(groupTarget, 18, 2);
@@ -118,6 +124,7 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     entries.back()->subject = groupTarget->GetHandle();
     knowledge.back()->AppendEntry(entries.back().get());
     steered->knowledge = knowledge.back().get();
+    adrift->knowledge = knowledge.back().get();
 
     Batches();
     EXPECT_EQ(solved->moveRequest.sourceLine, kSolvedRequestLine);
@@ -128,6 +135,9 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     EXPECT_EQ(holding->moveRequest.target.position, (Vec4{12, 0, 6, 1}));
     EXPECT_EQ(idle->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(excluded->moveRequest.sourceLine, kSolvedRequestLine);
+    EXPECT_EQ(fallen->moveRequest.sourceLine, kClearedRequestLine);
+    EXPECT_EQ(fallen->moveRequest.active, 0);
+    EXPECT_EQ(adrift->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unkeyed->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unflagged->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unplaced->moveRequest.sourceLine, kUntouchedLine);
@@ -155,6 +165,8 @@ TEST_F(MoveRequestsTest, TheKeepDistanceRequestHoldsTheMiddleOfTheBandFromAPlain
     Batches();
     ASSERT_EQ(c->moveRequest.sourceLine, kKeepDistanceRequestLine);
     EXPECT_NEAR(c->moveRequest.target.position.z, 12.0f, 1.0e-3f) << "four metres back toward the character";
+    EXPECT_NEAR(Dot3(c->moveRequest.direction, Vec4{0, 0, 1, 0}), 1.0f, 1.0e-5f)
+        << "from the character to it";
     EXPECT_EQ(c->moveRequest.speedClass, 2) << "approach style 1";
 
     struct Case {
@@ -273,6 +285,19 @@ TEST_F(MoveRequestsTest, ThePlacementOverrideTakesTheSteeringValueAndTheSecondar
     EXPECT_EQ(c->moveRequest.value, 1.0f);
     EXPECT_EQ(c->moveRequest.flagB, 1);
     EXPECT_EQ(c->moveRequest.secondary.position, c->moveRequest.target.position);
+
+    // The keep-distance request takes it too.
+    GroupCharacter* plainTarget = At<GroupCharacter>(16, 16);
+    GroupCharacter* kept = Steered(target, 16, 4);
+    Pursue(kept, plainTarget);
+    kept->steeringObject = &steering;
+    kept->statusFlags[3] |= 0x08;
+    PlacementTable::GetState(kept->indexedRecordIndex)->kind = kOverridePlacementKind;
+    Batches();
+    ASSERT_EQ(kept->moveRequest.sourceLine, kKeepDistanceRequestLine);
+    EXPECT_EQ(kept->moveRequest.value, 1.0f);
+    EXPECT_EQ(kept->moveRequest.flagB, 1);
+    EXPECT_EQ(kept->moveRequest.secondary.position, kept->moveRequest.target.position);
 }
 
 TEST_F(MoveRequestsTest, ASideStepStartsAwayFromThePursuitArrivalUnlessAnotherArrivesTheSameWay) {
