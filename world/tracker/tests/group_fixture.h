@@ -29,6 +29,7 @@ public:
         return out;
     }
     void* GetHeldItem() const override { return held; }
+    bool AllowsTrackerEngage() const override { return allowsEngage; }
     Vec4* GetOffsetVector(Vec4* out, const Vec4& /*extent*/) const override {
         *out = offset;
         return out;
@@ -40,6 +41,7 @@ public:
     bool noStamp = false;  // the stamp read gives nothing
     Vec4 motion{};
     void* held = nullptr;
+    bool allowsEngage = false;
 };
 
 class GroupFixture : public PursuitFixture {

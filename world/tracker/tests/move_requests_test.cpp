@@ -10,6 +10,7 @@
 #include "engine/actors/held_item.h"
 #include "engine/actors/steering_object.h"
 #include "engine/world/placement_table.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "world/tracker/tests/group_fixture.h"
@@ -104,6 +105,12 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     Character::SetBusy(idle, false);  // not steered: its request is stored back as it was
     CharacterVariantE* excluded = Steered<CharacterVariantE>(groupTarget, 4, 8);
     Character::SetBusy(excluded, false);  // steered all the same, by its class
+    GroupCharacter* fallen = Steered(groupTarget, 2, 8);
+    fallen->outOfAction = true;  // its request is cleared, and nothing is solved for it
+    GroupCharacter* adrift = Steered(groupTarget, 40, 40);  // steered, its probe off the floor
+    adrift->steeringObject = &steering;
+    Character::SetBusy(adrift, false);
+    adrift->statusFlags[3] |= 0x08;
     GroupCharacter* unkeyed = Steered(groupTarget, 14, 2);
     unkeyed->placementKey = 0;
     GroupCharacter* unflagged = Steered(groupTarget, 18, 2);
@@ -118,6 +125,7 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     entries.back()->subject = groupTarget->GetHandle();
     knowledge.back()->AppendEntry(entries.back().get());
     steered->knowledge = knowledge.back().get();
+    adrift->knowledge = knowledge.back().get();
 
     Batches();
     EXPECT_EQ(solved->moveRequest.sourceLine, kSolvedRequestLine);
@@ -128,6 +136,9 @@ TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
     EXPECT_EQ(holding->moveRequest.target.position, (Vec4{12, 0, 6, 1}));
     EXPECT_EQ(idle->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(excluded->moveRequest.sourceLine, kSolvedRequestLine);
+    EXPECT_EQ(fallen->moveRequest.sourceLine, kClearedRequestLine);
+    EXPECT_EQ(fallen->moveRequest.active, 0);
+    EXPECT_EQ(adrift->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unkeyed->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unflagged->moveRequest.sourceLine, kUntouchedLine);
     EXPECT_EQ(unplaced->moveRequest.sourceLine, kUntouchedLine);
@@ -155,6 +166,8 @@ TEST_F(MoveRequestsTest, TheKeepDistanceRequestHoldsTheMiddleOfTheBandFromAPlain
     Batches();
     ASSERT_EQ(c->moveRequest.sourceLine, kKeepDistanceRequestLine);
     EXPECT_NEAR(c->moveRequest.target.position.z, 12.0f, 1.0e-3f) << "four metres back toward the character";
+    EXPECT_NEAR(Dot3(c->moveRequest.direction, Vec4{0, 0, 1, 0}), 1.0f, 1.0e-5f)
+        << "from the character to it";
     EXPECT_EQ(c->moveRequest.speedClass, 2) << "approach style 1";
 
     struct Case {
@@ -167,6 +180,16 @@ TEST_F(MoveRequestsTest, TheKeepDistanceRequestHoldsTheMiddleOfTheBandFromAPlain
         Batches();
         EXPECT_EQ(c->moveRequest.speedClass, k.speedClass) << int(k.style);
     }
+    EXPECT_EQ(c->moveRequest.hurry, 0) << "a placement that is not enabled never hurries";
+
+    // Far outside its band, with an enabled placement, it hurries back to it.
+    placement.approachStyle = 1;
+    placement.enabled = 1;
+    c->indexedRecordIndex = PlacementTable::AddRecord(placement);
+    c->trackedDistance = 50.0f;
+    Batches();
+    ASSERT_EQ(c->moveRequest.sourceLine, kKeepDistanceRequestLine);
+    EXPECT_EQ(c->moveRequest.hurry, 1);
 }
 
 TEST_F(MoveRequestsTest, AKeepAroundCharacterWhoseProbeIsBlockedTurnsToTheLongestClearWay) {
@@ -273,6 +296,19 @@ TEST_F(MoveRequestsTest, ThePlacementOverrideTakesTheSteeringValueAndTheSecondar
     EXPECT_EQ(c->moveRequest.value, 1.0f);
     EXPECT_EQ(c->moveRequest.flagB, 1);
     EXPECT_EQ(c->moveRequest.secondary.position, c->moveRequest.target.position);
+
+    // The keep-distance request takes it too.
+    GroupCharacter* plainTarget = At<GroupCharacter>(16, 16);
+    GroupCharacter* kept = Steered(target, 16, 4);
+    Pursue(kept, plainTarget);
+    kept->steeringObject = &steering;
+    kept->statusFlags[3] |= 0x08;
+    PlacementTable::GetState(kept->indexedRecordIndex)->kind = kOverridePlacementKind;
+    Batches();
+    ASSERT_EQ(kept->moveRequest.sourceLine, kKeepDistanceRequestLine);
+    EXPECT_EQ(kept->moveRequest.value, 1.0f);
+    EXPECT_EQ(kept->moveRequest.flagB, 1);
+    EXPECT_EQ(kept->moveRequest.secondary.position, kept->moveRequest.target.position);
 }
 
 TEST_F(MoveRequestsTest, ASideStepStartsAwayFromThePursuitArrivalUnlessAnotherArrivesTheSameWay) {
@@ -351,6 +387,34 @@ TEST_F(MoveRequestsTest, AnotherArrivalExactlyAtTheAlignmentCosineStillStopsTheS
     }
 }
 
+TEST_F(MoveRequestsTest, OnlyAReadyMemberAfterAGroupTargetWithItsStateSideSteps) {
+    struct Row {
+        const char* what;
+        bool groupTarget;
+        bool ready;
+        bool targetState;
+    };
+    const Row rows[] = {
+        {"a plain target", false, true, true},
+        {"not ready for the group", true, false, true},
+        {"a target without its controller state", true, true, false},
+    };
+    float x = 4.0f;
+    for (const Row& row : rows) {
+        ResultRing<PursuitResult>::Clear(&tracker_->pursuitResults);
+        GroupCharacter* target = row.groupTarget ? Target(x, 16) : At<GroupCharacter>(x, 16);
+        GroupCharacter* c = SideStepper(target, x, 4);
+        x += 4.0f;
+        c->groupReady = row.ready ? 1 : 0;
+        if (!row.targetState) target->attachedState = nullptr;
+        Arrives(c, target, {0, 0, 1, 0});
+        SideSteps();
+        EXPECT_EQ(c->steerFlags & Character::kSideStepActive, 0) << row.what;
+        EXPECT_EQ(c->steerDirection, (Vec4{})) << row.what;
+        c->groupReady = 0;
+    }
+}
+
 TEST_F(MoveRequestsTest, AnActiveSideStepTowardTheTargetIsDroppedWithoutFreePlacement) {
     GroupCharacter* target = Target(10, 16);
     GroupCharacter* bound = SideStepper(target, 10, 4, 0);
@@ -388,6 +452,50 @@ TEST_F(MoveRequestsTest, TheCharacterTests) {
     entry.inactive = true;
     EXPECT_FALSE(TestTrackedSubjectLive(tracker_.get(), c));
     c->knowledge = nullptr;
+}
+
+TEST_F(MoveRequestsTest, TheCoordinatorKeysTestNeedsEveryKeyAndState) {
+    constexpr uint64_t kEngage = 0x685cb05372a4a120;
+    constexpr uint64_t kEngageAllowed = 0xbeba0bd0cbfa9676;
+    GroupCharacter* target = Target(10, 16);
+    GroupCharacter* c = Member(10, 4, target);
+    GroupCharacter* rival = Member(12, 4, target);
+    CharacterKnowledge knowledge;
+    SubjectEntry entry;
+    entry.subject = target->GetHandle();
+    knowledge.AppendEntry(&entry);
+    c->knowledge = &knowledge;
+    ActorCoordinator coordinator;
+    c->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, c, kEngage, 0));
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, c, kEngageAllowed, 0));
+    c->navigationProjected = 1;
+    c->allowsEngage = true;
+    CharacterMoveContext context = {};
+    EXPECT_TRUE(TestCoordinatorKeys(&context, c));
+    EXPECT_FALSE(TestNever(&context, c)) << "even when every key holds";
+
+    entry.inactive = true;
+    EXPECT_FALSE(TestCoordinatorKeys(&context, c)) << "an inactive record";
+    entry.inactive = false;
+    c->navigationProjected = 0;
+    EXPECT_FALSE(TestCoordinatorKeys(&context, c)) << "no navigation projection";
+    c->navigationProjected = 1;
+    c->allowsEngage = false;
+    EXPECT_FALSE(TestCoordinatorKeys(&context, c)) << "the character refuses the engagement";
+    c->allowsEngage = true;
+    ActorCoordinator::DropRole(&coordinator, c, kEngageAllowed);
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, rival, kEngageAllowed, 0));
+    EXPECT_FALSE(TestCoordinatorKeys(&context, c)) << "another holds the only allowed place";
+    ActorCoordinator::DropRole(&coordinator, rival, kEngageAllowed);
+    EXPECT_TRUE(TestCoordinatorKeys(&context, c)) << "a free place is wanted without holding it";
+    ActorCoordinator::DropRole(&coordinator, c, kEngage);
+    EXPECT_FALSE(TestCoordinatorKeys(&context, c)) << "no engage role";
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, c, kEngage, 0));
+
+    c->coordinatorIndex = -1;
+    EXPECT_FALSE(TestCoordinatorKeys(&context, c)) << "no coordinator";
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 // The tracker's own update makes the move-request batches, as its last step.

@@ -204,14 +204,46 @@ TEST_F(TargetGroupJobTest, SectorsWhoseClearEndLiesBehindTheCameraAreOutOfView) 
 TEST_F(TargetGroupJobTest, AnOutOfActionEntityActiveExactly1500UnitsAgoStillTakesItsSector) {
     GroupCharacter* target = Target(10, 10);
     GroupCharacter* member = Member(10, 4, target);
+    GroupCharacter* distant = At<GroupCharacter>(10, 1);  // walked first, and too far out to count
     GroupCharacter* fallen = At<GroupCharacter>(10, 12);  // sector 0, two metres from the ground point
     fallen->outOfAction = true;
     const GameTime now = NowOf(fallen);
+    distant->outOfAction = true;
+
+    // An entity walked before the fallen one never stops the walk, whether it counts or not.
+    struct Row {
+        const char* what;
+        float z;
+        bool noStamp;
+        GameTime stamp;
+        bool countsToo;
+    };
+    const Row rows[] = {
+        {"too far out", 1.0f, false, now, false},
+        {"without a stamp", 9.0f, true, now, false},
+        {"active too long ago", 9.0f, false, now - (GameTime{1501} << 32), false},
+        {"counting too", 9.0f, false, now, true},
+    };
+    fallen->activityStamp = now;
+    for (const Row& row : rows) {
+        distant->transform.position = {10, 0, row.z, 1};
+        distant->noStamp = row.noStamp;
+        distant->activityStamp = row.stamp;
+        const TargetGroupResult result = Compute(target, {member});
+        EXPECT_EQ(result.sectors[0].flags & 0x08, 0x08) << row.what;
+        EXPECT_EQ((result.sectors[8].flags & 0x08) != 0, row.countsToo) << row.what;
+    }
+    distant->transform.position = {10, 0, 1, 1};
+    distant->noStamp = false;
+    distant->activityStamp = now;
 
     fallen->activityStamp = now - (GameTime{1500} << 32);
     EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0x08);
     fallen->activityStamp = now - (GameTime{1500} << 32) - 1;
     EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0);
+    fallen->transform.position = {10, 0, 14, 1};  // exactly four metres out
+    fallen->activityStamp = now;
+    EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0x08) << "at four metres";
     fallen->transform.position = {10, 0, 14.5f, 1};  // four and a half metres out
     fallen->activityStamp = now;
     EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0) << "beyond four metres";
@@ -401,6 +433,44 @@ TEST_F(TargetGroupJobTest, AFixedPlacementTakesASectorAMetreAwayWithoutTheDetour
     const TargetGroupResult result = Compute(target, {member});
     ASSERT_EQ(result.valid, 1);
     EXPECT_EQ(result.assignments[0].sector, 0);
+    EXPECT_EQ(PathService::GetStats(PathService::Get()).lastRequest.requestClass, GetPathRequestClass());
+}
+
+TEST_F(TargetGroupJobTest, AFixedPlacementTakesItsSectorWhenThePathMakesNoLongDetour) {
+    GroupCharacter* target = Target(10, 10);
+    ViewService::SetViewFrame(ViewService::Get(), {{10, 2, -30, 1}, {0, 0, 1, 0}});  // every sector in view
+    HeldItemDefinition special{};
+    special.flags = 0x10;
+    HeldItem item{};
+    item.definition = &special;
+    // Each member stands inside sector 0, off its centre; its sector's place lies on the centre at
+    // the middle of its band. Every path is longer than a metre.
+    struct Row {
+        const char* what;
+        float angle;
+        float out;
+        float nearBand;
+        float farBand;
+        bool specialTarget;  // allows no detour at all
+    };
+    const Row rows[] = {
+        {"passing a little nearer, then ending 5 cm further out", 0.192f, 5.95f, 4.0f, 8.0f, false},
+        {"straight out, never nearer than it starts", 0.05f, 3.0f, 4.0f, 6.0f, false},
+        {"passing nearer, then ending 5 cm nearer", 0.192f, 6.0f, 3.9f, 8.0f, true},
+    };
+    for (const Row& row : rows) {
+        target->held = row.specialTarget ? &item : nullptr;
+        GroupCharacter* member = MemberAt(Along(Turned(SectorCentre(0), row.angle), row.out), target,
+                                          row.nearBand, row.farBand, 0);
+        const TargetGroupResult result = Compute(target, {member});
+        ASSERT_EQ(result.valid, 1) << row.what;
+        EXPECT_EQ(result.assignments[0].sector, 0) << row.what;
+        EXPECT_NEAR(Dot3(result.assignments[0].direction, SectorCentre(0)), 1.0f, kTolerance)
+            << row.what << ": the sector's own direction, not the member's";
+        member->groupReady = 0;
+        CharacterTracker::WaitForAllJobs(tracker_.get());
+    }
+    target->held = nullptr;
 }
 
 TEST_F(TargetGroupJobTest, TheGroundProbesStopAtEveryShapeWhateverFiltersExist) {
