@@ -110,6 +110,9 @@ TEST_F(EffectLayerDriverTest, TheIntensityHelperTakesTheIntensityEachFrameAndGoe
     EXPECT_EQ(helper->lastArgs[2].tag, ValueTag::Int);
     EXPECT_EQ(helper->lastArgs[2].GetInt(), 0x10000);
     EXPECT_TRUE(helper->lastArgs[3].IsEmpty());
+    // Slot 0 blends its pair by the intensity, slot 1 its own pair by the intensity squared.
+    EXPECT_EQ(Slot(0).layers[0], (EffectLayerParams{1, {1.0f, 0.25f, 0.125f}}));
+    EXPECT_EQ(Slot(1).layers[0], (EffectLayerParams{1, {1.0f, 0.03125f, 0.0625f}}));
 
     GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.75f);
     EffectLayerDriver::Update();
@@ -159,6 +162,34 @@ TEST_F(EffectLayerDriverTest, AHelperDestroyedFromOutsideIsSpawnedAgainTheNextFr
         EXPECT_EQ(State()->helpersSpawned[c.spawnCount], 2u);
     }
     EXPECT_EQ(State()->intensityMessages, 2u) << "the replacement takes the message in its first frame";
+}
+
+TEST_F(EffectLayerDriverTest, WhileNoHelperCanBeMadeTheDriverHoldsNoneAndSendsNothing) {
+    ClassDescriptor* descriptor = TypeRegistry::Find(EffectLayerDriver::kIntensityHelperType);
+    ASSERT_NE(descriptor, nullptr);
+    GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.5f);
+    EffectLayerDriver::Update();
+    const EntityHandle first = State()->intensityHelper.handle;
+    Entity::Destroy(first.Resolve());
+
+    struct FactoryOff {
+        ClassDescriptor* descriptor;
+        ClassFactory factory;
+        ~FactoryOff() { descriptor->factory = factory; }
+    } off{descriptor, descriptor->factory};
+    descriptor->factory = nullptr;  // the engine cannot make the helper now
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->intensitySourceActive, 1) << "the source holds layer 0 without its helper";
+    EXPECT_EQ(State()->intensityHelper.held, 0);
+    EXPECT_FALSE(State()->intensityHelper.handle.IsSet()) << "the lost helper's handle is let go";
+    EXPECT_EQ(State()->helpersSpawned[1], 1u);
+    EXPECT_EQ(State()->intensityMessages, 1u);
+
+    descriptor->factory = off.factory;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->intensityHelper.held, 1);
+    EXPECT_EQ(State()->helpersSpawned[1], 2u);
+    EXPECT_EQ(State()->intensityMessages, 2u);
 }
 
 TEST_F(EffectLayerDriverTest, TheOverrideTakesTheSettingsFiledUnderTheirName) {
