@@ -164,6 +164,20 @@ TEST_F(EffectLayerDriverTest, AHelperDestroyedFromOutsideIsSpawnedAgainTheNextFr
     EXPECT_EQ(State()->intensityMessages, 2u) << "the replacement takes the message in its first frame";
 }
 
+TEST_F(EffectLayerDriverTest, ResetTakesTheHeldHelperOutOfTheWorld) {
+    for (const bool overridden : {true, false}) {
+        SCOPED_TRACE(overridden ? "override" : "intensity");
+        GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, overridden ? 0.0f : 0.5f);
+        GetEffectLayers()->overridden = overridden;
+        EffectLayerDriver::Update();
+        const EntityHandle helper =
+            overridden ? State()->overrideHelper.handle : State()->intensityHelper.handle;
+        ASSERT_NE(helper.Resolve(), nullptr);
+        EffectLayerDriver::Reset();
+        EXPECT_EQ(helper.Resolve(), nullptr);
+    }
+}
+
 TEST_F(EffectLayerDriverTest, WhileNoHelperCanBeMadeTheDriverHoldsNoneAndSendsNothing) {
     ClassDescriptor* descriptor = TypeRegistry::Find(EffectLayerDriver::kIntensityHelperType);
     ASSERT_NE(descriptor, nullptr);
