@@ -19,7 +19,6 @@ namespace EffectLayerDriver {
 namespace {
 
 constexpr int32_t kEffectServiceId = 11;
-constexpr uint64_t kIntensityHelperType = HashName64("screen effect intensity helper");
 
 // The blend constants are the driver's own: only the order of decisions binds.
 constexpr EffectLayerParams kDefault{0, {1.0f, 0.0f, 0.0f}};
@@ -78,21 +77,24 @@ void Release(HeldHelper* helper) {
     helper->held = 0;
 }
 
-void Keep(HeldHelper* helper, uint64_t type) {
-    if (helper->held != 0 && helper->handle.Resolve() != nullptr) return;
+// Spawns a helper of the type when none is held or the held one left the world; true when it
+// spawned one.
+bool Keep(HeldHelper* helper, uint64_t type) {
+    if (helper->held != 0 && helper->handle.Resolve() != nullptr) return false;
     Release(helper);
     SpawnParams params;
     SpawnParams::InitForType(&params, type, nullptr, 0);
     WorldEntity* entity = SpawnEntity(&params);
-    if (entity == nullptr) return;
+    if (entity == nullptr) return false;
     helper->handle = entity->GetHandle();
     helper->held = 1;
+    return true;
 }
 
 void RunOverride(EffectService* service, const EffectLayerParams& base) {
     SetBothLayers(service, 0, base);
     EffectService::SetOverride(service, 1, base);
-    Keep(&g_state.overrideHelper, kOverrideHelperType);
+    if (Keep(&g_state.overrideHelper, kOverrideHelperType)) ++g_state.helpersSpawned[0];
 }
 
 void RunFade(EffectService* service) {
@@ -108,12 +110,13 @@ void RunIntensity(EffectService* service) {
     EffectService::SetLayer(
         service, 1, 0,
         Blend(kIntensityRecords[2], kIntensityRecords[3], std::pow(i, kIntensityExponents[1])));
-    Keep(&g_state.intensityHelper, kIntensityHelperType);
+    if (Keep(&g_state.intensityHelper, kIntensityHelperType)) ++g_state.helpersSpawned[1];
     if (g_state.intensityHelper.handle.Resolve() == nullptr) return;
     TypedValue answer;
     SendNamedMessage(&answer, g_state.intensityHelper.handle, kIntensityMessage, EntityHandle{},
                      TypedValue::MakeFloat(i), TypedValue::MakeInt(g_state.intensityMessageValue),
                      TypedValue::MakeInt(0x10000));
+    ++g_state.intensityMessages;
 }
 
 void RunLevel(EffectService* service, float level) {
@@ -227,13 +230,15 @@ void Companion() {}
 
 std::string Describe() {
     const DriverState& s = g_state;
-    char line[256];
+    char line[384];
     std::snprintf(line, sizeof(line),
                   "%" PRIu64 " updates, %" PRIu64 " commits; layer 0 held by the override %" PRIu64
                   ", a fade %" PRIu64 ", the intensity %" PRIu64 " and the level %" PRIu64
-                  " frames; layer 1 set in %" PRIu64 " frames",
+                  " frames; layer 1 set in %" PRIu64 " frames; helpers spawned: %" PRIu64
+                  " override, %" PRIu64 " intensity; %" PRIu64 " intensity messages",
                   s.updates, GetEffectLayers()->commits, s.sourceFrames[0], s.sourceFrames[1],
-                  s.sourceFrames[2], s.sourceFrames[3], s.layerOneFrames);
+                  s.sourceFrames[2], s.sourceFrames[3], s.layerOneFrames, s.helpersSpawned[0],
+                  s.helpersSpawned[1], s.intensityMessages);
     return line;
 }
 

@@ -17,6 +17,7 @@ namespace EffectLayerDriver {
 constexpr uint64_t kIntensityParameter = 0x72649b9066eeff82;
 constexpr uint64_t kSettingsName = 0x69aa8b59307e62d1;
 constexpr uint64_t kOverrideHelperType = 0x6f1e26e4bfb50165;
+constexpr uint64_t kIntensityHelperType = HashName64("screen effect intensity helper");
 constexpr uint64_t kIntensityMessage = 0x118de5aa8a51b44e;
 // The level of the effect service the level source follows.
 constexpr uint64_t kLevelName = HashName64("screen effect level");
@@ -50,6 +51,9 @@ struct DriverState {
     uint64_t updates;
     uint64_t sourceFrames[4];  // override, fade, intensity, level
     uint64_t layerOneFrames;
+    // Helpers spawned (override, intensity) and intensity messages sent to a live helper.
+    uint64_t helpersSpawned[2];
+    uint64_t intensityMessages;
 };
 
 DriverState* GetState();
@@ -60,7 +64,8 @@ void Reset();
 void Update();
 void Companion();
 
-// The run's line (without its name): updates, commits and the frames of each source.
+// The run's line (without its name): updates, commits, the frames of each source, the helpers
+// spawned and the intensity messages sent.
 std::string Describe();
 
 }  // namespace EffectLayerDriver

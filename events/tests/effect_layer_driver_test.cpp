@@ -5,7 +5,9 @@
 #include "engine/core/services.h"
 #include "engine/render/effect_layers.h"
 #include "engine/render/effect_service.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/effect_layer_helpers.h"
 
 namespace {
 
@@ -72,6 +74,138 @@ TEST_F(EffectLayerDriverTest, TheOverrideTakesLayerZeroOfBothSlotsBeforeAFadeAnd
     EXPECT_EQ(Slot(0).layers[0].kind, 1u);
     EXPECT_EQ(Slot(0).layers[0].values[1], 1.0f) << "a full fade";
     EXPECT_EQ(Slot(1).layers[0].kind, 0u);
+}
+
+TEST_F(EffectLayerDriverTest, TheOverrideKeepsOneHelperWhileItLastsAndDestroysItWhenItStops) {
+    GetEffectLayers()->overridden = true;
+    EffectLayerDriver::Update();
+    const EntityHandle helper = State()->overrideHelper.handle;
+    ASSERT_NE(EffectOverrideHelper::Cast(helper.Resolve()), nullptr);
+    EXPECT_EQ(State()->overrideHelper.held, 1);
+    EffectLayerDriver::Update();
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->overrideHelper.handle, helper) << "the same helper is kept";
+    EXPECT_EQ(State()->helpersSpawned[0], 1u);
+    EXPECT_EQ(State()->intensityHelper.held, 0);
+
+    GetEffectLayers()->overridden = false;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(helper.Resolve(), nullptr) << "the released helper left the world";
+    EXPECT_EQ(State()->overrideHelper.held, 0);
+    EXPECT_FALSE(State()->overrideHelper.handle.IsSet());
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->helpersSpawned[0], 1u);
+}
+
+TEST_F(EffectLayerDriverTest, TheIntensityHelperTakesTheIntensityEachFrameAndGoesWithTheSource) {
+    State()->intensityMessageValue = 42;
+    ASSERT_TRUE(GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.25f));
+    EffectLayerDriver::Update();
+    const EntityHandle handle = State()->intensityHelper.handle;
+    EffectIntensityHelper* helper = EffectIntensityHelper::Cast(handle.Resolve());
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(helper->messagesTaken, 1u) << "the helper spawned this frame takes this frame's message";
+    EXPECT_EQ(helper->lastArgs[0].tag, ValueTag::Float);
+    EXPECT_EQ(helper->lastArgs[0].GetFloat(), 0.25f);
+    EXPECT_EQ(helper->lastArgs[1].tag, ValueTag::Int);
+    EXPECT_EQ(helper->lastArgs[1].GetInt(), 42);
+    EXPECT_EQ(helper->lastArgs[2].tag, ValueTag::Int);
+    EXPECT_EQ(helper->lastArgs[2].GetInt(), 0x10000);
+    EXPECT_TRUE(helper->lastArgs[3].IsEmpty());
+    // Slot 0 blends its pair by the intensity, slot 1 its own pair by the intensity squared.
+    EXPECT_EQ(Slot(0).layers[0], (EffectLayerParams{1, {1.0f, 0.25f, 0.125f}}));
+    EXPECT_EQ(Slot(1).layers[0], (EffectLayerParams{1, {1.0f, 0.03125f, 0.0625f}}));
+
+    GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.75f);
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->intensityHelper.handle, handle);
+    EXPECT_EQ(helper->messagesTaken, 2u);
+    EXPECT_EQ(helper->lastArgs[0].GetFloat(), 0.75f);
+    EXPECT_EQ(State()->intensityMessages, 2u);
+    EXPECT_EQ(State()->helpersSpawned[1], 1u);
+    EXPECT_EQ(State()->overrideHelper.held, 0) << "the intensity needs no override helper";
+
+    // An override takes layer 0: the intensity source stops and its helper goes.
+    GetEffectLayers()->overridden = true;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(handle.Resolve(), nullptr);
+    EXPECT_EQ(State()->intensityHelper.held, 0);
+    EXPECT_EQ(State()->intensityMessages, 2u);
+}
+
+// A helper that something else destroyed is replaced on the next frame its source holds.
+TEST_F(EffectLayerDriverTest, AHelperDestroyedFromOutsideIsSpawnedAgainTheNextFrame) {
+    struct Case {
+        const char* source;
+        bool overridden;
+        float intensity;
+        EffectLayerDriver::HeldHelper EffectLayerDriver::DriverState::*helper;
+        int32_t spawnCount;
+    };
+    const Case cases[] = {
+        {"override", true, 0.0f, &EffectLayerDriver::DriverState::overrideHelper, 0},
+        {"intensity", false, 0.5f, &EffectLayerDriver::DriverState::intensityHelper, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EffectLayerDriver::Reset();
+        GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, c.intensity);
+        GetEffectLayers()->overridden = c.overridden;
+        EffectLayerDriver::Update();
+        const EntityHandle first = (State()->*c.helper).handle;
+        ASSERT_NE(first.Resolve(), nullptr);
+
+        Entity::Destroy(first.Resolve());
+        EffectLayerDriver::Update();
+        const EntityHandle second = (State()->*c.helper).handle;
+        EXPECT_NE(second, first);
+        EXPECT_NE(second.Resolve(), nullptr);
+        EXPECT_EQ((State()->*c.helper).held, 1);
+        EXPECT_EQ(State()->helpersSpawned[c.spawnCount], 2u);
+    }
+    EXPECT_EQ(State()->intensityMessages, 2u) << "the replacement takes the message in its first frame";
+}
+
+TEST_F(EffectLayerDriverTest, ResetTakesTheHeldHelperOutOfTheWorld) {
+    for (const bool overridden : {true, false}) {
+        SCOPED_TRACE(overridden ? "override" : "intensity");
+        GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, overridden ? 0.0f : 0.5f);
+        GetEffectLayers()->overridden = overridden;
+        EffectLayerDriver::Update();
+        const EntityHandle helper =
+            overridden ? State()->overrideHelper.handle : State()->intensityHelper.handle;
+        ASSERT_NE(helper.Resolve(), nullptr);
+        EffectLayerDriver::Reset();
+        EXPECT_EQ(helper.Resolve(), nullptr);
+    }
+}
+
+TEST_F(EffectLayerDriverTest, WhileNoHelperCanBeMadeTheDriverHoldsNoneAndSendsNothing) {
+    ClassDescriptor* descriptor = TypeRegistry::Find(EffectLayerDriver::kIntensityHelperType);
+    ASSERT_NE(descriptor, nullptr);
+    GlobalParameter::SetFloat(EffectLayerDriver::kIntensityParameter, 0.5f);
+    EffectLayerDriver::Update();
+    const EntityHandle first = State()->intensityHelper.handle;
+    Entity::Destroy(first.Resolve());
+
+    struct FactoryOff {
+        ClassDescriptor* descriptor;
+        ClassFactory factory;
+        ~FactoryOff() { descriptor->factory = factory; }
+    } off{descriptor, descriptor->factory};
+    descriptor->factory = nullptr;  // the engine cannot make the helper now
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->intensitySourceActive, 1) << "the source holds layer 0 without its helper";
+    EXPECT_EQ(State()->intensityHelper.held, 0);
+    EXPECT_FALSE(State()->intensityHelper.handle.IsSet()) << "the lost helper's handle is let go";
+    EXPECT_EQ(State()->helpersSpawned[1], 1u);
+    EXPECT_EQ(State()->intensityMessages, 1u);
+
+    descriptor->factory = off.factory;
+    EffectLayerDriver::Update();
+    EXPECT_EQ(State()->intensityHelper.held, 1);
+    EXPECT_EQ(State()->helpersSpawned[1], 2u);
+    EXPECT_EQ(State()->intensityMessages, 2u);
 }
 
 TEST_F(EffectLayerDriverTest, TheOverrideTakesTheSettingsFiledUnderTheirName) {
