@@ -12,6 +12,7 @@
 #include "character/class/character_run_counts.h"
 #include "character/core/action_record.h"
 #include "character/core/look_ahead_validator.h"
+#include "engine/actors/held_item.h"
 #include "engine/actors/position_sink.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
@@ -59,6 +60,8 @@ public:
     bool IsInOverrideState() const override { return overrideState; }
     bool AnyModuleBlocking() const override { return moduleBlocks; }
     bool IsActionBlocked() const override { return actionBlocked; }
+    bool ReactsToEventMessages() const override { return reactsToEvents; }
+    bool IsGraphStateHeld() const override { return graphHeld; }
     void ApplyTrackedReaction(WorldEntity* target, const void*, bool missing) override {
         log.push_back("reaction");
         reactionTarget = target;
@@ -86,6 +89,8 @@ public:
     bool overrideState = false;
     bool moduleBlocks = false;
     bool actionBlocked = false;
+    bool reactsToEvents = true;
+    bool graphHeld = false;
     WorldEntity* reactionTarget = nullptr;
     bool reactionMissing = false;
     WorldEntity* fallback = nullptr;
@@ -412,6 +417,145 @@ TEST_F(LateUpdate, TheMovedStampFollowsMovementOrSpeed) {
     c_.statusFlags[12] = 0xff;
     Run();
     EXPECT_EQ(c_.statusFlags[12], 0xff & ~Character::kClearedEachFrame);
+}
+
+// A local target that is a character stays while it has had an event within 1200 units (unless
+// the character reacts to event messages itself); one that is only a point loses its kept bit
+// 600 units after it was stored, unless the graph state holds it.
+TEST_F(LateUpdate, ALocalTargetExpiresByItsLastEventOrItsAge) {
+    struct EventfulCharacter : Character {
+        GameTime GetLastEventStamp() const override { return lastEvent; }
+        GameTime lastEvent = kNeverTime;
+    } other;
+    other.clock = &clock_;
+    const struct {
+        const char* what;
+        bool entity, fresh, allowed, reacts, held;
+        int64_t age;  // of the other's last event, or of the stored point
+        bool cleared;
+    } cases[] = {
+        {"an entity without an event for over 1200", true, true, true, false, false, 1201, true},
+        {"an entity with an event 1200 ago", true, true, true, false, false, 1200, false},
+        {"the character reacts to events itself", true, true, true, true, false, 1300, false},
+        {"the character may not act", true, true, false, false, false, 1300, false},
+        {"a point stored over 600 ago", false, true, true, true, false, 601, true},
+        {"a point stored 600 ago", false, true, true, true, false, 600, false},
+        {"a point the graph state holds", false, true, true, true, true, 601, false},
+        {"no fresh local target", false, false, true, true, false, 601, false},
+    };
+    for (const auto& k : cases) {
+        c_.allowed = k.allowed;
+        c_.reactsToEvents = k.reacts;
+        c_.graphHeld = k.held;
+        c_.localTargetFlags = k.fresh ? Character::kLocalTargetSet : 0;
+        c_.localTargetHandle = k.entity ? other.GetHandle() : EntityHandle{};
+        other.lastEvent = clock_.now - Seconds(k.age);
+        Character::SetStamp(&c_, Character::kLocalTargetStampSlot,
+                            k.entity ? clock_.now : clock_.now - Seconds(k.age));
+        c_.statusFlags[2] = Character::kLocalTargetKept;
+        Run();
+        if (k.entity) {
+            EXPECT_EQ(c_.localTargetHandle.IsSet(), !k.cleared) << k.what;
+            EXPECT_EQ((c_.localTargetFlags & Character::kLocalTargetSet) == 0, k.cleared) << k.what;
+        } else {
+            EXPECT_EQ(c_.statusFlags[2] & Character::kLocalTargetKept,
+                      k.cleared ? 0 : Character::kLocalTargetKept)
+                << k.what;
+        }
+    }
+    c_.localTargetHandle = EntityHandle{};
+    c_.allowed = true;
+}
+
+// A subject that holds the item it is given.
+class HoldingSubject : public LateCharacter {
+public:
+    void* GetHeldItem() const override { return held; }
+    HeldItem* held = nullptr;
+};
+
+// A crossing needs the character's action record, the subject's tag and reach, a speed above
+// one and a way across the view between the cone's angles.
+TEST_F(LateUpdate, ACrossingNeedsTheActionTheTagTheSpeedAndTheCone) {
+    LateCharacter tagged, untagged;
+    Entity::AddTag(&tagged, 0x379c18aec5654894);
+    SubjectKnowledge knowledge;
+    ReachingEntry record;
+    knowledge.primary = &record;
+    c_.knowledge = &knowledge;
+    ActionRecord action;
+    const struct {
+        const char* what;
+        bool tagged, acting;
+        Vec4 motion;
+        float inner, outer;
+        bool crossing;
+    } cases[] = {
+        {"across at 45 degrees", true, true, {2, 0, 2, 0}, 10, 80, true},
+        {"no action record", true, false, {2, 0, 2, 0}, 10, 80, false},
+        {"no crossing tag", false, true, {2, 0, 2, 0}, 10, 80, false},
+        {"too slow", true, true, {0.5f, 0, 0.5f, 0}, 10, 80, false},
+        {"square across at a speed of one", true, true, {1, 0, 0, 0}, 10, 100, false},
+        {"square across, faster", true, true, {2, 0, 0, 0}, 10, 100, true},
+    };
+    for (const auto& k : cases) {
+        LateCharacter& subject = k.tagged ? tagged : untagged;
+        subject.transform.position = {0, 0, 10, 1};
+        subject.motion = k.motion;
+        record.subject = &subject;
+        ActionCurveEntry cone{k.inner, k.outer};
+        action.curveSet = &cone;
+        c_.action = k.acting ? &action : nullptr;
+        c_.subjectFlags = 0;
+        Character::SetStamp(&c_, Character::kSubjectCrossingStampSlot, 0);
+        Character::SetStamp(&c_, Character::kSubjectCrossingEndStampSlot, 0);
+        Run();
+        EXPECT_EQ(Character::GetStamp(&c_, Character::kSubjectCrossingStampSlot), k.crossing ? clock_.now : 0)
+            << k.what;
+    }
+    c_.action = nullptr;
+    c_.knowledge = nullptr;
+    Entity::ForgetState(&tagged);
+}
+
+// The subject is ready while within reach, holding an arming item and with its hit point
+// object ready; the end of readiness is stamped too.
+TEST_F(LateUpdate, TheSubjectIsReadyOnlyWithAnArmingItem) {
+    HoldingSubject subject;
+    SubjectKnowledge knowledge;
+    ReachingEntry record;
+    record.subject = &subject;
+    knowledge.primary = &record;
+    c_.knowledge = &knowledge;
+    HeldItemDefinition arming{};
+    arming.flags = 0x400;
+    HeldItemDefinition plain{};
+    plain.flags = 0x3ff;
+    HeldItem item{};
+    const struct {
+        const char* what;
+        const HeldItemDefinition* definition;
+        bool holds;
+        bool ready;
+    } cases[] = {
+        {"an arming item", &arming, true, true},
+        {"an item without the arming flag", &plain, true, false},
+        {"an item without a definition", nullptr, true, false},
+        {"no item", &arming, false, false},
+    };
+    for (const auto& k : cases) {
+        item.definition = k.definition;
+        subject.held = k.holds ? &item : nullptr;
+        c_.subjectFlags = Character::kSubjectWasReady;
+        Character::SetStamp(&c_, Character::kSubjectReadyStampSlot, 0);
+        Character::SetStamp(&c_, Character::kSubjectReadyEndStampSlot, 0);
+        Run();
+        EXPECT_EQ(Character::GetStamp(&c_, Character::kSubjectReadyStampSlot), k.ready ? clock_.now : 0)
+            << k.what;
+        EXPECT_EQ(Character::GetStamp(&c_, Character::kSubjectReadyEndStampSlot), k.ready ? 0 : clock_.now)
+            << k.what;
+    }
+    c_.knowledge = nullptr;
 }
 
 TEST_F(LateUpdate, ACrossingStampsOnlyWhenItBeginsWellAfterTheLastEnded) {
