@@ -15,6 +15,7 @@
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "knowledge/events/event_post.h"
 #include "navigation/timed_status.h"
+#include "world/tests/population_fixture.h"
 #include "world/tests/sensed_knowledge.h"
 
 namespace {
@@ -666,6 +667,62 @@ TEST_F(EngageTest, BesideAConfirmedPrimaryAnAlertedOrStandingDownEntryGoes) {
     alerted.Flags1 |= KnowledgeEntry::kF1Command3;
     EXPECT_TRUE(alerted.ShouldRemove()) << "an entry told to go goes";
     owner_.knowledge = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A sensed entry that is active, as an owner's entry about a character it follows is.
+class ActiveSensedEntry : public SensedEntry {
+public:
+    bool StateTestC() const override { return true; }
+};
+
+class EngageNearTrackedTest : public PopulationFixture {};
+
+// An owner does not engage at a position where a tracked character it knows of places itself;
+// a variant E owner is not held back by it.
+TEST_F(EngageNearTrackedTest, ATrackedCharacterAtThePositionHoldsTheOwnerBack) {
+    EntityClock clock{1, Units(1000), 0};
+    Character* tracked = Spawn(20.0f);
+    tracked->typeRecord = TypeRegistry::RecordOf(TypeRegistry::Find(0x9ac5fba6ad7337b9));
+    auto* trackedKnowledge = new ListedKnowledge;  // the character deletes it
+    PlaceRecord place(Vec4{5.5f, 0.0f, 0.0f, 1.0f});
+    trackedKnowledge->secondary = &place;
+    tracked->knowledge = trackedKnowledge;
+    Character* plain = Spawn(0.0f);
+    CharacterVariantE* variant = Spawn<CharacterVariantE>(0.0f);
+    Settle();
+    ActiveSensedEntry aboutTracked;
+    aboutTracked.subject = tracked->GetHandle();
+    for (Character* owner : {plain, static_cast<Character*>(variant)}) {
+        auto* knowledge = new ListedKnowledge;  // the owner deletes it
+        knowledge->head = &aboutTracked;
+        owner->knowledge = knowledge;
+    }
+    WorldEntity subject;
+    const auto engages = [&](Character* owner) {
+        owner->clock = &clock;
+        ScriptedEntry entry;
+        entry.Initialise(owner->GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = subject.GetHandle();
+        entry.SwitchToLevel(2);
+        entry.SyncRunner();
+        entry.Perception.flags |= PerceptionRecord::kPositionUpdated;
+        entry.Perception.lastPosition.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+        entry.mode = 2;
+        entry.mayEngage = true;
+        entry.confirmed = true;
+        entry.LastAccepted = clock.now;
+        const bool answer = entry.CanEngage();
+        owner->clock = GetEntityClock();
+        return answer;
+    };
+    EXPECT_FALSE(engages(plain));
+    EXPECT_TRUE(engages(variant));
+    place.point.x = 7.0f;  // two units from the position: not near
+    EXPECT_TRUE(engages(plain));
 }
 
 }  // namespace

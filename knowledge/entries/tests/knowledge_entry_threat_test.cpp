@@ -1026,15 +1026,16 @@ TEST_F(ProbeStartTest, TheAimFlagsTellWhichAimStartPassesTheFirstSightTestEither
         uint8_t weaponStartClear;
         bool probing;
         uint8_t flags;
+        uint8_t sidePoints;  // Flags0 bits 1 and 2: the side points seen from either start
     };
     const Case cases[] = {
-        {"a named point seen from the record's start only", 0x10, 0x01, true, 0x81},
-        {"a named point seen from the weapon only", 0x01, 0x20, true, 0x82},
-        {"the subject's point from the record's start", 0x01, 0x02, true, 0x81},
-        {"the side points from both", 0x02, 0x04, true, 0x83},
-        {"only the raised point: neither", 0x08, 0x08, true, 0x80},
-        {"the named points from both", 0x30, 0x30, true, 0x83},
-        {"not probing: the flags stay", 0x01, 0x00, false, 0x82},
+        {"a named point seen from the record's start only", 0x10, 0x01, true, 0x81, 0},
+        {"a named point seen from the weapon only", 0x01, 0x20, true, 0x82, 0},
+        {"the subject's point from the record's start", 0x01, 0x02, true, 0x81, 0x02},
+        {"the side points from both", 0x02, 0x04, true, 0x83, 0x06},
+        {"only the raised point: neither", 0x08, 0x08, true, 0x80, 0},
+        {"the named points from both", 0x30, 0x30, true, 0x83, 0},
+        {"not probing: the flags stay", 0x01, 0x00, false, 0x82, 0x06},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1062,8 +1063,14 @@ TEST_F(ProbeStartTest, TheAimFlagsTellWhichAimStartPassesTheFirstSightTestEither
         }
         Answer(entry, place, clear);
         aimer_.aimFlags = 0x82;
+        if (!c.probing) entry.Flags0 |= 0x06;  // unprobed side points keep what was seen of them
         entry.TakeProbeResults(&queue_);
         EXPECT_EQ(aimer_.aimFlags, c.flags);
+        EXPECT_EQ(entry.Flags0 & 0x06, c.sidePoints);
+        if (!c.probing) continue;
+        EXPECT_EQ(entry.MarkedPoints[0], entry.ProbeTargets[1])
+            << "each side point keeps where it was probed";
+        EXPECT_EQ(entry.MarkedPoints[1], entry.ProbeTargets[2]);
     }
 }
 
