@@ -297,6 +297,9 @@ TEST_F(TrackerQueriesTest, TheStartSectorComesFromTheSideStepTheAssignmentOrTheP
         << "empty-handed";
     holder->item = &item;
     EXPECT_FALSE(ChooseSectorDirection(tracker_.get(), holder->GetHandle(), nullptr, nullptr));
+    apart.flags = 0;
+    EXPECT_TRUE(ChooseSectorDirection(tracker_.get(), holder->GetHandle(), nullptr, nullptr))
+        << "an item that does not say so";
     holder->item = nullptr;
 
     CharacterProfileRecord profile{};
@@ -360,8 +363,10 @@ TEST_F(TrackerQueriesTest, TheGroupsAxisGroundAndSlotsAreThoseOfTheTrackedEntity
     float angle = 0.0f;
     ASSERT_TRUE(GetMemberSlotDirectionLocked(tracker_.get(), member_->GetHandle(), &direction, &angle));
     EXPECT_EQ(angle, 33.0f);
+    EXPECT_EQ(direction, (Vec4{0, 0, 1, 0}));
     EXPECT_FALSE(GetMemberSlotDirection(tracker_.get(), target_->GetHandle(), &direction, &angle));
     EXPECT_FALSE(GetGroupAxis(tracker_.get(), EntityHandle{}, &axis));
+    EXPECT_FALSE(GetGroupGroundLocation(tracker_.get(), EntityHandle{}, &ground));
     EXPECT_EQ(FindGroupResult(tracker_.get(), target_->GetHandle())->axis, group_.axis);
 }
 
