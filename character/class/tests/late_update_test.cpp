@@ -497,6 +497,8 @@ TEST_F(LateUpdate, ACrossingNeedsTheActionTheTagTheSpeedAndTheCone) {
         {"too slow", true, true, {0.5f, 0, 0.5f, 0}, 10, 80, false},
         {"square across at a speed of one", true, true, {1, 0, 0, 0}, 10, 100, false},
         {"square across, faster", true, true, {2, 0, 0, 0}, 10, 100, true},
+        {"straight away on an inner angle of 0", true, true, {0, 0, 2, 0}, 0, 80, false},
+        {"straight at the character on an outer angle of 180", true, true, {0, 0, -2, 0}, 10, 180, true},
     };
     for (const auto& k : cases) {
         LateCharacter& subject = k.tagged ? tagged : untagged;
