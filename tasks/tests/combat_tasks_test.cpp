@@ -1575,10 +1575,18 @@ TEST_F(PositioningTest, AnAllyAheadOnTheLineMakesTheCharacterStepAsideOnlyOnceTh
         ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &w, TaskFBC9::kWatchRole, 0));
     }
     ASSERT_TRUE(MemberSet::Add(&coordinator.members, ally.GetHandle()));
-    for (const bool heldBack : {true, false}) {
-        SCOPED_TRACE(heldBack ? "four held back before the ally: it is weighed"
-                              : "four free before the ally: it is a fifth");
-        for (Fighter& w : before) w.SetActionBlocker(heldBack ? &blocker : nullptr);
+    const struct Crowd {
+        const char* name;
+        int32_t freeBefore;  // of the four before the ally, the first this many are free to act
+        bool stepsAside;
+    } crowds[] = {
+        {"four held back before the ally: it is weighed", 0, true},
+        {"three free before the ally: it is the fourth", 3, true},
+        {"four free before the ally: it is a fifth", 4, false},
+    };
+    for (const Crowd& k : crowds) {
+        SCOPED_TRACE(k.name);
+        for (int32_t i = 0; i < 4; ++i) before[i].SetActionBlocker(i < k.freeBefore ? nullptr : &blocker);
         view.now = clock.now;
         coordinator.lastActionTime = clock.now - (TaskFBC9::kShortWait + kUnit);
         task->nextActionTime = 0;
@@ -1586,7 +1594,7 @@ TEST_F(PositioningTest, AnAllyAheadOnTheLineMakesTheCharacterStepAsideOnlyOnceTh
         task->closeTime = 0.0f;
         slot5->lastActionIndex = -1;
         task->ActionStep(view);
-        if (heldBack) {
+        if (k.stepsAside) {
             EXPECT_EQ(slot5->lastActionIndex, 3);
         } else {
             EXPECT_EQ(task->nextActionTime, clock.now + 2 * kUnit) << "no step aside: the dodge";
