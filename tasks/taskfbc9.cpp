@@ -807,13 +807,16 @@ int32_t TaskFBC9::ChooseEvadeDirection(const View& v) const {
 bool TaskFBC9::TryStepAsideFromAlly(const View& v) {
     Character* c = v.character;
     if (c->combat.modeFlag != 0 || v.coordinator == nullptr || IsCharacterBusy()) return false;
-    Character* members[4];
-    const int32_t count = MembersInRole(v.coordinator, c, kWatchRole, members, 4);
+    // Up to four watchers free to act are weighed; one held back takes no place among them.
+    Character* members[MemberSet::kBucketSize];
+    const int32_t count = MembersInRole(v.coordinator, c, kWatchRole, members, MemberSet::kBucketSize);
     const Vec4 toward = NormalOr(v.targetPos - v.position, v.forward);
     const Vec4 perp = Cross3(kUp, toward);
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t weighed = 0;
+    for (int32_t i = 0; i < count && weighed < 4; ++i) {
         Character* member = members[i];
         if (member->IsActionBlocked()) continue;
+        ++weighed;
         const Vec4 fromMember = NormalOr(v.targetPos - member->transform.position, toward);
         const float degrees = std::acos(std::clamp(Dot3(fromMember, toward), -1.0f, 1.0f)) / DegToRad;
         if (degrees > AllyConeDegrees) continue;

@@ -1560,6 +1560,47 @@ TEST_F(PositioningTest, AnAllyAheadOnTheLineMakesTheCharacterStepAsideOnlyOnceTh
         }
     }
     ally.SetActionBlocker(nullptr);
+
+    // Four watchers free to act are weighed, in member order; one held back takes no place.
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea(Vec4{0.0f, -1.0f, 0.0f, 0.0f}, Vec4{20.0f, 1.0f, 20.0f, 0.0f}), nullptr);
+    ally.transform.position = Vec4{10.5f, 0.0f, 11.5f, 1.0f};
+    view.targetPos = target;
+    ASSERT_TRUE(ActorCoordinator::SetRoleLimit(&coordinator, TaskFBC9::kWatchRole, 5));
+    MemberSet::Remove(&coordinator.members, ally.GetHandle());
+    Fighter before[4];
+    for (Fighter& w : before) {
+        w.transform.position = Vec4{10.0f, 0.0f, 8.0f, 1.0f};  // behind the character
+        ASSERT_TRUE(MemberSet::Add(&coordinator.members, w.GetHandle()));
+        ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &w, TaskFBC9::kWatchRole, 0));
+    }
+    ASSERT_TRUE(MemberSet::Add(&coordinator.members, ally.GetHandle()));
+    const struct Crowd {
+        const char* name;
+        int32_t freeBefore;  // of the four before the ally, the first this many are free to act
+        bool stepsAside;
+    } crowds[] = {
+        {"four held back before the ally: it is weighed", 0, true},
+        {"three free before the ally: it is the fourth", 3, true},
+        {"four free before the ally: it is a fifth", 4, false},
+    };
+    for (const Crowd& k : crowds) {
+        SCOPED_TRACE(k.name);
+        for (int32_t i = 0; i < 4; ++i) before[i].SetActionBlocker(i < k.freeBefore ? nullptr : &blocker);
+        view.now = clock.now;
+        coordinator.lastActionTime = clock.now - (TaskFBC9::kShortWait + kUnit);
+        task->nextActionTime = 0;
+        task->groupStateHash = 0;
+        task->closeTime = 0.0f;
+        slot5->lastActionIndex = -1;
+        task->ActionStep(view);
+        if (k.stepsAside) {
+            EXPECT_EQ(slot5->lastActionIndex, 3);
+        } else {
+            EXPECT_EQ(task->nextActionTime, clock.now + 2 * kUnit) << "no step aside: the dodge";
+        }
+    }
+    for (Fighter& w : before) w.SetActionBlocker(nullptr);
     NavMesh::Reset();
 }
 

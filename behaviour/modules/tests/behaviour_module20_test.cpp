@@ -1375,6 +1375,8 @@ TEST_F(InvestigationStatesTest, TheHoldMessageEndsTheInvestigateStateOnlyBeforeI
 struct HeardGroupEvent {
     int32_t count = 0;
     uint64_t firstRole = 0;
+    uint64_t secondRole = 0;
+    uint64_t thirdRole = 0;
     bool counted = false;
     bool many = false;
     bool escalated = false;
@@ -1386,6 +1388,8 @@ void HearGroupEvent(uint64_t key, LockedKeyVector* values) {
     if (key != Module::kGroupEvent) return;
     ++g_heardGroupEvent.count;
     g_heardGroupEvent.firstRole = ResponseRules::FindValue(values, kEventRoleKeys[0]).GetKey();
+    g_heardGroupEvent.secondRole = ResponseRules::FindValue(values, kEventRoleKeys[1]).GetKey();
+    g_heardGroupEvent.thirdRole = ResponseRules::FindValue(values, kEventRoleKeys[2]).GetKey();
     g_heardGroupEvent.counted = ResponseRules::FindValue(values, Module::kCounterSetValue).GetBool();
     g_heardGroupEvent.many = ResponseRules::FindValue(values, 0xe531015c4e4eb719).GetBool();
     g_heardGroupEvent.escalated = ResponseRules::FindValue(values, 0x5f8c66b2f0f5efd3).GetBool();
@@ -1438,7 +1442,7 @@ TEST_F(InvestigationStatesTest, TheGroupEventTellsWhoAndKeepsTheAnnouncementsSpa
     EXPECT_FALSE(g_heardGroupEvent.watcherNamed);
 
     // The first member with an active status is named when it is a variant A with a live bound
-    // character.
+    // character, busy or not.
     CharacterVariantA watcher;
     Character bound;
     TimedStatus status;
@@ -1448,12 +1452,55 @@ TEST_F(InvestigationStatesTest, TheGroupEventTellsWhoAndKeepsTheAnnouncementsSpa
     watcher.timedStatus = &status;
     watcher.scriptId = 0x2002;
     ASSERT_TRUE(MemberSet::Add(&coordinator_.members, watcher.GetHandle()));
-    for (const bool hasBound : {false, true}) {
-        SCOPED_TRACE(hasBound);
-        watcher.boundCharacter = hasBound ? bound.GetHandle() : EntityHandle{};
+    const struct {
+        bool hasBound;
+        bool busy;
+    } watchers[] = {{false, false}, {true, true}, {true, false}};
+    for (const auto& w : watchers) {
+        SCOPED_TRACE(testing::Message() << "bound " << w.hasBound << " busy " << w.busy);
+        watcher.boundCharacter = w.hasBound ? bound.GetHandle() : EntityHandle{};
+        Character::BusyFlags(&watcher) = w.busy ? Character::kBusy : 0;
         module()->RaiseGroupEvent(false, 1);
-        EXPECT_EQ(g_heardGroupEvent.watcherNamed, hasBound);
-        EXPECT_EQ(g_heardGroupEvent.watcherId, hasBound ? 0x2002u : 0u);
+        EXPECT_EQ(g_heardGroupEvent.watcherNamed, w.hasBound);
+        EXPECT_EQ(g_heardGroupEvent.watcherId, w.hasBound ? 0x2002u : 0u);
+    }
+    EventService::ObserveHandling(nullptr);
+    GetEventServiceGlobals()->immediateMode = mode;
+}
+
+// The group event takes one character near the owner as its second role, however many stand
+// near, and still goes out when nobody does.
+TEST_F(InvestigationStatesTest, TheGroupEventNamesOneCharacterNearby) {
+    JoinCoordinator();
+    const uint8_t mode = GetEventServiceGlobals()->immediateMode;
+    GetEventServiceGlobals()->immediateMode = 1;
+    EventService::ObserveHandling(&HearGroupEvent);
+    characters_[0].scriptId = 0x2001;
+    characters_[1].scriptId = 0x2002;
+    Character third;
+    third.scriptId = 0x2003;
+    constexpr Vec4 kNear{2.0f, 0.0f, 0.0f, 1.0f};
+    constexpr Vec4 kFar{500.0f, 0.0f, 0.0f, 1.0f};
+    const struct Case {
+        const char* name;
+        Vec4 second;
+        Vec4 third;
+        bool oneNamed;
+    } cases[] = {
+        {"two near: one is taken", kNear, kNear, true},
+        {"one near", kNear, kFar, true},
+        {"nobody near", kFar, kFar, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        characters_[1].transform.position = k.second;
+        third.transform.position = k.third;
+        g_heardGroupEvent = {};
+        module()->RaiseGroupEvent(false, 1);
+        EXPECT_EQ(g_heardGroupEvent.count, 1);
+        EXPECT_EQ(g_heardGroupEvent.firstRole, 0x2001u);
+        EXPECT_EQ(g_heardGroupEvent.secondRole != 0, k.oneNamed);
+        EXPECT_EQ(g_heardGroupEvent.thirdRole, 0u);
     }
     EventService::ObserveHandling(nullptr);
     GetEventServiceGlobals()->immediateMode = mode;

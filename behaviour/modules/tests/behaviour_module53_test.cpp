@@ -531,6 +531,7 @@ TEST_F(RouteGuideTest, TheLeadLooksAheadToAPointTheFollowerReachesAsDirectly) {
         {"a shortcut 1.5 times the lead distance", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 3.0f, 5.0f},
         {"a point exactly 2 on", Vec4{2.0f, 0.0f, 8.0f, 1.0f}, 1, 2.0f, 8.0f},
         {"a point a little more than 2 on", Vec4{2.0f, 0.0f, 7.9f, 1.0f}, 1, 2.0f, 10.0f},
+        {"the follower exactly 3 off the route", Vec4{3.0f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 30.0f},
         {"the follower farther than 3 off the route", Vec4{3.5f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 5.0f},
     };
     for (const auto& k : cases) {
