@@ -771,6 +771,71 @@ TEST_F(JobsTest, JobsAThreadOutsideThePoolKicksAloneAndNeverWaitsForAllRun) {
     }
 }
 
+namespace {
+
+struct ClaimedRun {
+    std::atomic<int32_t> runs{0};
+    std::atomic<int32_t> onWorker{0};
+};
+
+void ClaimedRunJob(uint64_t argument) {
+    auto* run = reinterpret_cast<ClaimedRun*>(argument);
+    if (JobSystem::IsWorkerThread()) run->onWorker.fetch_add(1);
+    run->runs.fetch_add(1);
+}
+
+}  // namespace
+
+// A job a thread outside the pool kicks alone and then waits for is claimed once, by the waiting
+// thread or by an idle worker, however the wait and the workers' looks fall: none runs twice and
+// none is lost. A round whose thread does not wait until the job has run leaves it to the workers.
+TEST_F(JobsTest, AJobKickedAloneAndWaitedForRunsOnceWhoeverClaimsIt) {
+    JobSystem::Start(3);
+    constexpr int32_t kThreads = 2;
+    constexpr int32_t kRounds = 3000;
+    std::vector<std::vector<ClaimedRun>> runs(kThreads);
+    for (std::vector<ClaimedRun>& thread : runs) thread = std::vector<ClaimedRun>(kRounds);
+    FinishesWithin(60s, [&] {
+        std::vector<std::thread> kickers;
+        for (std::vector<ClaimedRun>& thread : runs) {
+            kickers.emplace_back([&thread] {
+                for (int32_t round = 0; round < kRounds; ++round) {
+                    ClaimedRun& run = thread[round];
+                    JobDescriptor descriptor{};
+                    JobCounter* counter = nullptr;
+                    KickJob(PrepareJob(&descriptor, &ClaimedRunJob, reinterpret_cast<uint64_t>(&run)), 1,
+                            &counter, 0, ~0ull);
+                    if (round % 3 == 1) {
+                        // About as long as the job stands held before an idle worker may take it.
+                        const auto until =
+                            std::chrono::steady_clock::now() + std::chrono::microseconds(round % 12);
+                        while (std::chrono::steady_clock::now() < until) {
+                        }
+                    } else if (round % 3 == 2) {
+                        while (run.runs.load() == 0) std::this_thread::yield();
+                    }
+                    WaitAndReleaseCounter(&counter);
+                }
+            });
+        }
+        for (std::thread& kicker : kickers) kicker.join();
+    });
+    int32_t twice = 0;
+    int32_t lost = 0;
+    int32_t leftToWorkers = 0;
+    for (const std::vector<ClaimedRun>& thread : runs) {
+        for (int32_t round = 0; round < kRounds; ++round) {
+            const int32_t count = thread[round].runs.load();
+            if (count > 1) ++twice;
+            if (count == 0) ++lost;
+            if (round % 3 == 2 && thread[round].onWorker.load() == 1) ++leftToWorkers;
+        }
+    }
+    EXPECT_EQ(twice, 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(leftToWorkers, kThreads * (kRounds / 3));
+}
+
 TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
     JobSystemStartRecord record = {};
     record.workerCount = 1;
