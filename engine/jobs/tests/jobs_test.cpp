@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -834,6 +835,35 @@ TEST_F(JobsTest, AJobKickedAloneAndWaitedForRunsOnceWhoeverClaimsIt) {
     EXPECT_EQ(twice, 0);
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(leftToWorkers, kThreads * (kRounds / 3));
+}
+
+// More threads outside the pool at once than have a tally of their own: the rest share one, hold
+// nothing, and their lone kicks still run once each.
+TEST_F(JobsTest, MoreThreadsAtOnceThanHaveTalliesKickAloneAndWait) {
+    JobSystem::Start(3);
+    constexpr int32_t kThreads = 80;
+    constexpr int32_t kRounds = 50;
+    std::atomic<uint64_t> total{0};
+    std::barrier allHaveKicked(kThreads);
+    FinishesWithin(60s, [&] {
+        std::vector<std::thread> kickers;
+        for (int32_t t = 0; t < kThreads; ++t) {
+            kickers.emplace_back([&] {
+                const auto kickAndWait = [&total] {
+                    JobDescriptor descriptor{};
+                    JobCounter* counter = nullptr;
+                    KickJob(PrepareJob(&descriptor, &AddArgumentJob, reinterpret_cast<uint64_t>(&total)), 1,
+                            &counter, 0, ~0ull);
+                    WaitAndReleaseCounter(&counter);
+                };
+                kickAndWait();
+                allHaveKicked.arrive_and_wait();
+                for (int32_t round = 1; round < kRounds; ++round) kickAndWait();
+            });
+        }
+        for (std::thread& kicker : kickers) kicker.join();
+    });
+    EXPECT_EQ(total.load(), uint64_t{kThreads} * kRounds);
 }
 
 TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
