@@ -24,10 +24,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Stop waits for every job that became ready: a job lost by the test before fails here, in time,
+// instead of hanging the binary.
 class JobsTest : public ::testing::Test {
 protected:
-    void SetUp() override { JobSystem::Stop(); }
-    void TearDown() override { JobSystem::Stop(); }
+    void SetUp() override {
+        FinishesWithin(60s, [] { JobSystem::Stop(); });
+    }
+    void TearDown() override {
+        FinishesWithin(60s, [] { JobSystem::Stop(); });
+    }
 };
 
 std::atomic<int> g_ran{0};
