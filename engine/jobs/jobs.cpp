@@ -297,6 +297,11 @@ struct Scheduler {
     // The workers', then the shared one, then those of threads outside the pool.
     JobTally tallies[kMaxWorkers + 1 + kThreadTallies];
     std::atomic<int32_t> threadTallies{0};  // handed out
+    // Tallies of threads that have ended, handed to the next threads: a program that starts thread
+    // after thread keeps a tally, and a place to hold its kicks, for each one that kicks.
+    std::mutex endedTalliesMutex;
+    int32_t endedTallies[kThreadTallies] = {};
+    int32_t endedTallyCount = 0;
     // Read by every kick and seldom written, on a line of their own: what workers write as
     // they look for work and sleep lies on other lines, so a kick reads this one from its
     // own cache.
@@ -388,14 +393,36 @@ Fiber* CurrentParkableFiber() {
     return fiber && !fiber->onThreadStack ? fiber : nullptr;
 }
 
+// A thread that had a tally of its own gives it back as it ends. What the tally counted stays in
+// its sums, and jobs held there are taken by the workers or by the tally's next thread, as they
+// would have been by this one.
+struct EndedTallyKeeper {
+    ~EndedTallyKeeper() {
+        const int32_t index = t_tally - 1;
+        t_tally = kSharedTally + 1;  // what the thread still does as it ends counts on the shared one
+        std::lock_guard<std::mutex> hold(g.endedTalliesMutex);
+        g.endedTallies[g.endedTallyCount++] = index;
+    }
+};
+
+// An ended thread's tally, or a fresh one while any is left, or the shared one.
+int32_t HandOutTally() {
+    {
+        std::lock_guard<std::mutex> hold(g.endedTalliesMutex);
+        if (g.endedTallyCount > 0) return g.endedTallies[--g.endedTallyCount];
+    }
+    const bool left = g.threadTallies.load(std::memory_order_relaxed) < kThreadTallies;
+    const int32_t handed = left ? g.threadTallies.fetch_add(1, std::memory_order_relaxed) : kThreadTallies;
+    return handed < kThreadTallies ? kSharedTally + 1 + handed : kSharedTally;
+}
+
 // Hands the calling thread its tally outside the pool, once.
 [[gnu::noinline, gnu::cold]] int32_t FirstThreadTallyIndex() {
     asm volatile("" ::: "memory");
     if (t_tally == 0) {
-        const bool left = g.threadTallies.load(std::memory_order_relaxed) < kThreadTallies;
-        const int32_t handed =
-            left ? g.threadTallies.fetch_add(1, std::memory_order_relaxed) : kThreadTallies;
-        t_tally = 1 + (handed < kThreadTallies ? kSharedTally + 1 + handed : kSharedTally);
+        t_tally = 1 + HandOutTally();
+        // Reaching the declaration sets the keeper up for the thread's end.
+        if (t_tally - 1 != kSharedTally) static thread_local EndedTallyKeeper keeper;
     }
     g_tallyPlace.store(reinterpret_cast<char*>(&t_tally) - ThreadPointer(), std::memory_order_relaxed);
     return t_tally - 1;

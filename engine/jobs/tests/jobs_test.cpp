@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -23,10 +24,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Stop waits for every job that became ready: a job lost by the test before fails here, in time,
+// instead of hanging the binary.
 class JobsTest : public ::testing::Test {
 protected:
-    void SetUp() override { JobSystem::Stop(); }
-    void TearDown() override { JobSystem::Stop(); }
+    void SetUp() override {
+        FinishesWithin(60s, [] { JobSystem::Stop(); });
+    }
+    void TearDown() override {
+        FinishesWithin(60s, [] { JobSystem::Stop(); });
+    }
 };
 
 std::atomic<int> g_ran{0};
@@ -769,6 +776,100 @@ TEST_F(JobsTest, JobsAThreadOutsideThePoolKicksAloneAndNeverWaitsForAllRun) {
         });
         EXPECT_EQ(g_heldRan.load(), jobs);
     }
+}
+
+namespace {
+
+struct ClaimedRun {
+    std::atomic<int32_t> runs{0};
+    std::atomic<int32_t> onWorker{0};
+};
+
+void ClaimedRunJob(uint64_t argument) {
+    auto* run = reinterpret_cast<ClaimedRun*>(argument);
+    if (JobSystem::IsWorkerThread()) run->onWorker.fetch_add(1);
+    run->runs.fetch_add(1);
+}
+
+}  // namespace
+
+// A job a thread outside the pool kicks alone and then waits for is claimed once, by the waiting
+// thread or by an idle worker, however the wait and the workers' looks fall: none runs twice and
+// none is lost. A round whose thread does not wait until the job has run leaves it to the workers.
+TEST_F(JobsTest, AJobKickedAloneAndWaitedForRunsOnceWhoeverClaimsIt) {
+    JobSystem::Start(3);
+    constexpr int32_t kThreads = 2;
+    constexpr int32_t kRounds = 3000;
+    std::vector<std::vector<ClaimedRun>> runs(kThreads);
+    for (std::vector<ClaimedRun>& thread : runs) thread = std::vector<ClaimedRun>(kRounds);
+    FinishesWithin(60s, [&] {
+        std::vector<std::thread> kickers;
+        for (std::vector<ClaimedRun>& thread : runs) {
+            kickers.emplace_back([&thread] {
+                for (int32_t round = 0; round < kRounds; ++round) {
+                    ClaimedRun& run = thread[round];
+                    JobDescriptor descriptor{};
+                    JobCounter* counter = nullptr;
+                    KickJob(PrepareJob(&descriptor, &ClaimedRunJob, reinterpret_cast<uint64_t>(&run)), 1,
+                            &counter, 0, ~0ull);
+                    if (round % 3 == 1) {
+                        // About as long as the job stands held before an idle worker may take it.
+                        const auto until =
+                            std::chrono::steady_clock::now() + std::chrono::microseconds(round % 12);
+                        while (std::chrono::steady_clock::now() < until) {
+                        }
+                    } else if (round % 3 == 2) {
+                        while (run.runs.load() == 0) std::this_thread::yield();
+                    }
+                    WaitAndReleaseCounter(&counter);
+                }
+            });
+        }
+        for (std::thread& kicker : kickers) kicker.join();
+    });
+    int32_t twice = 0;
+    int32_t lost = 0;
+    int32_t leftToWorkers = 0;
+    for (const std::vector<ClaimedRun>& thread : runs) {
+        for (int32_t round = 0; round < kRounds; ++round) {
+            const int32_t count = thread[round].runs.load();
+            if (count > 1) ++twice;
+            if (count == 0) ++lost;
+            if (round % 3 == 2 && thread[round].onWorker.load() == 1) ++leftToWorkers;
+        }
+    }
+    EXPECT_EQ(twice, 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(leftToWorkers, kThreads * (kRounds / 3));
+}
+
+// More threads outside the pool at once than have a tally of their own: the rest share one, hold
+// nothing, and their lone kicks still run once each.
+TEST_F(JobsTest, MoreThreadsAtOnceThanHaveTalliesKickAloneAndWait) {
+    JobSystem::Start(3);
+    constexpr int32_t kThreads = 80;
+    constexpr int32_t kRounds = 50;
+    std::atomic<uint64_t> total{0};
+    std::barrier allHaveKicked(kThreads);
+    FinishesWithin(60s, [&] {
+        std::vector<std::thread> kickers;
+        for (int32_t t = 0; t < kThreads; ++t) {
+            kickers.emplace_back([&] {
+                const auto kickAndWait = [&total] {
+                    JobDescriptor descriptor{};
+                    JobCounter* counter = nullptr;
+                    KickJob(PrepareJob(&descriptor, &AddArgumentJob, reinterpret_cast<uint64_t>(&total)), 1,
+                            &counter, 0, ~0ull);
+                    WaitAndReleaseCounter(&counter);
+                };
+                kickAndWait();
+                allHaveKicked.arrive_and_wait();
+                for (int32_t round = 1; round < kRounds; ++round) kickAndWait();
+            });
+        }
+        for (std::thread& kicker : kickers) kicker.join();
+    });
+    EXPECT_EQ(total.load(), uint64_t{kThreads} * kRounds);
 }
 
 TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
