@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,8 @@ namespace {
 constexpr size_t kMb = size_t{1} << 20;
 constexpr int32_t kBatch = 10000;
 constexpr int32_t kFirstBenchHeapId = 20;
+constexpr size_t kBlockHeapReserve = size_t{4} << 30;
+constexpr size_t kArenaReserve = 2048 * kMb;
 
 enum class Kind {
     kBlock,
@@ -86,17 +89,19 @@ struct BenchHeaps {
     LinearHeap linear{"bench linear"};
     LinearArena arena{"bench arena"};
 
-    // Four threads' batches of 8 KB requests hold 40,000 blocks of the 16 KB class at once, 640 MB:
-    // a block heap smaller than that would time its failed requests, not its blocks.
+    // A block heap's carved blocks keep their class, and four threads' batches hold 40,000 blocks
+    // of each size's class at once: 640 MB of the 16 KB class, 320 MB of the 8 KB one and so on,
+    // over a gigabyte for all sizes. The block heaps are reserved as large as the default heap's,
+    // so that no row times failed requests because an earlier row used the range up.
     BenchHeaps() {
-        block.Init(AllocateRegionBlock(1024 * kMb, 250), 1024 * kMb);
-        blockEx.Init(AllocateRegionBlock(1024 * kMb, 250), 1024 * kMb);
+        block.Init(AllocateRegionBlock(kBlockHeapReserve, 250), kBlockHeapReserve);
+        blockEx.Init(AllocateRegionBlock(kBlockHeapReserve, 250), kBlockHeapReserve);
         generalA.Init(AllocateRegionBlock(512 * kMb, 250), 512 * kMb);
         generalB.Init(AllocateRegionBlock(512 * kMb, 250), 512 * kMb);
         paged.Init(GetMainPageManager(), GetSecondPageManager(), 0, nullptr, "bench paged", 4, 4, 1);
         linear.InitDoubleBuffered(AllocateRegionBlock(256 * kMb, 250), AllocateRegionBlock(256 * kMb, 250),
                                   256 * kMb, 1);
-        arena.Init(AllocateRegionBlock(2048 * kMb, 250), 2048 * kMb, kMb, 0, true);
+        arena.Init(AllocateRegionBlock(kArenaReserve, 250), kArenaReserve, kMb, 0, true);
         for (const KindInfo& info : kKinds) {
             const int32_t id = IdOf(info.kind);
             if (Allocator* heap = Of(info.kind)) HeapRegistry::Register(&id, heap);
@@ -186,6 +191,11 @@ struct ScopePath {
     [[gnu::always_inline]] void Give(void* block, size_t size) const { MemFree(block, size); }
 };
 
+// A row whose requests failed timed the failure path, not blocks: it reports an error instead.
+void FailIfAnyFailed(benchmark::State& state, int64_t failed) {
+    if (failed != 0) state.SkipWithError("requests failed: the heap ran out");
+}
+
 // Keeps the pair from being optimised away. A bump kind's block may be handed out again to
 // another thread once its buffer turns over, so it is only kept, not written.
 void TouchBlock(void* block, bool bump) {
@@ -225,8 +235,10 @@ template <typename P>
     const bool alone = state.threads() == 1;
     ScopeForThread scope(info, throughScope);
     int32_t sinceTurnover = 0;
+    int64_t failed = 0;
     for (auto _ : state) {
         void* block = path.Take(size);
+        failed += block == nullptr;
         TouchBlock(block, info.bump);
         path.Give(block, size);
         if (info.bump && ++sinceTurnover == 4096) {
@@ -236,6 +248,7 @@ template <typename P>
     }
     if (info.kind == Kind::kArena && state.thread_index() == 0) Heaps().arena.Reset();
     state.SetItemsProcessed(state.iterations());
+    FailIfAnyFailed(state, failed);
 }
 
 template <typename P>
@@ -249,9 +262,11 @@ template <typename P>
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(),
                  std::mt19937(1234u + static_cast<uint32_t>(state.thread_index())));
+    int64_t failed = 0;
     for (auto _ : state) {
         for (int32_t i = 0; i < kBatch; ++i) {
             blocks[i] = path.Take(size);
+            failed += blocks[i] == nullptr;
             TouchBlock(blocks[i], info.bump);
         }
         for (int32_t i : order) path.Give(blocks[i], size);
@@ -259,6 +274,7 @@ template <typename P>
     }
     if (info.kind == Kind::kArena && state.thread_index() == 0) Heaps().arena.Reset();
     state.SetItemsProcessed(state.iterations() * kBatch);
+    FailIfAnyFailed(state, failed);
 }
 
 // Blocks taken on the benchmark's thread and given back on a thread of its own, a batch at a
@@ -286,11 +302,13 @@ template <typename P>
     });
     ScopeForThread scope(info, throughScope);
     int64_t taken = 0;
+    int64_t failed = 0;
     for (auto _ : state) {
         // The batch that used these places two turns ago has been given back.
         while (given.load(std::memory_order_acquire) < taken - 1) CpuPause();
         for (void*& block : batches[taken % 2]) {
             block = path.Take(size);
+            failed += block == nullptr;
             TouchBlock(block, false);
         }
         handed.store(++taken, std::memory_order_release);
@@ -299,6 +317,7 @@ template <typename P>
     done.store(true, std::memory_order_release);
     giver.join();
     state.SetItemsProcessed(state.iterations() * kCrossBatch);
+    FailIfAnyFailed(state, failed);
 }
 
 // Calls `run` with the path of `kind`: a direct path holds the heap as its own kind.
@@ -342,15 +361,23 @@ bool GivenBackAnywhere(const KindInfo& info) {
     return !info.bump;
 }
 
-// Registers one workload of one kind on one path, at every size.
+// An arena is reset only once its threads have stopped: the iterations of a row of four threads
+// are bounded by what its range holds (with room for each block's rounding), so that the row
+// times blocks, not failed requests.
+int64_t ArenaIterations(int64_t size, int64_t blocksPerIteration, int64_t most) {
+    const auto perIteration = static_cast<size_t>(4 * blocksPerIteration * (size + 64));
+    return std::clamp<int64_t>(static_cast<int64_t>(kArenaReserve / 2 / perIteration), 1, most);
+}
+
+// Registers one workload of one kind on one path, at the sizes given.
 template <typename Run>
 benchmark::internal::Benchmark* RegisterRow(const std::string& name, const KindInfo& info, bool throughScope,
-                                            Run run) {
+                                            Run run, std::span<const int64_t> sizes = kSizes) {
     auto* row = benchmark::RegisterBenchmark(name.c_str(), [info, throughScope,
                                                             run](benchmark::State& state) {
         WithPath(state, info.kind, throughScope, [&](auto path) { run(state, info, throughScope, path); });
     });
-    for (int64_t size : kSizes) row->Arg(size);
+    for (int64_t size : sizes) row->Arg(size);
     return row->UseRealTime();
 }
 
@@ -371,13 +398,23 @@ void RegisterAll() {
                                                                : throughScope    ? "/MemAlloc"
                                                                                  : "/direct");
             for (int threads : {1, 4}) {
-                auto* pairRow = RegisterRow("Pair/" + kind, info, throughScope, pairs)->Threads(threads);
-                // An arena is reset only once its threads have stopped: bound what four fill.
-                if (info.kind == Kind::kArena && threads > 1) pairRow->Iterations(1 << 20);
-                auto* batchRow = RegisterRow("Batch10000Shuffled/" + kind, info, throughScope, batches)
-                                     ->Threads(threads)
-                                     ->Unit(benchmark::kMicrosecond);
-                if (info.kind == Kind::kArena && threads > 1) batchRow->Iterations(64);
+                if (info.kind == Kind::kArena && threads > 1) {
+                    for (const int64_t& size : kSizes) {
+                        const std::span<const int64_t> one(&size, 1);
+                        RegisterRow("Pair/" + kind, info, throughScope, pairs, one)
+                            ->Threads(threads)
+                            ->Iterations(ArenaIterations(size, 1, 1 << 20));
+                        RegisterRow("Batch10000Shuffled/" + kind, info, throughScope, batches, one)
+                            ->Threads(threads)
+                            ->Unit(benchmark::kMicrosecond)
+                            ->Iterations(ArenaIterations(size, kBatch, 64));
+                    }
+                    continue;
+                }
+                RegisterRow("Pair/" + kind, info, throughScope, pairs)->Threads(threads);
+                RegisterRow("Batch10000Shuffled/" + kind, info, throughScope, batches)
+                    ->Threads(threads)
+                    ->Unit(benchmark::kMicrosecond);
             }
             if (GivenBackAnywhere(info))
                 RegisterRow("CrossThreadFree/" + kind, info, throughScope, crossThread)
