@@ -39,6 +39,14 @@ bool StopRequested() {
     return GetProgramStartState().loadingStop.load(std::memory_order_acquire) != 0;
 }
 
+// A slide's interval ends early once the stop flag is set: start-up joins this thread before the
+// first frame, and must not wait out the rest of an interval.
+void SleepUnlessStopped(uint32_t milliseconds) {
+    constexpr uint32_t kPollMs = 1;
+    for (uint32_t slept = 0; slept < milliseconds && !StopRequested(); slept += kPollMs)
+        SleepMs(std::min(kPollMs, milliseconds - slept));
+}
+
 void FormatSlidePath(uint32_t number, char (&path)[kPathCapacity]) {
     std::snprintf(path, sizeof(path), kSlideNameFormat, kSlideBaseName, number);
 }
@@ -142,9 +150,32 @@ bool OpenSlide(FileStorage* storage, const SlideEntry& slide, FileHandle* file) 
     return storage != nullptr && FileSucceeded(storage->Open(file, path, kFileOpenRead));
 }
 
+// What the upload block holds. Until a first picture decodes nothing has been shown, so the
+// decode goes straight into the block instead of through a second picture-sized buffer.
+enum class UploadContent : uint8_t { kNothing, kBlack, kPicture };
+
+struct SlideUpload {
+    uint8_t* pixels;
+    UploadContent content;
+};
+
+bool DecodeIntoUpload(const void* block, uint64_t size, SlideUpload* upload) {
+    if (upload->content != UploadContent::kPicture) {
+        const bool decoded =
+            DecodeImageInto(block, size, kSlideWidth, kSlideHeight, kSlideBytesPerPixel, upload->pixels);
+        upload->content = decoded ? UploadContent::kPicture : UploadContent::kNothing;
+        return decoded;
+    }
+    uint8_t* pixels = DecodeImage(block, size, kSlideWidth, kSlideHeight, kSlideBytesPerPixel);
+    if (pixels == nullptr) return false;
+    std::memcpy(upload->pixels, pixels, kSlideBytes);
+    ReleaseImagePixels(pixels, kSlideWidth, kSlideHeight, kSlideBytesPerPixel);
+    return true;
+}
+
 // Reads the whole file and decodes it into the upload block; a failed read or decode
-// leaves the block as it was, so the previous picture is shown again, and is named once.
-void DecodeSlideInto(FileStorage* storage, FileHandle file, SlideEntry* slide, void* upload) {
+// leaves the previous picture to be shown again (black before the first), and is named once.
+void DecodeSlideInto(FileStorage* storage, FileHandle file, SlideEntry* slide, SlideUpload* upload) {
     uint64_t size = 0;
     if (!FileSucceeded(storage->Size(file, &size)))
         return ReportBadSlide(storage, slide, kImageUnreadableFormat);
@@ -154,10 +185,7 @@ void DecodeSlideInto(FileStorage* storage, FileHandle file, SlideEntry* slide, v
     size_t bytesRead = 0;
     if (storage->Read(file, 0, size, block, size, &bytesRead) != 0 || bytesRead != size) {
         ReportBadSlide(storage, slide, kImageUnreadableFormat);
-    } else if (uint8_t* pixels = DecodeImage(block, size, kSlideWidth, kSlideHeight, kSlideBytesPerPixel)) {
-        std::memcpy(upload, pixels, kSlideBytes);
-        ReleaseImagePixels(pixels, kSlideWidth, kSlideHeight, kSlideBytesPerPixel);
-    } else {
+    } else if (!DecodeIntoUpload(block, size, upload)) {
         ReportBadSlide(storage, slide, kImageUndecodableFormat);
     }
     MemFree(block, size);
@@ -165,7 +193,7 @@ void DecodeSlideInto(FileStorage* storage, FileHandle file, SlideEntry* slide, v
 
 // Opens the current slide, or the first (made current) when it does not open; false when
 // neither opens.
-bool LoadCurrentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, void* upload) {
+bool LoadCurrentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, SlideUpload* upload) {
     FileHandle file;
     if (!OpenSlide(storage, slides->entries[*index], &file)) {
         *index = 0;
@@ -173,15 +201,19 @@ bool LoadCurrentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, 
     }
     DecodeSlideInto(storage, file, &slides->entries[*index], upload);
     storage->Close(&file);
+    if (upload->content == UploadContent::kNothing) {
+        std::memset(upload->pixels, 0, kSlideBytes);
+        upload->content = UploadContent::kBlack;
+    }
     return true;
 }
 
-void PresentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, void* upload, Texture* texture,
-                  CommandRecord* record) {
+void PresentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, SlideUpload* upload,
+                  Texture* texture, CommandRecord* record) {
     record->Clear();
     record->Begin(kRecordKind, "loading slideshow");
     if (LoadCurrentSlide(storage, slides, index, upload)) {
-        record->CopyToTexture(texture, kSlideSubresource, upload, kSlideBytes);
+        record->CopyToTexture(texture, kSlideSubresource, upload->pixels, kSlideBytes);
         record->DrawFullScreenTexture(texture, kFullScreenParams);
         RevealMainWindowOnce();
     }
@@ -498,15 +530,15 @@ void LoadingSlideshow() {
         ReleaseSlides(&slides);
         return;
     }
-    std::memset(upload, 0, kSlideBytes);  // black until the first image decodes
+    SlideUpload slideUpload = {static_cast<uint8_t*>(upload), UploadContent::kNothing};
     CommandRecord record;
     uint32_t presents = 0;
     while (count > 0 && !(StopRequested() && presents == 0)) {
-        PresentSlide(storage, &slides, &index, upload, texture, &record);
+        PresentSlide(storage, &slides, &index, &slideUpload, texture, &record);
         presents = (presents + 1) % kPresentCycle;
         if (StopRequested()) continue;
         index = (index + 1) % count;
-        SleepMs(g_settings.slideIntervalMs);
+        SleepUnlessStopped(g_settings.slideIntervalMs);
     }
     UploadAllocator::ReleasePending();
     ReleaseTexture(texture);
