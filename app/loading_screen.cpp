@@ -150,45 +150,66 @@ bool OpenSlide(FileStorage* storage, const SlideEntry& slide, FileHandle* file) 
     return storage != nullptr && FileSucceeded(storage->Open(file, path, kFileOpenRead));
 }
 
-// What the upload block holds. Until a first picture decodes nothing has been shown, so the
-// decode goes straight into the block instead of through a second picture-sized buffer.
+// What the upload block holds: nothing yet, black, or the picture of one slide. Slides decode
+// straight into the block, so no second picture-sized buffer is ever filled.
 enum class UploadContent : uint8_t { kNothing, kBlack, kPicture };
 
 struct SlideUpload {
     uint8_t* pixels;
     UploadContent content;
+    uint32_t pictureNumber;  // the slide whose picture the block holds
 };
 
-bool DecodeIntoUpload(const void* block, uint64_t size, SlideUpload* upload) {
-    if (upload->content != UploadContent::kPicture) {
-        const bool decoded =
-            DecodeImageInto(block, size, kSlideWidth, kSlideHeight, kSlideBytesPerPixel, upload->pixels);
-        upload->content = decoded ? UploadContent::kPicture : UploadContent::kNothing;
-        return decoded;
-    }
-    uint8_t* pixels = DecodeImage(block, size, kSlideWidth, kSlideHeight, kSlideBytesPerPixel);
-    if (pixels == nullptr) return false;
-    std::memcpy(upload->pixels, pixels, kSlideBytes);
-    ReleaseImagePixels(pixels, kSlideWidth, kSlideHeight, kSlideBytesPerPixel);
-    return true;
-}
+enum class SlideRead : uint8_t { kDecoded, kUnreadable, kUndecodable, kNoMemory };
 
-// Reads the whole file and decodes it into the upload block; a failed read or decode
-// leaves the previous picture to be shown again (black before the first), and is named once.
-void DecodeSlideInto(FileStorage* storage, FileHandle file, SlideEntry* slide, SlideUpload* upload) {
+// Reads the whole file and decodes it into `pixels`. Only an undecodable file has written to them.
+SlideRead ReadSlideInto(FileStorage* storage, FileHandle file, uint8_t* pixels) {
     uint64_t size = 0;
-    if (!FileSucceeded(storage->Size(file, &size)))
-        return ReportBadSlide(storage, slide, kImageUnreadableFormat);
-    if (size == 0) return ReportBadSlide(storage, slide, kImageUndecodableFormat);
+    if (!FileSucceeded(storage->Size(file, &size))) return SlideRead::kUnreadable;
+    if (size == 0) return SlideRead::kUndecodable;
     void* block = MemAlloc(size);
-    if (block == nullptr) return;
+    if (block == nullptr) return SlideRead::kNoMemory;
     size_t bytesRead = 0;
+    SlideRead result = SlideRead::kDecoded;
     if (storage->Read(file, 0, size, block, size, &bytesRead) != 0 || bytesRead != size) {
-        ReportBadSlide(storage, slide, kImageUnreadableFormat);
-    } else if (!DecodeIntoUpload(block, size, upload)) {
-        ReportBadSlide(storage, slide, kImageUndecodableFormat);
+        result = SlideRead::kUnreadable;
+    } else if (!DecodeImageInto(block, size, kSlideWidth, kSlideHeight, kSlideBytesPerPixel, pixels)) {
+        result = SlideRead::kUndecodable;
     }
     MemFree(block, size);
+    return result;
+}
+
+// A failed decode may have written part of the block: the picture it held is decoded again from
+// its own slide, and the block goes black when that no longer decodes.
+void RestorePicture(FileStorage* storage, SlideUpload* upload) {
+    FileHandle file;
+    bool restored = false;
+    if (upload->content == UploadContent::kPicture && OpenSlide(storage, {upload->pictureNumber, 0}, &file)) {
+        restored = ReadSlideInto(storage, file, upload->pixels) == SlideRead::kDecoded;
+        storage->Close(&file);
+    }
+    if (restored) return;
+    std::memset(upload->pixels, 0, kSlideBytes);
+    upload->content = UploadContent::kBlack;
+}
+
+// Decodes the slide into the upload block; a failed read or decode leaves the previous picture
+// to be shown again (black before the first), and is named once.
+void DecodeSlideInto(FileStorage* storage, FileHandle file, SlideEntry* slide, SlideUpload* upload) {
+    switch (ReadSlideInto(storage, file, upload->pixels)) {
+        case SlideRead::kDecoded:
+            upload->content = UploadContent::kPicture;
+            upload->pictureNumber = slide->number;
+            return;
+        case SlideRead::kUnreadable:
+            return ReportBadSlide(storage, slide, kImageUnreadableFormat);
+        case SlideRead::kUndecodable:
+            ReportBadSlide(storage, slide, kImageUndecodableFormat);
+            return RestorePicture(storage, upload);
+        case SlideRead::kNoMemory:
+            return;
+    }
 }
 
 // Opens the current slide, or the first (made current) when it does not open; false when
@@ -530,7 +551,7 @@ void LoadingSlideshow() {
         ReleaseSlides(&slides);
         return;
     }
-    SlideUpload slideUpload = {static_cast<uint8_t*>(upload), UploadContent::kNothing};
+    SlideUpload slideUpload = {static_cast<uint8_t*>(upload), UploadContent::kNothing, 0};
     CommandRecord record;
     uint32_t presents = 0;
     while (count > 0 && !(StopRequested() && presents == 0)) {
