@@ -39,6 +39,14 @@ bool StopRequested() {
     return GetProgramStartState().loadingStop.load(std::memory_order_acquire) != 0;
 }
 
+// A slide's interval ends early once the stop flag is set: start-up joins this thread before the
+// first frame, and must not wait out the rest of an interval.
+void SleepUnlessStopped(uint32_t milliseconds) {
+    constexpr uint32_t kPollMs = 1;
+    for (uint32_t slept = 0; slept < milliseconds && !StopRequested(); slept += kPollMs)
+        SleepMs(std::min(kPollMs, milliseconds - slept));
+}
+
 void FormatSlidePath(uint32_t number, char (&path)[kPathCapacity]) {
     std::snprintf(path, sizeof(path), kSlideNameFormat, kSlideBaseName, number);
 }
@@ -142,30 +150,71 @@ bool OpenSlide(FileStorage* storage, const SlideEntry& slide, FileHandle* file) 
     return storage != nullptr && FileSucceeded(storage->Open(file, path, kFileOpenRead));
 }
 
-// Reads the whole file and decodes it into the upload block; a failed read or decode
-// leaves the block as it was, so the previous picture is shown again, and is named once.
-void DecodeSlideInto(FileStorage* storage, FileHandle file, SlideEntry* slide, void* upload) {
+// What the upload block holds: nothing yet, black, or the picture of one slide. Slides decode
+// straight into the block, so no second picture-sized buffer is ever filled.
+enum class UploadContent : uint8_t { kNothing, kBlack, kPicture };
+
+struct SlideUpload {
+    uint8_t* pixels;
+    UploadContent content;
+    uint32_t pictureNumber;  // the slide whose picture the block holds
+};
+
+enum class SlideRead : uint8_t { kDecoded, kUnreadable, kUndecodable, kNoMemory };
+
+// Reads the whole file and decodes it into `pixels`. Only an undecodable file has written to them.
+SlideRead ReadSlideInto(FileStorage* storage, FileHandle file, uint8_t* pixels) {
     uint64_t size = 0;
-    if (!FileSucceeded(storage->Size(file, &size)))
-        return ReportBadSlide(storage, slide, kImageUnreadableFormat);
-    if (size == 0) return ReportBadSlide(storage, slide, kImageUndecodableFormat);
+    if (!FileSucceeded(storage->Size(file, &size))) return SlideRead::kUnreadable;
+    if (size == 0) return SlideRead::kUndecodable;
     void* block = MemAlloc(size);
-    if (block == nullptr) return;
+    if (block == nullptr) return SlideRead::kNoMemory;
     size_t bytesRead = 0;
+    SlideRead result = SlideRead::kDecoded;
     if (storage->Read(file, 0, size, block, size, &bytesRead) != 0 || bytesRead != size) {
-        ReportBadSlide(storage, slide, kImageUnreadableFormat);
-    } else if (uint8_t* pixels = DecodeImage(block, size, kSlideWidth, kSlideHeight, kSlideBytesPerPixel)) {
-        std::memcpy(upload, pixels, kSlideBytes);
-        ReleaseImagePixels(pixels, kSlideWidth, kSlideHeight, kSlideBytesPerPixel);
-    } else {
-        ReportBadSlide(storage, slide, kImageUndecodableFormat);
+        result = SlideRead::kUnreadable;
+    } else if (!DecodeImageInto(block, size, kSlideWidth, kSlideHeight, kSlideBytesPerPixel, pixels)) {
+        result = SlideRead::kUndecodable;
     }
     MemFree(block, size);
+    return result;
+}
+
+// A failed decode may have written part of the block: the picture it held is decoded again from
+// its own slide, and the block goes black when that no longer decodes.
+void RestorePicture(FileStorage* storage, SlideUpload* upload) {
+    FileHandle file;
+    bool restored = false;
+    if (upload->content == UploadContent::kPicture && OpenSlide(storage, {upload->pictureNumber, 0}, &file)) {
+        restored = ReadSlideInto(storage, file, upload->pixels) == SlideRead::kDecoded;
+        storage->Close(&file);
+    }
+    if (restored) return;
+    std::memset(upload->pixels, 0, kSlideBytes);
+    upload->content = UploadContent::kBlack;
+}
+
+// Decodes the slide into the upload block; a failed read or decode leaves the previous picture
+// to be shown again (black before the first), and is named once.
+void DecodeSlideInto(FileStorage* storage, FileHandle file, SlideEntry* slide, SlideUpload* upload) {
+    switch (ReadSlideInto(storage, file, upload->pixels)) {
+        case SlideRead::kDecoded:
+            upload->content = UploadContent::kPicture;
+            upload->pictureNumber = slide->number;
+            return;
+        case SlideRead::kUnreadable:
+            return ReportBadSlide(storage, slide, kImageUnreadableFormat);
+        case SlideRead::kUndecodable:
+            ReportBadSlide(storage, slide, kImageUndecodableFormat);
+            return RestorePicture(storage, upload);
+        case SlideRead::kNoMemory:
+            return;
+    }
 }
 
 // Opens the current slide, or the first (made current) when it does not open; false when
 // neither opens.
-bool LoadCurrentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, void* upload) {
+bool LoadCurrentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, SlideUpload* upload) {
     FileHandle file;
     if (!OpenSlide(storage, slides->entries[*index], &file)) {
         *index = 0;
@@ -173,15 +222,19 @@ bool LoadCurrentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, 
     }
     DecodeSlideInto(storage, file, &slides->entries[*index], upload);
     storage->Close(&file);
+    if (upload->content == UploadContent::kNothing) {
+        std::memset(upload->pixels, 0, kSlideBytes);
+        upload->content = UploadContent::kBlack;
+    }
     return true;
 }
 
-void PresentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, void* upload, Texture* texture,
-                  CommandRecord* record) {
+void PresentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, SlideUpload* upload,
+                  Texture* texture, CommandRecord* record) {
     record->Clear();
     record->Begin(kRecordKind, "loading slideshow");
     if (LoadCurrentSlide(storage, slides, index, upload)) {
-        record->CopyToTexture(texture, kSlideSubresource, upload, kSlideBytes);
+        record->CopyToTexture(texture, kSlideSubresource, upload->pixels, kSlideBytes);
         record->DrawFullScreenTexture(texture, kFullScreenParams);
         RevealMainWindowOnce();
     }
@@ -498,15 +551,15 @@ void LoadingSlideshow() {
         ReleaseSlides(&slides);
         return;
     }
-    std::memset(upload, 0, kSlideBytes);  // black until the first image decodes
+    SlideUpload slideUpload = {static_cast<uint8_t*>(upload), UploadContent::kNothing, 0};
     CommandRecord record;
     uint32_t presents = 0;
     while (count > 0 && !(StopRequested() && presents == 0)) {
-        PresentSlide(storage, &slides, &index, upload, texture, &record);
+        PresentSlide(storage, &slides, &index, &slideUpload, texture, &record);
         presents = (presents + 1) % kPresentCycle;
         if (StopRequested()) continue;
         index = (index + 1) % count;
-        SleepMs(g_settings.slideIntervalMs);
+        SleepUnlessStopped(g_settings.slideIntervalMs);
     }
     UploadAllocator::ReleasePending();
     ReleaseTexture(texture);

@@ -29,6 +29,7 @@ constexpr const char* kRunsLine = "start-up: AppRun";
 struct Run {
     double secondsToFirstFrame = -1.0;
     double peakMegabytes = 0.0;
+    double pageFaults = 0.0;
     bool exitedCleanly = false;
 };
 
@@ -78,16 +79,20 @@ Run RunOneFrame() {
     rusage usage = {};
     if (wait4(child, &status, 0, &usage) != child) return run;
     run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    run.pageFaults = static_cast<double>(usage.ru_minflt + usage.ru_majflt);
     run.exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
 
 // The mean is not the whole story: a start that ends while the slideshow sleeps between two
 // slides waits out that sleep before the first frame, so the median and those waits are shown too.
+// Each page first touched is a fault, so the median count of faults says how much memory the run
+// filled, beside the peak that says how much it held at once.
 void BM_StartUpToFirstFrame(benchmark::State& state) {
     constexpr double kSlowStartSeconds = 1.0;
     double peak = 0.0;
     std::vector<double> seconds;
+    std::vector<double> faults;
     for (auto _ : state) {
         const Run run = RunOneFrame();
         if (!run.exitedCleanly || run.secondsToFirstFrame < 0.0) {
@@ -97,10 +102,13 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
         state.SetIterationTime(run.secondsToFirstFrame);
         peak = std::max(peak, run.peakMegabytes);
         seconds.push_back(run.secondsToFirstFrame);
+        faults.push_back(run.pageFaults);
     }
     std::sort(seconds.begin(), seconds.end());
+    std::sort(faults.begin(), faults.end());
     state.counters["peak_rss_MB"] = peak;
     state.counters["median_ms"] = seconds.empty() ? 0.0 : 1000.0 * seconds[seconds.size() / 2];
+    state.counters["median_page_faults"] = faults.empty() ? 0.0 : faults[faults.size() / 2];
     state.counters["starts_over_1s"] = static_cast<double>(
         seconds.end() - std::lower_bound(seconds.begin(), seconds.end(), kSlowStartSeconds));
 }

@@ -188,6 +188,20 @@ TEST_F(LoadingScreenTest, StopDuringTheFirstSleepShowsTheNextImageTwiceWithoutPa
         << "one sleep, then no more";
 }
 
+// Start-up joins the thread before its first frame: a stop ends the interval under way rather
+// than waiting out a long one.
+TEST_F(LoadingScreenTest, AStopEndsTheIntervalUnderWay) {
+    WriteSlides(2);
+    const uint64_t sleeps = SleepsBegun();
+    Start(600000);
+    ASSERT_TRUE(WaitForPresents(1));
+    ASSERT_TRUE(WaitForSleepsBeyond(sleeps));
+    auto stopped = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(60));
+    EXPECT_EQ(ShownImages(), (std::vector<int>{0, 1, 1}));
+}
+
 struct CorruptCase {
     const char* name;
     Bytes (*make)(const Bytes& valid);
@@ -219,6 +233,21 @@ TEST_P(CorruptSlideTest, ShowsThePreviousPictureAgainAndNamesTheFileOnce) {
         std::count_if(lines.begin(), lines.end(),
                       [&](const LogLine& logged) { return logged.channel == -2 && logged.text == line; }),
         1);
+}
+
+// Before any picture has decoded the screen is black, however much of the bad file reached it;
+// the pictures after it show as usual, and its next turn shows the last of them again.
+TEST_P(CorruptSlideTest, ABadFirstSlideShowsBlackUntilAPictureDecodes) {
+    WriteSlides(3);
+    WriteSlide(0, GetParam().make(Slides().jpegs[0]));
+    SetManualTicks(true, 0);
+    Start(1);
+    ASSERT_TRUE(WaitForPresents(4));
+    Stop();
+    const Bytes black(kSlideBytes, 0);
+    EXPECT_EQ(Display::Presents()[0].checksum, ChecksumBytes(black.data(), black.size()));
+    std::vector<int> shown = ShownImages();
+    EXPECT_EQ(std::vector<int>(shown.begin() + 1, shown.begin() + 4), (std::vector<int>{1, 2, 2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corruptions, CorruptSlideTest, ::testing::ValuesIn(kCorruptCases),

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/window.h"
@@ -85,29 +89,87 @@ void Reset() {
 
 }  // namespace Display
 
-// Eight independent lanes of 64-bit words, so that a whole loading slide is read at memory speed:
-// each lane's multiply waits only on its own last one, and eight keep the multiplier busy where
-// four left it waiting. What is left over, and short inputs, go byte by byte after the lanes are
-// folded in.
+namespace {
+
+constexpr size_t kChecksumLanes = 8;
+constexpr size_t kChecksumBlockBytes = kChecksumLanes * sizeof(uint64_t);
+constexpr uint64_t kChecksumKeyStep = 0xc2b2ae3d27d4eb4full;
+
+// One block into the lanes: each word's two halves multiplied into its own lane, the word itself
+// added into its neighbour's. The keys step on with every block, so a word moved to another block
+// changes the sum.
+#if defined(__SSE2__)
+// Two lanes of one block: the words' halves multiplied, each word added into its neighbour.
+inline void AddChecksumPair(const uint8_t* at, __m128i* sum, __m128i* key, __m128i step) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i keyed = _mm_xor_si128(words, *key);
+    const __m128i product = _mm_mul_epu32(keyed, _mm_srli_epi64(keyed, 32));
+    const __m128i neighbours = _mm_shuffle_epi32(words, _MM_SHUFFLE(1, 0, 3, 2));
+    *sum = _mm_add_epi64(*sum, _mm_add_epi64(product, neighbours));
+    *key = _mm_add_epi64(*key, step);
+}
+
+// The four pairs are named one by one, so that every sum and key stays in a register.
+void AddChecksumBlocks(const uint8_t* bytes, size_t blocks, uint64_t (&lanes)[kChecksumLanes],
+                       uint64_t (&keys)[kChecksumLanes]) {
+    const auto load = [](const uint64_t* from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    };
+    const auto store = [](uint64_t* to, __m128i value) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), value);
+    };
+    __m128i sum0 = load(lanes), sum1 = load(lanes + 2), sum2 = load(lanes + 4), sum3 = load(lanes + 6);
+    __m128i key0 = load(keys), key1 = load(keys + 2), key2 = load(keys + 4), key3 = load(keys + 6);
+    const __m128i step = _mm_set1_epi64x(static_cast<long long>(kChecksumKeyStep));
+    for (size_t block = 0; block < blocks; ++block, bytes += kChecksumBlockBytes) {
+        AddChecksumPair(bytes, &sum0, &key0, step);
+        AddChecksumPair(bytes + 16, &sum1, &key1, step);
+        AddChecksumPair(bytes + 32, &sum2, &key2, step);
+        AddChecksumPair(bytes + 48, &sum3, &key3, step);
+    }
+    store(lanes, sum0), store(lanes + 2, sum1), store(lanes + 4, sum2), store(lanes + 6, sum3);
+    store(keys, key0), store(keys + 2, key1), store(keys + 4, key2), store(keys + 6, key3);
+}
+#else
+void AddChecksumBlocks(const uint8_t* bytes, size_t blocks, uint64_t (&lanes)[kChecksumLanes],
+                       uint64_t (&keys)[kChecksumLanes]) {
+    for (size_t block = 0; block < blocks; ++block, bytes += kChecksumBlockBytes) {
+        uint64_t words[kChecksumLanes];
+        std::memcpy(words, bytes, sizeof(words));
+        for (size_t lane = 0; lane < kChecksumLanes; ++lane) {
+            const uint64_t keyed = words[lane] ^ keys[lane];
+            lanes[lane] += (keyed & 0xffffffffu) * (keyed >> 32) + words[lane ^ 1];
+            keys[lane] += kChecksumKeyStep;
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+// Whole blocks go through the lanes, whose multiplies run side by side in vector registers, so a
+// whole loading slide is read at memory speed; what is left over, and short inputs, go byte by
+// byte after the lanes are folded in.
 uint64_t ChecksumBytes(const void* data, size_t size, uint64_t seed) {
     constexpr uint64_t kPrime = 0x100000001b3ull;
     constexpr uint64_t kSpread = 0x9e3779b97f4a7c15ull;
-    constexpr size_t kLanes = 8;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    uint64_t lanes[kLanes];
-    for (size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = seed ^ (kSpread * (lane + 1));
-    size_t at = 0;
-    for (; size - at >= kLanes * sizeof(uint64_t); at += kLanes * sizeof(uint64_t)) {
-        for (size_t lane = 0; lane < kLanes; ++lane) {
-            uint64_t word;
-            std::memcpy(&word, bytes + at + lane * sizeof(word), sizeof(word));
-            const uint64_t mixed = (lanes[lane] ^ word) * kSpread;
-            lanes[lane] = mixed ^ (mixed >> 29);
-        }
+    uint64_t lanes[kChecksumLanes];
+    uint64_t keys[kChecksumLanes];
+    for (size_t lane = 0; lane < kChecksumLanes; ++lane) {
+        lanes[lane] = seed ^ (kSpread * (lane + 1));
+        keys[lane] = seed + kChecksumKeyStep * (lane + 1);
     }
+    const size_t blocks = size / kChecksumBlockBytes;
+    AddChecksumBlocks(bytes, blocks, lanes, keys);
+    size_t at = blocks * kChecksumBlockBytes;
     uint64_t hash = seed;
-    if (at != 0) {
-        for (uint64_t lane : lanes) hash = (hash ^ lane) * kPrime;
+    if (blocks != 0) {
+        for (uint64_t lane : lanes) {
+            uint64_t mixed = lane * kSpread;
+            mixed ^= mixed >> 29;
+            hash = (hash ^ mixed) * kPrime;
+        }
         hash ^= hash >> 32;
     }
     for (; at < size; ++at) {

@@ -32,9 +32,37 @@ bool HeaderMatches(tjhandle decoder, const void* data, size_t size, int32_t widt
 
 }  // namespace
 
+namespace {
+
+bool SizeAccepted(int32_t width, int32_t height, int32_t bytesPerPixel) {
+    return width > 0 && height > 0 && bytesPerPixel == 4 && width <= kMaxImageSide && height <= kMaxImageSide;
+}
+
+// False for no destination; the caller has checked the header, so the picture fits it.
+bool DecodeWith(tjhandle decoder, const void* data, size_t size, int32_t width, int32_t height,
+                int32_t bytesPerPixel, uint8_t* pixels) {
+    // A damaged stream may decode part of the picture with a warning: that is a failure too.
+    return pixels != nullptr &&
+           tjDecompress2(decoder, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size),
+                         pixels, width, width * bytesPerPixel, height, TJPF_RGBA, 0) == 0;
+}
+
+}  // namespace
+
+bool DecodeImageInto(const void* data, size_t size, int32_t width, int32_t height, int32_t bytesPerPixel,
+                     uint8_t* pixels) {
+    if (data == nullptr || size == 0 || pixels == nullptr || !SizeAccepted(width, height, bytesPerPixel))
+        return false;
+    tjhandle decoder = tjInitDecompress();
+    if (decoder == nullptr) return false;
+    const bool decoded = HeaderMatches(decoder, data, size, width, height) &&
+                         DecodeWith(decoder, data, size, width, height, bytesPerPixel, pixels);
+    tjDestroy(decoder);
+    return decoded;
+}
+
 uint8_t* DecodeImage(const void* data, size_t size, int32_t width, int32_t height, int32_t bytesPerPixel) {
-    if (data == nullptr || size == 0 || width <= 0 || height <= 0 || bytesPerPixel != 4) return nullptr;
-    if (width > kMaxImageSide || height > kMaxImageSide) return nullptr;
+    if (data == nullptr || size == 0 || !SizeAccepted(width, height, bytesPerPixel)) return nullptr;
     tjhandle decoder = tjInitDecompress();
     if (decoder == nullptr) return nullptr;
     uint8_t* pixels = nullptr;
@@ -42,10 +70,7 @@ uint8_t* DecodeImage(const void* data, size_t size, int32_t width, int32_t heigh
         pixels =
             static_cast<uint8_t*>(MemAllocAligned(PixelBytes(width, height, bytesPerPixel), kPixelAlignment));
     }
-    // A damaged stream may decode part of the picture with a warning: that is a failure too.
-    if (pixels != nullptr &&
-        tjDecompress2(decoder, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size),
-                      pixels, width, width * bytesPerPixel, height, TJPF_RGBA, 0) != 0) {
+    if (pixels != nullptr && !DecodeWith(decoder, data, size, width, height, bytesPerPixel, pixels)) {
         ReleaseImagePixels(pixels, width, height, bytesPerPixel);
         pixels = nullptr;
     }

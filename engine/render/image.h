@@ -11,6 +11,10 @@
 // not a JPEG, is damaged, has another size or a side past kMaxImageSide, or the pixels cannot
 // be allocated.
 uint8_t* DecodeImage(const void* data, size_t size, int32_t width, int32_t height, int32_t bytesPerPixel);
+// The same decode into `pixels` (width x height x 4 bytes), allocating nothing. False on the
+// same faults; a damaged stream may have written part of the picture by then.
+bool DecodeImageInto(const void* data, size_t size, int32_t width, int32_t height, int32_t bytesPerPixel,
+                     uint8_t* pixels);
 // Gives back the pixels of DecodeImage (the same current heap and the size decoded).
 void ReleaseImagePixels(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel);
 
