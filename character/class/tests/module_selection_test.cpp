@@ -387,8 +387,10 @@ TEST_F(ModuleSelection, AWaitingModuleIsNotUpdatedUntilItsEquipModeAndItemArrive
 
     itemAction.active = 1;
     c_.equipMode = 2;  // the engine reached the mode; the item is still missing
+    c_.requestedItem = 0;
     Character::SelectModule(&c_, true);
     EXPECT_EQ(module->updates, 0);
+    EXPECT_EQ(c_.requestedItem, 3) << "each frame's wait asks for the item again";
     EXPECT_EQ(equipment.moduleWaits, 1u);
     EXPECT_EQ(c_.statusFlags[1] & Character::kWaitingForEquipMode, 0);
     EXPECT_EQ(DebugDraw::TextCount(), 4u);
