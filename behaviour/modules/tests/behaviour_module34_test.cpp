@@ -1972,6 +1972,31 @@ TEST_F(Module34OpportunityTest, AnIdleOwnerTracksACandidateWithItsItemReadyFarth
     }
 }
 
+// With no linked character, a candidate close beside the player, with the player and the owner
+// on the same side of it, is left to the player.
+TEST_F(Module34OpportunityTest, ACandidateBesideThePlayerAwayFromTheOwnerIsLeft) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);  // the player is at 0
+    module.playerDistance = 10.0f;
+    const struct {
+        const char* what;
+        Vec4 at;
+        bool tracked;
+    } cases[] = {
+        {"3 beyond the player", Vec4{-3.0f, 0.0f, 0.0f, 1.0f}, false},
+        {"6 beyond the player", Vec4{-6.0f, 0.0f, 0.0f, 1.0f}, true},
+        {"beside the player, across from the owner", Vec4{0.0f, 0.0f, 5.0f, 1.0f}, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        target_->transform.position = k.at;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve() == target_, k.tracked);
+    }
+}
+
 // The entity a point-holding character's tracker follows is left alone once its engagement is
 // more than 450 old; a character holding no point is not asked.
 TEST_F(Module34OpportunityTest, WhatAPointHolderTracksIsLeftOnceItsEngagementIsOld) {
