@@ -1977,24 +1977,29 @@ TEST_F(Module34OpportunityTest, AnIdleOwnerTracksACandidateWithItsItemReadyFarth
 TEST_F(Module34OpportunityTest, ACandidateBesideThePlayerAwayFromTheOwnerIsLeft) {
     EventTracker& tracker = secondTracker_;
     BehaviourModule34& module = navModule_;
-    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);  // the player is at 0
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
     module.playerDistance = 10.0f;
+    const Vec4 playerAt = player_->transform.position;
     const struct {
         const char* what;
+        float playerX;
         Vec4 at;
         bool tracked;
     } cases[] = {
-        {"3 beyond the player", Vec4{-3.0f, 0.0f, 0.0f, 1.0f}, false},
-        {"6 beyond the player", Vec4{-6.0f, 0.0f, 0.0f, 1.0f}, true},
-        {"beside the player, across from the owner", Vec4{0.0f, 0.0f, 5.0f, 1.0f}, true},
+        {"3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, false},
+        {"6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, true},
+        {"between the player and the owner", 2.0f, Vec4{4.0f, 0.0f, 0.0f, 1.0f}, true},
+        {"as far from the owner as from the player", 8.0f, Vec4{9.0f, 2.0f, 2.0f, 1.0f}, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
+        player_->transform.position = Vec4{k.playerX, 0.0f, 0.0f, 1.0f};
         target_->transform.position = k.at;
         tracker.reassignmentStamp = kNeverTime;
         module.ChooseTrackedCharacter(owner);
         EXPECT_EQ(tracker.tracked.Resolve() == target_, k.tracked);
     }
+    player_->transform.position = playerAt;
 }
 
 // The entity a point-holding character's tracker follows is left alone once its engagement is
