@@ -1972,6 +1972,42 @@ TEST_F(Module34OpportunityTest, AnIdleOwnerTracksACandidateWithItsItemReadyFarth
     }
 }
 
+// A candidate close beside the player, nearer it than the owner, with the player and the owner
+// on the same side of it, is left to the player; a linked character too, unless it is held.
+TEST_F(Module34OpportunityTest, ACandidateBesideThePlayerAwayFromTheOwnerIsLeft) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
+    module.playerDistance = 10.0f;
+    const Vec4 playerAt = player_->transform.position;
+    const struct {
+        const char* what;
+        float playerX;
+        Vec4 at;
+        bool linked;  // the candidate is the owner's linked character
+        bool tracked;
+    } cases[] = {
+        {"3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, false, false},
+        {"6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, false, true},
+        {"between the player and the owner", 2.0f, Vec4{4.0f, 0.0f, 0.0f, 1.0f}, false, true},
+        {"as far from the owner as from the player", 8.0f, Vec4{9.0f, 2.0f, 2.0f, 1.0f}, false, true},
+        {"linked, 3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, true, false},
+        {"linked, 6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, true, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        player_->transform.position = Vec4{k.playerX, 0.0f, 0.0f, 1.0f};
+        target_->transform.position = k.at;
+        module.linkedCharacter = k.linked ? target_ : nullptr;
+        tracker.triggerStamp = clock_.now;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve() == target_, k.tracked);
+    }
+    player_->transform.position = playerAt;
+    module.linkedCharacter = nullptr;
+}
+
 // The entity a point-holding character's tracker follows is left alone once its engagement is
 // more than 450 old; a character holding no point is not asked.
 TEST_F(Module34OpportunityTest, WhatAPointHolderTracksIsLeftOnceItsEngagementIsOld) {

@@ -533,7 +533,7 @@ TEST_F(RouteGuideTest, TheLeadLooksAheadToAPointTheFollowerReachesAsDirectly) {
         {"from before the start, a shortcut to the first point", Vec4{2.0f, 0.0f, -5.0f, 1.0f}, 0, 2.0f,
          0.0f},
         {"a shortcut of no length", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 0.0f, 30.0f},
-        {"a negative path distance is no shortcut", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, -1.0f, 5.0f},
+        {"a negative path distance is no shortcut", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, -2.0f, 5.0f},
         {"a point exactly 2 on", Vec4{2.0f, 0.0f, 8.0f, 1.0f}, 1, 2.0f, 8.0f},
         {"a point a little more than 2 on", Vec4{2.0f, 0.0f, 7.9f, 1.0f}, 1, 2.0f, 10.0f},
         {"the follower exactly 3 off the route", Vec4{3.0f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 30.0f},
