@@ -5,7 +5,6 @@
 
 #include "animation/limb_contact.h"
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/core/action_request_options.h"
 #include "character/variants/carrier_seat_controller.h"
 #include "character/variants/character_variants.h"

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "behaviour/behaviour_module.h"
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "components/component_frame_work.h"
 #include "components/slot_components.h"

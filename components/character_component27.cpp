@@ -9,7 +9,6 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "components/character_component19.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "behaviour/behaviour_module.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/animation.h"

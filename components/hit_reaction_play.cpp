@@ -7,7 +7,7 @@
 #include <limits>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_definition.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"

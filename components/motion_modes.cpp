@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_records.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"

@@ -2,7 +2,7 @@
 // object, and the hand pose it rides in.
 
 #include "animation/limb_contact.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/carrier_seat_controller.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/carrier_seat_controller.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component17.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/lifecycle_records.h"
 #include "engine/core/app_state_base.h"

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/memory/memory.h"
 #include "engine/world/messages.h"

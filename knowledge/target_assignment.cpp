@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/assignment_solver.h"
 #include "engine/actors/engine_class_k.h"

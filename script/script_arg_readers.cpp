@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/log.h"
 #include "engine/script/script_lookups.h"

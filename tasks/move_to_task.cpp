@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"

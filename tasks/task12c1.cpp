@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_definition.h"
 #include "character/core/interactive_entity.h"

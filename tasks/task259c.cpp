@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/pose_values.h"
 #include "character/core/interactive_entity.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/interactive_entity.h"

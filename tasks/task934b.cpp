@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"

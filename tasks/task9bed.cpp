@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/random.h"
 #include "engine/navigation/locomotion.h"

@@ -1,6 +1,6 @@
 #include "tasks/task_launch_item.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/fixed_string.h"
 #include "tasks/move_to_task.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"

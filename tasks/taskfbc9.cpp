@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component5.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_snapshot.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"

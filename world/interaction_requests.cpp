@@ -1,7 +1,7 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/interaction/interaction_query.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/look_query.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "behaviour/behaviour_module.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_area.h"
 #include "character/class/character_records.h"
 #include "character/class/character_snapshot.h"

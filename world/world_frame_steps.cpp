@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_group_registry.h"
 #include "character/pool_walks.h"
 #include "character/variants/character_variants.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"

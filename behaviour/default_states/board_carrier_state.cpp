@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/distinguished_view.h"
 #include "character/class/linked_object.h"
 #include "character/variants/character_variants.h"

@@ -1,6 +1,6 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/item_hand_over.h"
 #include "character/class/linked_object.h"
 #include "character/variants/character_variants.h"

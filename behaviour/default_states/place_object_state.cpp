@@ -1,6 +1,6 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"
 #include "tasks/held_tasks.h"

@@ -5,7 +5,7 @@
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/module_steps.h"
 #include "behaviour/modules/variant_e_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/messages.h"

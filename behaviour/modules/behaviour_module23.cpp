@@ -3,7 +3,7 @@
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/knowledge_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/interaction/interaction.h"

@@ -2,7 +2,7 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module57.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"

@@ -6,7 +6,7 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
 #include "character/core/character_group_registry.h"

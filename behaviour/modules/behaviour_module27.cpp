@@ -5,7 +5,7 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_area.h"
 #include "character/class/shared_settings.h"
 #include "character/core/character_definition.h"

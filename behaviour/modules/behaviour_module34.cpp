@@ -7,8 +7,8 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/module_steps.h"
+#include "character/character_fwd.h"
 #include "character/class/activity_monitor.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/class/distinguished_view.h"

@@ -2,8 +2,8 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/module_steps.h"
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/class/shared_settings.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"

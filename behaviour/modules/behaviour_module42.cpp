@@ -4,8 +4,8 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/module_steps.h"
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/log.h"

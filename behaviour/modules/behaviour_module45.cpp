@@ -6,7 +6,7 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component2.h"

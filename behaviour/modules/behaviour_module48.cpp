@@ -5,7 +5,7 @@
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/keyed_request_holder.h"
 #include "character/variants/character_variants.h"
 #include "engine/tasks/task_controller_base.h"

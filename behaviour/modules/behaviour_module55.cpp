@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module_registry.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/shared_settings.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"

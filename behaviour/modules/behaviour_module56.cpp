@@ -2,7 +2,7 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "behaviour/modules/variant_e_steps.h"
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component22.h"
 #include "knowledge/entries/knowledge_entry_base.h"

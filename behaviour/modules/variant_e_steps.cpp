@@ -5,7 +5,7 @@
 
 #include "behaviour/behaviour_module.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component22.h"
 #include "engine/actors/component_table.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/fixed_string.h"
 #include "engine/world/entity_now.h"

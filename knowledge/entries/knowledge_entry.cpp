@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
 #include "engine/interaction/reach_object.h"

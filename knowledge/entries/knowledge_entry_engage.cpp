@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/reaction_settings.h"
 #include "character/class/shared_settings.h"
 #include "character/core/character_group_registry.h"

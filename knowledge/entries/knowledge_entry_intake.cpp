@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/request_queue.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/cover_records.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/sight_world.h"

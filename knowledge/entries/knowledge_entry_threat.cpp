@@ -1,6 +1,6 @@
 // What an entry answers about its subject as a threat and about seeing it.
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/shared_settings.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"

@@ -1,6 +1,6 @@
 // An entry's per-tick update and the switches that forget or force a level.
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/subject_queue.h"
 #include "knowledge/entries/actor_knowledge.h"

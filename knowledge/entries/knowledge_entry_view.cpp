@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/navigation/path_sampling.h"
 #include "engine/platform/session.h"

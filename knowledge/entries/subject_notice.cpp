@@ -1,6 +1,6 @@
 #include "knowledge/entries/subject_notice.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/data/registry_entries.h"
 #include "engine/world/registered_class.h"

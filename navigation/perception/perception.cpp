@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"

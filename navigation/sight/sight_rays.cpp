@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/action_request_options.h"
 #include "character/core/spawn_flag.h"
 #include "engine/animation/anim_clip.h"

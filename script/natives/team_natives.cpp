@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/game_time.h"
 #include "engine/core/random.h"

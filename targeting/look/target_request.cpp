@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/sight_world.h"
 #include "engine/players/player_record.h"

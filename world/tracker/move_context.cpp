@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
