@@ -2270,12 +2270,15 @@ TEST_F(SearchOnTheMeshTest, AVisitToAnObjectsPointEndsTheVisitsOfAVisitingCharac
         clock_.now += 1;
         EXPECT_TRUE(Tick());
         ASSERT_EQ(module()->visitCount, 1u);
+        const uint16_t first = Character::GetInteractionRecord(&characters_[0])->pointId;
         CancelTask();
         EXPECT_TRUE(Tick()) << "the wait after the visit begins";
         clock_.now += GameTime{150} << 32;
         for (const int32_t kind : {67, 68, 69}) RefreshInteractionList(&characters_[0], kind);
         EXPECT_TRUE(Tick());
         EXPECT_EQ(module()->visitCount, k.visits);
+        if (k.visits == 2)
+            EXPECT_NE(Character::GetInteractionRecord(&characters_[0])->pointId, first) << "a second point";
         EXPECT_EQ(module()->runner.HasPendingSwitch(), k.visits == 1)
             << "no second point: the lead is awaited";
         module()->runner.ClearPendingSwitch();
