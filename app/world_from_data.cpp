@@ -21,6 +21,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/interaction/point_type_codes.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/navigation/point_list.h"
@@ -240,8 +241,8 @@ void ApplyWalls(const PropertyTree& root) {
 }
 
 // The world's interaction kinds ({"kind", "classMask"}) and its points, each [id, kind, x, y,
-// z]; an item that is not of that shape, or outside the kind and point ranges, is named and
-// left out.
+// z] or [id, kind, x, y, z, type]; an item that is not of that shape, or outside the kind and point ranges,
+// is named and left out.
 void ApplyInteractionKinds(const PropertyTree& world) {
     const PropertyTree* list = WorldList(&world, "interactionKinds");
     if (list == nullptr) return;
@@ -268,23 +269,29 @@ void ApplyInteractionPoints(const PropertyTree& world) {
     const PropertyTree* list = WorldList(&world, "interactionPoints");
     if (list == nullptr) return;
     for (size_t i = 0; i < list->Count(); ++i) {
-        double v[5] = {-1.0, -1.0, 1.0e9, 1.0e9, 1.0e9};
-        ReadNumbers(list->At(i), v, 5);
+        // A sixth number, when given, is the point's type code; without it the code is the kind.
+        double v[6] = {-1.0, -1.0, 1.0e9, 1.0e9, 1.0e9, -1.0};
+        const PropertyValue* item = list->At(i);
+        const bool typed =
+            item->kind == PropertyKind::kList && item->tree != nullptr && item->tree->Count() == 6;
+        ReadNumbers(item, v, typed ? 6 : 5);
         const bool fits = v[0] >= 0.0 && v[0] < InteractionPointSet::kPointCount && v[1] >= 0.0 &&
                           v[1] < InteractionKindTable::kKindCount && v[2] >= -10000.0 && v[2] <= 10000.0 &&
-                          v[3] >= -10000.0 && v[3] <= 10000.0 && v[4] >= -10000.0 && v[4] <= 10000.0;
+                          v[3] >= -10000.0 && v[3] <= 10000.0 && v[4] >= -10000.0 && v[4] <= 10000.0 &&
+                          (!typed || (v[5] >= 0.0 && v[5] <= 255.0));
         if (!fits) {
             LogToChannel(
                 1,
-                "start-up data: item %zu of \"world.interactionPoints\" is not [id, kind, x, y, z]; it is "
-                "ignored",
+                "start-up data: item %zu of \"world.interactionPoints\" is not [id, kind, x, y, z] or "
+                "[id, kind, x, y, z, type 0 to 255]; it is ignored",
                 i);
             continue;
         }
         Transform place;
         Transform::InitIdentity(&place);
         place.position = {static_cast<float>(v[2]), static_cast<float>(v[3]), static_cast<float>(v[4]), 1.0f};
-        InteractionPoints::PlaceOnObject(static_cast<uint16_t>(v[0]), place, static_cast<uint8_t>(v[1]), 0);
+        InteractionPoints::PlaceOnObjectWithType(static_cast<uint16_t>(v[0]), place,
+                                                 static_cast<uint8_t>(v[1]), 0, static_cast<int32_t>(v[5]));
     }
 }
 

@@ -39,6 +39,8 @@
 #include "engine/data/start_entries.h"
 #include "engine/data/start_groups.h"
 #include "engine/data/start_requests.h"
+#include "engine/interaction/interaction.h"
+#include "engine/interaction/point_type_codes.h"
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
 #include "engine/platform/identity.h"
@@ -964,6 +966,32 @@ TEST_F(GameMainTest, StartupDataFilesTheSlotCarriersUntilTheBuildIsReleased) {
     ReleaseGameBuild();
     ResetStartRequestQueue();
     EXPECT_EQ(SlotCarriers::Count(), 0);
+}
+
+// The start-up data's interaction points stand in the list of their kind; a sixth number gives
+// the type code the point's record carries, and an item of another shape is named and left out.
+TEST_F(GameMainTest, StartupDataPlacesInteractionPointsWithTheirTypeCodes) {
+    WriteData(
+        R"({"world": {"interactionKinds": [{"kind": 67}], "interactionPoints": [[5, 67, 1, 0, 2], [6, 67, 3, 0, 2, 1],)"
+        R"( [7, 67, 4, 0, 2, 256], [8, 67, 4, 0, 2, -1], [9, 67, 4, 0, 2, 1, 1], [10, 67, 5, 0, 2, 0]]}})");
+    ScopedLogCapture log;
+    Build();
+    InteractionRecord listed[8];
+    ASSERT_EQ(InteractionPoints::CollectOfKind(67, listed, 8), 3);
+    const struct {
+        uint16_t pointId;
+        uint8_t type;
+    } placed[] = {{5, 67}, {6, 1}, {10, 0}};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(listed[i].pointId, placed[i].pointId);
+        EXPECT_EQ(InteractionRecord::GetKind(&listed[i]), placed[i].type) << placed[i].pointId;
+    }
+    for (int item : {2, 3, 4})
+        EXPECT_TRUE(log.Contains("item " + std::to_string(item) + " of \"world.interactionPoints\" is not"))
+            << item;
+    ReleaseGameBuild();
+    ResetStartRequestQueue();
+    EXPECT_EQ(InteractionPoints::CollectOfKind(67, listed, 8), 0);
 }
 
 // The further files the start-up data names are read for their records before any object

@@ -1,6 +1,7 @@
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_query.h"
 #include "engine/interaction/point_table_query.h"
+#include "engine/interaction/point_type_codes.h"
 
 #include <map>
 #include <mutex>
@@ -38,6 +39,7 @@ namespace {
 struct PlacedPoint {
     Transform transform;
     uint8_t kind = 0;
+    uint8_t type = 0;      // the type code its records carry
     uint32_t ownerId = 0;  // 0: on no object
     uint32_t flags = 0;
     float score = 0.0f;
@@ -54,7 +56,7 @@ std::map<uint16_t, std::vector<uint64_t>> g_groups;
 InteractionRecord RecordOf(uint16_t pointId, const PlacedPoint& point) {
     InteractionRecord record;
     record.pointId = pointId;
-    record.type = point.kind;
+    record.type = point.type;
     record.objectId = point.ownerId;
     record.weight = point.score;
     return record;
@@ -163,8 +165,14 @@ bool Find(uint16_t pointId, InteractionRecord* out) {
 }
 
 void PlaceOnObject(uint16_t pointId, const Transform& transform, uint8_t kind, uint32_t ownerId) {
+    PlaceOnObjectWithType(pointId, transform, kind, ownerId, -1);
+}
+
+void PlaceOnObjectWithType(uint16_t pointId, const Transform& transform, uint8_t kind, uint32_t ownerId,
+                           int32_t typeCode) {
+    const uint8_t type = typeCode >= 0 && typeCode <= 0xff ? static_cast<uint8_t>(typeCode) : kind;
     const std::lock_guard<std::mutex> hold(g_pointLock);
-    g_points[pointId] = PlacedPoint{transform, kind, ownerId};
+    g_points[pointId] = PlacedPoint{transform, kind, type, ownerId};
 }
 
 void SetFlags(uint16_t pointId, uint32_t flags) {

@@ -30,6 +30,7 @@
 #include "engine/events/event_instance.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/interaction/point_type_codes.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/render/debug_draw.h"
@@ -2273,6 +2274,69 @@ TEST_F(SearchOnTheMeshTest, TheSearchVisitsItsLimitOnlyWhereTheRecordLiesInTheAl
         AreaPool::Remove(GetAreaPool(), areas_.ownArea);
         areas_.ownArea = AreaHandle{0xffffffffu, 0xffff};
     }
+}
+
+// A character of the visiting class that walked to a point of type code 1 or 2 (an object's
+// point) visits no further point, unless the record is of kind 1; any other type code, or a
+// character of another class, goes on to a second point.
+TEST_F(SearchOnTheMeshTest, AVisitToAnObjectsPointEndsTheVisitsOfAVisitingCharacter) {
+    constexpr uint64_t kVisitingClass = 0x94e6e728cc40f9ba;
+    static ClassDescriptor visiting{};
+    if (TypeRegistry::Find(kVisitingClass) == nullptr) {
+        TypeRegistry::Register(&visiting, nullptr, kVisitingClass, nullptr, 0, Character::kTypeHash);
+        TypeRegistry::Build();
+    }
+    const TypeRecord* ownType = characters_[0].typeRecord;
+    const struct {
+        int32_t typeCode;
+        bool visitingClass;
+        int32_t recordKind;
+        uint32_t visits;
+    } cases[] = {{1, true, 3, 1}, {2, true, 3, 1},  {1, true, 1, 2}, {0, true, 3, 2},
+                 {3, true, 3, 2}, {-1, true, 3, 2}, {2, false, 3, 2}};
+    OwnAreaAt(0.0f);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typeCode);
+        SCOPED_TRACE(k.visitingClass);
+        SCOPED_TRACE(k.recordKind);
+        characters_[0].typeRecord =
+            k.visitingClass ? TypeRegistry::RecordOf(TypeRegistry::Find(kVisitingClass)) : ownType;
+        record_.Kind = k.recordKind;
+        InteractionPoints::Reset();
+        // A record of kind 1 visits only kind-69 points, so there are two of those.
+        const struct {
+            uint16_t id;
+            uint8_t kind;
+        } points[] = {{67, 67}, {68, 68}, {69, 69}, {70, 69}};
+        for (const auto& p : points)
+            InteractionPoints::PlaceOnObjectWithType(
+                p.id, Transform{Vec4{static_cast<float>(p.id - 65), 0.0f, 0.0f, 1.0f}, Quat{}}, p.kind, 0,
+                k.typeCode);
+        for (const int32_t kind : {67, 68, 69}) RefreshInteractionList(&characters_[0], kind);
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        ASSERT_EQ(module()->visitCount, 1u);
+        const uint16_t first = Character::GetInteractionRecord(&characters_[0])->pointId;
+        CancelTask();
+        EXPECT_TRUE(Tick()) << "the wait after the visit begins";
+        clock_.now += GameTime{150} << 32;
+        for (const int32_t kind : {67, 68, 69}) RefreshInteractionList(&characters_[0], kind);
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(module()->visitCount, k.visits);
+        if (k.visits == 2)
+            EXPECT_NE(Character::GetInteractionRecord(&characters_[0])->pointId, first) << "a second point";
+        EXPECT_EQ(module()->runner.HasPendingSwitch(), k.visits == 1)
+            << "no second point: the lead is awaited";
+        module()->runner.ClearPendingSwitch();
+        CancelTask();
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(&characters_[0], none, false);
+    }
+    characters_[0].typeRecord = ownType;
+    AreaPool::Remove(GetAreaPool(), areas_.ownArea);
+    areas_.ownArea = AreaHandle{0xffffffffu, 0xffff};
 }
 
 // While its walk runs, the search of a kind-12 record approaches the subject only when

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/interaction/interaction.h"
+#include "engine/interaction/point_type_codes.h"
 #include "engine/world/entity_targets.h"
 
 namespace {
@@ -60,6 +61,38 @@ TEST_F(InteractionPointsTest, APointOnAnObjectKnowsItsKindTransformAndOwner) {
     EXPECT_EQ(found[0].pointId, 7);
     EXPECT_EQ(found[2].pointId, 20);
     EXPECT_EQ(InteractionPoints::CollectOfKind(59, found, 2), 2);
+}
+
+// A point is found in the list of its kind, while the records taken for it carry its own type
+// code; without one (or with one that is no byte) the code is the kind.
+TEST_F(InteractionPointsTest, APointsRecordsCarryItsTypeCodeWhileItsKindPlacesItInAList) {
+    const struct {
+        int32_t typeCode;
+        uint8_t type;
+    } cases[] = {{2, 2}, {0, 0}, {255, 255}, {-1, 67}, {256, 67}, {-7, 67}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typeCode);
+        InteractionPoints::Reset();
+        InteractionPoints::PlaceOnObjectWithType(4, At(12.0f, 0.0f), 67, object_.id, k.typeCode);
+
+        InteractionRecord listed[2];
+        ASSERT_EQ(InteractionPoints::CollectOfKind(67, listed, 2), 1);
+        EXPECT_EQ(InteractionRecord::GetKind(&listed[0]), k.type);
+        EXPECT_EQ(InteractionPoints::CollectOfKind(k.type, listed, 2), k.type == 67 ? 1 : 0)
+            << "the type code names no list";
+        uint64_t set[135] = {};
+        EXPECT_EQ(InteractionPoints::MarkOfKind(67, set), 1);
+        InteractionRecord owned;
+        InteractionRecord::InitForObject(&owned, &object_, 67, -1.0f);
+        EXPECT_EQ(InteractionRecord::GetType(&owned), k.type);
+
+        const InteractionRecord taken = InteractionRecord::FromPoint(4, 1.5f);
+        EXPECT_EQ(InteractionRecord::GetKind(&taken), k.type);
+        EXPECT_EQ(taken.objectId, object_.id);
+        InteractionRecord nearest;
+        ASSERT_EQ(InteractionPoints::FindNearest(object_.position, 5.0f, &nearest), 4);
+        EXPECT_EQ(InteractionRecord::GetType(&nearest), k.type);
+    }
 }
 
 }  // namespace
