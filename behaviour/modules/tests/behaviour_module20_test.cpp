@@ -2318,11 +2318,13 @@ TEST_F(SearchOnTheMeshTest, TheSearchPastItsVisitsStartsAfreshForAKind12RecordOr
         int64_t sinceEntry;  // seconds on the search's clock at the tick
         uint32_t visits;
         int32_t next;
+        bool listed = true;  // the character holds a fresh list of the points
     } cases[] = {
         {"no visit allowed", 0, true, 3, false, 0, 0, Module::kAwaitLeadState},
         {"a negative limit", -2, true, 3, false, 0, 0, Module::kAwaitLeadState},
         {"a kind-12 record", 0, true, 12, false, 0, 0, Module::kSearchState},
         {"no free point", 3, false, 3, false, 0, 0, kNone},
+        {"no list of points yet", 3, true, 3, false, 0, 0, kNone, false},
         {"escalated, early", 0, true, 3, true, 0, 0, kNone},
         {"escalated, just before the linger ends", 0, true, 3, true, 9, 0, kNone},
         {"escalated, the linger over", 0, true, 3, true, 10, 0, Module::kAwaitLeadState},
@@ -2340,6 +2342,7 @@ TEST_F(SearchOnTheMeshTest, TheSearchPastItsVisitsStartsAfreshForAKind12RecordOr
                 InteractionPoints::PlaceOnObject(static_cast<uint32_t>(kind),
                                                  Transform{Vec4{2.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, kind, 0);
             RefreshInteractionList(&characters_[0], kind);
+            if (!k.listed) characters_[0].interactionListStamps[kind] = 0;
         }
         Enter(Module::kSearchState);
         clock_.now += (GameTime{k.sinceEntry} << 32) + 1;
@@ -2354,6 +2357,39 @@ TEST_F(SearchOnTheMeshTest, TheSearchPastItsVisitsStartsAfreshForAKind12RecordOr
         CancelTask();
     }
     module()->flagsA = 0;
+}
+
+// A member whose leader reached a stage (a member sees it as stage 1) visits once more although
+// its own visits are used up; at the stage of its last visit it awaits the lead.
+TEST_F(SearchOnTheMeshTest, AMembersSearchVisitsPastItsLimitWhenTheLeaderReachedStageOne) {
+    PlainRecord leaders;
+    leaders.Kind = 3;
+    knowledge_[1]->secondary = &leaders;
+    JoinCoordinator();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[1], Module::kRoleA, 0));
+    characters_[1].activeModule = modules_[1];
+    modules_[1]->leadStage = 2;
+    ASSERT_EQ(Module::GetLeadStage(module()), 1);
+    OwnAreaAt(0.0f);
+    definition_.investigationVisitLimit = 0;
+    InteractionPoints::PlaceOnObject(67, Transform{Vec4{2.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 67, 0);
+    for (const int32_t ownStage : {0, 1}) {
+        SCOPED_TRACE(ownStage);
+        module()->leadStage = ownStage;
+        RefreshInteractionList(&characters_[0], 67);
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(module()->visitCount, ownStage == 0 ? 1u : 0u);
+        EXPECT_EQ(module()->leadStage, 1);
+        EXPECT_EQ(module()->runner.HasPendingSwitch(), ownStage == 1) << "no visit: the lead is awaited";
+        module()->runner.ClearPendingSwitch();
+        CancelTask();
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(&characters_[0], none, false);
+    }
+    knowledge_[1]->secondary = nullptr;
 }
 
 // While its walk runs, the search of a kind-12 record approaches the subject only when
