@@ -32,6 +32,7 @@
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/interaction/point_type_codes.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/nav_query.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
@@ -2094,15 +2095,25 @@ TEST_F(InvestigationStatesTest, TheFirstSearchWalkTellsTheContactOnceHalfWayTher
         bool linked;
         float x;  // where the character stands after the walk's first tick
         bool tells;
+        bool noPath = false;
     } cases[] = {
         {"past half way, linked", true, 2.5f, true},
         {"not linked", false, 2.5f, false},
         {"a quarter of the way", true, 1.0f, false},
         {"within a unit of the point", true, 3.5f, false},
+        {"exactly half way", true, 2.0f, false},
+        {"exactly a unit off the point", true, 3.0f, false},
+        {"past half way with no path distance", true, 2.5f, true, true},
     };
+    NavQuery::Context* navigation = NavQuery::Global();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DestroySpawnedEvents();
+        NavQuery::Reset(navigation);
+        // No path distance to the point: the way is measured straight, at the start and on the way.
+        if (c.noPath)
+            NavQuery::SetPathDistance(navigation, static_cast<uint32_t>(characters_[0].id),
+                                      Vec4{4.0f, 0.0f, 0.0f, 1.0f}, kNoNavDistance, false);
         characters_[0].transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
         characters_[0].linkedEntity = c.linked ? characters_[1].GetHandle() : EntityHandle{};
         RefreshInteractionList(&characters_[0], 69);
@@ -2122,6 +2133,7 @@ TEST_F(InvestigationStatesTest, TheFirstSearchWalkTellsTheContactOnceHalfWayTher
         Character::SetInteractionRecord(&characters_[0], none, false);
     }
     DestroySpawnedEvents();
+    NavQuery::Reset(navigation);
     characters_[0].linkedEntity = EntityHandle{};
     InteractionPoints::Reset();
     InteractionKindTable::Reset(GetInteractionKindTable());
@@ -2337,6 +2349,94 @@ TEST_F(SearchOnTheMeshTest, AVisitToAnObjectsPointEndsTheVisitsOfAVisitingCharac
     characters_[0].typeRecord = ownType;
     AreaPool::Remove(GetAreaPool(), areas_.ownArea);
     areas_.ownArea = AreaHandle{0xffffffffu, 0xffff};
+}
+
+// With no visit left (a limit of 0, a negative one counting as 0) or no free point, the search
+// of a kind-12 record starts afresh; another record is let go to the lead, at once or, once
+// the search escalated twice, after the definition's linger time since the search began.
+TEST_F(SearchOnTheMeshTest, TheSearchPastItsVisitsStartsAfreshForAKind12RecordOrLingersBeforeTheLead) {
+    constexpr int32_t kNone = -1;
+    const struct {
+        const char* what;
+        int32_t limit;
+        bool point;
+        int32_t recordKind;
+        bool escalated;
+        int64_t sinceEntry;  // seconds on the search's clock at the tick
+        uint32_t visits;
+        int32_t next;
+        bool listed = true;  // the character holds a fresh list of the points
+    } cases[] = {
+        {"no visit allowed", 0, true, 3, false, 0, 0, Module::kAwaitLeadState},
+        {"a negative limit", -2, true, 3, false, 0, 0, Module::kAwaitLeadState},
+        {"a kind-12 record", 0, true, 12, false, 0, 0, Module::kSearchState},
+        {"no free point", 3, false, 3, false, 0, 0, kNone},
+        {"no list of points yet", 3, true, 3, false, 0, 0, kNone, false},
+        {"escalated, early", 0, true, 3, true, 0, 0, kNone},
+        {"escalated, just before the linger ends", 0, true, 3, true, 9, 0, kNone},
+        {"escalated, the linger over", 0, true, 3, true, 10, 0, Module::kAwaitLeadState},
+    };
+    OwnAreaAt(0.0f);
+    definition_.investigationLingerTime = 10.0f;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        definition_.investigationVisitLimit = k.limit;
+        record_.Kind = k.recordKind;
+        module()->flagsA = k.escalated ? Module::kEscalation2 : 0;
+        InteractionPoints::Reset();
+        for (const int32_t kind : {67, 70}) {
+            if (k.point)
+                InteractionPoints::PlaceOnObject(static_cast<uint32_t>(kind),
+                                                 Transform{Vec4{2.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, kind, 0);
+            RefreshInteractionList(&characters_[0], kind);
+            if (!k.listed) characters_[0].interactionListStamps[kind] = 0;
+        }
+        Enter(Module::kSearchState);
+        clock_.now += (GameTime{k.sinceEntry} << 32) + 1;
+        if (k.sinceEntry == 10) clock_.now -= 1;  // exactly the linger time
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(module()->visitCount, k.visits);
+        if (k.next == kNone)
+            EXPECT_FALSE(module()->runner.HasPendingSwitch());
+        else
+            EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(k.next));
+        module()->runner.ClearPendingSwitch();
+        CancelTask();
+    }
+    module()->flagsA = 0;
+}
+
+// A member whose leader reached a stage (a member sees it as stage 1) visits once more although
+// its own visits are used up; at the stage of its last visit it awaits the lead.
+TEST_F(SearchOnTheMeshTest, AMembersSearchVisitsPastItsLimitWhenTheLeaderReachedStageOne) {
+    PlainRecord leaders;
+    leaders.Kind = 3;
+    knowledge_[1]->secondary = &leaders;
+    JoinCoordinator();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[1], Module::kRoleA, 0));
+    characters_[1].activeModule = modules_[1];
+    modules_[1]->leadStage = 2;
+    ASSERT_EQ(Module::GetLeadStage(module()), 1);
+    OwnAreaAt(0.0f);
+    definition_.investigationVisitLimit = 0;
+    InteractionPoints::PlaceOnObject(67, Transform{Vec4{2.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 67, 0);
+    for (const int32_t ownStage : {0, 1}) {
+        SCOPED_TRACE(ownStage);
+        module()->leadStage = ownStage;
+        RefreshInteractionList(&characters_[0], 67);
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(module()->visitCount, ownStage == 0 ? 1u : 0u);
+        EXPECT_EQ(module()->leadStage, 1);
+        EXPECT_EQ(module()->runner.HasPendingSwitch(), ownStage == 1) << "no visit: the lead is awaited";
+        module()->runner.ClearPendingSwitch();
+        CancelTask();
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(&characters_[0], none, false);
+    }
+    knowledge_[1]->secondary = nullptr;
 }
 
 // While its walk runs, the search of a kind-12 record approaches the subject only when
