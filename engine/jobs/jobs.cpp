@@ -183,7 +183,7 @@ struct KeptJob {
 struct KeptJobs {
     static constexpr int32_t kCapacity = 128;
     int32_t count = 0;
-    KeptJob items[kCapacity];
+    KeptJob items[kCapacity] = {};
 };
 
 // Tallies of their own for the first threads outside the pool that kick, run or wait for jobs;
@@ -282,7 +282,7 @@ struct alignas(64) HeldJobs {
     std::atomic<uint64_t> state{0};
     uint64_t kicks = 0;
     uint8_t band = 0;
-    Work jobs[kHeldRun];
+    Work jobs[kHeldRun] = {};
 };
 
 struct Scheduler {
@@ -333,8 +333,16 @@ struct Scheduler {
     std::atomic<uint64_t> heldSeen[kThreadTallies];
 };
 
-// Never destroyed: a worker may still be looking for work while static objects go away.
-Scheduler& g = *new Scheduler;
+// Never destroyed: a worker may still be looking for work while static objects go away. Built
+// at compile time into zero storage, so the records of workers that never start, and the parts of
+// a record a run never reaches, are never written.
+union SchedulerStorage {
+    Scheduler scheduler;
+    constexpr SchedulerStorage() : scheduler() {}
+    ~SchedulerStorage() {}
+};
+constinit SchedulerStorage g_schedulerStorage;
+Scheduler& g = g_schedulerStorage.scheduler;
 std::mutex g_lifecycleMutex;  // serialises Start and Stop
 std::atomic<size_t> g_jobLocalUsed{0};
 

@@ -8,7 +8,8 @@
 // Consumers and lookers read the cells and the head, never the producers' end (only a mark the
 // producers move once every few claims): a producer's next claim finds that line still in its
 // own cache. An item is kept as words in atomics of their own, so that a consumer may look at
-// the oldest item before it takes it.
+// the oldest item before it takes it. The cells come zero from the system and each keeps its
+// sequence less its own index, so a fresh queue writes nothing and touches only the cells used.
 
 #include <atomic>
 #include <cstdint>
@@ -17,21 +18,27 @@
 #include <new>
 #include <type_traits>
 
+#include "engine/jobs/zero_pages.h"
+
 template <typename Item>
 class ReadyQueue {
     static constexpr size_t kWords = sizeof(Item) / sizeof(uint64_t);
     static_assert(sizeof(Item) % sizeof(uint64_t) == 0 && std::is_trivially_copyable_v<Item>);
 
 public:
+    ReadyQueue() = default;
+    ReadyQueue(const ReadyQueue&) = delete;
+    ReadyQueue& operator=(const ReadyQueue&) = delete;
+    ~ReadyQueue() { UnmapZeroPages(cells_, (mask_ + 1) * sizeof(Cell)); }
+
     // Sets the capacity (rounded up to a power of two) once, before any push; false when the
     // memory cannot be had.
     bool Init(uint32_t capacity) {
         if (cells_) return true;
         uint32_t size = 1;
         while (size < capacity) size <<= 1;
-        cells_.reset(new (std::nothrow) Cell[size]);
+        cells_ = static_cast<Cell*>(MapZeroPages(size * sizeof(Cell)));
         if (!cells_) return false;
-        for (uint32_t i = 0; i < size; ++i) cells_[i].sequence.store(i, std::memory_order_relaxed);
         mask_ = size - 1;
         return true;
     }
@@ -43,7 +50,7 @@ public:
     bool LooksEmpty() const {
         uint64_t position = head_.load(std::memory_order_seq_cst);
         for (;;) {
-            const uint64_t sequence = cells_[position & mask_].sequence.load(std::memory_order_seq_cst);
+            const uint64_t sequence = SequenceAt(position, std::memory_order_seq_cst);
             const int64_t lag = static_cast<int64_t>(sequence - (position + 1));
             if (lag == 0) return false;
             if (lag < 0) return true;
@@ -77,8 +84,7 @@ public:
             // line from the producers.
             if ((position ^ (position + run)) >= kMarkEvery)
                 claimedMark_.store(position + run, std::memory_order_relaxed);
-            for (uint32_t i = 0; i < run; ++i)
-                Fill(&cells_[(position + i) & mask_], position + i, items[pushed + i]);
+            for (uint32_t i = 0; i < run; ++i) Fill(position + i, items[pushed + i]);
             pushed += run;
         }
         // One fence for the lot puts every filling in the single order of sequentially
@@ -107,7 +113,7 @@ public:
         uint64_t position = head_.load(std::memory_order_relaxed);
         uint32_t run = 0;
         for (;;) {
-            const uint64_t sequence = cells_[position & mask_].sequence.load(std::memory_order_acquire);
+            const uint64_t sequence = SequenceAt(position, std::memory_order_acquire);
             const int64_t lag = static_cast<int64_t>(sequence - (position + 1));
             if (lag < 0) return 0;
             // The mark is read only once there is an item: a look at an empty band reads the
@@ -125,11 +131,8 @@ public:
             if (head_.compare_exchange_weak(position, position + run, std::memory_order_relaxed)) break;
         }
         for (uint32_t i = 0; i < run; ++i)
-            cells_[(position + i) & mask_].sequence.store(position + i + mask_ + 1,
-                                                          std::memory_order_release);
-        if (more)
-            *more = cells_[(position + run) & mask_].sequence.load(std::memory_order_relaxed) ==
-                    position + run + 1;
+            SetSequence(position + i, position + i + mask_ + 1, std::memory_order_release);
+        if (more) *more = SequenceAt(position + run, std::memory_order_relaxed) == position + run + 1;
         return run;
     }
 
@@ -139,13 +142,11 @@ public:
     template <typename Wanted>
     bool PopIf(Item* item, Wanted&& wanted, bool* more = nullptr) {
         uint64_t position = head_.load(std::memory_order_relaxed);
-        Cell* cell;
         for (;;) {
-            cell = &cells_[position & mask_];
-            const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
+            const uint64_t sequence = SequenceAt(position, std::memory_order_acquire);
             const int64_t lag = static_cast<int64_t>(sequence - (position + 1));
             if (lag == 0) {
-                Read(*cell, item);
+                Read(cells_[position & mask_], item);
                 if (!wanted(*item)) return false;
                 if (head_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
             } else if (lag < 0) {
@@ -154,17 +155,29 @@ public:
                 position = head_.load(std::memory_order_relaxed);
             }
         }
-        cell->sequence.store(position + mask_ + 1, std::memory_order_release);
-        if (more)
-            *more = cells_[(position + 1) & mask_].sequence.load(std::memory_order_relaxed) == position + 2;
+        SetSequence(position, position + mask_ + 1, std::memory_order_release);
+        if (more) *more = SequenceAt(position + 1, std::memory_order_relaxed) == position + 2;
         return true;
     }
 
 private:
+    // Plain words reached through atomic references: zero pages hold them with no constructor.
     struct Cell {
-        std::atomic<uint64_t> sequence;
-        std::atomic<uint64_t> words[kWords];
+        uint64_t sequence;  // less the cell's index
+        uint64_t words[kWords];
     };
+
+    static std::atomic_ref<uint64_t> Word(uint64_t& word) { return std::atomic_ref<uint64_t>(word); }
+
+    uint64_t SequenceAt(uint64_t position, std::memory_order order) const {
+        const uint64_t index = position & mask_;
+        return Word(cells_[index].sequence).load(order) + index;
+    }
+
+    void SetSequence(uint64_t position, uint64_t sequence, std::memory_order order) const {
+        const uint64_t index = position & mask_;
+        Word(cells_[index].sequence).store(sequence - index, order);
+    }
 
     // How many cells from `position` on, up to `most`, hold an item of this lap.
     uint32_t FilledRun(uint64_t position, uint32_t most) const {
@@ -174,7 +187,7 @@ private:
     }
 
     bool Filled(uint64_t position) const {
-        return cells_[position & mask_].sequence.load(std::memory_order_acquire) == position + 1;
+        return SequenceAt(position, std::memory_order_acquire) == position + 1;
     }
 
     // How many cells from `position` on, up to `wanted`, are free for this lap (in `run`), or,
@@ -184,26 +197,27 @@ private:
         *run = 0;
         for (; *run < wanted; ++*run) {
             const uint64_t at = position + *run;
-            const uint64_t sequence = cells_[at & mask_].sequence.load(std::memory_order_acquire);
+            const uint64_t sequence = SequenceAt(at, std::memory_order_acquire);
             const int64_t lag = static_cast<int64_t>(sequence - at);
             if (lag != 0) return *run > 0 ? 0 : lag;
         }
         return 0;
     }
 
-    static void Fill(Cell* cell, uint64_t position, const Item& item) {
+    void Fill(uint64_t position, const Item& item) const {
         uint64_t words[kWords];
         std::memcpy(words, &item, sizeof(Item));
-        for (size_t i = 0; i < kWords; ++i) cell->words[i].store(words[i], std::memory_order_relaxed);
+        Cell& cell = cells_[position & mask_];
+        for (size_t i = 0; i < kWords; ++i) Word(cell.words[i]).store(words[i], std::memory_order_relaxed);
         // PushAll's fence orders it against the producer's next reads.
-        cell->sequence.store(position + 1, std::memory_order_release);
+        SetSequence(position, position + 1, std::memory_order_release);
     }
 
     // Word by word into the item itself, as the worker deque's read.
-    static void Read(const Cell& cell, Item* item) {
+    static void Read(Cell& cell, Item* item) {
         auto* bytes = reinterpret_cast<unsigned char*>(item);
         for (size_t i = 0; i < kWords; ++i) {
-            const uint64_t word = cell.words[i].load(std::memory_order_relaxed);
+            const uint64_t word = Word(cell.words[i]).load(std::memory_order_relaxed);
             std::memcpy(bytes + i * sizeof(word), &word, sizeof(word));
         }
     }
@@ -212,7 +226,7 @@ private:
     static_assert((kMarkEvery & (kMarkEvery - 1)) == 0,
                   "a claim crosses a multiple where its high bits change");
 
-    std::unique_ptr<Cell[]> cells_;
+    Cell* cells_ = nullptr;
     uint64_t mask_ = 0;
     alignas(64) std::atomic<uint64_t> tail_{0};
     alignas(64) std::atomic<uint64_t> head_{0};

@@ -5,7 +5,8 @@
 // from the other end (oldest first). Fixed capacity, no lock; the owner's end and a thief's end
 // meet only over the last item, which one compare-and-swap settles. An item is a few words,
 // each kept in an atomic of its own: a thief may read a slot the owner is filling, and then
-// loses the compare-and-swap that would have made the torn copy its own.
+// loses the compare-and-swap that would have made the torn copy its own. The slots come zero
+// from the system, so a worker's queues cost only the pages its jobs reach.
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <new>
 #include <type_traits>
 
+#include "engine/jobs/zero_pages.h"
+
 template <typename Item>
 class WorkDeque {
     static constexpr size_t kWords = sizeof(Item) / sizeof(uint64_t);
@@ -23,10 +26,15 @@ class WorkDeque {
 public:
     static constexpr int64_t kCapacity = 1024;
 
+    WorkDeque() = default;
+    WorkDeque(const WorkDeque&) = delete;
+    WorkDeque& operator=(const WorkDeque&) = delete;
+    ~WorkDeque() { UnmapZeroPages(items_, kCapacity * sizeof(Slot)); }
+
     // False when the memory cannot be had.
     bool Init() {
         if (items_) return true;
-        items_.reset(new (std::nothrow) Slot[kCapacity]);
+        items_ = static_cast<Slot*>(MapZeroPages(kCapacity * sizeof(Slot)));
         return items_ != nullptr;
     }
 
@@ -99,29 +107,31 @@ public:
     }
 
 private:
+    // Plain words reached through atomic references: zero pages hold them with no constructor.
     struct Slot {
-        std::atomic<uint64_t> words[kWords];
+        uint64_t words[kWords];
     };
 
     void Store(int64_t index, const Item& item) {
         uint64_t words[kWords];
         std::memcpy(words, &item, sizeof(Item));
         Slot& slot = items_[index & (kCapacity - 1)];
-        for (size_t i = 0; i < kWords; ++i) slot.words[i].store(words[i], std::memory_order_relaxed);
+        for (size_t i = 0; i < kWords; ++i)
+            std::atomic_ref<uint64_t>(slot.words[i]).store(words[i], std::memory_order_relaxed);
     }
 
     // Word by word into the item itself: gathering the words first and copying them on would
     // read back wide what was just written narrow, which the processor cannot forward.
     void Load(int64_t index, Item* item) const {
-        const Slot& slot = items_[index & (kCapacity - 1)];
+        Slot& slot = items_[index & (kCapacity - 1)];
         auto* bytes = reinterpret_cast<unsigned char*>(item);
         for (size_t i = 0; i < kWords; ++i) {
-            const uint64_t word = slot.words[i].load(std::memory_order_relaxed);
+            const uint64_t word = std::atomic_ref<uint64_t>(slot.words[i]).load(std::memory_order_relaxed);
             std::memcpy(bytes + i * sizeof(word), &word, sizeof(word));
         }
     }
 
-    std::unique_ptr<Slot[]> items_;
+    Slot* items_ = nullptr;
     alignas(64) std::atomic<int64_t> top_{0};
     alignas(64) std::atomic<int64_t> bottom_{0};
     int64_t topSeen_ = 0;  // the owner's: a top it read

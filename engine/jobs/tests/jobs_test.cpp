@@ -671,12 +671,18 @@ TEST_F(JobsTest, HigherQueueBytesRunFirst) {
         WaitUntil(order.blockerRunning, 1);
         // Queue bytes from kJobQueueCount up share the top band. The jobs keep no counter of
         // their own, so the waiting thread runs none of them and the one worker runs them all.
-        const uint8_t queues[] = {0, 3, 3, 4, 200, 1};
+        // The two of queue 3 go last, as one kick: a kick of more than one job queues what the
+        // thread held back first, so every job is queued before the blocker ends.
+        const uint8_t queues[] = {0, 4, 200, 1};
         order.remaining = CreateCounter(6);
         for (uint8_t queue : queues) {
             JobDescriptor descriptor{};
             KickJob(PrepareJob(&descriptor, &RecordRunJob, queue), 1, nullptr, queue, ~0ull);
         }
+        JobDescriptor pair[2] = {};
+        PrepareJob(&pair[0], &RecordRunJob, 3);
+        PrepareJob(&pair[1], &RecordRunJob, 3);
+        KickJob(pair, 2, nullptr, 3, ~0ull);
         order.releaseBlocker = 1;
         WaitAndReleaseCounter(&order.remaining);
     });
