@@ -74,7 +74,9 @@ constexpr uint8_t kRelatedTeam = 2;
 class TestPlayer : public Character {
 public:
     bool IsAlertState() const override { return alert; }
+    void* GetHeldItem() const override { return item; }
     bool alert = false;
+    HeldItem* item = nullptr;
 };
 
 class BlockedPlayer : public Character {
@@ -1973,38 +1975,52 @@ TEST_F(Module34OpportunityTest, AnIdleOwnerTracksACandidateWithItsItemReadyFarth
 }
 
 // A candidate close beside the player, nearer it than the owner, with the player and the owner
-// on the same side of it, is left to the player; a linked character too, unless it is held.
+// on the same side of it, is left to the player; a linked character too, unless it is the
+// player's item partner or is aiming at the player.
 TEST_F(Module34OpportunityTest, ACandidateBesideThePlayerAwayFromTheOwnerIsLeft) {
     EventTracker& tracker = secondTracker_;
     BehaviourModule34& module = navModule_;
     Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
     module.playerDistance = 10.0f;
     const Vec4 playerAt = player_->transform.position;
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    item.entityRecords[0].entity = player_->GetHandle();
+    item.entityRecords[2].entity = target_->GetHandle();
+    enum Hold { kFree, kPartner, kAiming };
     const struct {
         const char* what;
         float playerX;
         Vec4 at;
         bool linked;  // the candidate is the owner's linked character
+        Hold hold;
         bool tracked;
     } cases[] = {
-        {"3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, false, false},
-        {"6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, false, true},
-        {"between the player and the owner", 2.0f, Vec4{4.0f, 0.0f, 0.0f, 1.0f}, false, true},
-        {"as far from the owner as from the player", 8.0f, Vec4{9.0f, 2.0f, 2.0f, 1.0f}, false, true},
-        {"linked, 3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, true, false},
-        {"linked, 6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, true, true},
+        {"3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, false, kFree, false},
+        {"6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, false, kFree, true},
+        {"between the player and the owner", 2.0f, Vec4{4.0f, 0.0f, 0.0f, 1.0f}, false, kFree, true},
+        {"as far from the owner as from the player", 8.0f, Vec4{9.0f, 2.0f, 2.0f, 1.0f}, false, kFree, true},
+        {"linked, 3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, true, kFree, false},
+        {"linked, 6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, true, kFree, true},
+        {"linked partner, 3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, true, kPartner, true},
+        {"linked and aiming, 3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, true, kAiming, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         player_->transform.position = Vec4{k.playerX, 0.0f, 0.0f, 1.0f};
         target_->transform.position = k.at;
         module.linkedCharacter = k.linked ? target_ : nullptr;
+        player_->item = k.hold == kPartner ? &item : nullptr;
+        target_->engagement.aimStamp = k.hold == kAiming ? clock_.now : kNeverTime;
+        target_->engagement.targetHandle = k.hold == kAiming ? player_->GetHandle() : EntityHandle{};
         tracker.triggerStamp = clock_.now;
         tracker.reassignmentStamp = kNeverTime;
         module.ChooseTrackedCharacter(owner);
         EXPECT_EQ(tracker.tracked.Resolve() == target_, k.tracked);
     }
     player_->transform.position = playerAt;
+    player_->item = nullptr;
     module.linkedCharacter = nullptr;
 }
 
