@@ -75,7 +75,9 @@ class TestPlayer : public Character {
 public:
     bool IsAlertState() const override { return alert; }
     void* GetHeldItem() const override { return item; }
+    bool IsActBlocked() const override { return blocked; }
     bool alert = false;
+    bool blocked = false;
     HeldItem* item = nullptr;
 };
 
@@ -624,6 +626,84 @@ TEST_F(Module34Test, OffTheFreePathModeTwoGivesUpAPointHeldLongAfterItBegan) {
         EXPECT_EQ(module_.Decide(owner_), k.answer);
         EXPECT_EQ(module_.mode, 2);
     }
+}
+
+// A sighting of the subject near where it is now.
+class NearSightingEntry : public SubjectEntry {
+public:
+    bool HasSighting() const override { return true; }
+    bool IsNear(float) const override { return true; }
+};
+
+// Off the free path, while the tracker watches, mode 2 holds on only while nobody related is
+// about, one of them knows the player or the owner, the player is blocked, or mode 2 began at
+// most 480 ago. Without the watch, a near sighting keeps a long-held point for the state's first
+// 480, and past 2250 after mode 2 began only while the player is out of the break radius.
+TEST_F(Module34Test, OffTheFreePathTheWatchAndANearSightingDecideWhetherModeTwoHoldsOn) {
+    module_.Activate(owner_, 0, 0);
+    StateRunner::SwitchTo(&module_.runner, &BehaviourModule34::kHoldPointState);
+    StateRunner::Sync(&module_.runner);
+    ASSERT_EQ(module_.CurrentState(), &BehaviourModule34::kHoldPointState);
+    Character* related = AddRelated(30.0f);
+    CharacterKnowledge knowledge;
+    AlertedEntry aboutOwner;
+    aboutOwner.subject = owner_;
+    AlertedEntry aboutPlayer;
+    aboutPlayer.subject = player_;
+    NearSightingEntry sighting;
+    sighting.subject = player_;
+    enum Knows { kNobody, kNothing, kOwner, kPlayer, kNear };
+    const Vec4 playerAt = player_->transform.position;
+    const struct {
+        const char* what;
+        uint8_t watch;
+        Knows knows;
+        bool blocked;
+        int64_t sinceModeTwo;
+        int64_t inState;
+        float playerX;  // 6 puts the player 4 from the owner, inside the break radius
+        bool holds;
+    } cases[] = {
+        {"watching, nobody related", 1, kNobody, false, 481, 0, 0.0f, true},
+        {"watching, a related character knowing nothing", 1, kNothing, false, 481, 0, 0.0f, false},
+        {"watching, mode 2 began 480 ago", 1, kNothing, false, 480, 0, 0.0f, true},
+        {"watching, the owner known", 1, kOwner, false, 481, 0, 0.0f, true},
+        {"watching, the player known", 1, kPlayer, false, 481, 0, 0.0f, true},
+        {"watching, the player blocked", 1, kNothing, true, 481, 0, 0.0f, true},
+        {"a near sighting", 0, kNear, false, 481, 0, 0.0f, true},
+        {"a near sighting, the point held 480", 0, kNear, false, 481, 480, 0.0f, true},
+        {"a near sighting, the point held 481", 0, kNear, false, 481, 481, 0.0f, false},
+        {"a near sighting, 2250 since mode 2, the player near", 0, kNear, false, 2250, 0, 6.0f, true},
+        {"a near sighting, 2251 since mode 2, the player near", 0, kNear, false, 2251, 0, 6.0f, false},
+        {"a near sighting, 2251 since mode 2, the player far", 0, kNear, false, 2251, 0, 0.0f, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (AlertedEntry* entry : {&aboutOwner, &aboutPlayer}) knowledge.UnlinkEntry(entry);
+        knowledge.UnlinkEntry(&sighting);
+        if (k.knows == kOwner) knowledge.AppendEntry(&aboutOwner);
+        if (k.knows == kPlayer) knowledge.AppendEntry(&aboutPlayer);
+        if (k.knows == kNear) knowledge.AppendEntry(&sighting);
+        related->knowledge = &knowledge;
+        related->transform.position = Vec4{k.knows == kNobody ? 1000.0f : 30.0f, 0.0f, 0.0f, 1.0f};
+        related->team = k.knows == kNobody ? kOwnerTeam : kRelatedTeam;
+        tracker_.watchByte = k.watch;
+        player_->blocked = k.blocked;
+        player_->transform.position = Vec4{k.playerX, 0.0f, 0.0f, 1.0f};
+        module_.runner.GetCurrent()->entryTime = clock_.now - Units(k.inState);
+        module_.mode = 2;
+        module_.extraFlags &= static_cast<uint8_t>(~BehaviourModule34::kPathFree);
+        module_.modeTwoStamp = clock_.now - Units(k.sinceModeTwo);
+        EXPECT_EQ(module_.Decide(owner_),
+                  k.holds ? BehaviourModule34::kNoChange : BehaviourModule34::kNoEngagement);
+        EXPECT_EQ(module_.mode, 2);
+    }
+    for (AlertedEntry* entry : {&aboutOwner, &aboutPlayer}) knowledge.UnlinkEntry(entry);
+    knowledge.UnlinkEntry(&sighting);
+    related->knowledge = nullptr;
+    tracker_.watchByte = 0;
+    player_->blocked = false;
+    player_->transform.position = playerAt;
 }
 
 // With no target to notify, the opportunity task carries the tracker's item choice; without a
