@@ -676,6 +676,9 @@ TEST_F(Module34Test, OffTheFreePathTheWatchAndANearSightingDecideWhetherModeTwoH
         {"a near sighting, 2250 since mode 2, the player near", 0, kNear, false, 2250, 0, 6.0f, true},
         {"a near sighting, 2251 since mode 2, the player near", 0, kNear, false, 2251, 0, 6.0f, false},
         {"a near sighting, 2251 since mode 2, the player far", 0, kNear, false, 2251, 0, 0.0f, true},
+        // 4.8 straight, 6 on the detour: exactly the break radius
+        {"a near sighting, 2251 since mode 2, the player at the radius", 0, kNear, false, 2251, 0, 5.2f,
+         true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
