@@ -74,7 +74,11 @@ constexpr uint8_t kRelatedTeam = 2;
 class TestPlayer : public Character {
 public:
     bool IsAlertState() const override { return alert; }
+    void* GetHeldItem() const override { return item; }
+    bool IsActBlocked() const override { return blocked; }
     bool alert = false;
+    bool blocked = false;
+    HeldItem* item = nullptr;
 };
 
 class BlockedPlayer : public Character {
@@ -622,6 +626,87 @@ TEST_F(Module34Test, OffTheFreePathModeTwoGivesUpAPointHeldLongAfterItBegan) {
         EXPECT_EQ(module_.Decide(owner_), k.answer);
         EXPECT_EQ(module_.mode, 2);
     }
+}
+
+// A sighting of the subject near where it is now.
+class NearSightingEntry : public SubjectEntry {
+public:
+    bool HasSighting() const override { return true; }
+    bool IsNear(float) const override { return true; }
+};
+
+// Off the free path, while the tracker watches, mode 2 holds on only while nobody related is
+// about, one of them knows the player or the owner, the player is blocked, or mode 2 began at
+// most 480 ago. Without the watch, a near sighting keeps a long-held point for the state's first
+// 480, and past 2250 after mode 2 began only while the player is out of the break radius.
+TEST_F(Module34Test, OffTheFreePathTheWatchAndANearSightingDecideWhetherModeTwoHoldsOn) {
+    module_.Activate(owner_, 0, 0);
+    StateRunner::SwitchTo(&module_.runner, &BehaviourModule34::kHoldPointState);
+    StateRunner::Sync(&module_.runner);
+    ASSERT_EQ(module_.CurrentState(), &BehaviourModule34::kHoldPointState);
+    Character* related = AddRelated(30.0f);
+    CharacterKnowledge knowledge;
+    AlertedEntry aboutOwner;
+    aboutOwner.subject = owner_;
+    AlertedEntry aboutPlayer;
+    aboutPlayer.subject = player_;
+    NearSightingEntry sighting;
+    sighting.subject = player_;
+    enum Knows { kNobody, kNothing, kOwner, kPlayer, kNear };
+    const Vec4 playerAt = player_->transform.position;
+    const struct {
+        const char* what;
+        uint8_t watch;
+        Knows knows;
+        bool blocked;
+        int64_t sinceModeTwo;
+        int64_t inState;
+        float playerX;  // 6 puts the player 4 from the owner, inside the break radius
+        bool holds;
+    } cases[] = {
+        {"watching, nobody related", 1, kNobody, false, 481, 0, 0.0f, true},
+        {"watching, a related character knowing nothing", 1, kNothing, false, 481, 0, 0.0f, false},
+        {"watching, mode 2 began 480 ago", 1, kNothing, false, 480, 0, 0.0f, true},
+        {"watching, the owner known", 1, kOwner, false, 481, 0, 0.0f, true},
+        {"watching, the player known", 1, kPlayer, false, 481, 0, 0.0f, true},
+        {"watching, the player blocked", 1, kNothing, true, 481, 0, 0.0f, true},
+        {"a near sighting", 0, kNear, false, 481, 0, 0.0f, true},
+        {"a near sighting, the point held 480", 0, kNear, false, 481, 480, 0.0f, true},
+        {"a near sighting, the point held 481", 0, kNear, false, 481, 481, 0.0f, false},
+        {"a near sighting, 2250 since mode 2, the player near", 0, kNear, false, 2250, 0, 6.0f, true},
+        {"a near sighting, 2251 since mode 2, the player near", 0, kNear, false, 2251, 0, 6.0f, false},
+        {"a near sighting, 2251 since mode 2, the player far", 0, kNear, false, 2251, 0, 0.0f, true},
+        // 4.8 straight, 6 on the detour: exactly the break radius
+        {"a near sighting, 2251 since mode 2, the player at the radius", 0, kNear, false, 2251, 0, 5.2f,
+         true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (AlertedEntry* entry : {&aboutOwner, &aboutPlayer}) knowledge.UnlinkEntry(entry);
+        knowledge.UnlinkEntry(&sighting);
+        if (k.knows == kOwner) knowledge.AppendEntry(&aboutOwner);
+        if (k.knows == kPlayer) knowledge.AppendEntry(&aboutPlayer);
+        if (k.knows == kNear) knowledge.AppendEntry(&sighting);
+        related->knowledge = &knowledge;
+        related->transform.position = Vec4{k.knows == kNobody ? 1000.0f : 30.0f, 0.0f, 0.0f, 1.0f};
+        related->team = k.knows == kNobody ? kOwnerTeam : kRelatedTeam;
+        tracker_.watchByte = k.watch;
+        player_->blocked = k.blocked;
+        player_->transform.position = Vec4{k.playerX, 0.0f, 0.0f, 1.0f};
+        module_.runner.GetCurrent()->entryTime = clock_.now - Units(k.inState);
+        module_.mode = 2;
+        module_.extraFlags &= static_cast<uint8_t>(~BehaviourModule34::kPathFree);
+        module_.modeTwoStamp = clock_.now - Units(k.sinceModeTwo);
+        EXPECT_EQ(module_.Decide(owner_),
+                  k.holds ? BehaviourModule34::kNoChange : BehaviourModule34::kNoEngagement);
+        EXPECT_EQ(module_.mode, 2);
+    }
+    for (AlertedEntry* entry : {&aboutOwner, &aboutPlayer}) knowledge.UnlinkEntry(entry);
+    knowledge.UnlinkEntry(&sighting);
+    related->knowledge = nullptr;
+    tracker_.watchByte = 0;
+    player_->blocked = false;
+    player_->transform.position = playerAt;
 }
 
 // With no target to notify, the opportunity task carries the tracker's item choice; without a
@@ -1973,38 +2058,52 @@ TEST_F(Module34OpportunityTest, AnIdleOwnerTracksACandidateWithItsItemReadyFarth
 }
 
 // A candidate close beside the player, nearer it than the owner, with the player and the owner
-// on the same side of it, is left to the player; a linked character too, unless it is held.
+// on the same side of it, is left to the player; a linked character too, unless it is the
+// player's item partner or is aiming at the player.
 TEST_F(Module34OpportunityTest, ACandidateBesideThePlayerAwayFromTheOwnerIsLeft) {
     EventTracker& tracker = secondTracker_;
     BehaviourModule34& module = navModule_;
     Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
     module.playerDistance = 10.0f;
     const Vec4 playerAt = player_->transform.position;
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    item.entityRecords[0].entity = player_->GetHandle();
+    item.entityRecords[2].entity = target_->GetHandle();
+    enum Hold { kFree, kPartner, kAiming };
     const struct {
         const char* what;
         float playerX;
         Vec4 at;
         bool linked;  // the candidate is the owner's linked character
+        Hold hold;
         bool tracked;
     } cases[] = {
-        {"3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, false, false},
-        {"6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, false, true},
-        {"between the player and the owner", 2.0f, Vec4{4.0f, 0.0f, 0.0f, 1.0f}, false, true},
-        {"as far from the owner as from the player", 8.0f, Vec4{9.0f, 2.0f, 2.0f, 1.0f}, false, true},
-        {"linked, 3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, true, false},
-        {"linked, 6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, true, true},
+        {"3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, false, kFree, false},
+        {"6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, false, kFree, true},
+        {"between the player and the owner", 2.0f, Vec4{4.0f, 0.0f, 0.0f, 1.0f}, false, kFree, true},
+        {"as far from the owner as from the player", 8.0f, Vec4{9.0f, 2.0f, 2.0f, 1.0f}, false, kFree, true},
+        {"linked, 3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, true, kFree, false},
+        {"linked, 6 beyond the player", 2.0f, Vec4{-4.0f, 0.0f, 0.0f, 1.0f}, true, kFree, true},
+        {"linked partner, 3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, true, kPartner, true},
+        {"linked and aiming, 3 beyond the player", 2.0f, Vec4{-1.0f, 0.0f, 0.0f, 1.0f}, true, kAiming, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         player_->transform.position = Vec4{k.playerX, 0.0f, 0.0f, 1.0f};
         target_->transform.position = k.at;
         module.linkedCharacter = k.linked ? target_ : nullptr;
+        player_->item = k.hold == kPartner ? &item : nullptr;
+        target_->engagement.aimStamp = k.hold == kAiming ? clock_.now : kNeverTime;
+        target_->engagement.targetHandle = k.hold == kAiming ? player_->GetHandle() : EntityHandle{};
         tracker.triggerStamp = clock_.now;
         tracker.reassignmentStamp = kNeverTime;
         module.ChooseTrackedCharacter(owner);
         EXPECT_EQ(tracker.tracked.Resolve() == target_, k.tracked);
     }
     player_->transform.position = playerAt;
+    player_->item = nullptr;
     module.linkedCharacter = nullptr;
 }
 

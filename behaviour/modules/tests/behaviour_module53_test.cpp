@@ -105,7 +105,12 @@ public:
         *out = velocity;
         return out;
     }
+    Vec4* GetProbePosition(Vec4* out) const override {
+        *out = transform.position + probeOffset;
+        return out;
+    }
     Vec4 velocity{};
+    Vec4 probeOffset{};
 };
 
 Transform At(float x, float z) {
@@ -524,25 +529,35 @@ TEST_F(RouteGuideTest, TheLeadLooksAheadToAPointTheFollowerReachesAsDirectly) {
         int32_t shortcutPoint;
         float shortcut;
         float leadProgress;
+        float probeAside;  // the follower's navigation probe this far aside of it
     } cases[] = {
-        {"a shortcut to point 3", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 30.0f},
-        {"no shortcut", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 100.0f, 5.0f},
-        {"a shortcut 1.45 times the lead distance", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 2.9f, 30.0f},
-        {"a shortcut 1.5 times the lead distance", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 3.0f, 5.0f},
-        {"a shortcut to the last point", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 4, 2.0f, 40.0f},
-        {"from before the start, a shortcut to the first point", Vec4{2.0f, 0.0f, -5.0f, 1.0f}, 0, 2.0f,
+        {"a shortcut to point 3", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 30.0f, 0.0f},
+        {"no shortcut", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 100.0f, 5.0f, 0.0f},
+        {"a shortcut 1.45 times the lead distance", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 2.9f, 30.0f, 0.0f},
+        {"a shortcut 1.5 times the lead distance", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 3.0f, 5.0f, 0.0f},
+        {"a shortcut to the last point", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 4, 2.0f, 40.0f, 0.0f},
+        {"from before the start, a shortcut to the first point", Vec4{2.0f, 0.0f, -5.0f, 1.0f}, 0, 2.0f, 0.0f,
          0.0f},
-        {"a shortcut of no length", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 0.0f, 30.0f},
-        {"a negative path distance is no shortcut", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, -2.0f, 5.0f},
-        {"a point exactly 2 on", Vec4{2.0f, 0.0f, 8.0f, 1.0f}, 1, 2.0f, 8.0f},
-        {"a point a little more than 2 on", Vec4{2.0f, 0.0f, 7.9f, 1.0f}, 1, 2.0f, 10.0f},
-        {"the follower exactly 3 off the route", Vec4{3.0f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 30.0f},
-        {"the follower farther than 3 off the route", Vec4{3.5f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 5.0f},
+        {"a shortcut of no length", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 0.0f, 30.0f, 0.0f},
+        {"a negative path distance is no shortcut", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, -2.0f, 5.0f, 0.0f},
+        {"a point exactly 2 on", Vec4{2.0f, 0.0f, 8.0f, 1.0f}, 1, 2.0f, 8.0f, 0.0f},
+        {"a point a little more than 2 on", Vec4{2.0f, 0.0f, 7.9f, 1.0f}, 1, 2.0f, 10.0f, 0.0f},
+        {"the follower exactly 3 off the route", Vec4{3.0f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 30.0f, 0.0f},
+        {"the follower farther than 3 off the route", Vec4{3.5f, 0.0f, 5.0f, 1.0f}, 3, 2.0f, 5.0f, 0.0f},
+        // the follower 3 off the route, point 1 2.1875 on: 3.5 is exactly 1.6 times that
+        {"a shortcut 1.6 times the way along the route", Vec4{3.0f, 0.0f, 7.8125f, 1.0f}, 1, 3.5f, 7.8125f,
+         0.0f},
+        {"a shortcut 1.3 times the lead distance, 2.2 on", Vec4{2.0f, 0.0f, 7.8f, 1.0f}, 1, 2.6f, 7.8f, 0.0f},
+        {"a shortcut 0.75 over the lead distance, 4 times that on", Vec4{2.0f, 0.0f, 7.0f, 1.0f}, 1, 2.75f,
+         7.0f, 0.0f},
+        {"a shortcut measured from a probe 1 aside counts 1 longer", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 2.0f,
+         5.0f, 1.0f},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         NavQuery::Reset(NavQuery::Global());
         follower_.transform.position = k.follower;
+        follower_.probeOffset = Vec4{k.probeAside, 0.0f, 0.0f, 0.0f};
         NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[k.shortcutPoint].position,
                                   k.shortcut);
         Activate();
@@ -552,6 +567,7 @@ TEST_F(RouteGuideTest, TheLeadLooksAheadToAPointTheFollowerReachesAsDirectly) {
         EXPECT_FLOAT_EQ(module_->leadProgress, k.leadProgress);
         EXPECT_EQ((module_->moduleFlags & Module::kLookAheadTaken) != 0, k.leadProgress != k.follower.z);
     }
+    follower_.probeOffset = Vec4{};
 }
 
 // From the target on, each point counts a little further (here the follower has been apart
