@@ -550,6 +550,9 @@ TEST_F(RouteGuideTest, TheLeadLooksAheadToAPointTheFollowerReachesAsDirectly) {
         {"a shortcut 1.3 times the lead distance, 2.2 on", Vec4{2.0f, 0.0f, 7.8f, 1.0f}, 1, 2.6f, 7.8f, 0.0f},
         {"a shortcut 0.75 over the lead distance, 4 times that on", Vec4{2.0f, 0.0f, 7.0f, 1.0f}, 1, 2.75f,
          7.0f, 0.0f},
+        // 3.75 / 3 = 1.25 and 2.5 on: only the middle band takes it (4 x 0.75 = 3 is more than 2.5)
+        {"a shortcut 1.25 times the lead distance, 2.5 on", Vec4{3.0f, 0.0f, 7.5f, 1.0f}, 1, 3.75f, 10.0f,
+         0.0f},
         {"a shortcut measured from a probe 1 aside counts 1 longer", Vec4{2.0f, 0.0f, 5.0f, 1.0f}, 3, 2.0f,
          5.0f, 1.0f},
     };
