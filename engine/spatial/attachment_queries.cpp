@@ -5,9 +5,8 @@
 namespace {
 
 std::mutex g_mutex;
+// The last posts in a ring: the count of posts names the slot the next one takes.
 AttachmentQueryRecord g_kept[AttachmentQueries::kKept];
-int32_t g_next = 0;  // the ring slot the next post takes
-int32_t g_filled = 0;
 int32_t g_count = 0;
 
 }  // namespace
@@ -16,9 +15,7 @@ namespace AttachmentQueries {
 
 void Post(const AttachmentQueryRecord& record) {
     std::lock_guard<std::mutex> hold(g_mutex);
-    g_kept[g_next] = record;
-    g_next = (g_next + 1) % kKept;
-    if (g_filled < kKept) ++g_filled;
+    g_kept[g_count % kKept] = record;
     ++g_count;
 }
 
@@ -33,15 +30,13 @@ AttachmentQueryRecord Last() {
 
 AttachmentQueryRecord Posted(int32_t back) {
     std::lock_guard<std::mutex> hold(g_mutex);
-    if (back < 0 || back >= g_filled) return AttachmentQueryRecord{};
-    return g_kept[(g_next - 1 - back + kKept) % kKept];
+    if (back < 0 || back >= kKept || back >= g_count) return AttachmentQueryRecord{};
+    return g_kept[(g_count - 1 - back) % kKept];
 }
 
 void Reset() {
     std::lock_guard<std::mutex> hold(g_mutex);
     for (AttachmentQueryRecord& record : g_kept) record = AttachmentQueryRecord{};
-    g_next = 0;
-    g_filled = 0;
     g_count = 0;
 }
 
