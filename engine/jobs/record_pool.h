@@ -3,14 +3,13 @@
 // Fixed pools of the job system's records (jobs, counters, fibers) and tickets, sized once:
 // taking and giving back allocates nothing and takes no lock.
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
 
 #include "engine/core/thread_pointer.h"
+#include "engine/jobs/zero_pages.h"
 
 // Each thread's one cache of type `Cache`, where a pool keeps its batches in front of the shared
 // store. Found from the thread pointer read anew: a job that waits may go on on another thread,
@@ -59,8 +58,8 @@ public:
     bool Init(uint32_t capacity) {
         if (records_) return true;
         const size_t bytes = sizeof(T) * capacity + (kBatch + 1) * sizeof(std::atomic<uint32_t>) * capacity;
-        void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapping == MAP_FAILED) return false;
+        void* mapping = MapZeroPages(bytes);
+        if (mapping == nullptr) return false;
         records_ = static_cast<T*>(mapping);
         members_ = reinterpret_cast<std::atomic<uint32_t>*>(records_ + capacity);
         nextBatch_ = members_ + static_cast<size_t>(kBatch) * capacity;
