@@ -99,7 +99,6 @@ constexpr uint64_t kChecksumKeyStep = 0xc2b2ae3d27d4eb4full;
 // added into its neighbour's. The keys step on with every block, so a word moved to another block
 // changes the sum.
 #if defined(__SSE2__)
-// Two lanes of one block: the words' halves multiplied, each word added into its neighbour.
 inline void AddChecksumPair(const uint8_t* at, __m128i* sum, __m128i* key, __m128i step) {
     const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i keyed = _mm_xor_si128(words, *key);

@@ -30,10 +30,6 @@ bool HeaderMatches(tjhandle decoder, const void* data, size_t size, int32_t widt
     return imageWidth == width && imageHeight == height;
 }
 
-}  // namespace
-
-namespace {
-
 bool SizeAccepted(int32_t width, int32_t height, int32_t bytesPerPixel) {
     return width > 0 && height > 0 && bytesPerPixel == 4 && width <= kMaxImageSide && height <= kMaxImageSide;
 }
