@@ -53,3 +53,48 @@ CharacterControlRecord* ControlOf(Character* character) {
 const CharacterControlRecord* ControlOf(const Character* character) {
     return character != nullptr ? &character->control : nullptr;
 }
+
+BehaviourStateRecord* BehaviourStateOf(const Character* character) {
+    return character != nullptr ? character->behaviourState : nullptr;
+}
+
+KnowledgeEntryBase* PrimaryKnowledgeRecordOf(const Character* character) {
+    return Character::GetPrimaryKnowledgeRecord(character);
+}
+
+ActorCoordinator* CoordinatorOf(const Character* character) {
+    return Character::GetCoordinator(character);
+}
+
+const CharacterDefinition* DefinitionOf(const Character* character) {
+    return Character::GetDefinitionRecord(character);
+}
+
+LogicComponent* OwnerComponentOf(const Character* owner, int32_t slot) {
+    return Character::GetComponentOfOwner(owner, slot);
+}
+
+bool IsCharacterBusy(const Character* character) {
+    return character->IsBusy();
+}
+
+bool IsCharacterActionBlocked(const Character* character) {
+    return character->IsActionBlocked();
+}
+
+void ResetControllerSlotOf(Character* character, int32_t slot, std::source_location loc) {
+    Character::ResetControllerSlot(character, slot, loc);
+}
+
+void SetModeCodeOf(Character* character, int32_t code, int32_t blend) {
+    Character::SetModeCode(character, code, blend);
+}
+
+bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionRecord* out, bool skipCurrent,
+                                int32_t* outKindValue, bool startUse) {
+    return Character::FindFreeInteractionPoint(character, kind, out, skipCurrent, outKindValue, startUse);
+}
+
+void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold) {
+    Character::SetInteractionRecord(character, record, hold);
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <source_location>
+
 // The character as most of the simulation meets it: named, tested for, passed on as the entity
 // it is, and asked for the parts it owns, with its class unseen. Code that calls the class's
 // own operations includes character/class/character.h.
@@ -13,6 +16,12 @@ class CharacterVariantE;
 class WorldEntity;
 
 class ActorKnowledge;
+class KnowledgeEntryBase;
+class LogicComponent;
+struct ActorCoordinator;
+struct BehaviourStateRecord;
+struct CharacterDefinition;
+struct InteractionRecord;
 class CharacterComponentTable;
 class ControllerSlots;
 class EventTracker;
@@ -38,3 +47,23 @@ CharacterComponentTable* ComponentTableOf(const Character* character);
 // What scripts and behaviour ask the character to do: its control record; null for null.
 CharacterControlRecord* ControlOf(Character* character);
 const CharacterControlRecord* ControlOf(const Character* character);
+
+// The character's behaviour state record, made at spawn; null for null.
+BehaviourStateRecord* BehaviourStateOf(const Character* character);
+
+// The class's own operations, for code that asks them without the class
+// (Character::GetPrimaryKnowledgeRecord, GetCoordinator, GetDefinitionRecord, GetComponentOfOwner).
+KnowledgeEntryBase* PrimaryKnowledgeRecordOf(const Character* character);
+ActorCoordinator* CoordinatorOf(const Character* character);
+const CharacterDefinition* DefinitionOf(const Character* character);
+LogicComponent* OwnerComponentOf(const Character* owner, int32_t slot);
+bool IsCharacterBusy(const Character* character);
+bool IsCharacterActionBlocked(const Character* character);
+
+// Character::ResetControllerSlot, SetModeCode, FindFreeInteractionPoint and SetInteractionRecord.
+void ResetControllerSlotOf(Character* character, int32_t slot,
+                           std::source_location loc = std::source_location::current());
+void SetModeCodeOf(Character* character, int32_t code, int32_t blend = -1);
+bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionRecord* out, bool skipCurrent,
+                                int32_t* outKindValue, bool startUse);
+void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold);

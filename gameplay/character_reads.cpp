@@ -2,10 +2,6 @@
 
 #include "character/class/character.h"
 
-bool IsCharacterBusy(const Character* character) {
-    return character->IsBusy();
-}
-
 bool IsCharacterVetoedByLink(const Character* character) {
     return character->IsVetoedByLink();
 }

@@ -6,8 +6,6 @@ class Character;
 struct Vec4;
 struct TimedStatus;
 
-// Whether the character is busy.
-bool IsCharacterBusy(const Character* character);
 // Whether the object the character is linked to vetoes its use.
 bool IsCharacterVetoedByLink(const Character* character);
 // The character's timed status, or null.

@@ -23,10 +23,6 @@ void* WeaponItemOf(const Character* character) {
     return character->GetWeaponItem();
 }
 
-const BehaviourStateRecord* BehaviourStateOf(const Character* character) {
-    return character->behaviourState;
-}
-
 int32_t OptionStatusOf(const Character* character) {
     return character->optionStatus;
 }

@@ -21,8 +21,6 @@ const SituationRecord* SituationRecordOf(const Character* character);
 const void* CurrentTargetOf(const Character* character);
 // The item the character fights with, or null.
 void* WeaponItemOf(const Character* character);
-// The character's behaviour state record, or null.
-const BehaviourStateRecord* BehaviourStateOf(const Character* character);
 // The character's option status (an index of the statuses the situation counts).
 int32_t OptionStatusOf(const Character* character);
 // The inventory's item that is ready for use (item state 8), or null.

@@ -14,10 +14,6 @@ bool HasBlockingComponent(const Character* character) {
     return character->componentBlocks[0] != 0 || character->componentBlocks[1] != 0;
 }
 
-bool IsCharacterActionBlocked(const Character* character) {
-    return character->IsActionBlocked();
-}
-
 const PointSequence* MovementPathOf(const Character* character) {
     return character->GetMovementPath();
 }

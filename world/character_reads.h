@@ -11,8 +11,6 @@ struct SpawnParameterSet;
 bool IsActiveThisFrame(const Character* character);
 // True when either of the two block-reporting components of the table reports a block.
 bool HasBlockingComponent(const Character* character);
-// Whether the character may not act now (its class's action block).
-bool IsCharacterActionBlocked(const Character* character);
 // The path the character moves along, or null.
 const PointSequence* MovementPathOf(const Character* character);
 // Whether the world draws the character's trace (its trace flag; the developer switch aside).

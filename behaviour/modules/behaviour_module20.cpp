@@ -1353,10 +1353,6 @@ bool IsWatchedVariant(const Character* character) {
     return IsOfWatchedClass(character);
 }
 
-const CharacterDefinition* DefinitionOf(const Character* character) {
-    return Character::GetDefinitionRecord(character);
-}
-
 bool LeadIsFreeWithPartner(const BehaviourModule20* module);
 bool BoundInModeThree(const Character* character);
 

@@ -43,11 +43,6 @@ GameTime NowOf(const Character* character) {
     return Character::NowOfCharacter(character);
 }
 
-// A character without a definition record reads the empty record.
-const CharacterDefinition& DefinitionOf(const Character* character) {
-    return *Character::GetDefinitionRecord(character);
-}
-
 Vec4 RecordPosition(const KnowledgeEntryBase* record) {
     HandleAndTransform place;
     HandleAndTransform::Init(&place);
@@ -158,7 +153,7 @@ bool PointEngageState::Step() {
     const auto* status = static_cast<const int32_t*>(r->GetStatusRecord());
     const bool strong = status != nullptr && *status >= 1;
 
-    const CharacterDefinition& def = DefinitionOf(c);
+    const CharacterDefinition& def = *DefinitionOf(c);
     int32_t kind = r->IsActive() ? 10 : 9;
     if (def.kindElevenPoints != 0) kind = 11;
 
@@ -264,7 +259,7 @@ bool BehaviourModule38::IsEngageable(BehaviourModule38* /*module*/, Character* c
     if (!r->IsVisible() && !(CoordinatorHolds(coordinator, character, kCoverKey) && r->IsTracked()))
         return false;
     if (Character::GetRequestDefinitionByte(character) != 0) return false;
-    const CharacterDefinition& def = DefinitionOf(character);
+    const CharacterDefinition& def = *DefinitionOf(character);
     if (def.alwaysEngage != 0) return true;
     if (Character::ComputeLookAheadPoint(character) || character->BlocksEngagement()) return false;
 

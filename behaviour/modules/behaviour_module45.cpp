@@ -85,10 +85,6 @@ const InteractionRecord* ValidPoint(Character* character) {
     return InteractionRecord::IsValid(point) ? point : nullptr;
 }
 
-ActorCoordinator* CoordinatorOf(const Character* character) {
-    return Character::GetCoordinator(character);
-}
-
 bool HoldsRole(const Character* character) {
     const ActorCoordinator* coordinator = CoordinatorOf(character);
     return coordinator != nullptr && ActorCoordinator::HasRole(coordinator, character, Module::kRole);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <source_location>
 
+#include "character/character_fwd.h"
 #include "character/class/animation_driver.h"
 #include "character/class/blend_state.h"
 #include "character/class/character_parts.h"

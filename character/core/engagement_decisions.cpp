@@ -80,7 +80,7 @@ bool Within(const Character* c, GameTime stamp, GameTime span) {
     return stamp != kNeverTime && NowOf(c) - stamp < span;
 }
 
-const ActorCoordinator* CoordinatorOf(const Character* c) {
+const ActorCoordinator* RegisteredCoordinatorOf(const Character* c) {
     const EventPost* entry = Character::GetRegistryEntry(c);
     return entry != nullptr ? entry->owner : nullptr;
 }
@@ -93,7 +93,7 @@ bool ShieldsTheTarget(const Character* c) {
 }
 
 bool AloneAndNear(const Character* c, bool withRecord) {
-    const ActorCoordinator* coordinator = CoordinatorOf(c);
+    const ActorCoordinator* coordinator = RegisteredCoordinatorOf(c);
     if (coordinator == nullptr || ActorCoordinator::MemberCount(coordinator) != 1) return false;
     if (Character::GetDefinitionRecord(c)->flagBytes[kSoloFlagByte] == 0) return false;
     if (!(c->targetDistance < kDefaultDistance)) return false;
@@ -104,7 +104,7 @@ bool AloneAndNear(const Character* c, bool withRecord) {
 
 // A member of the coordinator other than this character that stands near the tracked entity.
 bool AnotherMemberNear(const Character* c, const WorldEntity* tracked) {
-    const ActorCoordinator* coordinator = CoordinatorOf(c);
+    const ActorCoordinator* coordinator = RegisteredCoordinatorOf(c);
     if (coordinator == nullptr) return false;
     MemberSet::Iterator begin = MemberSet::Begin(&coordinator->members);
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
@@ -133,7 +133,7 @@ int32_t LevelOr3(int32_t level) {
 }  // namespace
 
 bool Character::IsFacedByHostileCarrier(bool wide) const {
-    if (CoordinatorOf(this) == nullptr) return false;
+    if (RegisteredCoordinatorOf(this) == nullptr) return false;
     Vec4 approach;
     if (!CharacterTracker::QueryFacing(GetCharacterTracker(), GetHandle(), &approach)) return false;
     CarrierView carrier;
@@ -174,7 +174,7 @@ bool Character::ShouldEngageTrackedTarget(const Character* c) {
     if (ShieldsTheTarget(c)) return false;
     if ((BusyFlags(c) & kEngagementOverride) != 0) return false;
     if (Within(c, c->volumeContactStamp, kVolumeContactHold)) return false;
-    const ActorCoordinator* coordinator = CoordinatorOf(c);
+    const ActorCoordinator* coordinator = RegisteredCoordinatorOf(c);
     if (coordinator == nullptr) return false;
     if (!c->IsEngaged() && g_engageSwitch != 0) return true;
     if (AloneAndNear(c, true)) return true;
@@ -200,7 +200,7 @@ bool Character::ShouldHoldEngagement(const Character* c) {
     if (target != nullptr && target->kind == EngineObject::kWorldKind) return false;
     if ((BusyFlags(c) & kEngagementOverride) != 0) return true;
     if (Within(c, c->volumeContactStamp, kVolumeContactHold)) return true;
-    if (CoordinatorOf(c) == nullptr) return true;
+    if (RegisteredCoordinatorOf(c) == nullptr) return true;
     if (!c->IsEngaged() && g_engageSwitch != 0) return false;
     if (AloneAndNear(c, false)) return false;
     if (!c->IsAlerted() && !IsStatusFlag3Set(c)) return true;

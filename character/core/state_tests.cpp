@@ -178,11 +178,6 @@ constexpr float kHitQuietTime = 5.0f;
 constexpr int32_t kAfterHitKind = 3;
 constexpr int32_t kLockedStateKind = 79;
 
-// Never null: a character without a definition reads the empty one (key 0).
-const CharacterDefinition* DefinitionOf(const Character* character) {
-    return Character::GetDefinitionRecord(character);
-}
-
 bool HasEntityFlag1(const WorldEntity* entity) {
     return (entity->flags & kEntityFlag1) != 0;
 }
