@@ -98,3 +98,7 @@ bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionR
 void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold) {
     Character::SetInteractionRecord(character, record, hold);
 }
+
+bool IsCharacterVetoedByLink(const Character* character) {
+    return character->IsVetoedByLink();
+}

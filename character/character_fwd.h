@@ -67,3 +67,6 @@ void SetModeCodeOf(Character* character, int32_t code, int32_t blend = -1);
 bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionRecord* out, bool skipCurrent,
                                 int32_t* outKindValue, bool startUse);
 void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold);
+
+// Whether the object the character is linked to vetoes its use.
+bool IsCharacterVetoedByLink(const Character* character);
