@@ -49,3 +49,51 @@ int32_t DeriveKindFromHandle(const EntityHandle& handle) {
     if (actor == nullptr) return 1;
     return IsAlarmedActor(actor) ? 12 : 2;
 }
+
+uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out) {
+    return Character::GetActiveModuleId(character, out);
+}
+
+BehaviourModule* ActiveModuleOf(Character* character) {
+    return Character::GetActiveModule(character);
+}
+
+float NavDistanceOf(const Character* character, const LocationRef& location) {
+    return Character::NavDistanceTo(character, location);
+}
+
+ActionRequestHolder* RequestSlotOf(const Character* character) {
+    return character->requestSlot;
+}
+
+bool IsCharacterIncapacitated(const Character* character) {
+    return character->IsIncapacitated();
+}
+
+uint64_t* KnowledgeKeyOf(const Character* character, uint64_t* out) {
+    return Character::GetKnowledgeKey(character, out, 0, 0);
+}
+
+uint64_t* PrimaryRecordKeyOf(const Character* character, uint64_t* out) {
+    return Character::GetPrimaryRecordKey(character, out);
+}
+
+bool IsCharacterKnowledgeSetFlag1(const Character* character) {
+    return Character::IsKnowledgeSetFlag1(character);
+}
+
+bool IsCharacterKnowledgeSetFlag2(const Character* character) {
+    return Character::IsKnowledgeSetFlag2(character);
+}
+
+bool CanCharacterActNow(const Character* character) {
+    return Character::CanActNow(character);
+}
+
+bool IsCharacterActionAllowed(const Character* character) {
+    return character->IsActionAllowed();
+}
+
+bool IsCharacterCarried(const Character* character) {
+    return character->IsCarried();
+}
