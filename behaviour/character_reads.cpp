@@ -13,10 +13,6 @@ int32_t PostureModeOf(const Character* character) {
     return character->postureMode;
 }
 
-const char* NameTextOf(const Character* character) {
-    return character->GetNameText();
-}
-
 EntityHandle ControlHandleOf(const Character* character) {
     return character->controlHandle;
 }
