@@ -14,10 +14,6 @@ int32_t PostureModeOf(const Character* character) {
     return character->postureMode;
 }
 
-const char* NameTextOf(const Character* character) {
-    return character->GetNameText();
-}
-
 EntityHandle ControlHandleOf(const Character* character) {
     return character->controlHandle;
 }
