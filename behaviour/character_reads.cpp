@@ -112,20 +112,12 @@ bool IsCharacterInState(const Character* character, int32_t bit) {
     return character->TestState(bit);
 }
 
-bool IsCharacterReadyToAct(const Character* character) {
-    return character->IsReadyToAct();
-}
-
 bool IsCharacterInBlockingState(const Character* character) {
     return Character::IsInBlockingState(character);
 }
 
 bool IsModuleZeroActiveFor(const Character* character) {
     return Character::IsModuleZeroActive(character);
-}
-
-bool IsCharacterIncapacitated(const Character* character) {
-    return character->IsIncapacitated();
 }
 
 bool IsCharacterInExclusiveState(const Character* character) {

@@ -74,11 +74,9 @@ TaskNode* CurrentMoveToTaskOf(const Character* character);
 WorldEntity* LinkedHostEntityOf(const Character* character);
 // The character's state bit `bit` is set.
 bool IsCharacterInState(const Character* character, int32_t bit);
-bool IsCharacterReadyToAct(const Character* character);
 bool IsCharacterInBlockingState(const Character* character);
 // Module 0 is the character's active module.
 bool IsModuleZeroActiveFor(const Character* character);
-bool IsCharacterIncapacitated(const Character* character);
 bool IsCharacterInExclusiveState(const Character* character);
 bool IsCharacterEquipBlocked(const Character* character);
 // False for a character driven from outside.

@@ -134,3 +134,23 @@ const char* NameTextOf(const Character* character) {
 bool IsCharacterVetoedByLink(const Character* character) {
     return character->IsVetoedByLink();
 }
+
+uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out) {
+    return Character::GetActiveModuleId(character, out);
+}
+
+BehaviourModule* ActiveModuleOf(Character* character) {
+    return Character::GetActiveModule(character);
+}
+
+WorldEntity* FallbackTrackedEntityOf(const Character* character) {
+    return character->GetFallbackTrackedEntity();
+}
+
+bool IsCharacterIncapacitated(const Character* character) {
+    return character->IsIncapacitated();
+}
+
+bool IsCharacterReadyToAct(const Character* character) {
+    return character->IsReadyToAct();
+}

@@ -68,6 +68,7 @@ bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionR
                                 int32_t* outKindValue, bool startUse);
 void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold);
 
+class BehaviourModule;
 struct TargetRequest;
 struct TimedStatus;
 struct Transform;
@@ -88,3 +89,11 @@ const TargetRequest* TargetRequestOf(const Character* character);
 const char* NameTextOf(const Character* character);
 // Whether the object the character is linked to vetoes its use.
 bool IsCharacterVetoedByLink(const Character* character);
+// The id of the character's active behaviour module into out; returns out.
+uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out);
+// The character's active behaviour module, or null.
+BehaviourModule* ActiveModuleOf(Character* character);
+// The entity the character tracks while it has no target, or null.
+WorldEntity* FallbackTrackedEntityOf(const Character* character);
+bool IsCharacterIncapacitated(const Character* character);
+bool IsCharacterReadyToAct(const Character* character);

@@ -10,8 +10,6 @@ class Character;
 class ItemEntity;
 class WorldEntity;
 
-// The active behaviour module, or null; its id, 0 when none is active.
-BehaviourModule* ActiveModuleOf(Character* character);
 uint64_t ActiveModuleIdOf(const Character* character);
 
 // The entity the character uses now, or null.
