@@ -98,3 +98,15 @@ bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionR
 void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold) {
     Character::SetInteractionRecord(character, record, hold);
 }
+
+bool IsCharacterIncapacitated(const Character* character) {
+    return character->IsIncapacitated();
+}
+
+const char* NameTextOf(const Character* character) {
+    return character->GetNameText();
+}
+
+int32_t PostureModeOf(const Character* character) {
+    return character->postureMode;
+}

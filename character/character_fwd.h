@@ -67,3 +67,10 @@ void SetModeCodeOf(Character* character, int32_t code, int32_t blend = -1);
 bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionRecord* out, bool skipCurrent,
                                 int32_t* outKindValue, bool startUse);
 void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold);
+
+// Character::IsIncapacitated.
+bool IsCharacterIncapacitated(const Character* character);
+// The character's name as the log shows it.
+const char* NameTextOf(const Character* character);
+// The posture mode the character is in.
+int32_t PostureModeOf(const Character* character);

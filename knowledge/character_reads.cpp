@@ -66,10 +66,6 @@ ActionRequestHolder* RequestSlotOf(const Character* character) {
     return character->requestSlot;
 }
 
-bool IsCharacterIncapacitated(const Character* character) {
-    return character->IsIncapacitated();
-}
-
 uint64_t* KnowledgeKeyOf(const Character* character, uint64_t* out) {
     return Character::GetKnowledgeKey(character, out, 0, 0);
 }

@@ -37,7 +37,6 @@ BehaviourModule* ActiveModuleOf(Character* character);
 float NavDistanceOf(const Character* character, const LocationRef& location);
 // The request the character holds for its next item use, or null.
 ActionRequestHolder* RequestSlotOf(const Character* character);
-bool IsCharacterIncapacitated(const Character* character);
 // The key the character's knowledge answers for itself (no condition words) into out; returns out.
 uint64_t* KnowledgeKeyOf(const Character* character, uint64_t* out);
 // The key of the character's primary knowledge record into out; returns out.
