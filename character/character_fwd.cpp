@@ -101,6 +101,32 @@ void SetInteractionRecordOf(Character* character, const InteractionRecord& recor
 
 bool IsCharacterIncapacitated(const Character* character) {
     return character->IsIncapacitated();
+Transform* QueryPositionOf(const Character* character, Transform* out) {
+    return character->GetQueryPosition(out);
+}
+
+Transform* EyeTransformOf(const Character* character, Transform* out) {
+    return character->GetEyeTransform(out);
+}
+
+Vec4* CharacterMotionOf(const Character* character, Vec4* out) {
+    return character->GetMotionVector(out);
+}
+
+Vec4* ProbePositionOf(const Character* character, Vec4* out) {
+    return character->GetProbePosition(out);
+}
+
+TimedStatus* TimedStatusOf(const Character* character) {
+    return character->timedStatus;
+}
+
+TargetRequest* TargetRequestOf(Character* character) {
+    return &character->targetRequest;
+}
+
+const TargetRequest* TargetRequestOf(const Character* character) {
+    return &character->targetRequest;
 }
 
 const char* NameTextOf(const Character* character) {
@@ -109,4 +135,6 @@ const char* NameTextOf(const Character* character) {
 
 int32_t PostureModeOf(const Character* character) {
     return character->postureMode;
+bool IsCharacterVetoedByLink(const Character* character) {
+    return character->IsVetoedByLink();
 }

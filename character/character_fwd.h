@@ -74,3 +74,23 @@ bool IsCharacterIncapacitated(const Character* character);
 const char* NameTextOf(const Character* character);
 // The posture mode the character is in.
 int32_t PostureModeOf(const Character* character);
+struct TargetRequest;
+struct TimedStatus;
+struct Transform;
+struct Vec4;
+
+// out := where the character asks its queries from, and where its eyes are; returns out.
+Transform* QueryPositionOf(const Character* character, Transform* out);
+Transform* EyeTransformOf(const Character* character, Transform* out);
+// out := the character's motion vector, and the point it probes from; returns out.
+Vec4* CharacterMotionOf(const Character* character, Vec4* out);
+Vec4* ProbePositionOf(const Character* character, Vec4* out);
+// The character's timed status, or null.
+TimedStatus* TimedStatusOf(const Character* character);
+// The request the character's targeting serves.
+TargetRequest* TargetRequestOf(Character* character);
+const TargetRequest* TargetRequestOf(const Character* character);
+// The character's name as the log shows it.
+const char* NameTextOf(const Character* character);
+// Whether the object the character is linked to vetoes its use.
+bool IsCharacterVetoedByLink(const Character* character);

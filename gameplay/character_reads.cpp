@@ -2,10 +2,6 @@
 
 #include "character/class/character.h"
 
-bool IsCharacterVetoedByLink(const Character* character) {
-    return character->IsVetoedByLink();
-}
-
 TimedStatus* TimedStatusOf(const Character* character) {
     return character->timedStatus;
 }

@@ -6,8 +6,6 @@ class Character;
 struct Vec4;
 struct TimedStatus;
 
-// Whether the object the character is linked to vetoes its use.
-bool IsCharacterVetoedByLink(const Character* character);
 // The character's timed status, or null.
 TimedStatus* TimedStatusOf(const Character* character);
 // out := the point the character probes from; returns out.

@@ -11,10 +11,6 @@ uint64_t StimulusProfileOverrideOf(const Character* character) {
     return character->stimulusProfileOverride;
 }
 
-Transform* QueryPositionOf(const Character* character, Transform* out) {
-    return character->GetQueryPosition(out);
-}
-
 bool IsReactionBlocked(const Character* character) {
     return (character->knowledgeFlagWord & kReactionBlockedFlag) != 0;
 }

@@ -15,8 +15,6 @@ struct Transform;
 bool IsCharacterIdle(const Character* character);
 // The stimulus profile table the character perceives with in place of its type's (0: none).
 uint64_t StimulusProfileOverrideOf(const Character* character);
-// out := where the character asks its queries from; returns out.
-Transform* QueryPositionOf(const Character* character, Transform* out);
 // The bit of the knowledge flag word that blocks an alerted owner from following its subject.
 constexpr uint32_t kReactionBlockedFlag = 0x01000000;  // bit 0 of the word's fourth byte
 bool IsReactionBlocked(const Character* character);
