@@ -10,10 +10,6 @@ uint8_t ControlFlagsOf(const Character* character) {
     return character->controlFlags;
 }
 
-int32_t PostureModeOf(const Character* character) {
-    return character->postureMode;
-}
-
 EntityHandle ControlHandleOf(const Character* character) {
     return character->controlHandle;
 }
@@ -112,20 +108,12 @@ bool IsCharacterInState(const Character* character, int32_t bit) {
     return character->TestState(bit);
 }
 
-bool IsCharacterReadyToAct(const Character* character) {
-    return character->IsReadyToAct();
-}
-
 bool IsCharacterInBlockingState(const Character* character) {
     return Character::IsInBlockingState(character);
 }
 
 bool IsModuleZeroActiveFor(const Character* character) {
     return Character::IsModuleZeroActive(character);
-}
-
-bool IsCharacterIncapacitated(const Character* character) {
-    return character->IsIncapacitated();
 }
 
 bool IsCharacterInExclusiveState(const Character* character) {

@@ -24,8 +24,6 @@ struct Vec4;
 
 // The character's control flag byte (which requests its modules hold).
 uint8_t ControlFlagsOf(const Character* character);
-// The posture mode the character is in.
-int32_t PostureModeOf(const Character* character);
 // The entity whose request the character's control holds.
 EntityHandle ControlHandleOf(const Character* character);
 // Whether the character may not act now.
@@ -74,11 +72,9 @@ TaskNode* CurrentMoveToTaskOf(const Character* character);
 WorldEntity* LinkedHostEntityOf(const Character* character);
 // The character's state bit `bit` is set.
 bool IsCharacterInState(const Character* character, int32_t bit);
-bool IsCharacterReadyToAct(const Character* character);
 bool IsCharacterInBlockingState(const Character* character);
 // Module 0 is the character's active module.
 bool IsModuleZeroActiveFor(const Character* character);
-bool IsCharacterIncapacitated(const Character* character);
 bool IsCharacterInExclusiveState(const Character* character);
 bool IsCharacterEquipBlocked(const Character* character);
 // False for a character driven from outside.

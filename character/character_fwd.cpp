@@ -99,8 +99,6 @@ void SetInteractionRecordOf(Character* character, const InteractionRecord& recor
     Character::SetInteractionRecord(character, record, hold);
 }
 
-bool IsCharacterIncapacitated(const Character* character) {
-    return character->IsIncapacitated();
 Transform* QueryPositionOf(const Character* character, Transform* out) {
     return character->GetQueryPosition(out);
 }
@@ -133,8 +131,34 @@ const char* NameTextOf(const Character* character) {
     return character->GetNameText();
 }
 
-int32_t PostureModeOf(const Character* character) {
-    return character->postureMode;
 bool IsCharacterVetoedByLink(const Character* character) {
     return character->IsVetoedByLink();
+}
+
+bool IsCharacterIncapacitated(const Character* character) {
+    return character->IsIncapacitated();
+}
+
+int32_t PostureModeOf(const Character* character) {
+    return character->postureMode;
+}
+
+uint64_t ArchetypeKeyOf(const Character* character) {
+    return Character::GetArchetypeKey(character);
+}
+
+WorldEntity* FallbackTrackedEntityOf(const Character* character) {
+    return character->GetFallbackTrackedEntity();
+}
+
+BehaviourModule* ActiveModuleOf(Character* character) {
+    return Character::GetActiveModule(character);
+}
+
+uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out) {
+    return Character::GetActiveModuleId(character, out);
+}
+
+bool IsCharacterReadyToAct(const Character* character) {
+    return character->IsReadyToAct();
 }

@@ -68,12 +68,6 @@ bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionR
                                 int32_t* outKindValue, bool startUse);
 void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold);
 
-// Character::IsIncapacitated.
-bool IsCharacterIncapacitated(const Character* character);
-// The character's name as the log shows it.
-const char* NameTextOf(const Character* character);
-// The posture mode the character is in.
-int32_t PostureModeOf(const Character* character);
 struct TargetRequest;
 struct TimedStatus;
 struct Transform;
@@ -94,3 +88,19 @@ const TargetRequest* TargetRequestOf(const Character* character);
 const char* NameTextOf(const Character* character);
 // Whether the object the character is linked to vetoes its use.
 bool IsCharacterVetoedByLink(const Character* character);
+
+class BehaviourModule;
+
+// Character::IsIncapacitated.
+bool IsCharacterIncapacitated(const Character* character);
+// The posture mode the character is in.
+int32_t PostureModeOf(const Character* character);
+// The character's archetype key (Character::GetArchetypeKey).
+uint64_t ArchetypeKeyOf(const Character* character);
+// The entity the character tracks while it has no target of its own, or null.
+WorldEntity* FallbackTrackedEntityOf(const Character* character);
+// The character's active behaviour module, or null; out := its id, returns out.
+BehaviourModule* ActiveModuleOf(Character* character);
+uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out);
+// Whether the character is ready to act.
+bool IsCharacterReadyToAct(const Character* character);

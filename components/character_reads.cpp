@@ -62,10 +62,6 @@ OverrideSource* OverrideSourceOf(const Character* character) {
     return Character::GetOverrideSource(character);
 }
 
-uint64_t ArchetypeKeyOf(const Character* character) {
-    return Character::GetArchetypeKey(character);
-}
-
 bool SendToCharacterModule(Character* character, uint64_t messageId) {
     return Character::SendToActiveModule(character, messageId);
 }
@@ -88,10 +84,6 @@ const EntityHandle* CarrierHandleOf(const Character* character) {
 
 GameTime* TimeSinceKnowledgeOf(const Character* character, GameTime* out) {
     return Character::TimeSinceKnowledge(character, out);
-}
-
-WorldEntity* FallbackTrackedEntityOf(const Character* character) {
-    return character->GetFallbackTrackedEntity();
 }
 
 EventPost* RegistryEntryOf(const Character* character) {

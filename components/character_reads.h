@@ -45,8 +45,6 @@ void RequestItemOf(Character* character, int32_t item, int32_t flags, const void
 bool FacingOverrideOf(const Character* character, Vec4* out);
 // The character's override source (Character::GetOverrideSource), or null.
 OverrideSource* OverrideSourceOf(const Character* character);
-// The character's archetype key (Character::GetArchetypeKey).
-uint64_t ArchetypeKeyOf(const Character* character);
 // Sends the message to the character's active behaviour module (Character::SendToActiveModule).
 bool SendToCharacterModule(Character* character, uint64_t messageId);
 // The record of the character's type, or null before its type is resolved.
@@ -60,8 +58,6 @@ const EntityHandle* CarrierHandleOf(const Character* character);
 // out := the character's clock minus the newest stamp among its knowledge entries, the never
 // value without one; returns out.
 GameTime* TimeSinceKnowledgeOf(const Character* character, GameTime* out);
-// The entity the character tracks when it has no target of its own, or null.
-WorldEntity* FallbackTrackedEntityOf(const Character* character);
 // The character's entry in its coordinator's registry (Character::GetRegistryEntry), or null.
 EventPost* RegistryEntryOf(const Character* character);
 // out := the point the character looks at (Character::GetViewPoint); returns out.

@@ -46,14 +46,6 @@ int32_t DeriveKindFromHandle(const EntityHandle& handle) {
     return IsAlarmedActor(actor) ? 12 : 2;
 }
 
-uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out) {
-    return Character::GetActiveModuleId(character, out);
-}
-
-BehaviourModule* ActiveModuleOf(Character* character) {
-    return Character::GetActiveModule(character);
-}
-
 float NavDistanceOf(const Character* character, const LocationRef& location) {
     return Character::NavDistanceTo(character, location);
 }

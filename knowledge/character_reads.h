@@ -5,7 +5,6 @@
 #include <cstdint>
 
 class ActionRequestHolder;
-class BehaviourModule;
 class Character;
 struct EntityHandle;
 struct LocationRef;
@@ -27,10 +26,6 @@ float FarRangeFor(const Character* character, uint8_t team);
 // character 12 while it is itself alarmed (an entry of its own at the alerted level or above),
 // else 2.
 int32_t DeriveKindFromHandle(const EntityHandle& handle);
-// The id of the character's active behaviour module into out; returns out.
-uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out);
-// The character's active behaviour module, or null.
-BehaviourModule* ActiveModuleOf(Character* character);
 // The navigation distance from the character to the location (negative when there is no path).
 float NavDistanceOf(const Character* character, const LocationRef& location);
 // The request the character holds for its next item use, or null.

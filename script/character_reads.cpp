@@ -2,10 +2,6 @@
 
 #include "character/class/character.h"
 
-BehaviourModule* ActiveModuleOf(Character* character) {
-    return Character::GetActiveModule(character);
-}
-
 uint64_t ActiveModuleIdOf(const Character* character) {
     uint64_t id = 0;
     Character::GetActiveModuleId(character, &id);

@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
-class BehaviourModule;
 class Character;
 class ItemEntity;
 class WorldEntity;
 
-// The active behaviour module, or null; its id, 0 when none is active.
-BehaviourModule* ActiveModuleOf(Character* character);
+// The id of the active behaviour module, 0 when none is active.
 uint64_t ActiveModuleIdOf(const Character* character);
 
 // The entity the character uses now, or null.

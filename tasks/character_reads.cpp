@@ -45,7 +45,7 @@ EntityHandle ViewTargetOf(const Character* character) {
     return character->combat.viewTarget;
 }
 
-bool IsCharacterInBlockingState(const Character* character) {
+bool IsCharacterBlockingCommands(const Character* character) {
     return character->TestBlockingState();
 }
 
@@ -106,24 +106,12 @@ LocationRef ResolveLocationOf(const Character* character, const Vec4& point) {
     return Character::ResolveLocation(character, point);
 }
 
-WorldEntity* FallbackTrackedEntityOf(const Character* character) {
-    return character->GetFallbackTrackedEntity();
-}
-
 bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
     return Character::EquipFirstItemOfKind4(character, flag);
 }
 
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode) {
     return Character::StartLinkedRelease(character, point, mode);
-}
-
-bool IsCharacterReadyToAct(const Character* character) {
-    return character->IsReadyToAct();
-}
-
-uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out) {
-    return Character::GetActiveModuleId(character, out);
 }
 
 uint32_t* StatusFlagWordOf(Character* character) {

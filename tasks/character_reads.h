@@ -43,7 +43,7 @@ CharacterBody* BodyOf(Character* character);
 // The entity the character's fight inputs name as its view target.
 EntityHandle ViewTargetOf(const Character* character);
 // Whether the character is in a state that blocks a component command.
-bool IsCharacterInBlockingState(const Character* character);
+bool IsCharacterBlockingCommands(const Character* character);
 // Whether the character's first action gate lets an action through.
 bool PassesActionGateA(const Character* character);
 // Hands the character the winners of the frame's slot selection: bank B's, then bank A's.
@@ -71,15 +71,9 @@ const Vec4* FacingOriginOf(const Character* character, const Transform* world);
 uint8_t* LocomotionHintsOf(Character* character);
 // The location of `point` as the character's navigation resolves it.
 LocationRef ResolveLocationOf(const Character* character, const Vec4& point);
-// The entity the character tracks while it has no target, or null.
-WorldEntity* FallbackTrackedEntityOf(const Character* character);
 // The character equips its first item of kind 4; whether it did.
 bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // The character starts releasing what it is linked to toward `point`; whether it did.
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode);
-// Whether the character is ready to act.
-bool IsCharacterReadyToAct(const Character* character);
-// out := the id of the character's active behaviour module; returns out.
-uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out);
 // The character's status flag word.
 uint32_t* StatusFlagWordOf(Character* character);

@@ -82,18 +82,10 @@ bool IsCharacterStreamed(const Character* character) {
     return character->IsStreamed();
 }
 
-uint64_t ArchetypeKeyOf(const Character* character) {
-    return Character::GetArchetypeKey(character);
-}
-
 void* OwnerRecordOf(const Character* character) {
     return character->GetOwnerRecord();
 }
 
 void TakeBulkHitOf(Character* character, float amount, int32_t mode, int32_t notify) {
     character->TakeBulkHit(amount, mode, notify);
-}
-
-WorldEntity* FallbackTrackedEntityOf(const Character* character) {
-    return character->GetFallbackTrackedEntity();
 }

@@ -46,11 +46,7 @@ EventPost* CoordinatorEntryOf(const Character* character);
 bool HasKnowledgeFlag1(const Character* character);
 // Whether the character is written to the world's state stream (Character::IsStreamed).
 bool IsCharacterStreamed(const Character* character);
-// The character's archetype key (Character::GetArchetypeKey).
-uint64_t ArchetypeKeyOf(const Character* character);
 // The record of the character's owner, or null.
 void* OwnerRecordOf(const Character* character);
 // Character::TakeBulkHit: the character takes a hit of `amount` from a bulk action.
 void TakeBulkHitOf(Character* character, float amount, int32_t mode, int32_t notify);
-// The entity the character falls back on tracking, or null.
-WorldEntity* FallbackTrackedEntityOf(const Character* character);
