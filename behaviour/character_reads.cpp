@@ -10,10 +10,6 @@ uint8_t ControlFlagsOf(const Character* character) {
     return character->controlFlags;
 }
 
-int32_t PostureModeOf(const Character* character) {
-    return character->postureMode;
-}
-
 EntityHandle ControlHandleOf(const Character* character) {
     return character->controlHandle;
 }

@@ -24,8 +24,6 @@ struct Vec4;
 
 // The character's control flag byte (which requests its modules hold).
 uint8_t ControlFlagsOf(const Character* character);
-// The posture mode the character is in.
-int32_t PostureModeOf(const Character* character);
 // The entity whose request the character's control holds.
 EntityHandle ControlHandleOf(const Character* character);
 // Whether the character may not act now.

@@ -141,6 +141,16 @@ uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out) {
 
 BehaviourModule* ActiveModuleOf(Character* character) {
     return Character::GetActiveModule(character);
+bool IsCharacterIncapacitated(const Character* character) {
+    return character->IsIncapacitated();
+}
+
+int32_t PostureModeOf(const Character* character) {
+    return character->postureMode;
+}
+
+uint64_t ArchetypeKeyOf(const Character* character) {
+    return Character::GetArchetypeKey(character);
 }
 
 WorldEntity* FallbackTrackedEntityOf(const Character* character) {
@@ -149,6 +159,12 @@ WorldEntity* FallbackTrackedEntityOf(const Character* character) {
 
 bool IsCharacterIncapacitated(const Character* character) {
     return character->IsIncapacitated();
+BehaviourModule* ActiveModuleOf(Character* character) {
+    return Character::GetActiveModule(character);
+}
+
+uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out) {
+    return Character::GetActiveModuleId(character, out);
 }
 
 bool IsCharacterReadyToAct(const Character* character) {

@@ -96,4 +96,19 @@ BehaviourModule* ActiveModuleOf(Character* character);
 // The entity the character tracks while it has no target, or null.
 WorldEntity* FallbackTrackedEntityOf(const Character* character);
 bool IsCharacterIncapacitated(const Character* character);
+
+class BehaviourModule;
+
+// Character::IsIncapacitated.
+bool IsCharacterIncapacitated(const Character* character);
+// The posture mode the character is in.
+int32_t PostureModeOf(const Character* character);
+// The character's archetype key (Character::GetArchetypeKey).
+uint64_t ArchetypeKeyOf(const Character* character);
+// The entity the character tracks while it has no target of its own, or null.
+WorldEntity* FallbackTrackedEntityOf(const Character* character);
+// The character's active behaviour module, or null; out := its id, returns out.
+BehaviourModule* ActiveModuleOf(Character* character);
+uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out);
+// Whether the character is ready to act.
 bool IsCharacterReadyToAct(const Character* character);

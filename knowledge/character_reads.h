@@ -5,7 +5,6 @@
 #include <cstdint>
 
 class ActionRequestHolder;
-class BehaviourModule;
 class Character;
 struct EntityHandle;
 struct LocationRef;

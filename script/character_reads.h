@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-class BehaviourModule;
 class Character;
 class ItemEntity;
 class WorldEntity;
 
+// The id of the active behaviour module, 0 when none is active.
 uint64_t ActiveModuleIdOf(const Character* character);
 
 // The entity the character uses now, or null.

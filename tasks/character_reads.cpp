@@ -45,7 +45,7 @@ EntityHandle ViewTargetOf(const Character* character) {
     return character->combat.viewTarget;
 }
 
-bool TestBlockingStateOf(const Character* character) {
+bool IsCharacterBlockingCommands(const Character* character) {
     return character->TestBlockingState();
 }
 

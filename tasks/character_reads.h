@@ -43,7 +43,7 @@ CharacterBody* BodyOf(Character* character);
 // The entity the character's fight inputs name as its view target.
 EntityHandle ViewTargetOf(const Character* character);
 // Whether the character is in a state that blocks a component command.
-bool TestBlockingStateOf(const Character* character);
+bool IsCharacterBlockingCommands(const Character* character);
 // Whether the character's first action gate lets an action through.
 bool PassesActionGateA(const Character* character);
 // Hands the character the winners of the frame's slot selection: bank B's, then bank A's.

@@ -88,7 +88,7 @@ void TaskFCA3::OnStart() {
     Character* c = OwnerOf(this);
     if (c == nullptr) return TaskNode::Finish(this, kRefused);
     if (Entity::IsExcluded(EntityOf(c))) return TaskNode::Finish(this, kExcluded);
-    if (TestBlockingStateOf(c)) return TaskNode::Finish(this, kBlocked);
+    if (IsCharacterBlockingCommands(c)) return TaskNode::Finish(this, kBlocked);
     if (!Issue(c, params.command)) TaskNode::Finish(this, kRefused);
 }
 

@@ -82,10 +82,6 @@ bool IsCharacterStreamed(const Character* character) {
     return character->IsStreamed();
 }
 
-uint64_t ArchetypeKeyOf(const Character* character) {
-    return Character::GetArchetypeKey(character);
-}
-
 void* OwnerRecordOf(const Character* character) {
     return character->GetOwnerRecord();
 }

@@ -46,8 +46,6 @@ EventPost* CoordinatorEntryOf(const Character* character);
 bool HasKnowledgeFlag1(const Character* character);
 // Whether the character is written to the world's state stream (Character::IsStreamed).
 bool IsCharacterStreamed(const Character* character);
-// The character's archetype key (Character::GetArchetypeKey).
-uint64_t ArchetypeKeyOf(const Character* character);
 // The record of the character's owner, or null.
 void* OwnerRecordOf(const Character* character);
 // Character::TakeBulkHit: the character takes a hit of `amount` from a bulk action.
