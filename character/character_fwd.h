@@ -67,3 +67,33 @@ void SetModeCodeOf(Character* character, int32_t code, int32_t blend = -1);
 bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionRecord* out, bool skipCurrent,
                                 int32_t* outKindValue, bool startUse);
 void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold);
+
+class BehaviourModule;
+struct TargetRequest;
+struct TimedStatus;
+struct Transform;
+struct Vec4;
+
+// out := where the character asks its queries from, and where its eyes are; returns out.
+Transform* QueryPositionOf(const Character* character, Transform* out);
+Transform* EyeTransformOf(const Character* character, Transform* out);
+// out := the character's motion vector, and the point it probes from; returns out.
+Vec4* CharacterMotionOf(const Character* character, Vec4* out);
+Vec4* ProbePositionOf(const Character* character, Vec4* out);
+// The character's timed status, or null.
+TimedStatus* TimedStatusOf(const Character* character);
+// The request the character's targeting serves.
+TargetRequest* TargetRequestOf(Character* character);
+const TargetRequest* TargetRequestOf(const Character* character);
+// The character's name as the log shows it.
+const char* NameTextOf(const Character* character);
+// Whether the object the character is linked to vetoes its use.
+bool IsCharacterVetoedByLink(const Character* character);
+// The id of the character's active behaviour module into out; returns out.
+uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out);
+// The character's active behaviour module, or null.
+BehaviourModule* ActiveModuleOf(Character* character);
+// The entity the character tracks while it has no target, or null.
+WorldEntity* FallbackTrackedEntityOf(const Character* character);
+bool IsCharacterIncapacitated(const Character* character);
+bool IsCharacterReadyToAct(const Character* character);

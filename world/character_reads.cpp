@@ -93,7 +93,3 @@ void* OwnerRecordOf(const Character* character) {
 void TakeBulkHitOf(Character* character, float amount, int32_t mode, int32_t notify) {
     character->TakeBulkHit(amount, mode, notify);
 }
-
-WorldEntity* FallbackTrackedEntityOf(const Character* character) {
-    return character->GetFallbackTrackedEntity();
-}

@@ -52,5 +52,3 @@ uint64_t ArchetypeKeyOf(const Character* character);
 void* OwnerRecordOf(const Character* character);
 // Character::TakeBulkHit: the character takes a hit of `amount` from a bulk action.
 void TakeBulkHitOf(Character* character, float amount, int32_t mode, int32_t notify);
-// The entity the character falls back on tracking, or null.
-WorldEntity* FallbackTrackedEntityOf(const Character* character);
