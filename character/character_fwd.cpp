@@ -154,3 +154,7 @@ bool IsCharacterIncapacitated(const Character* character) {
 bool IsCharacterReadyToAct(const Character* character) {
     return character->IsReadyToAct();
 }
+
+bool IsCharacterKnowledgeSetFlag1(const Character* character) {
+    return Character::IsKnowledgeSetFlag1(character);
+}

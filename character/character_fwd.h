@@ -97,3 +97,6 @@ BehaviourModule* ActiveModuleOf(Character* character);
 WorldEntity* FallbackTrackedEntityOf(const Character* character);
 bool IsCharacterIncapacitated(const Character* character);
 bool IsCharacterReadyToAct(const Character* character);
+// The first flag of the character's knowledge set that lets its group share what it knows
+// (bit 1 of its knowledge flags); false without knowledge.
+bool IsCharacterKnowledgeSetFlag1(const Character* character);
