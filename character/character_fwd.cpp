@@ -170,3 +170,7 @@ uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out) {
 bool IsCharacterReadyToAct(const Character* character) {
     return character->IsReadyToAct();
 }
+
+bool IsCharacterKnowledgeSetFlag1(const Character* character) {
+    return Character::IsKnowledgeSetFlag1(character);
+}

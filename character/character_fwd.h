@@ -112,3 +112,6 @@ BehaviourModule* ActiveModuleOf(Character* character);
 uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out);
 // Whether the character is ready to act.
 bool IsCharacterReadyToAct(const Character* character);
+// The first flag of the character's knowledge set that lets its group share what it knows
+// (bit 1 of its knowledge flags); false without knowledge.
+bool IsCharacterKnowledgeSetFlag1(const Character* character);

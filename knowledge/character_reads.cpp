@@ -62,10 +62,6 @@ uint64_t* PrimaryRecordKeyOf(const Character* character, uint64_t* out) {
     return Character::GetPrimaryRecordKey(character, out);
 }
 
-bool IsCharacterKnowledgeSetFlag1(const Character* character) {
-    return Character::IsKnowledgeSetFlag1(character);
-}
-
 bool IsCharacterKnowledgeSetFlag2(const Character* character) {
     return Character::IsKnowledgeSetFlag2(character);
 }

@@ -34,8 +34,7 @@ ActionRequestHolder* RequestSlotOf(const Character* character);
 uint64_t* KnowledgeKeyOf(const Character* character, uint64_t* out);
 // The key of the character's primary knowledge record into out; returns out.
 uint64_t* PrimaryRecordKeyOf(const Character* character, uint64_t* out);
-// The two flags of the character's knowledge set that let its group share what it knows.
-bool IsCharacterKnowledgeSetFlag1(const Character* character);
+// The second flag of the character's knowledge set that lets its group share what it knows.
 bool IsCharacterKnowledgeSetFlag2(const Character* character);
 bool CanCharacterActNow(const Character* character);
 bool IsCharacterActionAllowed(const Character* character);

@@ -74,10 +74,6 @@ EventPost* CoordinatorEntryOf(const Character* character) {
     return Character::GetRegistryEntry(character);
 }
 
-bool HasKnowledgeFlag1(const Character* character) {
-    return Character::IsKnowledgeSetFlag1(character);
-}
-
 bool IsCharacterStreamed(const Character* character) {
     return character->IsStreamed();
 }

@@ -42,8 +42,6 @@ void UpdateConcealmentOf(Character* character, Character* viewer);
 bool IsHeldItemEngaged(const Character* character);
 // The coordinator entry of the character (its group's event post), or null.
 EventPost* CoordinatorEntryOf(const Character* character);
-// Bit 1 of the character's knowledge flag byte; false without knowledge.
-bool HasKnowledgeFlag1(const Character* character);
 // Whether the character is written to the world's state stream (Character::IsStreamed).
 bool IsCharacterStreamed(const Character* character);
 // The record of the character's owner, or null.

@@ -102,7 +102,7 @@ void NoteAwareness(const Character* character, const EntityHandle& player, Aware
     if (entry->IsSeen() && EventPost::GetFlagForActor(coordinator, character) != 0 &&
         EventPost::GetReportedFlagForActor(coordinator, character) == 0)
         return;
-    if (entry->CurrentTest() && HasKnowledgeFlag1(character)) out->suppress = true;
+    if (entry->CurrentTest() && IsCharacterKnowledgeSetFlag1(character)) out->suppress = true;
     const float level = entry->GetValueA(0.0f);
     if (level > ThreatTuning.threshold) {
         out->threat = true;
