@@ -89,16 +89,6 @@ const TargetRequest* TargetRequestOf(const Character* character);
 const char* NameTextOf(const Character* character);
 // Whether the object the character is linked to vetoes its use.
 bool IsCharacterVetoedByLink(const Character* character);
-// The id of the character's active behaviour module into out; returns out.
-uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out);
-// The character's active behaviour module, or null.
-BehaviourModule* ActiveModuleOf(Character* character);
-// The entity the character tracks while it has no target, or null.
-WorldEntity* FallbackTrackedEntityOf(const Character* character);
-bool IsCharacterIncapacitated(const Character* character);
-
-class BehaviourModule;
-
 // Character::IsIncapacitated.
 bool IsCharacterIncapacitated(const Character* character);
 // The posture mode the character is in.
