@@ -88,81 +88,81 @@ void ResetControllerSlotOf(Character* character, int32_t slot, std::source_locat
 
 void SetModeCodeOf(Character* character, int32_t code, int32_t blend) {
     Character::SetModeCode(character, code, blend);
-                                int32_t* outKindValue, bool startUse) {
-                                    return Character::FindFreeInteractionPoint(
-                                        character, kind, out, skipCurrent, outKindValue, startUse);
-                                }
+}
 
 bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionRecord* out, bool skipCurrent,
+                                int32_t* outKindValue, bool startUse) {
+    return Character::FindFreeInteractionPoint(character, kind, out, skipCurrent, outKindValue, startUse);
+}
 
 void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold) {
-        Character::SetInteractionRecord(character, record, hold);
+    Character::SetInteractionRecord(character, record, hold);
 }
 
 Transform* QueryPositionOf(const Character* character, Transform* out) {
-        return character->GetQueryPosition(out);
+    return character->GetQueryPosition(out);
 }
 
 Transform* EyeTransformOf(const Character* character, Transform* out) {
-        return character->GetEyeTransform(out);
+    return character->GetEyeTransform(out);
 }
 
 Vec4* CharacterMotionOf(const Character* character, Vec4* out) {
-        return character->GetMotionVector(out);
+    return character->GetMotionVector(out);
 }
 
 Vec4* ProbePositionOf(const Character* character, Vec4* out) {
-        return character->GetProbePosition(out);
+    return character->GetProbePosition(out);
 }
 
 TimedStatus* TimedStatusOf(const Character* character) {
-        return character->timedStatus;
+    return character->timedStatus;
 }
 
 TargetRequest* TargetRequestOf(Character* character) {
-        return &character->targetRequest;
+    return &character->targetRequest;
 }
 
 const TargetRequest* TargetRequestOf(const Character* character) {
-        return &character->targetRequest;
+    return &character->targetRequest;
 }
 
 const char* NameTextOf(const Character* character) {
-        return character->GetNameText();
+    return character->GetNameText();
 }
 
 bool IsCharacterVetoedByLink(const Character* character) {
-        return character->IsVetoedByLink();
+    return character->IsVetoedByLink();
 }
 
 uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out) {
-        return Character::GetActiveModuleId(character, out);
+    return Character::GetActiveModuleId(character, out);
 }
 
 BehaviourModule* ActiveModuleOf(Character* character) {
-        return Character::GetActiveModule(character);
+    return Character::GetActiveModule(character);
 }
 
 bool IsCharacterIncapacitated(const Character* character) {
-        return character->IsIncapacitated();
+    return character->IsIncapacitated();
 }
 
 int32_t PostureModeOf(const Character* character) {
-        return character->postureMode;
+    return character->postureMode;
 }
 
 uint64_t ArchetypeKeyOf(const Character* character) {
-        return Character::GetArchetypeKey(character);
+    return Character::GetArchetypeKey(character);
 }
 
 WorldEntity* FallbackTrackedEntityOf(const Character* character) {
-        return character->GetFallbackTrackedEntity();
+    return character->GetFallbackTrackedEntity();
 }
 
 bool IsCharacterReadyToAct(const Character* character) {
-        return character->IsReadyToAct();
+    return character->IsReadyToAct();
 }
 
 bool IsCharacterKnowledgeSetFlag1(const Character* character) {
-        return Character::IsKnowledgeSetFlag1(character);
+    return Character::IsKnowledgeSetFlag1(character);
 }
