@@ -970,9 +970,11 @@ void PrefetchToWrite(const void* at, size_t bytes) {
     }
 }
 
-// Offers this thread's full run of held jobs, and fills the other run from now on; while the last
-// offer still stands, queues the run instead.
+// Offers this thread's full run of held jobs, and fills the other run from now on. An offer no
+// worker took goes to the shared queue first, so that the thread's jobs reach it oldest first and a
+// waiting thread finds its own job at the head; while a worker takes it, the run goes there instead.
 void OfferHeld(HeldJobs* held) {
+    if (held->offer.load(std::memory_order_acquire) > 1) QueueOffered(held);
     if (held->offer.load(std::memory_order_acquire) != 0) {
         QueueFilling(held);
         return;

@@ -7,6 +7,7 @@
 #include <barrier>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -876,6 +877,90 @@ TEST_F(JobsTest, MoreThreadsAtOnceThanHaveTalliesKickAloneAndWait) {
         for (std::thread& kicker : kickers) kicker.join();
     });
     EXPECT_EQ(total.load(), uint64_t{kThreads} * kRounds);
+}
+
+namespace {
+
+// Lone kicks in runs: each run a thread outside the pool fills is offered whole to one worker.
+constexpr int32_t kLoneKicks = 64 * 6 + 5;
+
+struct RunOfKicks {
+    ClaimedRun runs[kLoneKicks];
+    JobCounter* all = nullptr;
+    std::atomic<int32_t> blockerRunning{0};
+    std::atomic<bool> releaseBlocker{false};
+};
+RunOfKicks* g_kicks = nullptr;
+
+// Long enough that idle workers steal from the queue of the one that took the run.
+void SlowCountedJob(uint64_t argument) {
+    ClaimedRunJob(argument);
+    const auto until = std::chrono::steady_clock::now() + 2us;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    AddToCounter(g_kicks->all, -1);
+}
+
+void HoldWorkerJob(uint64_t) {
+    g_kicks->blockerRunning.store(1);
+    while (!g_kicks->releaseBlocker.load()) std::this_thread::yield();
+}
+
+}  // namespace
+
+// However the runs of lone kicks go (taken whole by a worker and stolen from, or back to the
+// waiting thread while the one worker is busy), each job runs exactly once and every wait ends.
+TEST_F(JobsTest, LoneKicksByTheRunRunOnceWhetherAWorkerTakesThemOrTheWaitingThread) {
+    struct Case {
+        const char* name;
+        int32_t workers;
+        bool ownCounters;  // each kick with a counter of its own, waited for in turn
+        bool blockWorker;
+    };
+    const Case cases[] = {{"one counter for all, runs stolen", 4, false, false},
+                          {"a counter each, the one worker busy", 1, true, true},
+                          {"a counter each, workers idle", 3, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FinishesWithin(60s, [] { JobSystem::Stop(); });
+        JobSystem::Start(c.workers);
+        auto kicks = std::make_unique<RunOfKicks>();
+        g_kicks = kicks.get();
+        FinishesWithin(60s, [&] {
+            if (c.blockWorker) {
+                JobDescriptor blocker{};
+                KickJob(PrepareJob(&blocker, &HoldWorkerJob, 0), 1, nullptr, 0, ~0ull);
+                while (kicks->blockerRunning.load() == 0) std::this_thread::yield();
+            }
+            kicks->all = CreateCounter(c.ownCounters ? 0 : kLoneKicks);
+            std::vector<JobCounter*> counters(kLoneKicks, nullptr);
+            for (int32_t i = 0; i < kLoneKicks; ++i) {
+                JobDescriptor descriptor{};
+                PrepareJob(&descriptor, c.ownCounters ? &ClaimedRunJob : &SlowCountedJob,
+                           reinterpret_cast<uint64_t>(&kicks->runs[i]));
+                KickJob(&descriptor, 1, c.ownCounters ? &counters[i] : nullptr, 0, ~0ull);
+            }
+            for (JobCounter*& counter : counters) {
+                if (counter) WaitAndReleaseCounter(&counter);
+            }
+            WaitAndReleaseCounter(&kicks->all);
+            kicks->releaseBlocker.store(true);
+        });
+        int32_t twice = 0;
+        int32_t lost = 0;
+        int32_t onWorkers = 0;
+        for (const ClaimedRun& run : kicks->runs) {
+            twice += run.runs.load() > 1;
+            lost += run.runs.load() == 0;
+            onWorkers += run.onWorker.load();
+        }
+        EXPECT_EQ(twice, 0);
+        EXPECT_EQ(lost, 0);
+        // The busy worker ran none of them: the waiting thread found each of its jobs in turn.
+        if (c.blockWorker) {
+            EXPECT_EQ(onWorkers, 0);
+        }
+    }
 }
 
 TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
