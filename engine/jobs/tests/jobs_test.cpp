@@ -922,7 +922,6 @@ TEST_F(JobsTest, LoneKicksByTheRunRunOnceWhetherAWorkerTakesThemOrTheWaitingThre
                           {"a counter each, workers idle", 3, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FinishesWithin(60s, [] { JobSystem::Stop(); });
         JobSystem::Start(c.workers);
         auto kicks = std::make_unique<RunOfKicks>();
         g_kicks = kicks.get();
@@ -946,6 +945,8 @@ TEST_F(JobsTest, LoneKicksByTheRunRunOnceWhetherAWorkerTakesThemOrTheWaitingThre
             WaitAndReleaseCounter(&kicks->all);
             kicks->releaseBlocker.store(true);
         });
+        // The blocker may still be on its way out.
+        FinishesWithin(60s, [] { JobSystem::Stop(); });
         int32_t twice = 0;
         int32_t lost = 0;
         int32_t onWorkers = 0;
