@@ -964,6 +964,56 @@ TEST_F(JobsTest, LoneKicksByTheRunRunOnceWhetherAWorkerTakesThemOrTheWaitingThre
     }
 }
 
+namespace {
+
+constexpr int32_t kLow = 65;  // a full run offered, and one held behind it
+constexpr int32_t kHigh = 2;
+
+struct BandOrder {
+    std::atomic<int32_t> next{0};
+    std::atomic<int32_t> bands[80] = {};
+    JobCounter* all = nullptr;
+};
+BandOrder* g_bandOrder = nullptr;
+
+void NoteBandJob(uint64_t band) {
+    g_bandOrder->bands[g_bandOrder->next.fetch_add(1)].store(static_cast<int32_t>(band));
+    AddToCounter(g_bandOrder->all, -1);
+}
+
+}  // namespace
+
+// A run of low-band lone kicks offered to the workers waits behind jobs of a higher band, as the
+// shared queue's jobs do.
+TEST_F(JobsTest, AnOfferedRunOfLoneKicksWaitsBehindAHigherBand) {
+    JobSystem::Start(1);
+    auto order = std::make_unique<BandOrder>();
+    g_bandOrder = order.get();
+    auto kicks = std::make_unique<RunOfKicks>();
+    g_kicks = kicks.get();
+    FinishesWithin(60s, [&] {
+        JobDescriptor blocker{};
+        KickJob(PrepareJob(&blocker, &HoldWorkerJob, 0), 1, nullptr, 0, ~0ull);
+        while (kicks->blockerRunning.load() == 0) std::this_thread::yield();
+        order->all = CreateCounter(kLow + kHigh);
+        std::thread([] {
+            JobDescriptor low{};
+            PrepareJob(&low, &NoteBandJob, 0);
+            for (int32_t i = 0; i < kLow; ++i) KickJob(&low, 1, nullptr, 0, ~0ull);
+        }).join();
+        // From this thread, whose tally is its own: a thread that took the ended kicker's tally
+        // would queue its held jobs first.
+        JobDescriptor high[kHigh] = {};
+        for (JobDescriptor& descriptor : high) PrepareJob(&descriptor, &NoteBandJob, 3);
+        KickJob(high, kHigh, nullptr, 3, ~0ull);
+        kicks->releaseBlocker.store(true);
+        WaitAndReleaseCounter(&order->all);
+    });
+    EXPECT_EQ(order->bands[0].load(), 3);
+    EXPECT_EQ(order->bands[1].load(), 3);
+    FinishesWithin(60s, [] { JobSystem::Stop(); });
+}
+
 TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
     JobSystemStartRecord record = {};
     record.workerCount = 1;
