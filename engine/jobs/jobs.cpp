@@ -1038,6 +1038,16 @@ bool TakeHeldLook(std::chrono::steady_clock::time_point now) {
     return g.nextHeldLook.compare_exchange_strong(due, ticks + every.count(), std::memory_order_relaxed);
 }
 
+// Queues all but the oldest of a run taken whole on the worker's own queue, newest last, where
+// other workers steal them; what its queue has no room for goes to the shared queue.
+void QueueRunRest(Worker* worker, int32_t band, const Work* jobs, int32_t count) {
+    if (count <= 1) return;
+    Work rest[kHeldRun];
+    for (int32_t i = 1; i < count; ++i) rest[count - 1 - i] = jobs[i];
+    const int32_t kept = PushLocal(worker, band, rest, count - 1);
+    if (kept < count - 1) PushShared(&g.bands[band], rest + kept, count - 1 - kept);
+}
+
 // Takes the held jobs of a thread outside the pool: any, or only those whose newest was held
 // already, by the same kick, at the pool's last look (see TakeHeldLook).
 // The worker runs the oldest and queues the rest on its own queue, newest last.
@@ -1061,12 +1071,7 @@ bool TakeHeldJobs(Worker* worker, bool aged, TakenWork* taken, bool* more) {
         const int32_t count = TakeHeld(held, aged ? state : 0, jobs, &band);
         if (count == 0) continue;
         *taken = TakenWork{jobs[0], kAnyWorker, band};
-        if (count > 1) {
-            Work rest[kHeldRun];
-            for (int32_t i = 1; i < count; ++i) rest[count - 1 - i] = jobs[i];
-            const int32_t kept = PushLocal(worker, band, rest, count - 1);
-            if (kept < count - 1) PushShared(&g.bands[band], rest + kept, count - 1 - kept);
-        }
+        QueueRunRest(worker, band, jobs, count);
         *more = count > 1;
         return true;
     }
@@ -1084,10 +1089,7 @@ bool TakeOfferedRun(Worker* worker, int32_t band, Work* item, bool* more) {
         const int32_t count = TakeOffer(held, offer, jobs);
         if (count == 0) continue;
         *item = jobs[0];
-        Work rest[kHeldRun];
-        for (int32_t i = 1; i < count; ++i) rest[count - 1 - i] = jobs[i];
-        const int32_t kept = PushLocal(worker, band, rest, count - 1);
-        if (kept < count - 1) PushShared(&g.bands[band], rest + kept, count - 1 - kept);
+        QueueRunRest(worker, band, jobs, count);
         *more = count > 1;
         return true;
     }
