@@ -172,3 +172,7 @@ void EndEngineOverrideOf(Character* character) {
 void RefreshEngineStateOf(Character* character) {
     Character::RefreshEngineState(character);
 }
+
+void SetUsedObjectOf(Character* character, const CharacterUsedObjectOrder& order) {
+    Character::SetUsedObject(character, order);
+}

@@ -11,6 +11,7 @@
 
 class BehaviourModuleTable;
 class Character;
+struct CharacterUsedObjectOrder;
 class EquipmentComponent;
 class KnowledgeEntryBase;
 class TaskNode;
@@ -96,3 +97,5 @@ void RequestFaceDefaultOf(Character* character, GameTime duration,
 void BeginEngineOverrideOf(Character* character);
 void EndEngineOverrideOf(Character* character);
 void RefreshEngineStateOf(Character* character);
+// Gives the character the order to use an interactive object (Character::SetUsedObject).
+void SetUsedObjectOf(Character* character, const CharacterUsedObjectOrder& order);
