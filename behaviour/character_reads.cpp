@@ -172,3 +172,19 @@ void EndEngineOverrideOf(Character* character) {
 void RefreshEngineStateOf(Character* character) {
     Character::RefreshEngineState(character);
 }
+
+void SetUsedObjectOf(Character* character, const CharacterUsedObjectOrder& order) {
+    Character::SetUsedObject(character, order);
+}
+
+int32_t OverridePriorityOf(const Character* character) {
+    return character->GetOverridePriority();
+}
+
+bool IsHeldByOverrideOf(const Character* character) {
+    return character->IsHeldByOverride();
+}
+
+const ScriptWaitLink* RequestWaitOf(const Character* character) {
+    return &character->requestWait;
+}

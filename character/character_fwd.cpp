@@ -58,6 +58,10 @@ BehaviourStateRecord* BehaviourStateOf(const Character* character) {
     return character != nullptr ? character->behaviourState : nullptr;
 }
 
+EntityController* EntityControllerOf(const Character* character) {
+    return character != nullptr ? character->controller : nullptr;
+}
+
 KnowledgeEntryBase* PrimaryKnowledgeRecordOf(const Character* character) {
     return Character::GetPrimaryKnowledgeRecord(character);
 }

@@ -24,6 +24,7 @@ struct CharacterDefinition;
 struct InteractionRecord;
 class CharacterComponentTable;
 class ControllerSlots;
+class EntityController;
 class EventTracker;
 class TaskController;
 struct CharacterControlRecord;
@@ -50,6 +51,8 @@ const CharacterControlRecord* ControlOf(const Character* character);
 
 // The character's behaviour state record, made at spawn; null for null.
 BehaviourStateRecord* BehaviourStateOf(const Character* character);
+// The controller of the character's frame phases; null while it has none and for null.
+EntityController* EntityControllerOf(const Character* character);
 
 // The class's own operations, for code that asks them without the class
 // (Character::GetPrimaryKnowledgeRecord, GetCoordinator, GetDefinitionRecord, GetComponentOfOwner).

@@ -85,3 +85,11 @@ void* OwnerRecordOf(const Character* character) {
 void TakeBulkHitOf(Character* character, float amount, int32_t mode, int32_t notify) {
     character->TakeBulkHit(amount, mode, notify);
 }
+
+void ResetModuleMaskOf(Character* character) {
+    Character::ResetModuleMask(character);
+}
+
+void OnDebugActionOf(Character* character) {
+    character->OnDebugAction();
+}

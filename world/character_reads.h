@@ -48,3 +48,7 @@ bool IsCharacterStreamed(const Character* character);
 void* OwnerRecordOf(const Character* character);
 // Character::TakeBulkHit: the character takes a hit of `amount` from a bulk action.
 void TakeBulkHitOf(Character* character, float amount, int32_t mode, int32_t notify);
+// Character::ResetModuleMask: clears the character's module mask.
+void ResetModuleMaskOf(Character* character);
+// Character::OnDebugAction: the character's answer to the debug action.
+void OnDebugActionOf(Character* character);

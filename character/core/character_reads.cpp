@@ -37,3 +37,7 @@ uint64_t TickerStepsOf(const Character* character) {
 GameTime NearbyScanStampOf(const Character* character) {
     return character->nearbyScanStamp;
 }
+
+GameTime FactFrameOf(const Character* character) {
+    return character->factFrame;
+}

@@ -30,3 +30,5 @@ uint32_t NearbyAlliesOf(Character* character, int32_t max, Character** out);
 // How many steps the character's ticker took, and when it last scanned for nearby objects.
 uint64_t TickerStepsOf(const Character* character);
 GameTime NearbyScanStampOf(const Character* character);
+// The frame of the character's last refresh of its facts (-1 before the first).
+GameTime FactFrameOf(const Character* character);
