@@ -170,3 +170,7 @@ bool IsCharacterReadyToAct(const Character* character) {
 bool IsCharacterKnowledgeSetFlag1(const Character* character) {
     return Character::IsKnowledgeSetFlag1(character);
 }
+
+EventPost* RegistryEntryOf(const Character* character) {
+    return Character::GetRegistryEntry(character);
+}

@@ -72,6 +72,7 @@ bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionR
 void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold);
 
 class BehaviourModule;
+struct EventPost;
 struct TargetRequest;
 struct TimedStatus;
 struct Transform;
@@ -108,3 +109,5 @@ bool IsCharacterReadyToAct(const Character* character);
 // The first flag of the character's knowledge set that lets its group share what it knows
 // (bit 1 of its knowledge flags); false without knowledge.
 bool IsCharacterKnowledgeSetFlag1(const Character* character);
+// The character's entry in its coordinator's registry (Character::GetRegistryEntry), or null.
+EventPost* RegistryEntryOf(const Character* character);

@@ -86,10 +86,6 @@ GameTime* TimeSinceKnowledgeOf(const Character* character, GameTime* out) {
     return Character::TimeSinceKnowledge(character, out);
 }
 
-EventPost* RegistryEntryOf(const Character* character) {
-    return Character::GetRegistryEntry(character);
-}
-
 Vec4* ViewPointOf(const Character* character, Vec4* out) {
     return Character::GetViewPoint(character, out);
 }

@@ -7,7 +7,6 @@
 #include "engine/core/game_time.h"
 
 class Character;
-struct EventPost;
 struct EntityHandle;
 struct CharacterTypeRecord;
 class OverrideSource;
@@ -58,8 +57,6 @@ const EntityHandle* CarrierHandleOf(const Character* character);
 // out := the character's clock minus the newest stamp among its knowledge entries, the never
 // value without one; returns out.
 GameTime* TimeSinceKnowledgeOf(const Character* character, GameTime* out);
-// The character's entry in its coordinator's registry (Character::GetRegistryEntry), or null.
-EventPost* RegistryEntryOf(const Character* character);
 // out := the point the character looks at (Character::GetViewPoint); returns out.
 Vec4* ViewPointOf(const Character* character, Vec4* out);
 // The character's voice value, which its pose variants' names continue.

@@ -70,10 +70,6 @@ bool IsHeldItemEngaged(const Character* character) {
     return Character::IsOwnedHeldItemEngaged(character);
 }
 
-EventPost* CoordinatorEntryOf(const Character* character) {
-    return Character::GetRegistryEntry(character);
-}
-
 bool IsCharacterStreamed(const Character* character) {
     return character->IsStreamed();
 }

@@ -8,7 +8,6 @@ class Character;
 class PointSequence;
 class WorldEntity;
 struct CombatRecord;
-struct EventPost;
 struct SpawnParameterSet;
 
 // The character takes part in this frame's world steps: bit 5 of its first flag byte, while
@@ -40,8 +39,6 @@ void UpdateConcealmentOf(Character* character, Character* viewer);
 // Whether the character's own held item, or the distinguished character's, is held by it and
 // engaged (Character::IsOwnedHeldItemEngaged).
 bool IsHeldItemEngaged(const Character* character);
-// The coordinator entry of the character (its group's event post), or null.
-EventPost* CoordinatorEntryOf(const Character* character);
 // Whether the character is written to the world's state stream (Character::IsStreamed).
 bool IsCharacterStreamed(const Character* character);
 // The record of the character's owner, or null.

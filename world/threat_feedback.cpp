@@ -98,7 +98,7 @@ void NoteAwareness(const Character* character, const EntityHandle& player, Aware
     if (IsCharacterBusy(character)) return;
     KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(KnowledgeOf(character), player);
     if (entry == nullptr) return;
-    EventPost* coordinator = CoordinatorEntryOf(character);
+    EventPost* coordinator = RegistryEntryOf(character);
     if (entry->IsSeen() && EventPost::GetFlagForActor(coordinator, character) != 0 &&
         EventPost::GetReportedFlagForActor(coordinator, character) == 0)
         return;
