@@ -2,10 +2,6 @@
 
 #include "character/class/character.h"
 
-Inventory* CharacterInventoryOf(const Character* character) {
-    return character->inventory;
-}
-
 uint64_t CurrentTargetKeyOf(const Character* character) {
     return character->currentTargetKey;
 }

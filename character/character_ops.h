@@ -5,3 +5,27 @@
 // The class's own operations that several folders call, as free functions, so that a caller
 // that only calls them does not include the whole class. Each forwards to the operation it
 // names; code with the class in front may call either.
+
+struct CharacterAttachedRecord;
+
+// Whether the character's body would be blocked at the point (Character::IsPointBlocked).
+bool IsCharacterPointBlocked(const Character* character, const Vec4& point, float radius);
+// The record attached to what the character holds, or null.
+const CharacterAttachedRecord* AttachedRecordOf(const Character* character);
+
+class Inventory;
+class InventoryItem;
+struct HandleRecord;
+
+// The trigger object the character holds (its handle record), or null.
+HandleRecord* GetHandleRecord(const Character* character);
+// Whether the character's first action gate lets an action through.
+bool PassesActionGateA(const Character* character);
+// The character's inventory, or null while it has none.
+Inventory* CharacterInventoryOf(const Character* character);
+// The item the character has in hand (Character::GetCurrentItem), or null.
+InventoryItem* CurrentItemOf(const Character* character);
+// The character's ready item of kind 4, and its usable item (Character::FindReadyItemOfKind4,
+// FindUsableItem); null for none.
+InventoryItem* ReadyItemOfKind4Of(const Character* character);
+InventoryItem* UsableItemOf(const Character* character);

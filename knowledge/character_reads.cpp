@@ -77,3 +77,15 @@ bool IsCharacterActionAllowed(const Character* character) {
 bool IsCharacterCarried(const Character* character) {
     return character->IsCarried();
 }
+
+const void* BlockingRecordOf(const Character* character) {
+    return character->GetBlockingRecord();
+}
+
+ReactionGateHolder* ReactionGateOf(const Character* character) {
+    return character->reactionGate;
+}
+
+uint8_t BaseFlagsOf(const Character* character) {
+    return character->baseFlags;
+}

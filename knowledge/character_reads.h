@@ -39,3 +39,12 @@ bool IsCharacterKnowledgeSetFlag2(const Character* character);
 bool CanCharacterActNow(const Character* character);
 bool IsCharacterActionAllowed(const Character* character);
 bool IsCharacterCarried(const Character* character);
+
+class ReactionGateHolder;
+
+// The record that blocks the character from events (Character::GetBlockingRecord), or null.
+const void* BlockingRecordOf(const Character* character);
+// The character's reaction gate, or null.
+ReactionGateHolder* ReactionGateOf(const Character* character);
+// The character's spawn flag byte (its base flags).
+uint8_t BaseFlagsOf(const Character* character);

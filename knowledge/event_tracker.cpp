@@ -2,20 +2,22 @@
 
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "engine/core/random.h"
 #include "engine/world/app_questions.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/keyed_values.h"
 #include "gameplay/requests/request_holder.h"
+#include "knowledge/character_reads.h"
 
 namespace {
 
 void SetItemPreference(EventTracker* tracker, const Character* character, int32_t preference) {
     if (tracker->itemPreference == preference) return;
     tracker->itemPreference = preference;
-    tracker->itemPreferenceStamp = NowOf(character);
+    tracker->itemPreferenceStamp = NowOf(EntityOf(character));
     tracker->itemUseCount = 0;
 }
 
@@ -40,33 +42,34 @@ void EventTracker::PreferUsableItem(EventTracker* tracker, const Character* char
 }
 
 void EventTracker::SyncItemPreference(EventTracker* tracker, const Character* character) {
-    const InventoryItem* held = character->GetCurrentItem();
+    const InventoryItem* held = CurrentItemOf(character);
     if (held == nullptr) return;
-    if (held == Character::FindReadyItemOfKind4(character)) {
+    if (held == ReadyItemOfKind4Of(character)) {
         PreferKind4Item(tracker, character);
-    } else if (held == Character::FindUsableItem(character)) {
+    } else if (held == UsableItemOf(character)) {
         PreferUsableItem(tracker, character);
     }
 }
 
 InventoryItem* EventTracker::GetPreferredItem(const EventTracker* tracker, const Character* character) {
-    if (tracker->itemPreference == kPreferKind4) return Character::FindReadyItemOfKind4(character);
-    if (tracker->itemPreference == kPreferUsable) return Character::FindUsableItem(character);
+    if (tracker->itemPreference == kPreferKind4) return ReadyItemOfKind4Of(character);
+    if (tracker->itemPreference == kPreferUsable) return UsableItemOf(character);
     return nullptr;
 }
 
 bool IsEntityEligible(const EventTracker* /*tracker*/, const Character* character) {
-    if (!character->ActionGateA() || character->GetBlockingRecord() != nullptr) return false;
+    if (!PassesActionGateA(character) || BlockingRecordOf(character) != nullptr) return false;
     // A closed reaction gate keeps the character out of every event.
-    if (character->reactionGate != nullptr && TypedPayloadA849::Cast(character->reactionGate) != nullptr)
+    if (ReactionGateOf(character) != nullptr && TypedPayloadA849::Cast(ReactionGateOf(character)) != nullptr)
         return false;
-    return Entity::AsActor(character->GetFallbackTrackedEntity()) != nullptr;
+    return Entity::AsActor(FallbackTrackedEntityOf(character)) != nullptr;
 }
 
 bool EventTracker::EvaluateTriggers(const EventTracker* tracker, const Character* character,
                                     const WorldEntity* other) {
     constexpr GameTime kScriptTriggerSpan = GameTime{150} << 32;
-    if (tracker->triggerStamp != kNeverTime && NowOf(character) - tracker->triggerStamp < kScriptTriggerSpan)
+    if (tracker->triggerStamp != kNeverTime &&
+        NowOf(EntityOf(character)) - tracker->triggerStamp < kScriptTriggerSpan)
         return true;
     return other != nullptr && tracker->scriptEntityB.Resolve() == other;
 }
@@ -93,7 +96,7 @@ bool IsOfType(const WorldEntity* entity, uint64_t typeHash) {
 
 bool ShouldProcessEntity(const Character* character, const WorldEntity* entity) {
     if (character == nullptr || entity == nullptr || !GameplaySwitchOn()) return false;
-    if ((character->baseFlags & kEventMemoryFlag) == 0) return false;
+    if ((BaseFlagsOf(character) & kEventMemoryFlag) == 0) return false;
     for (const uint64_t type : kAlwaysProcessedTypes)
         if (IsOfType(entity, type)) return true;
     return EntityKeyedValues::IsTrue(entity->GetKeyedValues(), kProcessKey);

@@ -3,10 +3,6 @@
 #include "character/class/character.h"
 #include "navigation/inventory.h"
 
-HandleRecord* GetHandleRecord(const Character* character) {
-    return character->handleRecord;
-}
-
 bool SitsInReadyContainer(const Character* /*character*/) {
     return false;
 }
@@ -47,10 +43,6 @@ EntityHandle ViewTargetOf(const Character* character) {
 
 bool IsCharacterBlockingCommands(const Character* character) {
     return character->TestBlockingState();
-}
-
-bool PassesActionGateA(const Character* character) {
-    return character->ActionGateA();
 }
 
 void ApplyControllerOutputsTo(Character* character, const ControllerOutput& bankB,

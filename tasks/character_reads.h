@@ -12,7 +12,6 @@ struct BehaviourStateRecord;
 struct CharacterBody;
 struct ControllerOutput;
 struct EntityHandle;
-struct HandleRecord;
 struct LocationRef;
 struct PlacementRecord;
 struct PooledRecord;
@@ -21,8 +20,6 @@ struct TaskOwnerTable;
 struct Transform;
 struct Vec4;
 
-// The trigger object the character holds (its handle record), or null.
-HandleRecord* GetHandleRecord(const Character* character);
 // Whether it sits in a containing object in state 0 that the engine reports ready; this engine
 // has no containing objects.
 bool SitsInReadyContainer(const Character* character);
@@ -44,8 +41,6 @@ CharacterBody* BodyOf(Character* character);
 EntityHandle ViewTargetOf(const Character* character);
 // Whether the character is in a state that blocks a component command.
 bool IsCharacterBlockingCommands(const Character* character);
-// Whether the character's first action gate lets an action through.
-bool PassesActionGateA(const Character* character);
 // Hands the character the winners of the frame's slot selection: bank B's, then bank A's.
 void ApplyControllerOutputsTo(Character* character, const ControllerOutput& bankB,
                               const ControllerOutput& bankA);

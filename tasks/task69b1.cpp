@@ -1,6 +1,7 @@
 #include "tasks/task69b1.h"
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "tasks/action_tasks.h"
 #include "tasks/character_reads.h"
 #include "tasks/task_types.h"

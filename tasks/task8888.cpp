@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "character/character_ops.h"
 #include "character/class/action_driver.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"

@@ -6,6 +6,7 @@
 #include "app/character_reads.h"
 #include "app/frame/frame_record.h"
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/core/item_data.h"
 #include "engine/platform/window.h"
 #include "engine/render/view.h"
