@@ -8,8 +8,9 @@
 #include <unordered_map>
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
+#include "character/character_ops.h"
 #include "components/character_component15.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "components/ride_pose_state.h"
 #include "engine/actors/entity_action_locks.h"
@@ -61,7 +62,7 @@ AssetTables& Tables() {
 const RunSummary::Registration kItemModeSummary{"item modes", &ItemModeRunCounts::Describe};
 
 Inventory* InventoryOf(const Character* character) {
-    return character != nullptr ? character->inventory : nullptr;
+    return character != nullptr ? CharacterInventoryOf(character) : nullptr;
 }
 
 float FrameStepSeconds() {
@@ -149,7 +150,7 @@ void CharacterComponent7::FileItemAssetTable(uint64_t key, const ItemAssetTable*
 }
 
 Character* CharacterComponent7::OwnerCharacter() const {
-    return Character::CastAny(entity);
+    return CastAnyToCharacter(entity);
 }
 
 AnimationComponent* CharacterComponent7::Animation() const {
@@ -159,7 +160,7 @@ AnimationComponent* CharacterComponent7::Animation() const {
 
 InventoryItem* CharacterComponent7::EquippedItem() const {
     const Character* character = OwnerCharacter();
-    return character != nullptr ? Character::GetEquippedPrimaryItem(character) : nullptr;
+    return character != nullptr ? EquippedPrimaryItemOf(character) : nullptr;
 }
 
 void CharacterComponent7::Start(WorldEntity* owner, int32_t /*argument*/) {
@@ -184,7 +185,7 @@ void CharacterComponent7::Start(WorldEntity* owner, int32_t /*argument*/) {
     countdown = -1.0f;
     deferredItemKey = 0;
     const Character* character = OwnerCharacter();
-    ignoreBusy = character != nullptr && (character->auxFlags & kIgnoreBusyFlag) != 0 ? 1 : 0;
+    ignoreBusy = character != nullptr && (AuxFlagsOf(character) & kIgnoreBusyFlag) != 0 ? 1 : 0;
 }
 
 void CharacterComponent7::FrameWork() {
@@ -239,7 +240,7 @@ void CharacterComponent7::SetMode(int32_t newMode, bool force, bool resetTransit
         }
         if (committed != 0 && newMode == 0) return;
     }
-    if (Character* character = OwnerCharacter()) Character::RefreshEquipState(character);
+    if (Character* character = OwnerCharacter()) RefreshEquipStateOf(character);
 }
 
 void CharacterComponent7::RequestMode(int32_t newMode, bool fast, const TransitionParams* params) {
@@ -276,10 +277,9 @@ bool CharacterComponent7::BeginTransition(int32_t target, bool fast, const Trans
     AnimParameter* second = AnimationComponent::FindParameter(animation, kSecondClipParameter);
     blocked = 0;
     const Character* character = OwnerCharacter();
-    const auto* ride = character != nullptr
-                           ? static_cast<const CharacterComponent15*>(
-                                 Character::GetComponentOfOwner(character, CharacterComponent15::kSlot))
-                           : nullptr;
+    const auto* ride = character != nullptr ? static_cast<const CharacterComponent15*>(
+                                                  OwnerComponentOf(character, CharacterComponent15::kSlot))
+                                            : nullptr;
     if (RidePoseState* pose = ride != nullptr ? ride->GetPoseState() : nullptr)
         RidePoseState::TryStart(pose, target == 1);
     const uint64_t layer =
@@ -350,7 +350,7 @@ void CharacterComponent7::ResetTransitionAndRefresh(bool immediate) {
     const bool wasCommitted = committed != 0;
     ResetTransition(immediate);
     Character* character = OwnerCharacter();
-    if (wasCommitted && character != nullptr) Character::RefreshEquipState(character);
+    if (wasCommitted && character != nullptr) RefreshEquipStateOf(character);
 }
 
 bool CharacterComponent7::Block() {
@@ -399,7 +399,7 @@ uint8_t PresetIndexOf(const ParameterSet* set, uint64_t key) {
 
 uint64_t KindPresetKey(const Character* character, const InventoryItem* item) {
     uint64_t key = 0;
-    if (character != nullptr) character->GetItemKindPresetKey(&key, Item::GetKind(item));
+    if (character != nullptr) ItemKindPresetKeyOf(character, &key, Item::GetKind(item));
     return key;
 }
 
@@ -587,8 +587,9 @@ bool CharacterComponent7::IsBusy() const {
 
 bool CharacterComponent7::CharacterIsBusy(const Character* character) const {
     if (character == nullptr) return false;
-    return Entity::IsActionLocked(EntityOf(character)) || character->GetCurrentTarget() != nullptr ||
-           character->GetHeldItem() != nullptr;
+    return Entity::IsActionLocked(EntityOf(character)) ||
+           EntityOf(character)->GetCurrentTarget() != nullptr ||
+           EntityOf(character)->GetHeldItem() != nullptr;
 }
 
 bool CharacterComponent7::MayRunDeferred(const Character* character) const {
@@ -673,7 +674,7 @@ bool CharacterComponent7::RunCountdown(float dt) {
         countdown = kBusyRetry;
         return false;
     }
-    if (ignoreBusy != 0 && !(character != nullptr && Character::HasNoEnabledModules(character))) return true;
+    if (ignoreBusy != 0 && !(character != nullptr && HasCharacterNoEnabledModules(character))) return true;
     if (deferredItemKey != 0) {
         if (RequestSelectItem(deferredItemKey)) CommitPendingSelection();
         committed = 0;
@@ -808,9 +809,9 @@ void CharacterComponent7::FireClipEvent(const AnimActionPlayer* player, uint8_t*
     if (AnimState::GetTime(node) < threshold) return;
     if (Character* character = OwnerCharacter()) {
         if (eventB)
-            character->OnItemEventB(!found);
+            OnCharacterItemEventB(character, !found);
         else
-            character->OnItemEventA(!found);
+            OnCharacterItemEventA(character, !found);
     }
     *fired = 1;
 }
@@ -825,7 +826,7 @@ void CharacterComponent7::LateUpdate() {
     // While riding with the alternate pose on, the carried layer is asked for again once it has
     // faded out or fully in.
     const Character* character = OwnerCharacter();
-    if (character == nullptr || character->carrierHandle.ResolveAndTouch() == nullptr) return;
+    if (character == nullptr || CarrierHandleOf(character)->ResolveAndTouch() == nullptr) return;
     LayerStack* stack = Entity::GetLayerStack(entity);
     if (stack == nullptr || LayerStack::FindLayer(stack, kAlternateRefresh) != nullptr) return;
     const AnimLayer* carried = LayerStack::FindLayer(stack, kAlternateOnCarried);

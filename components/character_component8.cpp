@@ -8,8 +8,10 @@
 #include <string>
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
+#include "character/character_ops.h"
+#include "character/class/character_attached_record.h"
 #include "character/core/interactive_entity.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "components/hand_placement.h"
 #include "engine/actors/entity_state_answers.h"
@@ -154,7 +156,7 @@ float SpeedFactorOf(const CharacterComponent8* c, const TargetParamsPair& reques
     Vec4 v{};
     if (const Character* owner =
             c->entity != nullptr ? CastToCharacter(static_cast<const WorldEntity*>(c->entity)) : nullptr)
-        owner->GetVelocity(&v);
+        VelocityOf(owner, &v);
     return std::clamp(Dot3(request.referenceVelocity * (1.0f / length), v) / length, kMinimum, kMaximum);
 }
 
@@ -210,8 +212,7 @@ void CorrectForCurrentMotion(CharacterComponent8* c, AnimationComponent* animati
 bool PrimaryRecordIsKind7(const CharacterComponent8* c) {
     const Character* owner =
         c->entity != nullptr ? CastToCharacter(static_cast<const WorldEntity*>(c->entity)) : nullptr;
-    const KnowledgeEntryBase* primary =
-        owner != nullptr ? Character::GetPrimaryKnowledgeRecord(owner) : nullptr;
+    const KnowledgeEntryBase* primary = owner != nullptr ? PrimaryKnowledgeRecordOf(owner) : nullptr;
     return primary != nullptr && primary->Kind == 7;
 }
 
@@ -276,7 +277,7 @@ public:
         // An owner that is not a character keeps no body here, so nothing blocks it.
         const Character* owner = CastToCharacter(static_cast<const WorldEntity*>(c->entity));
         if (owner != nullptr &&
-            Character::IsPointBlocked(owner, c->entity->transform.position, kStandardRadius))
+            IsCharacterPointBlocked(owner, c->entity->transform.position, kStandardRadius))
             return;
         c->readyChecked = 1;
     }
@@ -675,7 +676,7 @@ float ContinuedStartTime(const CharacterComponent8* c, AnimationComponent* anima
 void RunAttachedRecordHook(CharacterComponent8* c) {
     const Character* owner =
         c->entity != nullptr ? CastToCharacter(static_cast<const WorldEntity*>(c->entity)) : nullptr;
-    const CharacterAttachedRecord* record = owner != nullptr ? owner->attachedRecord : nullptr;
+    const CharacterAttachedRecord* record = owner != nullptr ? AttachedRecordOf(owner) : nullptr;
     if (record != nullptr && record->useChangedHook != nullptr) record->useChangedHook(record, c->entity);
 }
 
@@ -738,7 +739,7 @@ void CharacterComponent8::BeginUse(CharacterComponent8* c, InteractiveEntity* ob
     if (ownerHandle.Resolve() == nullptr) {
         const Character* character =
             c->entity != nullptr ? CastToCharacter(static_cast<const WorldEntity*>(c->entity)) : nullptr;
-        ownerHandle = EntityHandle::FromEntity(Character::FindAttachedEntity(character, entry->key));
+        ownerHandle = EntityHandle::FromEntity(AttachedEntityOf(character, entry->key));
     }
     if (WorldEntity* ownerEntity = ownerHandle.Resolve()) {
         c->engagedEntity = ownerHandle;
@@ -812,7 +813,7 @@ void CharacterComponent8::EndUse(CharacterComponent8* c, const void* /*message*/
     } else if (changed) {
         if (GetSessionMode() == 3) {
             if (Character* owner = c->entity != nullptr ? CastToCharacter(c->entity) : nullptr)
-                Character::SetModeCode(owner, 2, -1);
+                SetModeCodeOf(owner, 2, -1);
         }
         if (entry->hasInterrupt != 0) {
             params.blendIn = entry->interruptTiming[0];

@@ -97,3 +97,79 @@ uint64_t VoiceValueOf(const Character* character) {
 uint8_t PoseReactionsOf(const Character* character) {
     return character->poseReactions;
 }
+
+WorldEntity* AttachedEntityOf(const Character* character, uint64_t key) {
+    return Character::FindAttachedEntity(character, key);
+}
+
+void DirectionOverrideOf(const Character* character, DirectionOverrideRecord* out) {
+    character->GetDirectionOverride(out);
+}
+
+bool IsCharacterInPosture(const Character* character, uint32_t mask) {
+    return character->TestPosture(mask);
+}
+
+const SupportObject* RegisteredObjectOf(const Character* character, int32_t index) {
+    return character->GetRegisteredObject(index);
+}
+
+MotionController* MotionControllerOf(const Character* character, uint64_t id) {
+    return character->GetMotionController(id);
+}
+
+TravelContext* TravelContextOf(const Character* character) {
+    return character->GetTravelContext();
+}
+
+const TransitionSettings* TransitionSettingsOf(const Character* character) {
+    return character->GetTransitionSettings();
+}
+
+const Character* DynamicCastToCharacter(const WorldEntity* entity) {
+    return dynamic_cast<const Character*>(entity);
+}
+
+InventoryItem* EquippedPrimaryItemOf(const Character* character) {
+    return Character::GetEquippedPrimaryItem(character);
+}
+
+uint8_t AuxFlagsOf(const Character* character) {
+    return character->auxFlags;
+}
+
+void RefreshEquipStateOf(Character* character) {
+    Character::RefreshEquipState(character);
+}
+
+uint64_t* ItemKindPresetKeyOf(const Character* character, uint64_t* out, int32_t kind) {
+    return character->GetItemKindPresetKey(out, kind);
+}
+
+bool HasCharacterNoEnabledModules(const Character* character) {
+    return Character::HasNoEnabledModules(character);
+}
+
+void OnCharacterItemEventA(Character* character, bool defaultTime) {
+    character->OnItemEventA(defaultTime);
+}
+
+void OnCharacterItemEventB(Character* character, bool defaultTime) {
+    character->OnItemEventB(defaultTime);
+}
+
+bool ApplyCharacterPoseKey(Character* character, uint64_t key, int32_t flags) {
+    return Character::ApplyPoseKey(character, key, flags);
+}
+
+bool HasCharacterPoseOverride(const Character* character) {
+    return character->HasPoseOverride();
+}
+
+const ItemDefinitionRecord* Virtual733DefinitionOf(const Character* character) {
+    return Character::LookupVirtual733Definition(character);
+}
+
+const EntityHandle* LocalTargetHandleOf(const Character* character) {
+    return &character->localTargetHandle;
+}

@@ -63,3 +63,54 @@ Vec4* ViewPointOf(const Character* character, Vec4* out);
 uint64_t VoiceValueOf(const Character* character);
 // The pose-reaction test of the character's ride pose (0: none).
 uint8_t PoseReactionsOf(const Character* character);
+// The entity attached to the character (or its helper) named by the key (Character::FindAttachedEntity);
+// null for a null character or a zero key.
+WorldEntity* AttachedEntityOf(const Character* character, uint64_t key);
+
+struct DirectionOverrideRecord;
+struct MotionController;
+struct SupportObject;
+struct TravelContext;
+struct TransitionSettings;
+
+// out := the forward direction the debugging tools set for the standing character.
+void DirectionOverrideOf(const Character* character, DirectionOverrideRecord* out);
+// Whether the character's posture has any of the mask's bits.
+bool IsCharacterInPosture(const Character* character, uint32_t mask);
+// The object the character's registry holds at the index, or null.
+const SupportObject* RegisteredObjectOf(const Character* character, int32_t index);
+// The controller that carries the character's motion, by id, or null.
+MotionController* MotionControllerOf(const Character* character, uint64_t id);
+// The nodes that follow the character's motion, or null.
+TravelContext* TravelContextOf(const Character* character);
+// The blends and mode a transition of the character hands on, or null.
+const TransitionSettings* TransitionSettingsOf(const Character* character);
+// The entity when its dynamic type is a character, else null; null for null.
+const Character* DynamicCastToCharacter(const WorldEntity* entity);
+
+class InventoryItem;
+struct ItemDefinitionRecord;
+
+// The primary item while the character's equipment holds item number 1, else null
+// (Character::GetEquippedPrimaryItem).
+InventoryItem* EquippedPrimaryItemOf(const Character* character);
+// The character's auxiliary flag byte.
+uint8_t AuxFlagsOf(const Character* character);
+// Character::RefreshEquipState.
+void RefreshEquipStateOf(Character* character);
+// out := the character's preset key for items of the kind; returns out.
+uint64_t* ItemKindPresetKeyOf(const Character* character, uint64_t* out, int32_t kind);
+// Whether none of the character's behaviour modules is enabled.
+bool HasCharacterNoEnabledModules(const Character* character);
+// The character's item clip reached its first (A) or second (B) timed event; defaultTime: the
+// clip named no time of its own.
+void OnCharacterItemEventA(Character* character, bool defaultTime);
+void OnCharacterItemEventB(Character* character, bool defaultTime);
+// Character::ApplyPoseKey.
+bool ApplyCharacterPoseKey(Character* character, uint64_t key, int32_t flags);
+// Whether the character has a pose override of its own.
+bool HasCharacterPoseOverride(const Character* character);
+// The item definition filed for the character's kind (Character::LookupVirtual733Definition), or null.
+const ItemDefinitionRecord* Virtual733DefinitionOf(const Character* character);
+// The handle of the character's local target.
+const EntityHandle* LocalTargetHandleOf(const Character* character);

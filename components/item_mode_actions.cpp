@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_records.h"
 #include "character/class/item_records.h"
 #include "components/character_component15.h"
 #include "components/character_component7.h"
+#include "components/character_reads.h"
 #include "components/ride_pose_state.h"
 #include "components/value_set_selection.h"
 #include "engine/actors/selection_set.h"
@@ -48,10 +50,9 @@ uint64_t ClipOr(uint64_t key, uint64_t fallback) {
 }
 
 RidePoseState* PoseOf(const Character* character) {
-    const auto* ride = character != nullptr
-                           ? static_cast<const CharacterComponent15*>(
-                                 Character::GetComponentOfOwner(character, CharacterComponent15::kSlot))
-                           : nullptr;
+    const auto* ride = character != nullptr ? static_cast<const CharacterComponent15*>(
+                                                  OwnerComponentOf(character, CharacterComponent15::kSlot))
+                                            : nullptr;
     return ride != nullptr ? ride->GetPoseState() : nullptr;
 }
 
@@ -91,11 +92,11 @@ bool CharacterComponent7::RequestAlternateOff() {
 
 bool CharacterComponent7::QueryCarriedRequest(uint64_t key) {
     const Character* character = OwnerCharacter();
-    WorldEntity* ridden = character != nullptr ? character->carrierHandle.ResolveAndTouch() : nullptr;
+    WorldEntity* ridden = character != nullptr ? CarrierHandleOf(character)->ResolveAndTouch() : nullptr;
     if (ridden == nullptr) return false;
     // The carrier blocks its riders' requests while it takes no action itself.
-    const Character* carrierCharacter = Character::CastAny(ridden);
-    if (carrierCharacter != nullptr && carrierCharacter->IsActionBlocked()) return false;
+    const Character* carrierCharacter = CastAnyToCharacter(ridden);
+    if (carrierCharacter != nullptr && IsCharacterActionBlocked(carrierCharacter)) return false;
     LayerStack* stack = Entity::GetLayerStack(entity);
     if (stack == nullptr || !ContactTarget::IsValid(key)) return false;
     LayerRecord record;
@@ -104,7 +105,7 @@ bool CharacterComponent7::QueryCarriedRequest(uint64_t key) {
     record.modes[1] = 1;
     record.blendTime = kTransitionBlendTime;
     // The carried layer turns the rider towards what it knows best, when it knows of anything.
-    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* primary = PrimaryKnowledgeRecordOf(character);
     const WorldEntity* towards = primary != nullptr ? primary->GetSubjectEntity() : nullptr;
     const int32_t pushed = towards != nullptr
                                ? LayerStack::PushTowards(stack, key, 1.0f, 0.0f, record, towards)
@@ -199,7 +200,7 @@ bool CharacterComponent7::BeginEquipClip() {
     }
     // A held item stays down after equipping unless the character's trigger may be used.
     const Character* character = OwnerCharacter();
-    const HandleRecord* trigger = character != nullptr ? character->handleRecord : nullptr;
+    const HandleRecord* trigger = character != nullptr ? GetHandleRecord(character) : nullptr;
     if (use->holdFlag != 0 && (trigger == nullptr || !HandleRecord::IsAvailable(trigger))) holdActive = 1;
     return true;
 }
@@ -207,7 +208,7 @@ bool CharacterComponent7::BeginEquipClip() {
 bool CharacterComponent7::EvaluateSelection() const {
     const Character* character = OwnerCharacter();
     SelectionComponent* selection =
-        character != nullptr ? CharacterComponentTable::GetSelectionComponent(character->GetComponentTable())
+        character != nullptr ? CharacterComponentTable::GetSelectionComponent(ComponentTableOf(character))
                              : nullptr;
     if (selection == nullptr) return false;
     SelectionRequest request;  // mode 3, both keys the any-key, setting -1
@@ -278,7 +279,7 @@ bool CharacterComponent7::PlayPoseActionKeyed() {
     TargetParams::Init(&params);
     params.blendIn = kActionBlendIn;
     AnimActionPlayer::Play(&playerB, on, kPoseAction, &params, 1);
-    const bool applied = Character::ApplyPoseKey(OwnerCharacter(), kPoseActionKey, 0);
+    const bool applied = ApplyCharacterPoseKey(OwnerCharacter(), kPoseActionKey, 0);
     eventBFired = 0;
     return applied;
 }
@@ -287,10 +288,10 @@ bool CharacterComponent7::PlayPlacedAction(const Transform& transform, bool noti
     AnimationComponent* on = Animation();
     AnimGraph::ResetLayers(AnimationComponent::GetGraph(on), 255);
     Character* character = OwnerCharacter();
-    if (notify && character != nullptr && !character->HasPoseOverride()) {
+    if (notify && character != nullptr && !HasCharacterPoseOverride(character)) {
         // The pose key is the first word of the item definition filed for the character's kind.
-        const ItemDefinitionRecord* definition = Character::LookupVirtual733Definition(character);
-        Character::ApplyPoseKey(character, definition != nullptr ? definition->itemId : 0, 0);
+        const ItemDefinitionRecord* definition = Virtual733DefinitionOf(character);
+        ApplyCharacterPoseKey(character, definition != nullptr ? definition->itemId : 0, 0);
     }
     StopPlainPlayers();
     TargetParams params;
@@ -369,11 +370,11 @@ void CharacterComponent7::SetBodyFlagForItem() {
     const Character* character = OwnerCharacter();
     if (character == nullptr) return;
     // The item a live local target names comes first, then the equipped one.
-    const WorldEntity* target = character->localTargetHandle.Resolve();
+    const WorldEntity* target = LocalTargetHandleOf(character)->Resolve();
     const ItemDefinitionRecord* definition = target != nullptr
                                                  ? ItemDefinition::FindByKey(target->definitionName)
                                                  : Item::GetDefinition(EquippedItem());
     char text[128];
-    std::snprintf(text, sizeof(text), kBodyFlagFormat, character->GetNameText(), ItemNameOf(definition));
+    std::snprintf(text, sizeof(text), kBodyFlagFormat, NameTextOf(character), ItemNameOf(definition));
     VariantChannel::SetVariant(entity, HashName64(text));
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_records.h"
 #include "character/class/pose_values.h"
+#include "character/class/transition_settings.h"
 #include "components/character_component0.h"
+#include "components/character_reads.h"
 #include "components/move_link.h"
 #include "components/movement_actions.h"
 #include "components/value_set_selection.h"
@@ -122,7 +124,7 @@ bool DirectionOverride(const CharacterComponent0* c, Vec4* out) {
     const Character* owner = c->Owner();
     if (owner == nullptr) return false;
     DirectionOverrideRecord record;
-    owner->GetDirectionOverride(&record);
+    DirectionOverrideOf(owner, &record);
     if (record.valid == 0) return false;
     DebugDrawParams params;
     DebugDraw::InitParams(&params);
@@ -183,7 +185,7 @@ public:
     }
     bool NodeHook(const AnimNode* node) const override {
         const Character* owner = Component()->Owner();
-        const bool posture = owner != nullptr && owner->TestPosture(kStandingTurnPostureMask);
+        const bool posture = owner != nullptr && IsCharacterInPosture(owner, kStandingTurnPostureMask);
         return (node->flags & kStandingTurnNodeFlag) != 0 && !posture;
     }
     bool Tick() override {
@@ -231,7 +233,7 @@ void HoldActionSlot(CharacterComponent0* c) {
 }
 
 void ReleaseActionSlot(CharacterComponent0* c) {
-    if (Character* owner = c->Owner()) Character::ResetControllerSlot(owner, kActionSlot);
+    if (Character* owner = c->Owner()) ResetControllerSlotOf(owner, kActionSlot);
 }
 
 // An action a selection-set evaluation chose, played at the rate that fits the support
@@ -511,7 +513,7 @@ public:
     static bool NodeHoldsSupport(const CharacterComponent0* c, const AnimState* node) {
         const Character* owner = c->Owner();
         if (owner == nullptr || node->objectIndex < 0) return false;
-        const SupportObject* object = owner->GetRegisteredObject(node->objectIndex);
+        const SupportObject* object = RegisteredObjectOf(owner, node->objectIndex);
         return object != nullptr && object->kind == kSupportKind;
     }
 
@@ -553,14 +555,14 @@ public:
         CharacterComponent0* c = Component();
         const MoveStateParams params = ReadParameters<MoveStateParams>(this, argument);
         Character* owner = c->Owner();
-        const bool controlled = owner == nullptr || owner->GetMotionController(kEmptyControllerId) != nullptr;
+        const bool controlled = owner == nullptr || MotionControllerOf(owner, kEmptyControllerId) != nullptr;
         if (!controlled || CharacterComponent0::GetLocomotionClip(c, c->requestedMode) == 0) {
             CharacterComponent0::EnterIdle(c);
             return;
         }
         // The move's support object is the one that follows the owner's motion.
         SupportObject* object = owner != nullptr
-                                    ? SupportObject::FindInTravel(owner->GetTravelContext(), kSupportKind)
+                                    ? SupportObject::FindInTravel(TravelContextOf(owner), kSupportKind)
                                     : SupportObject::FindChildOfType(c->entity, kSupportKind);
         if (object != nullptr) {
             if (SupportObject::IsAlive(object) &&
@@ -581,7 +583,7 @@ public:
             spawn.blendMode = 2;
             // Out of a special state of the second graph the owner's own transition blends in.
             const TransitionSettings* settings = AnimState::IsSpecial(GraphBState(c)) && c->Owner() != nullptr
-                                                     ? c->Owner()->GetTransitionSettings()
+                                                     ? TransitionSettingsOf(c->Owner())
                                                      : nullptr;
             if (settings != nullptr) {
                 spawn.timeA = settings->blendIn;
@@ -715,10 +717,10 @@ public:
     void SyncRoutePath() {
         CharacterComponent0* c = Component();
         if (!c->IsMoving()) return;
-        const PathObject* ownerPath = c->Owner() != nullptr && c->Owner()->path.count > 0 &&
-                                              (c->Owner()->path.flags & PathObject::kProducedFlag) != 0
-                                          ? &c->Owner()->path
-                                          : nullptr;
+        const PathObject* path = c->Owner() != nullptr ? PathOf(c->Owner()) : nullptr;
+        const PathObject* ownerPath =
+            path != nullptr && path->count > 0 && (path->flags & PathObject::kProducedFlag) != 0 ? path
+                                                                                                 : nullptr;
         if (c->currentRequest.followOwnerPath == 0) {
             divergence = -1;
             return;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/transition_settings.h"
+#include "components/character_reads.h"
 #include "components/travel_link.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
@@ -447,9 +449,9 @@ public:
             spawn.componentType = CharacterComponent18::kTravelLinkType;
             spawn.timeA = -1.0f;
             spawn.blendMode = 2;
-            const Character* owner = static_cast<const Character*>(c->entity);
+            const Character* owner = OwnerCharacterOf(c->entity);
             if (const TransitionSettings* settings =
-                    owner != nullptr ? owner->GetTransitionSettings() : nullptr) {
+                    owner != nullptr ? TransitionSettingsOf(owner) : nullptr) {
                 spawn.timeA = settings->blendIn;
                 spawn.blendMode = settings->mode;
             }
@@ -631,8 +633,8 @@ void CharacterComponent18::PlayTravelAction(CharacterComponent18* c, uint64_t ac
     float blendIn = kActionBlendIn;
     float blendOut = kActionBlendOut;
     uint8_t mode = 2;
-    const Character* owner = static_cast<const Character*>(c->entity);
-    const TransitionSettings* settings = owner != nullptr ? owner->GetTransitionSettings() : nullptr;
+    const Character* owner = OwnerCharacterOf(c->entity);
+    const TransitionSettings* settings = owner != nullptr ? TransitionSettingsOf(owner) : nullptr;
     if (AnimState::IsSpecial(0) && settings != nullptr) {
         blendIn = settings->blendIn;
         blendOut = settings->blendOut;
@@ -648,9 +650,9 @@ void CharacterComponent18::PlayIdleAction(CharacterComponent18* c) {
 
 void CharacterComponent18::RefreshVariantParameter(CharacterComponent18* c) {
     AnimationComponent* animation = AnimationOf(c);
-    const Character* owner = static_cast<const Character*>(c->entity);
-    if (animation == nullptr || owner == nullptr || owner->componentTable == nullptr) return;
-    const char* name = owner->GetNameText();
+    const Character* owner = OwnerCharacterOf(c->entity);
+    if (animation == nullptr || owner == nullptr || EntityOf(owner)->componentTable == nullptr) return;
+    const char* name = NameTextOf(owner);
     char text[128];
     std::snprintf(text, sizeof(text), "%s%s%s", kVariantFormat, name != nullptr ? name : "",
                   c->settingsFlag != 0 ? kVariantSuffixA : kVariantSuffixB);
@@ -768,7 +770,7 @@ void* TravelLink::Create(void* /*ignored*/, void* place) {
 
 CharacterComponent18* TravelLink::GetTravelComponent(const TravelLink* link) {
     if (link == nullptr) return nullptr;
-    return CharacterComponent18::Of(dynamic_cast<const Character*>(link->owner));
+    return CharacterComponent18::Of(DynamicCastToCharacter(link->owner));
 }
 
 float TravelLink::UpdateProgress(TravelLink* link, const LinkSample& sample) {
@@ -804,7 +806,7 @@ void TravelLink::FillLocomotion(const TravelLink* link, LocomotionRequest* out) 
 
 void TravelLink::ProvideMotionTarget(LocomotionMoveTarget* out, WorldEntity* entity, float recordSpeed) {
     *out = LocomotionMoveTarget{};
-    const CharacterComponent18* c = CharacterComponent18::Of(dynamic_cast<const Character*>(entity));
+    const CharacterComponent18* c = CharacterComponent18::Of(DynamicCastToCharacter(entity));
     if (c == nullptr || c->currentRequest.status != TravelRequest::kStatusActive ||
         c->currentRequest.mode == TravelRequest::kModeDirect ||
         CharacterComponent18::CurrentStateId(c) != TravelStates::kWithSupport.nameHash ||
