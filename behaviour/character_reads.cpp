@@ -88,10 +88,6 @@ const ValueBinding* SelectedEntryRecordOf(const Character* character) {
     return Character::GetSelectedEntryRecord(character);
 }
 
-KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character) {
-    return Character::GetSecondaryKnowledgeRecord(character);
-}
-
 Vec4* ClassOffsetPointOf(const Character* character, Vec4* out, const Vec4& point) {
     return Character::ApplyClassOffset(character, out, point);
 }

@@ -14,7 +14,6 @@ class Character;
 struct CharacterUsedObjectOrder;
 struct ScriptWaitLink;
 class EquipmentComponent;
-class KnowledgeEntryBase;
 class TaskNode;
 struct BehaviourSettingsRecord;
 struct ControllerRequest;
@@ -64,8 +63,6 @@ LockedKeyVector* NamedValuesOf(Character* character);
 EquipmentComponent* ItemHolderOf(const Character* character);
 // The record the character's selected entry names, or null while no entry is selected.
 const ValueBinding* SelectedEntryRecordOf(const Character* character);
-// The knowledge object's secondary record; null without a knowledge object.
-KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character);
 // out := `point` moved by the constant offset of the character's class; returns out.
 Vec4* ClassOffsetPointOf(const Character* character, Vec4* out, const Vec4& point);
 // The move-to task the character runs now, or null.

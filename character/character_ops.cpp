@@ -33,3 +33,15 @@ InventoryItem* ReadyItemOfKind4Of(const Character* character) {
 InventoryItem* UsableItemOf(const Character* character) {
     return Character::FindUsableItem(character);
 }
+
+KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character) {
+    return Character::GetSecondaryKnowledgeRecord(character);
+}
+
+float NavDistanceOf(const Character* character, const LocationRef& location) {
+    return Character::NavDistanceTo(character, location);
+}
+
+float NavDistanceOf(const Character* character, const Vec4& point) {
+    return Character::NavDistanceTo(character, point, 0);
+}

@@ -29,3 +29,12 @@ InventoryItem* CurrentItemOf(const Character* character);
 // FindUsableItem); null for none.
 InventoryItem* ReadyItemOfKind4Of(const Character* character);
 InventoryItem* UsableItemOf(const Character* character);
+
+struct LocationRef;
+
+// The knowledge object's secondary record; null without a knowledge object.
+KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character);
+// The navigation distance from the character to the location or the point (negative when there
+// is no path; Character::NavDistanceTo).
+float NavDistanceOf(const Character* character, const LocationRef& location);
+float NavDistanceOf(const Character* character, const Vec4& point);

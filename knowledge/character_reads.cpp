@@ -46,10 +46,6 @@ int32_t DeriveKindFromHandle(const EntityHandle& handle) {
     return IsAlarmedActor(actor) ? 12 : 2;
 }
 
-float NavDistanceOf(const Character* character, const LocationRef& location) {
-    return Character::NavDistanceTo(character, location);
-}
-
 ActionRequestHolder* RequestSlotOf(const Character* character) {
     return character->requestSlot;
 }
@@ -88,4 +84,20 @@ ReactionGateHolder* ReactionGateOf(const Character* character) {
 
 uint8_t BaseFlagsOf(const Character* character) {
     return character->baseFlags;
+}
+
+uint32_t KnowledgeFlagWordOf(const Character* character) {
+    return character->knowledgeFlagWord;
+}
+
+uint64_t FeedbackSettingsKeyOf(const Character* character) {
+    return character->feedbackSettingsKey;
+}
+
+const PerceptionProfile* PerceptionProfileOf(const Character* character) {
+    return character->perceptionProfile;
+}
+
+Vec4* FeedbackPointOf(const Character* character, Vec4* out) {
+    return character->GetFeedbackPoint(out);
 }

@@ -7,7 +7,6 @@
 class ActionRequestHolder;
 class Character;
 struct EntityHandle;
-struct LocationRef;
 struct Transform;
 
 // Whether the character is in its idle state.
@@ -26,8 +25,6 @@ float FarRangeFor(const Character* character, uint8_t team);
 // character 12 while it is itself alarmed (an entry of its own at the alerted level or above),
 // else 2.
 int32_t DeriveKindFromHandle(const EntityHandle& handle);
-// The navigation distance from the character to the location (negative when there is no path).
-float NavDistanceOf(const Character* character, const LocationRef& location);
 // The request the character holds for its next item use, or null.
 ActionRequestHolder* RequestSlotOf(const Character* character);
 // The key the character's knowledge answers for itself (no condition words) into out; returns out.
@@ -48,3 +45,15 @@ const void* BlockingRecordOf(const Character* character);
 ReactionGateHolder* ReactionGateOf(const Character* character);
 // The character's spawn flag byte (its base flags).
 uint8_t BaseFlagsOf(const Character* character);
+
+struct PerceptionProfile;
+struct Vec4;
+
+// The character's knowledge flag word.
+uint32_t KnowledgeFlagWordOf(const Character* character);
+// The key of the character's detection feedback settings (0: the default ones).
+uint64_t FeedbackSettingsKeyOf(const Character* character);
+// The profile the character perceives with, or null.
+const PerceptionProfile* PerceptionProfileOf(const Character* character);
+// out := the point the character's feedback comes from; returns out.
+Vec4* FeedbackPointOf(const Character* character, Vec4* out);

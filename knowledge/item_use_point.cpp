@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "engine/interaction/item_use_sites.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/nav_ray_query.h"

@@ -1,6 +1,7 @@
 #include "knowledge/path_measures.h"
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "components/movement_request.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/path_object.h"

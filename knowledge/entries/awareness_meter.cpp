@@ -5,11 +5,14 @@
 #include <cmath>
 #include <source_location>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
+#include "character/class/character_flags.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/platform/feedback_service.h"
 #include "engine/world/world.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
@@ -28,16 +31,16 @@ float Clamp01(float value) {
 }
 
 bool IsCharacter(const EntityHandle& handle) {
-    return Character::Cast(handle.Resolve()) != nullptr;
+    return CastToCharacter(handle.Resolve()) != nullptr;
 }
 
 bool IsMarkedForContact(const EntityHandle& handle) {
     const WorldEntity* entity = handle.Resolve();
-    return entity != nullptr && (entity->flags2 & Character::kMarkedForContactFlag) != 0;
+    return entity != nullptr && (entity->flags2 & kMarkedForContactFlag) != 0;
 }
 
 bool IsSuppressed(const Character* owner) {
-    return owner != nullptr && (owner->knowledgeFlagWord & Character::kSuppressFlag) != 0;
+    return owner != nullptr && (KnowledgeFlagWordOf(owner) & kSuppressFlag) != 0;
 }
 
 GameTime NowOf(const KnowledgeEntry* entry) {
@@ -45,8 +48,8 @@ GameTime NowOf(const KnowledgeEntry* entry) {
 }
 
 const DetectionFeedbackSettings* FeedbackSettingsOf(const Character* owner) {
-    if (owner->feedbackSettingsKey != 0)
-        if (void* record = NameRegistry::Get(owner->feedbackSettingsKey))
+    if (FeedbackSettingsKeyOf(owner) != 0)
+        if (void* record = NameRegistry::Get(FeedbackSettingsKeyOf(owner)))
             return static_cast<const DetectionFeedbackSettings*>(record);
     return static_cast<const DetectionFeedbackSettings*>(
         NameRegistry::Get(AwarenessMeter::kDefaultFeedbackSettings));
@@ -163,7 +166,7 @@ void AwarenessMeter::Reset(bool direct, bool clearStamps) {
 float AwarenessMeter::SightChannelTime(const Character* owner, int32_t direction, bool direct) const {
     const bool marked = IsMarkedForContact(LastSight.sourceHandle);
     if (IsCharacter(LastSight.firstHandle) && !marked) return kNoTime;
-    const float time = PerceptionProfile::ChannelTime(owner != nullptr ? owner->perceptionProfile : nullptr,
+    const float time = PerceptionProfile::ChannelTime(owner != nullptr ? PerceptionProfileOf(owner) : nullptr,
                                                       &LastSight, direction, direct);
     return marked ? std::max(time, kFlaggedSubjectFloor) : time;
 }
@@ -188,7 +191,7 @@ void AwarenessMeter::TakeDescriptor(Character* owner, const KnowledgeEntry* entr
             if (event->eventCode == 8) return;
             const int32_t c = EventTypeClass(event->eventCode);
             Stamps[3 + c] = now;
-            const Vec4 p = owner != nullptr ? owner->transform.position : Vec4{};
+            const Vec4 p = owner != nullptr ? EntityOf(owner)->transform.position : Vec4{};
             const bool aware = Level(nullptr) >= kFull || Direct != 0;
             const float t = EventRiseTimeAt(p, event, aware);
             if ((t >= 0.0f && t < FastestEventTime) || c > MaxHearingClass) LastEvent = *event;
@@ -198,10 +201,10 @@ void AwarenessMeter::TakeDescriptor(Character* owner, const KnowledgeEntry* entr
             break;
         }
         case kTrackedRecordDTypeHash: {
-            if (owner == nullptr || owner->timedStatus == nullptr) return;
+            if (owner == nullptr || TimedStatusOf(owner) == nullptr) return;
             const auto* status = static_cast<const TrackedRecordD*>(d);
             GameTime threshold;
-            if (*TimedStatus::GetThreshold(owner->timedStatus, &threshold) < status->eventStamp)
+            if (*TimedStatus::GetThreshold(TimedStatusOf(owner), &threshold) < status->eventStamp)
                 LastStatusEvent = *status;
             break;
         }
@@ -217,7 +220,7 @@ void AwarenessMeter::TakeDescriptor(Character* owner, const KnowledgeEntry* entr
 }
 
 void AwarenessMeter::StepStatus(Character* owner, GameTime now, float seconds, bool holdDecay) {
-    const TimedStatus* status = owner != nullptr ? owner->timedStatus : nullptr;
+    const TimedStatus* status = owner != nullptr ? TimedStatusOf(owner) : nullptr;
     if (status == nullptr || status->settings == nullptr) return;
     const TimedStatusSettings& settings = *status->settings;
     if (Direct == 0) {
@@ -226,8 +229,7 @@ void AwarenessMeter::StepStatus(Character* owner, GameTime now, float seconds, b
             StatusValue = StepValue(StatusValue, recent, settings.riseTime, settings.fallTime, seconds);
         return;
     }
-    const KnowledgeEntryBase* secondary =
-        owner != nullptr ? Character::GetSecondaryKnowledgeRecord(owner) : nullptr;
+    const KnowledgeEntryBase* secondary = owner != nullptr ? SecondaryKnowledgeRecordOf(owner) : nullptr;
     const Curve* curve = secondary != nullptr && IsEntityClassS(secondary->GetSubjectEntity())
                              ? settings.classSCurve
                              : settings.normalCurve;
@@ -238,14 +240,14 @@ void AwarenessMeter::StepStatus(Character* owner, GameTime now, float seconds, b
         static ProfileRecord profile{"status distance"};
         const uint64_t profileStart = ProfileScope::Begin(&profile);
         Vec4 probe = source->transform.position;
-        if (const Character* character = Character::Cast(const_cast<WorldEntity*>(source)))
-            character->GetProbePosition(&probe);
+        if (const Character* character = CastToCharacter(source)) ProbePositionOf(character, &probe);
         // No answer from the navigation falls back to the straight distance; a path that
         // reaches nowhere is blocked, and nothing is felt through it.
-        distance = Character::NavDistanceTo(owner, probe, 0);
+        distance = NavDistanceOf(owner, probe);
         blocked = distance == kUnreachablePathDistance;
         if (distance < 0.0f)
-            distance = std::sqrt(DistanceSquared3(owner->transform.position, source->transform.position));
+            distance =
+                std::sqrt(DistanceSquared3(EntityOf(owner)->transform.position, source->transform.position));
         ProfileScope::End(&profile, profileStart);
     }
     const GameTime memory = static_cast<GameTime>(settings.memorySeconds * kSecondsToClock);
@@ -305,7 +307,7 @@ void AwarenessMeter::Update(Character* owner, const KnowledgeEntry* entry, const
 
 void AwarenessMeter::SendFeedback(Character* owner, const EntityHandle& /*subject*/, float seconds,
                                   float before) {
-    const float existing = FeedbackService::ActiveValue(kFeedbackType, owner);
+    const float existing = FeedbackService::ActiveValue(kFeedbackType, EntityOf(owner));
     const DetectionFeedbackSettings* settings = FeedbackSettingsOf(owner);
     if (settings == nullptr) return;
     const float level = Level(nullptr);
@@ -337,8 +339,8 @@ void AwarenessMeter::SendFeedback(Character* owner, const EntityHandle& /*subjec
     if (value <= kFeedbackLevelThreshold) return;
     FeedbackRequest request{};
     request.type = kFeedbackType;
-    request.entity = owner->GetHandle();
-    owner->GetFeedbackPoint(&request.point);
+    request.entity = EntityOf(owner)->GetHandle();
+    FeedbackPointOf(owner, &request.point);
     request.kind = 3;
     request.first = kFeedbackFirstValue;
     request.span = span;
