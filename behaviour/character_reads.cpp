@@ -173,10 +173,6 @@ void SetUsedObjectOf(Character* character, const CharacterUsedObjectOrder& order
     Character::SetUsedObject(character, order);
 }
 
-int32_t OverridePriorityOf(const Character* character) {
-    return character->GetOverridePriority();
-}
-
 bool IsHeldByOverrideOf(const Character* character) {
     return character->IsHeldByOverride();
 }

@@ -97,9 +97,7 @@ void EndEngineOverrideOf(Character* character);
 void RefreshEngineStateOf(Character* character);
 // Gives the character the order to use an interactive object (Character::SetUsedObject).
 void SetUsedObjectOf(Character* character, const CharacterUsedObjectOrder& order);
-// The character's override priority (kNoOverridePriority for none), and whether its second
-// override holds a waited-for stand request.
-int32_t OverridePriorityOf(const Character* character);
+// Whether the character's second override holds a waited-for stand request.
 bool IsHeldByOverrideOf(const Character* character);
 // The wait link of the script waiting on the character's current action request.
 const ScriptWaitLink* RequestWaitOf(const Character* character);

@@ -45,3 +45,27 @@ float NavDistanceOf(const Character* character, const LocationRef& location) {
 float NavDistanceOf(const Character* character, const Vec4& point) {
     return Character::NavDistanceTo(character, point, 0);
 }
+
+int32_t OverridePriorityOf(const Character* character) {
+    return character->GetOverridePriority();
+}
+
+NavAgentRecord* NavigationAgentOf(Character* character) {
+    return Character::GetNavigationAgent(character);
+}
+
+bool IsCharacterDisabled(const Character* character) {
+    return character->IsDisabled();
+}
+
+const NavAgentRecord& NavAgentOf(const Character* character) {
+    return character->navAgent;
+}
+
+const NavAgentSettings* NavAgentSettingsOf(const Character* character) {
+    return &character->navAgentSettings;
+}
+
+uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out) {
+    return Character::GetCurrentItemId(character, out);
+}

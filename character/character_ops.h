@@ -38,3 +38,19 @@ KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character);
 // is no path; Character::NavDistanceTo).
 float NavDistanceOf(const Character* character, const LocationRef& location);
 float NavDistanceOf(const Character* character, const Vec4& point);
+
+struct NavAgentRecord;
+
+// The character's override priority (kNoOverridePriority for none).
+int32_t OverridePriorityOf(const Character* character);
+// The character's registered navigation agent, or null (Character::GetNavigationAgent).
+NavAgentRecord* NavigationAgentOf(Character* character);
+// Whether the character is disabled.
+bool IsCharacterDisabled(const Character* character);
+struct NavAgentSettings;
+
+// The character's navigation agent record and agent settings.
+const NavAgentRecord& NavAgentOf(const Character* character);
+const NavAgentSettings* NavAgentSettingsOf(const Character* character);
+// out := the id of the item the character has in hand (Character::GetCurrentItemId); returns out.
+uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out);

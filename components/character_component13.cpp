@@ -6,9 +6,12 @@
 #include <new>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
+#include "character/class/character_flags.h"
 #include "character/core/character_definition.h"
 #include "character/core/interactive_entity.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/link_query.h"
@@ -195,9 +198,9 @@ public:
     // an empty path when it finds none.
     static void Replan(CharacterComponent13* c) {
         Character* owner = c->Owner();
-        NavAgentRecord* agent = owner != nullptr ? Character::GetNavigationAgent(owner) : nullptr;
+        NavAgentRecord* agent = owner != nullptr ? NavigationAgentOf(owner) : nullptr;
         if (agent == nullptr || ResolveObject(c->usedObjectId) == nullptr) return;
-        const Vec4 goal = Transform::TransformPoint(&owner->transform, c->goalPoint);
+        const Vec4 goal = Transform::TransformPoint(&EntityOf(owner)->transform, c->goalPoint);
         const PathQuery query = BuildPathQuery(agent->index, LocationRef::FromPoint(goal));
         PathObject result;
         if (PathService::FindPath(PathService::Get(), query.agentId, &query.request, query.goal, &result) ==
@@ -327,13 +330,13 @@ CharacterComponent13* CharacterComponent13::Create(Character* character) {
 }
 
 CharacterComponent13* CharacterComponent13::Of(const Character* character) {
-    if (character == nullptr || character->componentTable == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent13*>(ComponentTable::Get(character->componentTable, 13));
+    if (character == nullptr || EntityOf(character)->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent13*>(ComponentTable::Get(EntityOf(character)->componentTable, 13));
 }
 
 bool CharacterComponent13::OnAttach(CharacterComponent13* c, Character* owner) {
-    c->entity = owner;
-    c->useTableKey = owner != nullptr ? Character::GetDefinitionRecord(owner)->useTableKey : 0;
+    c->entity = EntityOf(owner);
+    c->useTableKey = owner != nullptr ? DefinitionOf(owner)->useTableKey : 0;
     if (!StateRunner::Init(&c->runner, c, kLargestUseState, 0)) return false;
     // The component ticks its states from its own frame work.
     StateRunner::SetOwnerTicks(&c->runner, true);
@@ -348,7 +351,7 @@ bool CharacterComponent13::OnAttach(CharacterComponent13* c, Character* owner) {
 }
 
 Character* CharacterComponent13::Owner() const {
-    return Character::CastAny(entity);
+    return CastAnyToCharacter(entity);
 }
 
 void CharacterComponent13::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
@@ -360,7 +363,7 @@ void CharacterComponent13::Relocate(ptrdiff_t delta, const void* oldBegin, const
 void CharacterComponent13::BindOverrideSets(CharacterComponent13* c) {
     const Character* owner = c->Owner();
     if (owner == nullptr) return;
-    const uint64_t* values = Character::GetDefinitionRecord(owner)->useOverrideValues;
+    const uint64_t* values = DefinitionOf(owner)->useOverrideValues;
     AnimationComponent* animation = AnimationOf(c);
     const struct {
         KeyedValueSet* set;
@@ -478,8 +481,8 @@ void CharacterComponent13::PostActiveNodeAction(CharacterComponent13* c) {
     ActionReport report = DefaultReport();
     ActionReport::SetFromGraphNode(&report, node);
     const Character* owner = c->Owner();
-    if (owner != nullptr && owner->GetOverridePriority() != Character::kNoOverridePriority)
-        report.priority = owner->GetOverridePriority();
+    if (owner != nullptr && OverridePriorityOf(owner) != kNoOverridePriority)
+        report.priority = OverridePriorityOf(owner);
     Entity::PostActionRecord(c->entity, report);
 }
 
@@ -508,7 +511,7 @@ void CharacterComponent13::Cancel(CharacterComponent13* c) {
 
 float CharacterComponent13::NavigationHeight(const CharacterComponent13* c) {
     Character* owner = c->Owner();
-    const NavAgentRecord* agent = owner != nullptr ? Character::GetNavigationAgent(owner) : nullptr;
+    const NavAgentRecord* agent = owner != nullptr ? NavigationAgentOf(owner) : nullptr;
     return agent != nullptr ? agent->position.y + kNavHeightOffset : 0.0f;
 }
 
@@ -533,11 +536,11 @@ bool CharacterComponent13::BuildDefaultRequest(const CharacterComponent13* c, In
     const float h = NavigationHeight(c);
     Vec4 point;
     InteractiveEntity::GetUsePoint(object, &point, Vec4{h, h, h, h});
-    out->standBlock = Entity::ComputeApproachTransform(owner, point, 1);
-    out->timeStamp = NowOf(owner);
+    out->standBlock = Entity::ComputeApproachTransform(EntityOf(owner), point, 1);
+    out->timeStamp = NowOf(EntityOf(owner));
     out->objectId = InteractiveEntity::Register(object);
     out->requestMade = 1;
-    out->ownerVector = Transform::Rotate(&owner->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    out->ownerVector = Transform::Rotate(&EntityOf(owner)->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
     return true;
 }
 
@@ -551,8 +554,8 @@ bool CharacterComponent13::PlanUseRequest(const CharacterComponent13* c, Interac
     const ActionBlendRecord* blend = TargetParamsPair::GetBlendRecord(request);
     if (blend == nullptr) return false;
     const bool aligned = (blend->flags & 0x1) != 0;
-    const Vec4 apart = request->standBlock.position - owner->transform.position;
-    if (aligned && !owner->IsBusy() && std::sqrt(Dot3(apart, apart)) > kDirectStartLimit.x)
+    const Vec4 apart = request->standBlock.position - EntityOf(owner)->transform.position;
+    if (aligned && !IsCharacterBusy(owner) && std::sqrt(Dot3(apart, apart)) > kDirectStartLimit.x)
         return BuildDefaultRequest(c, target, request);
     LinkQueryResult result;
     if (!LinkQuery::Evaluate(&query, nullptr, request->second, &result) ||
@@ -569,7 +572,7 @@ bool CharacterComponent13::PlanUseRequest(const CharacterComponent13* c, Interac
     request->floatValue = result.times[0];
     request->endFlag = result.byte;
     request->secondVector = result.referenceVelocity;
-    request->timeStamp = NowOf(owner);
+    request->timeStamp = NowOf(EntityOf(owner));
     const LinkDefinition* node = result.definition;
     request->sideBit = node != nullptr && (node->flags & 0x10) != 0 ? 1 : 0;
     request->objectId = InteractiveEntity::Register(target);
@@ -628,7 +631,7 @@ namespace {
 // The owner's veto on object use, then the current state's answer.
 const UseState* StateThatMayAnswer(const CharacterComponent13* c) {
     const Character* owner = c->Owner();
-    if (owner == nullptr || owner->IsBusy() || owner->IsDisabled()) return nullptr;
+    if (owner == nullptr || IsCharacterBusy(owner) || IsCharacterDisabled(owner)) return nullptr;
     return static_cast<const UseState*>(c->runner.GetCurrent());
 }
 
@@ -647,19 +650,19 @@ bool CharacterComponent13::CanContinue(const CharacterComponent13* c) {
 bool CharacterComponent13::ReactIfNearestToPlayer(CharacterComponent13* c) {
     const WorldEntity* player = GetPlayerCharacter();
     const Character* owner = c->Owner();
-    if (player == nullptr || owner == nullptr || owner->IsDisabled()) return false;
-    const ActorCoordinator* coordinator = Character::GetCoordinator(owner);
+    if (player == nullptr || owner == nullptr || IsCharacterDisabled(owner)) return false;
+    const ActorCoordinator* coordinator = CoordinatorOf(owner);
     if (coordinator == nullptr) return false;
     const Character* best = nullptr;
     float bestDistance = kReactSearchRadius;
     bool bestTracked = false;
     for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
          h != MemberSet::End(&coordinator->members); ++h) {
-        const Character* member = Character::CastAny(h->Resolve());
-        if (member == nullptr || member->IsActionBlocked()) continue;
-        const Vec4 apart = member->transform.position - player->transform.position;
+        const Character* member = CastAnyToCharacter(h->Resolve());
+        if (member == nullptr || IsCharacterActionBlocked(member)) continue;
+        const Vec4 apart = EntityOf(member)->transform.position - player->transform.position;
         const float d = std::sqrt(Dot3(apart, apart));
-        const bool tracked = Character::IsPlayerTracked(member);
+        const bool tracked = IsCharacterPlayerTracked(member);
         if ((d < bestDistance && tracked == bestTracked) || (tracked && !bestTracked)) {
             best = member;
             bestDistance = d;
@@ -784,8 +787,8 @@ void CharacterComponent13::StartLookAt(CharacterComponent13* c) {
     const LookParams params{kLookControllerType, look};
     static_assert(sizeof(LookParams) <= kControllerParamsSize);
     std::memcpy(request.params, &params, sizeof params);
-    if (owner->controllerSlots != nullptr)
-        ControllerSlots::ActivateInBothBanks(owner->controllerSlots, kLookSlot, request, -1.0f);
+    if (ControllerSlotsOf(owner) != nullptr)
+        ControllerSlots::ActivateInBothBanks(ControllerSlotsOf(owner), kLookSlot, request, -1.0f);
     c->path.count = 0;
     c->nearbyMarker = NearbyMarker{};
     if (object->mode != 3) return;
@@ -797,5 +800,5 @@ void CharacterComponent13::StartLookAt(CharacterComponent13* c) {
 }
 
 void CharacterComponent13::ReleaseLookAt(CharacterComponent13* c) {
-    if (Character* owner = c->Owner()) Character::ResetControllerSlot(owner, kLookSlot);
+    if (Character* owner = c->Owner()) ResetControllerSlotOf(owner, kLookSlot);
 }

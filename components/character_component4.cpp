@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
+#include "character/character_ops.h"
 #include "character/class/item_records.h"
 #include "components/character_component7.h"
 #include "components/component_frame_work.h"
@@ -27,6 +27,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "navigation/nav_agent.h"
 #include "options/volume_set.h"
 #include "world/entity_pool.h"
 #include "world/tracker/tracker_queries.h"
@@ -176,7 +177,7 @@ int32_t CollectEngagedClips(const CharacterComponent4* c, uint64_t* out) {
     EntityPoolIterator::Init(&it, manager, EntityFilter::Default);
     for (; !it.AtEnd(); EntityPoolIterator::Advance(&it)) {
         Character* other = CastToCharacter(EntityPoolIterator::Deref(&it)->ResolveAndTouch());
-        if (other == nullptr || other == c->entity || other->IsActionBlocked()) continue;
+        if (other == nullptr || EntityOf(other) == c->entity || IsCharacterActionBlocked(other)) continue;
         const CharacterComponent4* theirs = CharacterComponent4::Of(other);
         if (theirs == nullptr || !CharacterComponent4::IsEngaged(theirs) ||
             count >= CharacterComponent4::kMaxAvoidedClips)
@@ -199,14 +200,14 @@ struct Candidate {
 bool AgentPassesSegment(const Character* owner, const Vec4& from, const Vec4& to) {
     Navigation::SurfaceProbeHit hit;
     if (Navigation::ProbeSegment(from, to, &hit) &&
-        !Navigation::AcceptsCrossing(GetTimedValue16(&owner->navAgentSettings), hit.polygon))
+        !Navigation::AcceptsCrossing(GetTimedValue16(NavAgentSettingsOf(owner)), hit.polygon))
         return false;
     return Navigation::CheckClipPath(from, to - from);
 }
 
 bool ClearOfVolumes(const CharacterComponent4* c, const MoveSequenceEntry& entry, const Transform& start) {
-    const Character* owner = Character::CastAny(c->entity);
-    if (owner == nullptr || owner->navAgent.index == NavAgentRecord::kUnbound ||
+    const Character* owner = CastAnyToCharacter(c->entity);
+    if (owner == nullptr || NavAgentOf(owner).index == NavAgentRecord::kUnbound ||
         Entity::GetAnimationComponent(c->entity) == nullptr)
         return false;
     for (int32_t i = 0; i < ClipCount(&entry); ++i) {
@@ -260,12 +261,12 @@ CharacterComponent4* CharacterComponent4::Create(Character* character) {
 }
 
 CharacterComponent4* CharacterComponent4::Of(const Character* character) {
-    if (character == nullptr || character->componentTable == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent4*>(ComponentTable::Get(character->componentTable, 4));
+    if (character == nullptr || EntityOf(character)->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent4*>(ComponentTable::Get(EntityOf(character)->componentTable, 4));
 }
 
 void CharacterComponent4::OnAttach(CharacterComponent4* c, Character* owner) {
-    c->entity = owner;
+    c->entity = EntityOf(owner);
     c->stateFlags &= static_cast<uint8_t>(~0x03);
     RestoreRequestFields(c);
     c->timeLimit = -1.0f;
@@ -312,11 +313,11 @@ bool CharacterComponent4::Start(const Vec4& target, int32_t kind, const Componen
 }
 
 bool CharacterComponent4::ChooseSequence(CharacterComponent4* c) {
-    Character* owner = Character::CastAny(c->entity);
+    Character* owner = CastAnyToCharacter(c->entity);
     if (owner == nullptr) return false;
-    const Transform world = owner->transform;
+    const Transform world = EntityOf(owner)->transform;
     Vec4 probe = world.position;
-    owner->GetProbePosition(&probe);
+    ProbePositionOf(owner, &probe);
     Query q;
     q.distance = HorizontalDistance(probe, c->targetPoint);
     const Vec4 forward = Transform::Rotate(&world, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
@@ -330,8 +331,8 @@ bool CharacterComponent4::ChooseSequence(CharacterComponent4* c) {
     c->approach =
         c->hasEndTransform != 0 ? c->endTransform : Transform{probe, FacingTowards(probe, c->targetPoint)};
     uint64_t itemId = 0;
-    Character::GetCurrentItemId(owner, &itemId);
-    const auto* keys = static_cast<const MoveSequenceKeyTable*>(NameRegistry::Get(owner->typeKey));
+    CurrentItemIdOf(owner, &itemId);
+    const auto* keys = static_cast<const MoveSequenceKeyTable*>(NameRegistry::Get(ArchetypeKeyOf(owner)));
     // An item without a definition names the first set.
     const ItemDefinitionRecord* definition =
         itemId != 0 ? ItemRecords::FindDefinitionOfItem(itemId) : nullptr;
@@ -343,11 +344,11 @@ bool CharacterComponent4::ChooseSequence(CharacterComponent4* c) {
         DebugDraw::Text(world.position + kDiagnosticOffset, "no move sequences", kFailureColour);
         return false;
     }
-    q.motion = MotionClass(Entity::GetMotionMode(owner));
-    q.priority = PriorityClass(owner->GetOverridePriority());
-    q.mode = owner->modeFlag == 0 ? 1 : 2;
+    q.motion = MotionClass(Entity::GetMotionMode(EntityOf(owner)));
+    q.priority = PriorityClass(OverridePriorityOf(owner));
+    q.mode = EntityOf(owner)->modeFlag == 0 ? 1 : 2;
     q.variant = (c->requestFlags & kVariant1) != 0 ? 1 : 2;
-    const CharacterComponentTable* table = owner->GetComponentTable();
+    const CharacterComponentTable* table = ComponentTableOf(owner);
     q.stance = table != nullptr && table->equipment != nullptr ? table->equipment->GetStance() : 0;
     q.value = c->requestValue;
     uint64_t avoided[kMaxAvoidedClips];
@@ -431,10 +432,10 @@ Transform RelativeTo(const Transform& from, const Transform& to) {
 
 // The item mode component hears of event B only while the owner knows its target.
 void NotifyItemOfEventB(const CharacterComponent4* c) {
-    const Character* owner = Character::CastAny(c->entity);
-    if (owner == nullptr || Character::GetPrimaryKnowledgeRecord(owner) == nullptr) return;
+    const Character* owner = CastAnyToCharacter(c->entity);
+    if (owner == nullptr || PrimaryKnowledgeRecordOf(owner) == nullptr) return;
     CharacterComponent7* item = CharacterComponentTable::GetItemModeComponent(
-        dynamic_cast<const CharacterComponentTable*>(owner->componentTable));
+        dynamic_cast<const CharacterComponentTable*>(EntityOf(owner)->componentTable));
     if (item != nullptr) item->NotifyEventB();
 }
 
@@ -516,10 +517,9 @@ void CharacterComponent4::Update(CharacterComponent4* c) {
     }
     // An object use that starts (or, with the finish-variant bit, gets under way) ends the
     // sequence.
-    const Character* owner = Character::CastAny(c->entity);
+    const Character* owner = CastAnyToCharacter(c->entity);
     const ActivityComponent* activity =
-        owner != nullptr ? CharacterComponentTable::GetActivityComponent(owner->GetComponentTable())
-                         : nullptr;
+        owner != nullptr ? CharacterComponentTable::GetActivityComponent(ComponentTableOf(owner)) : nullptr;
     if (activity == nullptr) return;
     const bool active = (c->stateFlags & 0x80) != 0 ? activity->IsActiveAlt(0) : activity->IsActive();
     if (active) Stop(c);

@@ -173,3 +173,7 @@ const ItemDefinitionRecord* Virtual733DefinitionOf(const Character* character) {
 const EntityHandle* LocalTargetHandleOf(const Character* character) {
     return &character->localTargetHandle;
 }
+
+bool IsCharacterPlayerTracked(const Character* character) {
+    return Character::IsPlayerTracked(character);
+}

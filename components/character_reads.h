@@ -114,3 +114,5 @@ bool HasCharacterPoseOverride(const Character* character);
 const ItemDefinitionRecord* Virtual733DefinitionOf(const Character* character);
 // The handle of the character's local target.
 const EntityHandle* LocalTargetHandleOf(const Character* character);
+// Whether the player tracks the character (Character::IsPlayerTracked).
+bool IsCharacterPlayerTracked(const Character* character);
