@@ -60,10 +60,6 @@ GameTime MarkStampBOf(const Character* character) {
     return character->markStampB;
 }
 
-EntityHandle LinkHandleOf(const Character* character) {
-    return Character::GetLinkHandle(character);
-}
-
 WorldEntity* LinkedEntityOf(const Character* character) {
     return character->GetLinkedEntity();
 }

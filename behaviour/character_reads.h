@@ -48,8 +48,6 @@ TargetSlots* TargetSlotsOf(const Character* character);
 // When the character's marks A and B were last set.
 GameTime MarkStampAOf(const Character* character);
 GameTime MarkStampBOf(const Character* character);
-// The entity the character is linked to, as its link holds it.
-EntityHandle LinkHandleOf(const Character* character);
 // The entity the character is linked to, resolved; null without a live link.
 WorldEntity* LinkedEntityOf(const Character* character);
 // out := the direction the character looks in; returns out.

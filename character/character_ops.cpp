@@ -69,3 +69,7 @@ const NavAgentSettings* NavAgentSettingsOf(const Character* character) {
 uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out) {
     return Character::GetCurrentItemId(character, out);
 }
+
+EntityHandle LinkHandleOf(const Character* character) {
+    return Character::GetLinkHandle(character);
+}

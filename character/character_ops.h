@@ -54,3 +54,8 @@ const NavAgentRecord& NavAgentOf(const Character* character);
 const NavAgentSettings* NavAgentSettingsOf(const Character* character);
 // out := the id of the item the character has in hand (Character::GetCurrentItemId); returns out.
 uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out);
+
+struct EntityHandle;
+
+// The entity the character is linked to, as its link holds it.
+EntityHandle LinkHandleOf(const Character* character);

@@ -8,10 +8,12 @@
 #include <new>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/character_component_table.h"
 #include "components/character_component27.h"
 #include "components/character_component7.h"
+#include "components/character_reads.h"
 #include "engine/actors/entity_action_locks.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
@@ -19,6 +21,7 @@
 #include "engine/animation/graph_action.h"
 #include "engine/animation/target_params.h"
 #include "engine/bodies/entity_parts.h"
+#include "engine/bodies/physics_proxy.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/core/run_summary.h"
 #include "engine/data/name_key_table.h"
@@ -169,10 +172,10 @@ Vec4 Normalised(const Vec4& v) {
 }
 
 CharacterComponent7* ItemsOf(const WorldEntity* owner) {
-    const auto* character = static_cast<const Character*>(owner);
+    const auto* character = OwnerCharacterOf(owner);
     if (character == nullptr) return nullptr;
     return CharacterComponentTable::GetItemModeComponent(
-        dynamic_cast<const CharacterComponentTable*>(character->componentTable));
+        dynamic_cast<const CharacterComponentTable*>(EntityOf(character)->componentTable));
 }
 
 AnimGraph* GraphOf(const WorldEntity* owner) {
@@ -236,7 +239,7 @@ CharacterComponent19::~CharacterComponent19() {
 }
 
 void UseEventListener::OnEvent(WorldEntity* entity, uint64_t event) {
-    if (event != kPutAwayEvent || Character::Cast(entity) == nullptr) return;
+    if (event != kPutAwayEvent || CastToCharacter(entity) == nullptr) return;
     if (CharacterComponent7* items = ItemsOf(entity)) items->RequestMode(0, false, nullptr);
 }
 
@@ -282,17 +285,17 @@ CharacterComponent19* CharacterComponent19::Create(Character* character) {
 }
 
 void CharacterComponent19::OnAttach(CharacterComponent19* c, Character* owner) {
-    c->entity = owner;
+    c->entity = EntityOf(owner);
     g_attached.fetch_add(1, std::memory_order_relaxed);
     Transform::InitIdentity(&c->placement);
     c->controller = TargetFollowController::Create();
     void* heard = MemAlloc(sizeof(UseEventListener));
     c->listener = heard != nullptr ? new (heard) UseEventListener() : nullptr;
-    if (c->controller != nullptr) c->controller->Attach(owner, c->listener);
+    if (c->controller != nullptr) c->controller->Attach(EntityOf(owner), c->listener);
     c->pendingKeyA = c->pendingKeyB = c->pendingKeyC = 0;
     c->side = 2;
-    HandTarget::Bind(&c->handTargets[0], owner, 0);
-    HandTarget::Bind(&c->handTargets[1], owner, 1);
+    HandTarget::Bind(&c->handTargets[0], EntityOf(owner), 0);
+    HandTarget::Bind(&c->handTargets[1], EntityOf(owner), 1);
     UseParameterBlock::Init(&c->parameters);
     void* block = MemAlloc(sizeof(UseRequestRelay));
     if (block == nullptr) return;
@@ -314,9 +317,9 @@ bool CharacterComponent19::IsActive() const {
 
 bool CharacterComponent19::HoldsRequest() const {
     if (!IsActive()) return false;
-    const auto* owner = static_cast<const Character*>(entity);
+    const auto* owner = OwnerCharacterOf(entity);
     EntityHandle target;
-    return owner != nullptr && owner->linkedEntity.IsLive() && *GetTarget(&target) == owner->linkedEntity;
+    return owner != nullptr && LinkHandleOf(owner).IsLive() && *GetTarget(&target) == LinkHandleOf(owner);
 }
 
 GameTime CharacterComponent19::GetRelayTime() const {
@@ -351,9 +354,9 @@ void CharacterComponent19::ClearPlacement() {
 void CharacterComponent19::Request(const UseRequest& request) {
     if (controller == nullptr) return;
     WorldEntity* target = UsableEntity(request.target);
-    auto* owner = static_cast<Character*>(entity);
+    auto* owner = OwnerCharacterOf(entity);
     if (owner != nullptr && IsOfType(target, kTaggedUseType) && Entity::GetUseData(target)->busy != 0)
-        owner->OnBusyUseTarget();
+        OnCharacterBusyUseTarget(owner);
     if (request.stopWord != 0) {
         if (controller->IsActive()) LeaveUse(kLeaveAtOnce);
         controller->SetRequest(request);
@@ -503,11 +506,11 @@ const UseLocator* FindLocator(const UseData* data, uint64_t key) {
 // align clip's placement from the object's named point, the entry clip's facing over its
 // first second, and the alignment between the two tracks.
 void PlaceFromClips(UsePointRecord* record, const WorldEntity* target, const WorldEntity* character) {
-    const auto* owner = static_cast<const Character*>(character);
-    const auto* slot19 =
-        owner != nullptr && owner->componentTable != nullptr
-            ? dynamic_cast<const CharacterComponent19*>(ComponentTable::Get(owner->componentTable, 19))
-            : nullptr;
+    const auto* owner = OwnerCharacterOf(character);
+    const auto* slot19 = owner != nullptr && EntityOf(owner)->componentTable != nullptr
+                             ? dynamic_cast<const CharacterComponent19*>(
+                                   ComponentTable::Get(EntityOf(owner)->componentTable, 19))
+                             : nullptr;
     const TargetFollowController* controller = slot19 != nullptr ? slot19->GetController() : nullptr;
     const AnimationComponent* animation = Entity::GetAnimationComponent(character);
     ClipQuery query;
@@ -710,9 +713,9 @@ void CharacterComponent19::FinishUse() {
     controller->Reset();
     g_usesFinished.fetch_add(1, std::memory_order_relaxed);
     const int32_t mode = GetPlayMode();
-    const auto* owner = static_cast<const Character*>(entity);
+    const auto* owner = OwnerCharacterOf(entity);
     if ((mode != 2 && mode != 3) || !placed || owner == nullptr ||
-        (owner->auxFlags & CharacterComponent7::kIgnoreBusyFlag) == 0)
+        (AuxFlagsOf(owner) & CharacterComponent7::kIgnoreBusyFlag) == 0)
         return;
     if (CharacterComponent7* items = ItemsOf(entity)) items->RequestMode(1, false, nullptr);
 }
@@ -740,22 +743,23 @@ void CharacterComponent19::RequestGatedEvent() {
 }
 
 bool CharacterComponent19::IsActionKeyA() const {
-    const auto* owner = static_cast<const Character*>(entity);
-    return owner != nullptr && owner->GetCurrentActionKey() == kActionKeyA;
+    const auto* owner = OwnerCharacterOf(entity);
+    return owner != nullptr && CurrentActionKeyOf(owner) == kActionKeyA;
 }
 
 void CharacterComponent19::UpdateTurn() {
     const WorldEntity* target = LiveUseTarget();
-    const auto* owner = static_cast<const Character*>(entity);
+    const auto* owner = OwnerCharacterOf(entity);
     if (!IsEngaging() || target == nullptr || owner == nullptr || controller == nullptr) return;
     Vec4 offset;
-    owner->GetViewOffset(&offset);
-    const Vec4 p = owner->transform.position + Transform::Rotate(&owner->transform, offset);
+    ViewOffsetOf(owner, &offset);
+    const Vec4 p =
+        EntityOf(owner)->transform.position + Transform::Rotate(&EntityOf(owner)->transform, offset);
     const float yaw = YawOf(Transform::InverseRotate(&target->transform, p - target->transform.position));
     UseParameterBlock* block = controller->GetParameterBlock();
     block->relativeYaw = yaw;
     const CharacterComponent7* items = CharacterComponentTable::GetItemModeComponent(
-        dynamic_cast<const CharacterComponentTable*>(owner->componentTable));
+        dynamic_cast<const CharacterComponentTable*>(EntityOf(owner)->componentTable));
     AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(entity));
     const AnimState* node = AnimGraph::GetActiveState(graph);
     const bool may = (items == nullptr || !items->IsItemActionRunning()) && AnimGraph::AcceptsAction(graph) &&
@@ -795,8 +799,8 @@ public:
 };
 
 bool IsHoldingNode(const Character* owner) {
-    if (owner == nullptr || owner->componentTable == nullptr) return false;
-    auto* node = dynamic_cast<ActionNodeComponent*>(ComponentTable::Get(owner->componentTable, 27));
+    if (owner == nullptr || EntityOf(owner)->componentTable == nullptr) return false;
+    auto* node = dynamic_cast<ActionNodeComponent*>(ComponentTable::Get(EntityOf(owner)->componentTable, 27));
     return node != nullptr && node->IsActive() && node->kind == kHoldingNodeKind;
 }
 
@@ -858,8 +862,8 @@ void CharacterComponent19::UpdateGraphParameters() {
     WorldEntity* target = useTarget.Resolve();
     if (usePoint.special != 0) {
         LeaveUse(kLeaveAtOnce);
-        if (auto* owner = static_cast<Character*>(entity); owner != nullptr && target != nullptr)
-            owner->PlaceAt(target->transform);
+        if (auto* owner = OwnerCharacterOf(entity); owner != nullptr && target != nullptr)
+            PlaceCharacterAt(owner, target->transform);
         return;
     }
     if (usePoint.kind == 0) return;
@@ -893,7 +897,7 @@ void CharacterComponent19::UpdateHandTargets() {
     AnimGraph* graph = GraphOf(entity);
     float w[2] = {kUnit, kUnit};
     HandWeightEvaluator evaluator;
-    w[Character::QueryComponent19Flag(static_cast<const Character*>(entity)) ? 1 : 0] =
+    w[IsCharacterComponent19Flag(OwnerCharacterOf(entity)) ? 1 : 0] =
         kUnit - EvaluateLayeredValue(&evaluator, graph, 0.0f);
     const PoseComponent* pose = Entity::GetPoseComponent(target);
     const Skeleton* skeleton = pose != nullptr ? pose->skeleton : nullptr;
@@ -955,7 +959,7 @@ uint64_t CharacterComponent19::HandleMessage(const NamedMessage& message) {
                 if (controller != nullptr) controller->HandleMessage(message, kControllerMessageKey);
                 return 0;
             }
-            auto* owner = static_cast<Character*>(entity);
+            auto* owner = OwnerCharacterOf(entity);
             AnimGraph* graph = GraphOf(entity);
             EntityHandle handle;
             const WorldEntity* target = UsableEntity(*GetTarget(&handle));
@@ -963,7 +967,7 @@ uint64_t CharacterComponent19::HandleMessage(const NamedMessage& message) {
             const int32_t state = Phase();
             if (state != TargetFollowController::kPlacing && state != TargetFollowController::kUsing)
                 return 0;
-            owner->ResetInteraction();
+            ResetCharacterInteraction(owner);
             Transform at;
             OccupantComponent::GetNamedPointTransform(&at, target);
             const TargetParams params = PlacedParams(at, kDefaultBlendTime);
@@ -1016,7 +1020,7 @@ void CharacterComponent19::StartUseSequence() {
     EventQueue::PostNamed(
         queue, kUsePointEvent, TypedValue::MakeKey(ownerId, 2), TypedValue::MakeKey(objectId, 2),
         TypedValue::MakeKey(static_cast<uint64_t>(static_cast<int64_t>(usePoint.index)), 2));
-    if (auto* owner = static_cast<Character*>(entity)) owner->OnUseStarted();
+    if (auto* owner = OwnerCharacterOf(entity)) OnCharacterUseStarted(owner);
     g_usesStarted.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -1042,9 +1046,9 @@ void CharacterComponent19::CancelUse() {
     // the owner's collision must get the object's shapes back all the same.
     const WorldEntity* target = LiveUseTarget();
     LeaveUse(kLeaveAtOnce);
-    auto* owner = static_cast<Character*>(entity);
+    auto* owner = OwnerCharacterOf(entity);
     if (target == nullptr || owner == nullptr) return;
-    PhysicsProxy* proxy = &owner->physicsProxy;
+    PhysicsProxy* proxy = PhysicsProxyOf(owner);
     const int32_t index = PhysicsProxy::IndexOf(proxy, kUsedObjectShapes);
     if (index >= 0) {
         for (int32_t shape = 0; shape < 32; ++shape) PhysicsProxy::EnableShape(proxy, index, shape);
@@ -1088,9 +1092,9 @@ void CharacterComponent19::Update() {
         OnGatedEvent();
         EventQueue::PostNamedTo(GetGlobalMessageQueue(), GetPlayerCharacterHandle(), kGatedEvent);
     }
-    const auto* owner = static_cast<const Character*>(entity);
+    const auto* owner = OwnerCharacterOf(entity);
     if (controller->IsActive()) {
-        actionKey = owner != nullptr ? owner->GetCurrentActionKey() : 0;
+        actionKey = owner != nullptr ? CurrentActionKeyOf(owner) : 0;
         parameters = *controller->GetParameterBlock();
     }
     if (LiveUseTarget() != nullptr && IsHoldingNode(owner)) {
@@ -1112,7 +1116,7 @@ void CharacterComponent19::Update() {
     }
     UseParameterBlock* block = controller->GetParameterBlock();
     block->carriedFlag =
-        owner != nullptr && (owner->physicsProxy.flagByte & PhysicsProxy::kIgnoreBit) != 0 ? 1 : 0;
+        owner != nullptr && (PhysicsProxyOf(owner)->flagByte & PhysicsProxy::kIgnoreBit) != 0 ? 1 : 0;
     block->setFlag = 1;
     EntityHandle target;
     block->taggedTargetFlag = IsTargetTagged(*GetTarget(&target)) ? 1 : 0;

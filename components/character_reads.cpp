@@ -177,3 +177,35 @@ const EntityHandle* LocalTargetHandleOf(const Character* character) {
 bool IsCharacterPlayerTracked(const Character* character) {
     return Character::IsPlayerTracked(character);
 }
+
+void OnCharacterBusyUseTarget(Character* character) {
+    character->OnBusyUseTarget();
+}
+
+Vec4* ViewOffsetOf(const Character* character, Vec4* out) {
+    return character->GetViewOffset(out);
+}
+
+void PlaceCharacterAt(Character* character, const Transform& pose) {
+    character->PlaceAt(pose);
+}
+
+bool IsCharacterComponent19Flag(const Character* character) {
+    return Character::QueryComponent19Flag(character);
+}
+
+void ResetCharacterInteraction(Character* character) {
+    character->ResetInteraction();
+}
+
+void OnCharacterUseStarted(Character* character) {
+    character->OnUseStarted();
+}
+
+PhysicsProxy* PhysicsProxyOf(Character* character) {
+    return &character->physicsProxy;
+}
+
+const PhysicsProxy* PhysicsProxyOf(const Character* character) {
+    return &character->physicsProxy;
+}

@@ -116,3 +116,21 @@ const ItemDefinitionRecord* Virtual733DefinitionOf(const Character* character);
 const EntityHandle* LocalTargetHandleOf(const Character* character);
 // Whether the player tracks the character (Character::IsPlayerTracked).
 bool IsCharacterPlayerTracked(const Character* character);
+
+struct PhysicsProxy;
+struct Transform;
+
+// The character was asked to use a target that is busy (Character::OnBusyUseTarget).
+void OnCharacterBusyUseTarget(Character* character);
+// out := where the character looks from, relative to its position in its own frame; returns out.
+Vec4* ViewOffsetOf(const Character* character, Vec4* out);
+// Places the character at the pose (Character::PlaceAt).
+void PlaceCharacterAt(Character* character, const Transform& pose);
+// Character::QueryComponent19Flag.
+bool IsCharacterComponent19Flag(const Character* character);
+// Character::ResetInteraction and OnUseStarted.
+void ResetCharacterInteraction(Character* character);
+void OnCharacterUseStarted(Character* character);
+// The character's physics proxy.
+PhysicsProxy* PhysicsProxyOf(Character* character);
+const PhysicsProxy* PhysicsProxyOf(const Character* character);
