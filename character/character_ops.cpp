@@ -73,3 +73,15 @@ uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out) {
 EntityHandle LinkHandleOf(const Character* character) {
     return Character::GetLinkHandle(character);
 }
+
+InteractionRecord* InteractionRecordOf(Character* character) {
+    return Character::GetInteractionRecord(character);
+}
+
+uint8_t WorldFlagsOf(const Character* character) {
+    return character->worldFlags;
+}
+
+ParameterSet* SocketSetOf(const Character* character) {
+    return character->socketSet;
+}

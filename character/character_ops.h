@@ -59,3 +59,12 @@ struct EntityHandle;
 
 // The entity the character is linked to, as its link holds it.
 EntityHandle LinkHandleOf(const Character* character);
+
+struct ParameterSet;
+
+// The character's interaction record (Character::GetInteractionRecord).
+InteractionRecord* InteractionRecordOf(Character* character);
+// The character's world flag byte.
+uint8_t WorldFlagsOf(const Character* character);
+// The named points of the character's body, or null (not owned).
+ParameterSet* SocketSetOf(const Character* character);

@@ -209,3 +209,15 @@ PhysicsProxy* PhysicsProxyOf(Character* character) {
 const PhysicsProxy* PhysicsProxyOf(const Character* character) {
     return &character->physicsProxy;
 }
+
+int32_t LocomotionModeOf(const Character* character) {
+    return character->GetLocomotionMode();
+}
+
+const Vec4& PushVectorOf(const Character* character) {
+    return character->pushVector;
+}
+
+void SetCharacterReactionTag(Character* character, uint64_t tag) {
+    character->reactionTag = tag;
+}

@@ -134,3 +134,10 @@ void OnCharacterUseStarted(Character* character);
 // The character's physics proxy.
 PhysicsProxy* PhysicsProxyOf(Character* character);
 const PhysicsProxy* PhysicsProxyOf(const Character* character);
+
+// The locomotion mode the character moves in (Character::GetLocomotionMode).
+int32_t LocomotionModeOf(const Character* character);
+// The vector the character is pushed along, in its own frame.
+const Vec4& PushVectorOf(const Character* character);
+// The tag of the reaction the character plays while carried.
+void SetCharacterReactionTag(Character* character, uint64_t tag);

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "components/character_component2.h"
 #include "components/character_component3.h"
 #include "components/character_reads.h"
@@ -152,7 +153,7 @@ ObstacleLinkState DefaultLinkState() {
 // The filter the owner's navigation queries pass: its agent's own while the agent was
 // updated this frame; otherwise none with the agent's no-filter flag, else its fallback.
 uint32_t OwnerNavFilter(const Character* owner) {
-    const NavAgentRecord& agent = owner->navAgent;
+    const NavAgentRecord& agent = NavAgentOf(owner);
     const FrameState* frame = GetFrameState();
     const int64_t now = frame != nullptr ? static_cast<int64_t>(frame->frameCounter) : 0;
     if (agent.updateFrame >= now) return static_cast<uint32_t>(agent.filterWord);
@@ -188,13 +189,14 @@ void ReactionObject::Release(EngineObject* object, const WorldEntity* owner) {
 
 EngineObject* CharacterComponent3::FindReachableInteraction(CharacterComponent3* /*component*/,
                                                             Character* owner, InteractionRecord* out) {
-    const InteractionRecord* record = Character::GetInteractionRecord(owner);
+    const InteractionRecord* record = InteractionRecordOf(owner);
     if (!InteractionRecord::IsValid(record) || InteractionRecord::GetKind(record) != 0) return nullptr;
     EngineObject* object = InteractionRecord::GetObject(record);
     if (object == nullptr || object->kind != 0) return nullptr;
     Vec4 point;
     if (!InteractionRecord::GetPoint(record, &point)) return nullptr;
-    if (DistanceSquared3(point, owner->transform.position) >= kReachDistance * kReachDistance) return nullptr;
+    if (DistanceSquared3(point, EntityOf(owner)->transform.position) >= kReachDistance * kReachDistance)
+        return nullptr;
     *out = *record;
     return object;
 }
@@ -213,13 +215,14 @@ float CharacterComponent3::EvaluateLinkInPlace(CharacterComponent3* component, c
 
 float CharacterComponent3::EvaluateLinkLocomotion(CharacterComponent3* component, const ReactionLink* link,
                                                   ObstacleLinkState* out) {
-    const Character* owner = Character::Cast(component->entity);
-    if (owner == nullptr || owner->GetLocomotionMode() != 2 || Locomotion::GetCurrentMoveMode(owner) == 1)
+    const Character* owner = CastToCharacter(component->entity);
+    if (owner == nullptr || LocomotionModeOf(owner) != 2 ||
+        Locomotion::GetCurrentMoveMode(EntityOf(owner)) == 1)
         return -1.0f;
     *out = DefaultLinkState();
     out->link = link;
-    out->startTransform = owner->transform;
-    out->obstacleTransform = owner->transform;
+    out->startTransform = EntityOf(owner)->transform;
+    out->obstacleTransform = EntityOf(owner)->transform;
     out->timingStart = -1.0f;
     return kLocomotionScore;
 }
@@ -227,11 +230,12 @@ float CharacterComponent3::EvaluateLinkLocomotion(CharacterComponent3* component
 float CharacterComponent3::EvaluateObstacleLink(CharacterComponent3* component, const ReactionLink* link,
                                                 const Transform& end, const ReactionObstacle& obstacle,
                                                 ObstacleLinkState* out) {
-    Character* owner = Character::Cast(component->entity);
+    Character* owner = CastToCharacter(component->entity);
     const AnimClip* clip = AnimationComponent::GetResource(OwnerAnimation(component), link->clip);
-    auto* slot2 = owner != nullptr ? static_cast<CharacterComponent2*>(ComponentTable::Get(
-                                         owner->componentTable, CharacterComponentTable::kEventSlot))
-                                   : nullptr;
+    auto* slot2 = owner != nullptr
+                      ? static_cast<CharacterComponent2*>(ComponentTable::Get(
+                            EntityOf(owner)->componentTable, CharacterComponentTable::kEventSlot))
+                      : nullptr;
     if (clip == nullptr || slot2 == nullptr) return -1.0f;
     Transform o;
     CharacterComponent2::GetKindTransform(&o, obstacle.object, 0);
@@ -293,7 +297,7 @@ float CharacterComponent3::EvaluateObstacleLink(CharacterComponent3* component, 
         return -1.0f;
     }
     // The follow-up's path must be free on the owner's navigation surface.
-    NavWorld* world = Entity::GetNavWorld(owner);
+    NavWorld* world = Entity::GetNavWorld(EntityOf(owner));
     if (world == nullptr) return -1.0f;
     Transform atC, atContact;
     const float contactAt = out->contactTime >= c && out->contactTime <= b ? out->contactTime : b;
@@ -341,7 +345,7 @@ ObstacleLinkState* CharacterComponent3::ChooseObstacleLink(CharacterComponent3* 
 }
 
 void CharacterComponent3::ComputeObstacleLink(CharacterComponent3* component) {
-    Character* owner = Character::Cast(component->entity);
+    Character* owner = CastToCharacter(component->entity);
     const HitReactionDef* def = component->currentDef;
     if (component->obstacleLink.link != nullptr || owner == nullptr || def == nullptr ||
         def->links == nullptr || def->links->count == 0) {
@@ -349,12 +353,13 @@ void CharacterComponent3::ComputeObstacleLink(CharacterComponent3* component) {
     }
     ReactionObstacle obstacle{};
     bool found = false;
-    if ((owner->worldFlags & 0x02) != 0) {
+    if ((WorldFlagsOf(owner) & 0x02) != 0) {
         obstacle.object = FindReachableInteraction(component, owner, &obstacle.record);
         found = obstacle.object != nullptr;
-    } else if (Character::FindFreeInteractionPoint(owner, 3, &obstacle.record, false, nullptr, false)) {
+    } else if (FindFreeInteractionPointOf(owner, 3, &obstacle.record, false, nullptr, false)) {
         obstacle.object = InteractionRecord::GetObject(&obstacle.record);
-        found = obstacle.object != nullptr && ReactionObject::TryAccept(obstacle.object, owner, kAcceptSpan);
+        found = obstacle.object != nullptr &&
+                ReactionObject::TryAccept(obstacle.object, EntityOf(owner), kAcceptSpan);
     }
     ChooseObstacleLink(component, &component->obstacleLink, def, found ? &obstacle : nullptr);
     component->obstacleComputed = 1;
@@ -363,9 +368,9 @@ void CharacterComponent3::ComputeObstacleLink(CharacterComponent3* component) {
                                ? ObjectId::Resolve(chosen.objectId)
                                : nullptr;
     if (linked != nullptr && linked->kind == 0) {
-        Character::SetInteractionRecord(owner, obstacle.record, false);
-    } else if (found && ReactionObject::Admits(obstacle.object, owner)) {
-        ReactionObject::Release(obstacle.object, owner);
+        SetInteractionRecordOf(owner, obstacle.record, false);
+    } else if (found && ReactionObject::Admits(obstacle.object, EntityOf(owner))) {
+        ReactionObject::Release(obstacle.object, EntityOf(owner));
     }
 }
 
@@ -409,7 +414,7 @@ void PlayPaired(CharacterComponent3* component, const Transform& at) {
 
 CharacterComponent3* ReactionComponentOf(Character* character) {
     return static_cast<CharacterComponent3*>(
-        ComponentTable::Get(character->componentTable, CharacterComponentTable::kHitReactionSlot));
+        ComponentTable::Get(EntityOf(character)->componentTable, CharacterComponentTable::kHitReactionSlot));
 }
 
 // The transform turned to face along the direction.
@@ -422,13 +427,13 @@ Transform Facing(const Transform& transform, const Vec4& direction) {
 }  // namespace
 
 int32_t CharacterComponent3::CheckBump(CharacterComponent3* component, WorldEntity* ownerEntity) {
-    Character* owner = Character::Cast(ownerEntity);
+    Character* owner = CastToCharacter(ownerEntity);
     if (owner == nullptr) return 0;
-    const Vec4 p = owner->transform.position;
-    const Vec4 q = p - Transform::Rotate(&owner->transform, owner->pushVector);
+    const Vec4 p = EntityOf(owner)->transform.position;
+    const Vec4 q = p - Transform::Rotate(&EntityOf(owner)->transform, PushVectorOf(owner));
     const Vec4 push = q - p;
     const float pushLength = Length3(push);
-    const float ownRadius = Entity::GetRadius(owner);
+    const float ownRadius = Entity::GetRadius(EntityOf(owner));
     EntityHandle found[kMaxBumped];
     const int32_t count =
         SpatialIndex::QueryNearby(SpatialIndex::Get(), {p, ownRadius + pushLength}, found, kMaxBumped);
@@ -436,9 +441,9 @@ int32_t CharacterComponent3::CheckBump(CharacterComponent3* component, WorldEnti
     float summed = 0.0f;
     for (int32_t i = 0; i < count && hit == nullptr; ++i) {
         WorldEntity* other = found[i].Resolve();
-        if (other == nullptr || other == owner) continue;
+        if (other == nullptr || other == EntityOf(owner)) continue;
         other->touched.store(1);
-        Character* character = Character::Cast(other);
+        Character* character = CastToCharacter(other);
         const float otherRadius = Entity::GetRadius(other);
         if (character != nullptr) DebugDraw::Sphere(other->transform.position, otherRadius, kBumpColour);
         const Vec4 toOther = other->transform.position - p;
@@ -457,9 +462,11 @@ int32_t CharacterComponent3::CheckBump(CharacterComponent3* component, WorldEnti
 }
 
 void CharacterComponent3::StartPairedBump(Character* a, Character* b) {
-    const Vec4 forwardA = ForwardOf(a->transform);
-    const Vec4 forwardB = ForwardOf(b->transform);
-    const bool front = Dot3(forwardA, a->transform.position - b->transform.position) < 0.0f;
+    const Transform& atA = EntityOf(a)->transform;
+    const Transform& atB = EntityOf(b)->transform;
+    const Vec4 forwardA = ForwardOf(atA);
+    const Vec4 forwardB = ForwardOf(atB);
+    const bool front = Dot3(forwardA, atA.position - atB.position) < 0.0f;
     const bool same = Dot3(forwardB, forwardA) > 0.0f;
     static constexpr uint64_t kClips[2][2][2] = {
         // behind: not the same facing, the same facing
@@ -468,7 +475,7 @@ void CharacterComponent3::StartPairedBump(Character* a, Character* b) {
         {{0xfb25bf4fa74ce6a6, 0xfb25be4fa74ce4f3}, {0x3dc1159d6707c218, 0x3dc1189d6707c731}},
     };
     const uint64_t* clips = kClips[front ? 1 : 0][same ? 1 : 0];
-    const Transform t = Facing(a->transform, b->transform.position - a->transform.position);
+    const Transform t = Facing(atA, atB.position - atA.position);
     PlayPairedOn(a, clips[0], t);
     PlayPairedOn(b, clips[1], t);
 }
@@ -476,7 +483,7 @@ void CharacterComponent3::StartPairedBump(Character* a, Character* b) {
 void CharacterComponent3::PlayPairedOn(Character* character, uint64_t clip, const Transform& at) {
     CharacterComponent3* component = ReactionComponentOf(character);
     if (component == nullptr) return;
-    Entity::SetCarriedResource(character, clip, false);
+    Entity::SetCarriedResource(EntityOf(character), clip, false);
     PlayPaired(component, at);
     component->pairedFlag = 0;
 }
@@ -485,7 +492,7 @@ bool CharacterComponent3::BumpIntoObject(CharacterComponent3* component, WorldEn
                                          const Vec4& point, const Vec4& direction) {
     component->pairedFlag = 0;
     WorldEntity* owner = component->entity;
-    if (owner == nullptr || Character::Cast(other) != nullptr) return false;
+    if (owner == nullptr || CastToCharacter(other) != nullptr) return false;
     const uint64_t clip =
         Dot3(ForwardOf(owner->transform), direction) > 0.0f ? 0x50b2f77077ea7233 : 0x5f2ad6ac3f67aa3d;
     const Vec4 side = Transform::Rotate(&other->transform, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
@@ -557,13 +564,13 @@ bool CharacterComponent3::StartNearbyPropReaction(CharacterComponent3* component
 }
 
 bool CharacterComponent3::StartSeatReaction(CharacterComponent3* component) {
-    Character* owner = Character::Cast(component->entity);
-    VehicleSeat* seat = owner != nullptr ? Entity::GetVehicleSeat(owner) : nullptr;
-    if (seat == nullptr || seat->occupant.Resolve() != owner) return false;
+    Character* owner = CastToCharacter(component->entity);
+    VehicleSeat* seat = owner != nullptr ? Entity::GetVehicleSeat(EntityOf(owner)) : nullptr;
+    if (seat == nullptr || seat->occupant.Resolve() != EntityOf(owner)) return false;
     const int32_t kind = seat->second.Resolve() != nullptr ? 29 : 26;
     const uint64_t clip = VehicleSeat::GetReactionClip(seat, kind);
     if (clip == 0) return false;
-    owner->reactionTag = seat->tag;
+    SetCharacterReactionTag(owner, seat->tag);
     PlayNamed(component, clip, &seat->transform, seat->tag, seat->blend);
     return true;
 }
@@ -579,7 +586,7 @@ bool IsLeverPart(uint64_t name) {
 // The bone the hit struck: by the named map, else the bone of the part the hit names, else
 // the bone the owner's parameter set files under the hit's reaction key; -1 for none.
 int32_t BoneForHit(PhysicalBody* body, const Character* owner, const HitInfo& hit) {
-    const PoseComponent* pose = Entity::GetPoseComponent(owner);
+    const PoseComponent* pose = Entity::GetPoseComponent(EntityOf(owner));
     const Skeleton* skeleton = pose != nullptr ? pose->skeleton : nullptr;
     const auto* map = static_cast<const HitPartMap*>(NameRegistry::GetGroup(kPartMapGroup, kPartMapName, 0));
     const uint64_t bone = map != nullptr ? HitPartMap::FindBone(map, hit.reactionKey) : 0;
@@ -589,8 +596,8 @@ int32_t BoneForHit(PhysicalBody* body, const Character* owner, const HitInfo& hi
         if (body->parts[i].name == hit.partName) return body->parts[i].bone;
     uint8_t entry = ParameterSet::kNoIndex;
     Vec4 values[2];
-    if (!ParameterSet::TryGet(owner->socketSet, hit.reactionKey, &entry) ||
-        !ParameterSet::GetVector(owner->socketSet, entry, values))
+    if (!ParameterSet::TryGet(SocketSetOf(owner), hit.reactionKey, &entry) ||
+        !ParameterSet::GetVector(SocketSetOf(owner), entry, values))
         return -1;
     return static_cast<int32_t>(values[0].x);
 }
@@ -637,11 +644,11 @@ Vec4 LeverPoint(const PhysicalPart& part, const HitInfo& hit) {
 
 void CharacterComponent3::ApplyHitImpulse(CharacterComponent3* /*component*/, Character* owner,
                                           const HitInfo& hit, uint64_t profile, float strength) {
-    PhysicalBody* body = owner != nullptr ? Entity::GetPhysicalBody(owner) : nullptr;
+    PhysicalBody* body = owner != nullptr ? Entity::GetPhysicalBody(EntityOf(owner)) : nullptr;
     if (body == nullptr) return;
     PhysicalPart* part = PartForHit(body, owner, hit);
     if (part == nullptr) return;
-    if (!Entity::BeginPhysicalReaction(owner, kPhysicalReactionTime,
+    if (!Entity::BeginPhysicalReaction(EntityOf(owner), kPhysicalReactionTime,
                                        profile != 0 ? profile : kDefaultImpulseProfile, 0)) {
         return;
     }
