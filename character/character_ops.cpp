@@ -85,3 +85,15 @@ uint8_t WorldFlagsOf(const Character* character) {
 ParameterSet* SocketSetOf(const Character* character) {
     return character->socketSet;
 }
+
+CharacterBody* BodyOf(Character* character) {
+    return &character->body;
+}
+
+const CharacterBody* BodyOf(const Character* character) {
+    return &character->body;
+}
+
+LocationRef ResolveLocationOf(const Character* character, const Vec4& point) {
+    return Character::ResolveLocation(character, point);
+}

@@ -68,3 +68,11 @@ InteractionRecord* InteractionRecordOf(Character* character);
 uint8_t WorldFlagsOf(const Character* character);
 // The named points of the character's body, or null (not owned).
 ParameterSet* SocketSetOf(const Character* character);
+
+struct CharacterBody;
+
+// The character's body record (the entity it is linked to and its speeds).
+CharacterBody* BodyOf(Character* character);
+const CharacterBody* BodyOf(const Character* character);
+// The location of `point` as the character's navigation resolves it.
+LocationRef ResolveLocationOf(const Character* character, const Vec4& point);

@@ -8,14 +8,18 @@
 #include <new>
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
+#include "character/class/character_weapon_records.h"
+#include "character/class/combat_inputs.h"
 #include "character/core/interactive_entity.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "components/link_state_filter.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/character_pose.h"
+#include "engine/animation/hand_target_record.h"
 #include "engine/animation/link_query.h"
 #include "engine/bodies/entity_parts.h"
 #include "engine/core/name_hash.h"
@@ -220,13 +224,13 @@ const Character* OwnerCharacter(const CharacterComponent2* c) {
 
 CharacterComponentTable* OwnerTable(const CharacterComponent2* c) {
     const Character* owner = OwnerCharacter(c);
-    return owner != nullptr ? owner->GetComponentTable() : nullptr;
+    return owner != nullptr ? ComponentTableOf(owner) : nullptr;
 }
 
 // The owner's body: the collision body of its root part; null for an owner without one.
 const CharacterBody* OwnerBody(const CharacterComponent2* c) {
     const Character* owner = OwnerCharacter(c);
-    return owner != nullptr ? &owner->body : nullptr;
+    return owner != nullptr ? BodyOf(owner) : nullptr;
 }
 
 void RefreshTableTarget(const CharacterComponent2* c) {
@@ -237,7 +241,7 @@ void RefreshTableTarget(const CharacterComponent2* c) {
 // The behaviour state's mode word that entry requests carry; 0 for an owner without one.
 int32_t BehaviourWord(const CharacterComponent2* c) {
     const Character* owner = OwnerCharacter(c);
-    return owner != nullptr && owner->behaviourState != nullptr ? owner->behaviourState->mode : 0;
+    return owner != nullptr && BehaviourStateOf(owner) != nullptr ? BehaviourStateOf(owner)->mode : 0;
 }
 
 const WorldEntity* LocalPlayerEntity() {
@@ -253,7 +257,7 @@ float SpeedFactor(const CharacterComponent2* c, const TargetParamsPair& request)
     const float length = Length3(u);
     if (!(length > 0.0f)) return std::max(1.0f, kMinimumSpeedFactor);
     Vec4 v{};
-    if (const Character* owner = OwnerCharacter(c)) owner->GetVelocity(&v);
+    if (const Character* owner = OwnerCharacter(c)) VelocityOf(owner, &v);
     const float factor = Dot3(u * (1.0f / length), v) / length;
     return std::clamp(factor, kMinimumSpeedFactor, kMaximumSpeedFactor);
 }
@@ -902,8 +906,8 @@ void PrepareTransition(CharacterComponent2* c, AnimationComponent* animation, ui
                        bool motionFlag) {
     if (flag && c->entity != nullptr) {
         if (Character* owner = CastToCharacter(c->entity)) {
-            const Character::WeaponDefinition* weapon = Character::LookupWeaponDefinition(owner);
-            owner->ResetLinkMotion(weapon != nullptr ? weapon->words[3] : 0, motionFlag);
+            const CharacterWeaponDefinition* weapon = WeaponDefinitionOf(owner);
+            ResetCharacterLinkMotion(owner, weapon != nullptr ? weapon->words[3] : 0, motionFlag);
         }
     }
     RefreshTableTarget(c);
@@ -915,7 +919,7 @@ void PrepareTransition(CharacterComponent2* c, AnimationComponent* animation, ui
 // Tells the owner once when the transition's state has played up to its clip's event, or to
 // the default time when the clip names none.
 void FireTransitionEvent(CharacterComponent2* c, AnimationComponent* animation, uint64_t resource,
-                         uint64_t event, float defaultTime, uint8_t* fired, void (Character::*tell)(bool)) {
+                         uint64_t event, float defaultTime, uint8_t* fired, void (*tell)(Character*, bool)) {
     const AnimState* state = AnimGraph::GetCurrentState(PlayGraph(animation));
     if (*fired != 0 || state == nullptr) return;
     bool found = false;
@@ -923,8 +927,7 @@ void FireTransitionEvent(CharacterComponent2* c, AnimationComponent* animation, 
                                              defaultTime, &found);
     if (state->playTime < at) return;
     *fired = 1;
-    if (Character* owner = c->entity != nullptr ? CastToCharacter(c->entity) : nullptr)
-        (owner->*tell)(!found);
+    if (Character* owner = c->entity != nullptr ? CastToCharacter(c->entity) : nullptr) tell(owner, !found);
 }
 
 }  // namespace
@@ -1014,7 +1017,7 @@ void CharacterComponent2::Update(CharacterComponent2* c) {
         }
     }
     const Character* owner = OwnerCharacter(c);
-    const bool probeBit = owner != nullptr && (owner->stateBits & g_linkProbeStateBit) != 0;
+    const bool probeBit = owner != nullptr && IsCharacterLinkProbeSet(owner);
     if (category == 2 && c->ownerAnswers.linkPosture != 0 && c->ownerAnswers.spawnFlag1 == 0 && !probeBit &&
         LinkedRecordHasActivePart(c) && !AnimGraph::IsBlocked(PlayGraph(animation))) {
         TargetParams probe;
@@ -1052,10 +1055,10 @@ void CharacterComponent2::UpdateChannels(CharacterComponent2* c) {
     if (c->transitionChannel.status == AnimRequest::kPlaying) {
         if (c->leaveStarted != 0)
             FireTransitionEvent(c, animation, kLeaveResource, kLeaveEvent, kLeaveEventDefaultTime,
-                                &c->leaveEventFired, &Character::OnLeaveEvent);
+                                &c->leaveEventFired, &OnCharacterLeaveEvent);
         if (c->poseStarted != 0)
             FireTransitionEvent(c, animation, kLinkedPoseResource, kPoseEvent, kPoseEventDefaultTime,
-                                &c->poseEventFired, &Character::OnPoseEvent);
+                                &c->poseEventFired, &OnCharacterPoseEvent);
     } else if (c->leaveStarted != 0 || c->poseStarted != 0) {
         c->leaveStarted = 0;
         c->poseStarted = 0;
@@ -1470,7 +1473,7 @@ bool CharacterComponent2::PrepareEntryFromCandidates(CharacterComponent2* c, con
     const Vec4 owner = c->entity->transform.position;
     const Vec4 forward = Forward(c->entity->transform.rotation);
     Vec4 aimPoint = owner + forward;
-    if (const Character* character = OwnerCharacter(c)) Character::GetAimPoint(character, &aimPoint);
+    if (const Character* character = OwnerCharacter(c)) CharacterAimPointOf(character, &aimPoint);
     const Vec4 aimDirection = HorizontalUnit(owner, aimPoint, forward);
     const WorldEntity* player = LocalPlayerEntity();
     const bool special = IsSpecialKind(out->kindHash) && player != nullptr;
@@ -1570,9 +1573,8 @@ bool CharacterComponent2::PrepareEntryWithPendingClip(CharacterComponent2* c, co
         out->referenceVelocity = Vec4{};
         const Vec4 point = t.position - Transform::Forward(&t) * CharacterBody::LargestSpeed(OwnerBody(c));
         const Character* character = OwnerCharacter(c);
-        out->fit.position = character != nullptr
-                                ? LocationRef::GetPosition(Character::ResolveLocation(character, point))
-                                : point;
+        out->fit.position =
+            character != nullptr ? LocationRef::GetPosition(ResolveLocationOf(character, point)) : point;
         out->fit.rotation = t.rotation;
     }
     out->facing = QuatMultiply(Conjugate(c->entity->transform.rotation), rotation);
@@ -1694,13 +1696,13 @@ bool BonePosition(const WorldEntity* owner, uint64_t name, Vec4* out) {
 float TargetLift(const CharacterComponent2* c) {
     const Character* owner = OwnerCharacter(c);
     const InteractiveEntity* object = CharacterComponent2::GetLinkedRecord(c);
-    if (owner == nullptr || object == nullptr || owner->body.liftFlag == 0 || c->cachedCategory == 7 ||
+    if (owner == nullptr || object == nullptr || BodyOf(owner)->liftFlag == 0 || c->cachedCategory == 7 ||
         object->subKind <= 1)
         return 0.0f;
-    const Vec4* target = HandTargetRecord::ActiveTarget(&owner->handTargets);
+    const Vec4* target = HandTargetRecord::ActiveTarget(HandTargetsOf(owner));
     Vec4 bone;
-    if (target == nullptr || !BonePosition(owner, kLiftReferenceBone, &bone)) return 0.0f;
-    const float ownerHeight = owner->transform.position.y;
+    if (target == nullptr || !BonePosition(EntityOf(owner), kLiftReferenceBone, &bone)) return 0.0f;
+    const float ownerHeight = EntityOf(owner)->transform.position.y;
     return std::clamp((target->y - ownerHeight) + kLiftMargin - (bone.y - ownerHeight), 0.0f, kMaximumLift);
 }
 

@@ -221,3 +221,31 @@ const Vec4& PushVectorOf(const Character* character) {
 void SetCharacterReactionTag(Character* character, uint64_t tag) {
     character->reactionTag = tag;
 }
+
+const CharacterWeaponDefinition* WeaponDefinitionOf(const Character* character) {
+    return Character::LookupWeaponDefinition(character);
+}
+
+void ResetCharacterLinkMotion(Character* character, uint64_t key, bool flag) {
+    character->ResetLinkMotion(key, flag);
+}
+
+bool IsCharacterLinkProbeSet(const Character* character) {
+    return (character->stateBits & g_linkProbeStateBit) != 0;
+}
+
+void OnCharacterLeaveEvent(Character* character, bool eventMissing) {
+    character->OnLeaveEvent(eventMissing);
+}
+
+void OnCharacterPoseEvent(Character* character, bool eventMissing) {
+    character->OnPoseEvent(eventMissing);
+}
+
+Vec4* CharacterAimPointOf(const Character* character, Vec4* out) {
+    return Character::GetAimPoint(character, out);
+}
+
+const HandTargetRecord* HandTargetsOf(const Character* character) {
+    return &character->handTargets;
+}

@@ -141,3 +141,22 @@ int32_t LocomotionModeOf(const Character* character);
 const Vec4& PushVectorOf(const Character* character);
 // The tag of the reaction the character plays while carried.
 void SetCharacterReactionTag(Character* character, uint64_t tag);
+
+struct CharacterWeaponDefinition;
+struct HandTargetRecord;
+
+// The weapon definition filed under the character's weapon key (Character::LookupWeaponDefinition), or null.
+const CharacterWeaponDefinition* WeaponDefinitionOf(const Character* character);
+// Character::ResetLinkMotion.
+void ResetCharacterLinkMotion(Character* character, uint64_t key, bool flag);
+// Whether the character's state bits hold the one that lets the link component probe the pose
+// at its object (g_linkProbeStateBit).
+bool IsCharacterLinkProbeSet(const Character* character);
+// The transition the character links through played up to its leave or pose event
+// (Character::OnLeaveEvent, OnPoseEvent).
+void OnCharacterLeaveEvent(Character* character, bool eventMissing);
+void OnCharacterPoseEvent(Character* character, bool eventMissing);
+// out := where the character aims (Character::GetAimPoint); returns out.
+Vec4* CharacterAimPointOf(const Character* character, Vec4* out);
+// The character's hand targets.
+const HandTargetRecord* HandTargetsOf(const Character* character);

@@ -33,10 +33,6 @@ const TaskOwnerTable* OwnerTableOf(const Character* character) {
     return character->ownerTable;
 }
 
-CharacterBody* BodyOf(Character* character) {
-    return &character->body;
-}
-
 EntityHandle ViewTargetOf(const Character* character) {
     return character->combat.viewTarget;
 }
@@ -92,10 +88,6 @@ const Vec4* FacingOriginOf(const Character* character, const Transform* world) {
 
 uint8_t* LocomotionHintsOf(Character* character) {
     return &character->locomotionHints;
-}
-
-LocationRef ResolveLocationOf(const Character* character, const Vec4& point) {
-    return Character::ResolveLocation(character, point);
 }
 
 bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {

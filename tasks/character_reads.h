@@ -9,10 +9,8 @@ class InventoryItem;
 class KnowledgeEntryBase;
 class WorldEntity;
 struct BehaviourStateRecord;
-struct CharacterBody;
 struct ControllerOutput;
 struct EntityHandle;
-struct LocationRef;
 struct PlacementRecord;
 struct PooledRecord;
 struct SituationRecord;
@@ -35,8 +33,6 @@ int32_t OptionStatusOf(const Character* character);
 InventoryItem* ReadyItemOf(const Character* character);
 // The table of tasks the character owns, or null.
 const TaskOwnerTable* OwnerTableOf(const Character* character);
-// The character's body record (the entity it is linked to and its speeds).
-CharacterBody* BodyOf(Character* character);
 // The entity the character's fight inputs name as its view target.
 EntityHandle ViewTargetOf(const Character* character);
 // Whether the character is in a state that blocks a component command.
@@ -64,8 +60,6 @@ bool ReactToThreatOf(Character* character, const Vec4& point, const Vec4& direct
 const Vec4* FacingOriginOf(const Character* character, const Transform* world);
 // The character's locomotion hint bits, which movement tasks set.
 uint8_t* LocomotionHintsOf(Character* character);
-// The location of `point` as the character's navigation resolves it.
-LocationRef ResolveLocationOf(const Character* character, const Vec4& point);
 // The character equips its first item of kind 4; whether it did.
 bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // The character starts releasing what it is linked to toward `point`; whether it did.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/combat_inputs.h"
 #include "engine/world/placement_table.h"
 #include "knowledge/entries/knowledge_entry_base.h"

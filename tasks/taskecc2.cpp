@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "engine/actors/entity_actions.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/render/debug_draw.h"
