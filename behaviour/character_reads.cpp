@@ -128,11 +128,6 @@ bool CanCharacterActOnPrimaryRecord(const Character* character) {
     return Character::CanActOnPrimaryRecord(character);
 }
 
-bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
-                                   const ControllerRequest& request) {
-    return character->CanUseControllerSlot(slot, request);
-}
-
 void RequestEquipModeOf(Character* character, int32_t mode, int32_t item) {
     Character::RequestEquipMode(character, mode, item);
 }

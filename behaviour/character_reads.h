@@ -16,7 +16,6 @@ struct ScriptWaitLink;
 class EquipmentComponent;
 class TaskNode;
 struct BehaviourSettingsRecord;
-struct ControllerRequest;
 struct KeyedRequestHolder;
 struct LockedKeyVector;
 struct TargetSlots;
@@ -78,8 +77,6 @@ bool IsCharacterEquipBlocked(const Character* character);
 bool IsCharacterRunningOwnLogic(const Character* character);
 bool CanCharacterUseFeature(const Character* character);
 bool CanCharacterActOnPrimaryRecord(const Character* character);
-bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
-                                   const ControllerRequest& request);
 
 // The class's own operations, for modules and states that call them without the class
 // (Character::RequestEquipMode, EvaluateSelectionSet, ClearOverrideId, ResetInteractionList,

@@ -97,3 +97,16 @@ const CharacterBody* BodyOf(const Character* character) {
 LocationRef ResolveLocationOf(const Character* character, const Vec4& point) {
     return Character::ResolveLocation(character, point);
 }
+
+KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character) {
+    return Character::GetTrackedKnowledgeRecord(character);
+}
+
+bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
+                                   const ControllerRequest& request) {
+    return character->CanUseControllerSlot(slot, request);
+}
+
+int32_t PendingModuleIndexOf(const Character* character) {
+    return character->pendingModuleIndex;
+}

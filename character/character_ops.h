@@ -76,3 +76,13 @@ CharacterBody* BodyOf(Character* character);
 const CharacterBody* BodyOf(const Character* character);
 // The location of `point` as the character's navigation resolves it.
 LocationRef ResolveLocationOf(const Character* character, const Vec4& point);
+
+struct ControllerRequest;
+
+// The knowledge record the character tracks; null without one.
+KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character);
+// Whether the character lets the request use the controller slot (Character::CanUseControllerSlot).
+bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
+                                   const ControllerRequest& request);
+// The index of the behaviour module the character is about to enter (-1 for none).
+int32_t PendingModuleIndexOf(const Character* character);

@@ -5,7 +5,10 @@
 #include <new>
 #include <unordered_map>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
+#include "character/class/character_type_ref.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/anim_clip.h"
@@ -83,8 +86,8 @@ void Release(CharacterComponent5* c, const EntityHandle& item, int32_t handCode,
 // The record of the item the owner holds, read for the main item while it is held.
 const HeldItem* MainItemRecord(const CharacterComponent5* c) {
     if (c->mainItem.Resolve() == nullptr) return nullptr;
-    const Character* owner = Character::CastAny(c->entity);
-    return owner != nullptr ? static_cast<const HeldItem*>(owner->GetHeldItem()) : nullptr;
+    const Character* owner = CastAnyToCharacter(c->entity);
+    return owner != nullptr ? static_cast<const HeldItem*>(EntityOf(owner)->GetHeldItem()) : nullptr;
 }
 
 // The item's use state for the owner is one in which it may not be put away.
@@ -95,8 +98,8 @@ bool InLockedUse(const CharacterComponent5* c) {
 }
 
 bool OwnerActionBlocked(const CharacterComponent5* c) {
-    const Character* owner = Character::CastAny(c->entity);
-    return owner != nullptr && owner->IsActionBlocked();
+    const Character* owner = CastAnyToCharacter(c->entity);
+    return owner != nullptr && IsCharacterActionBlocked(owner);
 }
 
 // The pose-less answer and the pose answer that holster and draw share.
@@ -112,23 +115,23 @@ bool CanChangeItem(const CharacterComponent5* c, bool holding, bool withGesture)
 }
 
 int32_t TypeCode(const Character* owner) {
-    return owner->typeRef.typeRecord != nullptr ? owner->typeRef.typeRecord->typeCode : -1;
+    return TypeRecordOf(owner) != nullptr ? TypeRecordOf(owner)->typeCode : -1;
 }
 
 // The controller request the held item asks of slot 3, when the owner and its carrier let it.
 void ActivateItemController(CharacterComponent5* c) {
-    Character* owner = Character::CastAny(c->entity);
-    if (HeldItemSwitches::gItemControllerOn == 0 || owner == nullptr || owner->controllerSlots == nullptr)
+    Character* owner = CastAnyToCharacter(c->entity);
+    if (HeldItemSwitches::gItemControllerOn == 0 || owner == nullptr || ControllerSlotsOf(owner) == nullptr)
         return;
     ControllerRequest request;
     request.hasParams = 0;
     request.type = CharacterComponent5::kItemController;
-    const Character* carrier = Character::CastAny(owner->carrierHandle.Resolve());
+    const Character* carrier = CastAnyToCharacter(CarrierHandleOf(owner)->Resolve());
     if (carrier != nullptr &&
-        !carrier->CanUseControllerSlot(CharacterComponent5::kItemControllerSlot, request))
+        !CanCharacterUseControllerSlot(carrier, CharacterComponent5::kItemControllerSlot, request))
         return;
-    if (!owner->CanUseControllerSlot(CharacterComponent5::kItemControllerSlot, request)) return;
-    ControllerSlots::ActivateInBothBanks(owner->controllerSlots, CharacterComponent5::kItemControllerSlot,
+    if (!CanCharacterUseControllerSlot(owner, CharacterComponent5::kItemControllerSlot, request)) return;
+    ControllerSlots::ActivateInBothBanks(ControllerSlotsOf(owner), CharacterComponent5::kItemControllerSlot,
                                          request, kDefaultControllerDuration);
     c->controllerSet = 1;
 }
@@ -136,10 +139,10 @@ void ActivateItemController(CharacterComponent5* c) {
 // A kind-16 owner keeps its gesture for an item linked on the engine side, or while its
 // tracked knowledge names the linked entry.
 bool KeepsGesture(const CharacterComponent5* c, const WorldEntity* item) {
-    const Character* owner = Character::CastAny(c->entity);
+    const Character* owner = CastAnyToCharacter(c->entity);
     if (owner == nullptr || TypeCode(owner) != 16) return false;
     if (item != nullptr && item->linkRecord != nullptr) return true;
-    const KnowledgeEntryBase* tracked = Character::GetTrackedKnowledgeRecord(owner);
+    const KnowledgeEntryBase* tracked = TrackedKnowledgeRecordOf(owner);
     return tracked != nullptr && tracked->Key == CharacterComponent5::kLinkedKnowledgeKey;
 }
 
@@ -185,7 +188,7 @@ CharacterComponent5* CharacterComponent5::Create(Character* character) {
 }
 
 void CharacterComponent5::OnAttach(CharacterComponent5* c, Character* owner) {
-    c->entity = owner;
+    c->entity = EntityOf(owner);
     c->stateKey = 0;
     c->snapshot[0] = 0;
     c->requestState = 0;
@@ -236,8 +239,8 @@ void CharacterComponent5::ReleaseMainItem(CharacterComponent5* c, bool keep) {
     c->mainItem = EntityHandle{};
     c->releaseStamp = NowOf(c->entity);
     if (c->controllerSet != 0 && !keep) {
-        if (Character* owner = Character::CastAny(c->entity))
-            Character::ResetControllerSlot(owner, kItemControllerSlot);
+        if (Character* owner = CastAnyToCharacter(c->entity))
+            ResetControllerSlotOf(owner, kItemControllerSlot);
     }
     c->controllerSet = keep ? 1 : 0;
     c->releaseWord = 0;
@@ -267,8 +270,8 @@ void CharacterComponent5::Update(CharacterComponent5* c) {
     TypedValue answer;
     if (c->secondItem.Resolve() != nullptr)
         SendNamedMessage(&answer, EntityHandle{}, kHoldMessage, c->secondItem);
-    const Character* owner = Character::CastAny(c->entity);
-    uint64_t key = owner != nullptr ? ItemStates::Get(owner->typeKey) : kNoItemState;
+    const Character* owner = CastAnyToCharacter(c->entity);
+    uint64_t key = owner != nullptr ? ItemStates::Get(ArchetypeKeyOf(owner)) : kNoItemState;
     if (key == kNoItemState) key = 0;
     AnimationComponent* animation = Entity::GetAnimationComponent(c->entity);
     if (key != c->overlayKey) {
@@ -302,8 +305,8 @@ void CharacterComponent5::Update(CharacterComponent5* c) {
 }
 
 void CharacterComponent5::UpdatePose(CharacterComponent5* c) {
-    const Character* owner = Character::CastAny(c->entity);
-    if (c->poseEnabled != 0 && InItemPoseState(c) && owner != nullptr && owner->AllowsItemPose()) {
+    const Character* owner = CastAnyToCharacter(c->entity);
+    if (c->poseEnabled != 0 && InItemPoseState(c) && owner != nullptr && DoesCharacterAllowItemPose(owner)) {
         BindItemSubGraph(c);
     } else {
         c->pendingPoseKey = kNoPoseKey;
@@ -334,12 +337,12 @@ uint64_t CharacterComponent5::HashSubGraphTableName(const char* text) {
 }
 
 void CharacterComponent5::BindItemSubGraph(CharacterComponent5* c) {
-    const Character* owner = Character::CastAny(c->entity);
+    const Character* owner = CastAnyToCharacter(c->entity);
     WorldEntity* item = c->mainItem.Resolve();
     AnimationComponent* animation = Entity::GetAnimationComponent(c->entity);
     if (owner != nullptr && item != nullptr && AnimationComponent::FindParameter(animation, kPoseParameter)) {
         FixedString256 name;
-        FormatSubGraphTableName(&name, owner->GetNameText());
+        FormatSubGraphTableName(&name, NameTextOf(owner));
         const NameKeyTable* table = NameRegistry::Find(HashSubGraphTableName(name.Text()));
         const uint64_t itemId = ItemIdOf(item);
         const auto* subGraph = table != nullptr && itemId != 0
@@ -360,9 +363,9 @@ int32_t CharacterComponent5::ItemActionIndex(int32_t hand, int32_t action) {
 }
 
 bool CharacterComponent5::CanPlayItemAction(const CharacterComponent5* c, int32_t hand, int32_t action) {
-    const Character* owner = Character::CastAny(c->entity);
-    if (owner == nullptr || owner->IsInAction()) return false;
-    const CharacterTypeRecord* type = owner->typeRef.typeRecord;
+    const Character* owner = CastAnyToCharacter(c->entity);
+    if (owner == nullptr || IsCharacterInAction(owner)) return false;
+    const CharacterTypeRecord* type = TypeRecordOf(owner);
     const int32_t index = ItemActionIndex(hand, action);
     const ItemActionDefinition* definition =
         type != nullptr && index >= 0 ? type->itemActions[index].definition : nullptr;
@@ -374,14 +377,14 @@ bool CharacterComponent5::CanPlayItemAction(const CharacterComponent5* c, int32_
                                : nullptr;
     if (clip == nullptr) return false;
     const ActivityComponent* activity =
-        CharacterComponentTable::GetActivityComponent(owner->GetComponentTable());
+        CharacterComponentTable::GetActivityComponent(ComponentTableOf(owner));
     if (activity != nullptr && activity->IsActive() && activity->IsActiveAlt(0)) return false;
-    if (owner->TestMotionGate(kItemActionGateWord, 1)) return false;
+    if (TestCharacterMotionGate(owner, kItemActionGateWord, 1)) return false;
     // The clip's motion from where the owner stands, facing what it knows first.
-    Vec4 probe = owner->transform.position;
-    owner->GetProbePosition(&probe);
-    Transform start{probe, owner->transform.rotation};
-    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(owner);
+    Vec4 probe = EntityOf(owner)->transform.position;
+    ProbePositionOf(owner, &probe);
+    Transform start{probe, EntityOf(owner)->transform.rotation};
+    const KnowledgeEntryBase* primary = PrimaryKnowledgeRecordOf(owner);
     const WorldEntity* faced = primary != nullptr ? primary->GetSubjectEntity() : nullptr;
     if (faced != nullptr) {
         const Vec4& to = faced->transform.position;
@@ -409,14 +412,15 @@ bool CharacterComponent5::CanDraw(const CharacterComponent5* c) {
 }
 
 bool CharacterComponent5::CanAct(const CharacterComponent5* c) {
-    const Character* owner = Character::CastAny(c->entity);
+    const Character* owner = CastAnyToCharacter(c->entity);
     if (owner == nullptr) return false;
-    if (owner->IsInAction() && owner->IsReadyToAct()) return true;
-    const auto* held = static_cast<const HeldItem*>(owner->GetHeldItem());
-    if ((held != nullptr && IsDescriptorKind20(held)) || owner->IsBusy() || WorldEntity::IsMarked(owner))
+    if (IsCharacterInAction(owner) && IsCharacterReadyToAct(owner)) return true;
+    const auto* held = static_cast<const HeldItem*>(EntityOf(owner)->GetHeldItem());
+    if ((held != nullptr && IsDescriptorKind20(held)) || IsCharacterBusy(owner) ||
+        WorldEntity::IsMarked(EntityOf(owner)))
         return false;
-    if (owner->pendingModuleIndex == 16 || owner->pendingModuleIndex == 34) return false;
-    return held == nullptr || HeldItem::GetUserA(held) != owner || TypeCode(owner) == 25;
+    if (PendingModuleIndexOf(owner) == 16 || PendingModuleIndexOf(owner) == 34) return false;
+    return held == nullptr || HeldItem::GetUserA(held) != EntityOf(owner) || TypeCode(owner) == 25;
 }
 
 bool CharacterComponent5::IsHoldingFor(const CharacterComponent5* c) {
@@ -456,8 +460,8 @@ bool CharacterComponent5::PoseNotBlocked(const CharacterComponent5* c) {
 
 bool CharacterComponent5::BusyOrPlaying(const CharacterComponent5* c) {
     if (AnimActionPlayer::IsPlaying(&c->gesturePlayer)) return true;
-    const Character* owner = Character::CastAny(c->entity);
-    return owner != nullptr && owner->IsBusy();
+    const Character* owner = CastAnyToCharacter(c->entity);
+    return owner != nullptr && IsCharacterBusy(owner);
 }
 
 bool CharacterComponent5::RequestAction(int32_t mode, int32_t index, int32_t value) {

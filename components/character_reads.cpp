@@ -249,3 +249,15 @@ Vec4* CharacterAimPointOf(const Character* character, Vec4* out) {
 const HandTargetRecord* HandTargetsOf(const Character* character) {
     return &character->handTargets;
 }
+
+bool DoesCharacterAllowItemPose(const Character* character) {
+    return character->AllowsItemPose();
+}
+
+bool IsCharacterInAction(const Character* character) {
+    return character->IsInAction();
+}
+
+bool TestCharacterMotionGate(const Character* character, uint32_t word, int32_t mode) {
+    return character->TestMotionGate(word, mode);
+}

@@ -160,3 +160,10 @@ void OnCharacterPoseEvent(Character* character, bool eventMissing);
 Vec4* CharacterAimPointOf(const Character* character, Vec4* out);
 // The character's hand targets.
 const HandTargetRecord* HandTargetsOf(const Character* character);
+
+// Whether the character lets an item pose play (Character::AllowsItemPose).
+bool DoesCharacterAllowItemPose(const Character* character);
+// Whether the character is in an item action (Character::IsInAction).
+bool IsCharacterInAction(const Character* character);
+// Character::TestMotionGate.
+bool TestCharacterMotionGate(const Character* character, uint32_t word, int32_t mode);

@@ -54,10 +54,6 @@ void ResetNavAgentModeOf(Character* character) {
     Character::ResetNavAgentMode(character);
 }
 
-KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character) {
-    return Character::GetTrackedKnowledgeRecord(character);
-}
-
 const PlacementRecord* IndexedRecordOf(const Character* character) {
     return Character::GetIndexedRecord(character);
 }

@@ -6,7 +6,6 @@
 
 class Character;
 class InventoryItem;
-class KnowledgeEntryBase;
 class WorldEntity;
 struct BehaviourStateRecord;
 struct ControllerOutput;
@@ -44,9 +43,7 @@ void ApplyControllerOutputsTo(Character* character, const ControllerOutput& bank
 bool TestLookAheadPointsOf(const Character* character, bool* outFlag);
 // Puts the character's navigation agent back in its default mode.
 void ResetNavAgentModeOf(Character* character);
-// The knowledge record the character tracks, and the placement record its index names; null
-// without one.
-KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character);
+// The placement record the character's index names; null without one.
 const PlacementRecord* IndexedRecordOf(const Character* character);
 // Sets the character's slot pointer `index` to `value` (0 clears it).
 void SetSlotPointerOf(Character* character, int32_t index, uint64_t value);
