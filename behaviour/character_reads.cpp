@@ -4,7 +4,6 @@
 #include "character/class/character.h"
 #include "character/class/player_member_object.h"
 #include "engine/data/named_ref.h"
-#include "tasks/controller_request.h"
 
 uint8_t ControlFlagsOf(const Character* character) {
     return character->controlFlags;
@@ -48,10 +47,6 @@ BehaviourModuleTable* BehaviourModulesOf(const Character* character) {
     return character->behaviourModules;
 }
 
-TargetSlots* TargetSlotsOf(const Character* character) {
-    return character->targetSlots;
-}
-
 GameTime MarkStampAOf(const Character* character) {
     return character->markStampA;
 }
@@ -66,10 +61,6 @@ EntityHandle LinkHandleOf(const Character* character) {
 
 WorldEntity* LinkedEntityOf(const Character* character) {
     return character->GetLinkedEntity();
-}
-
-Vec4* ViewDirectionOf(const Character* character, Vec4* out) {
-    return character->GetViewDirection(out);
 }
 
 Vec4* CharacterTargetPointOf(const Character* character, Vec4* out, bool useService, int32_t a) {
@@ -128,17 +119,8 @@ bool IsCharacterRunningOwnLogic(const Character* character) {
     return character->RunsOwnLogic();
 }
 
-bool CanCharacterUseFeature(const Character* character) {
-    return Character::CanUseFeature(character);
-}
-
 bool CanCharacterActOnPrimaryRecord(const Character* character) {
     return Character::CanActOnPrimaryRecord(character);
-}
-
-bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
-                                   const ControllerRequest& request) {
-    return character->CanUseControllerSlot(slot, request);
 }
 
 void RequestEquipModeOf(Character* character, int32_t mode, int32_t item) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <source_location>
 
+#include "character/character_ops.h"
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 
@@ -17,10 +18,8 @@ class EquipmentComponent;
 class KnowledgeEntryBase;
 class TaskNode;
 struct BehaviourSettingsRecord;
-struct ControllerRequest;
 struct KeyedRequestHolder;
 struct LockedKeyVector;
-struct TargetSlots;
 struct ValueBinding;
 struct Vec4;
 
@@ -44,8 +43,6 @@ int32_t ModuleListingOf(const Character* character, int32_t slot);
 bool IsModuleListedFor(const Character* character, int32_t slot);
 // The character's behaviour modules, or null before they are built.
 BehaviourModuleTable* BehaviourModulesOf(const Character* character);
-// The character's target slots, or null.
-TargetSlots* TargetSlotsOf(const Character* character);
 // When the character's marks A and B were last set.
 GameTime MarkStampAOf(const Character* character);
 GameTime MarkStampBOf(const Character* character);
@@ -53,8 +50,6 @@ GameTime MarkStampBOf(const Character* character);
 EntityHandle LinkHandleOf(const Character* character);
 // The entity the character is linked to, resolved; null without a live link.
 WorldEntity* LinkedEntityOf(const Character* character);
-// out := the direction the character looks in; returns out.
-Vec4* ViewDirectionOf(const Character* character, Vec4* out);
 // out := the aim service's point for the character when asked and it has one, else the first
 // controller target block's point, in the character's frame; returns out.
 Vec4* CharacterTargetPointOf(const Character* character, Vec4* out, bool useService, int32_t a);
@@ -81,10 +76,7 @@ bool IsCharacterInExclusiveState(const Character* character);
 bool IsCharacterEquipBlocked(const Character* character);
 // False for a character driven from outside.
 bool IsCharacterRunningOwnLogic(const Character* character);
-bool CanCharacterUseFeature(const Character* character);
 bool CanCharacterActOnPrimaryRecord(const Character* character);
-bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
-                                   const ControllerRequest& request);
 
 // The class's own operations, for modules and states that call them without the class
 // (Character::RequestEquipMode, EvaluateSelectionSet, ClearOverrideId, ResetInteractionList,

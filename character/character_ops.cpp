@@ -1,3 +1,52 @@
 #include "character/character_ops.h"
 
 #include "character/class/character.h"
+
+Vec4* ViewDirectionOf(const Character* character, Vec4* out) {
+    return character->GetViewDirection(out);
+}
+
+Transform* ProbeTransformOf(const Character* character, Transform* out) {
+    return character->GetProbeTransform(out);
+}
+
+TargetSlots* TargetSlotsOf(const Character* character) {
+    return character->targetSlots;
+}
+
+bool CanCharacterUseFeature(const Character* character) {
+    return Character::CanUseFeature(character);
+}
+
+bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
+                                   const ControllerRequest& request) {
+    return character->CanUseControllerSlot(slot, request);
+}
+
+uint8_t* StatusFlagsOf(Character* character) {
+    return character->statusFlags;
+}
+
+const uint8_t* StatusFlagsOf(const Character* character) {
+    return character->statusFlags;
+}
+
+WorldEntity* TrackedEntityOf(const Character* character) {
+    return Character::GetTrackedEntity(character);
+}
+
+bool IsEntityKnownToCharacter(const Character* character, const WorldEntity* other, float seconds) {
+    return Character::IsEntityKnownWithin(character, other, seconds);
+}
+
+bool HasCharacterLookupEntry(const Character* character) {
+    return Character::HasDistinguishedLookupEntry(character);
+}
+
+const InteractionRecord* InteractionRecordOf(const Character* character) {
+    return &character->interaction;
+}
+
+bool IsCharacterInteractionPointInRange(const Character* character, float range) {
+    return Character::IsInteractionPointInRange(character, range);
+}

@@ -5,3 +5,29 @@
 // The class's own operations that several folders call, as free functions, so that a caller
 // that only calls them does not include the whole class. Each forwards to the operation it
 // names; code with the class in front may call either.
+
+struct ControllerRequest;
+struct TargetSlots;
+
+// out := the direction the character looks in, and the transform it probes from; returns out.
+Vec4* ViewDirectionOf(const Character* character, Vec4* out);
+Transform* ProbeTransformOf(const Character* character, Transform* out);
+// The character's target slots, or null.
+TargetSlots* TargetSlotsOf(const Character* character);
+bool CanCharacterUseFeature(const Character* character);
+bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
+                                   const ControllerRequest& request);
+// The character's status flag bytes (kStatusByteCount of them).
+uint8_t* StatusFlagsOf(Character* character);
+const uint8_t* StatusFlagsOf(const Character* character);
+// The entity the character tracks (Character::GetTrackedEntity), or null.
+WorldEntity* TrackedEntityOf(const Character* character);
+// Whether the character knows everything, else whether its newest record about `other` was known
+// within `seconds` (Character::IsEntityKnownWithin).
+bool IsEntityKnownToCharacter(const Character* character, const WorldEntity* other, float seconds);
+// Whether the character's lookup entry is set (Character::HasDistinguishedLookupEntry for a
+// character, not the class's virtual of the same name).
+bool HasCharacterLookupEntry(const Character* character);
+// The interaction point the character holds (empty when none), and whether it is within `range`.
+const InteractionRecord* InteractionRecordOf(const Character* character);
+bool IsCharacterInteractionPointInRange(const Character* character, float range);

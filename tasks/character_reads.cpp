@@ -11,6 +11,10 @@ bool SitsInReadyContainer(const Character* /*character*/) {
     return false;
 }
 
+SituationRecord* SituationRecordOf(Character* character) {
+    return character->situationRecord;
+}
+
 const SituationRecord* SituationRecordOf(const Character* character) {
     return character->situationRecord;
 }
@@ -116,4 +120,28 @@ bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode)
 
 uint32_t* StatusFlagWordOf(Character* character) {
     return &character->statusFlagWord;
+}
+
+void EquipSuitableItemOf(Character* character, int32_t flag) {
+    Character::EquipSuitableItem(character, flag);
+}
+
+float ItemTargetPointOf(const Character* character, const InteractiveEntity* item, Vec4* out) {
+    return Character::ComputeItemTargetPoint(character, item, out);
+}
+
+bool CanCharacterUseInteractiveEntities(const Character* character) {
+    return character->CanUseInteractiveEntities();
+}
+
+bool PassesUseCondition(const Character* character) {
+    return character->TestUseCondition();
+}
+
+bool IsCharacterInterrupted(const Character* character) {
+    return character->IsInterrupted();
+}
+
+OptionList* OptionListOf(const Character* character) {
+    return character->optionList;
 }

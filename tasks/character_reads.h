@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Character;
+struct InteractiveEntity;
 class InventoryItem;
 class KnowledgeEntryBase;
 class WorldEntity;
@@ -14,6 +15,7 @@ struct ControllerOutput;
 struct EntityHandle;
 struct HandleRecord;
 struct LocationRef;
+struct OptionList;
 struct PlacementRecord;
 struct PooledRecord;
 struct SituationRecord;
@@ -27,6 +29,7 @@ HandleRecord* GetHandleRecord(const Character* character);
 // has no containing objects.
 bool SitsInReadyContainer(const Character* character);
 // The character's situation record, or null.
+SituationRecord* SituationRecordOf(Character* character);
 const SituationRecord* SituationRecordOf(const Character* character);
 // The object the character targets now, or null.
 const void* CurrentTargetOf(const Character* character);
@@ -77,3 +80,15 @@ bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode);
 // The character's status flag word.
 uint32_t* StatusFlagWordOf(Character* character);
+// The character equips the item that suits it best (Character::EquipSuitableItem).
+void EquipSuitableItemOf(Character* character, int32_t flag);
+// out := where the character handles the item it uses; the handling value, 0 (out kept) where
+// it handles it nowhere (Character::ComputeItemTargetPoint).
+float ItemTargetPointOf(const Character* character, const InteractiveEntity* item, Vec4* out);
+// What a use task asks: whether the character may use interactive entities, whether its own use
+// condition holds, and whether something interrupted it.
+bool CanCharacterUseInteractiveEntities(const Character* character);
+bool PassesUseCondition(const Character* character);
+bool IsCharacterInterrupted(const Character* character);
+// The options the character engages subjects by, or null.
+OptionList* OptionListOf(const Character* character);
