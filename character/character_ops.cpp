@@ -50,3 +50,19 @@ const InteractionRecord* InteractionRecordOf(const Character* character) {
 bool IsCharacterInteractionPointInRange(const Character* character, float range) {
     return Character::IsInteractionPointInRange(character, range);
 }
+
+KnowledgeEntryBase* TrackedCharacterRecordOf(const Character* character) {
+    return Character::GetTrackedCharacterRecord(character);
+}
+
+bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out) {
+    return character->GetNamedPoint(name, out);
+}
+
+bool IsCharacterMounted(const Character* character) {
+    return character->IsMounted();
+}
+
+Vec4 AimDirectionOf(const Character* character) {
+    return character->GetAimDirection();
+}

@@ -31,3 +31,10 @@ bool HasCharacterLookupEntry(const Character* character);
 // The interaction point the character holds (empty when none), and whether it is within `range`.
 const InteractionRecord* InteractionRecordOf(const Character* character);
 bool IsCharacterInteractionPointInRange(const Character* character, float range);
+// The record of the character the character tracks (Character::GetTrackedCharacterRecord), or null.
+KnowledgeEntryBase* TrackedCharacterRecordOf(const Character* character);
+// out := the character's named point `name`; whether it has one (out unchanged without).
+bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out);
+// Whether the character is mounted, and the direction it aims in.
+bool IsCharacterMounted(const Character* character);
+Vec4 AimDirectionOf(const Character* character);
