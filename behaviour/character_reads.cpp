@@ -91,10 +91,6 @@ TaskNode* CurrentMoveToTaskOf(const Character* character) {
     return Character::GetCurrentMoveToTask(character);
 }
 
-WorldEntity* LinkedHostEntityOf(const Character* character) {
-    return Character::GetLinkedHostEntity(character);
-}
-
 bool IsCharacterInState(const Character* character, int32_t bit) {
     return character->TestState(bit);
 }

@@ -65,8 +65,6 @@ KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character);
 Vec4* ClassOffsetPointOf(const Character* character, Vec4* out, const Vec4& point);
 // The move-to task the character runs now, or null.
 TaskNode* CurrentMoveToTaskOf(const Character* character);
-// The entity the character is attached to, or null.
-WorldEntity* LinkedHostEntityOf(const Character* character);
 // The character's state bit `bit` is set.
 bool IsCharacterInState(const Character* character, int32_t bit);
 bool IsCharacterInBlockingState(const Character* character);

@@ -66,3 +66,31 @@ bool IsCharacterMounted(const Character* character) {
 Vec4 AimDirectionOf(const Character* character) {
     return character->GetAimDirection();
 }
+
+WorldEntity* LinkedHostEntityOf(const Character* character) {
+    return Character::GetLinkedHostEntity(character);
+}
+
+EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out) {
+    return Character::GetTrackedHandle(character, out);
+}
+
+int32_t ModeCodeOf(const Character* character) {
+    return character->modeCode;
+}
+
+bool MayCharacterActGate(const Character* character) {
+    return Character::MayActGate(character);
+}
+
+NavAgentRecord* NavAgentOf(Character* character) {
+    return &character->navAgent;
+}
+
+const NavAgentRecord* NavAgentOf(const Character* character) {
+    return &character->navAgent;
+}
+
+bool IsCharacterMarkedPointOnScreen(const Character* character, float margin) {
+    return Character::IsMarkedPointOnScreen(character, margin);
+}

@@ -38,3 +38,20 @@ bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out)
 // Whether the character is mounted, and the direction it aims in.
 bool IsCharacterMounted(const Character* character);
 Vec4 AimDirectionOf(const Character* character);
+
+struct EntityHandle;
+struct NavAgentRecord;
+
+// The entity the character is attached to, or null.
+WorldEntity* LinkedHostEntityOf(const Character* character);
+// out := the handle of the entity the character tracks; returns out (Character::GetTrackedHandle).
+EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out);
+// The character's mode code.
+int32_t ModeCodeOf(const Character* character);
+// Character::MayActGate.
+bool MayCharacterActGate(const Character* character);
+// The character's navigation agent record.
+NavAgentRecord* NavAgentOf(Character* character);
+const NavAgentRecord* NavAgentOf(const Character* character);
+// Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
+bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);

@@ -15,10 +15,6 @@ Vec4* VelocityOf(const Character* character, Vec4* out) {
     return character->GetVelocity(out);
 }
 
-int32_t ModeCodeOf(const Character* character) {
-    return character->modeCode;
-}
-
 const CharacterFootRecord* FootRecordOf(const Character* character, uint64_t clip) {
     return character->GetFootRecord(clip);
 }
@@ -44,10 +40,6 @@ Character* OwnerCharacterOf(WorldEntity* entity) {
 
 const Character* OwnerCharacterOf(const WorldEntity* entity) {
     return static_cast<const Character*>(entity);
-}
-
-bool MayCharacterActGate(const Character* character) {
-    return Character::MayActGate(character);
 }
 
 void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options) {

@@ -145,3 +145,27 @@ bool IsCharacterInterrupted(const Character* character) {
 OptionList* OptionListOf(const Character* character) {
     return character->optionList;
 }
+
+uint64_t& ChosenOptionIdOf(Character* character) {
+    return character->chosenOptionId;
+}
+
+int32_t& ChosenOptionIndexOf(Character* character) {
+    return character->chosenOptionIndex;
+}
+
+void SetOptionStatusOf(Character* character, int32_t status) {
+    character->optionStatus = status;
+}
+
+GameTime ActionStampOf(const Character* character) {
+    return character->actionStamp;
+}
+
+GameTime& ActionStampBOf(Character* character) {
+    return character->actionStampB;
+}
+
+void SetIndexedRecordObjectOf(Character* character, void* object) {
+    Character::SetIndexedRecordObject(character, object);
+}

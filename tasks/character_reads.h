@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
+
 class Character;
 struct InteractiveEntity;
 class InventoryItem;
@@ -92,3 +94,14 @@ bool PassesUseCondition(const Character* character);
 bool IsCharacterInterrupted(const Character* character);
 // The options the character engages subjects by, or null.
 OptionList* OptionListOf(const Character* character);
+// The option the character chose this step: its definition's id (0 for none) and its index in
+// the option list (-1 for none).
+uint64_t& ChosenOptionIdOf(Character* character);
+int32_t& ChosenOptionIndexOf(Character* character);
+// Sets the character's option status.
+void SetOptionStatusOf(Character* character, int32_t status);
+// The character's action stamps: the first, and the second, which the option step sets.
+GameTime ActionStampOf(const Character* character);
+GameTime& ActionStampBOf(Character* character);
+// Names `object` as what the character's activity is about (Character::SetIndexedRecordObject).
+void SetIndexedRecordObjectOf(Character* character, void* object);
