@@ -188,3 +188,82 @@ bool IsHeldByOverrideOf(const Character* character) {
 const ScriptWaitLink* RequestWaitOf(const Character* character) {
     return &character->requestWait;
 }
+
+uint8_t* MovementFlagsOf(Character* character) {
+    return character->movementFlags;
+}
+
+uint8_t& TrackFlagsOf(Character* character) {
+    return character->trackFlags;
+}
+
+InventoryItem* CurrentItemOf(const Character* character) {
+    return character->GetCurrentItem();
+}
+
+uint8_t* StatusFlagsOf(Character* character) {
+    return character->statusFlags;
+}
+
+void SaveTransformOf(Character* character) {
+    Character::SaveTransform(character);
+}
+
+void ClearSavedTransformOf(Character* character) {
+    Character::ClearSavedTransform(character);
+}
+
+bool IsNearSavedTransformOf(const Character* character) {
+    return Character::IsNearSavedTransform(character);
+}
+
+bool CopyLinkedEntityRecordOf(const Character* character, const WorldEntity* linked,
+                              CharacterControlRecord* request) {
+    return character->CopyLinkedEntityRecord(linked, request);
+}
+
+CharacterActionObject* ActionObjectOf(const Character* character) {
+    return character->GetActionObject();
+}
+
+bool IsActionObjectTopFlagged(const CharacterActionObject* object) {
+    return (object->flags & CharacterActionObject::kTopFlag) != 0;
+}
+
+bool IsActionObjectRunning(const CharacterActionObject* object) {
+    return object->IsActionRunning();
+}
+
+void FinishActionObjectAction(CharacterActionObject* object, GameTime delay) {
+    object->FinishAction(delay);
+}
+
+float* MoveSpeedRefOf(Character* character) {
+    return Character::GetMoveSpeedRef(character);
+}
+
+uint8_t& EngagementFlagsOf(Character* character) {
+    return character->engagementFlags;
+}
+
+Transform* ComputeMoveDestinationOf(const Character* character, Transform* out, const Transform& wanted,
+                                    int32_t mode) {
+    return Character::ComputeMoveDestination(character, out, wanted, mode);
+}
+
+void PushAnimationRequestOf(Character* character, const AnimationRequest& request, std::source_location loc) {
+    Character::PushAnimationRequest(character, request, loc);
+}
+
+void SetFacePointOf(Character* character, const Vec4& point) {
+    Character::SetFacePoint(character, point);
+}
+
+void RequestFaceDirectionOf(Character* character, const Vec4& direction, GameTime duration,
+                            std::source_location loc) {
+    Character::RequestFaceDirection(character, direction, duration, loc);
+}
+
+HerdMemberRecord* HerdMemberRecordOf(const Character* character) {
+    return character->GetHerdMemberRecord();
+}

@@ -106,3 +106,50 @@ int32_t OverridePriorityOf(const Character* character);
 bool IsHeldByOverrideOf(const Character* character);
 // The wait link of the script waiting on the character's current action request.
 const ScriptWaitLink* RequestWaitOf(const Character* character);
+
+// The character's two movement flag bytes, and its track flags, for modules that set bits in them.
+uint8_t* MovementFlagsOf(Character* character);
+uint8_t& TrackFlagsOf(Character* character);
+class InventoryItem;
+
+// The item the character holds now, or null (Character::GetCurrentItem).
+InventoryItem* CurrentItemOf(const Character* character);
+// The character's status flag bytes, for modules that set and clear bits in them.
+uint8_t* StatusFlagsOf(Character* character);
+// Character::SaveTransform, ClearSavedTransform and IsNearSavedTransform.
+void SaveTransformOf(Character* character);
+void ClearSavedTransformOf(Character* character);
+bool IsNearSavedTransformOf(const Character* character);
+class CharacterActionObject;
+struct CharacterControlRecord;
+
+// Character::CopyLinkedEntityRecord: copies what the linked entity hands the character into
+// `request`; whether the copy carried anything.
+bool CopyLinkedEntityRecordOf(const Character* character, const WorldEntity* linked,
+                              CharacterControlRecord* request);
+// The object whose running action a switched-away message request lets finish, or null.
+CharacterActionObject* ActionObjectOf(const Character* character);
+// The object's top flag (CharacterActionObject::kTopFlag) is set; whether its action runs; ends
+// its running action after `delay`.
+bool IsActionObjectTopFlagged(const CharacterActionObject* object);
+bool IsActionObjectRunning(const CharacterActionObject* object);
+void FinishActionObjectAction(CharacterActionObject* object, GameTime delay);
+struct AnimationRequest;
+struct HerdMemberRecord;
+struct Transform;
+
+// Where the character's move speed is kept (Character::GetMoveSpeedRef).
+float* MoveSpeedRefOf(Character* character);
+// The character's engagement flag byte, for modules that set bits in it.
+uint8_t& EngagementFlagsOf(Character* character);
+// Character::ComputeMoveDestination: out := the destination a move task is handed for `wanted`.
+Transform* ComputeMoveDestinationOf(const Character* character, Transform* out, const Transform& wanted,
+                                    int32_t mode);
+// Character::PushAnimationRequest, SetFacePoint and RequestFaceDirection.
+void PushAnimationRequestOf(Character* character, const AnimationRequest& request,
+                            std::source_location loc = std::source_location::current());
+void SetFacePointOf(Character* character, const Vec4& point);
+void RequestFaceDirectionOf(Character* character, const Vec4& direction, GameTime duration,
+                            std::source_location loc = std::source_location::current());
+// The character's record in its herd, or null.
+HerdMemberRecord* HerdMemberRecordOf(const Character* character);

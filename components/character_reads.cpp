@@ -11,10 +11,6 @@ const PathObject* PathOf(const Character* character) {
     return &character->path;
 }
 
-Vec4* VelocityOf(const Character* character, Vec4* out) {
-    return character->GetVelocity(out);
-}
-
 int32_t ModeCodeOf(const Character* character) {
     return character->modeCode;
 }
