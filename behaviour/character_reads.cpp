@@ -267,3 +267,36 @@ void RequestFaceDirectionOf(Character* character, const Vec4& direction, GameTim
 HerdMemberRecord* HerdMemberRecordOf(const Character* character) {
     return character->GetHerdMemberRecord();
 }
+
+EntityHandle LinkedEntityHandleOf(const Character* character) {
+    return character->GetLinkedEntityHandle();
+}
+
+bool IsPointWithinAimConeOf(const Character* character, const Vec4& point) {
+    return Character::IsPointWithinAimCone(character, point);
+}
+
+bool UseCurrentInteractionPointOf(Character* character, int32_t kind, bool* outReachable, float* outCost,
+                                  int32_t unused) {
+    return Character::UseCurrentInteractionPoint(character, kind, outReachable, outCost, unused);
+}
+
+GameTime PlayerLookupStampOf(const Character* character) {
+    return character->playerLookupStamp;
+}
+
+GameTime FirstSlotStampOf(const Character* character) {
+    return character->slotStamps[0];
+}
+
+uint64_t WorldIdOf(const Character* character) {
+    return character->worldId;
+}
+
+uint8_t& ArrivalFlagsOf(Character* character) {
+    return character->arrivalFlags;
+}
+
+void SetOverrideIdOf(Character* character, uint64_t id) {
+    Character::SetOverrideId(character, id);
+}

@@ -153,3 +153,21 @@ void RequestFaceDirectionOf(Character* character, const Vec4& direction, GameTim
                             std::source_location loc = std::source_location::current());
 // The character's record in its herd, or null.
 HerdMemberRecord* HerdMemberRecordOf(const Character* character);
+
+// The handle of the entity the character is linked to, as its kind answers it
+// (Character::GetLinkedEntityHandle).
+EntityHandle LinkedEntityHandleOf(const Character* character);
+// Character::IsPointWithinAimCone.
+bool IsPointWithinAimConeOf(const Character* character, const Vec4& point);
+// Character::UseCurrentInteractionPoint.
+bool UseCurrentInteractionPointOf(Character* character, int32_t kind, bool* outReachable, float* outCost,
+                                  int32_t unused);
+// When the player was last looked up for the character, and its first slot stamp.
+GameTime PlayerLookupStampOf(const Character* character);
+GameTime FirstSlotStampOf(const Character* character);
+// The id of the world the character lives in.
+uint64_t WorldIdOf(const Character* character);
+// The character's arrival flags (kNearDestination), for the default module's states to set.
+uint8_t& ArrivalFlagsOf(Character* character);
+// Character::SetOverrideId.
+void SetOverrideIdOf(Character* character, uint64_t id);

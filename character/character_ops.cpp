@@ -9,3 +9,23 @@ Vec4* VelocityOf(const Character* character, Vec4* out) {
 ActionRequestHolder* RequestSlotOf(const Character* character) {
     return character->requestSlot;
 }
+
+const CharacterTypeRecord* TypeRecordOf(const Character* character) {
+    return character->typeRef.typeRecord;
+}
+
+void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options) {
+    Character::RequestItem(character, item, flags, options);
+}
+
+uint8_t WorldFlagsOf(const Character* character) {
+    return character->worldFlags;
+}
+
+bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
+    return Character::EquipFirstItemOfKind4(character, flag);
+}
+
+bool IsCharacterNavAgentRegistered(const Character* character) {
+    return Character::IsNavAgentRegistered(character);
+}

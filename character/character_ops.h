@@ -12,3 +12,15 @@ class ActionRequestHolder;
 Vec4* VelocityOf(const Character* character, Vec4* out);
 // The request the character holds for its next item use, or null.
 ActionRequestHolder* RequestSlotOf(const Character* character);
+struct CharacterTypeRecord;
+
+// The record of the character's type, or null before its type is resolved.
+const CharacterTypeRecord* TypeRecordOf(const Character* character);
+// Character::RequestItem.
+void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options);
+// The character's world flag byte (kPlayerTeamFlag and its kin).
+uint8_t WorldFlagsOf(const Character* character);
+// The character equips its first item of kind 4; whether it did.
+bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
+// Character::IsNavAgentRegistered.
+bool IsCharacterNavAgentRegistered(const Character* character);

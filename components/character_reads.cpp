@@ -46,10 +46,6 @@ bool MayCharacterActGate(const Character* character) {
     return Character::MayActGate(character);
 }
 
-void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options) {
-    Character::RequestItem(character, item, flags, options);
-}
-
 bool FacingOverrideOf(const Character* character, Vec4* out) {
     return character->GetFacingOverride(out);
 }
@@ -60,10 +56,6 @@ OverrideSource* OverrideSourceOf(const Character* character) {
 
 bool SendToCharacterModule(Character* character, uint64_t messageId) {
     return Character::SendToActiveModule(character, messageId);
-}
-
-const CharacterTypeRecord* TypeRecordOf(const Character* character) {
-    return character->typeRef.typeRecord;
 }
 
 uint64_t CurrentActionKeyOf(const Character* character) {

@@ -37,16 +37,12 @@ Character* OwnerCharacterOf(WorldEntity* entity);
 const Character* OwnerCharacterOf(const WorldEntity* entity);
 // Character::MayActGate.
 bool MayCharacterActGate(const Character* character);
-// Character::RequestItem.
-void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options);
 // out := the direction the character is made to face, when something overrides its own.
 bool FacingOverrideOf(const Character* character, Vec4* out);
 // The character's override source (Character::GetOverrideSource), or null.
 OverrideSource* OverrideSourceOf(const Character* character);
 // Sends the message to the character's active behaviour module (Character::SendToActiveModule).
 bool SendToCharacterModule(Character* character, uint64_t messageId);
-// The record of the character's type, or null before its type is resolved.
-const CharacterTypeRecord* TypeRecordOf(const Character* character);
 // The key of the action the character is in (0 for none).
 uint64_t CurrentActionKeyOf(const Character* character);
 // Whether the character may turn to the heading.

@@ -106,10 +106,6 @@ LocationRef ResolveLocationOf(const Character* character, const Vec4& point) {
     return Character::ResolveLocation(character, point);
 }
 
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
-    return Character::EquipFirstItemOfKind4(character, flag);
-}
-
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode) {
     return Character::StartLinkedRelease(character, point, mode);
 }

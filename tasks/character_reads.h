@@ -71,8 +71,6 @@ const Vec4* FacingOriginOf(const Character* character, const Transform* world);
 uint8_t* LocomotionHintsOf(Character* character);
 // The location of `point` as the character's navigation resolves it.
 LocationRef ResolveLocationOf(const Character* character, const Vec4& point);
-// The character equips its first item of kind 4; whether it did.
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // The character starts releasing what it is linked to toward `point`; whether it did.
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode);
 // The character's status flag word.
