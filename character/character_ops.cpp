@@ -26,6 +26,6 @@ bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
     return Character::EquipFirstItemOfKind4(character, flag);
 }
 
-bool IsCharacterNavAgentRegistered(const Character* character) {
+bool IsNavAgentRegisteredFor(const Character* character) {
     return Character::IsNavAgentRegistered(character);
 }

@@ -23,4 +23,4 @@ uint8_t WorldFlagsOf(const Character* character);
 // The character equips its first item of kind 4; whether it did.
 bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // Character::IsNavAgentRegistered.
-bool IsCharacterNavAgentRegistered(const Character* character);
+bool IsNavAgentRegisteredFor(const Character* character);

@@ -100,7 +100,7 @@ void ActivateController(Character* character, int32_t slot, uint64_t type) {
 }
 
 void ActivateNavAgentController(Character* character) {
-    if (IsCharacterNavAgentRegistered(character))
+    if (IsNavAgentRegisteredFor(character))
         ActivateController(character, kLocomotionSlot, kNavAgentController);
 }
 
