@@ -339,3 +339,83 @@ void SetHoldUntilStamp(Character* character, GameTime until) {
 void SetLinkedEntity(Character* character, const WorldEntity* entity) {
     character->linkedEntity = EntityHandle::FromEntity(entity);
 }
+
+void SetEquipModeOf(Character* character, int32_t mode, bool equip, bool preferUsable) {
+    Character::SetEquipMode(character, mode, equip, preferUsable);
+}
+
+bool EquipUsableItemOf(Character* character, int32_t flag) {
+    return Character::EquipUsableItem(character, flag);
+}
+
+bool EquipReadyItemOfKind4Of(Character* character, int32_t flag) {
+    return Character::EquipReadyItemOfKind4(character, flag);
+}
+
+GameTime ItemStampOf(const Character* character) {
+    return character->itemStamp;
+}
+
+uint8_t& ModuleFrameFlagsOf(Character* character) {
+    return character->moduleFrameFlags;
+}
+
+uint8_t& PointHoldingFlagsOf(Character* character) {
+    return character->pointHoldingFlags;
+}
+
+void BeginOverrideAOf(Character* character, uint8_t level) {
+    Character::BeginOverrideA(character, level);
+}
+
+void BeginOverrideBOf(Character* character, uint8_t level) {
+    Character::BeginOverrideB(character, level);
+}
+
+void BeginOverrideCOf(Character* character) {
+    Character::BeginOverrideC(character);
+}
+
+void EndOverrideAOf(Character* character) {
+    Character::EndOverrideA(character);
+}
+
+void EndOverrideBOf(Character* character) {
+    Character::EndOverrideB(character);
+}
+
+void EndOverrideCOf(Character* character) {
+    Character::EndOverrideC(character);
+}
+
+void SetCharacterBusy(Character* character, bool busy) {
+    Character::SetBusy(character, busy);
+}
+
+float BodyRadiusOf(const Character* character) {
+    return Character::GetRadius(character);
+}
+
+bool IsCharacterFlagBSet(const Character* character) {
+    return Character::GetFlagB(character);
+}
+
+GameTime LastAlertStampOf(const Character* character) {
+    return character->lastAlertStamp;
+}
+
+GameTime& PointUseStampOf(Character* character) {
+    return character->pointUseStamp;
+}
+
+GameTime& LastActionStampOf(Character* character) {
+    return character->lastActionStamp;
+}
+
+Vec4* MoveGoalOf(const Character* character, Vec4* out) {
+    return Character::GetMoveGoal(character, out);
+}
+
+bool IsCharacterOtherwiseBusy(const Character* character) {
+    return Character::IsOtherwiseBusy(character);
+}

@@ -171,3 +171,36 @@ uint64_t WorldIdOf(const Character* character);
 uint8_t& ArrivalFlagsOf(Character* character);
 // Character::SetOverrideId.
 void SetOverrideIdOf(Character* character, uint64_t id);
+// Character::SetEquipMode, EquipUsableItem and EquipReadyItemOfKind4.
+void SetEquipModeOf(Character* character, int32_t mode, bool equip, bool preferUsable);
+bool EquipUsableItemOf(Character* character, int32_t flag);
+bool EquipReadyItemOfKind4Of(Character* character, int32_t flag);
+// When the character's current item last changed.
+GameTime ItemStampOf(const Character* character);
+// The character's module frame flags (kModuleFrameMark) and point holding flags, for modules
+// that set bits in them.
+uint8_t& ModuleFrameFlagsOf(Character* character);
+uint8_t& PointHoldingFlagsOf(Character* character);
+// Character::BeginOverrideA, BeginOverrideB, BeginOverrideC and the matching ends.
+void BeginOverrideAOf(Character* character, uint8_t level);
+void BeginOverrideBOf(Character* character, uint8_t level);
+void BeginOverrideCOf(Character* character);
+void EndOverrideAOf(Character* character);
+void EndOverrideBOf(Character* character);
+void EndOverrideCOf(Character* character);
+// Character::SetBusy.
+void SetCharacterBusy(Character* character, bool busy);
+// The radius of the character's body (Character::GetRadius).
+float BodyRadiusOf(const Character* character);
+// Character::GetFlagB: the flag word's flag B is set (not the class's virtual GetFlagB).
+bool IsCharacterFlagBSet(const Character* character);
+// When the character was last alerted (kNeverTime for never).
+GameTime LastAlertStampOf(const Character* character);
+// When the character last worked at an interaction point, and last acted with an item, for
+// modules that stamp them.
+GameTime& PointUseStampOf(Character* character);
+GameTime& LastActionStampOf(Character* character);
+// out := the goal of the character's move (Character::GetMoveGoal); returns out.
+Vec4* MoveGoalOf(const Character* character, Vec4* out);
+// Character::IsOtherwiseBusy: an item action or its own busy state, besides its move.
+bool IsCharacterOtherwiseBusy(const Character* character);

@@ -29,3 +29,31 @@ bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
 bool IsNavAgentRegisteredFor(const Character* character) {
     return Character::IsNavAgentRegistered(character);
 }
+
+void SetNavAgentModeOf(Character* character, int32_t mode) {
+    Character::SetNavAgentMode(character, mode);
+}
+
+void ResetNavAgentModeOf(Character* character) {
+    Character::ResetNavAgentMode(character);
+}
+
+OverrideSource* OverrideSourceOf(const Character* character) {
+    return Character::GetOverrideSource(character);
+}
+
+const EntityHandle* CarrierHandleOf(const Character* character) {
+    return &character->carrierHandle;
+}
+
+bool HasNavigationProjectionOf(const Character* character) {
+    return Character::HasNavigationProjection(character);
+}
+
+InteractionRecord* InteractionRecordOf(Character* character) {
+    return Character::GetInteractionRecord(character);
+}
+
+const InteractionRecord* InteractionRecordOf(const Character* character) {
+    return &character->interaction;
+}

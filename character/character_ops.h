@@ -24,3 +24,18 @@ uint8_t WorldFlagsOf(const Character* character);
 bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // Character::IsNavAgentRegistered.
 bool IsNavAgentRegisteredFor(const Character* character);
+class OverrideSource;
+struct EntityHandle;
+
+// Character::SetNavAgentMode and ResetNavAgentMode (back to its default mode).
+void SetNavAgentModeOf(Character* character, int32_t mode);
+void ResetNavAgentModeOf(Character* character);
+// The character's override source (Character::GetOverrideSource), or null.
+OverrideSource* OverrideSourceOf(const Character* character);
+// The handle of the character carrying this one (empty while it walks).
+const EntityHandle* CarrierHandleOf(const Character* character);
+// Whether the character's navigation projects its points (Character::HasNavigationProjection).
+bool HasNavigationProjectionOf(const Character* character);
+// The interaction point the character holds (Character::GetInteractionRecord).
+InteractionRecord* InteractionRecordOf(Character* character);
+const InteractionRecord* InteractionRecordOf(const Character* character);

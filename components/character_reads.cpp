@@ -50,10 +50,6 @@ bool FacingOverrideOf(const Character* character, Vec4* out) {
     return character->GetFacingOverride(out);
 }
 
-OverrideSource* OverrideSourceOf(const Character* character) {
-    return Character::GetOverrideSource(character);
-}
-
 bool SendToCharacterModule(Character* character, uint64_t messageId) {
     return Character::SendToActiveModule(character, messageId);
 }
@@ -64,10 +60,6 @@ uint64_t CurrentActionKeyOf(const Character* character) {
 
 bool CanCharacterHeadTo(const Character* character, float heading) {
     return character->CanHeadTo(heading);
-}
-
-const EntityHandle* CarrierHandleOf(const Character* character) {
-    return &character->carrierHandle;
 }
 
 GameTime* TimeSinceKnowledgeOf(const Character* character, GameTime* out) {

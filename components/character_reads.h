@@ -39,16 +39,12 @@ const Character* OwnerCharacterOf(const WorldEntity* entity);
 bool MayCharacterActGate(const Character* character);
 // out := the direction the character is made to face, when something overrides its own.
 bool FacingOverrideOf(const Character* character, Vec4* out);
-// The character's override source (Character::GetOverrideSource), or null.
-OverrideSource* OverrideSourceOf(const Character* character);
 // Sends the message to the character's active behaviour module (Character::SendToActiveModule).
 bool SendToCharacterModule(Character* character, uint64_t messageId);
 // The key of the action the character is in (0 for none).
 uint64_t CurrentActionKeyOf(const Character* character);
 // Whether the character may turn to the heading.
 bool CanCharacterHeadTo(const Character* character, float heading);
-// The handle of the character carrying this one (empty while it walks).
-const EntityHandle* CarrierHandleOf(const Character* character);
 // out := the character's clock minus the newest stamp among its knowledge entries, the never
 // value without one; returns out.
 GameTime* TimeSinceKnowledgeOf(const Character* character, GameTime* out);

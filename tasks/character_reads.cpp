@@ -62,10 +62,6 @@ bool TestLookAheadPointsOf(const Character* character, bool* outFlag) {
     return Character::TestLookAheadPoints(character, outFlag);
 }
 
-void ResetNavAgentModeOf(Character* character) {
-    Character::ResetNavAgentMode(character);
-}
-
 KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character) {
     return Character::GetTrackedKnowledgeRecord(character);
 }

@@ -51,8 +51,6 @@ void ApplyControllerOutputsTo(Character* character, const ControllerOutput& bank
                               const ControllerOutput& bankA);
 // Tests the character's look-ahead points; *outFlag says whether one was flagged.
 bool TestLookAheadPointsOf(const Character* character, bool* outFlag);
-// Puts the character's navigation agent back in its default mode.
-void ResetNavAgentModeOf(Character* character);
 // The knowledge record the character tracks, and the placement record its index names; null
 // without one.
 KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character);
