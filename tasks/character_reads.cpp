@@ -66,10 +66,6 @@ bool TestLookAheadPointsOf(const Character* character, bool* outFlag) {
     return Character::TestLookAheadPoints(character, outFlag);
 }
 
-void ResetNavAgentModeOf(Character* character) {
-    Character::ResetNavAgentMode(character);
-}
-
 KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character) {
     return Character::GetTrackedKnowledgeRecord(character);
 }
@@ -108,10 +104,6 @@ uint8_t* LocomotionHintsOf(Character* character) {
 
 LocationRef ResolveLocationOf(const Character* character, const Vec4& point) {
     return Character::ResolveLocation(character, point);
-}
-
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
-    return Character::EquipFirstItemOfKind4(character, flag);
 }
 
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode) {

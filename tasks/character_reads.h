@@ -32,6 +32,7 @@ HandleRecord* GetHandleRecord(const Character* character);
 bool SitsInReadyContainer(const Character* character);
 // The character's situation record, or null.
 SituationRecord* SituationRecordOf(Character* character);
+// The character's situation record, or null.
 const SituationRecord* SituationRecordOf(const Character* character);
 // The object the character targets now, or null.
 const void* CurrentTargetOf(const Character* character);
@@ -56,8 +57,6 @@ void ApplyControllerOutputsTo(Character* character, const ControllerOutput& bank
                               const ControllerOutput& bankA);
 // Tests the character's look-ahead points; *outFlag says whether one was flagged.
 bool TestLookAheadPointsOf(const Character* character, bool* outFlag);
-// Puts the character's navigation agent back in its default mode.
-void ResetNavAgentModeOf(Character* character);
 // The knowledge record the character tracks, and the placement record its index names; null
 // without one.
 KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character);
@@ -76,8 +75,6 @@ const Vec4* FacingOriginOf(const Character* character, const Transform* world);
 uint8_t* LocomotionHintsOf(Character* character);
 // The location of `point` as the character's navigation resolves it.
 LocationRef ResolveLocationOf(const Character* character, const Vec4& point);
-// The character equips its first item of kind 4; whether it did.
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // The character starts releasing what it is linked to toward `point`; whether it did.
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode);
 // The character's status flag word.
