@@ -182,10 +182,6 @@ InventoryItem* CurrentItemOf(const Character* character) {
     return character->GetCurrentItem();
 }
 
-uint8_t* StatusFlagsOf(Character* character) {
-    return character->statusFlags;
-}
-
 void SaveTransformOf(Character* character) {
     Character::SaveTransform(character);
 }

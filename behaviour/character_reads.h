@@ -105,8 +105,6 @@ class InventoryItem;
 
 // The item the character holds now, or null (Character::GetCurrentItem).
 InventoryItem* CurrentItemOf(const Character* character);
-// The character's status flag bytes, for modules that set and clear bits in them.
-uint8_t* StatusFlagsOf(Character* character);
 // Character::SaveTransform, ClearSavedTransform and IsNearSavedTransform.
 void SaveTransformOf(Character* character);
 void ClearSavedTransformOf(Character* character);
