@@ -46,10 +46,6 @@ int32_t DeriveKindFromHandle(const EntityHandle& handle) {
     return IsAlarmedActor(actor) ? 12 : 2;
 }
 
-ActionRequestHolder* RequestSlotOf(const Character* character) {
-    return character->requestSlot;
-}
-
 uint64_t* KnowledgeKeyOf(const Character* character, uint64_t* out) {
     return Character::GetKnowledgeKey(character, out, 0, 0);
 }

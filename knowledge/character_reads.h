@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class ActionRequestHolder;
+#include "character/character_ops.h"
 class Character;
 struct EntityHandle;
 struct Transform;
@@ -25,8 +25,6 @@ float FarRangeFor(const Character* character, uint8_t team);
 // character 12 while it is itself alarmed (an entry of its own at the alerted level or above),
 // else 2.
 int32_t DeriveKindFromHandle(const EntityHandle& handle);
-// The request the character holds for its next item use, or null.
-ActionRequestHolder* RequestSlotOf(const Character* character);
 // The key the character's knowledge answers for itself (no condition words) into out; returns out.
 uint64_t* KnowledgeKeyOf(const Character* character, uint64_t* out);
 // The key of the character's primary knowledge record into out; returns out.
