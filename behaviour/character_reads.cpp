@@ -166,10 +166,6 @@ uint8_t& TrackFlagsOf(Character* character) {
     return character->trackFlags;
 }
 
-InventoryItem* CurrentItemOf(const Character* character) {
-    return character->GetCurrentItem();
-}
-
 void SaveTransformOf(Character* character) {
     Character::SaveTransform(character);
 }

@@ -93,10 +93,6 @@ const ScriptWaitLink* RequestWaitOf(const Character* character);
 // The character's two movement flag bytes, and its track flags, for modules that set bits in them.
 uint8_t* MovementFlagsOf(Character* character);
 uint8_t& TrackFlagsOf(Character* character);
-class InventoryItem;
-
-// The item the character holds now, or null (Character::GetCurrentItem).
-InventoryItem* CurrentItemOf(const Character* character);
 // Character::SaveTransform, ClearSavedTransform and IsNearSavedTransform.
 void SaveTransformOf(Character* character);
 void ClearSavedTransformOf(Character* character);

@@ -18,98 +18,6 @@ void RequestItemOf(Character* character, int32_t item, int32_t flags, const void
     Character::RequestItem(character, item, flags, options);
 }
 
-bool IsCharacterPointBlocked(const Character* character, const Vec4& point, float radius) {
-    return Character::IsPointBlocked(character, point, radius);
-}
-
-const CharacterAttachedRecord* AttachedRecordOf(const Character* character) {
-    return character->attachedRecord;
-}
-
-HandleRecord* GetHandleRecord(const Character* character) {
-    return character->handleRecord;
-}
-
-bool PassesActionGateA(const Character* character) {
-    return character->ActionGateA();
-}
-
-Inventory* CharacterInventoryOf(const Character* character) {
-    return character->inventory;
-}
-
-InventoryItem* CurrentItemOf(const Character* character) {
-    return character->GetCurrentItem();
-}
-
-InventoryItem* ReadyItemOfKind4Of(const Character* character) {
-    return Character::FindReadyItemOfKind4(character);
-}
-
-InventoryItem* UsableItemOf(const Character* character) {
-    return Character::FindUsableItem(character);
-}
-
-KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character) {
-    return Character::GetSecondaryKnowledgeRecord(character);
-}
-
-float NavDistanceOf(const Character* character, const LocationRef& location) {
-    return Character::NavDistanceTo(character, location);
-}
-
-float NavDistanceOf(const Character* character, const Vec4& point) {
-    return Character::NavDistanceTo(character, point, 0);
-}
-
-int32_t OverridePriorityOf(const Character* character) {
-    return character->GetOverridePriority();
-}
-
-NavAgentRecord* NavigationAgentOf(Character* character) {
-    return Character::GetNavigationAgent(character);
-}
-
-bool IsCharacterDisabled(const Character* character) {
-    return character->IsDisabled();
-}
-
-const NavAgentRecord& NavAgentOf(const Character* character) {
-    return character->navAgent;
-}
-
-const NavAgentSettings* NavAgentSettingsOf(const Character* character) {
-    return &character->navAgentSettings;
-}
-
-uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out) {
-    return Character::GetCurrentItemId(character, out);
-}
-
-EntityHandle LinkHandleOf(const Character* character) {
-    return Character::GetLinkHandle(character);
-}
-
-InteractionRecord* InteractionRecordOf(Character* character) {
-    return Character::GetInteractionRecord(character);
-}
-
-Vec4* ViewDirectionOf(const Character* character, Vec4* out) {
-    return character->GetViewDirection(out);
-}
-
-Transform* ProbeTransformOf(const Character* character, Transform* out) {
-    return character->GetProbeTransform(out);
-}
-
-TargetSlots* TargetSlotsOf(const Character* character) {
-    return character->targetSlots;
-}
-
-bool CanCharacterUseFeature(const Character* character) {
-    return Character::CanUseFeature(character);
-}
-
 uint8_t WorldFlagsOf(const Character* character) {
     return character->worldFlags;
 }
@@ -142,24 +50,24 @@ bool HasNavigationProjectionOf(const Character* character) {
     return Character::HasNavigationProjection(character);
 }
 
-ParameterSet* SocketSetOf(const Character* character) {
-    return character->socketSet;
+InteractionRecord* InteractionRecordOf(Character* character) {
+    return Character::GetInteractionRecord(character);
 }
 
-CharacterBody* BodyOf(Character* character) {
-    return &character->body;
+Vec4* ViewDirectionOf(const Character* character, Vec4* out) {
+    return character->GetViewDirection(out);
 }
 
-const CharacterBody* BodyOf(const Character* character) {
-    return &character->body;
+Transform* ProbeTransformOf(const Character* character, Transform* out) {
+    return character->GetProbeTransform(out);
 }
 
-LocationRef ResolveLocationOf(const Character* character, const Vec4& point) {
-    return Character::ResolveLocation(character, point);
+TargetSlots* TargetSlotsOf(const Character* character) {
+    return character->targetSlots;
 }
 
-KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character) {
-    return Character::GetTrackedKnowledgeRecord(character);
+bool CanCharacterUseFeature(const Character* character) {
+    return Character::CanUseFeature(character);
 }
 
 bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
@@ -237,6 +145,94 @@ const NavAgentRecord* NavAgentOf(const Character* character) {
 
 bool IsCharacterMarkedPointOnScreen(const Character* character, float margin) {
     return Character::IsMarkedPointOnScreen(character, margin);
+}
+
+bool IsCharacterPointBlocked(const Character* character, const Vec4& point, float radius) {
+    return Character::IsPointBlocked(character, point, radius);
+}
+
+const CharacterAttachedRecord* AttachedRecordOf(const Character* character) {
+    return character->attachedRecord;
+}
+
+HandleRecord* GetHandleRecord(const Character* character) {
+    return character->handleRecord;
+}
+
+bool PassesActionGateA(const Character* character) {
+    return character->ActionGateA();
+}
+
+Inventory* CharacterInventoryOf(const Character* character) {
+    return character->inventory;
+}
+
+InventoryItem* CurrentItemOf(const Character* character) {
+    return character->GetCurrentItem();
+}
+
+InventoryItem* ReadyItemOfKind4Of(const Character* character) {
+    return Character::FindReadyItemOfKind4(character);
+}
+
+InventoryItem* UsableItemOf(const Character* character) {
+    return Character::FindUsableItem(character);
+}
+
+KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character) {
+    return Character::GetSecondaryKnowledgeRecord(character);
+}
+
+float NavDistanceOf(const Character* character, const LocationRef& location) {
+    return Character::NavDistanceTo(character, location);
+}
+
+float NavDistanceOf(const Character* character, const Vec4& point) {
+    return Character::NavDistanceTo(character, point, 0);
+}
+
+int32_t OverridePriorityOf(const Character* character) {
+    return character->GetOverridePriority();
+}
+
+NavAgentRecord* NavigationAgentOf(Character* character) {
+    return Character::GetNavigationAgent(character);
+}
+
+bool IsCharacterDisabled(const Character* character) {
+    return character->IsDisabled();
+}
+
+const NavAgentSettings* NavAgentSettingsOf(const Character* character) {
+    return &character->navAgentSettings;
+}
+
+uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out) {
+    return Character::GetCurrentItemId(character, out);
+}
+
+EntityHandle LinkHandleOf(const Character* character) {
+    return Character::GetLinkHandle(character);
+}
+
+ParameterSet* SocketSetOf(const Character* character) {
+    return character->socketSet;
+}
+
+CharacterBody* BodyOf(Character* character) {
+    return &character->body;
+}
+
+const CharacterBody* BodyOf(const Character* character) {
+    return &character->body;
+}
+
+LocationRef ResolveLocationOf(const Character* character, const Vec4& point) {
+    return Character::ResolveLocation(character, point);
+}
+
+KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character) {
+    return Character::GetTrackedKnowledgeRecord(character);
 }
 
 int32_t PendingModuleIndexOf(const Character* character) {

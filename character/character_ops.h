@@ -18,6 +18,75 @@ struct CharacterTypeRecord;
 const CharacterTypeRecord* TypeRecordOf(const Character* character);
 // Character::RequestItem.
 void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options);
+// The character's world flag byte (kPlayerTeamFlag and its kin).
+uint8_t WorldFlagsOf(const Character* character);
+// The character equips its first item of kind 4; whether it did.
+bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
+// Character::IsNavAgentRegistered.
+bool IsNavAgentRegisteredFor(const Character* character);
+class OverrideSource;
+
+struct ControllerRequest;
+struct TargetSlots;
+
+// out := the direction the character looks in, and the transform it probes from; returns out.
+Vec4* ViewDirectionOf(const Character* character, Vec4* out);
+Transform* ProbeTransformOf(const Character* character, Transform* out);
+// The character's target slots, or null.
+TargetSlots* TargetSlotsOf(const Character* character);
+bool CanCharacterUseFeature(const Character* character);
+bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
+                                   const ControllerRequest& request);
+// The character's status flag bytes (kStatusByteCount of them).
+uint8_t* StatusFlagsOf(Character* character);
+const uint8_t* StatusFlagsOf(const Character* character);
+// The entity the character tracks (Character::GetTrackedEntity), or null.
+WorldEntity* TrackedEntityOf(const Character* character);
+// Whether the character knows everything, else whether its newest record about `other` was known
+// within `seconds` (Character::IsEntityKnownWithin).
+bool IsEntityKnownToCharacter(const Character* character, const WorldEntity* other, float seconds);
+// Whether the character's lookup entry is set (Character::HasDistinguishedLookupEntry for a
+// character, not the class's virtual of the same name).
+bool HasCharacterLookupEntry(const Character* character);
+// The interaction point the character holds (empty when none), and whether it is within `range`.
+const InteractionRecord* InteractionRecordOf(const Character* character);
+bool IsCharacterInteractionPointInRange(const Character* character, float range);
+// The record of the character the character tracks (Character::GetTrackedCharacterRecord), or null.
+KnowledgeEntryBase* TrackedCharacterRecordOf(const Character* character);
+// out := the character's named point `name`; whether it has one (out unchanged without).
+bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out);
+// Whether the character is mounted, and the direction it aims in.
+bool IsCharacterMounted(const Character* character);
+Vec4 AimDirectionOf(const Character* character);
+
+struct EntityHandle;
+
+// Character::SetNavAgentMode and ResetNavAgentMode (back to its default mode).
+void SetNavAgentModeOf(Character* character, int32_t mode);
+void ResetNavAgentModeOf(Character* character);
+// The character's override source (Character::GetOverrideSource), or null.
+OverrideSource* OverrideSourceOf(const Character* character);
+// The handle of the character carrying this one (empty while it walks).
+const EntityHandle* CarrierHandleOf(const Character* character);
+// Whether the character's navigation projects its points (Character::HasNavigationProjection).
+bool HasNavigationProjectionOf(const Character* character);
+// The interaction point the character holds (Character::GetInteractionRecord).
+InteractionRecord* InteractionRecordOf(Character* character);
+struct NavAgentRecord;
+
+// The entity the character is attached to, or null.
+WorldEntity* LinkedHostEntityOf(const Character* character);
+// out := the handle of the entity the character tracks; returns out (Character::GetTrackedHandle).
+EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out);
+// The character's mode code.
+int32_t ModeCodeOf(const Character* character);
+// Character::MayActGate.
+bool MayCharacterActGate(const Character* character);
+// The character's navigation agent record.
+NavAgentRecord* NavAgentOf(Character* character);
+const NavAgentRecord* NavAgentOf(const Character* character);
+// Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
+bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
 
 struct CharacterAttachedRecord;
 
@@ -52,22 +121,6 @@ KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character);
 float NavDistanceOf(const Character* character, const LocationRef& location);
 float NavDistanceOf(const Character* character, const Vec4& point);
 
-struct NavAgentRecord;
-
-// The entity the character is attached to, or null.
-WorldEntity* LinkedHostEntityOf(const Character* character);
-// out := the handle of the entity the character tracks; returns out (Character::GetTrackedHandle).
-EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out);
-// The character's mode code.
-int32_t ModeCodeOf(const Character* character);
-// Character::MayActGate.
-bool MayCharacterActGate(const Character* character);
-// The character's navigation agent record.
-NavAgentRecord* NavAgentOf(Character* character);
-const NavAgentRecord* NavAgentOf(const Character* character);
-// Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
-bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
-
 // The character's override priority (kNoOverridePriority for none).
 int32_t OverridePriorityOf(const Character* character);
 // The character's registered navigation agent, or null (Character::GetNavigationAgent).
@@ -76,38 +129,16 @@ NavAgentRecord* NavigationAgentOf(Character* character);
 bool IsCharacterDisabled(const Character* character);
 struct NavAgentSettings;
 
-// The character's navigation agent record and agent settings.
-const NavAgentRecord& NavAgentOf(const Character* character);
+// The character's navigation agent settings.
 const NavAgentSettings* NavAgentSettingsOf(const Character* character);
 // out := the id of the item the character has in hand (Character::GetCurrentItemId); returns out.
 uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out);
-
-struct EntityHandle;
-
-// Character::SetNavAgentMode and ResetNavAgentMode (back to its default mode).
-void SetNavAgentModeOf(Character* character, int32_t mode);
-void ResetNavAgentModeOf(Character* character);
-// The character's override source (Character::GetOverrideSource), or null.
-OverrideSource* OverrideSourceOf(const Character* character);
-// The handle of the character carrying this one (empty while it walks).
-const EntityHandle* CarrierHandleOf(const Character* character);
-// Whether the character's navigation projects its points (Character::HasNavigationProjection).
-bool HasNavigationProjectionOf(const Character* character);
 
 // The entity the character is linked to, as its link holds it.
 EntityHandle LinkHandleOf(const Character* character);
 
 struct ParameterSet;
 
-// The character's interaction record (Character::GetInteractionRecord).
-InteractionRecord* InteractionRecordOf(Character* character);
-// The character's world flag byte.
-uint8_t WorldFlagsOf(const Character* character);
-// The character equips its first item of kind 4; whether it did.
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
-// Character::IsNavAgentRegistered.
-bool IsNavAgentRegisteredFor(const Character* character);
-class OverrideSource;
 // The named points of the character's body, or null (not owned).
 ParameterSet* SocketSetOf(const Character* character);
 
@@ -119,41 +150,7 @@ const CharacterBody* BodyOf(const Character* character);
 // The location of `point` as the character's navigation resolves it.
 LocationRef ResolveLocationOf(const Character* character, const Vec4& point);
 
-struct ControllerRequest;
-struct TargetSlots;
-
-// out := the direction the character looks in, and the transform it probes from; returns out.
-Vec4* ViewDirectionOf(const Character* character, Vec4* out);
-Transform* ProbeTransformOf(const Character* character, Transform* out);
-// The character's target slots, or null.
-TargetSlots* TargetSlotsOf(const Character* character);
-bool CanCharacterUseFeature(const Character* character);
-
 // The knowledge record the character tracks; null without one.
 KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character);
-// Whether the character lets the request use the controller slot (Character::CanUseControllerSlot).
-bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
-                                   const ControllerRequest& request);
-// The character's status flag bytes (kStatusByteCount of them).
-uint8_t* StatusFlagsOf(Character* character);
-const uint8_t* StatusFlagsOf(const Character* character);
-// The entity the character tracks (Character::GetTrackedEntity), or null.
-WorldEntity* TrackedEntityOf(const Character* character);
-// Whether the character knows everything, else whether its newest record about `other` was known
-// within `seconds` (Character::IsEntityKnownWithin).
-bool IsEntityKnownToCharacter(const Character* character, const WorldEntity* other, float seconds);
-// Whether the character's lookup entry is set (Character::HasDistinguishedLookupEntry for a
-// character, not the class's virtual of the same name).
-bool HasCharacterLookupEntry(const Character* character);
-// The interaction point the character holds (empty when none), and whether it is within `range`.
-const InteractionRecord* InteractionRecordOf(const Character* character);
-bool IsCharacterInteractionPointInRange(const Character* character, float range);
-// The record of the character the character tracks (Character::GetTrackedCharacterRecord), or null.
-KnowledgeEntryBase* TrackedCharacterRecordOf(const Character* character);
-// out := the character's named point `name`; whether it has one (out unchanged without).
-bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out);
-// Whether the character is mounted, and the direction it aims in.
-bool IsCharacterMounted(const Character* character);
-Vec4 AimDirectionOf(const Character* character);
 // The index of the behaviour module the character is about to enter (-1 for none).
 int32_t PendingModuleIndexOf(const Character* character);

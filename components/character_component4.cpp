@@ -207,7 +207,7 @@ bool AgentPassesSegment(const Character* owner, const Vec4& from, const Vec4& to
 
 bool ClearOfVolumes(const CharacterComponent4* c, const MoveSequenceEntry& entry, const Transform& start) {
     const Character* owner = CastAnyToCharacter(c->entity);
-    if (owner == nullptr || NavAgentOf(owner).index == NavAgentRecord::kUnbound ||
+    if (owner == nullptr || NavAgentOf(owner)->index == NavAgentRecord::kUnbound ||
         Entity::GetAnimationComponent(c->entity) == nullptr)
         return false;
     for (int32_t i = 0; i < ClipCount(&entry); ++i) {

@@ -153,7 +153,7 @@ ObstacleLinkState DefaultLinkState() {
 // The filter the owner's navigation queries pass: its agent's own while the agent was
 // updated this frame; otherwise none with the agent's no-filter flag, else its fallback.
 uint32_t OwnerNavFilter(const Character* owner) {
-    const NavAgentRecord& agent = NavAgentOf(owner);
+    const NavAgentRecord& agent = *NavAgentOf(owner);
     const FrameState* frame = GetFrameState();
     const int64_t now = frame != nullptr ? static_cast<int64_t>(frame->frameCounter) : 0;
     if (agent.updateFrame >= now) return static_cast<uint32_t>(agent.filterWord);

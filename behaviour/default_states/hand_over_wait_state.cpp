@@ -3,7 +3,6 @@
 #include "behaviour/behaviour_module_table.h"
 #include "behaviour/character_reads.h"
 #include "character/character_fwd.h"
-#include "character/character_ops.h"
 #include "character/class/character_records.h"
 #include "components/character_component19.h"
 #include "engine/sync/sync.h"

@@ -2,7 +2,6 @@
 
 #include "behaviour/character_reads.h"
 #include "character/character_fwd.h"
-#include "character/character_ops.h"
 #include "character/class/character_flags.h"
 #include "engine/script/script_wait_link.h"
 #include "tasks/held_tasks.h"

@@ -5,7 +5,6 @@
 #include "behaviour/modules/knowledge_reads.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/character_fwd.h"
-#include "character/character_ops.h"
 #include "character/class/behaviour_settings.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"

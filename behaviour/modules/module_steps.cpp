@@ -5,7 +5,6 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/character_reads.h"
 #include "character/character_fwd.h"
-#include "character/character_ops.h"
 #include "engine/interaction/interaction.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
