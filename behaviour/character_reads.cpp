@@ -188,3 +188,101 @@ bool IsHeldByOverrideOf(const Character* character) {
 const ScriptWaitLink* RequestWaitOf(const Character* character) {
     return &character->requestWait;
 }
+
+bool IsCharacterReadyForTargetAction(const Character* character) {
+    return Character::IsReadyForTargetAction(character);
+}
+
+bool HasCharacterFreshLocalTarget(const Character* character) {
+    return character->HasFreshLocalTarget();
+}
+
+bool IsCharacterMarkARecent(const Character* character) {
+    return Character::IsMarkARecent(character);
+}
+
+bool IsCharacterMarkBRecent(const Character* character) {
+    return Character::IsMarkBRecent(character);
+}
+
+bool IsCharacterResponsive(const Character* character) {
+    return character->IsResponsive();
+}
+
+bool IsCharacterEngaged(const Character* character) {
+    return character->IsEngaged();
+}
+
+const Vec4& LocalTargetPointOf(const Character* character) {
+    return character->localTargetPoint;
+}
+
+void RememberPositionOf(Character* character, const Vec4& point, float radius, GameTime duration) {
+    Character::RememberPosition(character, point, radius, duration);
+}
+
+bool SetLocalTargetPointOf(Character* character, const Vec4& worldPoint, bool flag) {
+    return Character::SetLocalTargetPoint(character, worldPoint, flag);
+}
+
+Vec4 PointOfInterestOf(const Character* character) {
+    return Character::GetPointOfInterest(character);
+}
+
+void ClearLocalTargetHandleOf(Character* character) {
+    Character::ClearLocalTargetHandle(character);
+}
+
+uint8_t SearchRequestedOf(const Character* character) {
+    return character->searchRequested;
+}
+
+Transform* ComputeMoveDestinationOf(const Character* character, Transform* out, const Transform& wanted,
+                                    int32_t mode) {
+    return Character::ComputeMoveDestination(character, out, wanted, mode);
+}
+
+bool IsCharacterInStateA(const Character* character) {
+    return character->IsInStateA();
+}
+
+bool IsModuleEnabledFor(const Character* character, int32_t index) {
+    return Character::IsModuleEnabled(character, index);
+}
+
+bool HasCharacterAreaDestination(const Character* character) {
+    return Character::HasAreaDestination(character);
+}
+
+float AreaRadiusValueOf(const Character* character) {
+    return Character::GetAreaRadiusValue(character);
+}
+
+GameTime RoleStampOf(const Character* character) {
+    return character->roleStamp;
+}
+
+EntityHandle* DestinationHandleOf(Character* character) {
+    return Character::GetDestinationHandle(character);
+}
+
+NavigationQuery* NavigationQueryOf(Character* character) {
+    return Character::GetNavigationQuery(character);
+}
+
+void SetArmedStateOf(Character* character, int32_t state, bool flag) {
+    Character::SetArmedState(character, state, flag);
+}
+
+void ClearBehaviourTargetObjectOf(Character* character) {
+    Character::ClearBehaviourTargetObject(character);
+}
+
+bool UseCurrentInteractionPointOf(Character* character, int32_t kind, bool* outReachable, float* outCost,
+                                  int32_t unused) {
+    return Character::UseCurrentInteractionPoint(character, kind, outReachable, outCost, unused);
+}
+
+uint8_t RequestDefinitionByteOf(const Character* character) {
+    return Character::GetRequestDefinitionByte(character);
+}

@@ -106,3 +106,46 @@ int32_t OverridePriorityOf(const Character* character);
 bool IsHeldByOverrideOf(const Character* character);
 // The wait link of the script waiting on the character's current action request.
 const ScriptWaitLink* RequestWaitOf(const Character* character);
+
+struct NavigationQuery;
+struct Transform;
+
+// Character::IsReadyForTargetAction, HasFreshLocalTarget, IsMarkARecent, IsMarkBRecent,
+// IsResponsive and IsEngaged.
+bool IsCharacterReadyForTargetAction(const Character* character);
+bool HasCharacterFreshLocalTarget(const Character* character);
+bool IsCharacterMarkARecent(const Character* character);
+bool IsCharacterMarkBRecent(const Character* character);
+bool IsCharacterResponsive(const Character* character);
+bool IsCharacterEngaged(const Character* character);
+// The point the character's module steps aim at, in its own frame.
+const Vec4& LocalTargetPointOf(const Character* character);
+// Character::RememberPosition, SetLocalTargetPoint, GetPointOfInterest and
+// ClearLocalTargetHandle.
+void RememberPositionOf(Character* character, const Vec4& point, float radius, GameTime duration);
+bool SetLocalTargetPointOf(Character* character, const Vec4& worldPoint, bool flag);
+Vec4 PointOfInterestOf(const Character* character);
+void ClearLocalTargetHandleOf(Character* character);
+// Nonzero while the character is asked to search.
+uint8_t SearchRequestedOf(const Character* character);
+// Character::ComputeMoveDestination: out := where a move task heads for `wanted`; returns out.
+Transform* ComputeMoveDestinationOf(const Character* character, Transform* out, const Transform& wanted,
+                                    int32_t mode);
+// Character::IsInStateA, IsModuleEnabled, HasAreaDestination and GetAreaRadiusValue.
+bool IsCharacterInStateA(const Character* character);
+bool IsModuleEnabledFor(const Character* character, int32_t index);
+bool HasCharacterAreaDestination(const Character* character);
+float AreaRadiusValueOf(const Character* character);
+// When the character last took a role of its coordinator.
+GameTime RoleStampOf(const Character* character);
+// The entity the character is sent to, as its destination handle holds it.
+EntityHandle* DestinationHandleOf(Character* character);
+// The query the character's navigation projects its points with.
+NavigationQuery* NavigationQueryOf(Character* character);
+// Character::SetArmedState, ClearBehaviourTargetObject, UseCurrentInteractionPoint (on the held
+// point, without a snapshot) and GetRequestDefinitionByte.
+void SetArmedStateOf(Character* character, int32_t state, bool flag);
+void ClearBehaviourTargetObjectOf(Character* character);
+bool UseCurrentInteractionPointOf(Character* character, int32_t kind, bool* outReachable, float* outCost,
+                                  int32_t unused);
+uint8_t RequestDefinitionByteOf(const Character* character);

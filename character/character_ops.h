@@ -5,3 +5,42 @@
 // The class's own operations that several folders call, as free functions, so that a caller
 // that only calls them does not include the whole class. Each forwards to the operation it
 // names; code with the class in front may call either.
+
+class PointSequence;
+struct NavAgentRecord;
+struct PooledRecord;
+
+// The interaction point the character holds (Character::GetInteractionRecord).
+InteractionRecord* InteractionRecordOf(Character* character);
+// Character::IsInteractionPointInRange: the held point is within `range`.
+bool IsInteractionPointInRangeFor(const Character* character, float range);
+// The character's registered navigation agent, or null (Character::GetNavigationAgent).
+NavAgentRecord* NavigationAgentOf(Character* character);
+// Character::IsNavAgentRegistered, SetNavAgentMode and ResetNavAgentMode (back to its default mode).
+bool IsNavAgentRegisteredFor(const Character* character);
+void SetNavAgentModeOf(Character* character, int32_t mode);
+void ResetNavAgentModeOf(Character* character);
+// The path the character moves along, or null.
+const PointSequence* MovementPathOf(const Character* character);
+// Whether the character is in its idle state.
+bool IsCharacterIdle(const Character* character);
+// Character::PassesTeamRule.
+uint8_t PassesTeamRuleOf(const Character* character);
+// The character's mode code.
+int32_t ModeCodeOf(const Character* character);
+// The index of the character's active behaviour module (Character::GetActiveModuleIndex).
+int32_t ActiveModuleIndexOf(const Character* character);
+// The character's active request: start one, read it (null without one), release it.
+void StartRequestOf(Character* character, uint64_t value, int32_t kind);
+PooledRecord* ActiveRequestOf(const Character* character);
+void ReleaseActiveRequestOf(Character* character);
+// The character equips its first item of kind 4; whether it did.
+bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
+// Character::SetBehaviourTarget: the behaviour's target point (its w a scatter radius).
+void SetBehaviourTargetOf(Character* character, const Vec4& point, float followRate, float dwellTime);
+// The entity the character falls back to tracking, resolved (Character::ResolveFallbackTrackedEntity).
+WorldEntity* ResolveFallbackTrackedEntityOf(const Character* character);
+// Character::ComputeLookAheadPoint.
+bool ComputeLookAheadPointOf(const Character* character);
+// Character::NavTryDistanceTo: *out := the navigation distance to `point`; whether there is one.
+bool NavTryDistanceOf(const Character* character, const Vec4& point, float* out);

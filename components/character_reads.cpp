@@ -15,10 +15,6 @@ Vec4* VelocityOf(const Character* character, Vec4* out) {
     return character->GetVelocity(out);
 }
 
-int32_t ModeCodeOf(const Character* character) {
-    return character->modeCode;
-}
-
 const CharacterFootRecord* FootRecordOf(const Character* character, uint64_t clip) {
     return character->GetFootRecord(clip);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "character/character_ops.h"
 #include "engine/core/game_time.h"
 
 class Character;
@@ -20,8 +21,6 @@ PathObject* PathOf(Character* character);
 const PathObject* PathOf(const Character* character);
 // out := the character's velocity; returns out.
 Vec4* VelocityOf(const Character* character, Vec4* out);
-// The character's mode code.
-int32_t ModeCodeOf(const Character* character);
 // The foot record of the clip for the character, or null.
 const CharacterFootRecord* FootRecordOf(const Character* character, uint64_t clip);
 // The ride tuning name of `index` (0 main, 1 alternative); 0 takes the ride's default, as does

@@ -62,10 +62,6 @@ bool TestLookAheadPointsOf(const Character* character, bool* outFlag) {
     return Character::TestLookAheadPoints(character, outFlag);
 }
 
-void ResetNavAgentModeOf(Character* character) {
-    Character::ResetNavAgentMode(character);
-}
-
 KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character) {
     return Character::GetTrackedKnowledgeRecord(character);
 }
@@ -76,18 +72,6 @@ const PlacementRecord* IndexedRecordOf(const Character* character) {
 
 void SetSlotPointerOf(Character* character, int32_t index, uint64_t value) {
     Character::SetSlotPointer(character, index, value);
-}
-
-void StartRequestOf(Character* character, uint64_t value, int32_t kind) {
-    Character::StartRequest(character, value, kind);
-}
-
-PooledRecord* ActiveRequestOf(const Character* character) {
-    return Character::GetActiveRequest(character);
-}
-
-void ReleaseActiveRequestOf(Character* character) {
-    Character::ReleaseActiveRequest(character);
 }
 
 bool ReactToThreatOf(Character* character, const Vec4& point, const Vec4& direction) {
@@ -104,10 +88,6 @@ uint8_t* LocomotionHintsOf(Character* character) {
 
 LocationRef ResolveLocationOf(const Character* character, const Vec4& point) {
     return Character::ResolveLocation(character, point);
-}
-
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
-    return Character::EquipFirstItemOfKind4(character, flag);
 }
 
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode) {

@@ -15,7 +15,6 @@ struct EntityHandle;
 struct HandleRecord;
 struct LocationRef;
 struct PlacementRecord;
-struct PooledRecord;
 struct SituationRecord;
 struct TaskOwnerTable;
 struct Transform;
@@ -51,18 +50,12 @@ void ApplyControllerOutputsTo(Character* character, const ControllerOutput& bank
                               const ControllerOutput& bankA);
 // Tests the character's look-ahead points; *outFlag says whether one was flagged.
 bool TestLookAheadPointsOf(const Character* character, bool* outFlag);
-// Puts the character's navigation agent back in its default mode.
-void ResetNavAgentModeOf(Character* character);
 // The knowledge record the character tracks, and the placement record its index names; null
 // without one.
 KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character);
 const PlacementRecord* IndexedRecordOf(const Character* character);
 // Sets the character's slot pointer `index` to `value` (0 clears it).
 void SetSlotPointerOf(Character* character, int32_t index, uint64_t value);
-// The character's active request: start one, read it (null without one), release it.
-void StartRequestOf(Character* character, uint64_t value, int32_t kind);
-PooledRecord* ActiveRequestOf(const Character* character);
-void ReleaseActiveRequestOf(Character* character);
 // The character reacts to a threat from `point` along `direction`; whether it did.
 bool ReactToThreatOf(Character* character, const Vec4& point, const Vec4& direction);
 // Where the character faces from when it stands at `world`.
@@ -71,8 +64,6 @@ const Vec4* FacingOriginOf(const Character* character, const Transform* world);
 uint8_t* LocomotionHintsOf(Character* character);
 // The location of `point` as the character's navigation resolves it.
 LocationRef ResolveLocationOf(const Character* character, const Vec4& point);
-// The character equips its first item of kind 4; whether it did.
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // The character starts releasing what it is linked to toward `point`; whether it did.
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode);
 // The character's status flag word.
