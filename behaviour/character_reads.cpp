@@ -286,3 +286,83 @@ bool UseCurrentInteractionPointOf(Character* character, int32_t kind, bool* outR
 uint8_t RequestDefinitionByteOf(const Character* character) {
     return Character::GetRequestDefinitionByte(character);
 }
+
+bool IsCharacterVetoed(const Character* character) {
+    return character->IsVetoed();
+}
+
+bool IsCharacterFlaggedOrStampElapsed(const Character* character) {
+    return Character::IsFlaggedOrStampElapsed(character);
+}
+
+bool IsCharacterNearDistinguishedOrStale(const Character* character) {
+    return Character::IsNearDistinguishedOrStale(character);
+}
+
+bool PassesCharacterActionRules(const Character* character) {
+    return Character::PassesActionRules(character);
+}
+
+Vec4* MoveGoalOf(const Character* character, Vec4* out) {
+    return Character::GetMoveGoal(character, out);
+}
+
+uint8_t RestrictedKindsOf(const Character* character) {
+    return character->restrictedKinds;
+}
+
+GameTime ZoneStampOf(const Character* character) {
+    return character->zoneStamp;
+}
+
+GameTime ActivityStampOf(const Character* character) {
+    return character->activityStamp;
+}
+
+bool IsCharacterInPointStance(const Character* character) {
+    return Character::IsInPointStance(character);
+}
+
+bool PassesPrimaryTargetGateOf(const Character* character) {
+    return Character::PassesPrimaryTargetGate(character);
+}
+
+bool IsCharacterLinkReady(const Character* character) {
+    return Character::IsLinkReady(character);
+}
+
+uint32_t VetoFlagsOf(const Character* character) {
+    return Character::VetoFlags(character);
+}
+
+GameTime PointStampOf(const Character* character) {
+    return character->pointStamp;
+}
+
+GameTime& PositionFailedStampOf(Character* character) {
+    return character->positionFailedStamp;
+}
+
+GameTime& PositionDoneStampOf(Character* character) {
+    return character->positionDoneStamp;
+}
+
+uint64_t TypeKeyOf(const Character* character) {
+    return character->typeRef.key;
+}
+
+void SetEquipModeOf(Character* character, int32_t mode, bool equip, bool preferUsable) {
+    Character::SetEquipMode(character, mode, equip, preferUsable);
+}
+
+void SetOverrideIdOf(Character* character, uint64_t id) {
+    Character::SetOverrideId(character, id);
+}
+
+int32_t OverrideValueOf(const Character* character) {
+    return Character::GetOverrideValue(character);
+}
+
+GameTime& PointUseStampOf(Character* character) {
+    return character->pointUseStamp;
+}

@@ -149,3 +149,33 @@ void ClearBehaviourTargetObjectOf(Character* character);
 bool UseCurrentInteractionPointOf(Character* character, int32_t kind, bool* outReachable, float* outCost,
                                   int32_t unused);
 uint8_t RequestDefinitionByteOf(const Character* character);
+// Character::IsVetoed.
+bool IsCharacterVetoed(const Character* character);
+// Character::IsFlaggedOrStampElapsed, IsNearDistinguishedOrStale and PassesActionRules.
+bool IsCharacterFlaggedOrStampElapsed(const Character* character);
+bool IsCharacterNearDistinguishedOrStale(const Character* character);
+bool PassesCharacterActionRules(const Character* character);
+// out := the goal of the character's move (Character::GetMoveGoal); returns out.
+Vec4* MoveGoalOf(const Character* character, Vec4* out);
+// The item kinds the character may not use now (0 for none).
+uint8_t RestrictedKindsOf(const Character* character);
+// When the character last settled in a zone, and when it was last active.
+GameTime ZoneStampOf(const Character* character);
+GameTime ActivityStampOf(const Character* character);
+// Character::IsInPointStance, PassesPrimaryTargetGate, IsLinkReady and VetoFlags.
+bool IsCharacterInPointStance(const Character* character);
+bool PassesPrimaryTargetGateOf(const Character* character);
+bool IsCharacterLinkReady(const Character* character);
+uint32_t VetoFlagsOf(const Character* character);
+// When the character last worked at a point; when its positioning last failed and last finished.
+GameTime PointStampOf(const Character* character);
+GameTime& PositionFailedStampOf(Character* character);
+GameTime& PositionDoneStampOf(Character* character);
+// The key of the character's type.
+uint64_t TypeKeyOf(const Character* character);
+// Character::SetEquipMode, SetOverrideId and GetOverrideValue.
+void SetEquipModeOf(Character* character, int32_t mode, bool equip, bool preferUsable);
+void SetOverrideIdOf(Character* character, uint64_t id);
+int32_t OverrideValueOf(const Character* character);
+// When the character last worked at an interaction point, for modules that reset it.
+GameTime& PointUseStampOf(Character* character);

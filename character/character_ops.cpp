@@ -6,6 +6,10 @@ InteractionRecord* InteractionRecordOf(Character* character) {
     return Character::GetInteractionRecord(character);
 }
 
+const InteractionRecord* InteractionRecordOf(const Character* character) {
+    return &character->interaction;
+}
+
 bool IsInteractionPointInRangeFor(const Character* character, float range) {
     return Character::IsInteractionPointInRange(character, range);
 }

@@ -12,6 +12,7 @@ struct PooledRecord;
 
 // The interaction point the character holds (Character::GetInteractionRecord).
 InteractionRecord* InteractionRecordOf(Character* character);
+const InteractionRecord* InteractionRecordOf(const Character* character);
 // Character::IsInteractionPointInRange: the held point is within `range`.
 bool IsInteractionPointInRangeFor(const Character* character, float range);
 // The character's registered navigation agent, or null (Character::GetNavigationAgent).
