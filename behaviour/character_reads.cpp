@@ -366,3 +366,64 @@ int32_t OverrideValueOf(const Character* character) {
 GameTime& PointUseStampOf(Character* character) {
     return character->pointUseStamp;
 }
+
+CharacterAimRecord& AimRecordOf(Character* character) {
+    return character->aimRecord;
+}
+
+bool IsCharacterCombatReady(const Character* character) {
+    return character->IsCombatReady();
+}
+
+bool IsEngagementCandidateFor(const Character* character) {
+    return Character::IsEngagementCandidate(character);
+}
+
+GameTime VetoStampOf(const Character* character) {
+    return character->vetoStamp;
+}
+
+GameTime ClockNowOf(const Character* character) {
+    return Character::NowOfCharacter(character);
+}
+
+bool IsCharacterLocomotionIdle(const Character* character) {
+    return character->IsIdle();
+}
+
+bool CanCharacterUseFeatureB(const Character* character) {
+    return Character::CanUseFeatureB(character);
+}
+
+bool IsCharacterBlockingItemAction(const Character* character) {
+    return character->BlocksItemAction();
+}
+
+bool IsCharacterBlockingEngagement(const Character* character) {
+    return character->BlocksEngagement();
+}
+
+bool AcceptsAimPointOf(const Character* character, const Vec4& point) {
+    return character->AcceptsAimPoint(point);
+}
+
+HeldItem* CarriedItemOf(const Character* character) {
+    return character->GetCarriedItem();
+}
+
+GameTime LastEngageStampOf(const Character* character) {
+    return character->lastEngageStamp;
+}
+
+GameTime RegionStampOf(const Character* character) {
+    return character->regionStamp;
+}
+
+bool IsCharacterLinkedObjectBusy(const Character* character) {
+    const CharacterLinkedObject* linked = character->GetLinkedObject();
+    return linked != nullptr && (linked->stateWord & CharacterLinkedObject::kBusyBit) != 0;
+}
+
+void SetForceConditionOf(Character* character, bool on) {
+    Character::SetForceCondition(character, on);
+}

@@ -179,3 +179,32 @@ void SetOverrideIdOf(Character* character, uint64_t id);
 int32_t OverrideValueOf(const Character* character);
 // When the character last worked at an interaction point, for modules that reset it.
 GameTime& PointUseStampOf(Character* character);
+struct CharacterAimRecord;
+
+// The record the character's modules aim its item with.
+CharacterAimRecord& AimRecordOf(Character* character);
+// Character::IsCombatReady and IsEngagementCandidate.
+bool IsCharacterCombatReady(const Character* character);
+bool IsEngagementCandidateFor(const Character* character);
+// When the character was last vetoed.
+GameTime VetoStampOf(const Character* character);
+struct HeldItem;
+
+// The character's clock now (Character::NowOfCharacter).
+GameTime ClockNowOf(const Character* character);
+// Character::IsIdle: its locomotion carries it toward no goal.
+bool IsCharacterLocomotionIdle(const Character* character);
+// Character::CanUseFeatureB, BlocksItemAction, BlocksEngagement and AcceptsAimPoint.
+bool CanCharacterUseFeatureB(const Character* character);
+bool IsCharacterBlockingItemAction(const Character* character);
+bool IsCharacterBlockingEngagement(const Character* character);
+bool AcceptsAimPointOf(const Character* character, const Vec4& point);
+// The item the character carries, or null (Character::GetCarriedItem).
+HeldItem* CarriedItemOf(const Character* character);
+// When the character last engaged, and when it last entered a region.
+GameTime LastEngageStampOf(const Character* character);
+GameTime RegionStampOf(const Character* character);
+// The character's linked object has its busy bit set; false without one.
+bool IsCharacterLinkedObjectBusy(const Character* character);
+// Character::SetForceCondition.
+void SetForceConditionOf(Character* character, bool on);

@@ -81,3 +81,27 @@ bool ComputeLookAheadPointOf(const Character* character) {
 bool NavTryDistanceOf(const Character* character, const Vec4& point, float* out) {
     return character->NavTryDistanceTo(point, out);
 }
+
+Vec4* AimOriginOf(const Character* character, Vec4* out) {
+    return character->GetAimOrigin(out);
+}
+
+Vec4* TargetPointValueOf(const Character* character, Vec4* out) {
+    return character->GetTargetPointValue(out);
+}
+
+Vec4 AimDirectionOf(const Character* character) {
+    return character->GetAimDirection();
+}
+
+uint8_t WorldFlagsOf(const Character* character) {
+    return character->worldFlags;
+}
+
+const LocationRef& NavigationLocationOf(const Character* character) {
+    return character->navigationLocation;
+}
+
+const CharacterWeaponRecord* WeaponRecordOf(const Character* character) {
+    return character->GetWeaponRecord();
+}

@@ -45,3 +45,17 @@ WorldEntity* ResolveFallbackTrackedEntityOf(const Character* character);
 bool ComputeLookAheadPointOf(const Character* character);
 // Character::NavTryDistanceTo: *out := the navigation distance to `point`; whether there is one.
 bool NavTryDistanceOf(const Character* character, const Vec4& point, float* out);
+// out := where the character aims from, and the point its target gives; returns out.
+Vec4* AimOriginOf(const Character* character, Vec4* out);
+Vec4* TargetPointValueOf(const Character* character, Vec4* out);
+struct CharacterWeaponRecord;
+struct LocationRef;
+
+// The direction the character aims in, in its own frame (Character::GetAimDirection).
+Vec4 AimDirectionOf(const Character* character);
+// The character's world flag byte.
+uint8_t WorldFlagsOf(const Character* character);
+// Where the character stands as its navigation locates it.
+const LocationRef& NavigationLocationOf(const Character* character);
+// The reach of the character's weapon, or null while it has none (Character::GetWeaponRecord).
+const CharacterWeaponRecord* WeaponRecordOf(const Character* character);
