@@ -18,10 +18,6 @@ NavAgentRecord* NavigationAgentOf(Character* character) {
     return Character::GetNavigationAgent(character);
 }
 
-bool IsNavAgentRegisteredFor(const Character* character) {
-    return Character::IsNavAgentRegistered(character);
-}
-
 void SetNavAgentModeOf(Character* character, int32_t mode) {
     Character::SetNavAgentMode(character, mode);
 }

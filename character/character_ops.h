@@ -17,8 +17,7 @@ const InteractionRecord* InteractionRecordOf(const Character* character);
 bool IsInteractionPointInRangeFor(const Character* character, float range);
 // The character's registered navigation agent, or null (Character::GetNavigationAgent).
 NavAgentRecord* NavigationAgentOf(Character* character);
-// Character::IsNavAgentRegistered, SetNavAgentMode and ResetNavAgentMode (back to its default mode).
-bool IsNavAgentRegisteredFor(const Character* character);
+// Character::SetNavAgentMode and ResetNavAgentMode (back to its default mode).
 void SetNavAgentModeOf(Character* character, int32_t mode);
 void ResetNavAgentModeOf(Character* character);
 // The path the character moves along, or null.
