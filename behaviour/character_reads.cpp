@@ -266,10 +266,6 @@ EntityHandle* DestinationHandleOf(Character* character) {
     return Character::GetDestinationHandle(character);
 }
 
-NavigationQuery* NavigationQueryOf(Character* character) {
-    return Character::GetNavigationQuery(character);
-}
-
 void SetArmedStateOf(Character* character, int32_t state, bool flag) {
     Character::SetArmedState(character, state, flag);
 }

@@ -107,7 +107,6 @@ bool IsHeldByOverrideOf(const Character* character);
 // The wait link of the script waiting on the character's current action request.
 const ScriptWaitLink* RequestWaitOf(const Character* character);
 
-struct NavigationQuery;
 struct Transform;
 
 // Character::IsReadyForTargetAction, HasFreshLocalTarget, IsMarkARecent, IsMarkBRecent,
@@ -140,8 +139,6 @@ float AreaRadiusValueOf(const Character* character);
 GameTime RoleStampOf(const Character* character);
 // The entity the character is sent to, as its destination handle holds it.
 EntityHandle* DestinationHandleOf(Character* character);
-// The query the character's navigation projects its points with.
-NavigationQuery* NavigationQueryOf(Character* character);
 // Character::SetArmedState, ClearBehaviourTargetObject, UseCurrentInteractionPoint (on the held
 // point, without a snapshot) and GetRequestDefinitionByte.
 void SetArmedStateOf(Character* character, int32_t state, bool flag);

@@ -101,3 +101,7 @@ const LocationRef& NavigationLocationOf(const Character* character) {
 const CharacterWeaponRecord* WeaponRecordOf(const Character* character) {
     return character->GetWeaponRecord();
 }
+
+const NavigationQuery* NavigationQueryOf(const Character* character) {
+    return &character->navigationQuery;
+}

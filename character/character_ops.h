@@ -58,3 +58,7 @@ uint8_t WorldFlagsOf(const Character* character);
 const LocationRef& NavigationLocationOf(const Character* character);
 // The reach of the character's weapon, or null while it has none (Character::GetWeaponRecord).
 const CharacterWeaponRecord* WeaponRecordOf(const Character* character);
+struct NavigationQuery;
+
+// The query the character's navigation projects its points with.
+const NavigationQuery* NavigationQueryOf(const Character* character);

@@ -4,6 +4,7 @@
 #include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/character_area.h"
 #include "character/class/character_parts.h"
 #include "character/core/character_definition.h"
