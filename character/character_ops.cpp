@@ -2,20 +2,32 @@
 
 #include "character/class/character.h"
 
-InteractionRecord* InteractionRecordOf(Character* character) {
-    return Character::GetInteractionRecord(character);
+Vec4* VelocityOf(const Character* character, Vec4* out) {
+    return character->GetVelocity(out);
 }
 
-const InteractionRecord* InteractionRecordOf(const Character* character) {
-    return &character->interaction;
+ActionRequestHolder* RequestSlotOf(const Character* character) {
+    return character->requestSlot;
 }
 
-bool IsInteractionPointInRangeFor(const Character* character, float range) {
-    return Character::IsInteractionPointInRange(character, range);
+const CharacterTypeRecord* TypeRecordOf(const Character* character) {
+    return character->typeRef.typeRecord;
 }
 
-NavAgentRecord* NavigationAgentOf(Character* character) {
-    return Character::GetNavigationAgent(character);
+void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options) {
+    Character::RequestItem(character, item, flags, options);
+}
+
+uint8_t WorldFlagsOf(const Character* character) {
+    return character->worldFlags;
+}
+
+bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
+    return Character::EquipFirstItemOfKind4(character, flag);
+}
+
+bool IsNavAgentRegisteredFor(const Character* character) {
+    return Character::IsNavAgentRegistered(character);
 }
 
 void SetNavAgentModeOf(Character* character, int32_t mode) {
@@ -24,6 +36,119 @@ void SetNavAgentModeOf(Character* character, int32_t mode) {
 
 void ResetNavAgentModeOf(Character* character) {
     Character::ResetNavAgentMode(character);
+}
+
+OverrideSource* OverrideSourceOf(const Character* character) {
+    return Character::GetOverrideSource(character);
+}
+
+const EntityHandle* CarrierHandleOf(const Character* character) {
+    return &character->carrierHandle;
+}
+
+bool HasNavigationProjectionOf(const Character* character) {
+    return Character::HasNavigationProjection(character);
+}
+
+InteractionRecord* InteractionRecordOf(Character* character) {
+    return Character::GetInteractionRecord(character);
+}
+
+Vec4* ViewDirectionOf(const Character* character, Vec4* out) {
+    return character->GetViewDirection(out);
+}
+
+Transform* ProbeTransformOf(const Character* character, Transform* out) {
+    return character->GetProbeTransform(out);
+}
+
+TargetSlots* TargetSlotsOf(const Character* character) {
+    return character->targetSlots;
+}
+
+bool CanCharacterUseFeature(const Character* character) {
+    return Character::CanUseFeature(character);
+}
+
+bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
+                                   const ControllerRequest& request) {
+    return character->CanUseControllerSlot(slot, request);
+}
+
+uint8_t* StatusFlagsOf(Character* character) {
+    return character->statusFlags;
+}
+
+const uint8_t* StatusFlagsOf(const Character* character) {
+    return character->statusFlags;
+}
+
+WorldEntity* TrackedEntityOf(const Character* character) {
+    return Character::GetTrackedEntity(character);
+}
+
+bool IsEntityKnownToCharacter(const Character* character, const WorldEntity* other, float seconds) {
+    return Character::IsEntityKnownWithin(character, other, seconds);
+}
+
+bool HasCharacterLookupEntry(const Character* character) {
+    return Character::HasDistinguishedLookupEntry(character);
+}
+
+const InteractionRecord* InteractionRecordOf(const Character* character) {
+    return &character->interaction;
+}
+
+bool IsCharacterInteractionPointInRange(const Character* character, float range) {
+    return Character::IsInteractionPointInRange(character, range);
+}
+
+KnowledgeEntryBase* TrackedCharacterRecordOf(const Character* character) {
+    return Character::GetTrackedCharacterRecord(character);
+}
+
+bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out) {
+    return character->GetNamedPoint(name, out);
+}
+
+bool IsCharacterMounted(const Character* character) {
+    return character->IsMounted();
+}
+
+Vec4 AimDirectionOf(const Character* character) {
+    return character->GetAimDirection();
+}
+
+WorldEntity* LinkedHostEntityOf(const Character* character) {
+    return Character::GetLinkedHostEntity(character);
+}
+
+EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out) {
+    return Character::GetTrackedHandle(character, out);
+}
+
+int32_t ModeCodeOf(const Character* character) {
+    return character->modeCode;
+}
+
+bool MayCharacterActGate(const Character* character) {
+    return Character::MayActGate(character);
+}
+
+NavAgentRecord* NavAgentOf(Character* character) {
+    return &character->navAgent;
+}
+
+const NavAgentRecord* NavAgentOf(const Character* character) {
+    return &character->navAgent;
+}
+
+bool IsCharacterMarkedPointOnScreen(const Character* character, float margin) {
+    return Character::IsMarkedPointOnScreen(character, margin);
+}
+
+NavAgentRecord* NavigationAgentOf(Character* character) {
+    return Character::GetNavigationAgent(character);
 }
 
 const PointSequence* MovementPathOf(const Character* character) {
@@ -36,10 +161,6 @@ bool IsCharacterIdle(const Character* character) {
 
 uint8_t PassesTeamRuleOf(const Character* character) {
     return character->PassesTeamRule();
-}
-
-int32_t ModeCodeOf(const Character* character) {
-    return character->modeCode;
 }
 
 int32_t ActiveModuleIndexOf(const Character* character) {
@@ -56,10 +177,6 @@ PooledRecord* ActiveRequestOf(const Character* character) {
 
 void ReleaseActiveRequestOf(Character* character) {
     Character::ReleaseActiveRequest(character);
-}
-
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
-    return Character::EquipFirstItemOfKind4(character, flag);
 }
 
 void SetBehaviourTargetOf(Character* character, const Vec4& point, float followRate, float dwellTime) {
@@ -84,14 +201,6 @@ Vec4* AimOriginOf(const Character* character, Vec4* out) {
 
 Vec4* TargetPointValueOf(const Character* character, Vec4* out) {
     return character->GetTargetPointValue(out);
-}
-
-Vec4 AimDirectionOf(const Character* character) {
-    return character->GetAimDirection();
-}
-
-uint8_t WorldFlagsOf(const Character* character) {
-    return character->worldFlags;
 }
 
 const LocationRef& NavigationLocationOf(const Character* character) {

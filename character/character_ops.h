@@ -6,36 +6,109 @@
 // that only calls them does not include the whole class. Each forwards to the operation it
 // names; code with the class in front may call either.
 
-class PointSequence;
-struct NavAgentRecord;
-struct PooledRecord;
+class ActionRequestHolder;
 
-// The interaction point the character holds (Character::GetInteractionRecord).
-InteractionRecord* InteractionRecordOf(Character* character);
+// out := the character's velocity (Character::GetVelocity); returns out.
+Vec4* VelocityOf(const Character* character, Vec4* out);
+// The request the character holds for its next item use, or null.
+ActionRequestHolder* RequestSlotOf(const Character* character);
+struct CharacterTypeRecord;
+
+// The record of the character's type, or null before its type is resolved.
+const CharacterTypeRecord* TypeRecordOf(const Character* character);
+// Character::RequestItem.
+void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options);
+// The character's world flag byte (kPlayerTeamFlag and its kin).
+uint8_t WorldFlagsOf(const Character* character);
+// The character equips its first item of kind 4; whether it did.
+bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
+// Character::IsNavAgentRegistered.
+bool IsNavAgentRegisteredFor(const Character* character);
+class OverrideSource;
+
+struct ControllerRequest;
+struct TargetSlots;
+
+// out := the direction the character looks in, and the transform it probes from; returns out.
+Vec4* ViewDirectionOf(const Character* character, Vec4* out);
+Transform* ProbeTransformOf(const Character* character, Transform* out);
+// The character's target slots, or null.
+TargetSlots* TargetSlotsOf(const Character* character);
+bool CanCharacterUseFeature(const Character* character);
+bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
+                                   const ControllerRequest& request);
+// The character's status flag bytes (kStatusByteCount of them).
+uint8_t* StatusFlagsOf(Character* character);
+const uint8_t* StatusFlagsOf(const Character* character);
+// The entity the character tracks (Character::GetTrackedEntity), or null.
+WorldEntity* TrackedEntityOf(const Character* character);
+// Whether the character knows everything, else whether its newest record about `other` was known
+// within `seconds` (Character::IsEntityKnownWithin).
+bool IsEntityKnownToCharacter(const Character* character, const WorldEntity* other, float seconds);
+// Whether the character's lookup entry is set (Character::HasDistinguishedLookupEntry for a
+// character, not the class's virtual of the same name).
+bool HasCharacterLookupEntry(const Character* character);
+// The interaction point the character holds (empty when none), and whether it is within `range`.
 const InteractionRecord* InteractionRecordOf(const Character* character);
-// Character::IsInteractionPointInRange: the held point is within `range`.
-bool IsInteractionPointInRangeFor(const Character* character, float range);
-// The character's registered navigation agent, or null (Character::GetNavigationAgent).
-NavAgentRecord* NavigationAgentOf(Character* character);
+bool IsCharacterInteractionPointInRange(const Character* character, float range);
+// The record of the character the character tracks (Character::GetTrackedCharacterRecord), or null.
+KnowledgeEntryBase* TrackedCharacterRecordOf(const Character* character);
+// out := the character's named point `name`; whether it has one (out unchanged without).
+bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out);
+// Whether the character is mounted, and the direction it aims in.
+bool IsCharacterMounted(const Character* character);
+Vec4 AimDirectionOf(const Character* character);
+
+struct EntityHandle;
+
 // Character::SetNavAgentMode and ResetNavAgentMode (back to its default mode).
 void SetNavAgentModeOf(Character* character, int32_t mode);
 void ResetNavAgentModeOf(Character* character);
+// The character's override source (Character::GetOverrideSource), or null.
+OverrideSource* OverrideSourceOf(const Character* character);
+// The handle of the character carrying this one (empty while it walks).
+const EntityHandle* CarrierHandleOf(const Character* character);
+// Whether the character's navigation projects its points (Character::HasNavigationProjection).
+bool HasNavigationProjectionOf(const Character* character);
+// The interaction point the character holds (Character::GetInteractionRecord).
+InteractionRecord* InteractionRecordOf(Character* character);
+struct NavAgentRecord;
+
+// The entity the character is attached to, or null.
+WorldEntity* LinkedHostEntityOf(const Character* character);
+// out := the handle of the entity the character tracks; returns out (Character::GetTrackedHandle).
+EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out);
+// The character's mode code.
+int32_t ModeCodeOf(const Character* character);
+// Character::MayActGate.
+bool MayCharacterActGate(const Character* character);
+// The character's navigation agent record.
+NavAgentRecord* NavAgentOf(Character* character);
+const NavAgentRecord* NavAgentOf(const Character* character);
+// Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
+bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
+
+class PointSequence;
+struct CharacterWeaponRecord;
+struct LocationRef;
+struct NavAgentRecord;
+struct NavigationQuery;
+struct PooledRecord;
+
+// The character's registered navigation agent, or null (Character::GetNavigationAgent).
+NavAgentRecord* NavigationAgentOf(Character* character);
 // The path the character moves along, or null.
 const PointSequence* MovementPathOf(const Character* character);
 // Whether the character is in its idle state.
 bool IsCharacterIdle(const Character* character);
 // Character::PassesTeamRule.
 uint8_t PassesTeamRuleOf(const Character* character);
-// The character's mode code.
-int32_t ModeCodeOf(const Character* character);
 // The index of the character's active behaviour module (Character::GetActiveModuleIndex).
 int32_t ActiveModuleIndexOf(const Character* character);
 // The character's active request: start one, read it (null without one), release it.
 void StartRequestOf(Character* character, uint64_t value, int32_t kind);
 PooledRecord* ActiveRequestOf(const Character* character);
 void ReleaseActiveRequestOf(Character* character);
-// The character equips its first item of kind 4; whether it did.
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // Character::SetBehaviourTarget: the behaviour's target point (its w a scatter radius).
 void SetBehaviourTargetOf(Character* character, const Vec4& point, float followRate, float dwellTime);
 // The entity the character falls back to tracking, resolved (Character::ResolveFallbackTrackedEntity).
@@ -47,18 +120,9 @@ bool NavTryDistanceOf(const Character* character, const Vec4& point, float* out)
 // out := where the character aims from, and the point its target gives; returns out.
 Vec4* AimOriginOf(const Character* character, Vec4* out);
 Vec4* TargetPointValueOf(const Character* character, Vec4* out);
-struct CharacterWeaponRecord;
-struct LocationRef;
-
-// The direction the character aims in, in its own frame (Character::GetAimDirection).
-Vec4 AimDirectionOf(const Character* character);
-// The character's world flag byte.
-uint8_t WorldFlagsOf(const Character* character);
 // Where the character stands as its navigation locates it.
 const LocationRef& NavigationLocationOf(const Character* character);
 // The reach of the character's weapon, or null while it has none (Character::GetWeaponRecord).
 const CharacterWeaponRecord* WeaponRecordOf(const Character* character);
-struct NavigationQuery;
-
 // The query the character's navigation projects its points with.
 const NavigationQuery* NavigationQueryOf(const Character* character);

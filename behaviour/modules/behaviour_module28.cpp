@@ -275,7 +275,7 @@ void BehaviourModule28::Activate(Character* character, uint64_t /*value*/, uint6
     bool flag = false;
     float cost = 0.0f;
     const bool used = UseCurrentInteractionPointOf(character, kHeldPointKind, &flag, &cost, 0);
-    const bool inRange = IsInteractionPointInRangeFor(character, kUnitFactor);
+    const bool inRange = IsCharacterInteractionPointInRange(character, kUnitFactor);
     if (inRange && used && flag)
         ChooseNextState(character);
     else

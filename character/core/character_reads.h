@@ -22,9 +22,6 @@ void SetStateEnteredAtOf(Character* character, GameTime at);
 void CountStateEntryOf(Character* character);
 void CountStateStepOf(Character* character);
 
-// out := the character's named point `name`; whether it has one (out unchanged without).
-bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out);
-
 // Writes at most `max` of the character's nearby allies (0 without its cache); how many.
 uint32_t NearbyAlliesOf(Character* character, int32_t max, Character** out);
 // How many steps the character's ticker took, and when it last scanned for nearby objects.
