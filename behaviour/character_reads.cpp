@@ -378,3 +378,212 @@ Vec4* MoveGoalOf(const Character* character, Vec4* out) {
 bool IsCharacterOtherwiseBusy(const Character* character) {
     return Character::IsOtherwiseBusy(character);
 }
+
+bool IsCharacterReadyForTargetAction(const Character* character) {
+    return Character::IsReadyForTargetAction(character);
+}
+
+bool HasCharacterFreshLocalTarget(const Character* character) {
+    return character->HasFreshLocalTarget();
+}
+
+bool IsCharacterMarkARecent(const Character* character) {
+    return Character::IsMarkARecent(character);
+}
+
+bool IsCharacterMarkBRecent(const Character* character) {
+    return Character::IsMarkBRecent(character);
+}
+
+bool IsCharacterResponsive(const Character* character) {
+    return character->IsResponsive();
+}
+
+bool IsCharacterEngaged(const Character* character) {
+    return character->IsEngaged();
+}
+
+const Vec4& LocalTargetPointOf(const Character* character) {
+    return character->localTargetPoint;
+}
+
+void RememberPositionOf(Character* character, const Vec4& point, float radius, GameTime duration) {
+    Character::RememberPosition(character, point, radius, duration);
+}
+
+bool SetLocalTargetPointOf(Character* character, const Vec4& worldPoint, bool flag) {
+    return Character::SetLocalTargetPoint(character, worldPoint, flag);
+}
+
+Vec4 PointOfInterestOf(const Character* character) {
+    return Character::GetPointOfInterest(character);
+}
+
+void ClearLocalTargetHandleOf(Character* character) {
+    Character::ClearLocalTargetHandle(character);
+}
+
+uint8_t SearchRequestedOf(const Character* character) {
+    return character->searchRequested;
+}
+
+bool IsCharacterInStateA(const Character* character) {
+    return character->IsInStateA();
+}
+
+bool IsModuleEnabledFor(const Character* character, int32_t index) {
+    return Character::IsModuleEnabled(character, index);
+}
+
+bool HasCharacterAreaDestination(const Character* character) {
+    return Character::HasAreaDestination(character);
+}
+
+float AreaRadiusValueOf(const Character* character) {
+    return Character::GetAreaRadiusValue(character);
+}
+
+GameTime RoleStampOf(const Character* character) {
+    return character->roleStamp;
+}
+
+EntityHandle* DestinationHandleOf(Character* character) {
+    return Character::GetDestinationHandle(character);
+}
+
+void SetArmedStateOf(Character* character, int32_t state, bool flag) {
+    Character::SetArmedState(character, state, flag);
+}
+
+void ClearBehaviourTargetObjectOf(Character* character) {
+    Character::ClearBehaviourTargetObject(character);
+}
+
+uint8_t RequestDefinitionByteOf(const Character* character) {
+    return Character::GetRequestDefinitionByte(character);
+}
+
+bool IsCharacterVetoed(const Character* character) {
+    return character->IsVetoed();
+}
+
+bool IsCharacterFlaggedOrStampElapsed(const Character* character) {
+    return Character::IsFlaggedOrStampElapsed(character);
+}
+
+bool IsCharacterNearDistinguishedOrStale(const Character* character) {
+    return Character::IsNearDistinguishedOrStale(character);
+}
+
+bool PassesCharacterActionRules(const Character* character) {
+    return Character::PassesActionRules(character);
+}
+
+uint8_t RestrictedKindsOf(const Character* character) {
+    return character->restrictedKinds;
+}
+
+GameTime ZoneStampOf(const Character* character) {
+    return character->zoneStamp;
+}
+
+GameTime ActivityStampOf(const Character* character) {
+    return character->activityStamp;
+}
+
+bool IsCharacterInPointStance(const Character* character) {
+    return Character::IsInPointStance(character);
+}
+
+bool PassesPrimaryTargetGateOf(const Character* character) {
+    return Character::PassesPrimaryTargetGate(character);
+}
+
+bool IsCharacterLinkReady(const Character* character) {
+    return Character::IsLinkReady(character);
+}
+
+uint32_t VetoFlagsOf(const Character* character) {
+    return Character::VetoFlags(character);
+}
+
+GameTime PointStampOf(const Character* character) {
+    return character->pointStamp;
+}
+
+GameTime& PositionFailedStampOf(Character* character) {
+    return character->positionFailedStamp;
+}
+
+GameTime& PositionDoneStampOf(Character* character) {
+    return character->positionDoneStamp;
+}
+
+uint64_t TypeKeyOf(const Character* character) {
+    return character->typeRef.key;
+}
+
+int32_t OverrideValueOf(const Character* character) {
+    return Character::GetOverrideValue(character);
+}
+
+CharacterAimRecord& AimRecordOf(Character* character) {
+    return character->aimRecord;
+}
+
+bool IsCharacterCombatReady(const Character* character) {
+    return character->IsCombatReady();
+}
+
+bool IsEngagementCandidateFor(const Character* character) {
+    return Character::IsEngagementCandidate(character);
+}
+
+GameTime VetoStampOf(const Character* character) {
+    return character->vetoStamp;
+}
+
+GameTime ClockNowOf(const Character* character) {
+    return Character::NowOfCharacter(character);
+}
+
+bool IsCharacterLocomotionIdle(const Character* character) {
+    return character->IsIdle();
+}
+
+bool CanCharacterUseFeatureB(const Character* character) {
+    return Character::CanUseFeatureB(character);
+}
+
+bool IsCharacterBlockingItemAction(const Character* character) {
+    return character->BlocksItemAction();
+}
+
+bool IsCharacterBlockingEngagement(const Character* character) {
+    return character->BlocksEngagement();
+}
+
+bool AcceptsAimPointOf(const Character* character, const Vec4& point) {
+    return character->AcceptsAimPoint(point);
+}
+
+HeldItem* CarriedItemOf(const Character* character) {
+    return character->GetCarriedItem();
+}
+
+GameTime LastEngageStampOf(const Character* character) {
+    return character->lastEngageStamp;
+}
+
+GameTime RegionStampOf(const Character* character) {
+    return character->regionStamp;
+}
+
+bool IsCharacterLinkedObjectBusy(const Character* character) {
+    const CharacterLinkedObject* linked = character->GetLinkedObject();
+    return linked != nullptr && (linked->stateWord & CharacterLinkedObject::kBusyBit) != 0;
+}
+
+void SetForceConditionOf(Character* character, bool on) {
+    Character::SetForceCondition(character, on);
+}

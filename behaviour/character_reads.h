@@ -181,3 +181,88 @@ GameTime& LastActionStampOf(Character* character);
 Vec4* MoveGoalOf(const Character* character, Vec4* out);
 // Character::IsOtherwiseBusy: an item action or its own busy state, besides its move.
 bool IsCharacterOtherwiseBusy(const Character* character);
+
+// Character::IsReadyForTargetAction, HasFreshLocalTarget, IsMarkARecent, IsMarkBRecent,
+// IsResponsive and IsEngaged.
+bool IsCharacterReadyForTargetAction(const Character* character);
+bool HasCharacterFreshLocalTarget(const Character* character);
+bool IsCharacterMarkARecent(const Character* character);
+bool IsCharacterMarkBRecent(const Character* character);
+bool IsCharacterResponsive(const Character* character);
+bool IsCharacterEngaged(const Character* character);
+// The point the character's module steps aim at, in its own frame.
+const Vec4& LocalTargetPointOf(const Character* character);
+// Character::RememberPosition, SetLocalTargetPoint, GetPointOfInterest and
+// ClearLocalTargetHandle.
+void RememberPositionOf(Character* character, const Vec4& point, float radius, GameTime duration);
+bool SetLocalTargetPointOf(Character* character, const Vec4& worldPoint, bool flag);
+Vec4 PointOfInterestOf(const Character* character);
+void ClearLocalTargetHandleOf(Character* character);
+// Nonzero while the character is asked to search.
+uint8_t SearchRequestedOf(const Character* character);
+// Character::IsInStateA, IsModuleEnabled, HasAreaDestination and GetAreaRadiusValue.
+bool IsCharacterInStateA(const Character* character);
+bool IsModuleEnabledFor(const Character* character, int32_t index);
+bool HasCharacterAreaDestination(const Character* character);
+float AreaRadiusValueOf(const Character* character);
+// When the character last took a role of its coordinator.
+GameTime RoleStampOf(const Character* character);
+// The entity the character is sent to, as its destination handle holds it.
+EntityHandle* DestinationHandleOf(Character* character);
+// Character::SetArmedState, ClearBehaviourTargetObject and GetRequestDefinitionByte.
+void SetArmedStateOf(Character* character, int32_t state, bool flag);
+void ClearBehaviourTargetObjectOf(Character* character);
+uint8_t RequestDefinitionByteOf(const Character* character);
+// Character::IsVetoed.
+bool IsCharacterVetoed(const Character* character);
+// Character::IsFlaggedOrStampElapsed, IsNearDistinguishedOrStale and PassesActionRules.
+bool IsCharacterFlaggedOrStampElapsed(const Character* character);
+bool IsCharacterNearDistinguishedOrStale(const Character* character);
+bool PassesCharacterActionRules(const Character* character);
+// The item kinds the character may not use now (0 for none).
+uint8_t RestrictedKindsOf(const Character* character);
+// When the character last settled in a zone, and when it was last active.
+GameTime ZoneStampOf(const Character* character);
+GameTime ActivityStampOf(const Character* character);
+// Character::IsInPointStance, PassesPrimaryTargetGate, IsLinkReady and VetoFlags.
+bool IsCharacterInPointStance(const Character* character);
+bool PassesPrimaryTargetGateOf(const Character* character);
+bool IsCharacterLinkReady(const Character* character);
+uint32_t VetoFlagsOf(const Character* character);
+// When the character last worked at a point; when its positioning last failed and last finished.
+GameTime PointStampOf(const Character* character);
+GameTime& PositionFailedStampOf(Character* character);
+GameTime& PositionDoneStampOf(Character* character);
+// The key of the character's type.
+uint64_t TypeKeyOf(const Character* character);
+// Character::GetOverrideValue.
+int32_t OverrideValueOf(const Character* character);
+struct CharacterAimRecord;
+
+// The record the character's modules aim its item with.
+CharacterAimRecord& AimRecordOf(Character* character);
+// Character::IsCombatReady and IsEngagementCandidate.
+bool IsCharacterCombatReady(const Character* character);
+bool IsEngagementCandidateFor(const Character* character);
+// When the character was last vetoed.
+GameTime VetoStampOf(const Character* character);
+struct HeldItem;
+
+// The character's clock now (Character::NowOfCharacter).
+GameTime ClockNowOf(const Character* character);
+// Character::IsIdle: its locomotion carries it toward no goal.
+bool IsCharacterLocomotionIdle(const Character* character);
+// Character::CanUseFeatureB, BlocksItemAction, BlocksEngagement and AcceptsAimPoint.
+bool CanCharacterUseFeatureB(const Character* character);
+bool IsCharacterBlockingItemAction(const Character* character);
+bool IsCharacterBlockingEngagement(const Character* character);
+bool AcceptsAimPointOf(const Character* character, const Vec4& point);
+// The item the character carries, or null (Character::GetCarriedItem).
+HeldItem* CarriedItemOf(const Character* character);
+// When the character last engaged, and when it last entered a region.
+GameTime LastEngageStampOf(const Character* character);
+GameTime RegionStampOf(const Character* character);
+// The character's linked object has its busy bit set; false without one.
+bool IsCharacterLinkedObjectBusy(const Character* character);
+// Character::SetForceCondition.
+void SetForceConditionOf(Character* character, bool on);

@@ -73,6 +73,8 @@ bool HasNavigationProjectionOf(const Character* character);
 // The interaction point the character holds (Character::GetInteractionRecord).
 InteractionRecord* InteractionRecordOf(Character* character);
 struct NavAgentRecord;
+struct NavigationQuery;
+struct PooledRecord;
 
 // The entity the character is attached to, or null.
 WorldEntity* LinkedHostEntityOf(const Character* character);
@@ -87,6 +89,9 @@ NavAgentRecord* NavAgentOf(Character* character);
 const NavAgentRecord* NavAgentOf(const Character* character);
 // Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
 bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
+
+class PointSequence;
+struct CharacterWeaponRecord;
 
 struct CharacterAttachedRecord;
 
@@ -125,6 +130,35 @@ float NavDistanceOf(const Character* character, const Vec4& point);
 int32_t OverridePriorityOf(const Character* character);
 // The character's registered navigation agent, or null (Character::GetNavigationAgent).
 NavAgentRecord* NavigationAgentOf(Character* character);
+// The path the character moves along, or null.
+const PointSequence* MovementPathOf(const Character* character);
+// Whether the character is in its idle state.
+bool IsCharacterIdle(const Character* character);
+// Character::PassesTeamRule.
+uint8_t PassesTeamRuleOf(const Character* character);
+// The index of the character's active behaviour module (Character::GetActiveModuleIndex).
+int32_t ActiveModuleIndexOf(const Character* character);
+// The character's active request: start one, read it (null without one), release it.
+void StartRequestOf(Character* character, uint64_t value, int32_t kind);
+PooledRecord* ActiveRequestOf(const Character* character);
+void ReleaseActiveRequestOf(Character* character);
+// Character::SetBehaviourTarget: the behaviour's target point (its w a scatter radius).
+void SetBehaviourTargetOf(Character* character, const Vec4& point, float followRate, float dwellTime);
+// The entity the character falls back to tracking, resolved (Character::ResolveFallbackTrackedEntity).
+WorldEntity* ResolveFallbackTrackedEntityOf(const Character* character);
+// Character::ComputeLookAheadPoint.
+bool ComputeLookAheadPointOf(const Character* character);
+// Character::NavTryDistanceTo: *out := the navigation distance to `point`; whether there is one.
+bool NavTryDistanceOf(const Character* character, const Vec4& point, float* out);
+// out := where the character aims from, and the point its target gives; returns out.
+Vec4* AimOriginOf(const Character* character, Vec4* out);
+Vec4* TargetPointValueOf(const Character* character, Vec4* out);
+// Where the character stands as its navigation locates it.
+const LocationRef& NavigationLocationOf(const Character* character);
+// The reach of the character's weapon, or null while it has none (Character::GetWeaponRecord).
+const CharacterWeaponRecord* WeaponRecordOf(const Character* character);
+// The query the character's navigation projects its points with.
+const NavigationQuery* NavigationQueryOf(const Character* character);
 // Whether the character is disabled.
 bool IsCharacterDisabled(const Character* character);
 struct NavAgentSettings;

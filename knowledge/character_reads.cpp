@@ -3,10 +3,6 @@
 #include "character/class/character.h"
 #include "knowledge/entries/actor_knowledge.h"
 
-bool IsCharacterIdle(const Character* character) {
-    return character->IsIdleState();
-}
-
 uint64_t StimulusProfileOverrideOf(const Character* character) {
     return character->stimulusProfileOverride;
 }

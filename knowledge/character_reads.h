@@ -5,12 +5,10 @@
 #include <cstdint>
 
 #include "character/character_ops.h"
+
 class Character;
 struct EntityHandle;
 struct Transform;
-
-// Whether the character is in its idle state.
-bool IsCharacterIdle(const Character* character);
 // The stimulus profile table the character perceives with in place of its type's (0: none).
 uint64_t StimulusProfileOverrideOf(const Character* character);
 // The bit of the knowledge flag word that blocks an alerted owner from following its subject.

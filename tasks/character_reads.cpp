@@ -62,18 +62,6 @@ void SetSlotPointerOf(Character* character, int32_t index, uint64_t value) {
     Character::SetSlotPointer(character, index, value);
 }
 
-void StartRequestOf(Character* character, uint64_t value, int32_t kind) {
-    Character::StartRequest(character, value, kind);
-}
-
-PooledRecord* ActiveRequestOf(const Character* character) {
-    return Character::GetActiveRequest(character);
-}
-
-void ReleaseActiveRequestOf(Character* character) {
-    Character::ReleaseActiveRequest(character);
-}
-
 bool ReactToThreatOf(Character* character, const Vec4& point, const Vec4& direction) {
     return Character::ReactToThreat(character, point, direction);
 }

@@ -15,7 +15,6 @@ struct ControllerOutput;
 struct EntityHandle;
 struct OptionList;
 struct PlacementRecord;
-struct PooledRecord;
 struct SituationRecord;
 struct TaskOwnerTable;
 struct Transform;
@@ -49,10 +48,6 @@ bool TestLookAheadPointsOf(const Character* character, bool* outFlag);
 const PlacementRecord* IndexedRecordOf(const Character* character);
 // Sets the character's slot pointer `index` to `value` (0 clears it).
 void SetSlotPointerOf(Character* character, int32_t index, uint64_t value);
-// The character's active request: start one, read it (null without one), release it.
-void StartRequestOf(Character* character, uint64_t value, int32_t kind);
-PooledRecord* ActiveRequestOf(const Character* character);
-void ReleaseActiveRequestOf(Character* character);
 // The character reacts to a threat from `point` along `direction`; whether it did.
 bool ReactToThreatOf(Character* character, const Vec4& point, const Vec4& direction);
 // Where the character faces from when it stands at `world`.

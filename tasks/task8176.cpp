@@ -1,6 +1,7 @@
 #include "tasks/task8176.h"
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/character_component_table.h"
 #include "engine/interaction/interaction.h"
 #include "engine/motion/motion_mode.h"

@@ -14,10 +14,6 @@ bool HasBlockingComponent(const Character* character) {
     return character->componentBlocks[0] != 0 || character->componentBlocks[1] != 0;
 }
 
-const PointSequence* MovementPathOf(const Character* character) {
-    return character->GetMovementPath();
-}
-
 bool IsTraceFlagged(const Character* character) {
     return character->traceFlag != 0;
 }

@@ -5,7 +5,6 @@
 // What the world's passes read of a character beyond its class's own operations.
 
 class Character;
-class PointSequence;
 class WorldEntity;
 struct CombatRecord;
 struct SpawnParameterSet;
@@ -15,8 +14,6 @@ struct SpawnParameterSet;
 bool IsActiveThisFrame(const Character* character);
 // True when either of the two block-reporting components of the table reports a block.
 bool HasBlockingComponent(const Character* character);
-// The path the character moves along, or null.
-const PointSequence* MovementPathOf(const Character* character);
 // Whether the world draws the character's trace (its trace flag; the developer switch aside).
 bool IsTraceFlagged(const Character* character);
 // The description a successor of the character is spawned from: its type definition, tick

@@ -1,6 +1,7 @@
 #include "world/door_path_checks.h"
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "engine/navigation/point_sequence.h"
 #include "entities/types/door/door_hooks.h"
 #include "world/character_reads.h"

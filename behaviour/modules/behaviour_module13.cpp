@@ -4,9 +4,11 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/character_control.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/class/character_area.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"
@@ -66,8 +68,8 @@ Vec4 PointPosition(const InteractionRecord& record) {
 void RaiseForCharacter(const Character* character, uint64_t event, int32_t nearby,
                        const EntityHandle* role1) {
     EventContextWithNearby context;
-    EventContext::ConstructWithNearby(&context, character->GetHandle(), 0, static_cast<uint32_t>(nearby),
-                                      nullptr);
+    EventContext::ConstructWithNearby(&context, EntityOf(character)->GetHandle(), 0,
+                                      static_cast<uint32_t>(nearby), nullptr);
     if (role1 != nullptr) EventContext::SetRoleEntity(&context, 1, *role1);
     EventService::RaiseFromContext(EventService::Get(), event, &context, nullptr, nullptr, 0);
 }
@@ -143,10 +145,11 @@ public:
     void Enter(const void* /*argument*/) override {
         Character* c = Owner();
         ModuleSteps::CancelTask(c);
-        Entity::StopMove(c, Module::kDefaultBlendTime);
-        const int32_t n = GetWorldEntityManager() != nullptr ? WorldEntityManager::IndexOfEntityHandle(
-                                                                   GetWorldEntityManager(), c->GetHandle())
-                                                             : 0;
+        Entity::StopMove(EntityOf(c), Module::kDefaultBlendTime);
+        const int32_t n =
+            GetWorldEntityManager() != nullptr
+                ? WorldEntityManager::IndexOfEntityHandle(GetWorldEntityManager(), EntityOf(c)->GetHandle())
+                : 0;
         resumeStamp = TheModule()->Now() +
                       SecondsToClockTicks(static_cast<float>(Module::PauseSteps(n)) * Module::kArriveRadius);
         startStamp = resumeStamp + SecondsToClockTicks(RandomFloat01() + Module::kPauseExtra);
@@ -168,7 +171,7 @@ public:
         if (m->FindNextPoint(c)) m->GoToPointState(c, false);
         return true;
     }
-    void Exit() override { Entity::StopMove(Owner(), Module::kDefaultBlendTime); }
+    void Exit() override { Entity::StopMove(EntityOf(Owner()), Module::kDefaultBlendTime); }
 
     GameTime resumeStamp = kUnsetStamp;
     GameTime startStamp = kUnsetStamp;
@@ -201,10 +204,9 @@ private:
     bool StartWander() {
         Character* c = Owner();
         InteractionRecord point;
-        if (!Character::FindFreeInteractionPoint(c, Module::kWanderKind, &point, true, nullptr, false))
-            return true;
+        if (!FindFreeInteractionPointOf(c, Module::kWanderKind, &point, true, nullptr, false)) return true;
         if (!InteractionRecord::IsValid(&point)) return false;
-        Character::SetInteractionRecord(c, point, true);
+        SetInteractionRecordOf(c, point, true);
         started = 1;
         MoveToTaskParams params;
         MoveToTaskParams::Init(&params);
@@ -233,7 +235,7 @@ public:
         Character* c = Owner();
         const InteractionRecord& point = TheModule()->currentPoint;
         if (!InteractionRecord::IsValid(&point)) return;
-        Character::SetInteractionRecord(c, point, true);
+        SetInteractionRecordOf(c, point, true);
         Transform at;
         InteractionRecord::GetTransform(&point, &at);
         PushWalk(c, at, true);
@@ -295,8 +297,8 @@ public:
         params.objectId = point.objectId;
         params.limitA = Module::kUseNear;
         params.flags = 1;
-        Character::SetInteractionRecord(c, point, true);
-        Entity::StopMove(c, Module::kDefaultBlendTime);
+        SetInteractionRecordOf(c, point, true);
+        Entity::StopMove(EntityOf(c), Module::kDefaultBlendTime);
         SetPostureMode(c, kPostureUse, -1);
         ModuleSteps::PushTask(c, Module::kUseTask, params);
         ActivateWalkController(c);
@@ -316,7 +318,7 @@ public:
                 Transform at;
                 InteractionRecord::GetTransform(&m->nextPoint, &at);
                 Task4DBD::SetTargetLocation(use, LocationRef::At(at.position));
-                Character::SetInteractionRecord(c, m->nextPoint, true);
+                SetInteractionRecordOf(c, m->nextPoint, true);
             }
             return true;
         }
@@ -370,14 +372,14 @@ public:
         waitStamp = kUnsetStamp;
         began = TheModule()->Now();
         Character* c = Owner();
-        Character::SetInteractionRecord(c, EmptyRecord(), false);
+        SetInteractionRecordOf(c, EmptyRecord(), false);
         TypedValue ignored;
-        SendNamedMessage(&ignored, partner, Module::kMeetRequest, c->GetHandle(),
-                         TypedValue::MakeHandle(c->GetHandle()));
+        SendNamedMessage(&ignored, partner, Module::kMeetRequest, EntityOf(c)->GetHandle(),
+                         TypedValue::MakeHandle(EntityOf(c)->GetHandle()));
         if ((spotFlags & 1) != 0) {
-            Entity::StopMove(c, Module::kDefaultBlendTime);
+            Entity::StopMove(EntityOf(c), Module::kDefaultBlendTime);
         } else {
-            PushWalk(c, Entity::ComputeApproachTransform(c, meetingSpot, 1), false);
+            PushWalk(c, Entity::ComputeApproachTransform(EntityOf(c), meetingSpot, 1), false);
         }
         RaiseForCharacter(c, Module::kMeetingEvent, 0, &partner);
     }
@@ -408,7 +410,7 @@ public:
         ModuleSteps::CancelTask(c);
         ActivateWalkController(c);
         TypedValue ignored;
-        SendNamedMessage(&ignored, partner, Module::kMeetRelease, c->GetHandle());
+        SendNamedMessage(&ignored, partner, Module::kMeetRelease, EntityOf(c)->GetHandle());
     }
     void OnMessage(NamedMessage* message) override {
         if (IsQuery(message)) Answer(message, false);
@@ -426,12 +428,12 @@ private:
         if (TheModule()->Now() - began < Module::kPartnerSpan) return false;
         const TaskNode* move = CurrentMoveTo(c);
         if (move != nullptr && !TaskNode::HasEnded(move)) return false;
-        const Character* other = Character::Cast(partner.Resolve());
-        if (other == nullptr || Character::GetActiveModuleIndex(other) != 13) return true;
+        const Character* other = CastToCharacter(partner.Resolve());
+        if (other == nullptr || ActiveModuleIndexOf(other) != 13) return true;
         const PointSequence* path = Module::GetMovementObject(other);
         if (path == nullptr) return false;
-        return Distance3(ModuleSteps::WorldPosition(other), ModuleSteps::WorldPosition(c)) <
-               Module::kArriveRadius;
+        return Distance3(ModuleSteps::WorldPosition(EntityOf(other)),
+                         ModuleSteps::WorldPosition(EntityOf(c))) < Module::kArriveRadius;
     }
 };
 
@@ -503,27 +505,28 @@ bool BehaviourModule13::IsOutsideArea(const Character* character) {
     AreaHandle area;
     GetCharacterAreaHandle(character, &area);
     if (IsAreaHandleValid(area)) return false;
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     Vec4 sphere{};
     if (record == nullptr || !record->GetAreaSphere(&sphere) || sphere.w > kAreaRadiusMax) return false;
     const float radius = std::fmax(sphere.w + kAreaMargin, kAreaRadiusMax);
     const Vec4 centre{sphere.x, sphere.y, sphere.z, 1.0f};
-    return DistanceSquared3(ModuleSteps::WorldPosition(character), centre) >= radius * radius;
+    return DistanceSquared3(ModuleSteps::WorldPosition(EntityOf(character)), centre) >= radius * radius;
 }
 
 bool BehaviourModule13::CanRoam(Character* character) {
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
-    if (coordinator == nullptr || ActorCoordinator::HasKeyFor(coordinator, character, kNoRoamKeyA) ||
-        ActorCoordinator::HasKeyFor(coordinator, character, kNoRoamKeyB))
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
+    if (coordinator == nullptr ||
+        ActorCoordinator::HasKeyFor(coordinator, EntityOf(character), kNoRoamKeyA) ||
+        ActorCoordinator::HasKeyFor(coordinator, EntityOf(character), kNoRoamKeyB))
         return false;
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     if (record == nullptr || !record->PassesRoamTest()) return false;
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
     {
         const RwSharedHold shared(&registry->lock);
         CharacterGroup* group = nullptr;
         if (CharacterGroupRegistry::FindGroupOf(registry, character, CharacterGroup::kPairKind, &group) &&
-            group != nullptr && group->key != 0 && group->key != character->scriptId)
+            group != nullptr && group->key != 0 && group->key != EntityOf(character)->scriptId)
             return false;
     }
     AreaHandle area;
@@ -534,20 +537,20 @@ bool BehaviourModule13::CanRoam(Character* character) {
 }
 
 const PointSequence* BehaviourModule13::GetMovementObject(const Character* character) {
-    return character->GetMovementPath();
+    return MovementPathOf(character);
 }
 
 bool BehaviourModule13::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
     if (!CanRoam(character)) return false;
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     return record != nullptr && record->GetRoamAnswer();
 }
 
 bool BehaviourModule13::FindNextPoint(Character* character) {
     if (InteractionRecord::IsValid(&nextPoint)) return true;
     InteractionRecord out;
-    if (!Character::FindFreeInteractionPoint(character, kRoamKind, &out, true, nullptr, false) ||
+    if (!FindFreeInteractionPointOf(character, kRoamKind, &out, true, nullptr, false) ||
         !InteractionRecord::IsValid(&out))
         return false;
     nextPoint = out;
@@ -557,14 +560,14 @@ bool BehaviourModule13::FindNextPoint(Character* character) {
 void BehaviourModule13::GoToPointState(Character* character, bool fallback) {
     if (InteractionRecord::IsValid(&nextPoint)) UpdateZone(character);
     roamFlags |= kPointChosen;
-    Character::SetInteractionRecord(character, EmptyRecord(), false);
+    SetInteractionRecordOf(character, EmptyRecord(), false);
     if (!InteractionRecord::IsValid(&currentPoint)) {
         if (fallback) SwitchTo(&kSeekPointState);
         return;
     }
     switch (SubKindOf(currentPoint)) {
         case 0:
-            SwitchTo(character->typeRef.key == kUsingType ? &kPointUseState : &kWalkToPointState);
+            SwitchTo(TypeKeyOf(character) == kUsingType ? &kPointUseState : &kWalkToPointState);
             break;
         case 4:
             SwitchTo(&kWalkToPointState);
@@ -608,29 +611,30 @@ namespace {
 bool NearPointDistances(const Character* character, const Character* member, float* mine, float* theirs) {
     Vec4 a{};
     Vec4 b{};
-    if (!InteractionRecord::GetPosition(&character->interaction, &a) ||
-        !InteractionRecord::GetPosition(&member->interaction, &b))
+    if (!InteractionRecord::GetPosition(InteractionRecordOf(character), &a) ||
+        !InteractionRecord::GetPosition(InteractionRecordOf(member), &b))
         return false;
     if (!(DistanceSquared3(a, b) < BehaviourModule13::kMeetNear * BehaviourModule13::kMeetNear)) return false;
-    return character->NavTryDistanceTo(a, mine) && member->NavTryDistanceTo(b, theirs);
+    return NavTryDistanceOf(character, a, mine) && NavTryDistanceOf(member, b, theirs);
 }
 
 }  // namespace
 
 void BehaviourModule13::TrySeekMeeting(Character* character) {
     TypedValue free;
-    SendNamedMessage(&free, character->GetHandle(), kIsFreeQuery, character->GetHandle());
+    SendNamedMessage(&free, EntityOf(character)->GetHandle(), kIsFreeQuery, EntityOf(character)->GetHandle());
     if (free.tag == ValueTag::None || !free.GetBool()) return;
     const PointSequence* mine = GetMovementObject(character);
     if (!IsReady(mine)) return;
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return;
     for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
          h != MemberSet::End(&coordinator->members); ++h) {
-        Character* member = Character::Cast(h->Resolve());
+        Character* member = CastToCharacter(h->Resolve());
         if (member == nullptr || member == character) continue;
         TypedValue mayMeet;
-        SendNamedMessage(&mayMeet, member->GetHandle(), kMayMeetQuery, character->GetHandle());
+        SendNamedMessage(&mayMeet, EntityOf(member)->GetHandle(), kMayMeetQuery,
+                         EntityOf(character)->GetHandle());
         if (mayMeet.tag == ValueTag::None || !mayMeet.GetBool()) continue;
         float alongMine = 0.0f;
         float alongTheirs = 0.0f;
@@ -641,7 +645,7 @@ void BehaviourModule13::TrySeekMeeting(Character* character) {
         }
         if (alongMine < alongTheirs) continue;
         const float spotAlong = std::fmax(0.0f, alongMine - kMeetBack);
-        MeetArgument argument{member->GetHandle(), PointSequence::PointAtDistance(mine, spotAlong),
+        MeetArgument argument{EntityOf(member)->GetHandle(), PointSequence::PointAtDistance(mine, spotAlong),
                               static_cast<uint8_t>(spotAlong < kArriveRadius ? 1 : 0)};
         SwitchTo(&kMeetPartnerState, &argument, sizeof argument);
         return;
@@ -670,28 +674,27 @@ void BehaviourModule13::Activate(Character* character, uint64_t /*value*/, uint6
     roamFlags = static_cast<uint8_t>((roamFlags & ~(kSwitchRequested | kToldPostureFive)) | kPointChosen);
     zone = ZoneRef{0};
     zoneStamp = kNeverTime;
-    savedPostureMode = character->postureMode;
+    savedPostureMode = PostureModeOf(character);
     meetCount = 0;
-    Character::StartRequest(character, 257, 1);
-    Character::ResetInteractionList(character, kRoamKind);
+    StartRequestOf(character, 257, 1);
+    ResetInteractionListOf(character, kRoamKind);
     SetPostureMode(character, kPostureUse, -1);
-    Character::SetEquipMode(character, 1, false, false);
-    if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(character->GetComponentTable()))
+    SetEquipModeOf(character, 1, false, false);
+    if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(ComponentTableOf(character)))
         ItemHandler::Lower(handler);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
-    Character::ResetControllerSlot(character, 6);
-    Character::SetInteractionRecord(character, EmptyRecord(), false);
-    Character::ClearBehaviourTargetObject(character);
-    character->pointUseStamp = kNeverTime;
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, true);
+    ResetControllerSlotOf(character, 6);
+    SetInteractionRecordOf(character, EmptyRecord(), false);
+    ClearBehaviourTargetObjectOf(character);
+    PointUseStampOf(character) = kNeverTime;
     // The roamer's probes go on with their own callback, about the distinguished character.
     const WorldEntity* player = GetPlayerCharacter();
-    ProbeFilter::SetCallback(character, ProbeFilter::Get(character).callback,
+    ProbeFilter::SetCallback(EntityOf(character), ProbeFilter::Get(EntityOf(character)).callback,
                              player != nullptr ? player->GetHandle() : EntityHandle{});
-    Entity::StopMove(character, 0.0f);
+    Entity::StopMove(EntityOf(character), 0.0f);
     currentPoint = EmptyRecord();
     nextPoint = EmptyRecord();
-    if (BehaviourStateRecord* state = character->behaviourState;
+    if (BehaviourStateRecord* state = BehaviourStateOf(character);
         state != nullptr && (state->flags & kRoamStartRequest) != 0) {
         StartAtReferencePoint(character, state);
         state->flags &= ~kRoamStartRequest;
@@ -711,12 +714,12 @@ bool BehaviourModule13::Update(Character* character) {
         FindNextPoint(character);
         GoToPointState(character, false);
     }
-    if (character->postureMode == kPostureUse && (roamFlags & kToldPostureFive) == 0) {
+    if (PostureModeOf(character) == kPostureUse && (roamFlags & kToldPostureFive) == 0) {
         if (CharacterComponent13* component = CharacterComponent13::Of(character))
             CharacterComponent13::ReactIfNearestToPlayer(component);
         roamFlags |= kToldPostureFive;
     }
-    Character::SetOverrideId(character, static_cast<uint64_t>(Character::GetOverrideValue(character)));
+    SetOverrideIdOf(character, static_cast<uint64_t>(OverrideValueOf(character)));
     if (!IsIn(&kAwaitPointState) && !IsIn(&kMeetPartnerState) && !runner.HasPendingSwitch())
         TrySeekMeeting(character);
     DivertToEventPoint(character);
@@ -729,7 +732,7 @@ void BehaviourModule13::DivertToEventPoint(Character* character) {
         return;
     const CharacterComponent13* component = CharacterComponent13::Of(character);
     if (component == nullptr || CharacterComponent13::IsBusy(component)) return;
-    const PooledRecord* request = Character::GetActiveRequest(character);
+    const PooledRecord* request = ActiveRequestOf(character);
     if (request == nullptr || request->objectId < 0) return;
     const EngineObject* object = ObjectId::Resolve(static_cast<uint32_t>(request->objectId));
     if (object == nullptr) return;
@@ -749,12 +752,11 @@ void BehaviourModule13::DivertToEventPoint(Character* character) {
 void BehaviourModule13::End(Character* character) {
     ModuleSteps::CancelTask(character);
     SetPostureMode(character, savedPostureMode, -1);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
-    Character::ReleaseActiveRequest(character);
-    Character::ClearOverrideId(character);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, false);
+    ReleaseActiveRequestOf(character);
+    ClearOverrideIdOf(character);
     roamFlags = static_cast<uint8_t>(roamFlags & ~kSwitchRequested);
-    Character::ResetNavAgentMode(character);
+    ResetNavAgentModeOf(character);
 }
 
 uint64_t BehaviourModule13::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

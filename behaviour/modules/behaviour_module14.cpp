@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
+#include "character/class/character_aim_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"
 #include "character/class/shared_settings.h"
@@ -77,13 +80,13 @@ TaskNode* CurrentOfType(const Character* character, const TaskTypeDescriptor* ty
 }
 
 bool HasDirectTarget(const Character* character) {
-    const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+    const auto* target = static_cast<const EngineObject*>(EntityOf(character)->GetCurrentTarget());
     return target != nullptr && target->kind == 0;
 }
 
 ItemHandler* HandlerOf(const Character* character) {
     return CharacterComponentTable::GetItemHandler(
-        static_cast<const CharacterComponentTable*>(character->componentTable));
+        static_cast<const CharacterComponentTable*>(EntityOf(character)->componentTable));
 }
 
 void PushMoveToPoint(Character* character, const InteractionRecord& point, int32_t thirdOption, uint64_t key,
@@ -107,23 +110,23 @@ void PushMoveToPoint(Character* character, const InteractionRecord& point, int32
 }
 
 int32_t JoinSlot(Character* character, uint64_t slot) {
-    ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return 0;
     int32_t out[3] = {};
-    ActorCoordinator::JoinSlot(coordinator, character->GetHandle(), slot,
-                               ActorCoordinator::GetMemberNumber(coordinator, character), 2, out);
+    ActorCoordinator::JoinSlot(coordinator, EntityOf(character)->GetHandle(), slot,
+                               ActorCoordinator::GetMemberNumber(coordinator, EntityOf(character)), 2, out);
     return out[0];
 }
 
 void LeaveSlot(Character* character, uint64_t slot) {
-    ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return;
     int32_t out[3] = {};
-    ActorCoordinator::LeaveSlot(coordinator, character->GetHandle(), slot, out);
+    ActorCoordinator::LeaveSlot(coordinator, EntityOf(character)->GetHandle(), slot, out);
 }
 
 int32_t CountSlot(const Character* character, uint64_t slot) {
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return 0;
     int32_t out[4] = {};
     return ActorCoordinator::CountSlot(coordinator, slot, out);
@@ -165,19 +168,19 @@ public:
     void Enter(const void* /*argument*/) override {
         MarkStart();
         Character* c = Owner();
-        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c);
+        const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(c);
         if (!HasDirectTarget(c)) {
             Task5E3EParams params;
             Task5E3EParams::Init(&params);
             params.mode = Task5E3EParams::kTurnToPoint;
             if (record != nullptr) {
                 const Vec4 at = RecordPosition(record);
-                const Vec4 own = PositionOf(c);
+                const Vec4 own = PositionOf(EntityOf(c));
                 params.point = Vec4{at.x - own.x, at.y - own.y, at.z - own.z, 0.0f};
             }
             params.runAction = 1;
             ModuleSteps::PushTask(c, Task5E3EParams::kTypeId, params);
-            Character::RequestFaceDefault(c, Module::kFireBurst);
+            RequestFaceDefaultOf(c, Module::kFireBurst);
         } else {
             Task12C1Params params;
             Task12C1Params::Init(&params);
@@ -201,10 +204,10 @@ public:
     void Enter(const void* /*argument*/) override {
         MarkStart();
         Character* c = Owner();
-        Character::ResetInteractionList(c, Module::kTakePointKind);
+        ResetInteractionListOf(c, Module::kTakePointKind);
         JoinSlot(c, Module::kPointSlot);
         moveFlags = 0;
-        const CharacterDefinition* definition = Character::GetDefinitionRecord(c);
+        const CharacterDefinition* definition = DefinitionOf(c);
         const float wait = definition != nullptr ? std::max(0.0f, definition->coverWaitTime) : 0.0f;
         takeUntil = ModuleSteps::Now(TheModule()) + Seconds(wait);
     }
@@ -224,13 +227,13 @@ public:
         }
         InteractionRecord point;
         InteractionRecord::Init(&point);
-        if (!Character::FindFreeInteractionPoint(c, Module::kTakePointKind, &point, false, nullptr, false))
+        if (!FindFreeInteractionPointOf(c, Module::kTakePointKind, &point, false, nullptr, false))
             return true;
         if (!InteractionRecord::IsValid(&point)) {
             Module::EnterApproachState(TheModule(), &takeUntil);
             return true;
         }
-        Character::SetInteractionRecord(c, point, false);
+        SetInteractionRecordOf(c, point, false);
         PushMoveToPoint(c, point, 1, 0, true);
         moveFlags |= 1;
         return true;
@@ -250,10 +253,10 @@ public:
         JoinSlot(c, Module::kPointSlot);
         InteractionRecord empty;
         InteractionRecord::Init(&empty);
-        Character::SetInteractionRecord(c, empty, false);
+        SetInteractionRecordOf(c, empty, false);
         MoveToTaskParams params;
         MoveToTaskParams::Init(&params);
-        if (const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c))
+        if (const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(c))
             params.destination = LocationRef::At(RecordPosition(record));
         params.settings.moveMode = kMoveMode;
         params.settings.intSettingA = 1;
@@ -271,10 +274,10 @@ public:
             uint8_t moving = 0;
             const float value = move->QueryMovementValue(&moving);
             if (moving != 0 || value >= kMovingLimit) {
-                if (Character::GetNavigationAgent(c) == nullptr) return true;
+                if (NavigationAgentOf(c) == nullptr) return true;
                 LocationRef ahead;
                 move->GetDestination(&ahead);
-                if (!TestSegmentAgainstVolumeSet(Module::kZoneVolumeSet, PositionOf(c),
+                if (!TestSegmentAgainstVolumeSet(Module::kZoneVolumeSet, PositionOf(EntityOf(c)),
                                                  LocationRef::GetPosition(ahead)))
                     return true;
             }
@@ -308,7 +311,7 @@ public:
         MarkStart();
         moveFlags = 0;
         advanceUntil = ModuleSteps::Now(TheModule()) + Module::kAdvanceSpan;
-        Character::ResetInteractionList(Owner(), Module::kAdvancePointKind);
+        ResetInteractionListOf(Owner(), Module::kAdvancePointKind);
         JoinSlot(Owner(), Module::kAdvanceSlot);
     }
     bool Tick() override {
@@ -316,13 +319,13 @@ public:
         const auto* move = static_cast<const MoveToTask*>(CurrentOfType(c, MoveToTask::StaticType()));
         if ((moveFlags & kMoveIssued) != 0 && move != nullptr && ModuleSteps::IsRunning(move)) {
             if ((moveFlags & kProgressAnnounced) == 0 && (TheModule()->flags14 & Module::kAlertPosted) != 0 &&
-                Character::IsLinkReady(c)) {
+                IsCharacterLinkReady(c)) {
                 const float m = move->DistanceToDestination(c);
                 if (m > kMotionMinimum && startDistance > 0.0f &&
                     (startDistance - m) / startDistance > kProgressFraction) {
-                    const ActorCoordinator* coordinator = Character::GetCoordinator(c);
+                    const ActorCoordinator* coordinator = CoordinatorOf(c);
                     if (coordinator != nullptr &&
-                        ActorCoordinator::HasRole(coordinator, c, Module::kCoverRole))
+                        ActorCoordinator::HasRole(coordinator, EntityOf(c), Module::kCoverRole))
                         AnnounceProgress(c);
                     moveFlags |= kProgressAnnounced;
                 }
@@ -349,18 +352,18 @@ public:
 private:
     static void AnnounceProgress(Character* c) {
         EventContextWithNearby context;
-        EventContext::ConstructWithNearby(&context, c->GetHandle(), 0, 1, nullptr);
+        EventContext::ConstructWithNearby(&context, EntityOf(c)->GetHandle(), 0, 1, nullptr);
         EventService::RaiseFromContext(EventService::Get(), Module::kProgressEvent, &context, nullptr,
                                        nullptr, 0);
     }
     bool StartAdvanceMove(Character* c) {
         InteractionRecord point;
         InteractionRecord::Init(&point);
-        if (!Character::FindFreeInteractionPoint(c, Module::kAdvancePointKind, &point, false, nullptr, true))
+        if (!FindFreeInteractionPointOf(c, Module::kAdvancePointKind, &point, false, nullptr, true))
             return true;
         if (!InteractionRecord::IsValid(&point)) return false;
-        Character::SetInteractionRecord(c, point, false);
-        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c);
+        SetInteractionRecordOf(c, point, false);
+        const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(c);
         if (record != nullptr && ModuleSteps::Now(TheModule()) < advanceUntil) {
             const WorldEntity* subject = record->GetSubjectEntity();
             const Vec4 at = RecordPosition(record);
@@ -381,8 +384,8 @@ private:
         PushMoveToPoint(c, point, 1, key, !sharedObject);
         Vec4 target{};
         InteractionRecord::GetPosition(&point, &target);
-        if (!c->NavTryDistanceTo(target, &startDistance)) {
-            const Vec4 own = PositionOf(c);
+        if (!NavTryDistanceOf(c, target, &startDistance)) {
+            const Vec4 own = PositionOf(EntityOf(c));
             const float dx = target.x - own.x, dy = target.y - own.y, dz = target.z - own.z;
             startDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
         }
@@ -397,14 +400,14 @@ public:
         MarkStart();
         Character* c = Owner();
         if (!HasDirectTarget(c)) {
-            Character::RequestFaceDefault(c, Module::kFireBurst);
+            RequestFaceDefaultOf(c, Module::kFireBurst);
         } else {
-            Character::SetModeCode(c, 5, -1);
+            SetModeCodeOf(c, 5, -1);
             Task12C1Params params;
             Task12C1Params::Init(&params);
             ModuleSteps::PushTask(c, Task12C1Params::kTypeId, params);
         }
-        const CharacterDefinition* definition = Character::GetDefinitionRecord(c);
+        const CharacterDefinition* definition = DefinitionOf(c);
         fireTimeA =
             definition != nullptr ? DefinitionDuration(definition->fireTimeA) : Module::kUnsetDuration;
         fireTimeB = ReadParameter(TheModule()->runner);
@@ -432,7 +435,7 @@ public:
         AimUpdate();
         return true;
     }
-    void Exit() override { Owner()->aimRecord.flags &= static_cast<uint8_t>(~Character::AimRecord::kAiming); }
+    void Exit() override { AimRecordOf(Owner()).flags &= static_cast<uint8_t>(~CharacterAimRecord::kAiming); }
 
     GameTime fireTimeA = 0;
     GameTime fireTimeB = 0;
@@ -445,22 +448,22 @@ private:
         ItemHandler* handler = HandlerOf(c);
         if (HasDirectTarget(c) || handler == nullptr) return;
         Vec4 origin;
-        c->GetAimOrigin(&origin);
+        AimOriginOf(c, &origin);
         Transform world;
-        Transform::GetWorld(&c->transform, &world);
+        Transform::GetWorld(&EntityOf(c)->transform, &world);
         origin = Transform::TransformPoint(&world, origin);
         Vec4 target;
-        c->GetTargetPointValue(&target);
+        TargetPointValueOf(c, &target);
         const Vec4 d{origin.x - target.x, origin.y - target.y, origin.z - target.z, 0.0f};
         const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         if (length <= 0.0f) return;
-        Character::AimRecord& aim = c->aimRecord;
+        CharacterAimRecord& aim = AimRecordOf(c);
         aim.points[0] = target;
         aim.points[1] = Vec4{target.x + d.x / length * kAimOffset, target.y + d.y / length * kAimOffset,
                              target.z + d.z / length * kAimOffset, 1.0f};
-        aim.flags |= Character::AimRecord::kAiming;
-        if ((aim.flags & Character::AimRecord::kMayFire) == 0) return;
-        const bool modeB = (aim.flags & Character::AimRecord::kSecondMode) != 0;
+        aim.flags |= CharacterAimRecord::kAiming;
+        if ((aim.flags & CharacterAimRecord::kMayFire) == 0) return;
+        const bool modeB = (aim.flags & CharacterAimRecord::kSecondMode) != 0;
         const GameTime now = ModuleSteps::Now(TheModule());
         GameTime& start = modeB ? modeBStart : modeAStart;
         if (start == kNeverTime) {
@@ -543,27 +546,27 @@ void BehaviourModule14::AlertCallback(void* /*ignored*/, bool failed, const Grou
 // ---- conditions ----
 
 bool BehaviourModule14::CanEngage(const Character* character) {
-    KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
-    if (record == nullptr || Character::GetCoordinator(character) == nullptr) return false;
+    KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
+    if (record == nullptr || CoordinatorOf(character) == nullptr) return false;
     if (!record->MayEngage() && !record->IsAlertable()) return false;
-    if (!character->IsCombatReady() || Character::IsEngagementCandidate(character)) return false;
-    if (!record->IsKnown() || character->IsIdleState()) return true;
+    if (!IsCharacterCombatReady(character) || IsEngagementCandidateFor(character)) return false;
+    if (!record->IsKnown() || IsCharacterIdle(character)) return true;
     PointerList64 sensed;
-    if (character->knowledge == nullptr) return true;
-    character->knowledge->QueryRecords(&sensed);
+    if (KnowledgeOf(character) == nullptr) return true;
+    KnowledgeOf(character)->QueryRecords(&sensed);
     return !PointerList64::AnyBusy(&sensed) || PointerList64::NoneFlagged(&sensed);
 }
 
 bool BehaviourModule14::GroupIsClear(const Character* character) {
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     const GameTime now = ModuleSteps::Now(this);
     if (coordinator != nullptr) {
         for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
              h != MemberSet::End(&coordinator->members); ++h) {
-            const Character* member = Character::Cast(h->Resolve());
+            const Character* member = CastToCharacter(h->Resolve());
             if (member == nullptr) continue;
             const CharacterComponentC* component = CharacterComponentTable::GetComponentC(
-                static_cast<const CharacterComponentTable*>(member->componentTable));
+                static_cast<const CharacterComponentTable*>(EntityOf(member)->componentTable));
             if (component != nullptr && component->IsBusy(0)) {
                 groupHoldUntil = now + kGroupHold;
                 return false;
@@ -574,14 +577,14 @@ bool BehaviourModule14::GroupIsClear(const Character* character) {
 }
 
 void BehaviourModule14::ChooseNextState(Character* character) {
-    ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator != nullptr) ActorCoordinator::RefreshRole(coordinator, kCoverRole);
     const int32_t limit = GetSharedSettingsRecord()->memberLimit;
     const int32_t taking = CountSlot(character, kPointSlot);
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     const bool openPlace =
         record != nullptr && record->Kind == kPositionalRecordKind && !InVolumeOfKind(nullptr, record);
-    if (openPlace || ActorCoordinator::GetRoleNumber(coordinator, character, kCoverRole) >= limit ||
+    if (openPlace || ActorCoordinator::GetRoleNumber(coordinator, EntityOf(character), kCoverRole) >= limit ||
         taking >= limit)
         EnterAdvanceState(this);
     else
@@ -589,17 +592,17 @@ void BehaviourModule14::ChooseNextState(Character* character) {
 }
 
 void BehaviourModule14::MarkSubjectForGroup(Character* character) {
-    KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
-    if (record == nullptr || character->knowledge == nullptr) return;
-    character->knowledge->MarkCode2(record);
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
+    if (record == nullptr || KnowledgeOf(character) == nullptr) return;
+    KnowledgeOf(character)->MarkCode2(record);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return;
     for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
          h != MemberSet::End(&coordinator->members); ++h) {
-        Character* member = Character::Cast(h->Resolve());
-        if (member == nullptr || member == character || member->knowledge == nullptr) continue;
-        if (KnowledgeEntryBase* entry = member->knowledge->FindByKey(record->Key))
-            member->knowledge->MarkCode2(entry);
+        Character* member = CastToCharacter(h->Resolve());
+        if (member == nullptr || member == character || KnowledgeOf(member) == nullptr) continue;
+        if (KnowledgeEntryBase* entry = KnowledgeOf(member)->FindByKey(record->Key))
+            KnowledgeOf(member)->MarkCode2(entry);
     }
 }
 
@@ -607,40 +610,37 @@ void BehaviourModule14::MarkSubjectForGroup(Character* character) {
 
 bool BehaviourModule14::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
-    if (!CanEngage(character) || !TeamRelations::Test(character->team, 2)) return false;
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
-    return ActorCoordinator::IsEngageableRecord(coordinator,
-                                                Character::GetPrimaryKnowledgeRecord(character)) &&
-           ActorCoordinator::IsRoleWanted(coordinator, character, kCoverRole);
+    if (!CanEngage(character) || !TeamRelations::Test(EntityOf(character)->team, 2)) return false;
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
+    return ActorCoordinator::IsEngageableRecord(coordinator, PrimaryKnowledgeRecordOf(character)) &&
+           ActorCoordinator::IsRoleWanted(coordinator, EntityOf(character), kCoverRole);
 }
 
 bool BehaviourModule14::Update(Character* character) {
-    ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    ActorCoordinator* coordinator = CoordinatorOf(character);
     if ((flags14 & kStopRequested) != 0 || !CanEngage(character) || coordinator == nullptr) return false;
-    ActorCoordinator::TakeRole(coordinator, character, kCoverRole, 0);
+    ActorCoordinator::TakeRole(coordinator, EntityOf(character), kCoverRole, 0);
     if ((flags14 & kAlertPosted) == 0 &&
-        ActorCoordinator::PostAlert(&coordinator->alert, character,
-                                    Character::GetPrimaryKnowledgeRecord(character), &AlertCallback, nullptr,
-                                    false))
+        ActorCoordinator::PostAlert(&coordinator->alert, EntityOf(character),
+                                    PrimaryKnowledgeRecordOf(character), &AlertCallback, nullptr, false))
         flags14 |= kAlertPosted;
     return IsIdle(this);
 }
 
 void BehaviourModule14::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    Character::ResetControllerSlot(character, 6);
-    Character::ResetControllerSlot(character, 1);
-    Character::SetModeCode(character, 2, -1);
+    ResetControllerSlotOf(character, 6);
+    ResetControllerSlotOf(character, 1);
+    SetModeCodeOf(character, 2, -1);
     if (ItemHandler* handler = HandlerOf(character)) ItemHandler::OperationA(handler, 0);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
-    Character::SetArmedState(character, 1, false);
-    Character::EquipFirstItemOfKind4(character, 0);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, true);
+    SetArmedStateOf(character, 1, false);
+    EquipFirstItemOfKind4Of(character, 0);
     const GameTime now = ModuleSteps::Now(this);
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
-    if (character->IsVetoed() && character->vetoStamp != kNeverTime &&
-        now - character->vetoStamp < kVetoWindow) {
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
+    if (IsCharacterVetoed(character) && VetoStampOf(character) != kNeverTime &&
+        now - VetoStampOf(character) < kVetoWindow) {
         EnterHoldState(this);
-    } else if (!character->IsIdleState() && record != nullptr && record->Level < kThreatThreshold) {
+    } else if (!IsCharacterIdle(character) && record != nullptr && record->Level < kThreatThreshold) {
         const GameTime unset = kUnsetDuration;
         EnterFireState(this, &unset);
     } else if ((RandomUInt() & 1) != 0) {
@@ -654,11 +654,11 @@ void BehaviourModule14::Activate(Character* character, uint64_t /*value*/, uint6
 
 void BehaviourModule14::End(Character* character) {
     flags14 &= static_cast<uint8_t>(~kStopRequested);
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
-        ActorCoordinator::DropRole(coordinator, character, kCoverRole);
+    if (ActorCoordinator* coordinator = CoordinatorOf(character))
+        ActorCoordinator::DropRole(coordinator, EntityOf(character), kCoverRole);
     InteractionRecord empty;
     InteractionRecord::Init(&empty);
-    Character::SetInteractionRecord(character, empty, false);
+    SetInteractionRecordOf(character, empty, false);
 }
 
 uint64_t BehaviourModule14::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

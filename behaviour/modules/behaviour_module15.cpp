@@ -1,10 +1,12 @@
 #include "behaviour/modules/behaviour_module15.h"
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/knowledge_reads.h"
 #include "behaviour/modules/module_steps.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/shared_settings.h"
 #include "character/core/character_definition.h"
@@ -36,13 +38,13 @@ EntityHandle SubjectOf(const KnowledgeEntryBase* record) {
 // The event raised for the character with at most one nearby entity.
 void Raise(Character* character, uint64_t event) {
     EventContextWithNearby context;
-    EventContext::ConstructWithNearby(&context, character->GetHandle(), 0, 1, nullptr);
+    EventContext::ConstructWithNearby(&context, EntityOf(character)->GetHandle(), 0, 1, nullptr);
     EventService::RaiseFromContext(EventService::Get(), event, &context, nullptr, nullptr, 0);
 }
 
 bool ReadyForPoint(const Character* character) {
     const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(
-        static_cast<const CharacterComponentTable*>(character->GetComponentTable()));
+        static_cast<const CharacterComponentTable*>(ComponentTableOf(character)));
     return ready == nullptr || CharacterComponent::IsReady(ready);
 }
 
@@ -54,12 +56,12 @@ public:
     void Enter(const void* /*argument*/) override {
         stateFlags = 0;
         pointKindInUse = Module::kNoKind;
-        Character::SetNavAgentMode(Owner(), 1);
+        SetNavAgentModeOf(Owner(), 1);
     }
     bool Tick() override { return goOn = PositionTick(); }
     bool IsIdle() const override { return goOn; }
     void Exit() override {
-        Character::ResetNavAgentMode(Owner());
+        ResetNavAgentModeOf(Owner());
         ModuleSteps::CancelTask(Owner());
     }
 
@@ -73,7 +75,7 @@ private:
             ((stateFlags & kFirstKindUsedUp) != 0 || !GoToKindPoint(c, Module::kFirstKind))) {
             stateFlags |= kFirstKindUsedUp;
             if (!GoToKindPoint(c, Module::kLastKind)) {
-                c->positionFailedStamp = NowOf(c);
+                PositionFailedStampOf(c) = NowOf(EntityOf(c));
                 return false;
             }
         }
@@ -85,7 +87,7 @@ private:
             return true;
         }
         if (pointKindInUse == Module::kLastKind) {
-            c->positionDoneStamp = NowOf(c);
+            PositionDoneStampOf(c) = NowOf(EntityOf(c));
             return false;
         }
         return true;
@@ -93,7 +95,7 @@ private:
 
     void Announce(Character* c) {
         if ((stateFlags & kAnnounced) != 0 || pointKindInUse == Module::kNoKind) return;
-        ActorCoordinator* coordinator = Character::GetCoordinator(c);
+        ActorCoordinator* coordinator = CoordinatorOf(c);
         if (coordinator == nullptr) return;
         GameTime since = 0;
         if (*EventPost::ElapsedSinceLatest(&coordinator->post, &since) <= Module::kAnnounceSpan) return;
@@ -106,9 +108,9 @@ private:
     bool GoToKindPoint(Character* c, int32_t kind) {
         InteractionRecord point;
         InteractionRecord::Init(&point);
-        if (!Character::FindFreeInteractionPoint(c, kind, &point, false, nullptr, false)) return true;
+        if (!FindFreeInteractionPointOf(c, kind, &point, false, nullptr, false)) return true;
         if (!InteractionRecord::IsValid(&point)) return false;
-        Character::SetInteractionRecord(c, point, false);
+        SetInteractionRecordOf(c, point, false);
         Task69B1Params params;
         Task69B1Params::Init(&params);
         EngineObject* object = InteractionRecord::GetObject(&point);
@@ -118,24 +120,24 @@ private:
         params.move.destination = LocationRef::At(destination.position);
         params.move.controllerRequest = ControllerRequest{};
         params.move.controllerRequest.type = Module::kMoveController;
-        const CharacterDefinition* definition = Character::GetDefinitionRecord(c);
+        const CharacterDefinition* definition = DefinitionOf(c);
         params.move.useArrivalRadius = definition->positionPointUseFlag != 0 ? 1 : 0;
-        params.move.limitA = InteractionRecord::GetKind(&point) != 0 && Character::IsInPointStance(c)
+        params.move.limitA = InteractionRecord::GetKind(&point) != 0 && IsCharacterInPointStance(c)
                                  ? Module::kPointStanceArrival
                                  : Module::kDefaultArrival;
         params.move.limitB = Module::kDefaultSecond;
         params.action.flags |= 0x01 | 0x04;
-        if (Character::CanUseFeature(c)) {
+        if (CanCharacterUseFeature(c)) {
             params.action.flags &= static_cast<uint8_t>(~0x08);
         } else {
             params.action.flags |= 0x08;
         }
-        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c);
+        const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(c);
         if (definition->positionsTowardTarget != 0 && record != nullptr) {
             Transform wanted = destination;
             wanted.position = KnowledgeReads::GetPointA(record);
             Transform out;
-            Character::ComputeMoveDestination(c, &out, wanted, 1);
+            ComputeMoveDestinationOf(c, &out, wanted, 1);
             params.move.destination = LocationRef::At(out.position);
         }
         ModuleSteps::PushTask(c, Module::kMoveTask, params);
@@ -161,39 +163,39 @@ GameTime BehaviourModule15::GetActivationDelay() {
 }
 
 bool BehaviourModule15::RoleTest(const Character* character) {
-    KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     if (record == nullptr) return false;
-    const uint32_t veto = Character::VetoFlags(character);
+    const uint32_t veto = VetoFlagsOf(character);
     if (record->IsAlerted() && (KnowledgeReads::GetVetoByte(record) & veto) != 0) return false;
-    if (!Character::PassesPrimaryTargetGate(character)) return false;
-    const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
+    if (!PassesPrimaryTargetGateOf(character)) return false;
+    const CharacterDefinition* definition = DefinitionOf(character);
     if (definition->positionsTowardTarget != 0) return true;
     const auto* full = dynamic_cast<const KnowledgeEntry*>(record);
     if (veto != 0 && full != nullptr && full->HasValue() &&
         record->GetValueA(0.0f) < definition->positionMinValue)
         return false;
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return false;
-    return ActorCoordinator::HasRole(coordinator, character, kPositionRoleKey) ||
-           ActorCoordinator::IsRoleWanted(coordinator, character, kPositionRoleKey);
+    return ActorCoordinator::HasRole(coordinator, EntityOf(character), kPositionRoleKey) ||
+           ActorCoordinator::IsRoleWanted(coordinator, EntityOf(character), kPositionRoleKey);
 }
 
 bool BehaviourModule15::CanActivate(Character* character, uint64_t* /*outValue*/) {
     if (!RoleTest(character)) return false;
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     if (record == nullptr || !KnowledgeReads::IsEngaged(record)) return false;
-    if (Character::IsInIdleStance(character) && KnowledgeReads::IsStaleFor(record, kFreshSpan)) return false;
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if (IsCharacterIdle(character) && KnowledgeReads::IsStaleFor(record, kFreshSpan)) return false;
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     const EntityHandle subject = SubjectOf(record);
     if (coordinator != nullptr && ActorCoordinator::TestSubject(coordinator, subject)) return false;
-    if (Character::IsLinkReady(character)) return false;
-    if (InteractionRecord::GetKind(Character::GetInteractionRecord(character)) == 0) {
-        if (Character::VetoFlags(character) == 0 || NowOf(character) - character->pointStamp < kFreshSpan ||
-            !ReadyForPoint(character))
+    if (IsCharacterLinkReady(character)) return false;
+    if (InteractionRecord::GetKind(InteractionRecordOf(character)) == 0) {
+        if (VetoFlagsOf(character) == 0 ||
+            NowOf(EntityOf(character)) - PointStampOf(character) < kFreshSpan || !ReadyForPoint(character))
             return false;
     }
-    if (character->knowledge != nullptr &&
-        AreaList::AnyContains(character->knowledge->GetAreaList(), character))
+    if (KnowledgeOf(character) != nullptr &&
+        AreaList::AnyContains(KnowledgeOf(character)->GetAreaList(), EntityOf(character)))
         return false;
     if (coordinator == nullptr) return false;
     GameTime elapsed = 0;
@@ -201,17 +203,17 @@ bool BehaviourModule15::CanActivate(Character* character, uint64_t* /*outValue*/
 }
 
 void BehaviourModule15::UpdateModeCode(Character* character) {
-    if (Character::PassesActionRules(character)) {
-        if (Character::IsFlaggedOrStampElapsed(character)) Character::SetModeCode(character, 3, -1);
-    } else if (Character::IsNearDistinguishedOrStale(character)) {
-        Character::SetModeCode(character, 2, -1);
+    if (PassesCharacterActionRules(character)) {
+        if (IsCharacterFlaggedOrStampElapsed(character)) SetModeCodeOf(character, 3, -1);
+    } else if (IsCharacterNearDistinguishedOrStale(character)) {
+        SetModeCodeOf(character, 2, -1);
     }
 }
 
 bool BehaviourModule15::Update(Character* character) {
-    ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr || (moduleFlags & kPlayerRecordValid) == 0) return false;
-    ActorCoordinator::TakeRole(coordinator, character, kPositionRoleKey, 0);
+    ActorCoordinator::TakeRole(coordinator, EntityOf(character), kPositionRoleKey, 0);
     if (!RoleTest(character)) return false;
     UpdateModeCode(character);
     if ((moduleFlags & kStopRequested) != 0) return false;
@@ -219,31 +221,29 @@ bool BehaviourModule15::Update(Character* character) {
 }
 
 void BehaviourModule15::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     PlayerRecord80* player =
         record != nullptr ? PlayerRecord80::ForEntity(record->GetSubjectEntity()) : nullptr;
     const bool valid = player != nullptr && PlayerRecord80::Read(player, &playerRecordValue);
     moduleFlags =
         static_cast<uint8_t>(valid ? moduleFlags | kPlayerRecordValid : moduleFlags & ~kPlayerRecordValid);
-    Character::ResetControllerSlot(character, 6);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
-    if (character->behaviourState != nullptr) character->behaviourState->flags |= kRecordRan;
-    Character::EquipFirstItemOfKind4(character, 0);
-    Character::SetArmedState(character, 1, false);
+    ResetControllerSlotOf(character, 6);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, true);
+    if (BehaviourStateRecord* state = BehaviourStateOf(character)) state->flags |= kRecordRan;
+    EquipFirstItemOfKind4Of(character, 0);
+    SetArmedStateOf(character, 1, false);
     moduleFlags &= static_cast<uint8_t>(~kStopRequested);
     StateRunner::SwitchTo(&runner, &kPositionState);
 }
 
 void BehaviourModule15::End(Character* character) {
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
-    Character::SetModeCode(character, 2, -1);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, false);
+    SetModeCodeOf(character, 2, -1);
     moduleFlags &= static_cast<uint8_t>(~kStopRequested);
-    if (KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character))
+    if (KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character))
         if (KnowledgeReads::ReactionTest(record)) Raise(character, kReactingEndEvent);
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
-        ActorCoordinator::DropRole(coordinator, character, kPositionRoleKey);
+    if (ActorCoordinator* coordinator = CoordinatorOf(character))
+        ActorCoordinator::DropRole(coordinator, EntityOf(character), kPositionRoleKey);
 }
 
 uint64_t BehaviourModule15::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

@@ -1,8 +1,9 @@
 #include "behaviour/modules/behaviour_module17.h"
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"
 #include "engine/interaction/interaction.h"
@@ -18,16 +19,16 @@ namespace {
 using Module = BehaviourModule17;
 
 void RememberHere(Character* c) {
-    Character::RememberPosition(c, ModuleSteps::WorldPosition(c), Module::kRememberRadius,
-                                Module::kRememberSpan);
+    RememberPositionOf(c, ModuleSteps::WorldPosition(EntityOf(c)), Module::kRememberRadius,
+                       Module::kRememberSpan);
 }
 
 class SearchStateObject : public ModuleSteps::ModuleState<Module> {
 public:
     void Enter(const void* /*argument*/) override {
         Character* c = Owner();
-        Character::SetLocalTargetPoint(c, Character::GetPointOfInterest(c), false);
-        Character::ResetInteractionList(c, Module::kPointKind);
+        SetLocalTargetPointOf(c, PointOfInterestOf(c), false);
+        ResetInteractionListOf(c, Module::kPointKind);
         walkHanded = 0;
         secondStamp = kNeverTime;
         lingerStartStamp = kFarFuture;
@@ -35,7 +36,7 @@ public:
     bool Tick() override { return goOn = SearchTick(); }
     bool IsIdle() const override { return goOn; }
     void Exit() override {
-        Character::ClearLocalTargetHandle(Owner());
+        ClearLocalTargetHandleOf(Owner());
         ModuleSteps::CancelTask(Owner());
     }
 
@@ -46,7 +47,7 @@ public:
 private:
     bool SearchTick() {
         Character* c = Owner();
-        if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(c->GetComponentTable()))
+        if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(ComponentTableOf(c)))
             ItemHandler::Update(handler);
         if (walkHanded == 0) return ClaimPoint(c);
         if (ModuleSteps::IsRunning(ModuleSteps::CurrentTask(c))) return true;
@@ -54,7 +55,7 @@ private:
         if (lingerStartStamp == kFarFuture) lingerStartStamp = now;
         // A mark and the end of the stay in one tick: the later request, the search again,
         // is the one that stands.
-        const bool marked = Character::IsMarkARecent(c) || Character::IsMarkBRecent(c);
+        const bool marked = IsCharacterMarkARecent(c) || IsCharacterMarkBRecent(c);
         const bool stayOver = now - lingerStartStamp > Module::kLingerSpan;
         if (stayOver) {
             RememberHere(c);
@@ -68,13 +69,12 @@ private:
     bool ClaimPoint(Character* c) {
         InteractionRecord point;
         InteractionRecord::Init(&point);
-        if (!Character::FindFreeInteractionPoint(c, Module::kPointKind, &point, false, nullptr, false))
-            return true;
+        if (!FindFreeInteractionPointOf(c, Module::kPointKind, &point, false, nullptr, false)) return true;
         if (!InteractionRecord::IsValid(&point)) {
             EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kNoPointEvent);
             return false;
         }
-        Character::SetInteractionRecord(c, point, false);
+        SetInteractionRecordOf(c, point, false);
         ModuleSteps::WalkToPoint(c, point);
         walkHanded = 1;
         return true;
@@ -90,8 +90,8 @@ public:
         TaskE1F4Params params;
         TaskE1F4Params::Init(&params);
         Transform world;
-        Transform::GetWorld(&c->transform, &world);
-        params.targetPoint = Transform::TransformPoint(&world, c->localTargetPoint);
+        Transform::GetWorld(&EntityOf(c)->transform, &world);
+        params.targetPoint = Transform::TransformPoint(&world, LocalTargetPointOf(c));
         params.targetPoint.w = 1.0f;
         ModuleSteps::PushTask(c, Module::kInvestigateTask, params);
         EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kInvestigateEvent);
@@ -134,12 +134,11 @@ void BehaviourModule17::SwitchTo(const StateDescriptor* state) {
 }
 
 bool BehaviourModule17::WantsActivation(const Character* character) {
-    if (character->searchRequested == 0 || Character::GetPrimaryKnowledgeRecord(character) == nullptr)
-        return false;
+    if (SearchRequestedOf(character) == 0 || PrimaryKnowledgeRecordOf(character) == nullptr) return false;
     const CharacterComponentB* component =
-        CharacterComponentTable::GetComponentB(character->GetComponentTable());
+        CharacterComponentTable::GetComponentB(ComponentTableOf(character));
     if (component != nullptr && component->IsEngaged()) return false;
-    return Character::GetSelectedEntryRecord(character) == nullptr;
+    return SelectedEntryRecordOf(character) == nullptr;
 }
 
 bool BehaviourModule17::CanActivate(Character* character, uint64_t* /*outValue*/) {
@@ -156,9 +155,8 @@ bool BehaviourModule17::Update(Character* character) {
 }
 
 void BehaviourModule17::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    Character::ResetControllerSlot(character, 6);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+    ResetControllerSlotOf(character, 6);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, true);
     ControllerRequest request;
     request.type = kController;
     ModuleSteps::ActivateSlotOne(character, request, kControllerSeconds);
@@ -168,9 +166,8 @@ void BehaviourModule17::Activate(Character* character, uint64_t /*value*/, uint6
 
 void BehaviourModule17::End(Character* character) {
     lastEndStamp = ModuleSteps::Now(this);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
-    Character::ResetControllerSlot(character, 1);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, false);
+    ResetControllerSlotOf(character, 1);
 }
 
 uint64_t BehaviourModule17::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

@@ -1,9 +1,11 @@
 #include "behaviour/modules/behaviour_module22.h"
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/core/character_definition.h"
 #include "engine/interaction/interaction.h"
 #include "engine/tasks/task_node.h"
@@ -21,7 +23,8 @@ namespace {
 using Module = BehaviourModule22;
 
 bool IsSuppressed(const Character* character) {
-    return character->behaviourState != nullptr && character->behaviourState->suppressByte != 0;
+    const BehaviourStateRecord* state = BehaviourStateOf(character);
+    return state != nullptr && state->suppressByte != 0;
 }
 
 // The navigation agent as the zone test sees it: one point where the character stands.
@@ -33,17 +36,18 @@ public:
 
 // The character holds its point, its move goal is the point and it stands in the point's zone.
 bool HasReachedPoint(Character* character) {
-    const InteractionRecord* held = Character::GetInteractionRecord(character);
+    const InteractionRecord* held = InteractionRecordOf(character);
     Vec4 point;
-    if (!InteractionRecord::IsValid(held) || Character::GetNavigationAgent(character) == nullptr ||
+    if (!InteractionRecord::IsValid(held) || NavigationAgentOf(character) == nullptr ||
         !InteractionRecord::GetPosition(held, &point))
         return false;
     Vec4 goal;
-    Character::GetMoveGoal(character, &goal);
+    MoveGoalOf(character, &goal);
     const Vec4 d = goal - point;
     if (Dot3(d, d) > Module::kGoalNearSq) return false;
     const AgentPoint agent;
-    return TestShapeAgainstVolumes(&agent, character->transform, Module::kZoneMargin, nullptr, nullptr);
+    return TestShapeAgainstVolumes(&agent, EntityOf(character)->transform, Module::kZoneMargin, nullptr,
+                                   nullptr);
 }
 
 bool PushWalk(Character* character, const InteractionRecord& point) {
@@ -55,11 +59,12 @@ bool PushWalk(Character* character, const InteractionRecord& point) {
     InteractionRecord::GetTransform(&point, &at);
     params.move.destination = LocationRef::At(at.position);
     params.move.settings.intSettingA = 0;
-    if (character->PassesTeamRule()) {
+    if (PassesTeamRuleOf(character)) {
         params.move.settings.moveMode = 1;
     } else {
         params.move.settings.moveMode = 2;
-        params.move.settings.engineKey = character->TestState(2) ? Module::kStandingKey : Module::kMovingKey;
+        params.move.settings.engineKey =
+            IsCharacterInState(character, 2) ? Module::kStandingKey : Module::kMovingKey;
     }
     params.move.controllerRequest = ControllerRequest{};
     params.move.controllerRequest.type = Module::kMoveController;
@@ -84,9 +89,8 @@ private:
         Character* c = Owner();
         if (pointClaimed != 0 && HasReachedPoint(c)) {
             Vec4 point;
-            InteractionRecord::GetPosition(Character::GetInteractionRecord(c), &point);
-            Character::RememberPosition(c, point, Module::kRememberRadius,
-                                        SecondsToTime(Module::kRememberSeconds));
+            InteractionRecord::GetPosition(InteractionRecordOf(c), &point);
+            RememberPositionOf(c, point, Module::kRememberRadius, SecondsToTime(Module::kRememberSeconds));
             pointClaimed = 0;
         }
         return pointClaimed != 0 ? HoldPoint(c) : ClaimPoint(c);
@@ -95,18 +99,17 @@ private:
     bool HoldPoint(Character* c) {
         bool flag = false;
         float value = 0.0f;
-        if (Character::UseCurrentInteractionPoint(c, Module::kPointKind, &flag, &value, 0) && !flag)
-            return false;
+        if (UseCurrentInteractionPointOf(c, Module::kPointKind, &flag, &value, 0) && !flag) return false;
         const TaskNode* task = ModuleSteps::CurrentTask(c);
         if (task == nullptr) return true;
         if (ModuleSteps::IsRunning(task) && !TaskNode::IsOfType(task, Task12C1::StaticType())) return true;
         Task12C1Params params;
         Task12C1Params::Init(&params);
         ModuleSteps::PushTask(c, Task12C1Params::kTypeId, params);
-        const GameTime now = NowOf(c);
+        const GameTime now = NowOf(EntityOf(c));
         if (useStart == kNeverTime) useStart = now;
         if (now - useStart <= SecondsToTime(Module::kUseWindowSeconds)) return true;
-        if (c->zoneStamp != kNeverTime && now - c->zoneStamp < SecondsToTime(Module::kZoneSettleSeconds))
+        if (ZoneStampOf(c) != kNeverTime && now - ZoneStampOf(c) < SecondsToTime(Module::kZoneSettleSeconds))
             return true;
         useStart = kNeverTime;
         return false;
@@ -115,10 +118,9 @@ private:
     bool ClaimPoint(Character* c) {
         InteractionRecord point;
         InteractionRecord::Init(&point);
-        if (!Character::FindFreeInteractionPoint(c, Module::kPointKind, &point, false, nullptr, false))
-            return true;
+        if (!FindFreeInteractionPointOf(c, Module::kPointKind, &point, false, nullptr, false)) return true;
         if (!InteractionRecord::IsValid(&point)) return false;
-        Character::SetInteractionRecord(c, point, false);
+        SetInteractionRecordOf(c, point, false);
         PushWalk(c, point);
         pointClaimed = 1;
         return true;
@@ -141,16 +143,16 @@ bool BehaviourModule22::EnterRoamState(BehaviourModule22* module) {
 }
 
 bool BehaviourModule22::MeetsBasicCondition(const Character* character) {
-    return Character::GetPrimaryKnowledgeRecord(character) != nullptr &&
-           Character::GetDefinitionRecord(character)->roamCount != 0 && character->restrictedKinds == 0;
+    return PrimaryKnowledgeRecordOf(character) != nullptr && DefinitionOf(character)->roamCount != 0 &&
+           RestrictedKindsOf(character) == 0;
 }
 
 bool BehaviourModule22::CanActivate(Character* character, uint64_t* /*outValue*/) {
-    if (!MeetsBasicCondition(character) || character->IsVetoed() || IsSuppressed(character)) return false;
-    const double seconds = TimeToSeconds(NowOf(character) - character->activityStamp);
+    if (!MeetsBasicCondition(character) || IsCharacterVetoed(character) || IsSuppressed(character))
+        return false;
+    const double seconds = TimeToSeconds(NowOf(EntityOf(character)) - ActivityStampOf(character));
     if (seconds < kActivityLimitSeconds) return true;
-    return seconds == kActivityLimitSeconds &&
-           Character::GetPrimaryKnowledgeRecord(character)->IsSeenRecently();
+    return seconds == kActivityLimitSeconds && PrimaryKnowledgeRecordOf(character)->IsSeenRecently();
 }
 
 bool BehaviourModule22::PermitsAction() {
@@ -159,30 +161,30 @@ bool BehaviourModule22::PermitsAction() {
 
 bool BehaviourModule22::Update(Character* character) {
     if (!MeetsBasicCondition(character) || (flags & kStopRequested) != 0) return false;
-    if (Character::PassesActionRules(character)) {
-        if (Character::IsFlaggedOrStampElapsed(character)) Character::SetModeCode(character, 3);
-    } else if (Character::IsNearDistinguishedOrStale(character)) {
-        Character::SetModeCode(character, 2);
+    if (PassesCharacterActionRules(character)) {
+        if (IsCharacterFlaggedOrStampElapsed(character)) SetModeCodeOf(character, 3);
+    } else if (IsCharacterNearDistinguishedOrStale(character)) {
+        SetModeCodeOf(character, 2);
     }
     return IsIdle(this);
 }
 
 void BehaviourModule22::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     flags &= ~kStopRequested;
-    Character::ResetControllerSlot(character, 6);
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
-        ActorCoordinator::TakeRole(coordinator, character, kRole, 0);
+    ResetControllerSlotOf(character, 6);
+    if (ActorCoordinator* coordinator = CoordinatorOf(character))
+        ActorCoordinator::TakeRole(coordinator, EntityOf(character), kRole, 0);
     EventContextWithNearby context;
-    EventContext::ConstructWithNearby(&context, character->GetHandle(), 2, 1, nullptr);
+    EventContext::ConstructWithNearby(&context, EntityOf(character)->GetHandle(), 2, 1, nullptr);
     EventService::RaiseFromContext(EventService::Get(), kRoamEvent, &context, nullptr, nullptr, 0);
-    if (character->modeCode != 2) Character::SetModeCode(character, 2, -1);
+    if (ModeCodeOf(character) != 2) SetModeCodeOf(character, 2, -1);
     EnterRoamState(this);
 }
 
 void BehaviourModule22::End(Character* character) {
     flags &= ~kStopRequested;
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
-        ActorCoordinator::DropRole(coordinator, character, kRole);
+    if (ActorCoordinator* coordinator = CoordinatorOf(character))
+        ActorCoordinator::DropRole(coordinator, EntityOf(character), kRole);
 }
 
 uint64_t BehaviourModule22::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/class/character_area.h"
 #include "character/class/character_component_table.h"
 #include "character/class/shared_settings.h"
@@ -38,7 +40,7 @@ AreaHandle AreaOf(const Character* character) {
 }
 
 bool HasKindFourTarget(const Character* character) {
-    const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+    const auto* target = static_cast<const EngineObject*>(EntityOf(character)->GetCurrentTarget());
     return target != nullptr && target->kind == kTargetKindFour;
 }
 
@@ -53,7 +55,7 @@ bool ComponentIsReady(const CharacterComponent13* component) {
 }
 
 Vec4 ForwardAxis(const Character* character) {
-    const Quat& q = character->transform.rotation;
+    const Quat& q = EntityOf(character)->transform.rotation;
     return Vec4{2.0f * (q.x * q.z + q.w * q.y), 2.0f * (q.y * q.z - q.w * q.x),
                 1.0f - 2.0f * (q.x * q.x + q.y * q.y), 0.0f};
 }
@@ -68,7 +70,7 @@ Vec4 RotateByInverse(const Quat& q, const Vec4& d) {
 }
 
 EquipmentComponent* EquipmentOf(const Character* character) {
-    return CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
+    return CharacterComponentTable::GetEquipmentObject(ComponentTableOf(character));
 }
 
 // The member and receiver answers of the turn question: set only for the asker's own area.
@@ -82,17 +84,17 @@ class WatchStateObject : public ModuleSteps::ModuleState<Module> {
 public:
     void Enter(const void* /*argument*/) override {
         Character* c = Owner();
-        entered = NowOf(c);
-        const Vec4 at = ModuleSteps::WorldPosition(c);
-        if (Character::GetCoordinator(c) != nullptr) AreaAssignment::RecordVisit(AreaOf(c), at);
-        if (!HasKindFourTarget(c)) Character::RequestFaceDefault(c, kSharedDuration);
+        entered = NowOf(EntityOf(c));
+        const Vec4 at = ModuleSteps::WorldPosition(EntityOf(c));
+        if (CoordinatorOf(c) != nullptr) AreaAssignment::RecordVisit(AreaOf(c), at);
+        if (!HasKindFourTarget(c)) RequestFaceDefaultOf(c, kSharedDuration);
         const Vec4 d = Module::GetAreaDirection(c, at);
         Vec4 target{d.x * Module::kWatchDistance.x + at.x + Module::kWatchOffset.x,
                     d.y * Module::kWatchDistance.y + at.y + Module::kWatchOffset.y,
                     d.z * Module::kWatchDistance.z + at.z + Module::kWatchOffset.z, Module::kWatchW};
-        const BehaviourStateRecord* state = c->behaviourState;
-        Character::SetBehaviourTarget(c, target, state != nullptr ? state->followRate : 0.0f,
-                                      state != nullptr ? state->dwellTime : 0.0f);
+        const BehaviourStateRecord* state = BehaviourStateOf(c);
+        SetBehaviourTargetOf(c, target, state != nullptr ? state->followRate : 0.0f,
+                             state != nullptr ? state->dwellTime : 0.0f);
         Task9ECAParams params;
         Task9ECAParams::Init(&params);
         ModuleSteps::PushTask(c, Task9ECAParams::kTypeId, params);
@@ -116,7 +118,7 @@ public:
             duration = a > b ? a : b;
             return true;
         }
-        if (NowOf(c) - entered >= duration) TheModule()->SwitchTo(&Module::kMoveToPointState);
+        if (NowOf(EntityOf(c)) - entered >= duration) TheModule()->SwitchTo(&Module::kMoveToPointState);
         return true;
     }
     GameTime entered = 0;
@@ -127,10 +129,10 @@ class ComponentWaitStateObject : public ModuleSteps::ModuleState<Module> {
 public:
     void Enter(const void* /*argument*/) override {
         Character* c = Owner();
-        entered = NowOf(c);
-        if (Character::GetCoordinator(c) != nullptr)
-            AreaAssignment::RecordVisit(AreaOf(c), ModuleSteps::WorldPosition(c));
-        Character::RequestFaceDefault(c, kSharedDuration);
+        entered = NowOf(EntityOf(c));
+        if (CoordinatorOf(c) != nullptr)
+            AreaAssignment::RecordVisit(AreaOf(c), ModuleSteps::WorldPosition(EntityOf(c)));
+        RequestFaceDefaultOf(c, kSharedDuration);
         ready = ComponentIsReady(CharacterComponent13::Of(c)) ? 1 : 0;
         TheModule()->answering.store(Module::kAnswersComponentWait, std::memory_order_release);
     }
@@ -148,7 +150,7 @@ public:
         }
         if (ready != 0) return true;
         ready = ComponentIsReady(component) ? 1 : 0;
-        if (ready == 0 && NowOf(c) - entered >= Module::kComponentWaitLimit)
+        if (ready == 0 && NowOf(EntityOf(c)) - entered >= Module::kComponentWaitLimit)
             TheModule()->SwitchTo(&Module::kMoveToPointState);
         return true;
     }
@@ -182,10 +184,8 @@ private:
         InteractionRecord b;
         InteractionRecord::Init(&a);
         InteractionRecord::Init(&b);
-        const bool foundA =
-            Character::FindFreeInteractionPoint(c, Module::kHeldPointKind, &a, true, nullptr, false);
-        const bool foundB =
-            Character::FindFreeInteractionPoint(c, Module::kOtherPointKind, &b, true, nullptr, false);
+        const bool foundA = FindFreeInteractionPointOf(c, Module::kHeldPointKind, &a, true, nullptr, false);
+        const bool foundB = FindFreeInteractionPointOf(c, Module::kOtherPointKind, &b, true, nullptr, false);
         if (!foundA || !foundB) return true;
         const InteractionRecord* r = InteractionRecord::IsValid(&a)   ? &a
                                      : InteractionRecord::IsValid(&b) ? &b
@@ -195,10 +195,9 @@ private:
         InteractionRecord::GetPosition(r, &x);
         const Vec4 d = Module::GetAreaDirection(c, x);
         const Vec4 t = d * Module::kOffsetScale + x + Module::kOffset;
-        Character::SetInteractionRecord(c, *r, false);
+        SetInteractionRecordOf(c, *r, false);
         GameTime age = 0;
-        if (const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c))
-            record->GetStampValue(&age);
+        if (const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(c)) record->GetStampValue(&age);
         const double seconds = TimeToSeconds(age);
 
         Task8176Params params;
@@ -214,7 +213,8 @@ private:
         params.move.controllerRequest = ControllerRequest{};
         params.move.controllerRequest.type = Module::kWalkController;
         // Where the walk ends beside the point, in the character's own frame.
-        params.move.facingPoint = RotateByInverse(c->transform.rotation, t - ModuleSteps::WorldPosition(c));
+        params.move.facingPoint =
+            RotateByInverse(EntityOf(c)->transform.rotation, t - ModuleSteps::WorldPosition(EntityOf(c)));
         params.move.hasFacingPoint = 1;
         ModuleSteps::PushTask(c, Task8176Params::kTypeId, params);
         started = 1;
@@ -247,14 +247,14 @@ TypedValue BehaviourModule28::MakeAreaHandleValue(const AreaHandle& handle) {
 bool BehaviourModule28::IsEligible(const Character* character) {
     const Area* area = AreaPool::Get(GetAreaPool(), AreaOf(character));
     if (area == nullptr) return false;
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     if (record == nullptr || !record->IsFlagC()) return false;
-    if (Character::GetRequestDefinitionByte(character) != 0) return false;
+    if (RequestDefinitionByteOf(character) != 0) return false;
     return (area->flags & kAreaPointsFlag) != 0 && (area->flags & kAreaHeldFlag) == 0;
 }
 
 bool BehaviourModule28::CanActivate(Character* character, uint64_t* /*outValue*/) {
-    return IsEligible(character) && Character::GetPrimaryKnowledgeRecord(character)->IsFlagD();
+    return IsEligible(character) && PrimaryKnowledgeRecordOf(character)->IsFlagD();
 }
 
 bool BehaviourModule28::Update(Character* character) {
@@ -263,20 +263,19 @@ bool BehaviourModule28::Update(Character* character) {
 }
 
 void BehaviourModule28::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    Character::ResetControllerSlot(character, 6);
-    Character::SetModeCode(character, 5, -1);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
-    Character::SetArmedState(character, 1, false);
+    ResetControllerSlotOf(character, 6);
+    SetModeCodeOf(character, 5, -1);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, true);
+    SetArmedStateOf(character, 1, false);
     ControllerRequest request;
     request.type = kMoveController;
     ModuleSteps::ActivateSlotOne(character, request, kControllerSeconds);
-    Character::ClearBehaviourTargetObject(character);
+    ClearBehaviourTargetObjectOf(character);
     stopRequested = 0;
     bool flag = false;
     float cost = 0.0f;
-    const bool used = Character::UseCurrentInteractionPoint(character, kHeldPointKind, &flag, &cost, 0);
-    const bool inRange = Character::IsInteractionPointInRange(character, kUnitFactor);
+    const bool used = UseCurrentInteractionPointOf(character, kHeldPointKind, &flag, &cost, 0);
+    const bool inRange = IsCharacterInteractionPointInRange(character, kUnitFactor);
     if (inRange && used && flag)
         ChooseNextState(character);
     else
@@ -286,8 +285,7 @@ void BehaviourModule28::Activate(Character* character, uint64_t /*value*/, uint6
 void BehaviourModule28::End(Character* character) {
     stopRequested = 0;
     answering.store(kAnswersNone, std::memory_order_release);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, false);
 }
 
 uint64_t BehaviourModule28::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
@@ -313,10 +311,10 @@ void BehaviourModule28::OnMessage(Character* character, NamedMessage* message) {
     if (mine == theirs) {
         WorldEntityManager* manager = GetWorldEntityManager();
         const EntityHandle sender =
-            Character::Cast(message->sender.Resolve()) != nullptr ? message->sender : EntityHandle{};
-        const int32_t own = manager != nullptr
-                                ? WorldEntityManager::IndexOfEntityHandle(manager, character->GetHandle())
-                                : -1;
+            CastToCharacter(message->sender.Resolve()) != nullptr ? message->sender : EntityHandle{};
+        const int32_t own = manager != nullptr ? WorldEntityManager::IndexOfEntityHandle(
+                                                     manager, EntityOf(character)->GetHandle())
+                                               : -1;
         const int32_t other =
             manager != nullptr ? WorldEntityManager::IndexOfEntityHandle(manager, sender) : -1;
         answer = own > other;
@@ -328,7 +326,7 @@ void BehaviourModule28::ChooseNextState(Character* character) {
     // The runner keeps the first request it is given before it applies one, so the watch
     // state wins where it is asked for first.
     if (HasKindFourTarget(character)) SwitchTo(&kWatchState);
-    if (Character::CanUseFeature(character)) SwitchTo(&kWatchState);
+    if (CanCharacterUseFeature(character)) SwitchTo(&kWatchState);
     SwitchTo(&kComponentWaitState);
 }
 
@@ -345,16 +343,16 @@ Vec4 BehaviourModule28::GetAreaDirection(const Character* character, const Vec4&
 
 bool BehaviourModule28::AreaTurnGranted(Character* character, GameTime watchEntry) {
     // Without a coordinator there is nobody to wait for.
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return true;
     const TypedValue area = MakeAreaHandleValue(AreaOf(character));
     const TypedValue stamp = TypedValue::MakeKey(static_cast<uint64_t>(watchEntry), kStampTag);
     MemberSet::Iterator end = MemberSet::End(&coordinator->members);
     for (MemberSet::Iterator handle = MemberSet::Begin(&coordinator->members); handle != end; ++handle) {
-        const Character* member = Character::Cast(handle->Resolve());
+        const Character* member = CastToCharacter(handle->Resolve());
         if (member == nullptr || member == character) continue;
         TypedValue answer;
-        SendNamedMessage(&answer, *handle, kTurnMessage, character->GetHandle(), area, stamp);
+        SendNamedMessage(&answer, *handle, kTurnMessage, EntityOf(character)->GetHandle(), area, stamp);
         if (answer.tag != ValueTag::None && !EventArg::GetBool(answer, true)) return false;
     }
     return true;

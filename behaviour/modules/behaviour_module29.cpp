@@ -1,9 +1,12 @@
 #include "behaviour/modules/behaviour_module29.h"
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/character_area.h"
+#include "character/class/character_parts.h"
 #include "character/core/character_definition.h"
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/nav_mesh.h"
@@ -63,10 +66,11 @@ public:
             return true;
         }
         if (IsMoveRunning(c)) return true;
-        ActorCoordinator* coordinator = Character::GetCoordinator(c);
-        if (!c->IsInStateA() || NowOf(c) - c->roleStamp <= Module::kRoleWait || coordinator == nullptr ||
-            !ActorCoordinator::IsRoleWanted(coordinator, c, Module::kMoveRole) ||
-            !ActorCoordinator::TakeRole(coordinator, c, Module::kMoveRole, 0))
+        ActorCoordinator* coordinator = CoordinatorOf(c);
+        if (!IsCharacterInStateA(c) || NowOf(EntityOf(c)) - RoleStampOf(c) <= Module::kRoleWait ||
+            coordinator == nullptr ||
+            !ActorCoordinator::IsRoleWanted(coordinator, EntityOf(c), Module::kMoveRole) ||
+            !ActorCoordinator::TakeRole(coordinator, EntityOf(c), Module::kMoveRole, 0))
             return true;
         Module::EnterDestinationMoveState(TheModule());
         return true;
@@ -78,8 +82,7 @@ private:
     void StartWalk(Character* c) {
         InteractionRecord point;
         InteractionRecord::Init(&point);
-        if (!Character::FindFreeInteractionPoint(c, Module::kPointKind, &point, false, nullptr, false))
-            return;
+        if (!FindFreeInteractionPointOf(c, Module::kPointKind, &point, false, nullptr, false)) return;
         if (!InteractionRecord::IsValid(&point)) {
             Module::EnterDestinationMoveState(TheModule());
             return;
@@ -118,7 +121,7 @@ private:
         params.move.settings.moveMode = 1;
         Transform wanted{destination, Quat{}};
         Transform goal;
-        Character::ComputeMoveDestination(c, &goal, wanted, 0);
+        ComputeMoveDestinationOf(c, &goal, wanted, 0);
         params.move.destination = LocationRef::At(goal.position);
         params.action.flags |= Task8888Params::kEnabled;
         ModuleSteps::PushTask(c, Task69B1Params::kTypeId, params);
@@ -149,8 +152,8 @@ bool BehaviourModule29::EnterDestinationMoveState(BehaviourModule29* module) {
 }
 
 bool BehaviourModule29::ComputeDestination(Character* character, Vec4* out) {
-    if ((character->flags & kSentToDestination) != 0) {
-        if (const WorldEntity* target = Character::GetDestinationHandle(character)->Resolve()) {
+    if ((EntityOf(character)->flags & kSentToDestination) != 0) {
+        if (const WorldEntity* target = DestinationHandleOf(character)->Resolve()) {
             *out = ModuleSteps::WorldPosition(target);
             return true;
         }
@@ -162,36 +165,35 @@ bool BehaviourModule29::ComputeDestination(Character* character, Vec4* out) {
             return true;
         }
     }
-    const WorldEntity* target = Character::HasAreaDestination(character)
-                                    ? Character::GetDestinationHandle(character)->Resolve()
-                                    : nullptr;
+    const WorldEntity* target =
+        HasCharacterAreaDestination(character) ? DestinationHandleOf(character)->Resolve() : nullptr;
     if (target != nullptr) {
         *out = ModuleSteps::WorldPosition(target);
     } else {
-        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+        const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
         if (record == nullptr) return false;
         *out = RecordPosition(record);
     }
     // Off the navigation data the character heads for its query's own origin instead.
-    const NavigationQuery* query = Character::GetNavigationQuery(character);
+    const NavigationQuery* query = NavigationQueryOf(character);
     if (!NavigationQueries::Project(query, *out, nullptr, kProjectionRadius)) *out = query->origin;
     return true;
 }
 
 bool BehaviourModule29::IsWorthMoving(Character* character, float factor) {
-    if (Character::GetDefinitionRecord(character)->movesToDestination == 0) return false;
-    if (!Character::IsModuleEnabled(character, kRequiredSlot)) return false;
+    if (DefinitionOf(character)->movesToDestination == 0) return false;
+    if (!IsModuleEnabledFor(character, kRequiredSlot)) return false;
     if (!IsNetworkedSession() || Session::IsAuthority()) {
-        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+        const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
         if (record == nullptr || record->AllowsLinkEvent()) return false;
     }
     Vec4 destination;
     if (!ComputeDestination(character, &destination)) return false;
-    const float d = Distance3(destination, ModuleSteps::WorldPosition(character));
-    if (Character::GetAreaRadiusValue(character) * kRadius * factor > d) return false;
+    const float d = Distance3(destination, ModuleSteps::WorldPosition(EntityOf(character)));
+    if (AreaRadiusValueOf(character) * kRadius * factor > d) return false;
     Transform wanted{destination, Quat{}};
     Transform goal;
-    Character::ComputeMoveDestination(character, &goal, wanted, 0);
+    ComputeMoveDestinationOf(character, &goal, wanted, 0);
     return LocationRef::IsValid(LocationRef::At(goal.position));
 }
 
@@ -206,15 +208,14 @@ bool BehaviourModule29::Update(Character* character) {
 
 void BehaviourModule29::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     EnterGoToPointState(this);
-    Character::SetModeCode(character, 2, -1);
+    SetModeCodeOf(character, 2, -1);
 }
 
 void BehaviourModule29::End(Character* character) {
     stopRequested = 0;
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
-        ActorCoordinator::DropRole(coordinator, character, kMoveRole);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, false);
+    if (ActorCoordinator* coordinator = CoordinatorOf(character))
+        ActorCoordinator::DropRole(coordinator, EntityOf(character), kMoveRole);
 }
 
 uint64_t BehaviourModule29::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

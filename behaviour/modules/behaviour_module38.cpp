@@ -4,10 +4,14 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/character_control.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/behaviour_module16.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/character_area.h"
+#include "character/class/character_flags.h"
+#include "character/class/character_weapon_records.h"
 #include "character/core/character_definition.h"
 #include "character/core/interactive_entity.h"
 #include "components/character_component5.h"
@@ -40,7 +44,7 @@ float Distance(const Vec4& a, const Vec4& b) {
 }
 
 GameTime NowOf(const Character* character) {
-    return Character::NowOfCharacter(character);
+    return ClockNowOf(character);
 }
 
 Vec4 RecordPosition(const KnowledgeEntryBase* record) {
@@ -57,12 +61,12 @@ GameTime RecordAge(const KnowledgeEntryBase* record, int32_t index) {
 
 // A character's world flag bit 1: a subject of the player's team.
 bool IsFlagged(const Character* subject) {
-    return (subject->worldFlags & Character::kPlayerTeamFlag) != 0;
+    return (WorldFlagsOf(subject) & kPlayerTeamFlag) != 0;
 }
 
 // The location record reports state 1 while the character stands on the navigation surface.
 bool LocationReportsStateOne(const Character* character) {
-    return LocationRef::IsValid(character->navigationLocation);
+    return LocationRef::IsValid(NavigationLocationOf(character));
 }
 
 bool IsInteractionTarget(const WorldEntity* entity) {
@@ -72,12 +76,13 @@ bool IsInteractionTarget(const WorldEntity* entity) {
 
 // A move runs while the character's locomotion carries it toward a goal.
 bool IsMoveRunning(const Character* character) {
-    return !character->IsIdle();
+    return !IsCharacterLocomotionIdle(character);
 }
 
 void HoldHere(Character* character, float radius) {
     const GameTime duration = Module::kHoldTime;
-    Entity::HoldPosition(character, ModuleSteps::WorldPosition(character), radius, &duration);
+    Entity::HoldPosition(EntityOf(character), ModuleSteps::WorldPosition(EntityOf(character)), radius,
+                         &duration);
 }
 
 TaskNode* CurrentOfType(const Character* character, const TaskTypeDescriptor* type) {
@@ -94,16 +99,17 @@ void HandOverRepeatedAction(Character* character, uint8_t flags) {
 
 // Facing the subject's way: the engaged character's target faces away from the character.
 bool TargetFacesAway(const Character* character, const KnowledgeEntryBase* record) {
-    const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+    const auto* target = static_cast<const EngineObject*>(EntityOf(character)->GetCurrentTarget());
     if (target == nullptr || target->kind != 0) return false;
     // An engine object keeps no rotation: its forward is the axis itself.
     const Vec4 f = kEngageForwardAxis;
-    const Vec4 d = Module::DirectionTo(ModuleSteps::WorldPosition(character), RecordPosition(record));
+    const Vec4 d =
+        Module::DirectionTo(ModuleSteps::WorldPosition(EntityOf(character)), RecordPosition(record));
     return Dot3(d, Vec4{-f.x, -f.y, -f.z, 0.0f}) > 0.0f;
 }
 
 bool CoordinatorHolds(const ActorCoordinator* coordinator, const Character* character, uint64_t key) {
-    return coordinator != nullptr && ActorCoordinator::IsKeyHeld(coordinator, character, key);
+    return coordinator != nullptr && ActorCoordinator::IsKeyHeld(coordinator, EntityOf(character), key);
 }
 
 class PointEngageState : public ModuleSteps::ModuleState<Module> {
@@ -112,7 +118,7 @@ public:
         Character* c = Owner();
         InteractionRecord empty;
         InteractionRecord::Init(&empty);
-        Character::SetInteractionRecord(c, empty, false);
+        SetInteractionRecordOf(c, empty, false);
         HandOver(c);
         lastItemAction = kNeverTime;
     }
@@ -128,8 +134,8 @@ public:
 
 private:
     static void HandOver(Character* c) {
-        const uint8_t feature = Character::CanUseFeatureB(c) ? TaskF4A6Params::kFeatureB : 0;
-        Character::EquipFirstItemOfKind4(c, 0);
+        const uint8_t feature = CanCharacterUseFeatureB(c) ? TaskF4A6Params::kFeatureB : 0;
+        EquipFirstItemOfKind4Of(c, 0);
         HandOverRepeatedAction(c, static_cast<uint8_t>(feature | TaskF4A6Params::kHandedOver));
     }
     bool Step();
@@ -148,7 +154,7 @@ bool PointEngageState::Step() {
     if (b == nullptr && m == nullptr) return false;
     if (m != nullptr && TaskNode::HasEnded(m)) HandOverRepeatedAction(c, 0);
 
-    const KnowledgeEntryBase* r = Character::GetPrimaryKnowledgeRecord(c);
+    const KnowledgeEntryBase* r = PrimaryKnowledgeRecordOf(c);
     if (r == nullptr) return false;
     const auto* status = static_cast<const int32_t*>(r->GetStatusRecord());
     const bool strong = status != nullptr && *status >= 1;
@@ -157,18 +163,18 @@ bool PointEngageState::Step() {
     int32_t kind = r->IsActive() ? 10 : 9;
     if (def.kindElevenPoints != 0) kind = 11;
 
-    if (c->HasFreshLocalTarget()) Entity::StopMove(c, Module::kDefaultBlendTime);
+    if (HasCharacterFreshLocalTarget(c)) Entity::StopMove(EntityOf(c), Module::kDefaultBlendTime);
 
     InteractionRecord p;
-    const WorldEntity* fallback = Character::ResolveFallbackTrackedEntity(c);
-    if (Character::FindFreeInteractionPoint(c, kind, &p, false, nullptr, false) && fallback != nullptr &&
-        (IsInteractionTarget(fallback) || def.pointWithoutTarget != 0) && !c->HasFreshLocalTarget() &&
+    const WorldEntity* fallback = ResolveFallbackTrackedEntityOf(c);
+    if (FindFreeInteractionPointOf(c, kind, &p, false, nullptr, false) && fallback != nullptr &&
+        (IsInteractionTarget(fallback) || def.pointWithoutTarget != 0) && !HasCharacterFreshLocalTarget(c) &&
         InteractionRecord::IsValid(&p)) {
         bool take = !r->IsActive();
-        if (!Character::PassesActionRules(c) && Character::IsNearDistinguishedOrStale(c)) take = true;
+        if (!PassesCharacterActionRules(c) && IsCharacterNearDistinguishedOrStale(c)) take = true;
         Vec4 held, point;
-        if (InteractionRecord::IsValid(&c->interaction) &&
-            InteractionRecord::GetPosition(&c->interaction, &held) &&
+        if (InteractionRecord::IsValid(InteractionRecordOf(c)) &&
+            InteractionRecord::GetPosition(InteractionRecordOf(c), &held) &&
             InteractionRecord::GetPosition(&p, &point) &&
             Distance(held, point) < Module::kSamePointDistance) {
             if (r->IsActive()) {
@@ -180,7 +186,7 @@ bool PointEngageState::Step() {
         if (r->GetDistance() > def.pointDistance && def.ignorePointDistance == 0 && r->IsActive())
             take = false;
         if (take && !(r->IsActive() && strong)) {
-            Character::SetInteractionRecord(c, p, false);
+            SetInteractionRecordOf(c, p, false);
             Task69B1Params params;
             Task69B1Params::Init(&params);
             Transform target;
@@ -206,19 +212,19 @@ bool PointEngageState::Step() {
     // A move pushed above replaced the repeated action, and its node is gone: the flag goes to
     // the one current now, if any.
     if (auto* current = static_cast<TaskF4A6*>(CurrentOfType(c, TaskF4A6::StaticType())))
-        current->SetFeatureFlag(Character::CanUseFeatureB(c));
+        current->SetFeatureFlag(CanCharacterUseFeatureB(c));
     return true;
 }
 
 void PointEngageState::TryItemAction(Character* c, const KnowledgeEntryBase* r) {
-    if (c->GetCarriedItem() != nullptr || c->BlocksItemAction()) return;
+    if (CarriedItemOf(c) != nullptr || IsCharacterBlockingItemAction(c)) return;
     const GameTime now = NowOf(c);
     if (RecordAge(r, 0) <= Module::kItemActionWait) return;
-    auto* holder = static_cast<CharacterComponent5*>(ComponentTable::Get(c->componentTable, 5));
+    auto* holder = static_cast<CharacterComponent5*>(ComponentTable::Get(EntityOf(c)->componentTable, 5));
     if (holder == nullptr || r->GetDistance() >= Module::kItemActionRange) return;
     if (now - lastItemAction <= Module::kItemActionWait) return;
-    const Vec4 f = Transform::Rotate(&c->transform, kEngageForwardAxis);
-    const Vec4 a = Transform::Rotate(&c->transform, c->GetAimDirection());
+    const Vec4 f = Transform::Rotate(&EntityOf(c)->transform, kEngageForwardAxis);
+    const Vec4 a = Transform::Rotate(&EntityOf(c)->transform, AimDirectionOf(c));
     if (Dot3(f, a) <= Module::kItemActionDot && holder->RequestAction(0, 1, 0)) lastItemAction = now;
 }
 
@@ -246,49 +252,50 @@ Vec4 BehaviourModule38::DirectionTo(const Vec4& from, const Vec4& to) {
 }
 
 bool BehaviourModule38::IsEngageable(BehaviourModule38* /*module*/, Character* character, bool pointAligned) {
-    if (!character->IsResponsive()) return false;
+    if (!IsCharacterResponsive(character)) return false;
     uint64_t activeId = 0;
-    Character::GetActiveModuleId(character, &activeId);
+    ActiveModuleIdOf(character, &activeId);
     if (activeId == kGroupFollowModule && GetPlayerCharacter() != nullptr) {
         const PlayerGroupState* group = GetPlayerGroupState();
         if (PlayerGroupState::QueryFirst(group) && !PlayerGroupState::QuerySecond(group)) return true;
     }
-    const KnowledgeEntryBase* r = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* r = PrimaryKnowledgeRecordOf(character);
     if (r == nullptr) return false;
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (!r->IsVisible() && !(CoordinatorHolds(coordinator, character, kCoverKey) && r->IsTracked()))
         return false;
-    if (Character::GetRequestDefinitionByte(character) != 0) return false;
+    if (RequestDefinitionByteOf(character) != 0) return false;
     const CharacterDefinition& def = *DefinitionOf(character);
     if (def.alwaysEngage != 0) return true;
-    if (Character::ComputeLookAheadPoint(character) || character->BlocksEngagement()) return false;
+    if (ComputeLookAheadPointOf(character) || IsCharacterBlockingEngagement(character)) return false;
 
-    if (const Character* s = Character::CastAny(r->GetSubjectEntity())) {
+    if (const Character* s = CastAnyToCharacter(r->GetSubjectEntity())) {
         if (IsFlagged(s) && r->GetDistance() > def.farSubjectDistance) return false;
-        if (IsKindOf(s->GetHandle(), kFeatureSubjectType) && !Character::CanUseFeatureB(character))
+        if (IsKindOf(EntityOf(s)->GetHandle(), kFeatureSubjectType) && !CanCharacterUseFeatureB(character))
             return false;
         if (!IsFlagged(s)) {
-            if (s->IsEngaged()) return false;
+            if (IsCharacterEngaged(s)) return false;
             if (r->IsVisible() && RecordAge(r, 0) > kSeenAgeLimit) return false;
         }
     }
     const auto* use =
-        static_cast<const CharacterComponent8*>(ComponentTable::Get(character->componentTable, 8));
+        static_cast<const CharacterComponent8*>(ComponentTable::Get(EntityOf(character)->componentTable, 8));
     const InteractiveEntity* used = use != nullptr ? CharacterComponent8::GetUsedObject(use) : nullptr;
     if (used != nullptr && used->kind == 4) return false;
     if (!LocationReportsStateOne(character)) return false;
     if (coordinator != nullptr) {
-        if (ActorCoordinator::IsKeyHeld(coordinator, character, kEngagingKey)) return false;
-        if (ActorCoordinator::HasKey(coordinator, character, kConfirmKey) && !r->IsConfirmed()) return false;
+        if (ActorCoordinator::IsKeyHeld(coordinator, EntityOf(character), kEngagingKey)) return false;
+        if (ActorCoordinator::HasKey(coordinator, EntityOf(character), kConfirmKey) && !r->IsConfirmed())
+            return false;
     }
-    const Character::WeaponRecord* item = character->GetWeaponRecord();
+    const CharacterWeaponRecord* item = WeaponRecordOf(character);
     if (item != nullptr && item->range > 0.0f && r->GetDistance() > item->range) return false;
-    if (character->IsEngaged() && TargetFacesAway(character, r)) return false;
+    if (IsCharacterEngaged(character) && TargetFacesAway(character, r)) return false;
 
     const GameTime now = NowOf(character);
-    if (now - character->lastEngageStamp < kEngageStampWindow) return true;
-    const bool aimOk = character->IsEngaged() && character->AcceptsAimPoint(RecordPosition(r));
-    const bool ready = character->IsCombatReady() || forceEngage != 0;
+    if (now - LastEngageStampOf(character) < kEngageStampWindow) return true;
+    const bool aimOk = IsCharacterEngaged(character) && AcceptsAimPointOf(character, RecordPosition(r));
+    const bool ready = IsCharacterCombatReady(character) || forceEngage != 0;
     if (!aimOk) {
         if (ready && RecordAge(r, -1) < SecondsToClockTicks(def.memoryTime)) return true;
         if (r->GetDistance() < def.closeDistance) {
@@ -310,33 +317,33 @@ bool BehaviourModule38::IsEngageable(BehaviourModule38* /*module*/, Character* c
 
 bool BehaviourModule38::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
-    if (!IsEngageable(this, character, true) || Entity::IsSuppressed(character)) return false;
-    if (NowOf(character) - character->regionStamp < kRegionWindow) return true;
-    const CharacterLinkedObject* linked = character->GetLinkedObject();
+    if (!IsEngageable(this, character, true) || Entity::IsSuppressed(EntityOf(character))) return false;
+    if (NowOf(character) - RegionStampOf(character) < kRegionWindow) return true;
     // The linked object vetoes while its busy bit is set.
-    if (linked != nullptr && (linked->stateWord & CharacterLinkedObject::kBusyBit) != 0) return false;
-    if (character->GetCarriedItem() != nullptr) return false;
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if (IsCharacterLinkedObjectBusy(character)) return false;
+    if (CarriedItemOf(character) != nullptr) return false;
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return false;
-    if (!character->IsEngaged() && ActorCoordinator::IsKeyHeldByOther(coordinator, character, kCoverKey))
+    if (!IsCharacterEngaged(character) &&
+        ActorCoordinator::IsKeyHeldByOther(coordinator, EntityOf(character), kCoverKey))
         return true;
-    if (ActorCoordinator::HasKey(coordinator, character, kEngageKey)) return true;
-    return !ActorCoordinator::IsKeyHeldByOther(coordinator, character, kEngageKey);
+    if (ActorCoordinator::HasKey(coordinator, EntityOf(character), kEngageKey)) return true;
+    return !ActorCoordinator::IsKeyHeldByOther(coordinator, EntityOf(character), kEngageKey);
 }
 
 bool BehaviourModule38::Update(Character* character) {
     if (stopRequested != 0) return false;
-    const KnowledgeEntryBase* r = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* r = PrimaryKnowledgeRecordOf(character);
     if (r == nullptr) return false;
-    if (Character::IsNearDistinguishedOrStale(character)) SetPostureMode(character, 2, -1);
+    if (IsCharacterNearDistinguishedOrStale(character)) SetPostureMode(character, 2, -1);
 
     InteractionRecord point;
-    if (Character::FindFreeInteractionPoint(character, kAlignPointKind, &point, false, nullptr, false) &&
+    if (FindFreeInteractionPointOf(character, kAlignPointKind, &point, false, nullptr, false) &&
         InteractionRecord::IsValid(&point)) {
         pointAligned = 0;
         Vec4 position;
         if (r->IsValid() && InteractionRecord::GetPosition(&point, &position)) {
-            const Vec4 here = ModuleSteps::WorldPosition(character);
+            const Vec4 here = ModuleSteps::WorldPosition(EntityOf(character));
             const Vec4 u = DirectionTo(here, position);
             const Vec4 v = DirectionTo(here, RecordPosition(r));
             pointAligned = Dot3(u, v) > kPointAlignCos ? 1 : 0;
@@ -346,34 +353,32 @@ bool BehaviourModule38::Update(Character* character) {
     if ((now - activeSince >= kEngageWindow || !r->IsActive()) &&
         !IsEngageable(this, character, pointAligned != 0))
         return false;
-    const Character* subject = Character::CastAny(r->GetSubjectEntity());
+    const Character* subject = CastAnyToCharacter(r->GetSubjectEntity());
     if (subject != nullptr && now - activeSince >= kFlaggedSubjectWindow && IsFlagged(subject)) return false;
     return IsIdle(this);
 }
 
 void BehaviourModule38::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    Character::ResetControllerSlot(character, kControllerSlot);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
-    Character::SetEquipMode(character, 1, false, false);
+    ResetControllerSlotOf(character, kControllerSlot);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, true);
+    SetEquipModeOf(character, 1, false, false);
     ControllerRequest request;
     request.type = kSlotOneController;
     ModuleSteps::ActivateSlotOne(character, request, kDefaultBlendTime);
-    Character::EquipFirstItemOfKind4(character, 0);
-    Character::SetForceCondition(character, true);
+    EquipFirstItemOfKind4Of(character, 0);
+    SetForceConditionOf(character, true);
     pointAligned = 1;
     activeSince = NowOf(character);
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
-        ActorCoordinator::AddKey(coordinator, character, kEngageKey);
+    if (ActorCoordinator* coordinator = CoordinatorOf(character))
+        ActorCoordinator::AddKey(coordinator, EntityOf(character), kEngageKey);
     EnterPointEngage(this);
 }
 
 void BehaviourModule38::End(Character* character) {
     stopRequested = 0;
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
-        ActorCoordinator::RemoveKey(coordinator, character, kEngageKey);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, false);
+    if (ActorCoordinator* coordinator = CoordinatorOf(character))
+        ActorCoordinator::RemoveKey(coordinator, EntityOf(character), kEngageKey);
 }
 
 uint64_t BehaviourModule38::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

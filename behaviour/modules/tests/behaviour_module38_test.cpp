@@ -77,11 +77,13 @@ public:
     bool IsCombatReady() const override { return ready; }
     Vec4 GetAimDirection() const override { return aim; }
     EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override { return &(*out = fallback); }
+    CharacterLinkedObject* GetLinkedObject() const override { return linked; }
     bool engaged = false;
     bool disabled = false;
     bool ready = true;
     Vec4 aim{0.0f, 0.0f, 1.0f, 0.0f};
     EntityHandle fallback;
+    CharacterLinkedObject* linked = nullptr;
 };
 
 // A character on the navigation surface with a visible, active primary record that its
@@ -157,6 +159,9 @@ TEST_F(Module38Test, ActivationAsksTheCharacterFirstThenTheRegionStampThenTheCoo
         std::function<void()> change;
         bool activates;
     };
+    CharacterLinkedObject idleObject{};
+    CharacterLinkedObject busyObject{};
+    busyObject.stateWord = CharacterLinkedObject::kBusyBit;
     const Case cases[] = {
         {"ready, nobody holds a key", [] {}, true},
         {"not responsive", [this] { engager_->disabled = true; }, false},
@@ -193,6 +198,8 @@ TEST_F(Module38Test, ActivationAsksTheCharacterFirstThenTheRegionStampThenTheCoo
          true},
         {"the character holds the key itself",
          [this] { ActorCoordinator::AddKey(&coordinator_, engager_, Module::kEngageKey); }, true},
+        {"its linked object is idle", [&] { engager_->linked = &idleObject; }, true},
+        {"its linked object is busy", [&] { engager_->linked = &busyObject; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +212,7 @@ TEST_F(Module38Test, ActivationAsksTheCharacterFirstThenTheRegionStampThenTheCoo
         Entity::SetSuppressed(engager_, false);
         engager_->coordinatorIndex = 0;
         engager_->regionStamp = kNeverTime;
+        engager_->linked = nullptr;
         coordinator_.roles = CoordinatorRoles{};
     }
 }

@@ -16,6 +16,8 @@
 #include "events/service/pending_event_request.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/action_tasks.h"
+#include "tasks/controller_slots.h"
 #include "tasks/task_controller.h"
 #include "tasks/taske1f4.h"
 #include "world/tests/population_fixture.h"
@@ -203,6 +205,21 @@ TEST_F(Module39Test, ASwitchRequestEndsItAtTheNextUpdateAndActivationClearsIt) {
     module_->OnSwitchRequest(reactor_, nullptr, nullptr);
     module_->Activate(reactor_, 0, 0);
     EXPECT_TRUE(module_->Update(reactor_));
+}
+
+// Whatever held the module's controller slot before goes on activation, in both banks.
+TEST_F(Module39Test, ActivationResetsItsControllerSlot) {
+    ControllerSlots* slots = reactor_->controllerSlots;
+    ASSERT_NE(slots, nullptr);
+    ControllerRequest request;
+    request.type = kFaceController;
+    constexpr int32_t slot = Module::kControllerSlot;
+    ControllerSlots::ActivateInBothBanks(slots, slot, request, 5.0f);
+    ASSERT_NE(slots->bankB[slot].endTime, NeverExpires);
+
+    module_->Activate(reactor_, 0, 0);
+    EXPECT_EQ(slots->bankA[slot].endTime, NeverExpires);
+    EXPECT_EQ(slots->bankB[slot].endTime, NeverExpires);
 }
 
 // Events name their roles by the entities' ids: a character without one has no role key.
