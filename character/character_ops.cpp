@@ -147,54 +147,6 @@ bool IsCharacterMarkedPointOnScreen(const Character* character, float margin) {
     return Character::IsMarkedPointOnScreen(character, margin);
 }
 
-bool IsCharacterPointBlocked(const Character* character, const Vec4& point, float radius) {
-    return Character::IsPointBlocked(character, point, radius);
-}
-
-const CharacterAttachedRecord* AttachedRecordOf(const Character* character) {
-    return character->attachedRecord;
-}
-
-HandleRecord* GetHandleRecord(const Character* character) {
-    return character->handleRecord;
-}
-
-bool PassesActionGateA(const Character* character) {
-    return character->ActionGateA();
-}
-
-Inventory* CharacterInventoryOf(const Character* character) {
-    return character->inventory;
-}
-
-InventoryItem* CurrentItemOf(const Character* character) {
-    return character->GetCurrentItem();
-}
-
-InventoryItem* ReadyItemOfKind4Of(const Character* character) {
-    return Character::FindReadyItemOfKind4(character);
-}
-
-InventoryItem* UsableItemOf(const Character* character) {
-    return Character::FindUsableItem(character);
-}
-
-KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character) {
-    return Character::GetSecondaryKnowledgeRecord(character);
-}
-
-float NavDistanceOf(const Character* character, const LocationRef& location) {
-    return Character::NavDistanceTo(character, location);
-}
-
-float NavDistanceOf(const Character* character, const Vec4& point) {
-    return Character::NavDistanceTo(character, point, 0);
-}
-
-int32_t OverridePriorityOf(const Character* character) {
-    return character->GetOverridePriority();
-}
-
 NavAgentRecord* NavigationAgentOf(Character* character) {
     return Character::GetNavigationAgent(character);
 }
@@ -261,6 +213,54 @@ const CharacterWeaponRecord* WeaponRecordOf(const Character* character) {
 
 const NavigationQuery* NavigationQueryOf(const Character* character) {
     return &character->navigationQuery;
+}
+
+bool IsCharacterPointBlocked(const Character* character, const Vec4& point, float radius) {
+    return Character::IsPointBlocked(character, point, radius);
+}
+
+const CharacterAttachedRecord* AttachedRecordOf(const Character* character) {
+    return character->attachedRecord;
+}
+
+HandleRecord* GetHandleRecord(const Character* character) {
+    return character->handleRecord;
+}
+
+bool PassesActionGateA(const Character* character) {
+    return character->ActionGateA();
+}
+
+Inventory* CharacterInventoryOf(const Character* character) {
+    return character->inventory;
+}
+
+InventoryItem* CurrentItemOf(const Character* character) {
+    return character->GetCurrentItem();
+}
+
+InventoryItem* ReadyItemOfKind4Of(const Character* character) {
+    return Character::FindReadyItemOfKind4(character);
+}
+
+InventoryItem* UsableItemOf(const Character* character) {
+    return Character::FindUsableItem(character);
+}
+
+KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character) {
+    return Character::GetSecondaryKnowledgeRecord(character);
+}
+
+float NavDistanceOf(const Character* character, const LocationRef& location) {
+    return Character::NavDistanceTo(character, location);
+}
+
+float NavDistanceOf(const Character* character, const Vec4& point) {
+    return Character::NavDistanceTo(character, point, 0);
+}
+
+int32_t OverridePriorityOf(const Character* character) {
+    return character->GetOverridePriority();
 }
 
 bool IsCharacterDisabled(const Character* character) {

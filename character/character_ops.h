@@ -73,8 +73,6 @@ bool HasNavigationProjectionOf(const Character* character);
 // The interaction point the character holds (Character::GetInteractionRecord).
 InteractionRecord* InteractionRecordOf(Character* character);
 struct NavAgentRecord;
-struct NavigationQuery;
-struct PooledRecord;
 
 // The entity the character is attached to, or null.
 WorldEntity* LinkedHostEntityOf(const Character* character);
@@ -92,42 +90,11 @@ bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
 
 class PointSequence;
 struct CharacterWeaponRecord;
-
-struct CharacterAttachedRecord;
-
-// Whether the character's body would be blocked at the point (Character::IsPointBlocked).
-bool IsCharacterPointBlocked(const Character* character, const Vec4& point, float radius);
-// The record attached to what the character holds, or null.
-const CharacterAttachedRecord* AttachedRecordOf(const Character* character);
-
-class Inventory;
-class InventoryItem;
-struct HandleRecord;
-
-// The trigger object the character holds (its handle record), or null.
-HandleRecord* GetHandleRecord(const Character* character);
-// Whether the character's first action gate lets an action through.
-bool PassesActionGateA(const Character* character);
-// The character's inventory, or null while it has none.
-Inventory* CharacterInventoryOf(const Character* character);
-// The item the character has in hand (Character::GetCurrentItem), or null.
-InventoryItem* CurrentItemOf(const Character* character);
-// The character's ready item of kind 4, and its usable item (Character::FindReadyItemOfKind4,
-// FindUsableItem); null for none.
-InventoryItem* ReadyItemOfKind4Of(const Character* character);
-InventoryItem* UsableItemOf(const Character* character);
-
 struct LocationRef;
+struct NavAgentRecord;
+struct NavigationQuery;
+struct PooledRecord;
 
-// The knowledge object's secondary record; null without a knowledge object.
-KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character);
-// The navigation distance from the character to the location or the point (negative when there
-// is no path; Character::NavDistanceTo).
-float NavDistanceOf(const Character* character, const LocationRef& location);
-float NavDistanceOf(const Character* character, const Vec4& point);
-
-// The character's override priority (kNoOverridePriority for none).
-int32_t OverridePriorityOf(const Character* character);
 // The character's registered navigation agent, or null (Character::GetNavigationAgent).
 NavAgentRecord* NavigationAgentOf(Character* character);
 // The path the character moves along, or null.
@@ -159,6 +126,40 @@ const LocationRef& NavigationLocationOf(const Character* character);
 const CharacterWeaponRecord* WeaponRecordOf(const Character* character);
 // The query the character's navigation projects its points with.
 const NavigationQuery* NavigationQueryOf(const Character* character);
+
+struct CharacterAttachedRecord;
+
+// Whether the character's body would be blocked at the point (Character::IsPointBlocked).
+bool IsCharacterPointBlocked(const Character* character, const Vec4& point, float radius);
+// The record attached to what the character holds, or null.
+const CharacterAttachedRecord* AttachedRecordOf(const Character* character);
+
+class Inventory;
+class InventoryItem;
+struct HandleRecord;
+
+// The trigger object the character holds (its handle record), or null.
+HandleRecord* GetHandleRecord(const Character* character);
+// Whether the character's first action gate lets an action through.
+bool PassesActionGateA(const Character* character);
+// The character's inventory, or null while it has none.
+Inventory* CharacterInventoryOf(const Character* character);
+// The item the character has in hand (Character::GetCurrentItem), or null.
+InventoryItem* CurrentItemOf(const Character* character);
+// The character's ready item of kind 4, and its usable item (Character::FindReadyItemOfKind4,
+// FindUsableItem); null for none.
+InventoryItem* ReadyItemOfKind4Of(const Character* character);
+InventoryItem* UsableItemOf(const Character* character);
+
+// The knowledge object's secondary record; null without a knowledge object.
+KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character);
+// The navigation distance from the character to the location or the point (negative when there
+// is no path; Character::NavDistanceTo).
+float NavDistanceOf(const Character* character, const LocationRef& location);
+float NavDistanceOf(const Character* character, const Vec4& point);
+
+// The character's override priority (kNoOverridePriority for none).
+int32_t OverridePriorityOf(const Character* character);
 // Whether the character is disabled.
 bool IsCharacterDisabled(const Character* character);
 struct NavAgentSettings;
