@@ -64,10 +64,6 @@ EntityHandle LinkHandleOf(const Character* character) {
     return Character::GetLinkHandle(character);
 }
 
-WorldEntity* LinkedEntityOf(const Character* character) {
-    return character->GetLinkedEntity();
-}
-
 Vec4* ViewDirectionOf(const Character* character, Vec4* out) {
     return character->GetViewDirection(out);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <source_location>
 
+#include "character/character_ops.h"
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 
@@ -51,8 +52,6 @@ GameTime MarkStampAOf(const Character* character);
 GameTime MarkStampBOf(const Character* character);
 // The entity the character is linked to, as its link holds it.
 EntityHandle LinkHandleOf(const Character* character);
-// The entity the character is linked to, resolved; null without a live link.
-WorldEntity* LinkedEntityOf(const Character* character);
 // out := the direction the character looks in; returns out.
 Vec4* ViewDirectionOf(const Character* character, Vec4* out);
 // out := the aim service's point for the character when asked and it has one, else the first

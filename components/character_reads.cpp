@@ -3,14 +3,6 @@
 #include "character/class/character.h"
 #include "engine/animation/attach_record.h"
 
-PathObject* PathOf(Character* character) {
-    return &character->path;
-}
-
-const PathObject* PathOf(const Character* character) {
-    return &character->path;
-}
-
 Vec4* VelocityOf(const Character* character, Vec4* out) {
     return character->GetVelocity(out);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "character/character_ops.h"
 #include "engine/core/game_time.h"
 
 class Character;
@@ -15,9 +16,6 @@ struct Vec4;
 struct CharacterFootRecord;
 class PathObject;
 
-// The path object the character moves along.
-PathObject* PathOf(Character* character);
-const PathObject* PathOf(const Character* character);
 // out := the character's velocity; returns out.
 Vec4* VelocityOf(const Character* character, Vec4* out);
 // The character's mode code.
