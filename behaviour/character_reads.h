@@ -7,6 +7,7 @@
 #include <source_location>
 
 #include "character/character_ops.h"
+
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 
@@ -18,10 +19,8 @@ class EquipmentComponent;
 class KnowledgeEntryBase;
 class TaskNode;
 struct BehaviourSettingsRecord;
-struct ControllerRequest;
 struct KeyedRequestHolder;
 struct LockedKeyVector;
-struct TargetSlots;
 struct ValueBinding;
 struct Vec4;
 
@@ -45,15 +44,11 @@ int32_t ModuleListingOf(const Character* character, int32_t slot);
 bool IsModuleListedFor(const Character* character, int32_t slot);
 // The character's behaviour modules, or null before they are built.
 BehaviourModuleTable* BehaviourModulesOf(const Character* character);
-// The character's target slots, or null.
-TargetSlots* TargetSlotsOf(const Character* character);
 // When the character's marks A and B were last set.
 GameTime MarkStampAOf(const Character* character);
 GameTime MarkStampBOf(const Character* character);
 // The entity the character is linked to, as its link holds it.
 EntityHandle LinkHandleOf(const Character* character);
-// out := the direction the character looks in; returns out.
-Vec4* ViewDirectionOf(const Character* character, Vec4* out);
 // out := the aim service's point for the character when asked and it has one, else the first
 // controller target block's point, in the character's frame; returns out.
 Vec4* CharacterTargetPointOf(const Character* character, Vec4* out, bool useService, int32_t a);
@@ -69,8 +64,6 @@ KnowledgeEntryBase* SecondaryKnowledgeRecordOf(const Character* character);
 Vec4* ClassOffsetPointOf(const Character* character, Vec4* out, const Vec4& point);
 // The move-to task the character runs now, or null.
 TaskNode* CurrentMoveToTaskOf(const Character* character);
-// The entity the character is attached to, or null.
-WorldEntity* LinkedHostEntityOf(const Character* character);
 // The character's state bit `bit` is set.
 bool IsCharacterInState(const Character* character, int32_t bit);
 bool IsCharacterInBlockingState(const Character* character);
@@ -80,10 +73,7 @@ bool IsCharacterInExclusiveState(const Character* character);
 bool IsCharacterEquipBlocked(const Character* character);
 // False for a character driven from outside.
 bool IsCharacterRunningOwnLogic(const Character* character);
-bool CanCharacterUseFeature(const Character* character);
 bool CanCharacterActOnPrimaryRecord(const Character* character);
-bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
-                                   const ControllerRequest& request);
 
 // The class's own operations, for modules and states that call them without the class
 // (Character::RequestEquipMode, EvaluateSelectionSet, ClearOverrideId, ResetInteractionList,
@@ -105,3 +95,99 @@ int32_t OverridePriorityOf(const Character* character);
 bool IsHeldByOverrideOf(const Character* character);
 // The wait link of the script waiting on the character's current action request.
 const ScriptWaitLink* RequestWaitOf(const Character* character);
+
+// The character's two movement flag bytes, and its track flags, for modules that set bits in them.
+uint8_t* MovementFlagsOf(Character* character);
+uint8_t& TrackFlagsOf(Character* character);
+class InventoryItem;
+
+// The item the character holds now, or null (Character::GetCurrentItem).
+InventoryItem* CurrentItemOf(const Character* character);
+// Character::SaveTransform, ClearSavedTransform and IsNearSavedTransform.
+void SaveTransformOf(Character* character);
+void ClearSavedTransformOf(Character* character);
+bool IsNearSavedTransformOf(const Character* character);
+class CharacterActionObject;
+struct CharacterControlRecord;
+
+// Character::CopyLinkedEntityRecord: copies what the linked entity hands the character into
+// `request`; whether the copy carried anything.
+bool CopyLinkedEntityRecordOf(const Character* character, const WorldEntity* linked,
+                              CharacterControlRecord* request);
+// The object whose running action a switched-away message request lets finish, or null.
+CharacterActionObject* ActionObjectOf(const Character* character);
+// The object's top flag (CharacterActionObject::kTopFlag) is set; whether its action runs; ends
+// its running action after `delay`.
+bool IsActionObjectTopFlagged(const CharacterActionObject* object);
+bool IsActionObjectRunning(const CharacterActionObject* object);
+void FinishActionObjectAction(CharacterActionObject* object, GameTime delay);
+struct AnimationRequest;
+struct HerdMemberRecord;
+struct Transform;
+
+// Where the character's move speed is kept (Character::GetMoveSpeedRef).
+float* MoveSpeedRefOf(Character* character);
+// The character's engagement flag byte, for modules that set bits in it.
+uint8_t& EngagementFlagsOf(Character* character);
+// Character::ComputeMoveDestination: out := the destination a move task is handed for `wanted`.
+Transform* ComputeMoveDestinationOf(const Character* character, Transform* out, const Transform& wanted,
+                                    int32_t mode);
+// Character::PushAnimationRequest, SetFacePoint and RequestFaceDirection.
+void PushAnimationRequestOf(Character* character, const AnimationRequest& request,
+                            std::source_location loc = std::source_location::current());
+void SetFacePointOf(Character* character, const Vec4& point);
+void RequestFaceDirectionOf(Character* character, const Vec4& direction, GameTime duration,
+                            std::source_location loc = std::source_location::current());
+// The character's record in its herd, or null.
+HerdMemberRecord* HerdMemberRecordOf(const Character* character);
+
+// The handle of the entity the character is linked to, as its kind answers it
+// (Character::GetLinkedEntityHandle).
+EntityHandle LinkedEntityHandleOf(const Character* character);
+// Character::IsPointWithinAimCone.
+bool IsPointWithinAimConeOf(const Character* character, const Vec4& point);
+// Character::UseCurrentInteractionPoint.
+bool UseCurrentInteractionPointOf(Character* character, int32_t kind, bool* outReachable, float* outCost,
+                                  int32_t unused);
+// When the player was last looked up for the character, and its first slot stamp.
+GameTime PlayerLookupStampOf(const Character* character);
+GameTime FirstSlotStampOf(const Character* character);
+// The id of the world the character lives in.
+uint64_t WorldIdOf(const Character* character);
+// The character's arrival flags (kNearDestination), for the default module's states to set.
+uint8_t& ArrivalFlagsOf(Character* character);
+// Character::SetOverrideId.
+void SetOverrideIdOf(Character* character, uint64_t id);
+// Character::SetEquipMode, EquipUsableItem and EquipReadyItemOfKind4.
+void SetEquipModeOf(Character* character, int32_t mode, bool equip, bool preferUsable);
+bool EquipUsableItemOf(Character* character, int32_t flag);
+bool EquipReadyItemOfKind4Of(Character* character, int32_t flag);
+// When the character's current item last changed.
+GameTime ItemStampOf(const Character* character);
+// The character's module frame flags (kModuleFrameMark) and point holding flags, for modules
+// that set bits in them.
+uint8_t& ModuleFrameFlagsOf(Character* character);
+uint8_t& PointHoldingFlagsOf(Character* character);
+// Character::BeginOverrideA, BeginOverrideB, BeginOverrideC and the matching ends.
+void BeginOverrideAOf(Character* character, uint8_t level);
+void BeginOverrideBOf(Character* character, uint8_t level);
+void BeginOverrideCOf(Character* character);
+void EndOverrideAOf(Character* character);
+void EndOverrideBOf(Character* character);
+void EndOverrideCOf(Character* character);
+// Character::SetBusy.
+void SetCharacterBusy(Character* character, bool busy);
+// The radius of the character's body (Character::GetRadius).
+float BodyRadiusOf(const Character* character);
+// Character::GetFlagB: the flag word's flag B is set (not the class's virtual GetFlagB).
+bool IsCharacterFlagBSet(const Character* character);
+// When the character was last alerted (kNeverTime for never).
+GameTime LastAlertStampOf(const Character* character);
+// When the character last worked at an interaction point, and last acted with an item, for
+// modules that stamp them.
+GameTime& PointUseStampOf(Character* character);
+GameTime& LastActionStampOf(Character* character);
+// out := the goal of the character's move (Character::GetMoveGoal); returns out.
+Vec4* MoveGoalOf(const Character* character, Vec4* out);
+// Character::IsOtherwiseBusy: an item action or its own busy state, besides its move.
+bool IsCharacterOtherwiseBusy(const Character* character);

@@ -29,3 +29,35 @@ void SupportMotionOf(const Character* character, Vec4* translation, Quat* rotati
 Transform AimTransformOf(const Character* character) {
     return character->GetAimTransform();
 }
+
+Quat SupportRotationOf(const Character* character) {
+    return character->GetSupportRotation();
+}
+
+bool IsCharacterAttachedTo(const Character* character, int32_t kind) {
+    return character->IsAttachedTo(kind);
+}
+
+float HeightValueOf(const Character* character) {
+    return character->GetHeightValue();
+}
+
+float HeightComponentValueOf(const Character* character) {
+    return character->GetHeightComponentValue();
+}
+
+uint64_t ModuleCameraProfileOf(const Character* character) {
+    return character->GetModuleCameraProfile();
+}
+
+bool PassesCameraEngineTest(const Character* character) {
+    return character->CameraEngineTest();
+}
+
+bool PassesCharacterActionTest(const Character* character) {
+    return character->ActionTest();
+}
+
+bool IsCharacterLocomotionActive(const Character* character, int32_t which) {
+    return character->LocomotionActive(which);
+}

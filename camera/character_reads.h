@@ -23,3 +23,17 @@ bool CameraStateFlagOf(const Character* character);
 void SupportMotionOf(const Character* character, Vec4* translation, Quat* rotation);
 // Where and how the character aims.
 Transform AimTransformOf(const Character* character);
+// The world rotation of what the character stands on.
+Quat SupportRotationOf(const Character* character);
+// Whether the character rides on or is held by something of `kind`.
+bool IsCharacterAttachedTo(const Character* character, int32_t kind);
+// The character's height value, and its height component's value, that set the camera's height.
+float HeightValueOf(const Character* character);
+float HeightComponentValueOf(const Character* character);
+// The camera profile the character's active behaviour module asks for; 0 for none.
+uint64_t ModuleCameraProfileOf(const Character* character);
+// The character's engine test and action test, as the camera's profile choice asks them.
+bool PassesCameraEngineTest(const Character* character);
+bool PassesCharacterActionTest(const Character* character);
+// The active test of the character's first (0) or second (1) locomotion component.
+bool IsCharacterLocomotionActive(const Character* character, int32_t which);

@@ -2,6 +2,151 @@
 
 #include "character/class/character.h"
 
+Vec4* VelocityOf(const Character* character, Vec4* out) {
+    return character->GetVelocity(out);
+}
+
+ActionRequestHolder* RequestSlotOf(const Character* character) {
+    return character->requestSlot;
+}
+
+const CharacterTypeRecord* TypeRecordOf(const Character* character) {
+    return character->typeRef.typeRecord;
+}
+
+void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options) {
+    Character::RequestItem(character, item, flags, options);
+}
+
+uint8_t WorldFlagsOf(const Character* character) {
+    return character->worldFlags;
+}
+
+bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
+    return Character::EquipFirstItemOfKind4(character, flag);
+}
+
+bool IsNavAgentRegisteredFor(const Character* character) {
+    return Character::IsNavAgentRegistered(character);
+}
+
+void SetNavAgentModeOf(Character* character, int32_t mode) {
+    Character::SetNavAgentMode(character, mode);
+}
+
+void ResetNavAgentModeOf(Character* character) {
+    Character::ResetNavAgentMode(character);
+}
+
+OverrideSource* OverrideSourceOf(const Character* character) {
+    return Character::GetOverrideSource(character);
+}
+
+const EntityHandle* CarrierHandleOf(const Character* character) {
+    return &character->carrierHandle;
+}
+
+bool HasNavigationProjectionOf(const Character* character) {
+    return Character::HasNavigationProjection(character);
+}
+
+InteractionRecord* InteractionRecordOf(Character* character) {
+    return Character::GetInteractionRecord(character);
+}
+
+Vec4* ViewDirectionOf(const Character* character, Vec4* out) {
+    return character->GetViewDirection(out);
+}
+
+Transform* ProbeTransformOf(const Character* character, Transform* out) {
+    return character->GetProbeTransform(out);
+}
+
+TargetSlots* TargetSlotsOf(const Character* character) {
+    return character->targetSlots;
+}
+
+bool CanCharacterUseFeature(const Character* character) {
+    return Character::CanUseFeature(character);
+}
+
+bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
+                                   const ControllerRequest& request) {
+    return character->CanUseControllerSlot(slot, request);
+}
+
+uint8_t* StatusFlagsOf(Character* character) {
+    return character->statusFlags;
+}
+
+const uint8_t* StatusFlagsOf(const Character* character) {
+    return character->statusFlags;
+}
+
+WorldEntity* TrackedEntityOf(const Character* character) {
+    return Character::GetTrackedEntity(character);
+}
+
+bool IsEntityKnownToCharacter(const Character* character, const WorldEntity* other, float seconds) {
+    return Character::IsEntityKnownWithin(character, other, seconds);
+}
+
+bool HasCharacterLookupEntry(const Character* character) {
+    return Character::HasDistinguishedLookupEntry(character);
+}
+
+const InteractionRecord* InteractionRecordOf(const Character* character) {
+    return &character->interaction;
+}
+
+bool IsCharacterInteractionPointInRange(const Character* character, float range) {
+    return Character::IsInteractionPointInRange(character, range);
+}
+
+KnowledgeEntryBase* TrackedCharacterRecordOf(const Character* character) {
+    return Character::GetTrackedCharacterRecord(character);
+}
+
+bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out) {
+    return character->GetNamedPoint(name, out);
+}
+
+bool IsCharacterMounted(const Character* character) {
+    return character->IsMounted();
+}
+
+Vec4 AimDirectionOf(const Character* character) {
+    return character->GetAimDirection();
+}
+
+WorldEntity* LinkedHostEntityOf(const Character* character) {
+    return Character::GetLinkedHostEntity(character);
+}
+
+EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out) {
+    return Character::GetTrackedHandle(character, out);
+}
+
+int32_t ModeCodeOf(const Character* character) {
+    return character->modeCode;
+}
+
+bool MayCharacterActGate(const Character* character) {
+    return Character::MayActGate(character);
+}
+
+NavAgentRecord* NavAgentOf(Character* character) {
+    return &character->navAgent;
+}
+
+const NavAgentRecord* NavAgentOf(const Character* character) {
+    return &character->navAgent;
+}
+
+bool IsCharacterMarkedPointOnScreen(const Character* character, float margin) {
+    return Character::IsMarkedPointOnScreen(character, margin);
+}
+
 uint8_t& NavigationFlagsOf(Character* character) {
     return character->navigationFlags;
 }
@@ -26,24 +171,8 @@ uint8_t MoveFlagsOf(const Character* character) {
     return character->moveFlags;
 }
 
-bool HasNavigationProjectionOf(const Character* character) {
-    return Character::HasNavigationProjection(character);
-}
-
-NavAgentRecord& NavAgentOf(Character* character) {
-    return character->navAgent;
-}
-
-const NavAgentRecord& NavAgentOf(const Character* character) {
-    return character->navAgent;
-}
-
 bool NavTryDistanceOf(const Character* character, const Vec4& point, float* out) {
     return character->NavTryDistanceTo(point, out);
-}
-
-EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out) {
-    return Character::GetTrackedHandle(character, out);
 }
 
 PathObject* PathOf(Character* character) {

@@ -6,12 +6,97 @@
 // that only calls them does not include the whole class. Each forwards to the operation it
 // names; code with the class in front may call either.
 
+class ActionRequestHolder;
+
+// out := the character's velocity (Character::GetVelocity); returns out.
+Vec4* VelocityOf(const Character* character, Vec4* out);
+// The request the character holds for its next item use, or null.
+ActionRequestHolder* RequestSlotOf(const Character* character);
+struct CharacterTypeRecord;
+
+// The record of the character's type, or null before its type is resolved.
+const CharacterTypeRecord* TypeRecordOf(const Character* character);
+// Character::RequestItem.
+void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options);
+// The character's world flag byte (kPlayerTeamFlag and its kin).
+uint8_t WorldFlagsOf(const Character* character);
+// The character equips its first item of kind 4; whether it did.
+bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
+// Character::IsNavAgentRegistered.
+bool IsNavAgentRegisteredFor(const Character* character);
+class OverrideSource;
+
+struct ControllerRequest;
+struct TargetSlots;
+
+// out := the direction the character looks in, and the transform it probes from; returns out.
+Vec4* ViewDirectionOf(const Character* character, Vec4* out);
+Transform* ProbeTransformOf(const Character* character, Transform* out);
+// The character's target slots, or null.
+TargetSlots* TargetSlotsOf(const Character* character);
+bool CanCharacterUseFeature(const Character* character);
+bool CanCharacterUseControllerSlot(const Character* character, int32_t slot,
+                                   const ControllerRequest& request);
+// The character's status flag bytes (kStatusByteCount of them).
+uint8_t* StatusFlagsOf(Character* character);
+const uint8_t* StatusFlagsOf(const Character* character);
+// The entity the character tracks (Character::GetTrackedEntity), or null.
+WorldEntity* TrackedEntityOf(const Character* character);
+// Whether the character knows everything, else whether its newest record about `other` was known
+// within `seconds` (Character::IsEntityKnownWithin).
+bool IsEntityKnownToCharacter(const Character* character, const WorldEntity* other, float seconds);
+// Whether the character's lookup entry is set (Character::HasDistinguishedLookupEntry for a
+// character, not the class's virtual of the same name).
+bool HasCharacterLookupEntry(const Character* character);
+// The interaction point the character holds (empty when none), and whether it is within `range`.
+const InteractionRecord* InteractionRecordOf(const Character* character);
+bool IsCharacterInteractionPointInRange(const Character* character, float range);
+// The record of the character the character tracks (Character::GetTrackedCharacterRecord), or null.
+KnowledgeEntryBase* TrackedCharacterRecordOf(const Character* character);
+// out := the character's named point `name`; whether it has one (out unchanged without).
+bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out);
+// Whether the character is mounted, and the direction it aims in.
+bool IsCharacterMounted(const Character* character);
+Vec4 AimDirectionOf(const Character* character);
+
+struct EntityHandle;
+
+// Character::SetNavAgentMode and ResetNavAgentMode (back to its default mode).
+void SetNavAgentModeOf(Character* character, int32_t mode);
+void ResetNavAgentModeOf(Character* character);
+// The character's override source (Character::GetOverrideSource), or null.
+OverrideSource* OverrideSourceOf(const Character* character);
+// The handle of the character carrying this one (empty while it walks).
+const EntityHandle* CarrierHandleOf(const Character* character);
+// Whether the character's navigation projects its points (Character::HasNavigationProjection).
+bool HasNavigationProjectionOf(const Character* character);
+// The interaction point the character holds (Character::GetInteractionRecord).
+InteractionRecord* InteractionRecordOf(Character* character);
+struct NavAgentRecord;
+
+// The entity the character is attached to, or null.
+WorldEntity* LinkedHostEntityOf(const Character* character);
+// out := the handle of the entity the character tracks; returns out (Character::GetTrackedHandle).
+EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out);
+// The character's mode code.
+int32_t ModeCodeOf(const Character* character);
+// Character::MayActGate.
+bool MayCharacterActGate(const Character* character);
+// The character's navigation agent record.
+NavAgentRecord* NavAgentOf(Character* character);
+const NavAgentRecord* NavAgentOf(const Character* character);
+// Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
+bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
+
 // The character's navigation flags (bit 2: its reference is locked; bit 7: the navigation flag).
 uint8_t& NavigationFlagsOf(Character* character);
 uint8_t NavigationFlagsOf(const Character* character);
 
 struct CharacterTypeRef;
 struct NavAgentSettings;
+class PathObject;
+struct NavigationQuery;
+struct TuningRecord;
 
 // The navigation settings of the character's agent.
 const NavAgentSettings* NavAgentSettingsOf(const Character* character);
@@ -21,37 +106,17 @@ const CharacterTypeRef* TypeRefOf(const Character* character);
 bool NavTestPointOf(const Character* character, const Vec4& point, int32_t flag);
 // How the character pursues (bit 2: it keeps no path).
 uint8_t MoveFlagsOf(const Character* character);
-
-struct EntityHandle;
-struct NavAgentRecord;
-
-// Whether the character's navigation projects its points (Character::HasNavigationProjection).
-bool HasNavigationProjectionOf(const Character* character);
-// The character's navigation agent.
-NavAgentRecord& NavAgentOf(Character* character);
-const NavAgentRecord& NavAgentOf(const Character* character);
 // Character::NavTryDistanceTo: *out := the navigation distance to `point`; whether there is one.
 bool NavTryDistanceOf(const Character* character, const Vec4& point, float* out);
-// out := the handle of the entity the character tracks (Character::GetTrackedHandle); returns out.
-EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out);
-
-class PathObject;
-
 // The path object the character moves along.
 PathObject* PathOf(Character* character);
 const PathObject* PathOf(const Character* character);
 // The mode of the character's agent in the world's navigation.
 int32_t& NavAgentModeOf(Character* character);
 int32_t NavAgentModeOf(const Character* character);
-
-struct TuningRecord;
-
 // The entity the character is linked to, resolved; null without a live link.
 WorldEntity* LinkedEntityOf(const Character* character);
 // The character's tuning record, or null while it has none.
 const TuningRecord* TuningRecordOf(const Character* character);
-
-struct NavigationQuery;
-
 // The query the character's navigation projects its points with: its mode, origin and radius.
 const NavigationQuery* NavigationQueryOf(const Character* character);

@@ -3,14 +3,6 @@
 #include "character/class/character.h"
 #include "engine/animation/attach_record.h"
 
-Vec4* VelocityOf(const Character* character, Vec4* out) {
-    return character->GetVelocity(out);
-}
-
-int32_t ModeCodeOf(const Character* character) {
-    return character->modeCode;
-}
-
 const CharacterFootRecord* FootRecordOf(const Character* character, uint64_t clip) {
     return character->GetFootRecord(clip);
 }
@@ -38,28 +30,12 @@ const Character* OwnerCharacterOf(const WorldEntity* entity) {
     return static_cast<const Character*>(entity);
 }
 
-bool MayCharacterActGate(const Character* character) {
-    return Character::MayActGate(character);
-}
-
-void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options) {
-    Character::RequestItem(character, item, flags, options);
-}
-
 bool FacingOverrideOf(const Character* character, Vec4* out) {
     return character->GetFacingOverride(out);
 }
 
-OverrideSource* OverrideSourceOf(const Character* character) {
-    return Character::GetOverrideSource(character);
-}
-
 bool SendToCharacterModule(Character* character, uint64_t messageId) {
     return Character::SendToActiveModule(character, messageId);
-}
-
-const CharacterTypeRecord* TypeRecordOf(const Character* character) {
-    return character->typeRef.typeRecord;
 }
 
 uint64_t CurrentActionKeyOf(const Character* character) {
@@ -68,10 +44,6 @@ uint64_t CurrentActionKeyOf(const Character* character) {
 
 bool CanCharacterHeadTo(const Character* character, float heading) {
     return character->CanHeadTo(heading);
-}
-
-const EntityHandle* CarrierHandleOf(const Character* character) {
-    return &character->carrierHandle;
 }
 
 GameTime* TimeSinceKnowledgeOf(const Character* character, GameTime* out) {

@@ -50,10 +50,6 @@ float NavDistanceOf(const Character* character, const LocationRef& location) {
     return Character::NavDistanceTo(character, location);
 }
 
-ActionRequestHolder* RequestSlotOf(const Character* character) {
-    return character->requestSlot;
-}
-
 uint64_t* KnowledgeKeyOf(const Character* character, uint64_t* out) {
     return Character::GetKnowledgeKey(character, out, 0, 0);
 }

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-class ActionRequestHolder;
+#include "character/character_ops.h"
+
 class Character;
 struct EntityHandle;
 struct LocationRef;
@@ -28,8 +29,6 @@ float FarRangeFor(const Character* character, uint8_t team);
 int32_t DeriveKindFromHandle(const EntityHandle& handle);
 // The navigation distance from the character to the location (negative when there is no path).
 float NavDistanceOf(const Character* character, const LocationRef& location);
-// The request the character holds for its next item use, or null.
-ActionRequestHolder* RequestSlotOf(const Character* character);
 // The key the character's knowledge answers for itself (no condition words) into out; returns out.
 uint64_t* KnowledgeKeyOf(const Character* character, uint64_t* out);
 // The key of the character's primary knowledge record into out; returns out.

@@ -24,7 +24,7 @@ size_t StatusSize(const Character*) {
 }
 
 bool WriteStatus(const Character* character, StreamWriter* out) {
-    out->PutValue(NavAgentOf(character).mode);
+    out->PutValue(NavAgentOf(character)->mode);
     out->PutValue(NavAgentModeOf(character));
     out->PutValue(NavigationFlagsOf(character));
     return out->PutValue(NavigationModeOf(character));
@@ -39,7 +39,7 @@ bool ReadStatus(Character* character, StreamReader* in) {
     in->TakeValue(&worldMode);
     in->TakeValue(&flags);
     if (!in->TakeValue(&mode)) return false;
-    NavAgentOf(character).mode = agentMode;
+    NavAgentOf(character)->mode = agentMode;
     NavAgentModeOf(character) = worldMode;
     NavigationFlagsOf(character) = flags;
     NavigationModeOf(character) = mode;

@@ -21,3 +21,23 @@ bool IsKeptFromRemoval(const Character* character) {
 bool HasClassFlag(const Character* character) {
     return (character->flags & Character::kClassFlag) != 0;
 }
+
+Vec4* LocalPointOf(const Character* character, Vec4* out, int32_t selector) {
+    return character->GetLocalPoint(out, selector);
+}
+
+Vec4* EngineLookPointOf(const Character* character, Vec4* out) {
+    return character->GetEngineLookPoint(out);
+}
+
+bool IsCharacterLookBlocked(const Character* character) {
+    return character->IsLookBlocked();
+}
+
+bool IsCharacterVetoingLook(const Character* character) {
+    return character->VetoesLook();
+}
+
+bool IsCharacterMovementCategory6(const Character* character) {
+    return Character::IsMovementCategory6(character);
+}

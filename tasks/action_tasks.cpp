@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/action_driver.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "components/slot_components.h"
 #include "engine/actors/entity_actions.h"
@@ -20,6 +20,7 @@
 #include "engine/render/debug_draw.h"
 #include "gameplay/handle_record.h"
 #include "navigation/target_slots.h"
+#include "tasks/character_reads.h"
 #include "tasks/controller_slots.h"
 #include "tasks/task8888.h"
 
@@ -53,7 +54,8 @@ Character* OwnerOf(const TaskNode* node) {
 }
 
 void SetHint(Character* character, uint8_t bit) {
-    character->locomotionHints = static_cast<uint8_t>(character->locomotionHints | bit);
+    uint8_t* hints = LocomotionHintsOf(character);
+    *hints = static_cast<uint8_t>(*hints | bit);
 }
 
 // ---- Task718D's states ----
@@ -84,9 +86,9 @@ public:
             TaskNode::Finish(node, node->subTask->resultId);
             return false;
         }
-        if (character == nullptr || Locomotion::EndedShort(character)) return true;
+        if (character == nullptr || Locomotion::EndedShort(EntityOf(character))) return true;
         // No target record of ours carries a mode, so a current one is never in mode 4.
-        if (character->GetCurrentTarget() != nullptr) Locomotion::Stop(character, Task718D::StopBlend);
+        if (CurrentTargetOf(character) != nullptr) Locomotion::Stop(EntityOf(character), Task718D::StopBlend);
         return true;
     }
     void Exit() override { TaskNode::EndSubTask(Node()); }
@@ -102,7 +104,7 @@ public:
         Task5E3EParams turn;
         Task5E3EParams::Init(&turn);
         turn.mode = Task5E3EParams::kTurnToPoint;
-        if (Character* character = OwnerOf(node)) character->GetViewDirection(&turn.point);
+        if (Character* character = OwnerOf(node)) ViewDirectionOf(character, &turn.point);
         TaskNode::PushSubTask(node, Task5E3E::kTypeId, &turn);
     }
     bool Tick() override {
@@ -125,51 +127,52 @@ public:
         ShowName();
         Character* character = OwnerOf(Node());
         if (character == nullptr) return;
-        if (character->controllerSlots != nullptr)
-            ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+        if (ControllerSlotsOf(character) != nullptr)
+            ControllerSlots::SetApplyFlag(ControllerSlotsOf(character), true);
         ActionDriver* driver = DriverOf(character);
         if (driver != nullptr) ActionDriver::Start(driver);
         static_cast<Task9ECA*>(Node())->slotActive |=
             static_cast<uint8_t>(ActivateWatchController(character));
-        const BehaviourStateRecord* record = character->behaviourState;
+        const BehaviourStateRecord* record = BehaviourStateOf(character);
         if (record != nullptr && (record->targetObject != nullptr || record->targetPoint.w > 0.0f)) return;
-        if (character->targetSlots == nullptr) return;
+        if (TargetSlotsOf(character) == nullptr) return;
         area.radius = Task9ECA::kRadius;
-        area.centre = character->transform.position;
-        area.forward = Transform::Rotate(&character->transform, kDefaultForward);
-        TargetSlots::Add(character->targetSlots, kWatchSlotKey, Task9ECA::kCapacity, 0,
+        area.centre = EntityOf(character)->transform.position;
+        area.forward = Transform::Rotate(&EntityOf(character)->transform, kDefaultForward);
+        TargetSlots::Add(TargetSlotsOf(character), kWatchSlotKey, Task9ECA::kCapacity, 0,
                          &Task9ECA::FillTargets, &area);
     }
     bool Tick() override {
         Character* character = OwnerOf(Node());
         if (character == nullptr) return true;
-        if (Entity::QueryStateFlagE(character) || Entity::IsBusy(character, 0)) return true;
+        if (Entity::QueryStateFlagE(EntityOf(character)) || Entity::IsBusy(EntityOf(character), 0))
+            return true;
         Vec4 view;
-        character->GetViewDirection(&view);
+        ViewDirectionOf(character, &view);
         view.y = 0.0f;
         view.w = 0.0f;
         if (!(Dot3(view, view) > kSmallSquared)) view = kDefaultForward;
         Locomotion::FacingQuery query;
         Quat::FromDirection(&query.rotation, view, kUpAxis, Quat::kAboutUp);
-        query.level = Entity::QueryStateLevel(character);
-        if (Locomotion::IsFacingRotation(character, query)) return true;
+        query.level = Entity::QueryStateLevel(EntityOf(character));
+        if (Locomotion::IsFacingRotation(EntityOf(character), query)) return true;
         Transform probe;
-        character->GetProbeTransform(&probe);
+        ProbeTransformOf(character, &probe);
         probe.rotation = query.rotation;
         Locomotion::TurnRequest request;
         request.blend = kDefaultBlend;
-        Locomotion::TurnToTransform(character, probe, request);
+        Locomotion::TurnToTransform(EntityOf(character), probe, request);
         return true;
     }
     void Exit() override {
         Character* character = OwnerOf(Node());
         if (character == nullptr) return;
-        if (character->controllerSlots != nullptr)
-            ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+        if (ControllerSlotsOf(character) != nullptr)
+            ControllerSlots::SetApplyFlag(ControllerSlotsOf(character), false);
         if (ActionDriver* driver = DriverOf(character)) ActionDriver::Stop(driver);
-        if (character->targetSlots == nullptr) return;
+        if (TargetSlotsOf(character) == nullptr) return;
         int32_t index = -1;
-        TargetSlots::Entry* slot = TargetSlots::Find(character->targetSlots, kWatchSlotKey, &index);
+        TargetSlots::Entry* slot = TargetSlots::Find(TargetSlotsOf(character), kWatchSlotKey, &index);
         if (slot == nullptr) return;
         for (int32_t bit = 0; bit < 128; ++bit) {
             if ((slot->reserved[bit / 64] >> (bit % 64) & 1u) == 0) continue;
@@ -178,23 +181,23 @@ public:
                                        : static_cast<uint16_t>(bit);
             PointTable::Release(GetPointTable(), point, 1);
         }
-        TargetSlots::ReleaseSlot(character->targetSlots, index);
+        TargetSlots::ReleaseSlot(TargetSlotsOf(character), index);
     }
 
     static ActionDriver* DriverOf(const Character* character) {
-        const CharacterComponentTable* table = character->GetComponentTable();
+        const CharacterComponentTable* table = ComponentTableOf(character);
         return table != nullptr ? table->GetActionDriver() : nullptr;
     }
     // True when it put a controller into slot 2.
     static bool ActivateWatchController(Character* character) {
         ControllerRequest request;
-        if (!Character::CanUseFeature(character)) {
+        if (!CanCharacterUseFeature(character)) {
             request.type = kDriftController;
             return ActivateControllerSlot(character, 2, request, kDefaultBlend);
         }
         uint64_t current = 0;
-        if (character->controllerSlots != nullptr)
-            ControllerSlots::GetCurrentTypeB(character->controllerSlots, &current);
+        if (ControllerSlotsOf(character) != nullptr)
+            ControllerSlots::GetCurrentTypeB(ControllerSlotsOf(character), &current);
         if (current == kWatchController) return false;
         request.type = kWatchController;
         return ActivateControllerSlot(character, 2, request, kDefaultBlend);
@@ -209,15 +212,15 @@ const StateDescriptor kWatchState = MakeStateDescriptor<WatchState>("Task9ECA::W
 
 bool ActivateControllerSlot(Character* character, int32_t slot, const ControllerRequest& request,
                             float duration) {
-    if (!character->CanUseControllerSlot(slot, request) || character->controllerSlots == nullptr)
+    if (!CanCharacterUseControllerSlot(character, slot, request) || ControllerSlotsOf(character) == nullptr)
         return false;
-    ControllerSlots::ActivateInBothBanks(character->controllerSlots, slot, request, duration);
+    ControllerSlots::ActivateInBothBanks(ControllerSlotsOf(character), slot, request, duration);
     return true;
 }
 
 void ResetOwnControllerSlot(Character* character, int32_t slot, uint8_t* active) {
     if (*active == 0) return;
-    Character::ResetControllerSlot(character, slot);
+    ResetControllerSlotOf(character, slot);
     *active = 0;
 }
 
@@ -258,9 +261,9 @@ void Task78BB::OnEnd() {
 void Task78BB::Update() {
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
-    const int32_t state = Locomotion::GetMoveState(character);
+    const int32_t state = Locomotion::GetMoveState(EntityOf(character));
     if (state >= Locomotion::kIdle && state <= Locomotion::kStopped) {
-        if (Locomotion::GetStateTime(character) > kStateLimit) {
+        if (Locomotion::GetStateTime(EntityOf(character)) > kStateLimit) {
             TaskNode::Finish(this, kSteerStuck);
         } else if (changed != 0) {
             IssueMoveRequest();
@@ -273,9 +276,9 @@ void Task78BB::Update() {
 void Task78BB::IssueMoveRequest() {
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
-    Locomotion::MoveTowards(character, params.targetPosition, params.settings);
+    Locomotion::MoveTowards(EntityOf(character), params.targetPosition, params.settings);
     if (params.hasFacingPoint != 0) {
-        WorldEntity::SetFocusPoint(character, params.facingPoint);
+        WorldEntity::SetFocusPoint(EntityOf(character), params.facingPoint);
     } else {
         SetHint(character, kHintNoFocus);
     }
@@ -286,7 +289,7 @@ void Task78BB::ApplyControllerRequest(const ControllerRequest& request) {
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
     if (request.type == kDefaultControllerType) {
-        Character::ResetControllerSlot(character, 3);
+        ResetControllerSlotOf(character, 3);
         controllerActive = 0;
         return;
     }
@@ -382,9 +385,9 @@ void TaskFC99::OnStart() {
     Character* character = OwnerOf(this);
     CharacterComponent4* component = character != nullptr ? CharacterComponent4::Of(character) : nullptr;
     if (component == nullptr) return TaskNode::Finish(this, kActionNoComponent);
-    if (Entity::IsExcluded(character)) return TaskNode::Finish(this, kActionExcluded);
-    if (character->TestBlockingState()) return TaskNode::Finish(this, kActionBlocked);
-    if (character->IsBusy()) return TaskNode::Finish(this, kActionBusy);
+    if (Entity::IsExcluded(EntityOf(character))) return TaskNode::Finish(this, kActionExcluded);
+    if (IsCharacterBlockingCommands(character)) return TaskNode::Finish(this, kActionBlocked);
+    if (IsCharacterBusy(character)) return TaskNode::Finish(this, kActionBusy);
     TaskNode::OnStart();
     if ((params.options & 0x20) != 0) {
         ControllerRequest request;
@@ -414,8 +417,8 @@ void TaskFC99::OnStart() {
     }
     if (started) return;
     if (component->IsActive()) component->Cancel();
-    DebugDraw::Sphere(character->transform.position, kMarkerRadius, kMarkerColour);
-    DebugDraw::Text(character->transform.position, "action refused", kMarkerColour);
+    DebugDraw::Sphere(EntityOf(character)->transform.position, kMarkerRadius, kMarkerColour);
+    DebugDraw::Text(EntityOf(character)->transform.position, "action refused", kMarkerColour);
     TaskNode::Finish(this, kActionRefused);
 }
 
@@ -459,14 +462,15 @@ int32_t Task718D::GetActionCount(const Task718D* node) {
 void Task718D::OnStart() {
     TaskNode::OnStart();
     Character* character = OwnerOf(this);
-    startCount = Entity::GetActionCount(character);
+    startCount = Entity::GetActionCount(EntityOf(character));
     if (character != nullptr) {
         const ControllerRequest request = params.action.request;
         slotActive = static_cast<uint8_t>(ActivateControllerSlot(character, 2, request, kDefaultBlend));
-        Entity::SetMotionMode(character, params.actionMode, -1.0f);
+        Entity::SetMotionMode(EntityOf(character), params.actionMode, -1.0f);
         // Without a target record or with one not in mode 4 (ours carry no mode): the movement
         // stops unless it ended short.
-        if (!Locomotion::EndedShort(character)) Locomotion::Stop(character, kDefaultBlend);
+        if (!Locomotion::EndedShort(EntityOf(character)))
+            Locomotion::Stop(EntityOf(character), kDefaultBlend);
     }
     StartRunner();
 }
@@ -476,7 +480,7 @@ void Task718D::OnEnd() {
     StopRunner();  // the state's exit runs now, while the character is still there
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
-    if (character->handleRecord != nullptr) HandleRecord::Stop(character->handleRecord);
+    if (GetHandleRecord(character) != nullptr) HandleRecord::Stop(GetHandleRecord(character));
     ResetOwnControllerSlot(character, 2, &slotActive);
 }
 
@@ -518,7 +522,7 @@ const TaskTypeDescriptor* Task9ECA::StaticType() {
 
 void Task9ECA::OnStart() {
     TaskNode::OnStart();
-    if (Character* character = OwnerOf(this)) Character::EquipSuitableItem(character, 1);
+    if (Character* character = OwnerOf(this)) EquipSuitableItemOf(character, 1);
     StartRunner();
 }
 

@@ -11,6 +11,10 @@ bool SitsInReadyContainer(const Character* /*character*/) {
     return false;
 }
 
+SituationRecord* SituationRecordOf(Character* character) {
+    return character->situationRecord;
+}
+
 const SituationRecord* SituationRecordOf(const Character* character) {
     return character->situationRecord;
 }
@@ -62,10 +66,6 @@ bool TestLookAheadPointsOf(const Character* character, bool* outFlag) {
     return Character::TestLookAheadPoints(character, outFlag);
 }
 
-void ResetNavAgentModeOf(Character* character) {
-    Character::ResetNavAgentMode(character);
-}
-
 KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character) {
     return Character::GetTrackedKnowledgeRecord(character);
 }
@@ -106,14 +106,58 @@ LocationRef ResolveLocationOf(const Character* character, const Vec4& point) {
     return Character::ResolveLocation(character, point);
 }
 
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag) {
-    return Character::EquipFirstItemOfKind4(character, flag);
-}
-
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode) {
     return Character::StartLinkedRelease(character, point, mode);
 }
 
 uint32_t* StatusFlagWordOf(Character* character) {
     return &character->statusFlagWord;
+}
+
+void EquipSuitableItemOf(Character* character, int32_t flag) {
+    Character::EquipSuitableItem(character, flag);
+}
+
+float ItemTargetPointOf(const Character* character, const InteractiveEntity* item, Vec4* out) {
+    return Character::ComputeItemTargetPoint(character, item, out);
+}
+
+bool CanCharacterUseInteractiveEntities(const Character* character) {
+    return character->CanUseInteractiveEntities();
+}
+
+bool PassesUseCondition(const Character* character) {
+    return character->TestUseCondition();
+}
+
+bool IsCharacterInterrupted(const Character* character) {
+    return character->IsInterrupted();
+}
+
+OptionList* OptionListOf(const Character* character) {
+    return character->optionList;
+}
+
+uint64_t& ChosenOptionIdOf(Character* character) {
+    return character->chosenOptionId;
+}
+
+int32_t& ChosenOptionIndexOf(Character* character) {
+    return character->chosenOptionIndex;
+}
+
+void SetOptionStatusOf(Character* character, int32_t status) {
+    character->optionStatus = status;
+}
+
+GameTime ActionStampOf(const Character* character) {
+    return character->actionStamp;
+}
+
+GameTime& ActionStampBOf(Character* character) {
+    return character->actionStampB;
+}
+
+void SetIndexedRecordObjectOf(Character* character, void* object) {
+    Character::SetIndexedRecordObject(character, object);
 }

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
+
 class Character;
+struct InteractiveEntity;
 class InventoryItem;
 class KnowledgeEntryBase;
 class WorldEntity;
@@ -14,6 +17,7 @@ struct ControllerOutput;
 struct EntityHandle;
 struct HandleRecord;
 struct LocationRef;
+struct OptionList;
 struct PlacementRecord;
 struct PooledRecord;
 struct SituationRecord;
@@ -26,6 +30,8 @@ HandleRecord* GetHandleRecord(const Character* character);
 // Whether it sits in a containing object in state 0 that the engine reports ready; this engine
 // has no containing objects.
 bool SitsInReadyContainer(const Character* character);
+// The character's situation record, or null.
+SituationRecord* SituationRecordOf(Character* character);
 // The character's situation record, or null.
 const SituationRecord* SituationRecordOf(const Character* character);
 // The object the character targets now, or null.
@@ -51,8 +57,6 @@ void ApplyControllerOutputsTo(Character* character, const ControllerOutput& bank
                               const ControllerOutput& bankA);
 // Tests the character's look-ahead points; *outFlag says whether one was flagged.
 bool TestLookAheadPointsOf(const Character* character, bool* outFlag);
-// Puts the character's navigation agent back in its default mode.
-void ResetNavAgentModeOf(Character* character);
 // The knowledge record the character tracks, and the placement record its index names; null
 // without one.
 KnowledgeEntryBase* TrackedKnowledgeRecordOf(const Character* character);
@@ -71,9 +75,30 @@ const Vec4* FacingOriginOf(const Character* character, const Transform* world);
 uint8_t* LocomotionHintsOf(Character* character);
 // The location of `point` as the character's navigation resolves it.
 LocationRef ResolveLocationOf(const Character* character, const Vec4& point);
-// The character equips its first item of kind 4; whether it did.
-bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // The character starts releasing what it is linked to toward `point`; whether it did.
 bool StartLinkedReleaseOf(Character* character, const Vec4* point, int32_t mode);
 // The character's status flag word.
 uint32_t* StatusFlagWordOf(Character* character);
+// The character equips the item that suits it best (Character::EquipSuitableItem).
+void EquipSuitableItemOf(Character* character, int32_t flag);
+// out := where the character handles the item it uses; the handling value, 0 (out kept) where
+// it handles it nowhere (Character::ComputeItemTargetPoint).
+float ItemTargetPointOf(const Character* character, const InteractiveEntity* item, Vec4* out);
+// What a use task asks: whether the character may use interactive entities, whether its own use
+// condition holds, and whether something interrupted it.
+bool CanCharacterUseInteractiveEntities(const Character* character);
+bool PassesUseCondition(const Character* character);
+bool IsCharacterInterrupted(const Character* character);
+// The options the character engages subjects by, or null.
+OptionList* OptionListOf(const Character* character);
+// The option the character chose this step: its definition's id (0 for none) and its index in
+// the option list (-1 for none).
+uint64_t& ChosenOptionIdOf(Character* character);
+int32_t& ChosenOptionIndexOf(Character* character);
+// Sets the character's option status.
+void SetOptionStatusOf(Character* character, int32_t status);
+// The character's action stamps: the first, and the second, which the option step sets.
+GameTime ActionStampOf(const Character* character);
+GameTime& ActionStampBOf(Character* character);
+// Names `object` as what the character's activity is about (Character::SetIndexedRecordObject).
+void SetIndexedRecordObjectOf(Character* character, void* object);

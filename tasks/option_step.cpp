@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
+#include "character/character_ops.h"
 #include "engine/actors/entity_actions.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/key_dispatch.h"
@@ -18,6 +18,7 @@
 #include "knowledge/event_tracker.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"
+#include "tasks/character_reads.h"
 #include "tasks/option_conditions.h"
 #include "tasks/situation_record.h"
 #include "tasks/situation_summary.h"
@@ -50,39 +51,40 @@ float Seconds(GameTime time) {
 }
 
 void SetStatusFlag3(Character* character, bool on) {
-    uint8_t& byte = character->statusFlags[3];
+    uint8_t& byte = StatusFlagsOf(character)[3];
     byte = static_cast<uint8_t>(on ? byte | kStatusFlag3 : byte & ~kStatusFlag3);
 }
 
 bool StatusFlag3(const Character* character) {
-    return (character->statusFlags[3] & kStatusFlag3) != 0;
+    return (StatusFlagsOf(character)[3] & kStatusFlag3) != 0;
 }
 
 void ClearChoice(Character* character) {
     SetStatusFlag3(character, false);
-    character->chosenOptionId = 0;
-    character->chosenOptionIndex = -1;
+    ChosenOptionIdOf(character) = 0;
+    ChosenOptionIndexOf(character) = -1;
 }
 
 void Choose(Character* character, const OptionEntry& entry, int32_t index) {
     SetStatusFlag3(character, true);
-    character->chosenOptionId = entry.definition->id;
-    character->chosenOptionIndex = index;
+    ChosenOptionIdOf(character) = entry.definition->id;
+    ChosenOptionIndexOf(character) = index;
 }
 
 // The route position test: an agent that the navigation service knows must accept the
 // record's position; without a bound agent there is nothing to test.
 bool RoutePositionFails(const Character* character, const KnowledgeEntryBase* record) {
-    if (character->navAgent.index == NavAgentRecord::kUnbound) return false;
+    if (NavAgentOf(character)->index == NavAgentRecord::kUnbound) return false;
     HandleAndTransform known;
     record->GetPosition(&known);
-    return !NavigationService::TestPoint(&character->navAgent, known.transform.position, 0);
+    return !NavigationService::TestPoint(NavAgentOf(character), known.transform.position, 0);
 }
 
 // Whether the subject's standing on the route changed since the last step; the list keeps it.
 bool PositionFlagChanged(const Character* character) {
-    OptionList* list = character->optionList;
-    const int8_t flag = static_cast<int8_t>(character->situationRecord->conditions >> kOnRouteCondition & 1u);
+    OptionList* list = OptionListOf(character);
+    const int8_t flag =
+        static_cast<int8_t>(SituationRecordOf(character)->conditions >> kOnRouteCondition & 1u);
     const bool changed = list->positionFlag >= 0 && list->positionFlag != flag;
     list->positionFlag = flag;
     return changed;
@@ -90,16 +92,17 @@ bool PositionFlagChanged(const Character* character) {
 
 // The first reason of 1..10 that keeps the step from selecting; 0 for none.
 int32_t FirstReason(const Character* character, const KnowledgeEntryBase* record) {
-    if (Entity::QueryStateFlagE(character)) return OptionStep::kPendingState;
+    if (Entity::QueryStateFlagE(EntityOf(character))) return OptionStep::kPendingState;
     if (record == nullptr) return OptionStep::kNoRecord;
     if (!record->IsValid() && !record->IsAware()) return OptionStep::kRecordFailsTests;
     if (record->StateTestC()) return OptionStep::kRecordThirdTest;
-    if (Character::IsMarkedPointOnScreen(character, kScreenMargin) &&
+    if (IsCharacterMarkedPointOnScreen(character, kScreenMargin) &&
         CastToCharacter(record->GetSubjectEntity()) == nullptr)
         return OptionStep::kMarkedOnScreen;
-    if (character->IsBusy()) return OptionStep::kBusy;
-    if (Locomotion::GetMoveState(character) == Locomotion::kFailed) return OptionStep::kMovementMode4;
-    if (character->situationRecord == nullptr) return OptionStep::kNoSituation;
+    if (IsCharacterBusy(character)) return OptionStep::kBusy;
+    if (Locomotion::GetMoveState(EntityOf(character)) == Locomotion::kFailed)
+        return OptionStep::kMovementMode4;
+    if (SituationRecordOf(character) == nullptr) return OptionStep::kNoSituation;
     if (RoutePositionFails(character, record)) return OptionStep::kRouteTest;
     if (PositionFlagChanged(character)) return OptionStep::kPositionChanged;
     return 0;
@@ -115,7 +118,7 @@ int32_t StartAction(Character* character, const OptionDefinition* definition, Ta
     if (type->paramsSize != 0 &&
         (definition->actionParams == nullptr || definition->actionParamsSize != type->paramsSize))
         return OptionStep::kBadActionRecord;
-    TaskControllerBase* controller = character->taskController;
+    TaskControllerBase* controller = TaskControllerOf(character);
     if (controller == nullptr) return OptionStep::kNoTaskController;
     if (!TaskControllerBase::Push(controller, kActionPushMode, definition->actionType,
                                   definition->actionParams, definition->actionParamsSize))
@@ -135,16 +138,17 @@ bool ItemOfKind(const HeldItem* item, uint8_t kind) {
 // sharedCount: the other live members of the character's coordinator that track the same
 // subject with condition timer 34 running; freeCount: those of them whose item does not block.
 void CountSharing(OptionContext* c, const Character* character, const WorldEntity* subject) {
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return;
     for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
          h != MemberSet::End(&coordinator->members); ++h) {
         const Character* other = CastToCharacter(h->Resolve());
-        if (other == nullptr || other == character || Character::GetTrackedEntity(other) != subject) continue;
-        if (other->situationRecord == nullptr || !(other->situationRecord->timers[kSharingCondition] > 0.0f))
+        if (other == nullptr || other == character || TrackedEntityOf(other) != subject) continue;
+        if (SituationRecordOf(other) == nullptr ||
+            !(SituationRecordOf(other)->timers[kSharingCondition] > 0.0f))
             continue;
         ++c->sharedCount;
-        const auto* item = static_cast<const HeldItem*>(other->GetHeldItem());
+        const auto* item = static_cast<const HeldItem*>(EntityOf(other)->GetHeldItem());
         if (item == nullptr || (item->stateWord & HeldItem::kBlockingStateBits) == 0) ++c->freeCount;
     }
 }
@@ -152,18 +156,18 @@ void CountSharing(OptionContext* c, const Character* character, const WorldEntit
 // The context of one selection: what every callback reads of the character and its subject.
 void BuildContext(OptionContext* c, Character* character, KnowledgeEntryBase* record, WorldEntity* subject,
                   const OptionEntry* indexedEntry) {
-    OptionList* list = character->optionList;
-    const GameTime now = NowOf(character);
+    OptionList* list = OptionListOf(character);
+    const GameTime now = NowOf(EntityOf(character));
     c->now = Seconds(now);
-    c->coordinatorEntry = Character::GetRegistryEntry(character);
+    c->coordinatorEntry = RegistryEntryOf(character);
     c->sharedObject = list->sharedObject;
-    c->heldItem = static_cast<const HeldItem*>(character->GetHeldItem());
+    c->heldItem = static_cast<const HeldItem*>(EntityOf(character)->GetHeldItem());
     c->selected = list->current >= 0 ? &list->entries[list->current] : nullptr;
     c->indexedEntry = indexedEntry;
     c->character = character;
     c->list = list;
-    c->scriptId = character->scriptId;
-    c->position = character->transform.position;
+    c->scriptId = EntityOf(character)->scriptId;
+    c->position = EntityOf(character)->transform.position;
     c->subject = subject;
     c->subjectCharacter = CastToCharacter(subject);
     c->subjectScriptId = subject->scriptId;
@@ -176,17 +180,17 @@ void BuildContext(OptionContext* c, Character* character, KnowledgeEntryBase* re
     const float reach = std::max(kOwnReach, length - NavAgent::GetRadius(subject));
     c->scaledOffset = length > 0.0f ? c->routeOffset * (reach / length) : Vec4{};
     c->related = &list->related;
-    if (const ActorCoordinator* coordinator = Character::GetCoordinator(character)) {
+    if (const ActorCoordinator* coordinator = CoordinatorOf(character)) {
         for (int32_t i = 0; i < 3; ++i) c->coordinatorStamps[i] = Seconds(coordinator->optionStamps[i]);
     }
-    c->characterStamps[0] = Seconds(character->actionStamp);
-    c->characterStamps[1] = Seconds(character->actionStampB);
+    c->characterStamps[0] = Seconds(ActionStampOf(character));
+    c->characterStamps[1] = Seconds(ActionStampBOf(character));
     c->subjectDistance = Distance3(c->position, c->subjectPosition);
     c->subjectOffset = HorizontalDistance(c->position, c->routePoint);
-    c->withinActionSpan = now - character->actionStamp <= OptionCondition::kSharedSpan;
+    c->withinActionSpan = now - ActionStampOf(character) <= OptionCondition::kSharedSpan;
     c->subjectHasClassBit = c->subjectCharacter != nullptr;
-    c->hostLive = c->subjectCharacter != nullptr && Character::GetHostEntity(c->subjectCharacter) != nullptr;
-    c->modeCode = character->modeCode;
+    c->hostLive = c->subjectCharacter != nullptr && LinkedHostEntityOf(c->subjectCharacter) != nullptr;
+    c->modeCode = ModeCodeOf(character);
     if (c->heldItem != nullptr && !ItemOfKind(c->heldItem, kKind18))
         c->flags |= OptionContext::kItemNotKind18;
     CountSharing(c, character, subject);
@@ -207,7 +211,7 @@ bool ConsiderOption(OptionContext* c, OptionEntry* entry, int32_t index, OptionE
     const bool allA = valuePassed && EvaluateConditions(OptionCondition::kListA, 6, c, 0);
     const bool allB = valuePassed && EvaluateConditions(OptionCondition::kListB, 20, c, 0);
     // Under a preferred option only options of its definition come here.
-    const bool preferred = character->chosenOptionId != 0;
+    const bool preferred = ChosenOptionIdOf(character) != 0;
     bool listed = false;
     bool eligible = false;
     if (preferred) {
@@ -260,10 +264,11 @@ bool Select(Character* character, OptionEntry** outOption, OptionState** outStat
             const OptionEntry* indexedEntry) {
     if (outOption != nullptr) *outOption = nullptr;
     if (outState != nullptr) *outState = nullptr;
-    OptionList* list = character->optionList;
+    OptionList* list = OptionListOf(character);
     if (list == nullptr || list->count <= 0) return false;
-    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
-    if (primary != nullptr && ShouldProcessEntity(character, CastToCharacter(primary->GetSubjectEntity())))
+    const KnowledgeEntryBase* primary = PrimaryKnowledgeRecordOf(character);
+    if (primary != nullptr &&
+        ShouldProcessEntity(character, EntityOf(CastToCharacter(primary->GetSubjectEntity()))))
         return false;
     for (int32_t i = 0; i < list->count; ++i) {
         OptionEntry& entry = list->entries[i];
@@ -272,7 +277,7 @@ bool Select(Character* character, OptionEntry** outOption, OptionState** outStat
         if (outState != nullptr) *outState = &entry.state;
         return true;
     }
-    KnowledgeEntryBase* record = Character::GetTrackedKnowledgeRecord(character);
+    KnowledgeEntryBase* record = TrackedKnowledgeRecordOf(character);
     WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
     if (subject == nullptr) return false;
     OptionContext context;
@@ -280,7 +285,7 @@ bool Select(Character* character, OptionEntry** outOption, OptionState** outStat
     OptionEntry* selected = nullptr;
     int32_t selectedIndex = -1;
     // Under a preferred option only the options of its definition are considered.
-    const uint64_t preferred = character->chosenOptionId;
+    const uint64_t preferred = ChosenOptionIdOf(character);
     for (int32_t i = 0; i < list->count; ++i) {
         const OptionDefinition* definition = list->entries[i].definition;
         if (definition == nullptr || (preferred != 0 && definition->id != preferred)) continue;
@@ -291,8 +296,8 @@ bool Select(Character* character, OptionEntry** outOption, OptionState** outStat
         const OptionDefinition* definition = list->entries[i].definition;
         if (definition == nullptr || definition->ownerCheck == 0) continue;
         if (selected != nullptr) {
-            list->related.secondOwner = character->scriptId;
-        } else if (list->related.secondOwner == character->scriptId) {
+            list->related.secondOwner = EntityOf(character)->scriptId;
+        } else if (list->related.secondOwner == EntityOf(character)->scriptId) {
             list->related.secondOwner = 0;
         }
     }
@@ -303,11 +308,12 @@ bool Select(Character* character, OptionEntry** outOption, OptionState** outStat
 }
 
 void Commit(Character* character) {
-    OptionList* list = character->optionList;
-    if (list == nullptr || character->chosenOptionIndex < 0 || character->chosenOptionIndex >= list->count)
+    OptionList* list = OptionListOf(character);
+    if (list == nullptr || ChosenOptionIndexOf(character) < 0 ||
+        ChosenOptionIndexOf(character) >= list->count)
         return;
-    OptionEntry& entry = list->entries[character->chosenOptionIndex];
-    const float now = Seconds(NowOf(character));
+    OptionEntry& entry = list->entries[ChosenOptionIndexOf(character)];
+    const float now = Seconds(NowOf(EntityOf(character)));
     if (list->time == now) {
         entry.state.stamps[0] = now;
         list->related.time = now;
@@ -318,14 +324,14 @@ void Commit(Character* character) {
         entry.state.flags =
             static_cast<uint8_t>((entry.state.flags & ~OptionState::kStartRequested) | OptionState::kStarted);
     }
-    character->chosenOptionId = 0;
-    character->chosenOptionIndex = -1;
+    ChosenOptionIdOf(character) = 0;
+    ChosenOptionIndexOf(character) = -1;
 }
 
 bool FindCurrent(Character* character, OptionEntry** outEntry, OptionState** outState) {
-    OptionList* list = character->optionList;
+    OptionList* list = OptionListOf(character);
     if (list == nullptr) return false;
-    const float now = Seconds(NowOf(character));
+    const float now = Seconds(NowOf(EntityOf(character)));
     for (int32_t i = 0; i < list->count; ++i) {
         if (list->entries[i].state.startTime != now) continue;
         if (outEntry != nullptr) *outEntry = &list->entries[i];
@@ -336,17 +342,17 @@ bool FindCurrent(Character* character, OptionEntry** outEntry, OptionState** out
 }
 
 void Run(Character* character, float dt) {
-    if (!(dt > 0.0f) || character->IsActionBlocked()) return;
+    if (!(dt > 0.0f) || IsCharacterActionBlocked(character)) return;
     ClearChoice(character);
-    character->optionStatus = 0;
-    OptionList* list = character->optionList;
+    SetOptionStatusOf(character, 0);
+    OptionList* list = OptionListOf(character);
     if (list == nullptr) {
-        character->optionStatus = kNoOptionList;
+        SetOptionStatusOf(character, kNoOptionList);
         return;
     }
-    KnowledgeEntryBase* record = Character::GetTrackedKnowledgeRecord(character);
-    if ((character->statusFlags[3] & kOptionsHeld) == 0) {
-        WorldEntity* tracked = Character::GetTrackedEntity(character);
+    KnowledgeEntryBase* record = TrackedKnowledgeRecordOf(character);
+    if ((StatusFlagsOf(character)[3] & kOptionsHeld) == 0) {
+        WorldEntity* tracked = TrackedEntityOf(character);
         list->boundHandle = CastToCharacter(tracked) != nullptr ? tracked->GetHandle() : EntityHandle{};
     }
     const int32_t reason = FirstReason(character, record);
@@ -354,15 +360,15 @@ void Run(Character* character, float dt) {
     // An option that started at this very time keeps this step from choosing again.
     if (reason != 0 || FindCurrent(character, nullptr, nullptr)) {
         if (reason != 0 && (list->flags & OptionList::kClearsObjectOnStop) != 0)
-            Character::SetIndexedRecordObject(character, nullptr);
-        character->optionStatus = reason;
+            SetIndexedRecordObjectOf(character, nullptr);
+        SetOptionStatusOf(character, reason);
         return;
     }
     OptionEntry* option = nullptr;
     OptionState* state = nullptr;
     const OptionEntry* indexed = list->current >= 0 ? &list->entries[list->current] : nullptr;
     if (!Select(character, &option, &state, 0, indexed)) {
-        character->optionStatus = kNothingApplied;
+        SetOptionStatusOf(character, kNothingApplied);
         return;
     }
     const auto index = static_cast<int32_t>(option - list->entries);
@@ -373,59 +379,59 @@ void Run(Character* character, float dt) {
     GameTime age = 0;
     record->TimeSince(&age);
     if (CastToCharacter(record->GetSubjectEntity()) != nullptr && age < kYoungRecordSpan) {
-        character->optionStatus = kRecordTooYoung;
+        SetOptionStatusOf(character, kRecordTooYoung);
         return;
     }
     const Character* subject = CastToCharacter(record->GetSubjectEntity());
-    const auto* item = subject != nullptr ? static_cast<const HeldItem*>(subject->GetHeldItem()) : nullptr;
-    if (item != nullptr && HeldItem::NamesUser(item, character)) {
-        character->optionStatus = kSubjectItemHeld;
+    const auto* item =
+        subject != nullptr ? static_cast<const HeldItem*>(EntityOf(subject)->GetHeldItem()) : nullptr;
+    if (item != nullptr && HeldItem::NamesUser(item, EntityOf(character))) {
+        SetOptionStatusOf(character, kSubjectItemHeld);
         return;
     }
     if (item != nullptr && item->carried != 0) {
-        character->optionStatus = kSubjectItemCarried;
+        SetOptionStatusOf(character, kSubjectItemCarried);
         return;
     }
     if (HoldStartsSwitch != 0) {
-        character->optionStatus = kStartsHeld;
+        SetOptionStatusOf(character, kStartsHeld);
         return;
     }
-    if (!character->ActionGateA()) {
-        character->optionStatus = kActionGateClosed;
+    if (!PassesActionGateA(character)) {
+        SetOptionStatusOf(character, kActionGateClosed);
         return;
     }
-    if (!Character::MayActGate(character)) {
-        character->optionStatus = kMayNotAct;
+    if (!MayCharacterActGate(character)) {
+        SetOptionStatusOf(character, kMayNotAct);
         return;
     }
     TaskNode* action = nullptr;
     if (const int32_t failure = StartAction(character, option->definition, &action); failure != 0) {
-        character->optionStatus = failure;
+        SetOptionStatusOf(character, failure);
         return;
     }
     // Started: the list now runs the option, stamped with now on the character, the entry and
     // the coordinator.
-    const GameTime now = NowOf(character);
+    const GameTime now = NowOf(EntityOf(character));
     list->current = index;
     list->chosenDefinition = option->definition;
     list->actionObject = action;
-    Character::SetIndexedRecordObject(character, action);
+    SetIndexedRecordObjectOf(character, action);
     state->startTime = Seconds(now);
     state->waiting = 0;
-    Entity::SetStamp(character, now);
-    character->actionStampB = now;
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
-        coordinator->optionStamps[2] = now;
-    character->optionStatus = kStarted;
+    Entity::SetStamp(EntityOf(character), now);
+    ActionStampBOf(character) = now;
+    if (ActorCoordinator* coordinator = CoordinatorOf(character)) coordinator->optionStamps[2] = now;
+    SetOptionStatusOf(character, kStarted);
 }
 
 void Notify(Character* character, float dt) {
-    const OptionList* list = character->optionList;
+    const OptionList* list = OptionListOf(character);
     if (!(dt > 0.0f) || list == nullptr || list->dispatchTarget == nullptr) return;
     EntityHandle tracked;
-    Character::GetTrackedHandle(character, &tracked);
+    TrackedHandleOf(character, &tracked);
     const WorldEntity* trackedEntity = tracked.Resolve();
-    const uint64_t arguments[4] = {reinterpret_cast<uint64_t>(list), list->id, character->scriptId,
+    const uint64_t arguments[4] = {reinterpret_cast<uint64_t>(list), list->id, EntityOf(character)->scriptId,
                                    trackedEntity != nullptr ? trackedEntity->scriptId : 0};
     KeyDispatch::Dispatch(list->dispatchTarget, kNotifyKey, arguments, 4);
 }
@@ -447,15 +453,15 @@ int32_t RunAll(WorldEntityManager* manager, float dt) {
 }
 
 void ForgetCharacter(Character* character) {
-    OptionList* list = character->optionList;
+    OptionList* list = OptionListOf(character);
     if (list == nullptr) return;
-    if (list->related.firstOwner == character->scriptId) list->related.firstOwner = 0;
-    if (list->related.secondOwner == character->scriptId) list->related.secondOwner = 0;
+    if (list->related.firstOwner == EntityOf(character)->scriptId) list->related.firstOwner = 0;
+    if (list->related.secondOwner == EntityOf(character)->scriptId) list->related.secondOwner = 0;
 }
 
 void OnCharacterHook(Character* character) {
-    if (SelectOnHookSwitch == 0 || (character->statusFlags[3] & kOptionsHeld) != 0) return;
-    const OptionList* list = character->optionList;
+    if (SelectOnHookSwitch == 0 || (StatusFlagsOf(character)[3] & kOptionsHeld) != 0) return;
+    const OptionList* list = OptionListOf(character);
     const OptionEntry* indexed =
         list != nullptr && list->current >= 0 ? &list->entries[list->current] : nullptr;
     Select(character, nullptr, nullptr, 1, indexed);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
+#include "character/character_ops.h"
 #include "components/character_component3.h"
 #include "components/slot_components.h"
 #include "engine/actors/component_table.h"
@@ -31,6 +31,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
+#include "tasks/character_reads.h"
 #include "tasks/option_list.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
@@ -98,10 +99,11 @@ float Speed(const WorldEntity* entity) {
 
 // Bits 14 and 15: the subject character's held item, drawn ready; owned by it and not in use.
 void HeldItemBits(const Character* subject, uint64_t* bits) {
-    const auto* item = static_cast<const HeldItem*>(subject->GetHeldItem());
+    const auto* item = static_cast<const HeldItem*>(EntityOf(subject)->GetHeldItem());
     if (item == nullptr) return;
     SetBit(bits, 14, HeldItem::IsActive(item));
-    SetBit(bits, 15, HeldItem::GetCarrier(item) == subject && (item->stateWord & HeldItem::kInUseState) == 0);
+    SetBit(bits, 15,
+           HeldItem::GetCarrier(item) == EntityOf(subject) && (item->stateWord & HeldItem::kInUseState) == 0);
 }
 
 uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subject,
@@ -109,9 +111,9 @@ uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subjec
 bool BehindView(const Character* owner, const WorldEntity* subject);
 
 CharacterComponent3* HitReactionOf(const Character* character) {
-    if (character->componentTable == nullptr) return nullptr;
+    if (EntityOf(character)->componentTable == nullptr) return nullptr;
     return dynamic_cast<CharacterComponent3*>(
-        ComponentTable::Get(character->componentTable, CharacterComponentTable::kHitReactionSlot));
+        ComponentTable::Get(EntityOf(character)->componentTable, CharacterComponentTable::kHitReactionSlot));
 }
 
 // Bits 6 and 12: the subject character's hit reaction component takes the line from it to C
@@ -120,7 +122,7 @@ void HitReactionBits(const Character* owner, const Character* subject, uint64_t*
     CharacterComponent3* component = HitReactionOf(subject);
     if (component == nullptr) return;
     HitInfo line{};
-    line.direction = owner->transform.position - subject->transform.position;
+    line.direction = EntityOf(owner)->transform.position - EntityOf(subject)->transform.position;
     SetBit(bits, 6,
            CharacterComponent3::SectorMatches(CharacterComponent3::ClassifyDirection(component, line),
                                               kFacingSectors));
@@ -138,7 +140,7 @@ uint64_t ComputeConditions(const Character* owner, KnowledgeEntryBase* record, c
             SetBit(&bits, 1, record->StateTestA() && speed > kFastSpeed);
             SetBit(&bits, 2, record->StateTestB());
             SetBit(&bits, 3, record->StateTestC());
-            SetBit(&bits, 4, record->StateTestC() && (owner->flags & 0x01) != 0);
+            SetBit(&bits, 4, record->StateTestC() && (EntityOf(owner)->flags & 0x01) != 0);
             SetBit(&bits, 5, record->StateTestD());
             SetBit(&bits, 11, record->StateTestE());
             HeldItemBits(form, &bits);
@@ -150,25 +152,26 @@ uint64_t ComputeConditions(const Character* owner, KnowledgeEntryBase* record, c
     SetBit(&bits, 16, record->Kind == kRecentKind && age < kRecentAge);
     HandleAndTransform position;
     record->GetPosition(&position);
-    const bool known = Character::IsEntityKnownWithin(owner, subject, kKnownSeconds) ||
-                       Distance3(position.transform.position, owner->transform.position) < kNearDistance;
-    SetBit(&bits, 19, (known && record->StateTestB()) || HasTag(owner, kKnownTag));
+    const bool known =
+        IsEntityKnownToCharacter(owner, subject, kKnownSeconds) ||
+        Distance3(position.transform.position, EntityOf(owner)->transform.position) < kNearDistance;
+    SetBit(&bits, 19, (known && record->StateTestB()) || HasTag(EntityOf(owner), kKnownTag));
     SetBit(&bits, 22, record->StateTestC());
     SetBit(&bits, 13, BehindView(owner, subject));
     SetBit(&bits, 28,
            record->IsValid() && subject != nullptr &&
-               Locomotion::IsOnCurrentPath(owner, subject->transform.position, kRouteRadius));
+               Locomotion::IsOnCurrentPath(EntityOf(owner), subject->transform.position, kRouteRadius));
     return bits | CoordinatorConditions(owner, subject, position.transform.position);
 }
 
 // Bits 23..25, 31 and 38..42: what C's coordinator and its other members say.
 uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subject,
                                const Vec4& trackedPosition) {
-    const ActorCoordinator* coordinator = Character::GetCoordinator(owner);
+    const ActorCoordinator* coordinator = CoordinatorOf(owner);
     if (coordinator == nullptr) return 0;
     uint64_t bits = 0;
-    const EntityHandle self = owner->GetHandle();
-    const float ordering = Entity::GetOrderingValue(owner);
+    const EntityHandle self = EntityOf(owner)->GetHandle();
+    const float ordering = Entity::GetOrderingValue(EntityOf(owner));
     bool lowest = true;
     bool highest = true;
     bool member = false;
@@ -180,33 +183,36 @@ uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subjec
         }
         const Character* other = CastToCharacter(h->Resolve());
         if (other == nullptr) continue;
-        if (!other->IsActionBlocked()) {
-            const float theirs = Entity::GetOrderingValue(other);
+        if (!IsCharacterActionBlocked(other)) {
+            const float theirs = Entity::GetOrderingValue(EntityOf(other));
             lowest = lowest && !(ordering > theirs);
             highest = highest && !(ordering < theirs);
         }
-        if (other->situationRecord != nullptr) SetBit(&bits, 42, other->situationRecord->timers[34] > 0.0f);
-        const auto* item = static_cast<const HeldItem*>(other->GetHeldItem());
-        if (item == nullptr || HeldItem::GetCarrier(item) != other) continue;
+        if (SituationRecordOf(other) != nullptr)
+            SetBit(&bits, 42, SituationRecordOf(other)->timers[34] > 0.0f);
+        const auto* item = static_cast<const HeldItem*>(EntityOf(other)->GetHeldItem());
+        if (item == nullptr || HeldItem::GetCarrier(item) != EntityOf(other)) continue;
         SetBit(&bits, 38, true);
-        SetBit(&bits, 39, subject != nullptr && Character::GetTrackedEntity(other) == subject);
-        SetBit(&bits, 40, Distance3(other->transform.position, owner->transform.position) < kNearDistance);
-        SetBit(&bits, 41, Distance3(other->transform.position, trackedPosition) < kNearDistance);
+        SetBit(&bits, 39, subject != nullptr && TrackedEntityOf(other) == subject);
+        SetBit(&bits, 40,
+               Distance3(EntityOf(other)->transform.position, EntityOf(owner)->transform.position) <
+                   kNearDistance);
+        SetBit(&bits, 41, Distance3(EntityOf(other)->transform.position, trackedPosition) < kNearDistance);
     }
     SetBit(&bits, 23, member);
     SetBit(&bits, 29, lowest);
     SetBit(&bits, 30, highest);
-    SetBit(&bits, 24, ActorCoordinator::HasRole(coordinator, owner, kCoordinatorKeyA));
-    SetBit(&bits, 25, ActorCoordinator::HasRole(coordinator, owner, kCoordinatorKeyB));
+    SetBit(&bits, 24, ActorCoordinator::HasRole(coordinator, EntityOf(owner), kCoordinatorKeyA));
+    SetBit(&bits, 25, ActorCoordinator::HasRole(coordinator, EntityOf(owner), kCoordinatorKeyB));
     SetBit(&bits, 31, ActorCoordinator::MemberCount(coordinator) == 1);
     return bits;
 }
 
 // Bit 13: the distinguished character's lookup has a record for C and S stands behind C's view.
 bool BehindView(const Character* owner, const WorldEntity* subject) {
-    if (subject == nullptr || !Character::HasDistinguishedLookupEntry(owner)) return false;
+    if (subject == nullptr || !HasCharacterLookupEntry(owner)) return false;
     Transform view;
-    owner->GetProbeTransform(&view);
+    ProbeTransformOf(owner, &view);
     const Vec4 forward = Transform::Rotate(&view, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
     return Dot3(forward, subject->transform.position - view.position) < 0.0f;
 }
@@ -214,22 +220,22 @@ bool BehindView(const Character* owner, const WorldEntity* subject) {
 // Bit 37: C holds a kind-78 point within reach that is in use, or that C's use component (slot
 // 8, which serves the point) would take now.
 bool InteractionInRange(const Character* owner) {
-    const InteractionRecord* held = &owner->interaction;
+    const InteractionRecord* held = InteractionRecordOf(owner);
     if (!InteractionRecord::IsValid(held) || InteractionRecord::GetKind(held) != kInteractionKind)
         return false;
-    if (!Character::IsInteractionPointInRange(owner, kInteractionRange)) return false;
+    if (!IsCharacterInteractionPointInRange(owner, kInteractionRange)) return false;
     if (InteractionPoints::GetUser(held->pointId) != nullptr) return true;
-    const auto* use = dynamic_cast<const CharacterComponent8*>(Character::GetComponentOfOwner(owner, 8));
+    const auto* use = dynamic_cast<const CharacterComponent8*>(OwnerComponentOf(owner, 8));
     return use != nullptr && CharacterComponent8::IsReadyToUse(use);
 }
 
 // Bits 34..36: C's ordering value against the value its option list reports; 36 waits for
 // bit 42, which the coordinator's members decide.
 uint64_t OptionValueConditions(const Character* owner, uint64_t bits) {
-    const OptionList* list = owner->optionList;
+    const OptionList* list = OptionListOf(owner);
     if (list == nullptr) return 0;
     uint64_t out = 0;
-    const bool below = Entity::GetOrderingValue(owner) < list->reportedValue;
+    const bool below = Entity::GetOrderingValue(EntityOf(owner)) < list->reportedValue;
     SetBit(&out, 34, below);
     SetBit(&out, 35, !below);
     SetBit(&out, 36, below && (bits >> 42 & 1u) == 0);
@@ -239,25 +245,25 @@ uint64_t OptionValueConditions(const Character* owner, uint64_t bits) {
 // The bits the owner alone decides.
 uint64_t OwnerConditions(const Character* owner) {
     uint64_t bits = 0;
-    const AnimState* state =
-        AnimGraph::GetActiveState(AnimationComponent::GetGraph(Entity::GetAnimationComponent(owner)));
+    const AnimState* state = AnimGraph::GetActiveState(
+        AnimationComponent::GetGraph(Entity::GetAnimationComponent(EntityOf(owner))));
     SetBit(&bits, 21, state != nullptr && AnimState::GetNameHash(state) == kWatchedAnimationState);
-    SetBit(&bits, 26, owner->IsVetoedByLink());
-    SetBit(&bits, 27, Entity::QueryStateFlagE(owner));
+    SetBit(&bits, 26, IsCharacterVetoedByLink(owner));
+    SetBit(&bits, 27, Entity::QueryStateFlagE(EntityOf(owner)));
     SetBit(&bits, 37, InteractionInRange(owner));
     if (const CharacterComponent13* component = CharacterComponent13::Of(owner)) {
         SetBit(&bits, 32, CharacterComponent13::GetCurrentItemKind(component) == kSpecialItemKind);
         SetBit(&bits, 33, CharacterComponent13::IsLinkedRecordSpecial(component));
     }
-    SetBit(&bits, 43, NowOf(owner) - Entity::GetStamp(owner) < kRecentStamp);
+    SetBit(&bits, 43, NowOf(EntityOf(owner)) - Entity::GetStamp(EntityOf(owner)) < kRecentStamp);
     return bits;
 }
 
 // Bits 17 and 18: the scene has something within reach ahead of C (17) or behind it (18);
 // under the test's capture mode the record keeps where each was found.
 uint64_t SpatialConditions(SituationRecord* record, const Character* owner) {
-    const Vec4 start = owner->transform.position + Vec4{0.0f, kSpatialHeight, 0.0f, 0.0f};
-    const Vec4 ahead = Transform::Rotate(&owner->transform, Vec4{0.0f, 0.0f, kSpatialReach, 0.0f});
+    const Vec4 start = EntityOf(owner)->transform.position + Vec4{0.0f, kSpatialHeight, 0.0f, 0.0f};
+    const Vec4 ahead = Transform::Rotate(&EntityOf(owner)->transform, Vec4{0.0f, 0.0f, kSpatialReach, 0.0f});
     const bool capture = (SituationSpatialMode & kCaptureMode) != 0;
     uint64_t bits = 0;
     record->capturedFlags = 0;
@@ -273,7 +279,7 @@ uint64_t SpatialConditions(SituationRecord* record, const Character* owner) {
         if (!SpatialScene::CastNearest(start, probe.end, LineTests::kAllShapes, owner, &hit)) continue;
         SetBit(&bits, probe.bit, true);
         if (!capture) continue;
-        probe.captured->rotation = owner->transform.rotation;
+        probe.captured->rotation = EntityOf(owner)->transform.rotation;
         probe.captured->position = start + (probe.end - start) * hit.fraction;
         record->capturedFlags |= probe.flag;
     }
@@ -460,7 +466,7 @@ void SituationRecord::Update(SituationRecord* record, float dt) {
         ClearTimers(record);
         return;
     }
-    KnowledgeEntryBase* tracked = Character::GetTrackedKnowledgeRecord(owner);
+    KnowledgeEntryBase* tracked = TrackedKnowledgeRecordOf(owner);
     EntityHandle subject;
     if (tracked != nullptr) tracked->GetSubjectHandle(&subject);
     if (subject != record->subject) {
@@ -476,7 +482,7 @@ void SituationRecord::Update(SituationRecord* record, float dt) {
                         SpatialConditions(record, owner);
         bits |= OptionValueConditions(owner, bits);
         uint64_t motion = 0;
-        bits |= *MotionDirectionBits(&motion, owner, subjectEntity);
+        bits |= *MotionDirectionBits(&motion, EntityOf(owner), subjectEntity);
         record->conditions = bits & kConditionMask;
     }
     const uint64_t forced = record->overrideMask & kConditionMask;
@@ -538,9 +544,10 @@ int32_t SituationRecord::UpdateAll(WorldEntityManager* manager, float dt) {
     EntityPoolIterator::Init(&it, manager, EntityFilter::Default);
     while (!it.AtEnd()) {
         Character* character = CastToCharacter(EntityPoolIterator::Deref(&it)->ResolveAndTouch());
-        if (character != nullptr && !character->IsActionBlocked() && character->situationRecord != nullptr) {
-            Update(character->situationRecord, dt);
-            OptionList::KeepStateBits(character->optionList);
+        if (character != nullptr && !IsCharacterActionBlocked(character) &&
+            SituationRecordOf(character) != nullptr) {
+            Update(SituationRecordOf(character), dt);
+            OptionList::KeepStateBits(OptionListOf(character));
             ++updated;
         }
         EntityPoolIterator::Advance(&it);
@@ -563,7 +570,7 @@ bool ListNames(const OptionStatList* list, int32_t index) {
 // Whether a stat list of the owner's options names the condition.
 bool IsListed(const SituationRecord* record, int32_t index) {
     const Character* owner = CastToCharacter(record->owner.Resolve());
-    const OptionList* list = owner != nullptr ? owner->optionList : nullptr;
+    const OptionList* list = owner != nullptr ? OptionListOf(owner) : nullptr;
     if (list == nullptr) return false;
     for (int32_t i = 0; i < list->count; ++i) {
         const OptionDefinition* d = list->entries[i].definition;

@@ -1,6 +1,7 @@
 #include "tasks/taskaeaa.h"
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "knowledge/actor_coordinator.h"
 #include "tasks/character_reads.h"
 #include "world/combat_settings.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/action_driver.h"
 #include "character/class/character_component_table.h"
 #include "components/character_component2.h"

@@ -1,8 +1,8 @@
 #include "tasks/use_interactive_entity_task.h"
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/core/interactive_entity.h"
 #include "components/character_component8.h"
 #include "engine/actors/entity_state_answers.h"
@@ -10,6 +10,7 @@
 #include "engine/navigation/move_settings.h"
 #include "engine/world/world.h"
 #include "targeting/look/target_request.h"
+#include "tasks/character_reads.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/movement_task.h"
@@ -44,20 +45,22 @@ Character* OwnerOf(const TaskNode* node) {
 }
 
 void SetHint(Character* character, uint8_t bit) {
-    character->locomotionHints = static_cast<uint8_t>(character->locomotionHints | bit);
+    uint8_t* hints = LocomotionHintsOf(character);
+    *hints = static_cast<uint8_t>(*hints | bit);
 }
 
 void ActivateSlot2(Character* character, const ControllerRequest& request) {
-    if (!character->CanUseControllerSlot(2, request) || character->controllerSlots == nullptr) return;
-    ControllerSlots::ActivateInBothBanks(character->controllerSlots, 2, request, kDefaultSlotDuration);
+    if (!CanCharacterUseControllerSlot(character, 2, request) || ControllerSlotsOf(character) == nullptr)
+        return;
+    ControllerSlots::ActivateInBothBanks(ControllerSlotsOf(character), 2, request, kDefaultSlotDuration);
 }
 
 bool IsCurrentTarget(const Character* character, const InteractiveEntity* target) {
-    return target != nullptr && character->GetCurrentTarget() == static_cast<const void*>(target);
+    return target != nullptr && CurrentTargetOf(character) == static_cast<const void*>(target);
 }
 
 bool IsMoveTarget(const Character* character, const InteractiveEntity* target) {
-    return target != nullptr && Entity::GetTargetObject(character) == target;
+    return target != nullptr && Entity::GetTargetObject(EntityOf(character)) == target;
 }
 
 // Ends the task, with its reason, once the target is gone or no longer takes the character.
@@ -66,7 +69,7 @@ bool StillAdmitted(Task* node, Character* character, InteractiveEntity* target) 
         TaskNode::Finish(node, kUseTargetLost);
         return false;
     }
-    if (!EngineObject::Admits(target, character)) {
+    if (!EngineObject::Admits(target, EntityOf(character))) {
         TaskNode::Finish(node, kUseNotAdmitted);
         return false;
     }
@@ -76,7 +79,7 @@ bool StillAdmitted(Task* node, Character* character, InteractiveEntity* target) 
 // A use that needs a partner who is missing ends as done, with the character stopped.
 bool EndedForMissingPartner(Task* node, Character* character, InteractiveEntity* target) {
     if (!Task::PartnerMissing(node, character, target)) return false;
-    Locomotion::Stop(character, kStopBlend);
+    Locomotion::Stop(EntityOf(character), kStopBlend);
     TaskNode::Complete(node);
     return true;
 }
@@ -93,8 +96,8 @@ public:
         settings.intSettingA = node->params.value;
         settings.groupStateHash = node->params.moveSettingA;
         settings.floatSetting = node->params.moveValue;
-        Entity::SetTargetObject(character, target);
-        Locomotion::MoveToObject(character, target, settings);
+        Entity::SetTargetObject(EntityOf(character), target);
+        Locomotion::MoveToObject(EntityOf(character), target, settings);
     }
     bool Tick() override {
         Task* node = NodeOf(this);
@@ -104,7 +107,7 @@ public:
         }
         if (node->done != 0) return true;
         Character* character = OwnerOf(node);
-        const int32_t moveState = character != nullptr ? Locomotion::GetMoveState(character) : 0;
+        const int32_t moveState = character != nullptr ? Locomotion::GetMoveState(EntityOf(character)) : 0;
         if (moveState == 3 || moveState == 0) node->EnterApproachState();
         return true;
     }
@@ -145,7 +148,7 @@ public:
             }
             return true;
         }
-        if (Locomotion::GetMoveState(character) != 4) return true;
+        if (Locomotion::GetMoveState(EntityOf(character)) != 4) return true;
         if (node->params.waitForCondition != 0) {
             node->EnterLeaveState();
         } else if (now - startTime > Task::kApproachRestartAge) {
@@ -168,10 +171,10 @@ public:
         }
         uint64_t a = 0;
         uint64_t b = 0;
-        InteractiveEntity::GetEntryPair(target, &a, character, &b);
+        InteractiveEntity::GetEntryPair(target, &a, EntityOf(character), &b);
         if (CharacterComponent8* component = Task::GetUseComponent(character))
             CharacterComponent8::StartLoopWithPair(component, a, b);
-        InteractiveEntity::BeginUse(target, character);
+        InteractiveEntity::BeginUse(target, EntityOf(character));
     }
     bool Tick() override {
         Task* node = NodeOf(this);
@@ -181,7 +184,7 @@ public:
         }
         if (node->done != 0) return true;
         Character* character = OwnerOf(node);
-        if (character != nullptr && !Entity::IsBusy(character, 0) && Task::IsAtUseSpot(node))
+        if (character != nullptr && !Entity::IsBusy(EntityOf(character), 0) && Task::IsAtUseSpot(node))
             Task::StartUse(node);
         return true;
     }
@@ -206,7 +209,7 @@ public:
     void OnEntry(const void*) override {
         ShowName();
         Task* node = NodeOf(this);
-        if (Character* character = OwnerOf(node)) Locomotion::Stop(character, kStopBlend);
+        if (Character* character = OwnerOf(node)) Locomotion::Stop(EntityOf(character), kStopBlend);
         if (node->leaveStarted == 0) {
             node->leaveStarted = 1;
             node->leaveTime = TaskNode::Now(node);
@@ -246,7 +249,7 @@ public:
             return false;
         }
         if (node->done != 0) {
-            Locomotion::Stop(character, kStopBlend);
+            Locomotion::Stop(EntityOf(character), kStopBlend);
             return true;
         }
         Task::ApplyTargetController(node, character, target);
@@ -274,7 +277,7 @@ public:
         CharacterComponent8* component = Task::GetUseComponent(character);
         if (component != nullptr && CharacterComponent8::IsBusy(component)) return true;
         TaskNode::Complete(node);
-        if (character != nullptr) character->statusFlags[0] |= kStatusUseEnded;
+        if (character != nullptr) StatusFlagsOf(character)[0] |= kStatusUseEnded;
         return false;
     }
 };
@@ -314,7 +317,7 @@ InteractiveEntity* UseInteractiveEntityTask::GetTarget(const UseInteractiveEntit
 
 CharacterComponent8* UseInteractiveEntityTask::GetUseComponent(const Character* character) {
     if (character == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent8*>(Character::GetComponentOfOwner(character, 8));
+    return dynamic_cast<CharacterComponent8*>(OwnerComponentOf(character, 8));
 }
 
 bool UseInteractiveEntityTask::IsAtUseSpot(const UseInteractiveEntityTask* node) {
@@ -329,14 +332,14 @@ void UseInteractiveEntityTask::ApplyTargetController(UseInteractiveEntityTask* n
                                                      const InteractiveEntity* target) {
     if (node->params.useController == 0 || character == nullptr || target == nullptr) return;
     Vec4 point;
-    const float handling = Character::ComputeItemTargetPoint(character, target, &point);
+    const float handling = ItemTargetPointOf(character, target, &point);
     ControllerRequest face;
     face.type = kUseFaceController;
     ActivateSlot2(character, face);
     if (!(handling > 0.0f)) return;
     const GameTime duration = kTargetPointDuration;
     TargetLimits limits{kTargetPointValues[0], kTargetPointValues[1], kTargetPointValues[2]};
-    TargetRequest::SetPoint(&character->targetRequest, character, point, &duration, kTargetPointPriority,
+    TargetRequest::SetPoint(TargetRequestOf(character), character, point, &duration, kTargetPointPriority,
                             &limits, 0);
 }
 
@@ -347,8 +350,8 @@ void UseInteractiveEntityTask::StartUse(UseInteractiveEntityTask* node) {
         return;
     }
     Character* character = OwnerOf(node);
-    if (character != nullptr && character->behaviourState != nullptr)
-        character->behaviourState->flags &= ~0x2u;
+    if (character != nullptr && BehaviourStateOf(character) != nullptr)
+        BehaviourStateOf(character)->flags &= ~0x2u;
     node->useDuration = SecondsToCheckedSpan(target->use.useTime);
     CharacterComponent8* component = GetUseComponent(character);
     if (component == nullptr || !CharacterComponent8::IsReadyToUse(component)) {
@@ -368,13 +371,13 @@ bool UseInteractiveEntityTask::PartnerMissing(const UseInteractiveEntityTask* no
     if (target == nullptr || !InteractiveEntity::IsTwoUser(target)) return false;
     const WorldEntity* partner = node->params.partner.Resolve();
     if (partner == nullptr) {
-        const uint64_t own = character->scriptId;
+        const uint64_t own = EntityOf(character)->scriptId;
         const uint64_t other =
             target->use.userIds[0] != own ? target->use.userIds[0] : target->use.userIds[1];
         partner = other != 0 ? World::FindEntityById(other) : nullptr;
     }
     const Character* actor = partner != nullptr ? CastToCharacter(partner) : nullptr;
-    return actor == nullptr || actor->IsActionBlocked();
+    return actor == nullptr || IsCharacterActionBlocked(actor);
 }
 
 void UseInteractiveEntityTask::OnStart() {
@@ -388,7 +391,7 @@ void UseInteractiveEntityTask::OnStart() {
         TaskNode::Finish(this, kUseTargetGone);
         return;
     }
-    if (!character->CanUseInteractiveEntities()) {
+    if (!CanCharacterUseInteractiveEntities(character)) {
         TaskNode::Finish(this, kUseNotAllowed);
         return;
     }
@@ -396,7 +399,7 @@ void UseInteractiveEntityTask::OnStart() {
         TaskNode::Finish(this, kUseRefused);
         return;
     }
-    const InteractiveUserEntry* entry = InteractiveEntity::GetUserEntry(target, character);
+    const InteractiveUserEntry* entry = InteractiveEntity::GetUserEntry(target, EntityOf(character));
     const InteractiveUserEntryB* entryB = InteractiveEntity::GetUserEntryB(target);
     if (entry == nullptr) {
         if (entryB == nullptr) {
@@ -438,13 +441,13 @@ void UseInteractiveEntityTask::Update() {
         TaskNode::Complete(this);
         return;
     }
-    if ((!character->TestUseCondition() && params.waitForCondition == 0) || params.forceFlag != 0)
+    if ((!PassesUseCondition(character) && params.waitForCondition == 0) || params.forceFlag != 0)
         SetHint(character, kHintNotInside);
     if (GetUseComponent(character) == nullptr || GetTarget(this) == nullptr) {
         TaskNode::Complete(this);
         return;
     }
-    if (character->IsInterrupted()) {
+    if (IsCharacterInterrupted(character)) {
         done = 1;
         TaskNode::Complete(this);
         return;
@@ -462,9 +465,10 @@ void UseInteractiveEntityTask::OnEnd() {
     TaskNode::OnEnd();
     Character* character = OwnerOf(this);
     if (character != nullptr) {
-        Character::ResetControllerSlot(character, 2);
+        ResetControllerSlotOf(character, 2);
         CharacterComponent8* component = GetUseComponent(character);
-        if (component != nullptr && (character->IsActionBlocked() || character->IsInterrupted()))
+        if (component != nullptr &&
+            (IsCharacterActionBlocked(character) || IsCharacterInterrupted(character)))
             CharacterComponent8::ReleaseOnAbort(component, GetTarget(this));
     }
     params.target = ObjectId::kNone;

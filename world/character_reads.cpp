@@ -50,10 +50,6 @@ float TrackedDistanceOf(const Character* character) {
     return character->trackedDistance;
 }
 
-WorldEntity* TrackedEntityOf(const Character* character) {
-    return Character::GetTrackedEntity(character);
-}
-
 bool IsCharacterViewReady(const Character* character) {
     return character->IsViewReady();
 }

@@ -34,8 +34,6 @@ bool PassesEngagementTest(const Character* character);
 const CombatRecord* CombatRecordOf(const Character* character);
 // The character's distance to whom it tracks, as the tracker last measured it.
 float TrackedDistanceOf(const Character* character);
-// The entity the character tracks (Character::GetTrackedEntity), or null.
-WorldEntity* TrackedEntityOf(const Character* character);
 // Whether the character's view can be asked this frame (Character::IsViewReady).
 bool IsCharacterViewReady(const Character* character);
 // Character::ResetConcealment, run instead of the update while the player's view cannot be asked.

@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "behaviour/character_reads.h"
+#include "character/character_ops.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
+#include "character/class/character_flags.h"
+#include "character/class/character_records.h"
 #include "character/class/pose_values.h"
 #include "character/core/character_group_registry.h"
 #include "components/character_component19.h"
@@ -31,7 +34,7 @@ bool IsOfTypeId(const TaskNode* task, uint64_t typeId) {
 // The partner of the first member of the distinguished character's groups that takes part in
 // its group: that member's linked entity, while it is alive and in action; empty otherwise.
 EntityHandle FindPartner(const Character* character) {
-    const auto* distinguished = Character::CastAny(GetPlayerCharacter());
+    const auto* distinguished = CastAnyToCharacter(GetPlayerCharacter());
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
     if (distinguished == nullptr || registry == nullptr) return {};
     EntityHandle partner;
@@ -41,13 +44,14 @@ EntityHandle FindPartner(const Character* character) {
         CharacterGroup* group = nullptr;
         if (!CharacterGroupRegistry::FindGroupOf(registry, distinguished, kind, &group)) continue;
         decided = CharacterGroup::AnyMember(group, [&](const GroupMember& record) {
-            const auto* member = Character::CastAny(record.character.Resolve());
+            const auto* member = CastAnyToCharacter(record.character.Resolve());
             if (member == nullptr || member == distinguished || member == character ||
-                !member->IsReadyForGroup())
+                !EntityOf(member)->IsReadyForGroup())
                 return false;
             // The first member that takes part decides, whatever its partner.
-            const WorldEntity* linked = member->linkedEntity.Resolve();
-            partner = linked != nullptr && !linked->IsOutOfAction() ? member->linkedEntity : EntityHandle{};
+            const EntityHandle link = LinkHandleOf(member);
+            const WorldEntity* linked = link.Resolve();
+            partner = linked != nullptr && !linked->IsOutOfAction() ? link : EntityHandle{};
             return true;
         });
     }
@@ -60,9 +64,8 @@ EntityHandle FindPartner(const Character* character) {
 namespace DefaultModuleStates {
 
 TaskNode* CurrentTask(const Character* character) {
-    return character->taskController != nullptr
-               ? TaskControllerBase::GetCurrentState(character->taskController)
-               : nullptr;
+    TaskController* controller = TaskControllerOf(character);
+    return controller != nullptr ? TaskControllerBase::GetCurrentState(controller) : nullptr;
 }
 
 bool IsRunning(const TaskNode* task) {
@@ -75,39 +78,40 @@ bool RunsTask(const Character* character, uint64_t typeId) {
 }
 
 CharacterComponent19* UsePointComponent(const Character* character) {
-    return static_cast<CharacterComponent19*>(Character::GetComponentOfOwner(character, 19));
+    return static_cast<CharacterComponent19*>(OwnerComponentOf(character, 19));
 }
 
 void AbortAll(Character* character) {
-    if (character->taskController != nullptr) TaskControllerBase::Clear(character->taskController);
+    if (TaskController* controller = TaskControllerOf(character)) TaskControllerBase::Clear(controller);
 }
 
 bool Push(Character* character, int32_t mode, uint64_t typeId, const void* params, size_t size) {
-    return character->taskController != nullptr &&
-           TaskControllerBase::Push(character->taskController, mode, typeId, params, size);
+    TaskController* controller = TaskControllerOf(character);
+    return controller != nullptr && TaskControllerBase::Push(controller, mode, typeId, params, size);
 }
 
 void ActivateController(Character* character, int32_t slot, uint64_t type) {
-    if (character->controllerSlots == nullptr) return;
+    ControllerSlots* slots = ControllerSlotsOf(character);
+    if (slots == nullptr) return;
     ControllerRequest request;
     request.type = type;
-    if (!character->CanUseControllerSlot(slot, request)) return;
-    ControllerSlots::ActivateInBothBanks(character->controllerSlots, slot, request, -1.0f);
+    if (!CanCharacterUseControllerSlot(character, slot, request)) return;
+    ControllerSlots::ActivateInBothBanks(slots, slot, request, -1.0f);
 }
 
 void ActivateNavAgentController(Character* character) {
-    if (Character::IsNavAgentRegistered(character))
+    if (IsNavAgentRegisteredFor(character))
         ActivateController(character, kLocomotionSlot, kNavAgentController);
 }
 
 bool HasAimByte(const Character* character) {
-    return character->control.aimOverride.overrideActive != 0 ||
-           character->control.aimOverride.overrideTargeted != 0;
+    return ControlOf(character)->aimOverride.overrideActive != 0 ||
+           ControlOf(character)->aimOverride.overrideTargeted != 0;
 }
 
 ControllerRequest AimRequest(const Character* character) {
     ControllerRequest request;
-    const CharacterControlRecord& control = character->control;
+    const CharacterControlRecord& control = *ControlOf(character);
     if (control.aimAtPosition != 0) {
         request.type = kAimAtPosition;
         request.hasParams = 1;
@@ -132,41 +136,40 @@ void KeepAimTask(Character* character) {
 
 void EndMoveStateTasks(Character* character) {
     AbortAll(character);
-    Character::ResetControllerSlot(character, kLocomotionSlot);
-    if (character->behaviourState != nullptr)
-        character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+    ResetControllerSlotOf(character, kLocomotionSlot);
+    if (BehaviourStateRecord* state = BehaviourStateOf(character))
+        state->flags |= BehaviourStateRecord::kModuleRan;
 }
 
 void EndMoveRequestState(Character* character) {
     EndMoveStateTasks(character);
-    SetEntityPoseScalarOne(character);
-    Character::SaveTransform(character);
-    Character::ClearOverrideId(character);
+    SetEntityPoseScalarOne(EntityOf(character));
+    SaveTransformOf(character);
+    ClearOverrideIdOf(character);
 }
 
 void EndPointStateTasks(Character* character, bool applyFlag) {
     AbortAll(character);
-    if (character->behaviourState != nullptr)
-        character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, applyFlag);
+    if (BehaviourStateRecord* state = BehaviourStateOf(character))
+        state->flags |= BehaviourStateRecord::kModuleRan;
+    if (ControllerSlots* slots = ControllerSlotsOf(character))
+        ControllerSlots::SetApplyFlag(slots, applyFlag);
 }
 
 void MarkArrival(Character* character, const Vec4& destination) {
-    const Vec4 d = destination - character->transform.position;
+    const Vec4 d = destination - EntityOf(character)->transform.position;
     const bool near = Dot3(d, d) <= kArrivalRadius * kArrivalRadius;
-    character->arrivalFlags =
-        near ? character->arrivalFlags | Character::kNearDestination
-             : character->arrivalFlags & static_cast<uint8_t>(~Character::kNearDestination);
+    uint8_t& arrival = ArrivalFlagsOf(character);
+    arrival = near ? arrival | kNearDestination : arrival & static_cast<uint8_t>(~kNearDestination);
 }
 
 void MarkRequestServed(Character* character) {
-    if (character->behaviourState != nullptr)
-        character->behaviourState->flags |= BehaviourStateRecord::kRequestServed;
+    if (BehaviourStateRecord* state = BehaviourStateOf(character))
+        state->flags |= BehaviourStateRecord::kRequestServed;
 }
 
 bool DefaultAnswer(const BehaviourModule0* module, const Character* character) {
-    const uint8_t requestFlags = character->controlFlags;
+    const uint8_t requestFlags = ControlFlagsOf(character);
     return (requestFlags & BehaviourModule0::kExternalOverride) != 0 ||
            ((requestFlags & BehaviourModule0::kRequestInProgress) != 0 &&
             (module->moduleFlags & BehaviourModule0::kMessageHold) != 0);

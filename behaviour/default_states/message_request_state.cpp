@@ -1,6 +1,9 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
+#include "engine/world/entity.h"
 #include "engine/world/entity_queries.h"
 #include "tasks/task8888.h"
 
@@ -24,9 +27,9 @@ public:
         Character* character = GetCharacter();
         calls = 0;
         SetHeldBit(IsHeld(character));
-        if (character->control.requestBytes[CharacterControlRecord::kLinkedRecordTaken] == 0)
+        if (ControlOf(character)->requestBytes[CharacterControlRecord::kLinkedRecordTaken] == 0)
             TakeLinkedRecord(character);
-        if (character->control.taskByte != 0) {
+        if (ControlOf(character)->taskByte != 0) {
             ActivateController(character, kActionSlot, kActionController);
         } else {
             ActivateController(character, kActionSlot, kReactionController);
@@ -47,7 +50,7 @@ public:
             Module::ReturnToDefault(module, character);
             return true;
         }
-        if (character->control.taskByte != 0 && !RunsTask(character, Task8888Params::kTypeId)) {
+        if (ControlOf(character)->taskByte != 0 && !RunsTask(character, Task8888Params::kTypeId)) {
             Task8888Params params;
             params.flags = Task8888Params::kEnabled;
             Push(character, 1, Task8888Params::kTypeId, &params, sizeof(params));
@@ -59,18 +62,18 @@ public:
     }
     void Exit() override {
         Character* character = GetCharacter();
-        Character::ResetControllerSlot(character, kLocomotionSlot);
+        ResetControllerSlotOf(character, kLocomotionSlot);
         AbortAll(character);
-        Character::SaveTransform(character);
+        SaveTransformOf(character);
     }
 
 private:
     // The linked entity's record becomes the request's; a linked entity with nothing to hand
     // over, or none while nothing holds the character, ends the request.
     void TakeLinkedRecord(Character* character) const {
-        if (const WorldEntity* linked = character->linkedEntity.ResolveAndTouch()) {
-            if (character->CopyLinkedEntityRecord(linked, &character->control))
-                character->control.requestBytes[CharacterControlRecord::kLinkedRecordTaken] = 1;
+        if (const WorldEntity* linked = LinkHandleOf(character).ResolveAndTouch()) {
+            if (CopyLinkedEntityRecordOf(character, linked, ControlOf(character)))
+                ControlOf(character)->requestBytes[CharacterControlRecord::kLinkedRecordTaken] = 1;
             else
                 EndRequest();
             return;
@@ -80,17 +83,17 @@ private:
     // Switched away from while held: the character's action object, when its top flag asks,
     // finishes its running action a little later, and the request ends.
     void LetActionFinish(Character* character) const {
-        CharacterActionObject* object = character->GetActionObject();
-        if (object == nullptr || (object->flags & CharacterActionObject::kTopFlag) == 0) return;
-        if (object->IsActionRunning()) object->FinishAction(kState11FinishDelay);
+        CharacterActionObject* object = ActionObjectOf(character);
+        if (object == nullptr || !IsActionObjectTopFlagged(object)) return;
+        if (IsActionObjectRunning(object)) FinishActionObjectAction(object, kState11FinishDelay);
         EndRequest();
     }
 
     // Blocked, or a paired component is active.
     static bool IsHeld(const Character* character) {
-        if (Entity::IsInBlockingState(character)) return true;
+        if (Entity::IsInBlockingState(EntityOf(character))) return true;
         for (int32_t slot = kFirstPairedSlot; slot < kPairedSlotEnd; ++slot) {
-            const LogicComponent* component = Character::GetComponentOfOwner(character, slot);
+            const LogicComponent* component = OwnerComponentOf(character, slot);
             if (component != nullptr && component->IsActive()) return true;
         }
         return false;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "behaviour/character_reads.h"
 #include "behaviour/follow_record.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_flags.h"
+#include "character/class/character_records.h"
 #include "character/class/pose_values.h"
 #include "engine/data/named_place.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/world.h"
+#include "targeting/look/target_request.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 
@@ -41,18 +45,18 @@ public:
 
     void Enter(const void*) override {
         Character* character = GetCharacter();
-        requestOption = character->control.keepArrivalBit;
+        requestOption = ControlOf(character)->keepArrivalBit;
         destination_ = Destination(character);
         hasFacing_ = Facing(character, &facing_);
-        Character::SetOverrideId(character, character->control.overrideId);
-        SetEntityPoseScalarOne(character);
+        SetOverrideIdOf(character, ControlOf(character)->overrideId);
+        SetEntityPoseScalarOne(EntityOf(character));
         stamp = kNeverTime;
         PushMove();
     }
     bool Tick() override {
         Character* character = GetCharacter();
-        Character::EvaluateSelectionSet(character);
-        if (!IsOneOf(character->control.reason, kMoveKinds)) {
+        EvaluateSelectionSetOf(character);
+        if (!IsOneOf(ControlOf(character)->reason, kMoveKinds)) {
             ChooseDefault();
             return true;
         }
@@ -75,19 +79,19 @@ private:
     // approach, the others start where the character stands; a named place that is not
     // filed leaves the character where it is.
     static Vec4 Destination(const Character* character) {
-        const CharacterControlRecord& control = character->control;
+        const CharacterControlRecord& control = *ControlOf(character);
         if (IsOneOf(control.reason, kPositionKinds)) return control.placement.position;
         if (control.reason == kPlaceKind) {
             if (const NamedPlace* place = NamedPlace::Find(control.nameId)) return place->approach.position;
         }
-        return character->transform.position;
+        return EntityOf(character)->transform.position;
     }
     // The way the character is to face once there: the request's vector for kinds 2, 7 and 11
     // (a zero vector, as a path request without a sign gives, asks for none), the named
     // place's approach facing for kind 5, and for kind 12 its turn vector, which the request
     // keeps in the character's frame.
     static bool Facing(const Character* character, Vec4* out) {
-        const CharacterControlRecord& control = character->control;
+        const CharacterControlRecord& control = *ControlOf(character);
         Vec4 facing{};
         if (IsOneOf(control.reason, kPositionKinds)) {
             facing = control.direction;
@@ -96,7 +100,7 @@ private:
             if (place == nullptr) return false;
             facing = Transform::Forward(&place->approach);
         } else {
-            facing = Transform::Rotate(&character->transform, control.vectorArg4);
+            facing = Transform::Rotate(&EntityOf(character)->transform, control.vectorArg4);
         }
         facing.w = 0.0f;
         if (Dot3(facing, facing) <= kNoFacingSquared) return false;
@@ -106,28 +110,28 @@ private:
     // Kinds 11 and 12 take the request's gait; a kind-7 follow of a live entity takes it from
     // the follow record the request names, which also scales the pose and may say to stand.
     FollowChoice ChooseGait(Character* character) const {
-        const CharacterControlRecord& control = character->control;
+        const CharacterControlRecord& control = *ControlOf(character);
         FollowChoice choice;
         if (control.reason == kGaitKinds[0] || control.reason == kGaitKinds[1]) {
             choice.gait = control.gait;
             return choice;
         }
-        const Vec4 d = destination_ - character->transform.position;
+        const Vec4 d = destination_ - EntityOf(character)->transform.position;
         const float distance = Length3(d);
-        const FollowRecord* record = control.reason == kFollowKind && character->controlHandle.IsLive()
+        const FollowRecord* record = control.reason == kFollowKind && ControlHandleOf(character).IsLive()
                                          ? FollowRecord::Find(control.nameId)
                                          : nullptr;
         if (record == nullptr) return choice;
         choice = FollowRecord::Choose(record, distance);
         // The entry set the scalar to 1; each re-plan scales that, not the last scale.
-        SetEntityPoseScalar(character, choice.poseScale);
+        SetEntityPoseScalar(EntityOf(character), choice.poseScale);
         return choice;
     }
     // Standing: an aim task (aimed when an aim byte is set; not pushed again while one runs)
     // when the first move option or an aim byte is set, else a stand.
     void PushStand() const {
         Character* character = GetCharacter();
-        if (character->control.moveOptions[0] == 0 && !HasAimByte(character)) {
+        if (ControlOf(character)->moveOptions[0] == 0 && !HasAimByte(character)) {
             Push(character, 1, Task1D63::kTypeId, nullptr, 0);
             return;
         }
@@ -149,13 +153,13 @@ private:
         } else {
             PushWalk(character, choice.gait);
         }
-        if (character->GetOverridePriority() == Character::kNoOverridePriority)
-            TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character,
+        if (OverridePriorityOf(character) == kNoOverridePriority)
+            TargetRequest::SetToDistinguishedCharacter(TargetRequestOf(character), character,
                                                        &kMoveLookDuration, kMoveLookPriority,
                                                        &TargetRequest::kDefaultLimits, 0);
     }
     void PushWalk(Character* character, int32_t gait) const {
-        const CharacterControlRecord& control = character->control;
+        const CharacterControlRecord& control = *ControlOf(character);
         MoveToTaskParams move;
         MoveToTaskParams::Init(&move, 0);
         move.destination = LocationRef::At(destination_);

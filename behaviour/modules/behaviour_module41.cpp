@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_ops.h"
+#include "character/class/character_flags.h"
 #include "character/class/pose_values.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
@@ -45,7 +47,8 @@ Vec4 UnitOr(const Vec4& v, const Vec4& fallback) {
 }
 
 const TypedPayloadC226* PayloadOf(const Character* character) {
-    return character->requestSlot != nullptr ? TypedPayloadC226::Cast(character->requestSlot) : nullptr;
+    ActionRequestHolder* slot = RequestSlotOf(character);
+    return slot != nullptr ? TypedPayloadC226::Cast(slot) : nullptr;
 }
 
 Vec4 TrackPoint(const uint8_t (&value)[16]) {
@@ -57,7 +60,7 @@ Vec4 TrackPoint(const uint8_t (&value)[16]) {
 
 Vec4 VelocityOf(WorldEntity* entity) {
     Vec4 velocity;
-    if (const Character* character = Character::Cast(entity)) return *character->GetVelocity(&velocity);
+    if (const Character* character = CastToCharacter(entity)) return *::VelocityOf(character, &velocity);
     return *entity->GetMotion(&velocity);
 }
 
@@ -88,7 +91,7 @@ void BehaviourModule41::Activate(Character* /*character*/, uint64_t /*value*/, u
 
 void BehaviourModule41::End(Character* character) {
     moduleFlags &= static_cast<uint8_t>(~kStopRequested);
-    SetEntityPoseScalarOne(character);
+    SetEntityPoseScalarOne(EntityOf(character));
 }
 
 uint64_t BehaviourModule41::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
@@ -160,13 +163,13 @@ bool BehaviourModule41::Update(Character* character) {
     }
     const auto* record = static_cast<const TrackFollowSettings*>(NamedRef::Data(&settings));
     const TrackFollowSettings none{};
-    const Vec4 forward = Transform::Rotate(&character->transform, kTrackForwardAxis);
-    const TrackMotion motion =
-        ComputeMotion(character->transform.position, forward, VelocityOf(target), TrackPoint(payload->valueB),
-                      TrackPoint(payload->valueA), record != nullptr ? *record : none);
+    const Vec4 forward = Transform::Rotate(&EntityOf(character)->transform, kTrackForwardAxis);
+    const TrackMotion motion = ComputeMotion(EntityOf(character)->transform.position, forward,
+                                             VelocityOf(target), TrackPoint(payload->valueB),
+                                             TrackPoint(payload->valueA), record != nullptr ? *record : none);
     lastUpdate = GetOwnerClock(this)->now;
 
-    character->movementFlags[0] |= kMovementHandedOver;
+    MovementFlagsOf(character)[0] |= kMovementHandedOver;
     auto* running = dynamic_cast<Task78BB*>(ModuleSteps::CurrentTask(character));
     if (running != nullptr && ModuleSteps::IsRunning(running)) {
         running->SetTargetPosition(motion.motion);
@@ -181,7 +184,7 @@ bool BehaviourModule41::Update(Character* character) {
     params.settings.groupStateHash = motion.speedKey;
     params.settings.floatSetting = kTrackTaskValue;
     ModuleSteps::PushTask(character, Task78BBParams::kTypeId, params);
-    character->trackFlags |= Character::kTrackTaskHandedOver;
+    TrackFlagsOf(character) |= kTrackTaskHandedOver;
     return true;
 }
 

@@ -5,8 +5,11 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/character_control.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_ops.h"
+#include "character/class/character_flags.h"
+#include "character/class/character_type_ref.h"
 #include "components/character_component19.h"
 #include "engine/actors/carrier_view.h"
 #include "engine/core/random.h"
@@ -81,8 +84,8 @@ WorldEntity* BoardableCarrier() {
 }
 
 void AbortTasks(Character* character) {
-    if (character != nullptr && character->taskController != nullptr)
-        TaskControllerBase::CancelCurrent(character->taskController);
+    if (TaskController* controller = TaskControllerOf(character))
+        TaskControllerBase::CancelCurrent(controller);
 }
 
 bool HasNoRunningTask(const Character* character) {
@@ -179,7 +182,7 @@ public:
         Character* character = Owner();
         BehaviourModule44::ActivateCarrierController(module);
         module->nextEngageTime =
-            NowOf(character) +
+            NowOf(EntityOf(character)) +
             SecondsToClock(RangeValue::Sample(BehaviourModule44::SettingsOf(character).aboardTime));
         // The component's pause takes no time of its own.
         if (CharacterComponent19* component = BehaviourModule44::ComponentOf(character))
@@ -195,9 +198,9 @@ void CarrierEngage::Enter(const void* /*argument*/) {
         BehaviourModule44::EnterCarrierIdle(module);
         return;
     }
-    engageUntil = NowOf(character) +
+    engageUntil = NowOf(EntityOf(character)) +
                   SecondsToClock(RangeValue::Sample(BehaviourModule44::SettingsOf(character).engageTime));
-    Character::RequestItem(character, 1, 0, nullptr);
+    RequestItemOf(character, 1, 0, nullptr);
     ControllerRequest request;
     request.hasParams = 0;
     request.type = BehaviourModule44::kEngageController;
@@ -210,7 +213,7 @@ bool CarrierEngage::Tick() {
     BehaviourModule44* module = TheModule();
     Character* character = Owner();
     const CharacterComponent19* component = BehaviourModule44::ComponentOf(character);
-    if (engageUntil < NowOf(character) || !BehaviourModule44::IsSubjectInRange(module) ||
+    if (engageUntil < NowOf(EntityOf(character)) || !BehaviourModule44::IsSubjectInRange(module) ||
         component == nullptr || component->IsEngageOver()) {
         BehaviourModule44::EnterCarrierIdle(module);
     } else if (BehaviourModule44::CanReachCarrier(module)) {
@@ -244,18 +247,17 @@ size_t BehaviourModule44::GetLargestStateSize() const {
 }
 
 CharacterComponent19* BehaviourModule44::ComponentOf(const Character* character) {
-    return character != nullptr
-               ? dynamic_cast<CharacterComponent19*>(Character::GetComponentOfOwner(character, 19))
-               : nullptr;
+    return character != nullptr ? dynamic_cast<CharacterComponent19*>(OwnerComponentOf(character, 19))
+                                : nullptr;
 }
 
 const CarrierSettings& BehaviourModule44::SettingsOf(const Character* character) {
-    const CharacterTypeRecord* type = character != nullptr ? character->typeRef.typeRecord : nullptr;
+    const CharacterTypeRecord* type = character != nullptr ? TypeRecordOf(character) : nullptr;
     return type != nullptr ? type->carrierSettings : kNoSettings;
 }
 
 bool BehaviourModule44::CanRun(const Character* character) {
-    return ComponentOf(character) != nullptr && character->GetLinkedEntityHandle().Resolve() != nullptr;
+    return ComponentOf(character) != nullptr && LinkedEntityHandleOf(character).Resolve() != nullptr;
 }
 
 bool BehaviourModule44::CanActivate(Character* character, uint64_t* outValue) {
@@ -272,7 +274,7 @@ bool BehaviourModule44::Update(Character* character) {
 void BehaviourModule44::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     nextEngageTime = kNeverTime;
     stopRequested = 0;
-    Character::ResetControllerSlot(character, 6);
+    ResetControllerSlotOf(character, 6);
     g_activations.fetch_add(1, std::memory_order_relaxed);
     const CharacterComponent19* component = ComponentOf(character);
     if (component != nullptr && component->IsEngaging()) {
@@ -287,7 +289,7 @@ void BehaviourModule44::Activate(Character* character, uint64_t /*value*/, uint6
 }
 
 void BehaviourModule44::End(Character* character) {
-    Character::ResetControllerSlot(character, 1);
+    ResetControllerSlotOf(character, 1);
 }
 
 uint64_t BehaviourModule44::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
@@ -309,14 +311,14 @@ void BehaviourModule44::FindCarrierOf(const WorldEntity* entity, EntityHandle* o
 }
 
 WorldEntity* BehaviourModule44::GetSubjectObject(const BehaviourModule44* module) {
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(module->owner);
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(module->owner);
     return record != nullptr ? Entity::ResolveSubjectObject(record->GetSubjectEntity()) : nullptr;
 }
 
 void BehaviourModule44::ActivateCarrierController(BehaviourModule44* module) {
     Character* character = module->owner;
     ControllerRequest request;
-    if ((character->worldFlags & Character::kPlayerTeamFlag) != 0) {
+    if ((WorldFlagsOf(character) & kPlayerTeamFlag) != 0) {
         request.hasParams = 0;
         request.type = kFaceController;
     } else {
@@ -333,14 +335,14 @@ bool BehaviourModule44::CanReachCarrier(BehaviourModule44* module) {
     WorldEntity* carrier = PlayerCarrier();
     if (carrier == nullptr) return false;
     EntityHandle ownHandle;
-    FindCarrierOf(character, &ownHandle);
+    FindCarrierOf(EntityOf(character), &ownHandle);
     WorldEntity* own = ownHandle.Resolve();
     if (own != nullptr && own == carrier && Entity::AcceptsPassengers(own) &&
         IsOfType(own, kAboardCarrierType))
         return false;
     const CarrierSettings& settings = SettingsOf(character);
     if (settings.carrierEnabled == 0) return false;
-    const Vec4 at = ModuleSteps::WorldPosition(character);
+    const Vec4 at = ModuleSteps::WorldPosition(EntityOf(character));
     const Vec4 carrierAt = ModuleSteps::WorldPosition(carrier);
     const float distanceSquared = SquaredDistance(at, carrierAt);
     if (distanceSquared > settings.carrierRange * settings.carrierRange) return false;
@@ -357,12 +359,12 @@ bool BehaviourModule44::IsSubjectInRange(BehaviourModule44* module) {
     const CharacterComponent19* component = ComponentOf(character);
     if (component == nullptr || !component->IsReadyToEngage()) return false;
     const Vec4 subjectAt = ModuleSteps::WorldPosition(subject);
-    if ((character->worldFlags & Character::kPlayerTeamFlag) != 0 &&
-        !Character::IsPointWithinAimCone(character, subjectAt))
+    if ((WorldFlagsOf(character) & kPlayerTeamFlag) != 0 && !IsPointWithinAimConeOf(character, subjectAt))
         return false;
     const float range = SettingsOf(character).engageRange;
-    if (SquaredDistance(ModuleSteps::WorldPosition(character), subjectAt) > range * range) return false;
-    return NowOf(character) >= module->nextEngageTime;
+    if (SquaredDistance(ModuleSteps::WorldPosition(EntityOf(character)), subjectAt) > range * range)
+        return false;
+    return NowOf(EntityOf(character)) >= module->nextEngageTime;
 }
 
 bool BehaviourModule44::CanBoardNow(BehaviourModule44* module) {
@@ -371,7 +373,7 @@ bool BehaviourModule44::CanBoardNow(BehaviourModule44* module) {
     const Character* character = module->owner;
     const float range = SettingsOf(character).boardRange;
     const float distanceSquared =
-        SquaredDistance(ModuleSteps::WorldPosition(character), ModuleSteps::WorldPosition(carrier));
+        SquaredDistance(ModuleSteps::WorldPosition(EntityOf(character)), ModuleSteps::WorldPosition(carrier));
     if (distanceSquared > range * range) return false;
     const CharacterComponent19* component = ComponentOf(character);
     return component != nullptr && component->IsApproaching(distanceSquared) &&

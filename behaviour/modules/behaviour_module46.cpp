@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_ops.h"
 #include "character/core/character_definition.h"
 #include "engine/actors/action_player.h"
 #include "engine/core/log.h"
@@ -35,7 +36,7 @@ GameTime SecondsOf(float seconds) {
 }
 
 bool ReactsToRecord(Character* c) {
-    KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c);
+    KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(c);
     return record != nullptr && record->ReactionTest();
 }
 
@@ -63,8 +64,8 @@ public:
         if (Announces()) {
             Character* c = Owner();
             EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kAnnounceEvent,
-                                  TypedValue::MakeHandle(c->GetHandle()),
-                                  TypedValue::MakeKey(c->scriptId, kScriptIdTag));
+                                  TypedValue::MakeHandle(EntityOf(c)->GetHandle()),
+                                  TypedValue::MakeKey(EntityOf(c)->scriptId, kScriptIdTag));
         }
     }
     void Exit() override { ModuleSteps::CancelTask(Owner()); }
@@ -96,14 +97,13 @@ private:
     void GoToPoint(Character* c) {
         InteractionRecord point;
         InteractionRecord::Init(&point);
-        if (!Character::FindFreeInteractionPoint(c, Module::kPointKind, &point, false, nullptr, false))
-            return;
+        if (!FindFreeInteractionPointOf(c, Module::kPointKind, &point, false, nullptr, false)) return;
         if (!InteractionRecord::IsValid(&point)) return;
         Transform at;
         InteractionRecord::GetTransform(&point, &at);
         EngineObject* object = InteractionRecord::GetObject(&point);
         PushMove(c, at.position, object != nullptr ? ObjectId::Make(object) : ObjectId::kNone);
-        Character::SetInteractionRecord(c, point, false);
+        SetInteractionRecordOf(c, point, false);
         handedOver = 1;
     }
 };
@@ -131,14 +131,14 @@ protected:
         if (handedOver == 0) {
             ActionPlayRequest request;
             request.type = Module::kPlaceAction;
-            Transform::GetWorld(&c->transform, &request.transform);
+            Transform::GetWorld(&EntityOf(c)->transform, &request.transform);
             request.values[0] = Module::kPlaceDurations[0];
             request.values[1] = Module::kPlaceDurations[1];
-            if (ActionPlayer* player = GetActionPlayer(c)) ActionPlayer::Start(player, request);
+            if (ActionPlayer* player = GetActionPlayer(EntityOf(c))) ActionPlayer::Start(player, request);
             handedOver = 1;
             return;
         }
-        if (ActionPlayer::IsBusy(GetActionPlayer(c))) return;
+        if (ActionPlayer::IsBusy(GetActionPlayer(EntityOf(c)))) return;
         TheModule()->SpawnObject(c);
         TheModule()->SwitchTo(&Module::kPointState);
     }
@@ -158,8 +158,7 @@ public:
     bool IsIdle() const override { return true; }
     bool Tick() override {
         Character* c = Owner();
-        if (Character::GetPrimaryKnowledgeRecord(c) != nullptr && !ReactsToRecord(c))
-            TheModule()->ChooseNext(c);
+        if (PrimaryKnowledgeRecordOf(c) != nullptr && !ReactsToRecord(c)) TheModule()->ChooseNext(c);
         const TaskNode* task = ModuleSteps::CurrentTask(c);
         if (task == nullptr || !TaskNode::IsOfType(task, Task718D::StaticType()) ||
             !ModuleSteps::IsRunning(task))
@@ -185,13 +184,13 @@ public:
     bool Tick() override {
         Character* c = Owner();
         Module* module = TheModule();
-        const CharacterDefinition* definition = Character::GetDefinitionRecord(c);
+        const CharacterDefinition* definition = DefinitionOf(c);
         if (module->Now() - stamp > SecondsOf(definition->pointUseSeconds)) module->ChooseNext(c);
         bool busy = false;
         float value = 0.0f;
-        if (Character::UseCurrentInteractionPoint(c, Module::kUseKind, &busy, &value, 0) && !busy)
+        if (UseCurrentInteractionPointOf(c, Module::kUseKind, &busy, &value, 0) && !busy)
             module->ChooseNext(c);
-        KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c);
+        KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(c);
         if (record != nullptr && record->GetValue() < definition->minPrimaryValue) module->ChooseNext(c);
         return true;
     }
@@ -226,7 +225,7 @@ void BehaviourModule46::SwitchTo(const StateDescriptor* state) {
 }
 
 bool BehaviourModule46::PlacesMarkers(const Character* character) {
-    return Character::GetDefinitionRecord(character)->placesMarkers != 0;
+    return DefinitionOf(character)->placesMarkers != 0;
 }
 
 bool BehaviourModule46::CanActivate(Character* character, uint64_t* /*outValue*/) {
@@ -241,20 +240,20 @@ void BehaviourModule46::UpdateModeCode(Character* character) {
     if (runner.GetCurrentDescriptor() == &kReactState) return;
     const GameTime now = Now();
     bool unseen = true;
-    if (now - character->playerLookupStamp > kContactWindow) {
-        if (const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character)) {
+    if (now - PlayerLookupStampOf(character) > kContactWindow) {
+        if (const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character)) {
             GameTime seen = kNeverTime;
             record->GetLastSeenStamp(&seen, -1);
             unseen = record->GetClock()->now - seen >= kUnseenLimit;
         }
     }
-    const bool code3 = now - character->slotStamps[0] > kContactWindow || unseen;
-    Character::SetModeCode(character, code3 ? 3 : 2, -1);
+    const bool code3 = now - FirstSlotStampOf(character) > kContactWindow || unseen;
+    SetModeCodeOf(character, code3 ? 3 : 2, -1);
 }
 
 bool BehaviourModule46::Update(Character* character) {
     if (stopRequested != 0 || !PlacesMarkers(character)) return false;
-    Character::EquipFirstItemOfKind4(character, 0);
+    EquipFirstItemOfKind4Of(character, 0);
     UpdateModeCode(character);
     return IsIdle(this);
 }
@@ -265,7 +264,7 @@ void BehaviourModule46::Activate(Character* character, uint64_t /*value*/, uint6
     pointUseEndStamp = kNeverTime;
     InteractionRecord empty;
     InteractionRecord::Init(&empty);
-    Character::SetInteractionRecord(character, empty, false);
+    SetInteractionRecordOf(character, empty, false);
     ModuleSteps::CancelTask(character);
     SwitchTo(&kPointState);
 }
@@ -274,7 +273,7 @@ void BehaviourModule46::End(Character* character) {
     ModuleSteps::CancelTask(character);
     InteractionRecord empty;
     InteractionRecord::Init(&empty);
-    Character::SetInteractionRecord(character, empty, false);
+    SetInteractionRecordOf(character, empty, false);
 }
 
 uint64_t BehaviourModule46::OnSwitchRequest(Character* character, const char* /*first*/,
@@ -289,8 +288,8 @@ uint64_t BehaviourModule46::OnSwitchRequest(Character* character, const char* /*
 bool BehaviourModule46::PassReactionGate(Character* character) {
     if (!(Now() - reactionStamp > kReactionInterval) || !ReactsToRecord(character)) return false;
     HandleAndTransform place;
-    const Vec4 p = Character::GetPrimaryKnowledgeRecord(character)->GetPosition(&place)->transform.position;
-    Vec4 d = p - ModuleSteps::WorldPosition(character);
+    const Vec4 p = PrimaryKnowledgeRecordOf(character)->GetPosition(&place)->transform.position;
+    Vec4 d = p - ModuleSteps::WorldPosition(EntityOf(character));
     d.w = 0.0f;
     const float lengthSq = Dot3(d, d);
     if (lengthSq > kDirectionThreshold) {
@@ -300,7 +299,7 @@ bool BehaviourModule46::PassReactionGate(Character* character) {
     } else {
         d = kDefaultDirection;
     }
-    Character::RequestFaceDirection(character, d, kFaceDuration);
+    RequestFaceDirectionOf(character, d, kFaceDuration);
     SwitchTo(&kReactState);
     return true;
 }
@@ -324,7 +323,7 @@ void BehaviourModule46::ChooseNext(Character* character) {
         SwitchTo(&kPointState);
         return;
     }
-    const GameTime interval = SecondsToTime(Character::GetDefinitionRecord(character)->markerIntervalSeconds);
+    const GameTime interval = SecondsToTime(DefinitionOf(character)->markerIntervalSeconds);
     SwitchTo(Now() - pointUseEndStamp >= interval ? &kMarkerApproachState : &kPointState);
 }
 
@@ -332,7 +331,7 @@ bool BehaviourModule46::GoToNearestMarker(Character* character) {
     MarkerQuery query;
     MarkerQuery::Init(&query, kMarkerTag);
     if (!MarkerQuery::IsReady(&query) || MarkerQuery::Count(&query) == 0) return false;
-    const Vec4 at = ModuleSteps::WorldPosition(character);
+    const Vec4 at = ModuleSteps::WorldPosition(EntityOf(character));
     float best = FLT_MAX;
     uint64_t bestKey = 0;
     Vec4 bestPosition{};
@@ -354,7 +353,7 @@ bool BehaviourModule46::GoToNearestMarker(Character* character) {
     if (bestKey == 0) return false;
     currentMarkerKey = bestKey;
     Transform goal;
-    Character::ComputeMoveDestination(character, &goal, Transform{bestPosition, Quat{}}, 1);
+    ComputeMoveDestinationOf(character, &goal, Transform{bestPosition, Quat{}}, 1);
     PushMove(character, goal.position, ObjectId::kNone);
     return true;
 }
@@ -363,17 +362,17 @@ void BehaviourModule46::SpawnObject(Character* character) {
     const uint64_t* setting = SettingsTable::FindU64(kSpawnTypeKey);
     const uint64_t type = setting != nullptr && *setting != 0 ? *setting : kDefaultSpawnType;
     SpawnParams params;
-    Transform at{ModuleSteps::WorldPosition(character), Quat{}};
+    Transform at{ModuleSteps::WorldPosition(EntityOf(character)), Quat{}};
     SpawnParams::ConstructAt(&params, type, nullptr, at);
     SpawnParams::Init(&params, 0);
     SpawnParameterSet::Set(&params.parameters, SpawnedObject::kSettingsTypeKey,
                            TypedValue::MakeKey(kSpawnSettingsType));
     SpawnParameterSet::Set(&params.parameters, SpawnedObject::kOwnerKey,
-                           TypedValue::MakeHandle(character->GetHandle()));
+                           TypedValue::MakeHandle(EntityOf(character)->GetHandle()));
     SpawnParameterSet::Set(&params.parameters, SpawnedObject::kRoleKey, TypedValue::MakeKey(kSpawnRoleKey));
     SpawnParameterSet::Set(&params.parameters, SpawnedObject::kLookupKey, TypedValue::MakeKey(kSpawnTypeKey));
     SpawnParameterSet::Set(&params.parameters, SpawnedObject::kWorldKey,
-                           TypedValue::MakeKey(character->worldId));
+                           TypedValue::MakeKey(WorldIdOf(character)));
     WorldEntity* spawned = SpawnEntity(&params);
     SpawnedObject* object = SpawnedObject::Cast(spawned);
     if (object == nullptr) {
@@ -389,8 +388,8 @@ void BehaviourModule46::SpawnObject(Character* character) {
         spawnedMarkerKeys[j] = currentMarkerKey;
         break;
     }
-    SpawnedObject::Start(object, at.position, Transform::Rotate(&character->transform, kStartAxis), 0,
-                         nullptr);
+    SpawnedObject::Start(object, at.position, Transform::Rotate(&EntityOf(character)->transform, kStartAxis),
+                         0, nullptr);
 }
 
 // Filed under its slot, so a character whose type lists slot 46 gets this module.

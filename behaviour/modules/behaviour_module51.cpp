@@ -1,9 +1,11 @@
 #include "behaviour/modules/behaviour_module51.h"
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_ops.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_flags.h"
 #include "character/class/override_source.h"
 #include "character/class/pose_values.h"
 #include "components/table_parts.h"
@@ -22,7 +24,8 @@ namespace {
 using Module = BehaviourModule51;
 
 const TypedPayloadA9a0* PayloadOf(const Character* character) {
-    return character->requestSlot != nullptr ? TypedPayloadA9a0::Cast(character->requestSlot) : nullptr;
+    ActionRequestHolder* slot = RequestSlotOf(character);
+    return slot != nullptr ? TypedPayloadA9a0::Cast(slot) : nullptr;
 }
 
 }  // namespace
@@ -53,33 +56,33 @@ const char* BehaviourModule51::GetStateName() const {
 void BehaviourModule51::UpdateEquipment(Character* character) {
     const TypedPayloadA9a0* payload = PayloadOf(character);
     const bool preferUsable = payload != nullptr && (payload->options & kPreferUsable) != 0;
-    const EventTracker* tracker = character->eventTracker;
+    const EventTracker* tracker = EventTrackerOf(character);
     if (tracker == nullptr) {
-        if (payload != nullptr) Character::SetEquipMode(character, payload->value, true, preferUsable);
+        if (payload != nullptr) SetEquipModeOf(character, payload->value, true, preferUsable);
         return;
     }
     if (GetPlayMode() == kEquipPlayMode) {
-        Character::SetModeCode(character, 2, -1);
+        SetModeCodeOf(character, 2, -1);
         if (preferUsable) {
-            Character::EquipUsableItem(character, 0);
+            EquipUsableItemOf(character, 0);
         } else {
-            Character::EquipReadyItemOfKind4(character, 0);
+            EquipReadyItemOfKind4Of(character, 0);
         }
         return;
     }
-    const GameTime now = NowOf(character);
+    const GameTime now = NowOf(EntityOf(character));
     const EquipmentObject* equipment =
-        CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
-    const bool equip = !Character::IsEquipBlocked(character) && equipment != nullptr &&
-                       equipment->CanEquip() && EventTracker::TimeSinceC(tracker, now) > kTrackerQuiet &&
-                       now - character->itemStamp > kItemSettled;
-    if (payload != nullptr) Character::SetEquipMode(character, payload->value, equip, preferUsable);
+        CharacterComponentTable::GetEquipmentObject(ComponentTableOf(character));
+    const bool equip = !IsCharacterEquipBlocked(character) && equipment != nullptr && equipment->CanEquip() &&
+                       EventTracker::TimeSinceC(tracker, now) > kTrackerQuiet &&
+                       now - ItemStampOf(character) > kItemSettled;
+    if (payload != nullptr) SetEquipModeOf(character, payload->value, equip, preferUsable);
 }
 
 void BehaviourModule51::RefreshTask(Character* character) {
     moduleFlags &= static_cast<uint8_t>(~kTrackedIdTaken);
     uint64_t id = 0;
-    const EventTracker* tracker = character->eventTracker;
+    const EventTracker* tracker = EventTrackerOf(character);
     if (tracker != nullptr && EventTracker::IsCurrentSession(tracker)) {
         EventTracker::GetStoredId(tracker, &id);
         moduleFlags |= kTrackedIdTaken;
@@ -95,15 +98,14 @@ void BehaviourModule51::RefreshTask(Character* character) {
 }
 
 void BehaviourModule51::ReevaluateSelection(Character* character) {
-    if (const OverrideSource* source = Character::GetOverrideSource(character)) {
-        if (const OverrideSourceEntry* entry = source->GetCurrent())
-            Character::SetOverrideId(character, entry->id);
+    if (const OverrideSource* source = OverrideSourceOf(character)) {
+        if (const OverrideSourceEntry* entry = source->GetCurrent()) SetOverrideIdOf(character, entry->id);
     }
-    Character::EvaluateSelectionSet(character);
+    EvaluateSelectionSetOf(character);
 }
 
 bool BehaviourModule51::Update(Character* character) {
-    character->moduleFrameFlags |= Character::kModuleFrameMark;
+    ModuleFrameFlagsOf(character) |= kModuleFrameMark;
     if ((moduleFlags & kStopRequested) != 0 || !HasLiveRequestTarget(character)) return false;
     UpdateEquipment(character);
     RefreshTask(character);
@@ -112,22 +114,22 @@ bool BehaviourModule51::Update(Character* character) {
 }
 
 void BehaviourModule51::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    Character::SetNavAgentMode(character, 4);
-    character->pointHoldingFlags |= kPointHoldingBit;
-    Character::BeginOverrideA(character, 3);  // switches A and B at level 3
-    Character::BeginOverrideB(character, 3);
-    Character::BeginOverrideC(character);
-    Character::SetBusy(character, false);
+    SetNavAgentModeOf(character, 4);
+    PointHoldingFlagsOf(character) |= kPointHoldingBit;
+    BeginOverrideAOf(character, 3);  // switches A and B at level 3
+    BeginOverrideBOf(character, 3);
+    BeginOverrideCOf(character);
+    SetCharacterBusy(character, false);
     moduleFlags &= static_cast<uint8_t>(~kStopRequested);
-    character->engagementFlags |= kEngagingFlag;
+    EngagementFlagsOf(character) |= kEngagingFlag;
     ControllerRequest request;
     request.type = kController;
     ModuleSteps::ActivateSlotOne(character, request, kControllerSeconds);
-    EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
+    EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(ComponentTableOf(character));
     if (equipment != nullptr && equipment->IsResetPending()) equipment->Reset();
     UpdateEquipment(character);
     const GameTime duration = kTargetDuration;
-    TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &duration,
+    TargetRequest::SetToDistinguishedCharacter(TargetRequestOf(character), character, &duration,
                                                kTargetPriority, &kTargetWeights, 1);
     Update(character);
 }
@@ -135,13 +137,13 @@ void BehaviourModule51::Activate(Character* character, uint64_t /*value*/, uint6
 void BehaviourModule51::End(Character* character) {
     ModuleSteps::CancelTask(character);
     moduleFlags &= static_cast<uint8_t>(~kStopRequested);
-    SetEntityPoseScalarOne(character);
-    Character::ResetControllerSlot(character, 1);
-    Character::ResetNavAgentMode(character);
-    character->pointHoldingFlags &= static_cast<uint8_t>(~kPointHoldingBit);
-    Character::EndOverrideA(character);
-    Character::EndOverrideB(character);
-    Character::EndOverrideC(character);
+    SetEntityPoseScalarOne(EntityOf(character));
+    ResetControllerSlotOf(character, 1);
+    ResetNavAgentModeOf(character);
+    PointHoldingFlagsOf(character) &= static_cast<uint8_t>(~kPointHoldingBit);
+    EndOverrideAOf(character);
+    EndOverrideBOf(character);
+    EndOverrideCOf(character);
 }
 
 uint64_t BehaviourModule51::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

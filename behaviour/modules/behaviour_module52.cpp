@@ -6,8 +6,9 @@
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_ops.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_flags.h"
 #include "character/class/item_handler.h"
 #include "character/class/override_source.h"
 #include "character/class/typed_objects.h"
@@ -107,16 +108,16 @@ bool TargetTestOf(const TaskD828* task) {
 
 float MotionMeasure(const Character* character) {
     Vec4 velocity{};
-    character->GetVelocity(&velocity);
+    VelocityOf(character, &velocity);
     return std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
 }
 
 Character* Distinguished() {
-    return Character::CastAny(GetPlayerCharacter());
+    return CastAnyToCharacter(GetPlayerCharacter());
 }
 
 bool CarrierLives(const Character* character) {
-    WorldEntity* carrier = character->carrierHandle.ResolveAndTouch();
+    WorldEntity* carrier = CarrierHandleOf(character)->ResolveAndTouch();
     return carrier != nullptr;
 }
 
@@ -136,7 +137,7 @@ namespace {
 
 // The id the character's event tracker stored this session, 0 without one.
 uint64_t SessionRecordId(const Character* character) {
-    const EventTracker* tracker = character->eventTracker;
+    const EventTracker* tracker = EventTrackerOf(character);
     uint64_t stored = 0;
     if (tracker != nullptr && EventTracker::IsCurrentSession(tracker))
         EventTracker::GetStoredId(tracker, &stored);
@@ -146,13 +147,14 @@ uint64_t SessionRecordId(const Character* character) {
 // A point the character's navigation can stand it on, within its radius and a margin.
 bool IsReachable(const Character* character, const Vec4& point) {
     ProjectedPoint projected;
-    Navigation::ProjectPointForCharacter(character, &projected, point, Navigation::kProjectOntoSurface);
-    return Navigation::IsPointUsable(character, &projected, Character::GetRadius(character) + kReachMargin);
+    Navigation::ProjectPointForCharacter(EntityOf(character), &projected, point,
+                                         Navigation::kProjectOntoSurface);
+    return Navigation::IsPointUsable(EntityOf(character), &projected, BodyRadiusOf(character) + kReachMargin);
 }
 
 // The item action or the activity component still works for the character.
 bool ItemOrActionActive(const Character* character) {
-    const CharacterComponentTable* table = character->GetComponentTable();
+    const CharacterComponentTable* table = ComponentTableOf(character);
     if (table == nullptr) return false;
     const ItemActionComponent* action = table->GetItemActionComponent();
     const ActivityComponent* activity = CharacterComponentTable::GetActivityComponent(table);
@@ -161,8 +163,8 @@ bool ItemOrActionActive(const Character* character) {
 
 // While the character's flag B holds, its item action ends with the state that used it.
 void FinishItemAction(Character* character) {
-    if (!Character::GetFlagB(character)) return;
-    const CharacterComponentTable* table = character->GetComponentTable();
+    if (!IsCharacterFlagBSet(character)) return;
+    const CharacterComponentTable* table = ComponentTableOf(character);
     if (ItemActionComponent* action = table != nullptr ? table->GetItemActionComponent() : nullptr)
         action->Finish();
 }
@@ -209,13 +211,13 @@ void SeekState::Enter(const void* /*argument*/) {
     handedOver = 0;
     earliest = Now();
     EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kSeekEvent,
-                          TypedValue::MakeKey(character->scriptId, ValueTag::EntityId));
+                          TypedValue::MakeKey(EntityOf(character)->scriptId, ValueTag::EntityId));
     const EscortRecord* record = module->GetEscortRecord();
     if (record != nullptr && Distinguished() != nullptr && module->IsHeadingFor(Module::kDelayedSeekTarget))
         earliest += SecondsToTime(record->seekDelay);
     // A switch asked on entry is applied within the same sync: the session's fresh seek is
     // asked once, so the entry does not chase itself for the rest of the session's frame.
-    const EventTracker* tracker = character->eventTracker;
+    const EventTracker* tracker = EventTrackerOf(character);
     const uint64_t frame = GetFrameCounter();
     if (tracker != nullptr && EventTracker::IsCurrentSession(tracker) && module->sessionSeekFrame != frame) {
         module->sessionSeekFrame = frame;
@@ -227,7 +229,7 @@ bool SeekState::Tick() {
     Module* module = M();
     Character* character = C();
     TaskNode* task = CurrentTask(character);
-    if (task != nullptr || Character::HasNavigationProjection(character)) {
+    if (task != nullptr || HasNavigationProjectionOf(character)) {
         if (handedOver != 0) {
             const uint32_t status = task != nullptr ? TaskNode::GetStatus(task) : kTaskCompleted;
             if (status == kTaskFinished) {
@@ -235,7 +237,7 @@ bool SeekState::Tick() {
             } else if ((status & 2) != 0) {
                 if (module->linkHandle.Resolve() != nullptr) {
                     Module::SwitchToState(module, Module::kLinkState);
-                } else if (InteractionRecord::IsValid(Character::GetInteractionRecord(character))) {
+                } else if (InteractionRecord::IsValid(InteractionRecordOf(character))) {
                     module->UseHeldPoint();
                 } else {
                     Module::SwitchToState(module, Module::kApproachState);
@@ -258,13 +260,12 @@ void SeekState::LookForPoint() {
     Character* character = C();
     InteractionRecord point;
     InteractionRecord::Init(&point);
-    if (!Character::FindFreeInteractionPoint(character, kSeekPointKind, &point, false, nullptr, false))
-        return;
+    if (!FindFreeInteractionPointOf(character, kSeekPointKind, &point, false, nullptr, false)) return;
     if (!InteractionRecord::IsValid(&point)) {
         Module::SwitchToState(M(), Module::kSeekState);
         return;
     }
-    Character::SetInteractionRecord(character, point, false);
+    SetInteractionRecordOf(character, point, false);
     Vec4 target{};
     InteractionRecord::GetPoint(&point, &target);
     if (Module::movesTurnedOff == 0 && IsReachable(character, target)) WalkTowards(target);
@@ -275,11 +276,11 @@ bool SeekState::FollowTrackedLink() {
     Module* module = M();
     Character* character = C();
     const Character* distinguished = Distinguished();
-    const EventTracker* tracker = character->eventTracker;
-    if (tracker == nullptr || distinguished == nullptr || character->lastAlertStamp != kNeverTime)
+    const EventTracker* tracker = EventTrackerOf(character);
+    if (tracker == nullptr || distinguished == nullptr || LastAlertStampOf(character) != kNeverTime)
         return false;
     EventTracker::ItemUsePoint link;
-    EventTracker::FindItemUsePoint(tracker, character, distinguished, &link);
+    EventTracker::FindItemUsePoint(tracker, character, EntityOf(distinguished), &link);
     if (link.item.Resolve() == nullptr) return false;
     if (Module::movesTurnedOff == 0) WalkTowards(link.point);
     module->linkHandle = link.item;
@@ -302,10 +303,10 @@ void SeekState::WalkTowards(const Vec4& target) {
 
 void SeekState::StopNearTheArea() {
     Character* character = C();
-    auto* move = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(character));
+    auto* move = static_cast<MoveToTask*>(CurrentMoveToTaskOf(character));
     const EscortRecord* record = M()->GetEscortRecord();
     if (move == nullptr || !move->ReportsArrivalTest() || record == nullptr ||
-        !InteractionRecord::IsValid(Character::GetInteractionRecord(character)))
+        !InteractionRecord::IsValid(InteractionRecordOf(character)))
         return;
     if (record->stopDistance > M()->DistanceToPayloadArea()) MoveToTask::Stop(move, 0);
 }
@@ -327,7 +328,8 @@ public:
         const Character* player = Distinguished();
         const TypedPayload6a94* payload = Module::PayloadOf(character);
         if (player != nullptr && payload != nullptr && previous != nullptr &&
-            module->HistoryWithin(player->transform.position, payload->amount) && TargetTestOf(previous))
+            module->HistoryWithin(EntityOf(player)->transform.position, payload->amount) &&
+            TargetTestOf(previous))
             Module::SwitchToState(module, Module::kApproachState);
         return true;
     }
@@ -362,8 +364,8 @@ public:
     bool Tick() override;
     void Exit() override {
         Character* character = C();
-        ActionPlayer::Stop(GetActionPlayer(character));
-        Character::ResetControllerSlot(character, 1);
+        ActionPlayer::Stop(GetActionPlayer(EntityOf(character)));
+        ResetControllerSlotOf(character, 1);
         CancelTask(character);
     }
     uint8_t started = 0;
@@ -376,12 +378,12 @@ bool MarkerActionState::Tick() {
     Module* module = M();
     Character* character = C();
     const GameTime now = Now();
-    if (const InteractionRecord* held = Character::GetInteractionRecord(character);
+    if (const InteractionRecord* held = InteractionRecordOf(character);
         held != nullptr && InteractionRecord::IsValid(held)) {
         module->LookAtLinkedMarker(*held);
         module->StampPointGroups(*held, now);
     }
-    character->pointUseStamp = now;
+    PointUseStampOf(character) = now;
     TaskNode* task = CurrentTask(character);
     if (task != nullptr && TaskNode::IsOfType(task, Task42A7::StaticType())) {
         const uint32_t status = TaskNode::GetStatus(task);
@@ -392,7 +394,7 @@ bool MarkerActionState::Tick() {
         if ((status & 2) == 0 && static_cast<const Task42A7*>(task)->arrived == 0) return true;
     }
     if (started != 0) {
-        if (!ActionPlayer::IsBusy(GetActionPlayer(character)))
+        if (!ActionPlayer::IsBusy(GetActionPlayer(EntityOf(character))))
             Module::SwitchToState(module, Module::kApproachState);
         return true;
     }
@@ -409,14 +411,14 @@ void MarkerActionState::StartMarkerAction() {
     if (record == nullptr) return;
     ActionPlayRequest request;
     request.type = module->markerValue;
-    request.transform = character->transform;
+    request.transform = EntityOf(character)->transform;
     request.values[0] = record->values[0];
     request.values[1] = record->values[1];
-    if (ActionPlayer* player = GetActionPlayer(character)) ActionPlayer::Start(player, request);
-    const InteractionRecord* point = Character::GetInteractionRecord(character);
+    if (ActionPlayer* player = GetActionPlayer(EntityOf(character))) ActionPlayer::Start(player, request);
+    const InteractionRecord* point = InteractionRecordOf(character);
     EventQueue::PostNamed(
         GetGlobalMessageQueue(), Module::kMarkerActionEvent,
-        TypedValue::MakeKey(character->scriptId, ValueTag::EntityId),
+        TypedValue::MakeKey(EntityOf(character)->scriptId, ValueTag::EntityId),
         TypedValue::MakeKey(module->markerValue, ValueTag::EntityId),
         TypedValue::MakeKey(point != nullptr ? InteractionPoints::GetGroupKey(point->pointId) : 0,
                             ValueTag::EntityId));
@@ -458,7 +460,7 @@ bool UseObjectState::Tick() {
         return true;
     if (announced == 0) {
         TypedValue out;
-        SendNamedMessage(&out, EntityHandle{}, Module::kAnnounceMessage, character->GetHandle(),
+        SendNamedMessage(&out, EntityHandle{}, Module::kAnnounceMessage, EntityOf(character)->GetHandle(),
                          TypedValue::MakeInt(1), TypedValue::MakeInt(1), TypedValue::MakeInt(1));
         module->lastAnnounceStamp = now;
         ++module->announcements;
@@ -486,7 +488,7 @@ bool LinkState::Tick() {
     if (link != nullptr) {
         const AttachmentObject* attachment = SpawnAttachments::GetAttachment(link);
         const WorldEntity* other = attachment != nullptr ? attachment->owner.Resolve() : nullptr;
-        if (other != nullptr && other != link && other != character) {
+        if (other != nullptr && other != link && other != EntityOf(character)) {
             module->linkHandle = other->GetHandle();
             Module::SwitchToState(module, Module::kSeekState);
             return true;
@@ -496,15 +498,15 @@ bool LinkState::Tick() {
             const uint32_t status = TaskNode::GetStatus(task);
             if ((status & 2) == 0) {
                 module->TargetLinkWhileUsing(link);
-                if (!Character::IsOtherwiseBusy(character)) StopRunningEffect(link, kEffectStopMode, 0);
+                if (!IsCharacterOtherwiseBusy(character)) StopRunningEffect(link, kEffectStopMode, 0);
                 return true;
             }
             if (status == kTaskCompleted) {
                 module->FaceOrApproach();
                 return true;
             }
-            if (character->eventTracker != nullptr)
-                EventTracker::ForgetLink(character->eventTracker, module->linkHandle);
+            if (EventTracker* tracker = EventTrackerOf(character))
+                EventTracker::ForgetLink(tracker, module->linkHandle);
         }
     }
     module->linkHandle = EntityHandle{};
@@ -550,7 +552,8 @@ size_t BehaviourModule52::GetLargestStateSize() const {
 BehaviourModule52::BehaviourModule52() : BehaviourModule(kName) {}
 
 TypedPayload6a94* BehaviourModule52::PayloadOf(const Character* character) {
-    return character->requestSlot != nullptr ? TypedPayload6a94::Cast(character->requestSlot) : nullptr;
+    ActionRequestHolder* slot = RequestSlotOf(character);
+    return slot != nullptr ? TypedPayload6a94::Cast(slot) : nullptr;
 }
 
 const EscortRecord* BehaviourModule52::GetEscortRecord() const {
@@ -561,7 +564,7 @@ const EscortRecord* BehaviourModule52::GetEscortRecord() const {
 
 bool BehaviourModule52::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
-    if (character->requestSlot == nullptr) return false;
+    if (RequestSlotOf(character) == nullptr) return false;
     if (CarrierLives(character)) return false;
     return PayloadOf(character) != nullptr;
 }
@@ -569,10 +572,10 @@ bool BehaviourModule52::CanActivate(Character* character, uint64_t* outValue) {
 void BehaviourModule52::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     linkIdArgument = 0;
     lastAnnounceStamp = kNeverTime;
-    Character::SetNavAgentMode(character, kEscortNavAgentMode);
-    Character::BeginOverrideA(character, 3);  // switches A and B at level 3
-    Character::BeginOverrideB(character, 3);
-    Character::BeginOverrideC(character);
+    SetNavAgentModeOf(character, kEscortNavAgentMode);
+    BeginOverrideAOf(character, 3);  // switches A and B at level 3
+    BeginOverrideBOf(character, 3);
+    BeginOverrideCOf(character);
     historyCount = 0;
     lastHistoryStamp = kNeverTime;
     ControllerRequest request;
@@ -587,8 +590,9 @@ void BehaviourModule52::Activate(Character* character, uint64_t /*value*/, uint6
     const Character* player = Distinguished();
     const TypedPayload6a94* payload = PayloadOf(character);
     if (player != nullptr && payload != nullptr &&
-        (Distance3(character->transform.position, player->transform.position) > payload->amount ||
-         !Character::HasNavigationProjection(character))) {
+        (Distance3(EntityOf(character)->transform.position, EntityOf(player)->transform.position) >
+             payload->amount ||
+         !HasNavigationProjectionOf(character))) {
         SwitchToState(this, kSeekState);
         return;
     }
@@ -596,28 +600,29 @@ void BehaviourModule52::Activate(Character* character, uint64_t /*value*/, uint6
 }
 
 bool BehaviourModule52::Update(Character* character) {
-    if ((flags & kStopRequested) != 0 || character->requestSlot == nullptr || CarrierLives(character))
+    if ((flags & kStopRequested) != 0 || RequestSlotOf(character) == nullptr || CarrierLives(character))
         return false;
     TypedPayload6a94* payload = PayloadOf(character);
     if (payload == nullptr) return false;
     const Character* player = Distinguished();
-    if (Character::IsLinkReady(character) && player != nullptr && !InState(kSeekState)) {
+    if (LinkHandleOf(character).IsLive() && player != nullptr && !InState(kSeekState)) {
         Vec4 goal{};
-        Character::GetMoveGoal(character, &goal);
-        if (Distance3(character->transform.position, player->transform.position) < kReachLimit &&
-            Distance3(player->transform.position, goal) < kGoalLimit)
+        MoveGoalOf(character, &goal);
+        if (Distance3(EntityOf(character)->transform.position, EntityOf(player)->transform.position) <
+                kReachLimit &&
+            Distance3(EntityOf(player)->transform.position, goal) < kGoalLimit)
             SwitchToState(this, kSeekState);
     }
     RestrictedAreaSet* areas = GetRestrictedAreaSet();
     RestrictedAreaSet::Lock(areas);
-    Transform probe = character->transform;
-    character->GetProbePosition(&probe.position);
+    Transform probe = EntityOf(character)->transform;
+    ProbePositionOf(character, &probe.position);
     const bool restricted = areas->Contains(probe);
     RestrictedAreaSet::Unlock(areas);
     if (restricted) SwitchToState(this, kSeekState);
     if (!InState(kSeekState)) {
         TypedValue out;
-        SendNamedMessage(&out, EntityHandle{}, kEscortingMessage, character->GetHandle());
+        SendNamedMessage(&out, EntityHandle{}, kEscortingMessage, EntityOf(character)->GetHandle());
     }
     UpdateEquipMode();
     UpdateReferencePoint();
@@ -627,14 +632,15 @@ bool BehaviourModule52::Update(Character* character) {
         if (record != nullptr &&
             (lastHistoryStamp == kNeverTime ||
              now - lastHistoryStamp > SecondsToTime(record->historyInterval / kHistoryDivisor))) {
-            PushHistory(character->transform.position);
+            PushHistory(EntityOf(character)->transform.position);
             lastHistoryStamp = now;
         }
         if (!(InState(kGraphHoldState) && GraphBusy()) && !InState(kSeekState) &&
-            Distance3(character->transform.position, player->transform.position) > payload->amount)
+            Distance3(EntityOf(character)->transform.position, EntityOf(player)->transform.position) >
+                payload->amount)
             SwitchToState(this, kSeekState);
     }
-    if (const EventTracker* tracker = character->eventTracker;
+    if (const EventTracker* tracker = EventTrackerOf(character);
         tracker != nullptr && EventTracker::IsCurrentSession(tracker)) {
         uint64_t stored = 0;
         EventTracker::GetStoredId(tracker, &stored);
@@ -642,11 +648,10 @@ bool BehaviourModule52::Update(Character* character) {
         if (EventTracker::GetStoredFlag(tracker) != 0 && !InState(kSeekState))
             SwitchToState(this, kSeekState);
     }
-    if (const OverrideSource* source = Character::GetOverrideSource(character)) {
-        if (const OverrideSourceEntry* entry = source->GetCurrent())
-            Character::SetOverrideId(character, entry->id);
+    if (const OverrideSource* source = OverrideSourceOf(character)) {
+        if (const OverrideSourceEntry* entry = source->GetCurrent()) SetOverrideIdOf(character, entry->id);
     }
-    Character::EvaluateSelectionSet(character);
+    EvaluateSelectionSetOf(character);
     return BehaviourModule::IsIdle(this);
 }
 
@@ -656,10 +661,10 @@ void BehaviourModule52::End(Character* character) {
     flags &= static_cast<uint8_t>(~kStopRequested);
     Handle16::Release(&spawnedObjectHandle);
     spawnedObjectHandle = EntityHandle{};
-    Character::ResetNavAgentMode(character);
-    Character::EndOverrideA(character);
-    Character::EndOverrideB(character);
-    Character::EndOverrideC(character);
+    ResetNavAgentModeOf(character);
+    EndOverrideAOf(character);
+    EndOverrideBOf(character);
+    EndOverrideCOf(character);
 }
 
 uint64_t BehaviourModule52::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
@@ -686,7 +691,7 @@ const NavRegion* BehaviourModule52::GetPayloadArea() const {
 float BehaviourModule52::DistanceToPayloadArea() const {
     const NavRegion* area = GetPayloadArea();
     if (area == nullptr) return kFarFromArea;
-    const Vec4 local = NavRegions::ToBodyFrame(area->body, owner->transform.position);
+    const Vec4 local = NavRegions::ToBodyFrame(area->body, EntityOf(owner)->transform.position);
     const Vec4 nearest{std::clamp(local.x, area->min.x, area->max.x),
                        std::clamp(local.y, area->min.y, area->max.y),
                        std::clamp(local.z, area->min.z, area->max.z), local.w};
@@ -696,7 +701,8 @@ float BehaviourModule52::DistanceToPayloadArea() const {
 Vec4 BehaviourModule52::KeepInPayloadArea(const Vec4& destination) const {
     const NavRegion* area = GetPayloadArea();
     if (area == nullptr ||
-        !NavRegions::Contains(area, NavRegions::ToBodyFrame(area->body, owner->transform.position), 0.0f))
+        !NavRegions::Contains(area, NavRegions::ToBodyFrame(area->body, EntityOf(owner)->transform.position),
+                              0.0f))
         return destination;
     const Vec4 local = NavRegions::ToBodyFrame(area->body, destination);
     const Vec4 kept{std::clamp(local.x, area->min.x, area->max.x),
@@ -706,16 +712,16 @@ Vec4 BehaviourModule52::KeepInPayloadArea(const Vec4& destination) const {
 }
 
 void BehaviourModule52::StampPoint() {
-    const CharacterComponentTable* table = owner->GetComponentTable();
+    const CharacterComponentTable* table = ComponentTableOf(owner);
     const ItemActionComponent* action = table != nullptr ? table->GetItemActionComponent() : nullptr;
     if (action == nullptr || !action->IsActive()) return;
     const GameTime now = ModuleSteps::Now(this);
-    owner->lastActionStamp = now;
+    LastActionStampOf(owner) = now;
     StampHeldPointUse(now);
 }
 
 void BehaviourModule52::StampHeldPointUse(GameTime now) {
-    const InteractionRecord* held = Character::GetInteractionRecord(owner);
+    const InteractionRecord* held = InteractionRecordOf(owner);
     if (held != nullptr && InteractionRecord::IsValid(held))
         PointStatusTable::StampUse(GetPointStatusTable(), held->pointId, now);
 }
@@ -723,25 +729,27 @@ void BehaviourModule52::StampHeldPointUse(GameTime now) {
 void BehaviourModule52::FaceOrApproach() {
     FacingRequestRecord request;
     FacingRequestRecord::Init(&request, FacingRequestRecord::kPlainKind);
-    TestFacingRequest(owner, &request);
+    TestFacingRequest(EntityOf(owner), &request);
     if (request.kind != FacingRequestRecord::kPlainKind) {
         SwitchToState(this, kApproachState);
         return;
     }
-    Character::RequestFaceDefault(owner, kFacingTime);
-    if (!Character::IsOtherwiseBusy(owner)) SwitchToState(this, kApproachState);
+    RequestFaceDefaultOf(owner, kFacingTime);
+    if (!IsCharacterOtherwiseBusy(owner)) SwitchToState(this, kApproachState);
 }
 
 bool BehaviourModule52::GraphBusy() const {
-    const AnimationComponent* animation = Entity::GetAnimationComponent(owner);
+    const AnimationComponent* animation = Entity::GetAnimationComponent(EntityOf(owner));
     return animation != nullptr && animation->subGraphCount > 0;
 }
 
 bool BehaviourModule52::ShouldApproach() const {
     const Character* player = Distinguished();
-    if (player == nullptr || player->IsInactive()) return false;
-    if (Distance3(owner->transform.position, player->transform.position) < kApproachMinimum) return false;
-    if (owner->eventTracker == nullptr) return true;
+    if (player == nullptr || EntityOf(player)->IsInactive()) return false;
+    if (Distance3(EntityOf(owner)->transform.position, EntityOf(player)->transform.position) <
+        kApproachMinimum)
+        return false;
+    if (EventTrackerOf(owner) == nullptr) return true;
     const TaskD828* task = GetCurrentTaskD828(owner);
     return task == nullptr || TargetTestOf(task);
 }
@@ -749,27 +757,27 @@ bool BehaviourModule52::ShouldApproach() const {
 void BehaviourModule52::UpdateEquipMode() {
     Character* character = owner;
     const GameTime now = ModuleSteps::Now(this);
-    const GameTime sinceEquip = character->itemStamp == kNeverTime ? kNeverTime : now - character->itemStamp;
-    const bool equipSettled = character->itemStamp == kNeverTime || sinceEquip > kEquipSettle;
+    const GameTime sinceEquip =
+        ItemStampOf(character) == kNeverTime ? kNeverTime : now - ItemStampOf(character);
+    const bool equipSettled = ItemStampOf(character) == kNeverTime || sinceEquip > kEquipSettle;
     // The armed decision waits for the last equip to settle before it changes anything.
     if (!equipSettled) return;
-    const ItemHandler* items = CharacterComponentTable::GetItemHandler(character->GetComponentTable());
+    const ItemHandler* items = CharacterComponentTable::GetItemHandler(ComponentTableOf(character));
     const bool alertSettled =
-        character->lastAlertStamp == kNeverTime || now - character->lastAlertStamp > kAlertSettle;
+        LastAlertStampOf(character) == kNeverTime || now - LastAlertStampOf(character) > kAlertSettle;
     bool armed = false;
-    if (!Character::IsEquipBlocked(character) && items != nullptr && ItemHandler::CanEquip(items) &&
+    if (!IsCharacterEquipBlocked(character) && items != nullptr && ItemHandler::CanEquip(items) &&
         alertSettled) {
         const float motion = MotionMeasure(character);
-        if (!IsFree() && Character::IsLinkReady(character) && motion != 0.0f && motion < kMotionLimit) {
+        if (!IsFree() && LinkHandleOf(character).IsLive() && motion != 0.0f && motion < kMotionLimit) {
             armed = true;
         } else {
-            const EventTracker* tracker = character->eventTracker;
+            const EventTracker* tracker = EventTrackerOf(character);
             armed = tracker != nullptr && EventTracker::TimeSinceC(tracker, now) >= kArmAfterQuiet;
         }
     }
     if (const TypedPayload6a94* payload = PayloadOf(character))
-        Character::SetEquipMode(character, payload->value, armed,
-                                (payload->options & TypedPayload6a94::kMode) != 0);
+        SetEquipModeOf(character, payload->value, armed, (payload->options & TypedPayload6a94::kMode) != 0);
 }
 
 void BehaviourModule52::UpdateReferencePoint() {
@@ -783,11 +791,11 @@ void BehaviourModule52::UpdateReferencePoint() {
 }
 
 void BehaviourModule52::Announce() {
-    if (announcePending == 0 || ActionPlayer::IsBusy(GetActionPlayer(owner))) return;
-    if (GetReadiness(owner) <= kReadinessThreshold) return;
+    if (announcePending == 0 || ActionPlayer::IsBusy(GetActionPlayer(EntityOf(owner)))) return;
+    if (GetReadiness(EntityOf(owner)) <= kReadinessThreshold) return;
     TypedValue out;
-    SendNamedMessage(&out, EntityHandle{}, kAnnounceMessage, owner->GetHandle(), TypedValue::MakeInt(1),
-                     TypedValue::MakeInt(1), TypedValue::MakeInt(1));
+    SendNamedMessage(&out, EntityHandle{}, kAnnounceMessage, EntityOf(owner)->GetHandle(),
+                     TypedValue::MakeInt(1), TypedValue::MakeInt(1), TypedValue::MakeInt(1));
     ++announcements;
     announcePending = 0;
 }
@@ -812,7 +820,7 @@ void BehaviourModule52::LeaveLink() {
     FinishItemAction(owner);
     if (WorldEntity* link = linkHandle.ResolveAndTouch()) {
         AttachmentObject* attachment = SpawnAttachments::GetAttachment(link);
-        const EntityHandle mine = owner->GetHandle();
+        const EntityHandle mine = EntityOf(owner)->GetHandle();
         if (attachment != nullptr && attachment->owner.slot == mine.slot && attachment->owner.id == mine.id)
             attachment->owner = EntityHandle{};
     }
@@ -824,7 +832,7 @@ void BehaviourModule52::ReleaseLink() {
     if (link == nullptr) return;
     TypedValue out;
     SendNamedMessage(&out, link->GetHandle(), linkReactionPositive != 0 ? kPositiveReply : kNegativeReply,
-                     owner->GetHandle());
+                     EntityOf(owner)->GetHandle());
     Handle16::Release(&linkHandle);
 }
 
@@ -832,7 +840,7 @@ void BehaviourModule52::PlayLinkReaction(float value, uint64_t reaction) {
     linkReactionPositive = reaction != kNegativeReaction ? 1 : 0;
     WorldEntity* link = linkHandle.ResolveAndTouch();
     if (link == nullptr) return;
-    if (Entity::GetPointParameterSet(owner) != nullptr) StopRunningEffect(link, kEffectStopMode, 0);
+    if (Entity::GetPointParameterSet(EntityOf(owner)) != nullptr) StopRunningEffect(link, kEffectStopMode, 0);
     if (ActionPlayer* player = GetActionPlayer(link)) {
         ActionPlayRequest request;
         request.type = reaction;
@@ -842,7 +850,7 @@ void BehaviourModule52::PlayLinkReaction(float value, uint64_t reaction) {
     }
     TypedValue out;
     SendNamedMessage(&out, link->GetHandle(), reaction == kNegativeReaction ? kNegativeReply : kPositiveReply,
-                     owner->GetHandle());
+                     EntityOf(owner)->GetHandle());
 }
 
 void BehaviourModule52::OnMessage(Character* /*character*/, NamedMessage* message) {
@@ -880,13 +888,13 @@ const MarkerActionRecord* BehaviourModule52::FindMarkerRecord(uint64_t key) {
 
 void BehaviourModule52::TargetLink(const WorldEntity* link) {
     const GameTime duration = SecondsToTime(RandomFloat01() * kLinkTargetSpread + kLinkTargetBase);
-    TargetRequest::SetEntity(&owner->targetRequest, owner, link, &duration, kLinkTargetPriority,
+    TargetRequest::SetEntity(TargetRequestOf(owner), owner, link, &duration, kLinkTargetPriority,
                              &kLinkTargetLimits, 1);
 }
 
 void BehaviourModule52::TargetLinkWhileUsing(const WorldEntity* link) {
     auto* placed = TypedObjectEntity::Cast(spawnedObjectHandle.Resolve());
-    if (placed == nullptr || owner->GetCurrentTarget() != &placed->object) return;
+    if (placed == nullptr || EntityOf(owner)->GetCurrentTarget() != &placed->object) return;
     TargetLink(link);
 }
 
@@ -906,7 +914,7 @@ TypedObjectEntity* BehaviourModule52::SpawnLinkObject() {
     description.transform.position =
         Vec4{q.x - u.x * offset, second ? q.y - kLinkSpawnLowering : q.y, q.z - u.z * offset, 1.0f};
     description.transform.rotation = Quat::FromForward(u);
-    description.spawnerValue = owner->scriptId;
+    description.spawnerValue = EntityOf(owner)->scriptId;
     description.recordKey = second ? kSecondPointObjectRecord : kLinkObjectRecord;
     if (const void* record = LookupDataRecord(description.recordKey))
         TakeSpawnOptions(&description, *static_cast<const TypedObjectRecord*>(record));
@@ -940,9 +948,10 @@ void BehaviourModule52::LookAtLinkedMarker(const InteractionRecord& point) {
     Vec4 at{};
     Vec4 linked{};
     if (record == nullptr || !InteractionRecord::GetPoint(&point, &at) ||
-        Distance3(owner->transform.position, at) >= record->reach || !GetLinkedMarkerPosition(point, &linked))
+        Distance3(EntityOf(owner)->transform.position, at) >= record->reach ||
+        !GetLinkedMarkerPosition(point, &linked))
         return;
-    TargetRequest::SetPoint(&owner->targetRequest, owner, linked, &kMarkerLookTime, kMarkerLookPriority,
+    TargetRequest::SetPoint(TargetRequestOf(owner), owner, linked, &kMarkerLookTime, kMarkerLookPriority,
                             &kMarkerLookLimits, 1);
 }
 
@@ -994,7 +1003,7 @@ bool BehaviourModule52::GoToMarker(const InteractionRecord& point) {
 }
 
 void BehaviourModule52::UseHeldPoint() {
-    const InteractionRecord* held = Character::GetInteractionRecord(owner);
+    const InteractionRecord* held = InteractionRecordOf(owner);
     if (held == nullptr || !InteractionRecord::IsValid(held)) return;
     const InteractionRecord point = *held;
     switch (InteractionRecord::GetKind(&point)) {
@@ -1032,10 +1041,9 @@ void BehaviourModule52::UseHeldPoint() {
 bool BehaviourModule52::GoToKind45Point() {
     InteractionRecord point;
     InteractionRecord::Init(&point);
-    if (!Character::FindFreeInteractionPoint(owner, kSeekPointKind, &point, false, nullptr, false))
-        return true;
+    if (!FindFreeInteractionPointOf(owner, kSeekPointKind, &point, false, nullptr, false)) return true;
     if (!InteractionRecord::IsValid(&point)) return false;
-    Character::SetInteractionRecord(owner, point, false);
+    SetInteractionRecordOf(owner, point, false);
     Transform at;
     InteractionRecord::GetTransform(&point, &at);
     MoveToTaskParams params;

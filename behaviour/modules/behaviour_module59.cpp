@@ -1,10 +1,12 @@
 #include "behaviour/modules/behaviour_module59.h"
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/default_states/default_module_state.h"
 #include "behaviour/modules/module_steps.h"
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
+#include "character/class/character_flags.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
@@ -35,8 +37,9 @@ void HandAimTask(Character* character) {
     Task718DParams::Init(&params, 2, -1);
     params.action.flags |= Task8888Params::kActAtOnce;
     params.action.request = DefaultModuleStates::AimRequest(character);
-    if (RunsAimTask(character) || character->taskController == nullptr) return;
-    TaskControllerBase::Push(character->taskController, 1, Task718DParams::kTypeId, &params, sizeof params);
+    TaskController* controller = TaskControllerOf(character);
+    if (RunsAimTask(character) || controller == nullptr) return;
+    TaskControllerBase::Push(controller, 1, Task718DParams::kTypeId, &params, sizeof params);
 }
 
 }  // namespace
@@ -48,18 +51,19 @@ bool BehaviourModule59::CanActivate(Character* /*character*/, uint64_t* /*outVal
 void BehaviourModule59::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     stopRequested = 0;
     ControllerRequest request;
-    request.type = (character->flags & kAimControllerFlag) != 0 ? kFlaggedAimController : kAimController;
+    request.type =
+        (EntityOf(character)->flags & kAimControllerFlag) != 0 ? kFlaggedAimController : kAimController;
     ModuleSteps::ActivateSlotOne(character, request, kHoldSeconds);
-    if (character->behaviourState != nullptr)
-        character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
-    const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+    if (BehaviourStateRecord* state = BehaviourStateOf(character))
+        state->flags |= BehaviourStateRecord::kModuleRan;
+    const auto* target = static_cast<const EngineObject*>(EntityOf(character)->GetCurrentTarget());
     if (target == nullptr || (target->kind & ~kFacingSpareKind) != 0)
-        Character::RequestFaceDefault(character, HoldTicks());
+        RequestFaceDefaultOf(character, HoldTicks());
 }
 
 bool BehaviourModule59::Update(Character* character) {
     if (stopRequested != 0) return false;
-    if (character->GetCurrentItem() != nullptr) return true;
+    if (CurrentItemOf(character) != nullptr) return true;
     if (DefaultModuleStates::HasAimByte(character))
         HandAimTask(character);
     else
@@ -80,13 +84,13 @@ uint64_t BehaviourModule59::OnSwitchRequest(Character* character, const char* /*
 
 void BehaviourModule59::End(Character* character) {
     ModuleSteps::CancelTask(character);
-    Character::ClearSavedTransform(character);
-    character->statusFlags[Character::kSavedMarkByte] &= static_cast<uint8_t>(~Character::kAtSavedTransform);
+    ClearSavedTransformOf(character);
+    StatusFlagsOf(character)[kSavedMarkByte] &= static_cast<uint8_t>(~kAtSavedTransform);
 }
 
 bool BehaviourModule59::MarkAtSavedTransform(Character* character) {
-    const bool near = Character::IsNearSavedTransform(character);
-    if (near) character->statusFlags[Character::kSavedMarkByte] |= Character::kAtSavedTransform;
+    const bool near = IsNearSavedTransformOf(character);
+    if (near) StatusFlagsOf(character)[kSavedMarkByte] |= kAtSavedTransform;
     return near;
 }
 

@@ -5,8 +5,9 @@
 #include <source_location>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/pose_values.h"
 #include "engine/actors/herd.h"
 #include "engine/animation/animation_request.h"
@@ -168,11 +169,11 @@ bool HandSteering(Character* character, const Task78BBParams& params, uint8_t re
 // Steers the grazing or fleeing member at its own move speed; a started task marks it engaged.
 void Steer(Character* character, const Vec4& steering, int32_t option, uint8_t turnFlag) {
     Task78BBParams params = SteeringParams(steering);
-    params.settings.floatSetting = *Character::GetMoveSpeedRef(character);
+    params.settings.floatSetting = *MoveSpeedRefOf(character);
     params.settings.intSettingA = option;
     params.settings.flagA = 1;
     params.settings.flagB = turnFlag;
-    if (HandSteering(character, params, turnFlag)) character->engagementFlags |= 0x80;
+    if (HandSteering(character, params, turnFlag)) EngagementFlagsOf(character) |= 0x80;
 }
 
 // Steers the member along the probe direction with the route's gait, gait key and limits.
@@ -218,7 +219,7 @@ void MoveToTarget(Character* c, const MoveToTaskParams& params, int32_t gait) {
 }
 
 Vec4 Rotated(const Character* character, const Vec4& v) {
-    return Transform::Rotate(&character->transform, v);
+    return Transform::Rotate(&EntityOf(character)->transform, v);
 }
 
 // The member's distance along its route plus the look-ahead, wrapped to the route's length; a
@@ -240,7 +241,7 @@ void AimMoveAt(Character* c, const Vec4& point, int32_t gait, const Vec4& facing
     Transform::InitIdentity(&wanted);
     wanted.position = point;
     Transform destination;
-    Character::ComputeMoveDestination(c, &destination, wanted, 1);
+    ComputeMoveDestinationOf(c, &destination, wanted, 1);
     params->destination = LocationRef::At(destination.position);
     params->settings.direction = facing;
     params->settings.engineKey = Module::kGaitKey;
@@ -372,7 +373,7 @@ private:
             return true;
         }
         const float step = StepSeconds(module);
-        AnimationPlayer::Update(&player, Owner()->componentTable, step);
+        AnimationPlayer::Update(&player, EntityOf(Owner())->componentTable, step);
         if (subState != Module::kFollowHerd) KeepInRegion(record);
         switch (subState) {
             case Module::kFollowHerd:
@@ -428,7 +429,7 @@ private:
         AnimationPlayer::Play(&player, clip, params, 0.0f, 0.0f);
         AnimationRequest request;
         AnimationRequest::Init(&request, player.id, clip);
-        Character::PushAnimationRequest(Owner(), request);
+        PushAnimationRequestOf(Owner(), request);
     }
     void PlayIdle(uint64_t clip, float duration, int32_t next) {
         countdown = duration;
@@ -440,7 +441,7 @@ private:
     }
     void AtOwner(TargetParams* params) const {
         TargetParams::Init(params);
-        TargetParams::SetTarget(params, &Owner()->transform);
+        TargetParams::SetTarget(params, &EntityOf(Owner())->transform);
     }
     void DecideIdle(const HerdMemberRecord* record, float step) {
         countdown -= step;
@@ -482,7 +483,7 @@ private:
             return;
         }
         ModuleSteps::CancelTask(c);
-        Character::RequestFaceDefault(c, kFaceDuration);
+        RequestFaceDefaultOf(c, kFaceDuration);
         EnterDecide();
     }
     void EnterWanderMove(float pause) {
@@ -501,7 +502,7 @@ private:
         Character* c = Owner();
         if (FlatDistanceSq(record->position, wanderPoint) <= kArrivalRadius * kArrivalRadius) {
             ModuleSteps::CancelTask(c);
-            Character::RequestFaceDefault(c, kFaceDuration);
+            RequestFaceDefaultOf(c, kFaceDuration);
             EnterDecide();
             return;
         }
@@ -511,7 +512,7 @@ private:
             TheModule()->SmoothHeading(HerdMemberRecord::ResolveVelocity(record, desired, 0));
         if (AngleBetween(direction, heading) > kTurnLimit) {
             ModuleSteps::CancelTask(c);
-            Character::RequestFaceDefault(c, kFaceDuration);
+            RequestFaceDefaultOf(c, kFaceDuration);
             EnterWanderMove(RandomFloat01() * kRandomPause + kRandomPause);
             return;
         }
@@ -569,7 +570,7 @@ public:
     void Exit() override {
         if (alarmSent == 0) return;
         TypedValue reply;
-        SendNamedMessage(&reply, EntityHandle{}, Module::kCalmMessage, Owner()->GetHandle());
+        SendNamedMessage(&reply, EntityHandle{}, Module::kCalmMessage, EntityOf(Owner())->GetHandle());
     }
     bool Tick() override {
         BeginPoll();
@@ -594,7 +595,7 @@ private:
         Character* c = Owner();
         if (alarmSent == 0) {
             TypedValue reply;
-            SendNamedMessage(&reply, EntityHandle{}, Module::kAlarmMessage, c->GetHandle());
+            SendNamedMessage(&reply, EntityHandle{}, Module::kAlarmMessage, EntityOf(c)->GetHandle());
             alarmSent = 1;
         }
         bool alarmedNow = false;
@@ -611,7 +612,7 @@ private:
         const Vec4 v = HerdMemberRecord::ResolveVelocity(record, desired, 1);
         const Vec4 heading = module->SmoothHeading(Normal(v));
         Steer(c, Rotated(c, heading), static_cast<int32_t>(Field(t, 37)), 1);
-        SetEntityPoseScalar(c, Uniform(Field(t, 45), Field(t, 46)));
+        SetEntityPoseScalar(EntityOf(c), Uniform(Field(t, 45), Field(t, 46)));
         module->alarmed = alarmedNow ? 1 : 0;
         module->contagion = alarmedNow ? 0 : (module->IsHerdMateFleeingNear() ? 1 : 0);
         if (module->alarmed != 0)
@@ -743,7 +744,7 @@ private:
         float radius = kModeZeroRadius, speed = kModeZeroSpeed;
         double sinceStamp = 0.0;
         if (mode == 2) {
-            radius = speed = *Character::GetMoveSpeedRef(c);
+            radius = speed = *MoveSpeedRefOf(c);
         } else if (mode == 1) {
             radius = kModeOneRadius;
             speed = kModeOneSpeed;
@@ -760,10 +761,10 @@ private:
         if (record->route == nullptr && (mode == 1 || within) &&
             (within || moveDone || sinceStamp * kTicksPerSecond > static_cast<double>(kRouteTimeLimit))) {
             ModuleSteps::CancelTask(c);
-            Character::SetFacePoint(c, Add(PositionOf(c), facing));
-            Character::RequestFaceDirection(c, facing, kFaceDuration);
+            SetFacePointOf(c, Add(PositionOf(EntityOf(c)), facing));
+            RequestFaceDirectionOf(c, facing, kFaceDuration);
             TypedValue reply;
-            SendNamedMessage(&reply, EntityHandle{}, Module::kArrivedMessage, c->GetHandle());
+            SendNamedMessage(&reply, EntityHandle{}, Module::kArrivedMessage, EntityOf(c)->GetHandle());
             return true;
         }
         int32_t code = record->probeCode == 3 ? 2 : record->probeCode;
@@ -791,12 +792,12 @@ private:
             }
         } else if (mode != 2) {
             ModuleSteps::CancelTask(c);
-            Character::RequestFaceDefault(c, kPauseFacing);
+            RequestFaceDefaultOf(c, kPauseFacing);
             pauseStamp = ModuleSteps::Now(module);
             paused = 1;
             pauseLength = Uniform(RouteField(record, 11), RouteField(record, 12));
         }
-        SetEntityPoseScalar(c, Uniform(poseLow, poseHigh));
+        SetEntityPoseScalar(EntityOf(c), Uniform(poseLow, poseHigh));
 
         Vec4 ahead = record->routeTarget;
         if (record->route != nullptr) {
@@ -867,7 +868,7 @@ const AnimationPlayer* BehaviourModule60::GetGrazePlayer() const {
 }
 
 HerdMemberRecord* BehaviourModule60::GetHerdRecord() const {
-    return owner != nullptr ? owner->GetHerdMemberRecord() : nullptr;
+    return owner != nullptr ? HerdMemberRecordOf(owner) : nullptr;
 }
 
 void BehaviourModule60::ResetSteering() {
@@ -1009,7 +1010,7 @@ bool BehaviourModule60::IsDirectionNavigable(const LocationRef& location, const 
 
 bool BehaviourModule60::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
-    const HerdMemberRecord* record = character->GetHerdMemberRecord();
+    const HerdMemberRecord* record = HerdMemberRecordOf(character);
     return record != nullptr && record->active != 0;
 }
 

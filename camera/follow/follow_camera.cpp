@@ -5,9 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "camera/character_reads.h"
 #include "camera/follow/camera_math.h"
 #include "camera/follow/follow_camera_tuning.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/character_component_table.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -179,16 +181,16 @@ static const ClassDescriptor* const kFollowCameraDescriptor = FollowCamera::Desc
 // ---- the followed character ----
 
 Character* FollowCamera::GetFollowedCharacter() {
-    Character* c = Character::Cast(GetViewCharacter(viewIndex));
+    Character* c = CastToCharacter(GetViewCharacter(viewIndex));
     WorldEntity* followed = followedEntity.Resolve();
     if (followed == nullptr) return c;
-    return followed == c ? c : nullptr;
+    return followed == EntityOf(c) ? c : nullptr;
 }
 
 bool FollowCamera::TestCharacterState() {
     Character* c = GetFollowedCharacter();
     if (c == nullptr) return false;
-    if (c->GetStateFlag()) return true;
+    if (CameraStateFlagOf(c)) return true;
     if (HasNearbyHostile()) return false;
     return GetEngineViewMode() != 1;
 }
@@ -198,10 +200,10 @@ bool FollowCamera::HasNearbyHostile() {
     WorldEntity* followed = followedEntity.Resolve();
     if (c == nullptr || followed == nullptr) return false;
     // Without a motion component there is no velocity to read: no character counts as slow.
-    const CharacterComponentTable* table = c->GetComponentTable();
+    const CharacterComponentTable* table = ComponentTableOf(c);
     if (table == nullptr || CharacterComponentTable::GetSlot0(table) == nullptr) return false;
     Vec4 velocity{};
-    c->GetMotion(&velocity);
+    EntityOf(c)->GetMotion(&velocity);
     const Vec4 planarVelocity{velocity.x, 0.0f, velocity.z, 0.0f};
     const float speed = Length(planarVelocity);
     const Vec4 at = followed->transform.position;
@@ -219,9 +221,9 @@ bool FollowCamera::HasNearbyHostile() {
 }
 
 uint64_t* FollowCamera::SelectProfile(uint64_t* out) {
-    Character* c = Character::Cast(GetViewCharacter(viewIndex));
+    Character* c = CastToCharacter(GetViewCharacter(viewIndex));
     WorldEntity* followed = followedEntity.Resolve();
-    if (followed != nullptr && followed != c) c = nullptr;
+    if (followed != nullptr && followed != EntityOf(c)) c = nullptr;
     if (c == nullptr) {
         *out = FollowCameraGlobals::modeFlag != 0 ? FollowCameraProfiles::kModeNoCharacter
                                                   : FollowCameraProfiles::kDefault;
@@ -229,28 +231,28 @@ uint64_t* FollowCamera::SelectProfile(uint64_t* out) {
     }
     const int32_t m = GetEngineViewMode();
     const bool s = stateFlag != 0;
-    if (c->CameraEngineTest()) {
+    if (PassesCameraEngineTest(c)) {
         *out = FollowCameraProfiles::kDefault;
-    } else if (const uint64_t key = c->GetModuleCameraProfile(); key != 0) {
+    } else if (const uint64_t key = ModuleCameraProfileOf(c); key != 0) {
         *out = key;
-    } else if (c->IsMounted()) {
-        const Vec4 forward = Rotate(c->transform.rotation, kWorldForward);
+    } else if (IsCharacterMounted(c)) {
+        const Vec4 forward = Rotate(EntityOf(c)->transform.rotation, kWorldForward);
         *out = Dot3(forward, viewDirection) > 0.0f ? FollowCameraProfiles::kMountedAlong
                                                    : FollowCameraProfiles::kMountedAgainst;
     } else if (GetViewTest(viewIndex)) {
-        if (c->LocomotionActive(0)) {
+        if (IsCharacterLocomotionActive(c, 0)) {
             *out = FollowCameraProfiles::kViewTest;
         } else {
-            *out = c->LocomotionActive(1) ? FollowCameraProfiles::kSecondLocomotion
-                                          : FollowCameraProfiles::kModeNoCharacter;
+            *out = IsCharacterLocomotionActive(c, 1) ? FollowCameraProfiles::kSecondLocomotion
+                                                     : FollowCameraProfiles::kModeNoCharacter;
         }
-    } else if (!((snapRequested == 0 && !c->IsAttachedTo(0)) || !HasTag(c, kProfileTag))) {
+    } else if (!((snapRequested == 0 && !IsCharacterAttachedTo(c, 0)) || !HasTag(EntityOf(c), kProfileTag))) {
         *out = FollowCameraProfiles::kTagged;
-    } else if (c->LocomotionActive(0)) {
+    } else if (IsCharacterLocomotionActive(c, 0)) {
         *out = FollowCameraProfiles::kViewTest;
-    } else if (s && !c->ActionTest()) {
+    } else if (s && !PassesCharacterActionTest(c)) {
         *out = FollowCameraProfiles::kStateAction;
-    } else if (c->LocomotionActive(1)) {
+    } else if (IsCharacterLocomotionActive(c, 1)) {
         *out = FollowCameraProfiles::kSecondLocomotion;
     } else {
         *out = (m != 1 || s) ? FollowCameraProfiles::kDefault : FollowCameraProfiles::kViewModeOne;
@@ -362,7 +364,7 @@ void FollowCamera::Update(const CameraFrameContext* context) {
     Character* c = GetFollowedCharacter();
     stateFlag = 0;
     if (c != nullptr) {
-        stateFlag = c->GetStateFlag() ? 1 : 0;
+        stateFlag = CameraStateFlagOf(c) ? 1 : 0;
         CarryWithPlatform(c);
     }
 
@@ -494,8 +496,8 @@ Vec4* FollowCamera::GetNamedPoint(Vec4* out) {
     }
     // A character without the named point is followed at its position.
     namedPoint = followed->transform.position;
-    if (Character* c = Character::Cast(followed); c != nullptr)
-        c->GetNamedPoint(kPivotPointName, &namedPoint);
+    if (Character* c = CastToCharacter(followed); c != nullptr)
+        CharacterNamedPointOf(c, kPivotPointName, &namedPoint);
     *out = namedPoint;
     return out;
 }
@@ -638,14 +640,14 @@ Vec4* FollowCamera::ComputeLiftOffset(Vec4* out, const Vec4& p) {
 // ---- up axis, carry, height, turning ----
 
 void FollowCamera::UpdateUpVector(bool snap) {
-    Character* c = Character::Cast(followedEntity.Resolve());
+    Character* c = CastToCharacter(followedEntity.Resolve());
     if (c == nullptr) {
         upVector = kWorldUp;
     } else {
-        const Quat r = c->GetSupportRotation();
+        const Quat r = SupportRotationOf(c);
         float w = FollowCameraGlobals::upBlendWeight;
         float k = FollowCameraGlobals::upStiffness;
-        if (HasTag(c, kUpStiffnessTag)) {
+        if (HasTag(EntityOf(c), kUpStiffnessTag)) {
             w = 1.0f;
             k = kTaggedUpStiffness;
         }
@@ -666,7 +668,7 @@ void FollowCamera::UpdateUpVector(bool snap) {
 void FollowCamera::CarryWithPlatform(Character* c) {
     Vec4 translation{};
     Quat rotation{};
-    if (!c->IsAttachedTo(0)) c->GetSupportMotion(&translation, &rotation);
+    if (!IsCharacterAttachedTo(c, 0)) SupportMotionOf(c, &translation, &rotation);
     const Vec4 q = referenceTransform.position;
     const Quat p = referenceTransform.rotation;
     const Vec4 q2 = q + Direction(translation);
@@ -704,13 +706,13 @@ void FollowCamera::CarryWithPlatform(Character* c) {
         CheckCameraFinite(lastClearPoint, 2791, "lastClearPoint finite");
         CheckCameraFinite(pivotAtLastChoice, 2793, "pivotAtLastChoice finite");
     }
-    Transform::GetWorld(&c->transform, &referenceTransform);
+    Transform::GetWorld(&EntityOf(c)->transform, &referenceTransform);
 }
 
 float FollowCamera::GetHeightAboveCharacter() {
     Character* c = GetFollowedCharacter();
     if (c == nullptr) return kHeightConstant;
-    return c->GetHeightValue() * kHeightConstant + std::max(0.0f, c->GetHeightComponentValue());
+    return HeightValueOf(c) * kHeightConstant + std::max(0.0f, HeightComponentValueOf(c));
 }
 
 float FollowCamera::UpdateHeightOffset() {
@@ -778,6 +780,6 @@ void FollowCamera::MarkInput() {
 
 Vec4* FollowCamera::GetAimHint(Vec4* out) {
     Character* c = GetFollowedCharacter();
-    *out = c != nullptr ? c->GetAimDirection() : Vec4{};
+    *out = c != nullptr ? AimDirectionOf(c) : Vec4{};
     return out;
 }

@@ -18,10 +18,6 @@ void CountStateStepOf(Character* character) {
     ++character->stateSteps;
 }
 
-bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out) {
-    return character->GetNamedPoint(name, out);
-}
-
 uint32_t NearbyAlliesOf(Character* character, int32_t max, Character** out) {
     return character->GetNearbyAllies(max, out);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "character/character_ops.h"
+
 #include "engine/core/game_time.h"
 
 class Character;
@@ -20,9 +21,6 @@ GameTime SpawnStampOf(const Character* character);
 void SetStateEnteredAtOf(Character* character, GameTime at);
 void CountStateEntryOf(Character* character);
 void CountStateStepOf(Character* character);
-
-// out := the character's named point `name`; whether it has one (out unchanged without).
-bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out);
 
 // Writes at most `max` of the character's nearby allies (0 without its cache); how many.
 uint32_t NearbyAlliesOf(Character* character, int32_t max, Character** out);

@@ -1,6 +1,7 @@
 #include "character/core/override_aim_point.h"
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/character_records.h"
 #include "character/core/character_reads.h"
 #include "engine/actors/parameter_set.h"

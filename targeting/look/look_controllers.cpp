@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/core/character_definition.h"
 #include "engine/actors/sight_world.h"
 #include "engine/core/random.h"
@@ -13,6 +14,7 @@
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "targeting/character_reads.h"
 #include "targeting/look/look_point_sources.h"
 #include "targeting/look/look_run_counts.h"
 
@@ -104,7 +106,7 @@ Vec4 PartPointOf(const WorldEntity* target, uint64_t part, uint64_t namedPoint) 
 
 void SlotController3D73::GetOutput(ControllerOutput* out) {
     TargetOutput target;
-    FromTarget(out, *LookAtDistinguishedEyes(&target, Character::Cast(owner.ResolveAndTouch())),
+    FromTarget(out, *LookAtDistinguishedEyes(&target, CastToCharacter(owner.ResolveAndTouch())),
                LookSource::PlayerEyes);
 }
 
@@ -115,27 +117,27 @@ void SlotController6D0B::GetOutput(ControllerOutput* out) {
 
 void SlotController9DBF::GetOutput(ControllerOutput* out) {
     *out = ControllerOutput{};
-    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    const Character* character = CastToCharacter(owner.ResolveAndTouch());
     if (character == nullptr) return;
     Vec4 local;
-    character->GetLocalPoint(&local, 0);
-    AtPoint(out, Transform::TransformPoint(&character->transform, local), LookSource::OwnPoint);
+    LocalPointOf(character, &local, 0);
+    AtPoint(out, Transform::TransformPoint(&EntityOf(character)->transform, local), LookSource::OwnPoint);
 }
 
 void SlotControllerECD5::GetOutput(ControllerOutput* out) {
     *out = ControllerOutput{};
-    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    const Character* character = CastToCharacter(owner.ResolveAndTouch());
     if (character == nullptr) return;
     Vec4 point;
-    AtPoint(out, *character->GetEngineLookPoint(&point), LookSource::OwnPoint);
+    AtPoint(out, *EngineLookPointOf(character, &point), LookSource::OwnPoint);
 }
 
 void SlotController4143::GetOutput(ControllerOutput* out) {
     *out = ControllerOutput{};
-    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    const Character* character = CastToCharacter(owner.ResolveAndTouch());
     if (character == nullptr) return;
     Transform look;
-    character->GetLookTransform(&look);
+    EyeTransformOf(character, &look);
     AtPoint(out, Transform::TransformPoint(&look, Vec4{0.0f, 0.0f, kAlongLook, 1.0f}), LookSource::AlongLook);
 }
 
@@ -186,12 +188,12 @@ SlotControllerCAB5::SlotControllerCAB5(const void* params) {
 }
 
 void SlotControllerCAB5::Update() {
-    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    const Character* character = CastToCharacter(owner.ResolveAndTouch());
     KnowledgeEntryBase* entries[kCandidateCapacity];
     float weights[kCandidateCapacity];
     const int32_t count = GatherLookCandidates(character, entries, weights, kCandidateCapacity);
     if (count == 0) return;
-    const GameTime now = NowOf(character);
+    const GameTime now = NowOf(EntityOf(character));
     if (pickIndex < count && now - lastPick < interval) return;
     float sum = 0.0f;
     for (int32_t i = 0; i < count; ++i) sum += weights[i];
@@ -211,14 +213,13 @@ void SlotControllerCAB5::Update() {
 
 void SlotControllerCAB5::GetOutput(ControllerOutput* out) {
     *out = ControllerOutput{};
-    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    const Character* character = CastToCharacter(owner.ResolveAndTouch());
     KnowledgeEntryBase* entries[kCandidateCapacity];
     float weights[kCandidateCapacity];
     const int32_t count = GatherLookCandidates(character, entries, weights, kCandidateCapacity);
     if (pickIndex >= count) return;
     const KnowledgeEntryBase* entry = entries[pickIndex];
-    if ((character->flags & Character::kClassFlag) != 0 &&
-        Entity::IsOfPlayerClass(entry->GetSubjectEntity())) {
+    if (HasClassFlag(character) && Entity::IsOfPlayerClass(entry->GetSubjectEntity())) {
         TargetOutput target;
         FromTarget(out, *LookAtDistinguishedEyes(&target, character), LookSource::Glance);
         return;
@@ -266,83 +267,83 @@ void SlotControllerF510::GetOutput(ControllerOutput* out) {
 
 void SlotControllerA1B0::Attach(const EntityHandle& handle) {
     owner = handle;
-    Character* character = Character::Cast(owner.ResolveAndTouch());
+    Character* character = CastToCharacter(owner.ResolveAndTouch());
     if (character == nullptr) return;
-    character->targetRequest.settingsKey = 0;
-    TargetRequest::AddUser(&character->targetRequest, character);
+    TargetRequestOf(character)->settingsKey = 0;
+    TargetRequest::AddUser(TargetRequestOf(character), character);
     CountRequestUser();
 }
 
 void SlotControllerA1B0::Exit() {
-    if (Character* character = Character::Cast(owner.ResolveAndTouch()))
-        TargetRequest::ReleaseUser(&character->targetRequest, character);
+    if (Character* character = CastToCharacter(owner.ResolveAndTouch()))
+        TargetRequest::ReleaseUser(TargetRequestOf(character), character);
 }
 
 void SlotControllerA1B0::Update() {
-    if (Character* character = Character::Cast(owner.ResolveAndTouch())) {
-        TargetRequest::Update(&character->targetRequest, character);
+    if (Character* character = CastToCharacter(owner.ResolveAndTouch())) {
+        TargetRequest::Update(TargetRequestOf(character), character);
         CountRequestUpdate();
     }
 }
 
 void SlotControllerA1B0::GetOutput(ControllerOutput* out) {
     *out = ControllerOutput{};
-    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    const Character* character = CastToCharacter(owner.ResolveAndTouch());
     if (character == nullptr) return;
     out->kind = kOutputLookNowhere;
-    if (character->IsLookBlocked() || Character::IsMovementCategory6(character)) return;
+    if (IsCharacterLookBlocked(character) || IsCharacterMovementCategory6(character)) return;
     TargetOutput stored;
-    TargetRequest::CopyStored(&character->targetRequest, &stored);
+    TargetRequest::CopyStored(TargetRequestOf(character), &stored);
     if (stored.status == TargetOutput::kNothing) return;
     FromTarget(out, stored, LookSource::StoredRequest);
 }
 
 void SlotController9374::Update() {
-    if (Character* character = Character::Cast(owner.ResolveAndTouch())) {
-        TargetRequest::Update(&character->targetRequest, character);
+    if (Character* character = CastToCharacter(owner.ResolveAndTouch())) {
+        TargetRequest::Update(TargetRequestOf(character), character);
         CountRequestUpdate();
     }
 }
 
 void SlotController9374::Attach(const EntityHandle& handle) {
     owner = handle;
-    Character* character = Character::Cast(owner.ResolveAndTouch());
+    Character* character = CastToCharacter(owner.ResolveAndTouch());
     if (character == nullptr) return;
-    character->targetRequest.settingsKey = kSettingsKey;
-    TargetRequest::AddUser(&character->targetRequest, character);
+    TargetRequestOf(character)->settingsKey = kSettingsKey;
+    TargetRequest::AddUser(TargetRequestOf(character), character);
     CountRequestUser();
 }
 
 void SlotController9374::Exit() {
-    Character* character = Character::Cast(owner.ResolveAndTouch());
+    Character* character = CastToCharacter(owner.ResolveAndTouch());
     if (character == nullptr) return;
-    character->targetRequest.settingsKey = 0;
-    TargetRequest::ReleaseUser(&character->targetRequest, character);
+    TargetRequestOf(character)->settingsKey = 0;
+    TargetRequest::ReleaseUser(TargetRequestOf(character), character);
 }
 
 void SlotController9374::GetOutput(ControllerOutput* out) {
     *out = ControllerOutput{};
-    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    const Character* character = CastToCharacter(owner.ResolveAndTouch());
     if (character == nullptr) return;
     TargetOutput stored;
-    if (TargetRequest::CopyStored(&character->targetRequest, &stored)->status != TargetOutput::kNothing) {
+    if (TargetRequest::CopyStored(TargetRequestOf(character), &stored)->status != TargetOutput::kNothing) {
         FromTarget(out, stored, LookSource::StoredRequest);
         return;
     }
-    const Transform& frame = character->transform;
+    const Transform& frame = EntityOf(character)->transform;
     AtPoint(out, frame.position + Transform::Rotate(&frame, Vec4{0.0f, 0.0f, kLookDistance, 0.0f}),
             LookSource::StraightAhead);
 }
 
 void SlotController8029::GetOutput(ControllerOutput* out) {
     *out = ControllerOutput{};
-    const Character* character = Character::Cast(owner.ResolveAndTouch());
+    const Character* character = CastToCharacter(owner.ResolveAndTouch());
     if (character == nullptr) return;
     TargetOutput target;
-    const KnowledgeEntryBase* entry = Character::GetTrackedCharacterRecord(character);
-    if (entry != nullptr && Character::GetDefinitionRecord(character)->flagBytes[kLooksAtTrackedByte] != 0) {
-        const Character* subject = Character::CastAny(entry->GetSubjectEntity());
-        if ((subject == nullptr || !subject->VetoesLook()) && entry->IsMarked() &&
+    const KnowledgeEntryBase* entry = TrackedCharacterRecordOf(character);
+    if (entry != nullptr && DefinitionOf(character)->flagBytes[kLooksAtTrackedByte] != 0) {
+        const Character* subject = CastAnyToCharacter(entry->GetSubjectEntity());
+        if ((subject == nullptr || !IsCharacterVetoingLook(subject)) && entry->IsMarked() &&
             LookAtRecordChecked(&target, character, entry)->status != TargetOutput::kNothing) {
             FromTarget(out, target, LookSource::TrackedCharacter);
             return;

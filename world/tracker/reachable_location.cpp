@@ -75,7 +75,7 @@ bool KeepsAsRequested(const Character* character, const NavLocation& requested, 
     const NavRegion* region = NavLocation::GetRegion(&requested);
     if (node == nullptr || region == nullptr) return false;
     if (!NavNode::ContainsPoint(node, ToRegionFrame(region, p), NavRayTolerance)) return false;
-    const bool hasAgent = NavAgentOf(character).index != NavAgentRecord::kUnbound;
+    const bool hasAgent = NavAgentOf(character)->index != NavAgentRecord::kUnbound;
     if (hasAgent && !NavTestPointOf(character, p, 0)) return false;
     return region->sizeValue > kKeptRegionSize && ok;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "engine/interaction/interaction.h"
 #include "world/character_reads.h"
 #include "world/tracker/character_tracker.h"

@@ -166,8 +166,10 @@ TEST_F(Module51Test, TheSetUpIsUndoneAtTheEndEvenWhenSlotOneRefusedTheController
     ASSERT_EQ(self_.controllerSlots->bankA[1].type, kHeld);
     self_.takesSlotOne = false;
     table_->equipment->resetPending = 1;
+    Character::SetBusy(&self_, true);
     module_->Activate(&self_, 0, 0);
     EXPECT_EQ(self_.controllerSlots->bankA[1].type, kHeld) << "the refused request leaves slot 1 as it was";
+    EXPECT_FALSE(self_.IsBusy()) << "the engagement ends the character's own busy state";
     EXPECT_EQ(table_->equipment->resets, 1u);
     EXPECT_NE(self_.pointHoldingFlags & Module::kPointHoldingBit, 0);
     EXPECT_NE(self_.engagementFlags & Module::kEngagingFlag, 0);

@@ -506,6 +506,7 @@ TEST_F(Module60Test, AHeldMemberArrivesWithinItsRadiusAfterASuccessfulWalkOrOnce
     for (const Case& k : cases) {
         SCOPED_TRACE(k.targetX + static_cast<float>(k.waitSeconds));
         heard.clear();
+        animal_.facePointSet = 0;
         records_[0].herdState = HerdMemberRecord::kHeldByHerd;
         records_[0].routeMode = 1;
         records_[0].probeCode = 1;
@@ -524,6 +525,11 @@ TEST_F(Module60Test, AHeldMemberArrivesWithinItsRadiusAfterASuccessfulWalkOrOnce
         if (k.arrives) {
             EXPECT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), nullptr);
             EXPECT_EQ(animal_.faceRequest.kind, Character::FaceRequest::kDirection);
+            // It faces along its route from where it stands.
+            const Vec4& facing = animal_.faceRequest.direction;
+            EXPECT_EQ(animal_.facePointSet, 1);
+            EXPECT_FLOAT_EQ(animal_.facePoint.x, animal_.transform.position.x + facing.x);
+            EXPECT_FLOAT_EQ(animal_.facePoint.z, animal_.transform.position.z + facing.z);
         }
         StateRunner::Stop(&module_->runner);
         TaskControllerBase::CancelCurrent(animal_.taskController);
