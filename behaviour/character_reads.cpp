@@ -62,10 +62,6 @@ EntityHandle LinkHandleOf(const Character* character) {
     return Character::GetLinkHandle(character);
 }
 
-WorldEntity* LinkedEntityOf(const Character* character) {
-    return character->GetLinkedEntity();
-}
-
 Vec4* CharacterTargetPointOf(const Character* character, Vec4* out, bool useService, int32_t a) {
     return Character::GetTargetPoint(character, out, useService, a);
 }

@@ -7,12 +7,26 @@
 // names; code with the class in front may call either.
 
 class ActionRequestHolder;
+struct CharacterTypeRecord;
+struct CharacterTypeRef;
+struct CharacterWeaponRecord;
+struct ControllerRequest;
+struct EntityHandle;
+struct LocationRef;
+struct NavAgentRecord;
+struct NavAgentSettings;
+struct NavigationQuery;
+class OverrideSource;
+class PathObject;
+class PointSequence;
+struct PooledRecord;
+struct TargetSlots;
+struct TuningRecord;
 
 // out := the character's velocity (Character::GetVelocity); returns out.
 Vec4* VelocityOf(const Character* character, Vec4* out);
 // The request the character holds for its next item use, or null.
 ActionRequestHolder* RequestSlotOf(const Character* character);
-struct CharacterTypeRecord;
 
 // The record of the character's type, or null before its type is resolved.
 const CharacterTypeRecord* TypeRecordOf(const Character* character);
@@ -24,10 +38,6 @@ uint8_t WorldFlagsOf(const Character* character);
 bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // Character::IsNavAgentRegistered.
 bool IsNavAgentRegisteredFor(const Character* character);
-class OverrideSource;
-
-struct ControllerRequest;
-struct TargetSlots;
 
 // out := the direction the character looks in, and the transform it probes from; returns out.
 Vec4* ViewDirectionOf(const Character* character, Vec4* out);
@@ -59,8 +69,6 @@ bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out)
 bool IsCharacterMounted(const Character* character);
 Vec4 AimDirectionOf(const Character* character);
 
-struct EntityHandle;
-
 // Character::SetNavAgentMode and ResetNavAgentMode (back to its default mode).
 void SetNavAgentModeOf(Character* character, int32_t mode);
 void ResetNavAgentModeOf(Character* character);
@@ -72,28 +80,15 @@ const EntityHandle* CarrierHandleOf(const Character* character);
 bool HasNavigationProjectionOf(const Character* character);
 // The interaction point the character holds (Character::GetInteractionRecord).
 InteractionRecord* InteractionRecordOf(Character* character);
-struct NavAgentRecord;
 
-// The entity the character is attached to, or null.
-WorldEntity* LinkedHostEntityOf(const Character* character);
-// out := the handle of the entity the character tracks; returns out (Character::GetTrackedHandle).
-EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out);
-// The character's mode code.
-int32_t ModeCodeOf(const Character* character);
-// Character::MayActGate.
-bool MayCharacterActGate(const Character* character);
-// The character's navigation agent record.
-NavAgentRecord* NavAgentOf(Character* character);
-const NavAgentRecord* NavAgentOf(const Character* character);
-// Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
-bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
-
-class PointSequence;
-struct CharacterWeaponRecord;
-struct LocationRef;
-struct NavAgentRecord;
-struct NavigationQuery;
-struct PooledRecord;
+// The navigation settings of the character's agent.
+const NavAgentSettings* NavAgentSettingsOf(const Character* character);
+// The character's type: its definition, profile and type record.
+const CharacterTypeRef* TypeRefOf(const Character* character);
+// Character::NavTestPoint: whether the character's agent can reach the point; false while unbound.
+bool NavTestPointOf(const Character* character, const Vec4& point, int32_t flag);
+// How the character pursues (bit 2: it keeps no path).
+uint8_t MoveFlagsOf(const Character* character);
 
 // The character's registered navigation agent, or null (Character::GetNavigationAgent).
 NavAgentRecord* NavigationAgentOf(Character* character);
@@ -117,6 +112,16 @@ WorldEntity* ResolveFallbackTrackedEntityOf(const Character* character);
 bool ComputeLookAheadPointOf(const Character* character);
 // Character::NavTryDistanceTo: *out := the navigation distance to `point`; whether there is one.
 bool NavTryDistanceOf(const Character* character, const Vec4& point, float* out);
+// The path object the character moves along.
+PathObject* PathOf(Character* character);
+const PathObject* PathOf(const Character* character);
+// The mode of the character's agent in the world's navigation.
+int32_t& NavAgentModeOf(Character* character);
+int32_t NavAgentModeOf(const Character* character);
+// The entity the character is linked to, resolved; null without a live link.
+WorldEntity* LinkedEntityOf(const Character* character);
+// The character's tuning record, or null while it has none.
+const TuningRecord* TuningRecordOf(const Character* character);
 // out := where the character aims from, and the point its target gives; returns out.
 Vec4* AimOriginOf(const Character* character, Vec4* out);
 Vec4* TargetPointValueOf(const Character* character, Vec4* out);
@@ -126,3 +131,21 @@ const LocationRef& NavigationLocationOf(const Character* character);
 const CharacterWeaponRecord* WeaponRecordOf(const Character* character);
 // The query the character's navigation projects its points with.
 const NavigationQuery* NavigationQueryOf(const Character* character);
+
+// The entity the character is attached to, or null.
+WorldEntity* LinkedHostEntityOf(const Character* character);
+// out := the handle of the entity the character tracks; returns out (Character::GetTrackedHandle).
+EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out);
+// The character's mode code.
+int32_t ModeCodeOf(const Character* character);
+// Character::MayActGate.
+bool MayCharacterActGate(const Character* character);
+// The character's navigation agent record.
+NavAgentRecord* NavAgentOf(Character* character);
+const NavAgentRecord* NavAgentOf(const Character* character);
+// Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
+bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
+
+// The character's navigation flags (bit 2: its reference is locked; bit 7: the navigation flag).
+uint8_t& NavigationFlagsOf(Character* character);
+uint8_t NavigationFlagsOf(const Character* character);

@@ -16,10 +16,6 @@ class WorldEntity;
 struct Vec4;
 struct CharacterFootRecord;
 class PathObject;
-
-// The path object the character moves along.
-PathObject* PathOf(Character* character);
-const PathObject* PathOf(const Character* character);
 // The foot record of the clip for the character, or null.
 const CharacterFootRecord* FootRecordOf(const Character* character, uint64_t clip);
 // The ride tuning name of `index` (0 main, 1 alternative); 0 takes the ride's default, as does
