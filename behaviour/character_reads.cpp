@@ -58,10 +58,6 @@ GameTime MarkStampBOf(const Character* character) {
     return character->markStampB;
 }
 
-WorldEntity* LinkedEntityOf(const Character* character) {
-    return character->GetLinkedEntity();
-}
-
 Vec4* CharacterTargetPointOf(const Character* character, Vec4* out, bool useService, int32_t a) {
     return Character::GetTargetPoint(character, out, useService, a);
 }

@@ -11,15 +11,22 @@
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 
+struct AnimationRequest;
 class BehaviourModuleTable;
-class Character;
-struct CharacterUsedObjectOrder;
-struct ScriptWaitLink;
-class EquipmentComponent;
-class TaskNode;
 struct BehaviourSettingsRecord;
+class Character;
+class CharacterActionObject;
+struct CharacterAimRecord;
+struct CharacterControlRecord;
+struct CharacterUsedObjectOrder;
+class EquipmentComponent;
+struct HeldItem;
+struct HerdMemberRecord;
 struct KeyedRequestHolder;
 struct LockedKeyVector;
+struct ScriptWaitLink;
+class TaskNode;
+struct Transform;
 struct ValueBinding;
 struct Vec4;
 
@@ -46,8 +53,6 @@ BehaviourModuleTable* BehaviourModulesOf(const Character* character);
 // When the character's marks A and B were last set.
 GameTime MarkStampAOf(const Character* character);
 GameTime MarkStampBOf(const Character* character);
-// The entity the character is linked to, resolved; null without a live link.
-WorldEntity* LinkedEntityOf(const Character* character);
 // out := the aim service's point for the character when asked and it has one, else the first
 // controller target block's point, in the character's frame; returns out.
 Vec4* CharacterTargetPointOf(const Character* character, Vec4* out, bool useService, int32_t a);
@@ -97,8 +102,6 @@ uint8_t& TrackFlagsOf(Character* character);
 void SaveTransformOf(Character* character);
 void ClearSavedTransformOf(Character* character);
 bool IsNearSavedTransformOf(const Character* character);
-class CharacterActionObject;
-struct CharacterControlRecord;
 
 // Character::CopyLinkedEntityRecord: copies what the linked entity hands the character into
 // `request`; whether the copy carried anything.
@@ -111,9 +114,6 @@ CharacterActionObject* ActionObjectOf(const Character* character);
 bool IsActionObjectTopFlagged(const CharacterActionObject* object);
 bool IsActionObjectRunning(const CharacterActionObject* object);
 void FinishActionObjectAction(CharacterActionObject* object, GameTime delay);
-struct AnimationRequest;
-struct HerdMemberRecord;
-struct Transform;
 
 // Where the character's move speed is kept (Character::GetMoveSpeedRef).
 float* MoveSpeedRefOf(Character* character);
@@ -237,7 +237,6 @@ GameTime& PositionDoneStampOf(Character* character);
 uint64_t TypeKeyOf(const Character* character);
 // Character::GetOverrideValue.
 int32_t OverrideValueOf(const Character* character);
-struct CharacterAimRecord;
 
 // The record the character's modules aim its item with.
 CharacterAimRecord& AimRecordOf(Character* character);
@@ -246,7 +245,6 @@ bool IsCharacterCombatReady(const Character* character);
 bool IsEngagementCandidateFor(const Character* character);
 // When the character was last vetoed.
 GameTime VetoStampOf(const Character* character);
-struct HeldItem;
 
 // The character's clock now (Character::NowOfCharacter).
 GameTime ClockNowOf(const Character* character);

@@ -147,6 +147,14 @@ bool IsCharacterMarkedPointOnScreen(const Character* character, float margin) {
     return Character::IsMarkedPointOnScreen(character, margin);
 }
 
+uint8_t& NavigationFlagsOf(Character* character) {
+    return character->navigationFlags;
+}
+
+uint8_t NavigationFlagsOf(const Character* character) {
+    return character->navigationFlags;
+}
+
 NavAgentRecord* NavigationAgentOf(Character* character) {
     return Character::GetNavigationAgent(character);
 }
@@ -193,6 +201,30 @@ bool ComputeLookAheadPointOf(const Character* character) {
 
 bool NavTryDistanceOf(const Character* character, const Vec4& point, float* out) {
     return character->NavTryDistanceTo(point, out);
+}
+
+PathObject* PathOf(Character* character) {
+    return &character->path;
+}
+
+const PathObject* PathOf(const Character* character) {
+    return &character->path;
+}
+
+int32_t& NavAgentModeOf(Character* character) {
+    return character->navAgentMode;
+}
+
+int32_t NavAgentModeOf(const Character* character) {
+    return character->navAgentMode;
+}
+
+WorldEntity* LinkedEntityOf(const Character* character) {
+    return character->GetLinkedEntity();
+}
+
+const TuningRecord* TuningRecordOf(const Character* character) {
+    return character->tuningRecord;
 }
 
 Vec4* AimOriginOf(const Character* character, Vec4* out) {
@@ -269,6 +301,18 @@ bool IsCharacterDisabled(const Character* character) {
 
 const NavAgentSettings* NavAgentSettingsOf(const Character* character) {
     return &character->navAgentSettings;
+}
+
+const CharacterTypeRef* TypeRefOf(const Character* character) {
+    return &character->typeRef;
+}
+
+bool NavTestPointOf(const Character* character, const Vec4& point, int32_t flag) {
+    return Character::NavTestPoint(character, point, flag);
+}
+
+uint8_t MoveFlagsOf(const Character* character) {
+    return character->moveFlags;
 }
 
 uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out) {

@@ -7,12 +7,32 @@
 // names; code with the class in front may call either.
 
 class ActionRequestHolder;
+struct CharacterAttachedRecord;
+struct CharacterBody;
+struct CharacterTypeRecord;
+struct CharacterTypeRef;
+struct CharacterWeaponRecord;
+struct ControllerRequest;
+struct EntityHandle;
+struct HandleRecord;
+class Inventory;
+class InventoryItem;
+struct LocationRef;
+struct NavAgentRecord;
+struct NavAgentSettings;
+struct NavigationQuery;
+class OverrideSource;
+struct ParameterSet;
+class PathObject;
+class PointSequence;
+struct PooledRecord;
+struct TargetSlots;
+struct TuningRecord;
 
 // out := the character's velocity (Character::GetVelocity); returns out.
 Vec4* VelocityOf(const Character* character, Vec4* out);
 // The request the character holds for its next item use, or null.
 ActionRequestHolder* RequestSlotOf(const Character* character);
-struct CharacterTypeRecord;
 
 // The record of the character's type, or null before its type is resolved.
 const CharacterTypeRecord* TypeRecordOf(const Character* character);
@@ -24,10 +44,6 @@ uint8_t WorldFlagsOf(const Character* character);
 bool EquipFirstItemOfKind4Of(Character* character, int32_t flag);
 // Character::IsNavAgentRegistered.
 bool IsNavAgentRegisteredFor(const Character* character);
-class OverrideSource;
-
-struct ControllerRequest;
-struct TargetSlots;
 
 // out := the direction the character looks in, and the transform it probes from; returns out.
 Vec4* ViewDirectionOf(const Character* character, Vec4* out);
@@ -59,8 +75,6 @@ bool CharacterNamedPointOf(const Character* character, uint64_t name, Vec4* out)
 bool IsCharacterMounted(const Character* character);
 Vec4 AimDirectionOf(const Character* character);
 
-struct EntityHandle;
-
 // Character::SetNavAgentMode and ResetNavAgentMode (back to its default mode).
 void SetNavAgentModeOf(Character* character, int32_t mode);
 void ResetNavAgentModeOf(Character* character);
@@ -72,7 +86,6 @@ const EntityHandle* CarrierHandleOf(const Character* character);
 bool HasNavigationProjectionOf(const Character* character);
 // The interaction point the character holds (Character::GetInteractionRecord).
 InteractionRecord* InteractionRecordOf(Character* character);
-struct NavAgentRecord;
 
 // The entity the character is attached to, or null.
 WorldEntity* LinkedHostEntityOf(const Character* character);
@@ -88,12 +101,9 @@ const NavAgentRecord* NavAgentOf(const Character* character);
 // Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
 bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
 
-class PointSequence;
-struct CharacterWeaponRecord;
-struct LocationRef;
-struct NavAgentRecord;
-struct NavigationQuery;
-struct PooledRecord;
+// The character's navigation flags (bit 2: its reference is locked; bit 7: the navigation flag).
+uint8_t& NavigationFlagsOf(Character* character);
+uint8_t NavigationFlagsOf(const Character* character);
 
 // The character's registered navigation agent, or null (Character::GetNavigationAgent).
 NavAgentRecord* NavigationAgentOf(Character* character);
@@ -117,6 +127,16 @@ WorldEntity* ResolveFallbackTrackedEntityOf(const Character* character);
 bool ComputeLookAheadPointOf(const Character* character);
 // Character::NavTryDistanceTo: *out := the navigation distance to `point`; whether there is one.
 bool NavTryDistanceOf(const Character* character, const Vec4& point, float* out);
+// The path object the character moves along.
+PathObject* PathOf(Character* character);
+const PathObject* PathOf(const Character* character);
+// The mode of the character's agent in the world's navigation.
+int32_t& NavAgentModeOf(Character* character);
+int32_t NavAgentModeOf(const Character* character);
+// The entity the character is linked to, resolved; null without a live link.
+WorldEntity* LinkedEntityOf(const Character* character);
+// The character's tuning record, or null while it has none.
+const TuningRecord* TuningRecordOf(const Character* character);
 // out := where the character aims from, and the point its target gives; returns out.
 Vec4* AimOriginOf(const Character* character, Vec4* out);
 Vec4* TargetPointValueOf(const Character* character, Vec4* out);
@@ -127,16 +147,10 @@ const CharacterWeaponRecord* WeaponRecordOf(const Character* character);
 // The query the character's navigation projects its points with.
 const NavigationQuery* NavigationQueryOf(const Character* character);
 
-struct CharacterAttachedRecord;
-
 // Whether the character's body would be blocked at the point (Character::IsPointBlocked).
 bool IsCharacterPointBlocked(const Character* character, const Vec4& point, float radius);
 // The record attached to what the character holds, or null.
 const CharacterAttachedRecord* AttachedRecordOf(const Character* character);
-
-class Inventory;
-class InventoryItem;
-struct HandleRecord;
 
 // The trigger object the character holds (its handle record), or null.
 HandleRecord* GetHandleRecord(const Character* character);
@@ -162,22 +176,23 @@ float NavDistanceOf(const Character* character, const Vec4& point);
 int32_t OverridePriorityOf(const Character* character);
 // Whether the character is disabled.
 bool IsCharacterDisabled(const Character* character);
-struct NavAgentSettings;
 
 // The character's navigation agent settings.
 const NavAgentSettings* NavAgentSettingsOf(const Character* character);
+// The character's type: its definition, profile and type record.
+const CharacterTypeRef* TypeRefOf(const Character* character);
+// Character::NavTestPoint: whether the character's agent can reach the point; false while unbound.
+bool NavTestPointOf(const Character* character, const Vec4& point, int32_t flag);
+// How the character pursues (bit 2: it keeps no path).
+uint8_t MoveFlagsOf(const Character* character);
 // out := the id of the item the character has in hand (Character::GetCurrentItemId); returns out.
 uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out);
 
 // The entity the character is linked to, as its link holds it.
 EntityHandle LinkHandleOf(const Character* character);
 
-struct ParameterSet;
-
 // The named points of the character's body, or null (not owned).
 ParameterSet* SocketSetOf(const Character* character);
-
-struct CharacterBody;
 
 // The character's body record (the entity it is linked to and its speeds).
 CharacterBody* BodyOf(Character* character);

@@ -3,14 +3,6 @@
 #include "character/class/character.h"
 #include "engine/animation/attach_record.h"
 
-PathObject* PathOf(Character* character) {
-    return &character->path;
-}
-
-const PathObject* PathOf(const Character* character) {
-    return &character->path;
-}
-
 const CharacterFootRecord* FootRecordOf(const Character* character, uint64_t clip) {
     return character->GetFootRecord(clip);
 }

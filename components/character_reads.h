@@ -9,17 +9,25 @@
 #include "engine/core/game_time.h"
 
 class Character;
-struct EntityHandle;
-struct CharacterTypeRecord;
-class OverrideSource;
-class WorldEntity;
-struct Vec4;
 struct CharacterFootRecord;
+struct CharacterTypeRecord;
+struct CharacterWeaponDefinition;
+struct DirectionOverrideRecord;
+struct EntityHandle;
+struct HandTargetRecord;
+class InventoryItem;
+struct ItemDefinitionRecord;
+struct MotionController;
+class OverrideSource;
 class PathObject;
+struct PhysicsProxy;
+struct SupportObject;
+struct Transform;
+struct TransitionSettings;
+struct TravelContext;
+struct Vec4;
+class WorldEntity;
 
-// The path object the character moves along.
-PathObject* PathOf(Character* character);
-const PathObject* PathOf(const Character* character);
 // The foot record of the clip for the character, or null.
 const CharacterFootRecord* FootRecordOf(const Character* character, uint64_t clip);
 // The ride tuning name of `index` (0 main, 1 alternative); 0 takes the ride's default, as does
@@ -55,12 +63,6 @@ uint8_t PoseReactionsOf(const Character* character);
 // null for a null character or a zero key.
 WorldEntity* AttachedEntityOf(const Character* character, uint64_t key);
 
-struct DirectionOverrideRecord;
-struct MotionController;
-struct SupportObject;
-struct TravelContext;
-struct TransitionSettings;
-
 // out := the forward direction the debugging tools set for the standing character.
 void DirectionOverrideOf(const Character* character, DirectionOverrideRecord* out);
 // Whether the character's posture has any of the mask's bits.
@@ -75,9 +77,6 @@ TravelContext* TravelContextOf(const Character* character);
 const TransitionSettings* TransitionSettingsOf(const Character* character);
 // The entity when its dynamic type is a character, else null; null for null.
 const Character* DynamicCastToCharacter(const WorldEntity* entity);
-
-class InventoryItem;
-struct ItemDefinitionRecord;
 
 // The primary item while the character's equipment holds item number 1, else null
 // (Character::GetEquippedPrimaryItem).
@@ -105,9 +104,6 @@ const EntityHandle* LocalTargetHandleOf(const Character* character);
 // Whether the player tracks the character (Character::IsPlayerTracked).
 bool IsCharacterPlayerTracked(const Character* character);
 
-struct PhysicsProxy;
-struct Transform;
-
 // The character was asked to use a target that is busy (Character::OnBusyUseTarget).
 void OnCharacterBusyUseTarget(Character* character);
 // out := where the character looks from, relative to its position in its own frame; returns out.
@@ -129,9 +125,6 @@ int32_t LocomotionModeOf(const Character* character);
 const Vec4& PushVectorOf(const Character* character);
 // The tag of the reaction the character plays while carried.
 void SetCharacterReactionTag(Character* character, uint64_t tag);
-
-struct CharacterWeaponDefinition;
-struct HandTargetRecord;
 
 // The weapon definition filed under the character's weapon key (Character::LookupWeaponDefinition), or null.
 const CharacterWeaponDefinition* WeaponDefinitionOf(const Character* character);

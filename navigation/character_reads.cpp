@@ -5,3 +5,11 @@
 const BodyShape* BodyShapeOf(const Character* character) {
     return character->GetBodyShape();
 }
+
+uint8_t& NavigationModeOf(Character* character) {
+    return character->navigationMode;
+}
+
+uint8_t NavigationModeOf(const Character* character) {
+    return character->navigationMode;
+}

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
+#include "engine/navigation/path_object.h"
+#include "navigation/character_reads.h"
+#include "navigation/nav_agent.h"
 #include "navigation/timed_status.h"
 
 namespace {
@@ -20,10 +24,10 @@ size_t StatusSize(const Character*) {
 }
 
 bool WriteStatus(const Character* character, StreamWriter* out) {
-    out->PutValue(character->navAgent.mode);
-    out->PutValue(character->navAgentMode);
-    out->PutValue(character->navigationFlags);
-    return out->PutValue(character->navigationMode);
+    out->PutValue(NavAgentOf(character)->mode);
+    out->PutValue(NavAgentModeOf(character));
+    out->PutValue(NavigationFlagsOf(character));
+    return out->PutValue(NavigationModeOf(character));
 }
 
 bool ReadStatus(Character* character, StreamReader* in) {
@@ -35,24 +39,24 @@ bool ReadStatus(Character* character, StreamReader* in) {
     in->TakeValue(&worldMode);
     in->TakeValue(&flags);
     if (!in->TakeValue(&mode)) return false;
-    character->navAgent.mode = agentMode;
-    character->navAgentMode = worldMode;
-    character->navigationFlags = flags;
-    character->navigationMode = mode;
+    NavAgentOf(character)->mode = agentMode;
+    NavAgentModeOf(character) = worldMode;
+    NavigationFlagsOf(character) = flags;
+    NavigationModeOf(character) = mode;
     return true;
 }
 
 bool HasPath(const Character* character) {
-    return character->path.count > 0;
+    return PathOf(character)->count > 0;
 }
 
 size_t PathSize(const Character* character) {
-    const int32_t count = std::clamp(character->path.count, 0, PathObject::kPointCapacity);
+    const int32_t count = std::clamp(PathOf(character)->count, 0, PathObject::kPointCapacity);
     return kPathHeaderSize + static_cast<size_t>(count) * kPointSize;
 }
 
 bool WritePath(const Character* character, StreamWriter* out) {
-    const PathObject& path = character->path;
+    const PathObject& path = *PathOf(character);
     const size_t room =
         out->Remaining() < kPathHeaderSize ? 0 : (out->Remaining() - kPathHeaderSize) / kPointSize;
     const auto count = static_cast<uint8_t>(
@@ -84,7 +88,7 @@ bool ReadPath(Character* character, StreamReader* in) {
         points[i].w = 1.0f;
     }
     if (!in->ok) return false;
-    PathObject& path = character->path;
+    PathObject& path = *PathOf(character);
     path.count = count;
     std::copy(points, points + count, path.points);
     path.length = length;
@@ -94,19 +98,19 @@ bool ReadPath(Character* character, StreamReader* in) {
 }
 
 bool HasTimedStatus(const Character* character) {
-    return character->timedStatus != nullptr;
+    return TimedStatusOf(character) != nullptr;
 }
 
 bool WriteTimedStatus(const Character* character, StreamWriter* out) {
-    const GameTime stamp =
-        character->timedStatus != nullptr ? character->timedStatus->floorStamp : kNeverTime;
+    const TimedStatus* status = TimedStatusOf(character);
+    const GameTime stamp = status != nullptr ? status->floorStamp : kNeverTime;
     return out->PutValue(stamp);
 }
 
 bool ReadTimedStatus(Character* character, StreamReader* in) {
     GameTime stamp = 0;
     if (!in->TakeValue(&stamp)) return false;
-    if (character->timedStatus != nullptr) character->timedStatus->floorStamp = stamp;
+    if (TimedStatus* status = TimedStatusOf(character)) status->floorStamp = stamp;
     return true;
 }
 

@@ -81,3 +81,44 @@ void ResetModuleMaskOf(Character* character) {
 void OnDebugActionOf(Character* character) {
     character->OnDebugAction();
 }
+
+uint8_t NavFlagsOf(const Character* character) {
+    return character->navFlags;
+}
+
+NavigationTarget* NavigationTargetOf(Character* character) {
+    return &character->navigationTarget;
+}
+
+void UpdateTargetNavFlagOf(Character* character) {
+    Character::UpdateTargetNavFlag(character);
+}
+
+void RefreshNavigationFlagsOf(Character* character) {
+    Character::RefreshNavigationFlags(character);
+}
+
+NavReferenceRecord* ReferenceRecordOf(const Character* character) {
+    return Character::GetNavigationQueryConst(character);
+}
+
+bool CollectInteractionCandidatesOf(Character* character, int32_t kind, uint64_t* candidates,
+                                    const GameTime* deadline) {
+    return Character::CollectInteractionCandidates(character, kind, candidates, deadline);
+}
+
+void StoreInteractionListOf(Character* character, const InteractionCandidateList& list, int32_t kind) {
+    Character::StoreInteractionList(character, list, kind);
+}
+
+bool IsPointInAssignedAreasOf(const Character* character, const Vec4& point) {
+    return Character::IsPointInAssignedAreas(character, point);
+}
+
+WorldEntity* TrackedEntityAltOf(const Character* character) {
+    return Character::GetTrackedEntityAlt(character);
+}
+
+void* DataRecordOf(const Character* character) {
+    return Character::GetDataRecord(character);
+}

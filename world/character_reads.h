@@ -2,12 +2,18 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
+
 // What the world's passes read of a character beyond its class's own operations.
 
 class Character;
-class WorldEntity;
 struct CombatRecord;
+struct InteractionCandidateList;
+struct NavReferenceRecord;
+struct NavigationTarget;
 struct SpawnParameterSet;
+struct Vec4;
+class WorldEntity;
 
 // The character takes part in this frame's world steps: bit 5 of its first flag byte, while
 // it is active.
@@ -44,3 +50,25 @@ void TakeBulkHitOf(Character* character, float amount, int32_t mode, int32_t not
 void ResetModuleMaskOf(Character* character);
 // Character::OnDebugAction: the character's answer to the debug action.
 void OnDebugActionOf(Character* character);
+// The character's navigation route flags (bit 2: its route is locked).
+uint8_t NavFlagsOf(const Character* character);
+// The target the character's navigation is sent toward.
+NavigationTarget* NavigationTargetOf(Character* character);
+// Character::UpdateTargetNavFlag: the navigation flag follows the target just set.
+void UpdateTargetNavFlagOf(Character* character);
+// Character::RefreshNavigationFlags: the reachability flags follow the navigation reference.
+void RefreshNavigationFlagsOf(Character* character);
+// The reference record the world's setters change (Character::GetNavigationQueryConst), or null.
+NavReferenceRecord* ReferenceRecordOf(const Character* character);
+// Character::CollectInteractionCandidates: the interaction refresh's first step for a kind.
+bool CollectInteractionCandidatesOf(Character* character, int32_t kind, uint64_t* candidates,
+                                    const GameTime* deadline);
+// Character::StoreInteractionList: the refresh's completion for a kind.
+void StoreInteractionListOf(Character* character, const InteractionCandidateList& list, int32_t kind);
+// Character::IsPointInAssignedAreas: false when one of the character's assigned areas does not
+// hold the point.
+bool IsPointInAssignedAreasOf(const Character* character, const Vec4& point);
+// Character::GetTrackedEntityAlt, or null.
+WorldEntity* TrackedEntityAltOf(const Character* character);
+// The record the character's task controller names (Character::GetDataRecord), or null.
+void* DataRecordOf(const Character* character);

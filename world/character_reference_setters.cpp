@@ -2,9 +2,12 @@
 // character without a record is left alone; every change tells the character, so that its
 // navigation flags follow the new reference (the mode setter excepted).
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
+#include "character/class/character_flags.h"
 #include "navigation/nav_reference.h"
 #include "navigation/nav_reference_record.h"
+#include "world/character_reads.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -16,16 +19,15 @@ void ChangeReference(WorldEntityManager* m, Character* character, Change&& chang
     NavReferenceRecord* record = WorldEntityManager::GetCharacterReferenceRecord(m, character);
     if (record == nullptr) return;
     if (!change(&record->reference)) return;
-    Character::RefreshNavigationFlags(character);
+    RefreshNavigationFlagsOf(character);
 }
 
 }  // namespace
 
 NavReferenceRecord* WorldEntityManager::GetCharacterReferenceRecord(WorldEntityManager* /*m*/,
                                                                     Character* character) {
-    if (character == nullptr || (character->navigationFlags & Character::kReferencePointLocked) != 0)
-        return nullptr;
-    return Character::GetNavigationQueryConst(character);
+    if (character == nullptr || (NavigationFlagsOf(character) & kReferencePointLocked) != 0) return nullptr;
+    return ReferenceRecordOf(character);
 }
 
 void WorldEntityManager::SetCharacterReferenceTransform(WorldEntityManager* m, Character* character,
@@ -95,7 +97,6 @@ bool WorldEntityManager::SetCharacterReferenceMode(WorldEntityManager* m, Charac
 void WorldEntityManager::SetCharacterNavigationFlag(WorldEntityManager* /*m*/, Character* character,
                                                     bool value) {
     if (character == nullptr) return;
-    character->navigationFlags =
-        static_cast<uint8_t>((character->navigationFlags & ~Character::kNavigationFlag) |
-                             (value ? Character::kNavigationFlag : 0));
+    uint8_t& flags = NavigationFlagsOf(character);
+    flags = static_cast<uint8_t>((flags & ~kNavigationFlag) | (value ? kNavigationFlag : 0));
 }

@@ -4,8 +4,14 @@
 #include <atomic>
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_flags.h"
+#include "character/class/character_parts.h"
+#include "character/class/interaction_point_set.h"
+#include "engine/core/game_time.h"
 #include "engine/interaction/interaction.h"
+#include "engine/world/entity.h"
+#include "world/character_reads.h"
 
 namespace {
 
@@ -25,15 +31,15 @@ struct Ranked {
 }  // namespace
 
 void RefreshInteractionList(Character* character, int32_t kind) {
-    if (kind < 0 || kind >= Character::kInteractionListCount) return;
+    if (kind < 0 || kind >= kInteractionListCount) return;
     uint64_t set[InteractionPointSet::kWordCount] = {};
     InteractionPoints::MarkOfKind(static_cast<uint8_t>(kind), set);
     bool kindHasPoints = false;
     for (const uint64_t word : set) kindHasPoints = kindHasPoints || word != 0;
-    if (!Character::CollectInteractionCandidates(character, kind, set, &kRefreshWindow)) return;
+    if (!CollectInteractionCandidatesOf(character, kind, set, &kRefreshWindow)) return;
 
     // The points the refresh kept, nearest first: the list takes the first of them.
-    const Vec4 origin = character->transform.position;
+    const Vec4 origin = EntityOf(character)->transform.position;
     Ranked ranked[InteractionCandidateList::kCapacity + 1];
     int32_t count = 0;
     int64_t kept = 0;
@@ -57,7 +63,7 @@ void RefreshInteractionList(Character* character, int32_t kind) {
     }
     InteractionCandidateList list;
     for (int32_t i = 0; i < count; ++i) list.entries[list.count++] = ranked[i].record;
-    Character::StoreInteractionList(character, list, kind);
+    StoreInteractionListOf(character, list, kind);
     g_refreshes.fetch_add(1, std::memory_order_relaxed);
     g_pointsKept.fetch_add(kept, std::memory_order_relaxed);
     if (!kindHasPoints) g_kindsWithoutPoints.fetch_add(1, std::memory_order_relaxed);

@@ -6,10 +6,6 @@ GameTime SpawnStampOf(const Character* character) {
     return character->spawnStamp;
 }
 
-const TuningRecord* TuningRecordOf(const Character* character) {
-    return character->tuningRecord;
-}
-
 void SetStateEnteredAtOf(Character* character, GameTime at) {
     character->stateEnteredAt = at;
 }

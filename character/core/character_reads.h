@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "character/character_ops.h"
+
 #include "engine/core/game_time.h"
 
 class Character;
@@ -13,8 +15,6 @@ struct Vec4;
 
 // When the character was spawned.
 GameTime SpawnStampOf(const Character* character);
-// The character's tuning record, or null while it has none.
-const TuningRecord* TuningRecordOf(const Character* character);
 
 // The state bookkeeping its state handlers keep: when it entered its state, how often it
 // entered one and how many steps it took in them.

@@ -53,3 +53,15 @@ bool HasFlagB(const Character* character) {
 const VariantSelector* VariantSelectorOf(const Character* character) {
     return &character->variantSelector;
 }
+
+uint64_t* SightKeyOf(const Character* character, uint64_t* out) {
+    return character->GetSightKey(out);
+}
+
+bool IsCharacterPlayerControllable(const Character* character) {
+    return character->IsPlayerControllable();
+}
+
+int32_t RequiredEntryTypeOf(const Character* character) {
+    return character->GetRequiredEntryType();
+}

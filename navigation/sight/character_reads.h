@@ -26,3 +26,9 @@ bool HasDistinguishedEntry(const Character* character);
 bool HasFlagB(const Character* character);
 // The character's sight variant selector.
 const VariantSelector* VariantSelectorOf(const Character* character);
+// out := the key of the character's own sight variant (0: none); returns out.
+uint64_t* SightKeyOf(const Character* character, uint64_t* out);
+// Whether a player may control the character (Character::IsPlayerControllable).
+bool IsCharacterPlayerControllable(const Character* character);
+// The type value of the character's required registry entry; 0 but for variant-E characters.
+int32_t RequiredEntryTypeOf(const Character* character);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_type_ref.h"
 #include "character/class/shared_settings.h"
 #include "components/slot_components.h"
 #include "engine/actors/sight_world.h"
@@ -18,6 +20,7 @@
 #include "navigation/sight/sight_rays.h"
 #include "navigation/sight/view_profile_cache.h"
 #include "navigation/sight/view_volume.h"
+#include "navigation/tuning_record.h"
 
 uint8_t SightHidePlayerA = 0;
 uint8_t SightHidePlayerB = 0;
@@ -30,7 +33,7 @@ constexpr uint8_t kCharacterVariantEType = 1;
 
 Character* OwnerOf(const VariantSelector* selector) {
     WorldEntity* entity = selector->owner.ResolveAndTouch();
-    return entity != nullptr ? Character::Cast(entity) : nullptr;
+    return entity != nullptr ? CastToCharacter(entity) : nullptr;
 }
 
 const VariantRecord* FirstGrid(const VariantSelector* selector) {
@@ -40,13 +43,13 @@ const VariantRecord* FirstGrid(const VariantSelector* selector) {
 }
 
 const KnowledgeEntryBase* NewestAbout(const Character* owner, const WorldEntity* target) {
-    if (owner == nullptr || owner->knowledge == nullptr || target == nullptr) return nullptr;
-    return ActorKnowledge::FindNewestByHandle(owner->knowledge, target->GetHandle());
+    if (owner == nullptr || KnowledgeOf(owner) == nullptr || target == nullptr) return nullptr;
+    return ActorKnowledge::FindNewestByHandle(KnowledgeOf(owner), target->GetHandle());
 }
 
 CharacterComponent13* Component13(const Character* owner) {
-    if (owner == nullptr || owner->componentTable == nullptr) return nullptr;
-    return static_cast<CharacterComponent13*>(ComponentTable::Get(owner->componentTable, 13));
+    if (owner == nullptr || EntityOf(owner)->componentTable == nullptr) return nullptr;
+    return static_cast<CharacterComponent13*>(ComponentTable::Get(EntityOf(owner)->componentTable, 13));
 }
 
 bool LinkedRecordSpecial(const Character* owner) {
@@ -73,10 +76,11 @@ int32_t StateRow(const Character* owner, VariantSelector* selector, WorldEntity*
 }
 
 void ReportLost(const Character* owner, const EntityHandle& handle) {
-    if (owner->knowledge == nullptr) return;
+    ActorKnowledge* knowledge = KnowledgeOf(owner);
+    if (knowledge == nullptr) return;
     TrackedRecordE record;
     record.firstHandle = handle;
-    owner->knowledge->Perceive(&record);
+    knowledge->Perceive(&record);
 }
 
 bool AdmitsAlly(const Character* owner, WorldEntity* target) {
@@ -85,9 +89,9 @@ bool AdmitsAlly(const Character* owner, WorldEntity* target) {
     if (!actor->IsInactive()) return true;
     if (Entity::TestState(actor, SightState::kStateF)) return false;
     Vec4 probe = actor->transform.position;
-    if (const Character* character = Character::Cast(actor)) character->GetProbePosition(&probe);
+    if (const Character* character = CastToCharacter(actor)) ProbePositionOf(character, &probe);
     float distance = 0.0f;
-    if (!owner->NavTryDistanceTo(probe, &distance)) return false;
+    if (!NavTryDistanceOf(owner, probe, &distance)) return false;
     return distance <= kAllyDistanceFactor * GetSharedSettingsRecord()->allyDistance;
 }
 
@@ -127,15 +131,16 @@ bool IsNear(const NearTargets& near, const WorldEntity* target) {
 // the refresh reports every target out of range; one it knows nothing of has nothing to lose.
 void ReportKnownFarTargetsLost(const VariantSelector* selector, Character* owner, int32_t relation,
                                const NearTargets& near) {
-    if (owner->knowledge == nullptr) return;
+    ActorKnowledge* knowledge = KnowledgeOf(owner);
+    if (knowledge == nullptr) return;
     constexpr uint32_t kMostReported = 64;
     EntityHandle reported[kMostReported];
     uint32_t count = 0;
-    owner->knowledge->VisitActiveEntries([&](const KnowledgeEntryBase* entry) {
+    knowledge->VisitActiveEntries([&](const KnowledgeEntryBase* entry) {
         EntityHandle subject;
         entry->GetSubjectHandle(&subject);
         WorldEntity* target = subject.Resolve();
-        if (target == nullptr || target == owner || count == kMostReported) return true;
+        if (target == nullptr || target == EntityOf(owner) || count == kMostReported) return true;
         const uint8_t flags = target->sight.sightFlags;
         if ((flags & SightState::kExcluded) != 0 || (flags & SightState::kPerceivable) == 0) return true;
         if (std::find(reported, reported + count, subject) != reported + count || IsNear(near, target))
@@ -179,7 +184,7 @@ void SetIfChanged(const VariantRecord** field, const VariantRecord* record) {
 void VariantSelector::Reload(VariantSelector* selector) {
     const Character* owner = OwnerOf(selector);
     uint64_t ownerKey = 0;
-    if (owner != nullptr) owner->GetSightKey(&ownerKey);
+    if (owner != nullptr) SightKeyOf(owner, &ownerKey);
     // The owner reloads each frame while others read its records: only a change is written.
     SetIfChanged(&selector->defaultRecord, FindVariantRecord(kDefaultSightKey));
     SetIfChanged(&selector->ownerRecord, ownerKey != 0 ? FindVariantRecord(ownerKey) : nullptr);
@@ -228,9 +233,9 @@ const SightProfile* VariantSelector::SelectForTarget(const VariantSelector* sele
         row = StateRow(owner, const_cast<VariantSelector*>(selector), target);
     }
     Vec4 point;
-    if (GetTargetPoint(target, owner, &point, 0, false)) {
+    if (GetTargetPoint(target, EntityOf(owner), &point, 0, false)) {
         Transform view;
-        owner->GetQueryPosition(&view);
+        QueryPositionOf(owner, &view);
         if (SightZoneQuery::TestSegment(view.position, point)) {
             row = std::max(row, 2);
             column = std::max(column, 1);
@@ -254,7 +259,7 @@ void VariantSelector::TestPoint(VariantSelector* selector, WorldEntity* target, 
                                 const Vec4& sphere, bool* outPrimary, bool* outSecondary) {
     const Character* owner = OwnerOf(selector);
     if (owner == nullptr || profile == nullptr) return;
-    const bool seesAll = HasSpecialTeamFlag(owner) || owner->GetLinkedEntity() != nullptr;
+    const bool seesAll = HasSpecialTeamFlag(owner) || LinkedEntityOf(owner) != nullptr;
     const auto test = [&](int32_t view) {
         const ViewProfile* built = nullptr;
         ViewVolumeParams* params = nullptr;
@@ -291,12 +296,12 @@ bool VariantSelector::Bind(VariantSelector* selector, WorldEntity* owner) {
     selector->owner = owner->GetHandle();
     selector->queryRecords = nullptr;
     for (CandidateList& list : selector->lists) list.size = list.cursor = 0;
-    const Character* character = Character::Cast(owner);
+    const Character* character = CastToCharacter(owner);
     selector->key = 0;
-    if (character != nullptr && character->tuningRecord != nullptr)
-        selector->key = character->tuningRecord->variantKey;
-    if (selector->key == 0 && character != nullptr && character->typeRef.typeRecord != nullptr)
-        selector->key = character->typeRef.typeRecord->sightKey;
+    if (character != nullptr && TuningRecordOf(character) != nullptr)
+        selector->key = TuningRecordOf(character)->variantKey;
+    if (selector->key == 0 && character != nullptr && TypeRefOf(character)->typeRecord != nullptr)
+        selector->key = TypeRefOf(character)->typeRecord->sightKey;
     Reload(selector);
     return true;
 }
@@ -322,13 +327,13 @@ void CandidateList::Compact(CandidateList* list) {
 void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relation) {
     Character* owner = OwnerOf(selector);
     if (owner == nullptr) return;
-    CharacterComponentTable* table = owner->GetComponentTable();
+    CharacterComponentTable* table = ComponentTableOf(owner);
     const RangeLimiter* limiter =
         table != nullptr ? CharacterComponentTable::GetRangeLimiter(table) : nullptr;
     const bool capRange = limiter != nullptr && RangeLimiter::IsActive(limiter, 0);
-    const bool suppressed = (owner->sightState & Character::kSightSuppressed) != 0;
+    const bool suppressed = IsSightSuppressed(owner);
     Transform view;
-    owner->GetQueryPosition(&view);
+    QueryPositionOf(owner, &view);
 
     CandidateList* list = &selector->lists[relation];
     list->cursor = 0;
@@ -342,7 +347,7 @@ void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relat
                                             near.positions, SightTargetList::kCapacity);
     for (uint32_t n = 0; n < near.count && list->size < CandidateList::kCapacity; ++n) {
         WorldEntity* entity = handles[near.positions[n]].Resolve();
-        if (entity == nullptr || entity == owner) continue;
+        if (entity == nullptr || entity == EntityOf(owner)) continue;
         WorldEntity* target = Entity::GetVisibilityComponent(entity);
         const uint8_t flags = target->sight.sightFlags;
         if ((flags & SightState::kExcluded) != 0 || (flags & SightState::kPerceivable) == 0) continue;
@@ -355,7 +360,7 @@ void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relat
             std::max(GetLastPointValue(&profile->primaryView), GetLastPointValue(&profile->secondaryView));
         if (capRange) range = std::min(profile->candidateRange, range);
         Vec4 point;
-        const bool hasPoint = GetTargetPoint(target, owner, &point, 0, false);
+        const bool hasPoint = GetTargetPoint(target, EntityOf(owner), &point, 0, false);
         const float d = hasPoint ? DistanceSquared3(view.position, point) : kSightNoLimit;
         const EntityHandle handle = target->GetHandle();
         if (!hasPoint || d > range * range || suppressed) {
@@ -372,7 +377,7 @@ void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relat
     ReportKnownFarTargetsLost(selector, owner, relation, near);
 
     const ControlledDevice* device = GetPlayerDeviceObject();
-    if (owner->IsPlayerControllable() && device != nullptr && ControlledDevice::IsActive(device)) {
+    if (IsCharacterPlayerControllable(owner) && device != nullptr && ControlledDevice::IsActive(device)) {
         const EntityHandle linked = device->hasLink != 0 ? device->operatorHandle : EntityHandle{};
         if (CandidateEntry* entry = FindIn(list, device->self)) {
             entry->flags &= static_cast<uint8_t>(~CandidateEntry::kStale);
@@ -415,8 +420,8 @@ void VariantSelector::ReleaseCacheFor(VariantSelector* selector, const EntityHan
 bool VariantSelector::UsesPitchedProfiles(const VariantSelector* selector) {
     const WorldEntity* owner = selector->owner.Resolve();
     const Character* character =
-        owner != nullptr ? Character::Cast(const_cast<WorldEntity*>(owner)) : nullptr;
-    return character == nullptr || character->GetRequiredEntryType() != kCharacterVariantEType;
+        owner != nullptr ? CastToCharacter(const_cast<WorldEntity*>(owner)) : nullptr;
+    return character == nullptr || RequiredEntryTypeOf(character) != kCharacterVariantEType;
 }
 
 bool VariantSelector::BuildForTarget(VariantSelector* selector, int32_t view, WorldEntity* target,
@@ -427,16 +432,17 @@ bool VariantSelector::BuildForTarget(VariantSelector* selector, int32_t view, Wo
     if (cache == nullptr || owner == nullptr) return false;
     CandidateEntry* entry = FindCandidate(selector, target->GetHandle());
     int16_t* slot = entry != nullptr && (view == 0 || view == 1) ? &entry->cacheSlots[view] : nullptr;
-    if (!ViewProfileCache::Acquire(cache, slot, owner, view, target, profile, outProfile, outParams))
+    if (!ViewProfileCache::Acquire(cache, slot, EntityOf(owner), view, target, profile, outProfile,
+                                   outParams))
         return false;
-    owner->GetEyeTransform(outEye);
+    EyeTransformOf(owner, outEye);
     return true;
 }
 
 bool IsHiddenFromSight(const WorldEntity* observer, const WorldEntity* target) {
     if (observer == nullptr || target == nullptr) return false;
     if (Entity::IsConcealed(target)) return true;
-    const Character* character = Character::Cast(const_cast<WorldEntity*>(observer));
+    const Character* character = CastToCharacter(const_cast<WorldEntity*>(observer));
     if (character != nullptr && HasSpecialTeamFlag(character)) return false;
     if ((target->sight.hiddenFlags & SightState::kHidden) != 0) return true;
     return Entity::IsOfPlayerClass(target) && (SightHidePlayerA != 0 || SightHidePlayerB != 0);

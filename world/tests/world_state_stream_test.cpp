@@ -131,6 +131,7 @@ TEST_F(WorldStateStreamTest, AWrittenStreamReadsBackIntoFreshCharacters) {
     // other) also its path and timed status.
     for (int32_t i : {0, 1, 2, 3}) {
         EXPECT_EQ(fresh[i]->navAgent.mode, 7) << i;
+        EXPECT_EQ(fresh[i]->navAgentMode, 1) << i;
         EXPECT_EQ(fresh[i]->navigationFlags, 0x85) << i;
         EXPECT_EQ(fresh[i]->navigationMode, 2) << i;
     }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
+#include "character/class/character_flags.h"
 #include "character/class/character_snapshot.h"
+#include "character/class/character_type_ref.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_mesh.h"
@@ -47,7 +50,7 @@ bool HasAgent(int32_t agentId) {
 void CastDirectRays(const Character* pursuer, const PursuitRecord* record, const NavPolygon* node,
                     const NavRegion* region, const Vec4& from, const Vec4& goal, bool noMask,
                     bool* targetClear, bool* anyClear) {
-    const float radius = NavAgent::GetRadius(pursuer);
+    const float radius = NavAgent::GetRadius(EntityOf(pursuer));
     const float length =
         std::max(0.0f, std::sqrt(DistanceSquared3(goal, from)) - (radius + PursuitRadiusMargin));
     Vec4 ray;
@@ -56,13 +59,13 @@ void CastDirectRays(const Character* pursuer, const PursuitRecord* record, const
     NavRayRequest request;
     NavRayRequest::Init(&request);
     request.startNode = reinterpret_cast<uintptr_t>(node);
-    NavAgent::GetQueryFilter(&request.queryFilter, &pursuer->navAgentSettings, &PursuitRayBlocksButOwner, 1,
+    NavAgent::GetQueryFilter(&request.queryFilter, NavAgentSettingsOf(pursuer), &PursuitRayBlocksButOwner, 1,
                              record->target);
     request.flags[0] = 1;
     request.flags[1] = 0;
     request.flags[2] = 1;
     request.flags[3] = 0;
-    request.areaMask = noMask ? 0 : GetTimedValue16(&pursuer->navAgentSettings);
+    request.areaMask = noMask ? 0 : GetTimedValue16(NavAgentSettingsOf(pursuer));
     request.start = ToRegionSpace(frame, from);
     request.ray = frame != nullptr ? Transform::InverseRotate(frame, ray) : ray;
     request.reach = radius + PursuitReachMargin;
@@ -73,7 +76,7 @@ void CastDirectRays(const Character* pursuer, const PursuitRecord* record, const
         *anyClear = true;
         return;
     }
-    NavAgent::GetQueryFilter(&request.queryFilter, &pursuer->navAgentSettings, &PursuitRayBlocksLevelOnly, 1,
+    NavAgent::GetQueryFilter(&request.queryFilter, NavAgentSettingsOf(pursuer), &PursuitRayBlocksLevelOnly, 1,
                              record->pursuer);
     if (RunSpatialQuery(region, &request) == NavRayQueries::kReached) *anyClear = true;
 }
@@ -139,7 +142,7 @@ bool PursuitRayBlocksButOwner(const EntityHandle& owner, const WorldEntity* obst
 
 bool PursuitRayBlocksLevelOnly(const EntityHandle& owner, const WorldEntity* obstacle) {
     if (obstacle == nullptr) return true;
-    return obstacle->GetHandle() != owner && Character::Cast(const_cast<WorldEntity*>(obstacle)) == nullptr;
+    return obstacle->GetHandle() != owner && CastToCharacter(const_cast<WorldEntity*>(obstacle)) == nullptr;
 }
 
 void RunPursuitJob(uint64_t record) {
@@ -153,7 +156,7 @@ void ComputePursuit(CharacterTracker* /*tracker*/, PursuitRecord* record) {
     result.pursuer = record->pursuer;
     result.target = record->target;
 
-    Character* pursuer = Character::Cast(record->pursuer.Resolve());
+    Character* pursuer = CastToCharacter(record->pursuer.Resolve());
     WorldEntity* target = record->target.Resolve();
     if (pursuer == nullptr || target == nullptr) return;
     const AttachedStateB* targetState = GetAttachedStateB(target);
@@ -161,13 +164,13 @@ void ComputePursuit(CharacterTracker* /*tracker*/, PursuitRecord* record) {
     const NavLocation targetLocation = targetState->location;
     int32_t targetAgent = -1;
     if (const WorldEntity* actor = Entity::AsActor(target)) actor->GetNavAgentId(&targetAgent);
-    const CharacterProfileRecord* profile = CharacterTypeRef::GetRecord(&pursuer->typeRef);
+    const CharacterProfileRecord* profile = CharacterTypeRef::GetRecord(TypeRefOf(pursuer));
     const bool noMask = profile != nullptr && profile->flagA != 0;
 
     static ProfileRecord scope{"pursuit job"};
     const uint64_t scopeStart = ProfileScope::Begin(&scope);
     NavLocation probe;
-    pursuer->GetProbeLocation(&probe);
+    EntityOf(pursuer)->GetProbeLocation(&probe);
     Vec4 scratch;
     const Vec4 from = *NavLocation::GetWorldPoint(&probe, &scratch);
     const Vec4 goal = *NavLocation::GetWorldPoint(&record->goal, &scratch);
@@ -181,7 +184,7 @@ void ComputePursuit(CharacterTracker* /*tracker*/, PursuitRecord* record) {
     PathRequest request;
     request.requestClass = GetPathRequestClass();
     int32_t pursuerAgent = -1;
-    pursuer->GetNavAgentId(&pursuerAgent);
+    EntityOf(pursuer)->GetNavAgentId(&pursuerAgent);
     if (!HasAgent(pursuerAgent) && !HasAgent(targetAgent)) return ProfileScope::End(&scope, scopeStart);
     PathObject& path = result.path;
     SearchPath(pursuerAgent, targetAgent, &request, record->goal, probe, &path);
@@ -194,20 +197,19 @@ void ComputePursuit(CharacterTracker* /*tracker*/, PursuitRecord* record) {
         SearchPath(pursuerAgent, targetAgent, &request, record->goal, probe, &path);
     }
 
-    const bool reachable =
-        !HasAgent(pursuerAgent) || Character::NavTestPoint(pursuer, targetLocation.position, 0);
+    const bool reachable = !HasAgent(pursuerAgent) || NavTestPointOf(pursuer, targetLocation.position, 0);
     // The path service keeps its points in the world's frame: the first is where the path starts.
     const bool hasPath = (path.flags & PathService::kProduced) != 0 && path.count > 0;
     const float toStart = hasPath ? std::sqrt(DistanceSquared3(from, path.points[0])) : 0.0f;
     Transform world;
-    Transform::GetWorld(&pursuer->transform, &world);
+    Transform::GetWorld(&EntityOf(pursuer)->transform, &world);
     const float straight = std::sqrt(DistanceSquared3(goal, world.position));
     result.straightDistance = straight;
     result.startOffset = toStart + PursuitRadiusMargin;
 
     uint8_t flags = static_cast<uint8_t>(result.flags & ~PursuitResult::kJobFlags);
     result.followPoint = Vec4{};
-    if ((pursuer->moveFlags & Character::kNoPathFollowing) == 0) {
+    if ((MoveFlagsOf(pursuer) & kNoPathFollowing) == 0) {
         if (targetClear) flags |= PursuitResult::kTargetRayClear;
         if (anyClear) flags |= PursuitResult::kAnyRayClear;
         const bool complete = (path.flags & PathService::kShortOfGoal) == 0 && hasPath;

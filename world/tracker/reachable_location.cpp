@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/character_ops.h"
+#include "character/class/character_assigned_area.h"
 #include "engine/actors/actor_entity.h"
 #include "engine/actors/actor_state.h"
 #include "engine/memory/profile_scope.h"
@@ -15,8 +17,10 @@
 #include "entities/base/entity_operations.h"
 #include "navigation/area_pool.h"
 #include "navigation/area_records.h"
+#include "navigation/nav_agent.h"
 #include "tasks/character_data_record.h"
 #include "tasks/list_reference.h"
+#include "world/character_reads.h"
 #include "world/entity_pool.h"
 #include "world/tracker/character_tracker.h"
 #include "world/tracker/pursuit_job.h"
@@ -50,18 +54,18 @@ Vec4 ToRegionFrame(const NavRegion* region, const Vec4& point) {
 // The character's own keyed value may accept what its areas refuse.
 bool KeyedValueAccepts(const Character* character) {
     return ResolveAcceptOption != 0 &&
-           EntityKeyedValues::IsTrue(character->GetKeyedValues(), kResolveAcceptKey);
+           EntityKeyedValues::IsTrue(EntityOf(character)->GetKeyedValues(), kResolveAcceptKey);
 }
 
 // Whether the character may take p: its navigation can project it and, while it stands in
 // its assigned areas, p lies in them too.
 bool AcceptsPoint(const Character* character, const Vec4& p) {
     bool ok = true;
-    if (Character::HasNavigationProjection(character) &&
-        !NavigationQueries::Project(&character->navigationQuery, p, nullptr, HalfFactor))
+    if (HasNavigationProjectionOf(character) &&
+        !NavigationQueries::Project(NavigationQueryOf(character), p, nullptr, HalfFactor))
         ok = false;
-    else if (Character::IsPointInAssignedAreas(character, PositionOf(character)) &&
-             !Character::IsPointInAssignedAreas(character, p))
+    else if (IsPointInAssignedAreasOf(character, PositionOf(EntityOf(character))) &&
+             !IsPointInAssignedAreasOf(character, p))
         ok = false;
     return ok || KeyedValueAccepts(character);
 }
@@ -71,8 +75,8 @@ bool KeepsAsRequested(const Character* character, const NavLocation& requested, 
     const NavRegion* region = NavLocation::GetRegion(&requested);
     if (node == nullptr || region == nullptr) return false;
     if (!NavNode::ContainsPoint(node, ToRegionFrame(region, p), NavRayTolerance)) return false;
-    const bool hasAgent = character->navAgent.index != NavAgentRecord::kUnbound;
-    if (hasAgent && !Character::NavTestPoint(character, p, 0)) return false;
+    const bool hasAgent = NavAgentOf(character)->index != NavAgentRecord::kUnbound;
+    if (hasAgent && !NavTestPointOf(character, p, 0)) return false;
     return region->sizeValue > kKeptRegionSize && ok;
 }
 
@@ -81,12 +85,12 @@ bool RayFromInteraction(const Character* character, const NavLocation& from, con
                         NavLocation* end) {
     const NavPolygon* node = NavLocation::FindNode(&from, 0);
     const NavRegion* region = NavLocation::GetRegion(&from);
-    const WorldEntity* tracked = Character::GetTrackedEntityAlt(character);
+    const WorldEntity* tracked = TrackedEntityAltOf(character);
     uint64_t filter = 0;
-    NavAgent::GetQueryFilter(&filter, &character->navAgentSettings, &PursuitRayBlocksLevelOnly, 0,
+    NavAgent::GetQueryFilter(&filter, NavAgentSettingsOf(character), &PursuitRayBlocksLevelOnly, 0,
                              tracked != nullptr ? tracked->GetHandle() : EntityHandle{});
     NavRayRequest request;
-    InitTrackerRay(&request, node, filter, GetTimedValue16(&character->navAgentSettings), NavRayTolerance);
+    InitTrackerRay(&request, node, filter, GetTimedValue16(NavAgentSettingsOf(character)), NavRayTolerance);
     request.start = ToRegionFrame(region, from.position);
     request.ray = ToRegionFrame(region, p) - request.start;
     if (RunSpatialQuery(region, &request) == NavRayQueries::kReached) return false;
@@ -103,8 +107,8 @@ bool ResolveWithInteraction(Character* character, const NavLocation& requested, 
                             int32_t* kind) {
     InteractionRecord record;
     InteractionRecord::Init(&record);
-    const bool found = Character::FindFreeInteractionPoint(character, kResolveInteractionKind, &record, false,
-                                                           nullptr, false);
+    const bool found =
+        FindFreeInteractionPointOf(character, kResolveInteractionKind, &record, false, nullptr, false);
     if (kind != nullptr) *kind = found ? 2 : 1;
     if (!found || !InteractionRecord::IsValid(&record)) return false;
     NavLocation location;
@@ -166,7 +170,7 @@ bool ResolveReachableLocation(const void* /*ignored*/, const Character* characte
     const Vec4 p = *NavLocation::GetWorldPoint(&requested, &scratch);
     if (character == nullptr) return ResolveByService(p, out, changed);
 
-    const float height = ActorEntity::GetAgentHeight(character) + ResolveHeightMargin;
+    const float height = ActorEntity::GetAgentHeight(EntityOf(character)) + ResolveHeightMargin;
     const bool ok = AcceptsPoint(character, p);
     if (KeepsAsRequested(character, requested, p, ok)) {
         if (out != nullptr) *out = requested;
@@ -174,7 +178,7 @@ bool ResolveReachableLocation(const void* /*ignored*/, const Character* characte
         return true;
     }
     NavLocation probe;
-    character->GetProbeLocation(&probe);
+    EntityOf(character)->GetProbeLocation(&probe);
     const NavRegion* probeRegion = NavLocation::GetRegion(&probe);
     if (probeRegion == nullptr) return false;
     if (interaction != nullptr)
@@ -225,11 +229,11 @@ bool ClampToArea(const void* /*ignored*/, const Area* area, const Vec4& point, V
 }
 
 bool ClampToCharacterArea(const void* ignored, const Character* character, const Vec4& point, Vec4* out) {
-    if (Character::GetCoordinator(character) == nullptr) return false;
-    bool unchanged = ProjectToNavigation(ignored, &character->navigationQuery, point, out);
+    if (CoordinatorOf(character) == nullptr) return false;
+    bool unchanged = ProjectToNavigation(ignored, NavigationQueryOf(character), point, out);
     if (!IsCharacterOutsideAssignedArea(character)) {
         AreaHandle handle;
-        AreaAssignment::GetAreaOfActor(&handle, character);
+        AreaAssignment::GetAreaOfActor(&handle, EntityOf(character));
         if (const Area* area = AreaPool::Get(GetAreaPool(), handle)) {
             const Vec4 projected = *out;
             unchanged = ClampToArea(ignored, area, projected, out) && unchanged;
@@ -247,7 +251,7 @@ Vec4* PredictLateralLead(const void* /*ignored*/, Vec4* out, const Character* pu
         return out;
     }
     const Vec4 targetPosition = PositionOf(target);
-    const Vec4 d = targetPosition - PositionOf(pursuer);
+    const Vec4 d = targetPosition - PositionOf(EntityOf(pursuer));
     Vec4 v;
     target->GetMotion(&v);
     const float dd = Dot3(d, d);
@@ -255,9 +259,9 @@ Vec4* PredictLateralLead(const void* /*ignored*/, Vec4* out, const Character* pu
     NavLocation probe;
     target->GetProbeLocation(&probe);
     float travel = LeadDefaultDistance;
-    pursuer->NavTryDistanceTo(probe.position, &travel);
+    NavTryDistanceOf(pursuer, probe.position, &travel);
     Vec4 pursuerMotion;
-    pursuer->GetMotion(&pursuerMotion);
+    EntityOf(pursuer)->GetMotion(&pursuerMotion);
     const float time = travel / std::max(LeadMinSpeed, std::sqrt(Dot3(pursuerMotion, pursuerMotion)));
     const Vec4 lateral = v - along;
     const float lateralLength = std::sqrt(Dot3(lateral, lateral));
@@ -272,7 +276,7 @@ bool IsWedgeToEntityClear(const void* /*ignored*/, const Character* character, c
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr) return true;
     Transform world;
-    Transform::GetWorld(&character->transform, &world);
+    Transform::GetWorld(&EntityOf(character)->transform, &world);
     const Vec4 position = world.position;
     const Vec4 f = Transform::Rotate(&world, kForwardAxis);
     const Vec4 t = PositionOf(other) - position;
@@ -281,7 +285,7 @@ bool IsWedgeToEntityClear(const void* /*ignored*/, const Character* character, c
     bool clear = true;
     WalkEntityPool(&manager->entityPool, nullptr, EntityFilter::Default, [&](WorldEntity* e) {
         e->touched.store(1);
-        if (e == character) return true;
+        if (e == EntityOf(character)) return true;
         const Vec4 p = PositionOf(e);
         const Vec4 toE = p - position;
         const float eSide = Cross3(f, UnitOr(Vec4{toE.x, 0.0f, toE.z, 0.0f}, Vec4{})).y;
@@ -297,13 +301,13 @@ bool IsWedgeToEntityClear(const void* /*ignored*/, const Character* character, c
 bool ClassifyListedPoints(const void* /*ignored*/, const Character* character, const ListReference* reference,
                           ListedPoint* out) {
     EntityHandle tracked;
-    const ActorState* state = Entity::GetActorState(*Character::GetTrackedHandle(character, &tracked));
-    const auto* record = static_cast<const CharacterDataRecord*>(Character::GetDataRecord(character));
+    const ActorState* state = Entity::GetActorState(*TrackedHandleOf(character, &tracked));
+    const auto* record = static_cast<const CharacterDataRecord*>(DataRecordOf(character));
     if (state == nullptr || record == nullptr) return false;
     const auto* list = static_cast<const ListedPointList*>(NameRegistry::Get(record->listKey));
     if (list == nullptr) return false;
     Vec4 contact;
-    reference->GetContactPoint(&contact, ActorEntity::GetAgentHeight(character));
+    reference->GetContactPoint(&contact, ActorEntity::GetAgentHeight(EntityOf(character)));
     Vec4 end;
     ListReference::GetEndPoint(reference, &end);
     const Vec4 toTracked = state->locationTransform.position - contact;

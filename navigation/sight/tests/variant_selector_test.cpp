@@ -59,6 +59,19 @@ TEST_F(SelectorTest, KeysAndGridCells) {
     EXPECT_EQ(VariantRecord::Get(nullptr, 0, 0), nullptr);
 }
 
+TEST_F(SelectorTest, TheOwnersOwnSightKeyNamesItsGrid) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    VariantSelector* selector = &observer->variantSelector;
+    for (const uint64_t key : {uint64_t{0}, uint64_t{0x1234}}) {
+        observer->sightKey = key;
+        VariantSelector::Reload(selector);
+        EXPECT_EQ(selector->ownerRecord, nullptr) << key;
+    }
+    observer->sightKey = kDefaultSightKey;
+    VariantSelector::Reload(selector);
+    EXPECT_EQ(selector->ownerRecord, &grid_);
+}
+
 TEST_F(SelectorTest, BindingTakesTheTuningsSightKeyElseTheTypes) {
     Character* observer = Add(kObserverTeam, 0, 0);
     TuningRecord* const ownTuning = observer->tuningRecord;
