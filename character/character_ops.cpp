@@ -155,6 +155,22 @@ uint8_t NavigationFlagsOf(const Character* character) {
     return character->navigationFlags;
 }
 
+const NavAgentSettings* NavAgentSettingsOf(const Character* character) {
+    return &character->navAgentSettings;
+}
+
+const CharacterTypeRef* TypeRefOf(const Character* character) {
+    return &character->typeRef;
+}
+
+bool NavTestPointOf(const Character* character, const Vec4& point, int32_t flag) {
+    return Character::NavTestPoint(character, point, flag);
+}
+
+uint8_t MoveFlagsOf(const Character* character) {
+    return character->moveFlags;
+}
+
 NavAgentRecord* NavigationAgentOf(Character* character) {
     return Character::GetNavigationAgent(character);
 }
@@ -297,22 +313,6 @@ int32_t OverridePriorityOf(const Character* character) {
 
 bool IsCharacterDisabled(const Character* character) {
     return character->IsDisabled();
-}
-
-const NavAgentSettings* NavAgentSettingsOf(const Character* character) {
-    return &character->navAgentSettings;
-}
-
-const CharacterTypeRef* TypeRefOf(const Character* character) {
-    return &character->typeRef;
-}
-
-bool NavTestPointOf(const Character* character, const Vec4& point, int32_t flag) {
-    return Character::NavTestPoint(character, point, flag);
-}
-
-uint8_t MoveFlagsOf(const Character* character) {
-    return character->moveFlags;
 }
 
 uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out) {

@@ -7,22 +7,16 @@
 // names; code with the class in front may call either.
 
 class ActionRequestHolder;
-struct CharacterAttachedRecord;
-struct CharacterBody;
 struct CharacterTypeRecord;
 struct CharacterTypeRef;
 struct CharacterWeaponRecord;
 struct ControllerRequest;
 struct EntityHandle;
-struct HandleRecord;
-class Inventory;
-class InventoryItem;
 struct LocationRef;
 struct NavAgentRecord;
 struct NavAgentSettings;
 struct NavigationQuery;
 class OverrideSource;
-struct ParameterSet;
 class PathObject;
 class PointSequence;
 struct PooledRecord;
@@ -87,23 +81,14 @@ bool HasNavigationProjectionOf(const Character* character);
 // The interaction point the character holds (Character::GetInteractionRecord).
 InteractionRecord* InteractionRecordOf(Character* character);
 
-// The entity the character is attached to, or null.
-WorldEntity* LinkedHostEntityOf(const Character* character);
-// out := the handle of the entity the character tracks; returns out (Character::GetTrackedHandle).
-EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out);
-// The character's mode code.
-int32_t ModeCodeOf(const Character* character);
-// Character::MayActGate.
-bool MayCharacterActGate(const Character* character);
-// The character's navigation agent record.
-NavAgentRecord* NavAgentOf(Character* character);
-const NavAgentRecord* NavAgentOf(const Character* character);
-// Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
-bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
-
-// The character's navigation flags (bit 2: its reference is locked; bit 7: the navigation flag).
-uint8_t& NavigationFlagsOf(Character* character);
-uint8_t NavigationFlagsOf(const Character* character);
+// The navigation settings of the character's agent.
+const NavAgentSettings* NavAgentSettingsOf(const Character* character);
+// The character's type: its definition, profile and type record.
+const CharacterTypeRef* TypeRefOf(const Character* character);
+// Character::NavTestPoint: whether the character's agent can reach the point; false while unbound.
+bool NavTestPointOf(const Character* character, const Vec4& point, int32_t flag);
+// How the character pursues (bit 2: it keeps no path).
+uint8_t MoveFlagsOf(const Character* character);
 
 // The character's registered navigation agent, or null (Character::GetNavigationAgent).
 NavAgentRecord* NavigationAgentOf(Character* character);
@@ -147,10 +132,34 @@ const CharacterWeaponRecord* WeaponRecordOf(const Character* character);
 // The query the character's navigation projects its points with.
 const NavigationQuery* NavigationQueryOf(const Character* character);
 
+// The entity the character is attached to, or null.
+WorldEntity* LinkedHostEntityOf(const Character* character);
+// out := the handle of the entity the character tracks; returns out (Character::GetTrackedHandle).
+EntityHandle* TrackedHandleOf(const Character* character, EntityHandle* out);
+// The character's mode code.
+int32_t ModeCodeOf(const Character* character);
+// Character::MayActGate.
+bool MayCharacterActGate(const Character* character);
+// The character's navigation agent record.
+NavAgentRecord* NavAgentOf(Character* character);
+const NavAgentRecord* NavAgentOf(const Character* character);
+// Whether the character's marked point projects through view 0 inside the screen inset by `margin`.
+bool IsCharacterMarkedPointOnScreen(const Character* character, float margin);
+
+// The character's navigation flags (bit 2: its reference is locked; bit 7: the navigation flag).
+uint8_t& NavigationFlagsOf(Character* character);
+uint8_t NavigationFlagsOf(const Character* character);
+
+struct CharacterAttachedRecord;
+
 // Whether the character's body would be blocked at the point (Character::IsPointBlocked).
 bool IsCharacterPointBlocked(const Character* character, const Vec4& point, float radius);
 // The record attached to what the character holds, or null.
 const CharacterAttachedRecord* AttachedRecordOf(const Character* character);
+
+class Inventory;
+class InventoryItem;
+struct HandleRecord;
 
 // The trigger object the character holds (its handle record), or null.
 HandleRecord* GetHandleRecord(const Character* character);
@@ -176,23 +185,18 @@ float NavDistanceOf(const Character* character, const Vec4& point);
 int32_t OverridePriorityOf(const Character* character);
 // Whether the character is disabled.
 bool IsCharacterDisabled(const Character* character);
-
-// The character's navigation agent settings.
-const NavAgentSettings* NavAgentSettingsOf(const Character* character);
-// The character's type: its definition, profile and type record.
-const CharacterTypeRef* TypeRefOf(const Character* character);
-// Character::NavTestPoint: whether the character's agent can reach the point; false while unbound.
-bool NavTestPointOf(const Character* character, const Vec4& point, int32_t flag);
-// How the character pursues (bit 2: it keeps no path).
-uint8_t MoveFlagsOf(const Character* character);
 // out := the id of the item the character has in hand (Character::GetCurrentItemId); returns out.
 uint64_t* CurrentItemIdOf(const Character* character, uint64_t* out);
 
 // The entity the character is linked to, as its link holds it.
 EntityHandle LinkHandleOf(const Character* character);
 
+struct ParameterSet;
+
 // The named points of the character's body, or null (not owned).
 ParameterSet* SocketSetOf(const Character* character);
+
+struct CharacterBody;
 
 // The character's body record (the entity it is linked to and its speeds).
 CharacterBody* BodyOf(Character* character);
