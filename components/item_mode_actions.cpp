@@ -200,7 +200,7 @@ bool CharacterComponent7::BeginEquipClip() {
     }
     // A held item stays down after equipping unless the character's trigger may be used.
     const Character* character = OwnerCharacter();
-    const HandleRecord* trigger = character != nullptr ? GetHandleRecord(character) : nullptr;
+    const HandleRecord* trigger = character != nullptr ? HandleRecordOf(character) : nullptr;
     if (use->holdFlag != 0 && (trigger == nullptr || !HandleRecord::IsAvailable(trigger))) holdActive = 1;
     return true;
 }

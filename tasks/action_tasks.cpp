@@ -480,7 +480,7 @@ void Task718D::OnEnd() {
     StopRunner();  // the state's exit runs now, while the character is still there
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
-    if (GetHandleRecord(character) != nullptr) HandleRecord::Stop(GetHandleRecord(character));
+    if (HandleRecordOf(character) != nullptr) HandleRecord::Stop(HandleRecordOf(character));
     ResetOwnControllerSlot(character, 2, &slotActive);
 }
 

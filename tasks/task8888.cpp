@@ -255,7 +255,7 @@ void Task8888::OnEnd() {
     StateTask::OnEnd();
     Character* character = OwnerCharacter();
     if (character == nullptr) return;
-    if (HandleRecord* trigger = GetHandleRecord(character)) HandleRecord::Stop(trigger);
+    if (HandleRecord* trigger = HandleRecordOf(character)) HandleRecord::Stop(trigger);
     Character::ResetControllerSlot(character, kSlot);
 }
 
@@ -330,7 +330,7 @@ uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
         return kBlockedItemSettling;
     if (const uint64_t reason = TableBlockReason(character); reason != 0) return reason;
     if (!character->IsReadyToAct()) return kBlockedNotReady;
-    if (GetHandleRecord(character) == nullptr) return kBlockedNoTrigger;
+    if (HandleRecordOf(character) == nullptr) return kBlockedNoTrigger;
     switch (status) {
         case 1:
             return 0x9ebb325da5e2b006;
@@ -457,7 +457,7 @@ uint64_t Task8888::ReadyBlockReason(const Character* character) const {
             if (sinceAction < age || sinceAction > kRecentActionSpan) return kBlockedActionStale;
         }
     }
-    const HandleRecord* trigger = GetHandleRecord(character);
+    const HandleRecord* trigger = HandleRecordOf(character);
     if (!Character::CanActOnPrimaryRecord(character) && !HandleRecord::IsAvailable(trigger)) {
         WorldEntity* fallback = character->GetFallbackTrackedEntity();
         if (fallback == nullptr) return kBlockedNoFallback;
@@ -605,7 +605,7 @@ bool Task8888::Act() {
 
     const bool continuous = (params.flags & Task8888Params::kContinuous) != 0;
     bool ready = false;
-    if (HandleRecord* trigger = GetHandleRecord(character)) {
+    if (HandleRecord* trigger = HandleRecordOf(character)) {
         const bool holdClear = (params.flags & Task8888Params::kHoldTrigger) == 0 || trigger->hold == 0;
         if ((ModeFlag(character) && Character::GetItemActionObject(character) != nullptr) ||
             (holdClear && !HandleRecord::IsAvailable(trigger))) {
