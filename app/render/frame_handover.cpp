@@ -257,10 +257,14 @@ void WaitForRenderLag() {
                "the frame is paced once, in order"))
         return;
     g_state.lastPacedFrame = n;
-    if (FramePipelineDepth < 1) return;
+    const int32_t depth = FramePipelineDepth;
+    if (depth == 0) return;  // the frame job waits for the frame's own render instead
+    // A negative depth names no lead; unpaced, the game side would reuse the records of frames
+    // the render side has yet to take, so it runs the most frames ahead there is.
+    const int32_t lead = depth >= 1 ? std::min(depth, kMostFramesAhead) : kMostFramesAhead;
     FrameRecord* record = GetFrameRecord(n);
     record->waitBeginTicks = GetTicks();
-    const int64_t e = n - std::min(FramePipelineDepth, kMostFramesAhead);
+    const int64_t e = n - lead;
     JobCounter* renderDone = GetRenderDoneCounter();
     if (e >= 0 && renderDone != nullptr) WaitForCounter(&renderDone, -e, 1);
     record->waitEndTicks = GetTicks();

@@ -39,7 +39,8 @@ void RenderFrameJob(uint64_t frameRecord);
 // Starts the frame's render job: it waits until the render side has finished frame n - 1.
 void StartRenderFrameJob(FrameRecord* record, int64_t frame);
 // The pacing wait of phase 6: asserts that frame n follows the last paced frame, then, with a
-// depth of 1 or more, waits until the render side has finished frame n - min(depth, 3).
+// depth of 1 or more, waits until the render side has finished frame n - min(depth, 3); with a
+// negative depth, frame n - 3. (At depth 0 the frame job waits for the frame's own render.)
 void WaitForRenderLag();
 // Prepares the frame's output configuration from the engine's output options, compared with
 // the previous frame's; a configuration that must be applied waits for that frame's fence.

@@ -101,14 +101,16 @@ TEST_F(FrameHandOverTest, TheGameSideRunsAtMostMinOfDepthAndThreeFramesAheadOfAH
         int32_t framesBeforeChange;  // run after the hold, before the depth changes
         uint64_t stopsAt;            // the frame the game side is held in
         int64_t mostAhead;
+        int64_t mostAheadOnceReleased;
     };
     const Case cases[] = {
-        {0, 0, 1, 4, 0},   // every frame waits for its own render
-        {1, 1, 1, 5, 1},   //
-        {3, 3, 1, 7, 3},   //
-        {5, 5, 1, 7, 3},   // a depth above 3 acts as 3
-        {1, 3, 1, 4, 1},   // the change waits until the render side has taken frame 4
-        {1, -1, 2, 5, 1},  // at -1 the change waits for the frame before: frame 4, held
+        {0, 0, 1, 4, 0, 0},    // every frame waits for its own render
+        {1, 1, 1, 5, 1, 1},    //
+        {3, 3, 1, 7, 3, 3},    //
+        {5, 5, 1, 7, 3, 3},    // a depth above 3 acts as 3
+        {1, 3, 1, 4, 1, 3},    // the change waits until the render side has taken frame 4
+        {1, -1, 2, 5, 1, 3},   // at -1 the change waits for the frame before: frame 4, held
+        {-1, -1, 1, 7, 3, 3},  // below 0 the lead is 3: the records of frames in flight stay theirs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " then " << c.laterDepth);
@@ -121,6 +123,9 @@ TEST_F(FrameHandOverTest, TheGameSideRunsAtMostMinOfDepthAndThreeFramesAheadOfAH
         WaitForRenderJobs();  // frames 0 to 2 rendered and their work finished
         HoldRenderWork(true);
         RunFrames(c.framesBeforeChange);
+        // Frame 3's render needs no held work: it ends whatever the machine's speed.
+        JobCounter* renderDone = GetRenderDoneCounter();
+        WaitForCounter(&renderDone, -3, 1);
         FramePipelineDepth = c.laterDepth;
         RunFramesInBackground(8);
         EXPECT_TRUE(StopsAt(c.stopsAt));
@@ -132,7 +137,7 @@ TEST_F(FrameHandOverTest, TheGameSideRunsAtMostMinOfDepthAndThreeFramesAheadOfAH
         Join();
         EXPECT_TRUE(done_.load());
         EXPECT_EQ(services_.clock()->frameCounter, static_cast<uint64_t>(3 + c.framesBeforeChange + 8));
-        EXPECT_LE(GetFrameHandOverState().mostFramesAhead.load(), std::max(std::min(c.laterDepth, 3), 1));
+        EXPECT_LE(GetFrameHandOverState().mostFramesAhead.load(), c.mostAheadOnceReleased);
     }
 }
 
