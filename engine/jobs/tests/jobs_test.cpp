@@ -883,6 +883,7 @@ namespace {
 
 // Lone kicks in runs: each run a thread outside the pool fills is offered whole to one worker.
 constexpr int32_t kLoneKicks = 64 * 6 + 5;
+constexpr int32_t kHeldRunKicks = 65;  // a full run offered, and one held behind it
 
 struct RunOfKicks {
     ClaimedRun runs[kLoneKicks];
@@ -962,6 +963,59 @@ TEST_F(JobsTest, LoneKicksByTheRunRunOnceWhetherAWorkerTakesThemOrTheWaitingThre
             EXPECT_EQ(onWorkers, 0);
         }
     }
+}
+
+namespace {
+
+// The first job of a run holds up its worker until the run's last job has run, which only another
+// worker can run.
+struct HeldUpRun {
+    ClaimedRun runs[kHeldRunKicks];
+    JobCounter* all = nullptr;
+    std::atomic<bool> firstStarted{false};
+    std::atomic<bool> firstGaveUp{false};
+};
+HeldUpRun* g_heldUp = nullptr;
+
+void HeldUpRunJob(uint64_t index) {
+    HeldUpRun& run = *g_heldUp;
+    if (index == 0) {
+        run.firstStarted.store(true);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (run.runs[kHeldRunKicks - 2].runs.load() == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                run.firstGaveUp.store(true);
+                break;
+            }
+            std::this_thread::yield();
+        }
+    }
+    ClaimedRunJob(reinterpret_cast<uint64_t>(&run.runs[index]));
+    AddToCounter(run.all, -1);
+}
+
+}  // namespace
+
+// A job that holds up the worker that took its run whole holds back none of the run behind it: the
+// rest is where idle workers take it, so the job it waits for runs on another worker.
+TEST_F(JobsTest, AJobHoldingUpTheWorkerOfItsRunHoldsBackNoneBehindIt) {
+    JobSystem::Start(2);
+    auto run = std::make_unique<HeldUpRun>();
+    g_heldUp = run.get();
+    FinishesWithin(60s, [&] {
+        run->all = CreateCounter(kHeldRunKicks);
+        for (int32_t i = 0; i < kHeldRunKicks; ++i) {
+            JobDescriptor descriptor{};
+            KickJob(PrepareJob(&descriptor, &HeldUpRunJob, static_cast<uint64_t>(i)), 1, nullptr, 0, ~0ull);
+        }
+        // Waiting would hand a run no worker has taken yet to the shared queue.
+        while (!run->firstStarted.load()) std::this_thread::yield();
+        WaitAndReleaseCounter(&run->all);
+    });
+    EXPECT_FALSE(run->firstGaveUp.load());
+    int32_t once = 0;
+    for (const ClaimedRun& claimed : run->runs) once += claimed.runs.load() == 1;
+    EXPECT_EQ(once, kHeldRunKicks);
 }
 
 namespace {
