@@ -359,17 +359,24 @@ char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
         return kept == std::end(keptHalfEnds_) ? nullptr
                                                : takeKeptHalf(static_cast<int32_t>(kept - keptHalfEnds_));
     }
-    // Halves are kept only where the carving runs in whole lines: blocks of a kind with room of
-    // its own are two lines or more, and a range off a line boundary has no halves to keep.
-    const bool halfLine = front_ == kHeaderBytes &&
-                          reinterpret_cast<uintptr_t>(RangeBase()) % kLineBytes == 0 &&
-                          carved_ % kLineBytes != 0;
-    // A carver that keeps a half takes it before it carves another, so it never needs two.
-    if (halfLine && carver != lastCarver_ && keptHalfEnds_[lastCarver_] == 0 &&
-        classBytes + halfBytes <= capacity_ - carved_) {
-        carved_ += halfBytes;
-        keptHalfEnds_[lastCarver_] = carved_;
-        keptBytes_ += halfBytes;
+    // Another carver starts on a line of its own. The rest of the line is kept for the last
+    // carver when it is a half, else left unused: a block of a class between whole lines would
+    // otherwise share its line with another thread's. A kind that keeps call sites lists its
+    // blocks end to end, so its unused rest holds a record that says how far it runs, a line
+    // more where the rest is too short for one. A range off a line boundary has no lines to
+    // keep apart, and a kind with other room of its own is not listed: both carve end to end.
+    const bool byLines =
+        (front_ == kHeaderBytes || keepsSites_) && reinterpret_cast<uintptr_t>(RangeBase()) % kLineBytes == 0;
+    size_t lineRest = (kLineBytes - carved_ % kLineBytes) % kLineBytes;
+    if (keepsSites_ && lineRest != 0 && lineRest < sizeof(SiteRecord)) lineRest += kLineBytes;
+    if (byLines && carver != lastCarver_ && lineRest != 0 && classBytes + lineRest <= capacity_ - carved_) {
+        // A carver that keeps a half takes it before it carves another, so it never needs two.
+        const bool keepHalf =
+            front_ == kHeaderBytes && lineRest == halfBytes && keptHalfEnds_[lastCarver_] == 0;
+        if (keepsSites_) OnRestLeft(RangeBase() + carved_, lineRest);
+        carved_ += lineRest;
+        if (keepHalf) keptHalfEnds_[lastCarver_] = carved_;
+        (keepHalf ? keptBytes_ : unusedBytes_) += lineRest;
     }
     lastCarver_ = carver;
     char* start = RangeBase() + carved_;
@@ -659,7 +666,7 @@ size_t BlockHeap::PeakLocked() const {
 bool BlockHeap::DoCheck() const {
     uint64_t usage = furtherUsage_;
     for (uint64_t bytes : bucketUsage_) usage += bytes;
-    if (usage + keptBytes_ != carved_ || carved_ > capacity_) return false;
+    if (usage + keptBytes_ + unusedBytes_ != carved_ || carved_ > capacity_) return false;
     for (int32_t cls = 0; cls < kClassCount; ++cls) {
         size_t count = 0;
         for (const FreeNode* node = freeLists_[cls]; node; node = node->next) {
@@ -703,7 +710,7 @@ bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
 void BlockHeap::DoForget() {
     capacity_ = highWater_ = furtherUsage_ = 0;
     headerSlots_ = 0;
-    carved_ = keptBytes_ = 0;
+    carved_ = keptBytes_ = unusedBytes_ = 0;
     std::fill(std::begin(keptHalfEnds_), std::end(keptHalfEnds_), 0);
     lastCarver_ = kChainShards;
     std::fill(std::begin(bucketUsage_), std::end(bucketUsage_), 0);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <barrier>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/memory/block_heap.h"
+#include "engine/memory/block_heap_ex.h"
 #include "engine/memory/memory_region.h"
 #include "engine/memory/tests/half_mail.h"
 
@@ -46,10 +48,10 @@ void FreeBlocks(BlockHeap& heap, const std::set<void*>& blocks) {
 TEST_F(BlockHeapShardsTest, ThreadsFreeingEachOthersBatchesGetNoBlockTwiceAndCountUseExactly) {
     constexpr int kThreads = 6;
     constexpr int kRounds = 4;
-    constexpr size_t kSizes[] = {16, 100};  // the 32- and 128-byte classes
+    constexpr size_t kSizes[] = {16, 100};  // blocks of 32 and 144 bytes
     BlockHeap heap("shards");
     heap.Init(AllocateRegionBlock(64 * kMb, 203), 64 * kMb);
-    const size_t expectedUse = kThreads / 2 * kBatch * (32 + 128);
+    const size_t expectedUse = kThreads / 2 * kBatch * (32 + 144);
 
     struct Block {
         unsigned char* at;
@@ -225,6 +227,69 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingSmallBlocksInTurnsGetLinesOfTheirOwnAnd
     }
     EXPECT_EQ(heap.BytesInUse(), 0u);
     EXPECT_TRUE(heap.Check());
+}
+
+// Two threads that take blocks of classes between whole lines in turns, each carved afresh, get
+// lines of their own, of either kind. The kind that keeps call sites still lists exactly the
+// blocks that are out, past the rests of lines its carving left.
+TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksBetweenWholeLinesInTurnsGetLinesOfTheirOwn) {
+    constexpr size_t kLine = 64;
+    constexpr int kTurns = 200;
+    struct Case {
+        bool sites;
+        size_t size;
+        size_t front;  // from a block's start to where it is placed
+    };
+    const Case cases[] = {{false, 32, 16}, {false, 64, 16}, {false, 256, 16}, {true, 16, 64}, {true, 64, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.sites ? "sites " : "plain ") << c.size);
+        std::unique_ptr<BlockHeap> heap =
+            c.sites ? std::make_unique<BlockHeapEx>("lines ex") : std::make_unique<BlockHeap>("lines");
+        void* base = AllocateRegionBlock(kMb, 203);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(base) % kLine, 0u);
+        heap->Init(base, kMb);
+        const size_t classBytes = block_cache::ClassBytes(block_cache::SmallClass(c.size + c.front - 16));
+        ASSERT_NE(classBytes % kLine, 0u);
+
+        std::barrier turn(2);
+        std::vector<void*> taken[2];
+        auto work = [&](int self) {
+            for (int step = 0; step < 2 * kTurns; ++step) {
+                if (step % 2 == self) taken[self].push_back(heap->Alloc(c.size, 16));
+                turn.arrive_and_wait();
+            }
+        };
+        std::thread first(work, 0);
+        std::thread second(work, 1);
+        first.join();
+        second.join();
+
+        std::set<uintptr_t> lines[2];
+        for (int self : {0, 1}) {
+            for (void* block : taken[self]) {
+                ASSERT_NE(block, nullptr);
+                const uintptr_t start = reinterpret_cast<uintptr_t>(block) - c.front;
+                for (uintptr_t line = start / kLine; line <= (start + classBytes - 1) / kLine; ++line)
+                    lines[self].insert(line);
+            }
+        }
+        size_t shared = 0;
+        for (uintptr_t line : lines[0]) shared += lines[1].count(line);
+        EXPECT_EQ(shared, 0u);
+        EXPECT_EQ(heap->BytesInUse(), 2 * kTurns * classBytes);
+        if (c.sites) {
+            EXPECT_EQ(static_cast<BlockHeapEx&>(*heap).LiveBlocks().size(), size_t{2 * kTurns});
+        }
+        EXPECT_TRUE(heap->Check());
+        for (const std::vector<void*>& blocks : taken) {
+            for (void* block : blocks) heap->Free(block, c.size, 16);
+        }
+        if (c.sites) {
+            EXPECT_TRUE(static_cast<BlockHeapEx&>(*heap).LiveBlocks().empty());
+        }
+        EXPECT_EQ(heap->BytesInUse(), 0u);
+        EXPECT_TRUE(heap->Check());
+    }
 }
 
 // The half line kept for a thread that takes no more is not lost: once the range is used up, it

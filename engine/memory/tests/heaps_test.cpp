@@ -239,17 +239,17 @@ TEST_F(HeapsTest, BlockHeapReusesFreedBlocksOfTheirBucketAndCountsUsage) {
     Backing backing(kMb);
     BlockHeap heap("buckets");
     heap.Init(backing.base, backing.size);
-    void* small = heap.Alloc(10, 16);    // 32-byte class
-    void* large = heap.Alloc(1000, 16);  // 1 KB class
+    void* small = heap.Alloc(10, 16);    // a 32-byte block
+    void* large = heap.Alloc(1000, 16);  // the class of 1 KB and its header
     EXPECT_EQ(heap.BucketUsage(0), 32u);
-    EXPECT_EQ(heap.BucketUsage(5), 1024u);
+    EXPECT_EQ(heap.BucketUsage(6), 1040u);
     heap.Free(small, 10, 16);
     EXPECT_EQ(heap.FreeBlockCount(0), 1u);
     EXPECT_EQ(heap.Alloc(8, 16), small) << "same bucket reuses the freed block";
     heap.Free(large, 1000, 16);
     EXPECT_NE(heap.Alloc(100, 16), large) << "another bucket does not";
     EXPECT_EQ(heap.Capacity(), kMb);
-    EXPECT_EQ(heap.HighWater(), 32u + 1024u + 128u);
+    EXPECT_EQ(heap.HighWater(), 32u + 1040u + 144u);
     EXPECT_TRUE(heap.Check());
 
     heap.Release();
@@ -294,7 +294,7 @@ TEST_F(HeapsTest, BlockHeapExKeepsTheRecordsOfBlocksTakenAndGivenThroughAlloc) {
     EXPECT_EQ(listed, (std::multiset<size_t>{1, 40, 300, 3000}));
     const size_t use = heap.BytesInUse();
     heap.Free(kept[1], 40, 16);
-    EXPECT_EQ(heap.BytesInUse(), use - 128) << "40 bytes and the record take a 128-byte block";
+    EXPECT_EQ(heap.BytesInUse(), use - 144) << "40 bytes and the record take a 144-byte block";
     EXPECT_THROW(heap.Free(kept[1], 40, 16), AssertionFailure) << "double free";
     EXPECT_EQ(heap.LiveBlocks().size(), 3u);
     for (size_t i : {size_t{0}, size_t{2}, size_t{3}}) heap.Free(kept[i], sizes[i], 16);
