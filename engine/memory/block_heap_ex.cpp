@@ -57,7 +57,6 @@ void BlockHeapEx::OnRestLeft(char* start, size_t bytes) {
     SiteRecord* record = new (start) SiteRecord;
     record->cls.store(-static_cast<int32_t>(bytes), std::memory_order_relaxed);
     record->site.store(0, std::memory_order_relaxed);
-    record->size.store(0, std::memory_order_relaxed);
 }
 
 void BlockHeapEx::OnBlockTaken(char* user, size_t size, std::source_location loc) {
