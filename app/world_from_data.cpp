@@ -5,7 +5,8 @@
 
 #include "behaviour/character_type_records.h"
 #include "camera/follow/follow_camera_records.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/interaction_point_set.h"
 #include "character/class/item_records.h"
 #include "character/core/character_definition_records.h"
 #include "character/core/equipment_definition_records.h"

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "character/class/character_run_counts.h"
 #include "engine/core/name_hash.h"
 #include "engine/memory/memory.h"
@@ -17,8 +18,7 @@ void SetRequestBit(BehaviourModule* module, uint8_t bit, bool on) {
         module->flags &= static_cast<uint8_t>(~bit);
         return;
     }
-    if (module->owner != nullptr && Character::GetModuleListing(module->owner, module->slot) == 3)
-        module->flags |= bit;
+    if (module->owner != nullptr && ModuleListingOf(module->owner, module->slot) == 3) module->flags |= bit;
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ bool BehaviourModule::Init(BehaviourModule* module, Character* character, int32_
     module->owner = character;
     if ((module->flags & kRequestADefault) == 0)
         module->flags &= static_cast<uint8_t>(~kRequestA);
-    else if (Character::GetModuleListing(character, slot) == 3)
+    else if (ModuleListingOf(character, slot) == 3)
         module->flags |= kRequestA;
     module->flags &= static_cast<uint8_t>(~kRequestB);
     const size_t argumentSize = module->GetLargestArgumentSize();
@@ -102,7 +102,7 @@ void BehaviourModule::SetActivationRequestB(BehaviourModule* module, bool on) {
 }
 
 const EntityClock* BehaviourModule::GetOwnerClock(const BehaviourModule* module) {
-    return ClockOf(module->owner);
+    return ClockOf(EntityOf(module->owner));
 }
 
 const char* GetRegisteredKeyText(int32_t key) {

@@ -4,7 +4,8 @@
 
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_registry.h"
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "character/class/character_run_counts.h"
 #include "engine/memory/memory.h"
 
@@ -42,7 +43,7 @@ BehaviourModuleTable::BehaviourModuleTable() : modules(AllocateSlots()) {}
 BehaviourModuleTable::BehaviourModuleTable(Character* character) : modules(AllocateSlots()) {
     if (modules == nullptr) return;
     for (int32_t slot : kBuildOrder) {
-        if (!Character::TypeListsModule(character, slot)) continue;
+        if (!IsModuleListedFor(character, slot)) continue;
         BehaviourModule* module = BuildBehaviourModule(slot);
         if (module == nullptr) continue;
         modules[slot] = module;

@@ -31,3 +31,11 @@ void UnregisterId(Character* character, uint64_t id) {
         character->registeredIds[i - 1] = character->registeredIds[i];
     --character->registeredIdCount;
 }
+
+void SetHoldUntilStamp(Character* character, GameTime until) {
+    character->holdUntilStamp = until;
+}
+
+void SetLinkedEntity(Character* character, const WorldEntity* entity) {
+    character->linkedEntity = EntityHandle::FromEntity(entity);
+}

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
+
 class Character;
+class WorldEntity;
 
 // The posture mode (1 to 5) the behaviour modules set; the blend is not used.
 void SetPostureMode(Character* character, int32_t mode, int32_t blend);
@@ -18,3 +21,7 @@ void ReleaseRequestTarget(Character* character);
 bool RegisterId(Character* character, uint64_t id);
 // Forgets `id`, keeping the order of the others; nothing for an id it does not keep.
 void UnregisterId(Character* character, uint64_t id);
+// Until when the character holds the point its module 19 took.
+void SetHoldUntilStamp(Character* character, GameTime until);
+// Links the character to `entity` (none for null): the entity GetLinkedEntity answers.
+void SetLinkedEntity(Character* character, const WorldEntity* entity);

@@ -58,6 +58,10 @@ BehaviourStateRecord* BehaviourStateOf(const Character* character) {
     return character != nullptr ? character->behaviourState : nullptr;
 }
 
+EntityController* EntityControllerOf(const Character* character) {
+    return character != nullptr ? character->controller : nullptr;
+}
+
 KnowledgeEntryBase* PrimaryKnowledgeRecordOf(const Character* character) {
     return Character::GetPrimaryKnowledgeRecord(character);
 }
@@ -97,4 +101,76 @@ bool FindFreeInteractionPointOf(Character* character, int32_t kind, InteractionR
 
 void SetInteractionRecordOf(Character* character, const InteractionRecord& record, bool hold) {
     Character::SetInteractionRecord(character, record, hold);
+}
+
+Transform* QueryPositionOf(const Character* character, Transform* out) {
+    return character->GetQueryPosition(out);
+}
+
+Transform* EyeTransformOf(const Character* character, Transform* out) {
+    return character->GetEyeTransform(out);
+}
+
+Vec4* CharacterMotionOf(const Character* character, Vec4* out) {
+    return character->GetMotionVector(out);
+}
+
+Vec4* ProbePositionOf(const Character* character, Vec4* out) {
+    return character->GetProbePosition(out);
+}
+
+TimedStatus* TimedStatusOf(const Character* character) {
+    return character->timedStatus;
+}
+
+TargetRequest* TargetRequestOf(Character* character) {
+    return &character->targetRequest;
+}
+
+const TargetRequest* TargetRequestOf(const Character* character) {
+    return &character->targetRequest;
+}
+
+const char* NameTextOf(const Character* character) {
+    return character->GetNameText();
+}
+
+bool IsCharacterVetoedByLink(const Character* character) {
+    return character->IsVetoedByLink();
+}
+
+uint64_t* ActiveModuleIdOf(const Character* character, uint64_t* out) {
+    return Character::GetActiveModuleId(character, out);
+}
+
+BehaviourModule* ActiveModuleOf(Character* character) {
+    return Character::GetActiveModule(character);
+}
+
+bool IsCharacterIncapacitated(const Character* character) {
+    return character->IsIncapacitated();
+}
+
+int32_t PostureModeOf(const Character* character) {
+    return character->postureMode;
+}
+
+uint64_t ArchetypeKeyOf(const Character* character) {
+    return Character::GetArchetypeKey(character);
+}
+
+WorldEntity* FallbackTrackedEntityOf(const Character* character) {
+    return character->GetFallbackTrackedEntity();
+}
+
+bool IsCharacterReadyToAct(const Character* character) {
+    return character->IsReadyToAct();
+}
+
+bool IsCharacterKnowledgeSetFlag1(const Character* character) {
+    return Character::IsKnowledgeSetFlag1(character);
+}
+
+EventPost* RegistryEntryOf(const Character* character) {
+    return Character::GetRegistryEntry(character);
 }

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "components/movement_states.h"
 #include "engine/actors/entity_action_locks.h"
@@ -48,8 +49,8 @@ Vec4 NearestSegmentDirection(const PathObject* path, const Vec4& point) {
 }
 
 const PathObject* OwnerNavPath(const Character* owner) {
-    if (owner == nullptr || owner->path.count <= 0) return nullptr;
-    return (owner->path.flags & PathObject::kProducedFlag) != 0 ? &owner->path : nullptr;
+    if (owner == nullptr || PathOf(owner)->count <= 0) return nullptr;
+    return (PathOf(owner)->flags & PathObject::kProducedFlag) != 0 ? PathOf(owner) : nullptr;
 }
 
 }  // namespace
@@ -152,9 +153,9 @@ CharacterComponent0* CharacterComponent0::Create(Character* character) {
 }
 
 bool CharacterComponent0::OnAttach(CharacterComponent0* c, Character* owner) {
-    c->entity = owner;
+    c->entity = EntityOf(owner);
     c->desiredDirection = kForward;
-    c->motionMode = Entity::GetMotionMode(owner);
+    c->motionMode = Entity::GetMotionMode(EntityOf(owner));
     MovementRequest::Clear(&c->pendingRequest);
     MovementRequest::Clear(&c->currentRequest);
     MovementRequest::Clear(&c->previousRequest);
@@ -187,7 +188,7 @@ void CharacterComponent0::Relocate(ptrdiff_t delta, const void* oldBegin, const 
 // ---- the owner ----
 
 Character* CharacterComponent0::Owner() const {
-    return static_cast<Character*>(entity);
+    return OwnerCharacterOf(entity);
 }
 
 Vec4 CharacterComponent0::OwnerForward() const {
@@ -209,7 +210,7 @@ float CharacterComponent0::OwnerRadius() const {
 
 Vec4 CharacterComponent0::OwnerVelocity() const {
     Vec4 velocity;
-    if (Character* owner = Owner()) owner->GetVelocity(&velocity);
+    if (Character* owner = Owner()) VelocityOf(owner, &velocity);
     return velocity;
 }
 
@@ -444,7 +445,7 @@ void CharacterComponent0::ResetToIdle(CharacterComponent0* c) {
 
 bool CharacterComponent0::Tick(CharacterComponent0* c) {
     Character* owner = c->Owner();
-    if (owner != nullptr && owner->IsIncapacitated()) return true;
+    if (owner != nullptr && IsCharacterIncapacitated(owner)) return true;
     if (PathFollowState::IsReady(&c->path) && c->currentRequest.kind != MovementRequest::kNoKind)
         CorrectPathEnd(c, c->targetFacing, c->currentRequest.arriveRadius);
     KeyedValueSet::Update(&c->values, Entity::GetAnimationComponent(c->entity));
@@ -471,7 +472,7 @@ void CharacterComponent0::LateFrameWork() {
 
 void CharacterComponent0::LateTick(CharacterComponent0* c) {
     Character* owner = c->Owner();
-    if (owner != nullptr && owner->IsIncapacitated()) return;
+    if (owner != nullptr && IsCharacterIncapacitated(owner)) return;
     UpdateItemAim(c);
     if (MovementState* state = c->CurrentState()) {
         state->LateTick();
@@ -505,7 +506,7 @@ bool CharacterComponent0::WriteLocomotionOutput(CharacterComponent0* c) {
     record->heading = std::atan2(c->steerDirection.x, c->steerDirection.z) * kAngleScale;
     const Character* owner = c->Owner();
     const bool canHead =
-        owner != nullptr ? owner->CanHeadTo(record->heading) : Locomotion::IsUnblocked(c->entity);
+        owner != nullptr ? CanCharacterHeadTo(owner, record->heading) : Locomotion::IsUnblocked(c->entity);
     record->blocked = canHead ? 0 : 1;
     ++record->writes;
     return record->blocked != 0;
@@ -634,9 +635,9 @@ void CharacterComponent0::SetMotionMode(CharacterComponent0* c, int32_t mode) {
     if (c->suppressModeEcho != 0 || mode == c->motionMode) return;
     c->motionMode = mode;
     // A carried owner's mode is its carrier's too.
-    const Character* owner = Character::CastAny(c->entity);
-    WorldEntity* carrier = owner != nullptr ? owner->carrierHandle.ResolveAndTouch() : nullptr;
-    if (Character::CastAny(carrier) != nullptr) Entity::SetMotionMode(carrier, mode, -1.0f);
+    const Character* owner = CastAnyToCharacter(c->entity);
+    WorldEntity* carrier = owner != nullptr ? CarrierHandleOf(owner)->ResolveAndTouch() : nullptr;
+    if (CastAnyToCharacter(carrier) != nullptr) Entity::SetMotionMode(carrier, mode, -1.0f);
 }
 
 void CharacterComponent0::OnLocomotionDataChanged(CharacterComponent0* c, int32_t mode,

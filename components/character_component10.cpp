@@ -7,9 +7,10 @@
 #include <new>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_definition.h"
 #include "components/character_component0.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
@@ -76,7 +77,7 @@ float Remap(float x0, float x1, float y0, float y1, float v) {
 }
 
 Character* OwnerOf(const CharacterComponent10* c) {
-    return static_cast<Character*>(c->entity);
+    return OwnerCharacterOf(c->entity);
 }
 
 AnimationComponent* AnimationOf(const CharacterComponent10* c) {
@@ -93,8 +94,7 @@ Transform TransformOf(const EngineObject* object) {
 }
 
 const NameKeyTable* TypeTable(const Character* owner, const char* suffix) {
-    const CharacterDefinition* definition =
-        owner != nullptr ? Character::GetDefinitionRecord(owner) : nullptr;
+    const CharacterDefinition* definition = owner != nullptr ? DefinitionOf(owner) : nullptr;
     return definition != nullptr ? NameRegistry::Find(ContinueNameHash(definition->key, suffix)) : nullptr;
 }
 
@@ -109,7 +109,7 @@ CharacterComponent10* CharacterComponent10::Create(Character* character) {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent10));
     auto* component = new (block) CharacterComponent10();
-    component->entity = character;
+    component->entity = EntityOf(character);
     AnimActionPlayer::ConstructPlain(&component->usePlayer);
     AnimActionPlayer::ConstructPlain(&component->approachPlayer);
     AnimActionPlayer::ConstructPlain(&component->gesturePlayer);
@@ -119,8 +119,8 @@ CharacterComponent10* CharacterComponent10::Create(Character* character) {
 }
 
 CharacterComponent10* CharacterComponent10::Of(const Character* character) {
-    if (character == nullptr || character->componentTable == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent10*>(ComponentTable::Get(character->componentTable, 10));
+    if (character == nullptr || EntityOf(character)->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent10*>(ComponentTable::Get(EntityOf(character)->componentTable, 10));
 }
 
 void CharacterComponent10::ResetRunCounts() {
@@ -181,10 +181,10 @@ void CharacterComponent10::BeginApproach(EngineObject* object, const ObjectUsePa
     float blendOut = 0.0f;
     const AnimClip* clip = nullptr;
     if (params.approachClip != 0) {
-        const Vec4 forward = Transform::Forward(&owner->transform);
+        const Vec4 forward = Transform::Forward(&EntityOf(owner)->transform);
         const float dot = std::clamp(Dot3(forward, Unit(params.direction)), -1.0f, 1.0f);
         const float angle = std::acos(dot);
-        const float distance = Distance3(owner->transform.position, params.point);
+        const float distance = Distance3(EntityOf(owner)->transform.position, params.point);
         clip = AnimationComponent::GetResource(animation, params.approachClip);
         const float span = clip != nullptr ? clip->duration * kClipBlendShare : 0.0f;
         const ObjectUseLimits fromClip{{0.0f, kPi}, {0.0f, span}, {0.0f, kClipReach}, {0.0f, span}};
@@ -192,7 +192,7 @@ void CharacterComponent10::BeginApproach(EngineObject* object, const ObjectUsePa
         blendIn = Remap(limits.angle[0], limits.angle[1], limits.blendIn[0], limits.blendIn[1], angle);
         blendOut =
             Remap(limits.distance[0], limits.distance[1], limits.blendOut[0], limits.blendOut[1], distance);
-        Entity::PrepareAnimation(owner, params.approachClip,
+        Entity::PrepareAnimation(EntityOf(owner), params.approachClip,
                                  (params.flags & ObjectUseParams::kAnnounce) != 0 ? 1 : 0);
         Transform start;
         if ((params.flags & ObjectUseParams::kAlignStart) != 0 &&
@@ -221,7 +221,7 @@ void CharacterComponent10::BeginApproach(EngineObject* object, const ObjectUsePa
         AnimActionPlayer::SetBlend(&approachPlayer, record, placement, remaining);
     }
     Vec4 velocity;
-    owner->GetVelocity(&velocity);
+    VelocityOf(owner, &velocity);
     const float along = Dot3(velocity, Unit(params.motionDirection));
     if (PoseRecord* pose = AnimationComponent::GetPoseRecord(animation, 0))
         pose->scalar = std::clamp(along / kReferenceSpeed, kMinRate, kMaxRate);
@@ -251,7 +251,7 @@ void CharacterComponent10::BeginUse(EngineObject* object) {
     useTime = -1.0f;
     AnimActionPlayer::Stop(&usePlayer);
     if (CharacterComponent0* motion = CharacterComponentTable::GetMotionComponent(
-            dynamic_cast<const CharacterComponentTable*>(owner->componentTable)))
+            dynamic_cast<const CharacterComponentTable*>(EntityOf(owner)->componentTable)))
         CharacterComponent0::SetMotionMode(motion, motion->GetMotionMode());
     g_uses.fetch_add(1, std::memory_order_relaxed);
     EngineObject* live = object != nullptr && ObjectId::IsLive(object) ? object : nullptr;
@@ -262,7 +262,7 @@ void CharacterComponent10::BeginUse(EngineObject* object) {
     }
     if (AnimActionPlayer::IsPlaying(&approachPlayer)) {
         AnimActionPlayer::Signal(&usePlayer, animation, kHandOverSignal, 1, 0, 0.0f, 0);
-        AnimActionPlayer::SetTarget(&usePlayer, owner->transform);
+        AnimActionPlayer::SetTarget(&usePlayer, EntityOf(owner)->transform);
         AnimActionPlayer::Stop(&approachPlayer);
         PostAction(kNeutralAction);
         return;
@@ -270,10 +270,10 @@ void CharacterComponent10::BeginUse(EngineObject* object) {
     const ObjectUseRecord* record = LookupUseRecord(objectKey);
     GetUsePlacement(live, &approach.second);
     UseServiceResult result;
-    if (UseService::Query(owner, live, record, &result)) {
+    if (UseService::Query(EntityOf(owner), live, record, &result)) {
         const uint64_t action = result.special != 0 ? kSpecialUseAction : kPlainUseAction;
         AnimActionPlayer::Play(&usePlayer, animation, action, nullptr, result.special != 0 ? 3 : 1);
-        if (result.special != 0) actionRecord.priority = Entity::GetActionPriority(owner);
+        if (result.special != 0) actionRecord.priority = Entity::GetActionPriority(EntityOf(owner));
         SetPoseWord(animation, result.special != 0 ? kSpecialPoseWord : kPlainPoseWord);
         if (result.hasSource != 0)
             ActionReport::SetSource(&actionRecord, result.source);
@@ -317,7 +317,7 @@ bool CharacterComponent10::PlayGesture(int32_t gesture) {
     if (gesture < 0 || gesture > 2 || IsUsing()) return false;
     const Character* owner = OwnerOf(this);
     const auto* target =
-        owner != nullptr ? static_cast<const EngineObject*>(owner->GetCurrentTarget()) : nullptr;
+        owner != nullptr ? static_cast<const EngineObject*>(EntityOf(owner)->GetCurrentTarget()) : nullptr;
     if (target == nullptr || target->kind != EngineObject::kUseKind || !IsInUseAction()) return false;
     TargetParams at;
     TargetParams::Init(&at);
@@ -334,7 +334,7 @@ bool CharacterComponent10::IsUsing() const {
 
 bool CharacterComponent10::IsInUseAction() const {
     const Character* owner = OwnerOf(this);
-    return owner != nullptr && owner->GetCurrentActionKey() == kUseAction;
+    return owner != nullptr && CurrentActionKeyOf(owner) == kUseAction;
 }
 
 const ObjectUseRecord* CharacterComponent10::LookupUseRecord(uint64_t key) const {
@@ -352,7 +352,7 @@ int32_t CharacterComponent10::LookupUseValue(const EngineObject* object) const {
 
 bool CharacterComponent10::BindSubGraphFor(uint64_t key) {
     const Character* owner = OwnerOf(this);
-    const char* name = owner != nullptr ? owner->GetNameText() : nullptr;
+    const char* name = owner != nullptr ? NameTextOf(owner) : nullptr;
     if (name == nullptr) return false;
     alignas(FixedString128) unsigned char storage[sizeof(FixedString128)];
     const FixedString128* text = FixedString128::ConstructFormatted(storage, kSubGraphFormat, name);

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "components/character_reads.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
 #include "engine/bodies/posture_allowance.h"
@@ -53,10 +54,11 @@ class SupportSpawnState : public RunnerState {
 public:
     void Enter(const void* /*argument*/) override {
         auto* c = static_cast<CharacterComponent11*>(owner);
-        const Character* entity = Character::CastAny(c->entity);
-        if (entity == nullptr) return;
+        const Character* character = CastAnyToCharacter(c->entity);
+        if (character == nullptr) return;
+        const WorldEntity* entity = EntityOf(character);
         Vec4 motion;
-        entity->GetVelocity(&motion);
+        VelocityOf(character, &motion);
         const Vec4 ahead = entity->transform.position + motion * CharacterComponent11::kPredictScale;
         Vec4 point;
         const WorldEntity* segment = ReactionPropRegistry::FindNearSegment(
@@ -172,14 +174,14 @@ size_t CharacterComponent11::GetStateBlockSize() {
 }
 
 bool CharacterComponent11::OnAttach(CharacterComponent11* c, Character* owner) {
-    c->entity = owner;
-    SupportComponentBase::Attach(&c->support, owner);
+    c->entity = EntityOf(owner);
+    SupportComponentBase::Attach(&c->support, EntityOf(owner));
     return AfterBaseAttach(c);
 }
 
 bool CharacterComponent11::OnAttachAlt(CharacterComponent11* c, Character* owner, int32_t argument) {
-    c->entity = owner;
-    SupportComponentBase::AttachAlt(&c->support, owner, argument);
+    c->entity = EntityOf(owner);
+    SupportComponentBase::AttachAlt(&c->support, EntityOf(owner), argument);
     return AfterBaseAttach(c);
 }
 
@@ -206,19 +208,19 @@ bool CharacterComponent11::IsInDefaultState(const CharacterComponent11* c) {
 int32_t CharacterComponent11::Classify(const CharacterComponent11* c) {
     const SupportContact* contact = SupportComponentBase::GetContact(&c->support);
     if (contact == nullptr || contact->stateWord != SupportContact::kTouching) return 1;
-    const Character* owner = Character::CastAny(c->entity);
-    if ((contact->flags & kCarriedContactFlag) != 0 && owner != nullptr && Character::MayActGate(owner))
+    const Character* owner = CastAnyToCharacter(c->entity);
+    if ((contact->flags & kCarriedContactFlag) != 0 && owner != nullptr && MayCharacterActGate(owner))
         return 8;
     if ((contact->flags2 & kSupportedContactFlags) != 0) return (c->flagsB & 1) != 0 ? 4 : 1;
     if ((c->flagsB & 1) == 0 && !((c->flagsA & 2) != 0 && c->value > kSupportMinValue)) return 1;
     Vec4 motion;
-    if (owner != nullptr) owner->GetVelocity(&motion);
+    if (owner != nullptr) VelocityOf(owner, &motion);
     return std::sqrt(Dot3(motion, motion)) > kSupportSpeedLimit ? 8 : 4;
 }
 
 void CharacterComponent11::GetPostureMode(const CharacterComponent11* c, int32_t* out) {
-    const Character* owner = Character::CastAny(c->entity);
-    *out = owner != nullptr ? owner->postureMode : 0;
+    const Character* owner = CastAnyToCharacter(c->entity);
+    *out = owner != nullptr ? PostureModeOf(owner) : 0;
     static ProfileRecord profile{"CharacterComponent11::GetPostureMode"};
     const uint64_t profileStart = ProfileScope::Begin(&profile);
     int32_t posture = 0;
@@ -247,19 +249,19 @@ bool CharacterComponent11::IsMoving(const CharacterComponent11* c) {
 }
 
 bool CharacterComponent11::IsStale(const CharacterComponent11* c, GameTime recordStamp) {
-    const Character* owner = Character::CastAny(c->entity);
+    const Character* owner = CastAnyToCharacter(c->entity);
     const WorldEntity* player = GetPlayerCharacter();
     if (owner == nullptr || player == nullptr) return false;
     GameTime since = kNeverTime;
-    Character::TimeSinceKnowledge(owner, &since);
+    TimeSinceKnowledgeOf(owner, &since);
     return since != kNeverTime && since < NowOf(player) - recordStamp;
 }
 
 void SupportWeightCallback(const WorldEntity* entity, SupportWeightRecord* out) {
-    const Character* character = Character::CastAny(const_cast<WorldEntity*>(entity));
-    if (character == nullptr || character->componentTable == nullptr) return;
-    const auto* support =
-        dynamic_cast<const CharacterComponent11*>(ComponentTable::Get(character->componentTable, 11));
+    const Character* character = CastAnyToCharacter(entity);
+    if (character == nullptr || EntityOf(character)->componentTable == nullptr) return;
+    const auto* support = dynamic_cast<const CharacterComponent11*>(
+        ComponentTable::Get(EntityOf(character)->componentTable, 11));
     if (support == nullptr) return;
     out->flags = 0;
     out->value = CharacterComponent11::GetWeight(support);

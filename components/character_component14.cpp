@@ -5,9 +5,10 @@
 #include <new>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/override_source.h"
 #include "components/character_component5.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "engine/actors/entity_modes.h"
 #include "engine/animation/anim_layer_node.h"
@@ -31,18 +32,17 @@ std::atomic<uint64_t> g_requests{0};
 std::atomic<uint64_t> g_firstRequests{0};
 
 bool IsActionBlocked(const WorldEntity* owner) {
-    const Character* character = Character::CastAny(const_cast<WorldEntity*>(owner));
-    return character != nullptr && character->IsActionBlocked();
+    const Character* character = CastAnyToCharacter(owner);
+    return character != nullptr && IsCharacterActionBlocked(character);
 }
 
 bool SlotFiveIdle(const Character* character) {
-    const auto* slotFive =
-        dynamic_cast<const CharacterComponent5*>(Character::GetComponentOfOwner(character, 5));
+    const auto* slotFive = dynamic_cast<const CharacterComponent5*>(OwnerComponentOf(character, 5));
     return slotFive != nullptr && slotFive->QueryIdleFlag();
 }
 
 bool ActionComponentActive(const Character* character) {
-    const LogicComponent* action = Character::GetComponentOfOwner(character, kActionSlot);
+    const LogicComponent* action = OwnerComponentOf(character, kActionSlot);
     return action != nullptr && action->IsActive();
 }
 
@@ -51,7 +51,7 @@ bool ActionComponentActive(const Character* character) {
 uint64_t ModeClip(const WorldEntity* owner, const Character* character) {
     const bool fresh =
         Entity::IsStampWithin(owner, CharacterComponent14::kModeCodeSpan, Entity::GetModeStamp(owner));
-    const int32_t index = fresh && character != nullptr ? character->modeCode : Entity::GetModeIndex(owner);
+    const int32_t index = fresh && character != nullptr ? ModeCodeOf(character) : Entity::GetModeIndex(owner);
     if (index < 0 || index >= Entity::GetModeRecordCount(owner)) return 0;
     const EntityModeRecord* record = Entity::GetModeRecord(owner, index);
     if (record == nullptr || record->name == nullptr || record->name[0] == '\0') return 0;
@@ -73,7 +73,7 @@ CharacterComponent14* CharacterComponent14::Create(Character* character) {
     std::memset(block, 0, sizeof(CharacterComponent14));
     auto* component = new (block) CharacterComponent14();
     ResourceRef::Reset(&component->clipRef);
-    component->entity = character;
+    component->entity = EntityOf(character);
     return component;
 }
 
@@ -90,7 +90,7 @@ uint64_t* CharacterComponent14::ChooseClip(uint64_t* out) const {
     }
     const WorldEntity* owner = entity;
     if (owner == nullptr) return out;
-    const Character* character = Character::CastAny(const_cast<WorldEntity*>(owner));
+    const Character* character = CastAnyToCharacter(owner);
     if (IsActionBlocked(owner)) {
         *out = kBlockedClip;
     } else if (character != nullptr && SlotFiveIdle(character)) {
@@ -152,8 +152,8 @@ void CharacterComponent14::Update() {
     float weight = kAmbientBlend;
     uint64_t stateKey = 0;
     bool useOverride = false;
-    const Character* character = Character::CastAny(host);
-    const OverrideSource* source = character != nullptr ? Character::GetOverrideSource(character) : nullptr;
+    const Character* character = CastAnyToCharacter(host);
+    const OverrideSource* source = character != nullptr ? OverrideSourceOf(character) : nullptr;
     const OverrideSourceEntry* entry = source != nullptr ? source->GetCurrent() : nullptr;
     if (entry != nullptr && forcedClip == 0 &&
         (!IsActionBlocked(owner) || entry->level >= kBlockingOverrideLevel)) {

@@ -7,7 +7,8 @@
 #include <new>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "components/travel_states.h"
 #include "engine/animation/anim_clip.h"
@@ -48,7 +49,7 @@ float MinimumRadius(const CharacterComponent18* c) {
 }
 
 Character* OwnerOf(const CharacterComponent18* c) {
-    return static_cast<Character*>(c->entity);
+    return OwnerCharacterOf(c->entity);
 }
 
 TravelState* CurrentState(const CharacterComponent18* c) {
@@ -110,12 +111,12 @@ CharacterComponent18* CharacterComponent18::Create(Character* character) {
 }
 
 CharacterComponent18* CharacterComponent18::Of(const Character* character) {
-    if (character == nullptr || character->componentTable == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent18*>(ComponentTable::Get(character->componentTable, 18));
+    if (character == nullptr || EntityOf(character)->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent18*>(ComponentTable::Get(EntityOf(character)->componentTable, 18));
 }
 
 bool CharacterComponent18::OnAttach(CharacterComponent18* c, Character* owner) {
-    c->entity = owner;
+    c->entity = EntityOf(owner);
     if (!StateRunner::Init(&c->stateRunner, c, TravelStates::LargestState(), TravelStates::LargestArgument()))
         return false;
     // The component ticks its current state from its own frame step.
@@ -446,13 +447,13 @@ bool CharacterComponent18::IsInStopAction(const CharacterComponent18* c) {
 
 bool CharacterComponent18::IsSuspended(const CharacterComponent18* c) {
     const Character* owner = OwnerOf(c);
-    return owner == nullptr || owner->IsIncapacitated();
+    return owner == nullptr || IsCharacterIncapacitated(owner);
 }
 
 void CharacterComponent18::GetFacingDirection(const CharacterComponent18* c, Vec4* out) {
     *out = kForwardVector;
     const Character* owner = OwnerOf(c);
-    if (owner != nullptr && owner->GetFacingOverride(out)) return;
+    if (owner != nullptr && FacingOverrideOf(owner, out)) return;
     const PathFollowState& path = c->activePath;
     const TravelRequest& request = c->currentRequest;
     // A path that is not ready is also one that is inactive or holds at most one point.

@@ -7,8 +7,9 @@
 #include <new>
 #include <string>
 
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
@@ -130,8 +131,8 @@ CharacterComponent21* CharacterComponent21::Create() {
 }
 
 CharacterComponent21* CharacterComponent21::Of(const Character* character) {
-    if (character == nullptr || character->componentTable == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent21*>(ComponentTable::Get(character->componentTable, 21));
+    if (character == nullptr || EntityOf(character)->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent21*>(ComponentTable::Get(EntityOf(character)->componentTable, 21));
 }
 
 void CharacterComponent21::OnAttach(WorldEntity* owner) {
@@ -210,19 +211,21 @@ Vec4 CharacterComponent21::GoalFor(const Transform& transform) const {
 }
 
 void CharacterComponent21::StartApproach(const Vec4& goal) {
-    Character* owner = Character::CastAny(entity);
+    Character* owner = CastAnyToCharacter(entity);
     if (owner == nullptr) return;
-    const Vec4 facing = Transform::Rotate(&owner->transform, Transform::Rotate(&target, kFacingAxis));
+    const Vec4 facing =
+        Transform::Rotate(&EntityOf(owner)->transform, Transform::Rotate(&target, kFacingAxis));
     MoveSettings move;
     move.direction = facing;
     move.hasDirection = 1;
     move.intSettingA = -1;
     move.floatSetting = kMoveRequestA;
     move.floatSettingB = kDefaultBlendTime;
-    Locomotion::MoveToLocationWithin(owner, LocationRef::At(goal), kApproachRadius, move);
+    Locomotion::MoveToLocationWithin(EntityOf(owner), LocationRef::At(goal), kApproachRadius, move);
     goalPoint = goal;
-    if (owner->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(owner->controllerSlots, false);
-    if (owner->behaviourState != nullptr) owner->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+    if (ControllerSlots* slots = ControllerSlotsOf(owner)) ControllerSlots::SetApplyFlag(slots, false);
+    if (BehaviourStateRecord* state = BehaviourStateOf(owner))
+        state->flags |= BehaviourStateRecord::kModuleRan;
     ++g_approaches;
 }
 
@@ -452,9 +455,9 @@ void CharacterComponent21::ApplyAlignment() {
 }
 
 bool CharacterComponent21::IsInOwnAction() const {
-    const Character* owner = Character::CastAny(entity);
+    const Character* owner = CastAnyToCharacter(entity);
     if (owner == nullptr) return false;
-    const uint64_t key = owner->GetCurrentActionKey();
+    const uint64_t key = CurrentActionKeyOf(owner);
     for (const uint64_t own : {kEndAction, kLoopNode, kProgressNode, kMainAction, kDoneNode, kHoldNode})
         if (key == own) return true;
     return false;

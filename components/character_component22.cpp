@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_type_ref.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/animation.h"
@@ -20,7 +22,7 @@ CharacterComponent22* CharacterComponent22::Create(Character* character) {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent22));
     auto* component = new (block) CharacterComponent22();
-    component->entity = character;
+    component->entity = EntityOf(character);
     component->runFlags &= static_cast<uint8_t>(~(kMainRunning | kLayerRunning));
     Reroll(component);
     return component;
@@ -31,8 +33,8 @@ void CharacterComponent22::Reroll(CharacterComponent22* c) {
 }
 
 bool CharacterComponent22::PlayAction(CharacterComponent22* c, uint64_t clip, uint64_t action, int32_t kind) {
-    const Character* owner = Character::CastAny(c->entity);
-    if (owner == nullptr || owner->typeKey != kOwnerType) return false;
+    const Character* owner = CastAnyToCharacter(c->entity);
+    if (owner == nullptr || ArchetypeKeyOf(owner) != kOwnerType) return false;
     Entity::PrepareAnimation(c->entity, clip, 0);
     TargetParams params;
     TargetParams::Init(&params);
@@ -103,11 +105,11 @@ void CharacterComponent22::FrameWork() {
 }
 
 uint64_t CharacterComponent22::BlockMask(const CharacterComponent22* c) {
-    Character* owner = Character::CastAny(c->entity);
+    Character* owner = CastAnyToCharacter(c->entity);
     if (owner == nullptr) return 0;
-    if (Character::SendToActiveModule(owner, kBlockQueryMessage)) return 0x400000;
-    if (const auto* item = static_cast<const HeldItem*>(owner->GetHeldItem())) {
-        const CharacterTypeRecord* type = owner->typeRef.typeRecord;
+    if (SendToCharacterModule(owner, kBlockQueryMessage)) return 0x400000;
+    if (const auto* item = static_cast<const HeldItem*>(EntityOf(owner)->GetHeldItem())) {
+        const CharacterTypeRecord* type = TypeRecordOf(owner);
         const int32_t kind = type != nullptr ? type->typeCode : -1;
         if (kind == 4 && (IsDescriptorKind20(item) || !HeldItem::IsActive(item))) return 0x100000;
         if ((kind == 7 || kind == 8) && IsDescriptorKind20(item)) return 0x200000;

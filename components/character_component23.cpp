@@ -7,8 +7,9 @@
 #include <new>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_definition.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "engine/actors/pair_check.h"
 #include "engine/animation/anim_clip.h"
@@ -48,7 +49,7 @@ std::string DescribePaired() {
 const RunSummary::Registration kPairedSummary{"paired", &DescribePaired};
 
 Character* CharacterOwner(const CharacterComponent23* c) {
-    return Character::CastAny(c->entity);
+    return CastAnyToCharacter(c->entity);
 }
 
 AnimationComponent* AnimationOf(const CharacterComponent23* c) {
@@ -274,13 +275,13 @@ CharacterComponent23* CharacterComponent23::Create(Character* character) {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent23));
     auto* component = new (block) CharacterComponent23();
-    OnAttach(component, character);
+    OnAttach(component, EntityOf(character));
     return component;
 }
 
 CharacterComponent23* CharacterComponent23::Of(const Character* character) {
-    if (character == nullptr || character->componentTable == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent23*>(ComponentTable::Get(character->componentTable, 23));
+    if (character == nullptr || EntityOf(character)->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent23*>(ComponentTable::Get(EntityOf(character)->componentTable, 23));
 }
 
 void CharacterComponent23::OnAttach(CharacterComponent23* c, WorldEntity* owner) {
@@ -342,7 +343,7 @@ bool CharacterComponent23::SelectRecord(CharacterComponent23* c, uint32_t mask) 
         c->secondClip = record.secondClip;
         c->recordKey = record.key;
         c->objectId = record.objectId;
-        c->partner = EntityHandle::FromEntity(owner->GetFallbackTrackedEntity());
+        c->partner = EntityHandle::FromEntity(FallbackTrackedEntityOf(owner));
         return true;
     }
     return false;
@@ -361,7 +362,7 @@ bool CharacterComponent23::CanUse(const CharacterComponent23* c) {
     const Character* owner = CharacterOwner(c);
     if (owner == nullptr) return false;
     // The pair check refuses a partner that is gone.
-    return PairCheck::Passes(owner, c->partner.ResolveAndTouch(), c->recordKey);
+    return PairCheck::Passes(EntityOf(owner), c->partner.ResolveAndTouch(), c->recordKey);
 }
 
 EngineObject* CharacterComponent23::PairedObject(const CharacterComponent23* c) {
@@ -463,9 +464,8 @@ void CharacterComponent23::Tick(CharacterComponent23* c) {
     StateRunner::TickCurrent(&c->runner);
     if (c->runner.GetCurrentDescriptor() == &kS0) ++g_idleTicks;
     const Character* owner = CharacterOwner(c);
-    const KnowledgeEntryBase* primary =
-        owner != nullptr ? Character::GetPrimaryKnowledgeRecord(owner) : nullptr;
-    if (primary != nullptr && !primary->BlocksInteraction(owner)) RefreshRecords(c);
+    const KnowledgeEntryBase* primary = owner != nullptr ? PrimaryKnowledgeRecordOf(owner) : nullptr;
+    if (primary != nullptr && !primary->BlocksInteraction(EntityOf(owner))) RefreshRecords(c);
     StateRunner::Sync(&c->runner);
 }
 
@@ -483,13 +483,14 @@ void CharacterComponent23::Relocate(ptrdiff_t delta, const void* oldBegin, const
 void CharacterComponent23::RefreshRecords(CharacterComponent23* c) {
     Character* owner = CharacterOwner(c);
     if (owner == nullptr) return;
-    const CharacterDefinition* definition = Character::GetDefinitionRecord(owner);
-    const EventPost* entry = Character::GetRegistryEntry(owner);
+    const CharacterDefinition* definition = DefinitionOf(owner);
+    const EventPost* entry = RegistryEntryOf(owner);
     if (definition == nullptr || definition->pairedInteraction == 0 || entry == nullptr) return;
     ++g_refreshes;
     InteractionCandidate fresh[kRecordCount];
-    const bool filled = ActorCoordinator::FillInteractionCandidates(entry->owner, owner, c->objectId, fresh);
-    const WorldEntity* tracked = owner->GetFallbackTrackedEntity();
+    const bool filled =
+        ActorCoordinator::FillInteractionCandidates(entry->owner, EntityOf(owner), c->objectId, fresh);
+    const WorldEntity* tracked = FallbackTrackedEntityOf(owner);
     for (int32_t i = 0; i < kRecordCount; ++i) {
         InteractionCandidate& slot = c->records[i];
         const InteractionCandidate& next = fresh[i];

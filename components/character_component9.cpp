@@ -6,8 +6,9 @@
 #include <new>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/character_component7.h"
+#include "components/character_reads.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
@@ -93,7 +94,7 @@ CharacterComponent9* CharacterComponent9::Create(Character* character) {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent9));
     auto* component = new (block) CharacterComponent9();
-    component->entity = character;
+    component->entity = EntityOf(character);
     AnimActionPlayer::ConstructPlain(&component->playerA);
     AnimActionPlayer::ConstructPlain(&component->playerB);
     TargetParamsPair::Init(&component->request);
@@ -110,8 +111,8 @@ void CharacterComponent9::ResetRunCounts() {
 }
 
 CharacterComponent9* CharacterComponent9::Of(const Character* character) {
-    if (character == nullptr || character->componentTable == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent9*>(ComponentTable::Get(character->componentTable, 9));
+    if (character == nullptr || EntityOf(character)->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent9*>(ComponentTable::Get(EntityOf(character)->componentTable, 9));
 }
 
 OperatedEntity* CharacterComponent9::OperatedRecord() const {
@@ -159,7 +160,7 @@ void CharacterComponent9::Start(const WorldEntity* target, const TargetParamsPai
         Station::SetUser(operated, entity);
         OperatedEntity::Activate(operated);
     }
-    if (Character* character = Character::Cast(entity)) Character::RequestItem(character, 0, 0, nullptr);
+    if (Character* character = CastToCharacter(entity)) RequestItemOf(character, 0, 0, nullptr);
     const Quat rotation = target != nullptr ? target->transform.rotation : Quat{};
     aimVector = Rotated(rotation, kAimBase);
     aimValues[0] = kAimValuesDefault.w;
@@ -172,10 +173,10 @@ void CharacterComponent9::Start(const WorldEntity* target, const TargetParamsPai
 void CharacterComponent9::Stop() {
     active = 0;
     g_stopped.fetch_add(1, std::memory_order_relaxed);
-    auto* character = static_cast<Character*>(entity);
-    if (character != nullptr && !Character::MayActGate(character)) {
+    const Character* character = OwnerCharacterOf(entity);
+    if (character != nullptr && !MayCharacterActGate(character)) {
         if (CharacterComponent7* items = CharacterComponentTable::GetItemModeComponent(
-                dynamic_cast<const CharacterComponentTable*>(character->componentTable)))
+                dynamic_cast<const CharacterComponentTable*>(entity->componentTable)))
             items->RequestMode(1, false, nullptr);
     }
     Station::SetUser(OperatedRecord(), nullptr);

@@ -7,6 +7,10 @@ PathObject* PathOf(Character* character) {
     return &character->path;
 }
 
+const PathObject* PathOf(const Character* character) {
+    return &character->path;
+}
+
 Vec4* VelocityOf(const Character* character, Vec4* out) {
     return character->GetVelocity(out);
 }
@@ -32,4 +36,64 @@ void RefreshRide(Character* character) {
     const AttachRecord* record = Entity::GetAttachRecord(character);
     character->rideAttachmentValue = record != nullptr ? record->ridingKey : 0;
     character->rideRefresh = 1;
+}
+
+Character* OwnerCharacterOf(WorldEntity* entity) {
+    return static_cast<Character*>(entity);
+}
+
+const Character* OwnerCharacterOf(const WorldEntity* entity) {
+    return static_cast<const Character*>(entity);
+}
+
+bool MayCharacterActGate(const Character* character) {
+    return Character::MayActGate(character);
+}
+
+void RequestItemOf(Character* character, int32_t item, int32_t flags, const void* options) {
+    Character::RequestItem(character, item, flags, options);
+}
+
+bool FacingOverrideOf(const Character* character, Vec4* out) {
+    return character->GetFacingOverride(out);
+}
+
+OverrideSource* OverrideSourceOf(const Character* character) {
+    return Character::GetOverrideSource(character);
+}
+
+bool SendToCharacterModule(Character* character, uint64_t messageId) {
+    return Character::SendToActiveModule(character, messageId);
+}
+
+const CharacterTypeRecord* TypeRecordOf(const Character* character) {
+    return character->typeRef.typeRecord;
+}
+
+uint64_t CurrentActionKeyOf(const Character* character) {
+    return character->GetCurrentActionKey();
+}
+
+bool CanCharacterHeadTo(const Character* character, float heading) {
+    return character->CanHeadTo(heading);
+}
+
+const EntityHandle* CarrierHandleOf(const Character* character) {
+    return &character->carrierHandle;
+}
+
+GameTime* TimeSinceKnowledgeOf(const Character* character, GameTime* out) {
+    return Character::TimeSinceKnowledge(character, out);
+}
+
+Vec4* ViewPointOf(const Character* character, Vec4* out) {
+    return Character::GetViewPoint(character, out);
+}
+
+uint64_t VoiceValueOf(const Character* character) {
+    return character->voiceValue;
+}
+
+uint8_t PoseReactionsOf(const Character* character) {
+    return character->poseReactions;
 }

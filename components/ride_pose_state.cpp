@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/character_component15.h"
+#include "components/character_reads.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/animation/variant_channel.h"
@@ -20,7 +21,7 @@ constexpr const char* kPoseFront = "front";
 constexpr const char* kPoseBack = "back";
 
 Character* OwnerOf(const RidePoseState* pose) {
-    return Character::CastAny(pose->owner.Resolve());
+    return CastAnyToCharacter(pose->owner.Resolve());
 }
 
 // The flattened, normalised vector; false when it has no length.
@@ -37,12 +38,13 @@ bool Flatten(Vec4 v, Vec4* out) {
 // looks at; 0 when either has no length.
 float ViewDot(const Character* owner) {
     Vec4 view;
-    Character::GetViewPoint(owner, &view);
+    ViewPointOf(owner, &view);
     Vec4 toView;
     Vec4 forward;
-    if (!Flatten(view - owner->transform.position, &toView)) return 0.0f;
+    if (!Flatten(view - EntityOf(owner)->transform.position, &toView)) return 0.0f;
     // The character's forward is its local +z (y is height).
-    if (!Flatten(Transform::Rotate(&owner->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f}), &forward)) return 0.0f;
+    if (!Flatten(Transform::Rotate(&EntityOf(owner)->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f}), &forward))
+        return 0.0f;
     return Dot3(toView, forward);
 }
 
@@ -50,16 +52,16 @@ float ViewDot(const Character* owner) {
 void RequestPoseAction(RidePoseState* pose, Character* owner, uint64_t action) {
     if (action == 0) return;
     CharacterComponent15* ride = pose->ride;
-    if (AttachRecord* attach = ride != nullptr ? ride->Attach() : Entity::GetAttachRecord(owner))
+    if (AttachRecord* attach = ride != nullptr ? ride->Attach() : Entity::GetAttachRecord(EntityOf(owner)))
         attach->seatOne = ride != nullptr && ride->seat == 1 ? 1 : 0;
     AnimationComponent* animation =
-        ride != nullptr ? ride->Animation() : Entity::GetAnimationComponent(owner);
+        ride != nullptr ? ride->Animation() : Entity::GetAnimationComponent(EntityOf(owner));
     AnimGraph* graph = animation != nullptr ? AnimationComponent::GetGraph(animation) : nullptr;
     if (graph == nullptr) return;
     Transform seatPoint;
     uint8_t found = 0;
     if (ride != nullptr) ride->GetSeatPoint(&seatPoint, &found);
-    if (found == 0) seatPoint = owner->transform;
+    if (found == 0) seatPoint = EntityOf(owner)->transform;
     CharacterComponent15::RequestStateAt(graph, action, CharacterComponent15::kPerformBlendIn,
                                          CharacterComponent15::kPerformBlendIn, 0, seatPoint);
     ++pose->actionRequests;
@@ -114,12 +116,12 @@ void RidePoseState::ApplyVariant(const RidePoseState* pose, int32_t state) {
     if (owner == nullptr) return;
     const uint64_t name = state != 3 && state != 4
                               ? kPlainVariant
-                              : ContinueNameHash(ContinueNameHash(owner->voiceValue, kPoseVariantPrefix),
+                              : ContinueNameHash(ContinueNameHash(VoiceValueOf(owner), kPoseVariantPrefix),
                                                  state == 3 ? kPoseFront : kPoseBack);
     if (pose->ride != nullptr)
         pose->ride->WriteVariant(name);
     else
-        VariantChannel::SetVariant(owner, name);
+        VariantChannel::SetVariant(EntityOf(owner), name);
 }
 
 bool RidePoseState::SetState(RidePoseState* pose, int32_t next) {
@@ -153,9 +155,9 @@ bool RidePoseState::SetState(RidePoseState* pose, int32_t next) {
 bool RidePoseState::IsBlocked(const RidePoseState* pose) {
     const Character* owner = OwnerOf(pose);
     if (owner == nullptr) return false;
-    if (owner->IsActionBlocked()) return true;
+    if (IsCharacterActionBlocked(owner)) return true;
     uint64_t type = 0;
-    if (owner->controllerSlots != nullptr) ControllerSlots::GetCurrentType(owner->controllerSlots, &type);
+    if (ControllerSlots* slots = ControllerSlotsOf(owner)) ControllerSlots::GetCurrentType(slots, &type);
     return type == kBlockingController;
 }
 
@@ -188,7 +190,7 @@ float RidePoseState::ReachCosine(const RidePoseState* pose) {
 
 void RidePoseState::Update(RidePoseState* pose) {
     Character* owner = OwnerOf(pose);
-    if (owner == nullptr || owner->poseReactions == 0 || pose->state == 0) return;
+    if (owner == nullptr || PoseReactionsOf(owner) == 0 || pose->state == 0) return;
     if (IsBlocked(pose)) {
         Calm(pose);
         return;

@@ -1,7 +1,6 @@
 #include "gameplay/handle_record.h"
 
 #include "character/character_fwd.h"
-#include "gameplay/character_reads.h"
 
 bool HandleRecord::IsAvailable(const HandleRecord* record) {
     if (record->handle.Resolve() == nullptr || record->targetActive == 0) return false;

@@ -4,7 +4,6 @@
 
 #include "character/character_fwd.h"
 #include "engine/world/entity.h"
-#include "gameplay/character_reads.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/entries/record_group.h"
 

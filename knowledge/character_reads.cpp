@@ -11,10 +11,6 @@ uint64_t StimulusProfileOverrideOf(const Character* character) {
     return character->stimulusProfileOverride;
 }
 
-Transform* QueryPositionOf(const Character* character, Transform* out) {
-    return character->GetQueryPosition(out);
-}
-
 bool IsReactionBlocked(const Character* character) {
     return (character->knowledgeFlagWord & kReactionBlockedFlag) != 0;
 }
@@ -48,4 +44,36 @@ int32_t DeriveKindFromHandle(const EntityHandle& handle) {
     const Character* actor = Character::Cast(handle.Resolve());
     if (actor == nullptr) return 1;
     return IsAlarmedActor(actor) ? 12 : 2;
+}
+
+float NavDistanceOf(const Character* character, const LocationRef& location) {
+    return Character::NavDistanceTo(character, location);
+}
+
+ActionRequestHolder* RequestSlotOf(const Character* character) {
+    return character->requestSlot;
+}
+
+uint64_t* KnowledgeKeyOf(const Character* character, uint64_t* out) {
+    return Character::GetKnowledgeKey(character, out, 0, 0);
+}
+
+uint64_t* PrimaryRecordKeyOf(const Character* character, uint64_t* out) {
+    return Character::GetPrimaryRecordKey(character, out);
+}
+
+bool IsCharacterKnowledgeSetFlag2(const Character* character) {
+    return Character::IsKnowledgeSetFlag2(character);
+}
+
+bool CanCharacterActNow(const Character* character) {
+    return Character::CanActNow(character);
+}
+
+bool IsCharacterActionAllowed(const Character* character) {
+    return character->IsActionAllowed();
+}
+
+bool IsCharacterCarried(const Character* character) {
+    return character->IsCarried();
 }

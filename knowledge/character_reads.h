@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
+class ActionRequestHolder;
 class Character;
 struct EntityHandle;
+struct LocationRef;
 struct Transform;
 
 // Whether the character is in its idle state.
 bool IsCharacterIdle(const Character* character);
 // The stimulus profile table the character perceives with in place of its type's (0: none).
 uint64_t StimulusProfileOverrideOf(const Character* character);
-// out := where the character asks its queries from; returns out.
-Transform* QueryPositionOf(const Character* character, Transform* out);
 // The bit of the knowledge flag word that blocks an alerted owner from following its subject.
 constexpr uint32_t kReactionBlockedFlag = 0x01000000;  // bit 0 of the word's fourth byte
 bool IsReactionBlocked(const Character* character);
@@ -26,3 +26,16 @@ float FarRangeFor(const Character* character, uint8_t team);
 // character 12 while it is itself alarmed (an entry of its own at the alerted level or above),
 // else 2.
 int32_t DeriveKindFromHandle(const EntityHandle& handle);
+// The navigation distance from the character to the location (negative when there is no path).
+float NavDistanceOf(const Character* character, const LocationRef& location);
+// The request the character holds for its next item use, or null.
+ActionRequestHolder* RequestSlotOf(const Character* character);
+// The key the character's knowledge answers for itself (no condition words) into out; returns out.
+uint64_t* KnowledgeKeyOf(const Character* character, uint64_t* out);
+// The key of the character's primary knowledge record into out; returns out.
+uint64_t* PrimaryRecordKeyOf(const Character* character, uint64_t* out);
+// The second flag of the character's knowledge set that lets its group share what it knows.
+bool IsCharacterKnowledgeSetFlag2(const Character* character);
+bool CanCharacterActNow(const Character* character);
+bool IsCharacterActionAllowed(const Character* character);
+bool IsCharacterCarried(const Character* character);

@@ -3,9 +3,10 @@
 
 #include <bit>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/world/team_presence.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/events/event_post.h"
 #include "knowledge/relation_table.h"
 #include "options/team_index.h"
@@ -21,10 +22,10 @@ void ActorCoordinator::PostUpdate(ActorCoordinator* coordinator) {
     coordinator->moduleMemberPresent = 0;
     for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
          h != MemberSet::End(&coordinator->members); ++h) {
-        const Character* member = Character::Cast(h->ResolveAndTouch());
-        if (member == nullptr || member->IsOutOfAction()) continue;
+        const Character* member = CastToCharacter(h->ResolveAndTouch());
+        if (member == nullptr || EntityOf(member)->IsOutOfAction()) continue;
         uint64_t id = 0;
-        if (*Character::GetActiveModuleId(member, &id) == kMarkingModuleId) {
+        if (*ActiveModuleIdOf(member, &id) == kMarkingModuleId) {
             coordinator->moduleMemberPresent = 1;
             break;
         }

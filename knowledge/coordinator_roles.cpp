@@ -1,6 +1,6 @@
 #include "knowledge/actor_coordinator.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/world/entity_now.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 
@@ -15,8 +15,8 @@ constexpr uint64_t kRolesScoredByPrimaryRecord[] = {0x150d50340ed615b9, 0x4f8b89
 bool IsCandidate(const WorldEntity* member, uint64_t key) {
     for (uint64_t scored : kRolesScoredByPrimaryRecord) {
         if (scored != key) continue;
-        const Character* character = Character::Cast(const_cast<WorldEntity*>(member));
-        return character != nullptr && Character::GetPrimaryKnowledgeRecord(character) != nullptr;
+        const Character* character = CastToCharacter(member);
+        return character != nullptr && PrimaryKnowledgeRecordOf(character) != nullptr;
     }
     return true;
 }

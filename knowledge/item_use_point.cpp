@@ -2,7 +2,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/interaction/item_use_sites.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/nav_ray_query.h"
@@ -11,6 +11,7 @@
 #include "engine/world/entity_type_hash.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entity_foot_point.h"
 #include "knowledge/event_tracker.h"
 #include "options/frame_state.h"
@@ -82,7 +83,7 @@ ChosenPlace ChoosePlace(const Character* owner, const WorldEntity* item, const V
     for (int32_t i = 0; i < count; ++i) {
         const ItemUseLocation& place = places[i];
         if (!LocationRef::IsValid(place.location) || occupancy[i] != 0) continue;
-        const float c = Character::NavDistanceTo(owner, place.location);
+        const float c = NavDistanceOf(owner, place.location);
         if (c == kUnreachablePathDistance) continue;
         if (place.anchorSize < kMinimumAnchorSize) continue;
         const Vec4 at = LocationRef::GetPosition(place.location);
@@ -122,15 +123,15 @@ void EventTracker::SetItemType(EventTracker* tracker, const EntityHandle& handle
 void EventTracker::FindItemUsePoint(const EventTracker* tracker, const Character* owner,
                                     const WorldEntity* target, ItemUsePoint* out) {
     out->item = EntityHandle{};
-    if (owner == nullptr || owner->IsIncapacitated() || target == nullptr || target->IsOutOfAction() ||
+    if (owner == nullptr || IsCharacterIncapacitated(owner) || target == nullptr || target->IsOutOfAction() ||
         tracker->itemType != 0)
         return;
     WorldEntity* buffer[kEntityBuffer];
     const ItemFilter filter{target->GetHandle()};
     const uint32_t found = CollectEntities(&IsLinkedItem, &filter, buffer, kEntityBuffer);
     const int32_t candidates = std::min(static_cast<int32_t>(found), kCandidateLimit);
-    const TypedPayload6a94* payload =
-        owner->requestSlot != nullptr ? TypedPayload6a94::Cast(owner->requestSlot) : nullptr;
+    ActionRequestHolder* slot = RequestSlotOf(owner);
+    const TypedPayload6a94* payload = slot != nullptr ? TypedPayload6a94::Cast(slot) : nullptr;
     float bestScore = kInitialScore;
     const WorldEntity* best = nullptr;
     ChosenPlace bestPlace;
@@ -141,17 +142,19 @@ void EventTracker::FindItemUsePoint(const EventTracker* tracker, const Character
         Vec4 foot{};
         GetEntityFootPoint(&foot, m);
         ProjectedPoint projected;
-        Navigation::ProjectPointForCharacter(owner, &projected, foot, Navigation::kProjectOntoSurface);
-        if (!Navigation::IsPointUsable(owner, &projected, kProjectionTolerance) || Moves(m)) continue;
+        Navigation::ProjectPointForCharacter(EntityOf(owner), &projected, foot,
+                                             Navigation::kProjectOntoSurface);
+        if (!Navigation::IsPointUsable(EntityOf(owner), &projected, kProjectionTolerance) || Moves(m))
+            continue;
         if (payload != nullptr &&
             Distance3(foot, target->transform.position) > payload->amount + kPayloadRadiusMargin)
             continue;
-        if (Distance3(foot, owner->transform.position) > kSearchRadius) continue;
+        if (Distance3(foot, EntityOf(owner)->transform.position) > kSearchRadius) continue;
         const ChosenPlace place = ChoosePlace(owner, m, foot);
         if (!place.found) continue;
         const Vec4 above{foot.x, foot.y + kRayHeight, foot.z, 1.0f};
         const Vec4 eyeOffset{0.0f, kEyeOffset, 0.0f, 0.0f};
-        if (!LineTests::ClearLine(owner->transform.position + eyeOffset, above, m)) continue;
+        if (!LineTests::ClearLine(EntityOf(owner)->transform.position + eyeOffset, above, m)) continue;
         const bool targetSees = LineTests::ClearLine(target->transform.position + eyeOffset, above, m);
         if (targetSees) ++seenFromBoth;
         const float toTarget = Distance3(foot, target->transform.position);

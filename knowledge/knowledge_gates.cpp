@@ -2,14 +2,15 @@
 // two owner gates its tick keeps as Flags bits 1 and 2.
 
 #include "behaviour/behaviour_module.h"
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/actors/held_item.h"
 #include "engine/players/player_index.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/tracked_record.h"
@@ -34,11 +35,10 @@ uint64_t PropertyWord(const HeldItem* item) {
 
 // Closed may-act gate, the held behaviour state, or a shut permission gate under the switch.
 bool CommonGateShut(const Character* owner) {
-    if (owner->IsOutOfAction()) return true;
-    if (owner->behaviourState != nullptr &&
-        (owner->behaviourState->flags & CharacterKnowledge::kGatesHeldStateFlag) != 0)
-        return true;
-    return KnowledgeSwitches::permissionSwitch != 0 && !owner->IsActionAllowed();
+    if (EntityOf(owner)->IsOutOfAction()) return true;
+    const BehaviourStateRecord* state = BehaviourStateOf(owner);
+    if (state != nullptr && (state->flags & CharacterKnowledge::kGatesHeldStateFlag) != 0) return true;
+    return KnowledgeSwitches::permissionSwitch != 0 && !IsCharacterActionAllowed(owner);
 }
 
 bool ClockStopped(const WorldEntity* owner) {
@@ -55,14 +55,14 @@ bool CharacterKnowledge::Accepts(const TrackedRecord* d) {
         if ((b->flags2 & TrackedRecordB::kMatchesNothing) != 0) return true;
         forced = (b->flags & TrackedRecordB::kResync) != 0;
     }
-    const Character* owner = Character::Cast(Owner.Resolve());
-    if (!forced && (owner == nullptr || !Character::CanActNow(owner))) return false;
+    const Character* owner = CastToCharacter(Owner.Resolve());
+    if (!forced && (owner == nullptr || !CanCharacterActNow(owner))) return false;
     if ((Flags & kExternalOverride) != 0) return false;
-    const bool paused = ClockStopped(owner);
+    const bool paused = ClockStopped(EntityOf(owner));
     if (d == nullptr) return true;
     switch (type) {
         case kTrackedRecordATypeHash: {
-            if (owner != nullptr && (owner->flags & kRefusesEventsFlag) != 0) return false;
+            if (owner != nullptr && (EntityOf(owner)->flags & kRefusesEventsFlag) != 0) return false;
             EntityHandle subject;
             if (*d->GetSubjectHandle(&subject) == Owner) return false;
             return !paused;
@@ -76,23 +76,23 @@ bool CharacterKnowledge::Accepts(const TrackedRecord* d) {
 }
 
 bool CharacterKnowledge::OwnerGateB() const {
-    const Character* owner = Character::Cast(Owner.ResolveAndTouch());
+    const Character* owner = CastToCharacter(Owner.ResolveAndTouch());
     return owner != nullptr && !CommonGateShut(owner);
 }
 
 bool CharacterKnowledge::OwnerGateA() const {
-    Character* owner = Character::Cast(Owner.ResolveAndTouch());
-    if (owner == nullptr || CommonGateShut(owner) || owner->IsBusy() || owner->IsCarried()) return false;
-    if (BehaviourModule* module = Character::GetActiveModule(owner);
-        module != nullptr && !module->PermitsAction())
+    Character* owner = CastToCharacter(Owner.ResolveAndTouch());
+    if (owner == nullptr || CommonGateShut(owner) || IsCharacterBusy(owner) || IsCharacterCarried(owner))
+        return false;
+    if (BehaviourModule* module = ActiveModuleOf(owner); module != nullptr && !module->PermitsAction())
         return false;
     // A participant's item that is not ready, used by the owner.
     for (int32_t i = 0; const WorldEntity* participant = GetPlayerCharacterByIndex(i, 0); ++i) {
         const HeldItem* item = HeldItemOf(participant);
         if (item == nullptr || (PropertyWord(item) & kReadyBit) != 0) continue;
-        if (item->user.ResolveAndTouch() == owner) return false;
+        if (item->user.ResolveAndTouch() == EntityOf(owner)) return false;
     }
-    if (TeamRelations::Test(owner->team, kGateTeam)) {
+    if (TeamRelations::Test(EntityOf(owner)->team, kGateTeam)) {
         bool held = false;
         VisitActiveEntries([&](KnowledgeEntryBase* entry) {
             held = entry->QueryA() != -1 && entry->GetMode() == 3 && entry->StateTestH();
@@ -100,12 +100,12 @@ bool CharacterKnowledge::OwnerGateA() const {
         });
         if (held) return false;
     }
-    const HeldItem* item = HeldItemOf(owner);
-    const bool usedByOwner = item != nullptr && HeldItem::GetUserA(item) == owner;
+    const HeldItem* item = HeldItemOf(EntityOf(owner));
+    const bool usedByOwner = item != nullptr && HeldItem::GetUserA(item) == EntityOf(owner);
     if (item != nullptr &&
         ((PropertyWord(item) & kHoldsOwnerBits) != 0 || (HeldItem::IsInUse(item) && usedByOwner)))
         return false;
-    const auto* table = static_cast<const CharacterComponentTable*>(owner->componentTable);
+    const auto* table = static_cast<const CharacterComponentTable*>(EntityOf(owner)->componentTable);
     if (table == nullptr) return true;
     const ActivityComponent* activity = CharacterComponentTable::GetActivityComponent(table);
     return !(activity != nullptr && activity->IsActive() && usedByOwner);

@@ -1,10 +1,11 @@
 #include "knowledge/path_measures.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/movement_request.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/path_object.h"
 #include "engine/world/location_ref.h"
+#include "knowledge/character_reads.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ bool PathEndsNear(const Character* character, const LocationRef& destination, co
 bool ComputePathDistanceTo(const Character* character, const LocationRef& destination, const PathObject* path,
                            float* along, float* direct) {
     if (character == nullptr || !IsWalkable(path)) return false;
-    const float navigation = Character::NavDistanceTo(character, destination);
+    const float navigation = NavDistanceOf(character, destination);
     if (navigation < 0.0f || navigation >= kUnreachablePathDistance) return false;
-    *along = PathOps::GetLength(path) - PathOps::DistanceAlong(path, character->transform.position);
+    *along = PathOps::GetLength(path) - PathOps::DistanceAlong(path, EntityOf(character)->transform.position);
     *direct = navigation;
     return true;
 }

@@ -3,9 +3,10 @@
 
 #include <vector>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/assert.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/character_reads.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
@@ -15,8 +16,8 @@ namespace {
 
 // A member the group's logic attends to: a character that may act.
 Character* LiveMember(const EntityHandle& handle) {
-    Character* member = Character::Cast(handle.ResolveAndTouch());
-    return member != nullptr && !member->IsOutOfAction() ? member : nullptr;
+    Character* member = CastToCharacter(handle.ResolveAndTouch());
+    return member != nullptr && !EntityOf(member)->IsOutOfAction() ? member : nullptr;
 }
 
 template <typename Visit>
@@ -31,7 +32,7 @@ void ForEachLiveMember(const RelationTable* table, Visit visit) {
 // Walks the member's entries under its knowledge lock, exclusive.
 template <typename Visit>
 void ForEachEntryLocked(Character* member, Visit visit) {
-    ActorKnowledge* knowledge = member->knowledge;
+    ActorKnowledge* knowledge = KnowledgeOf(member);
     if (knowledge == nullptr) return;
     knowledge->Lock.LockExclusive();
     ActorKnowledge::Iterator it = nullptr;
@@ -147,13 +148,13 @@ void RelationTable::BuildAdjacency(RelationTable* table) {
     ForEachLiveMember(table, [table, &members](Character* member) {
         if (table->memberCount >= kMemberCapacity) return;
         members[table->memberCount] = member;
-        table->memberList[table->memberCount++] = member->GetHandle();
+        table->memberList[table->memberCount++] = EntityOf(member)->GetHandle();
     });
     for (uint32_t j = 0; j < table->memberCount; ++j) {
-        if (!Character::IsKnowledgeSetFlag1(members[j]) || members[j]->knowledge == nullptr) continue;
+        if (!IsCharacterKnowledgeSetFlag1(members[j]) || KnowledgeOf(members[j]) == nullptr) continue;
         for (uint32_t k = 0; k < table->memberCount; ++k) {
-            if (k == j || !Character::IsKnowledgeSetFlag2(members[k])) continue;
-            if (members[j]->knowledge->CanShareWith(members[k])) table->rows[j] |= uint64_t{1} << k;
+            if (k == j || !IsCharacterKnowledgeSetFlag2(members[k])) continue;
+            if (KnowledgeOf(members[j])->CanShareWith(members[k])) table->rows[j] |= uint64_t{1} << k;
         }
     }
     table->listLock.UnlockExclusive();

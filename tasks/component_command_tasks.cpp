@@ -1,6 +1,6 @@
 #include "tasks/component_command_tasks.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/character_component10.h"
 #include "components/character_component12.h"
 #include "components/character_component23.h"
@@ -8,6 +8,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_targets.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "tasks/character_reads.h"
 #include "tasks/move_to_task.h"
 
 namespace {
@@ -23,11 +24,11 @@ const bool kRegistered = [] {
 }();
 
 Character* OwnerOf(const TaskNode* node) {
-    return Character::Cast(TaskNode::ResolveOwner(node));
+    return CastToCharacter(TaskNode::ResolveOwner(node));
 }
 
 bool TargetHasMode4(const Character* c) {
-    const auto* target = static_cast<const EngineObject*>(c->GetCurrentTarget());
+    const auto* target = static_cast<const EngineObject*>(CurrentTargetOf(c));
     return target != nullptr && target->kind == TaskFCA3::kTargetMode;
 }
 
@@ -86,8 +87,8 @@ void TaskFCA3::OnStart() {
     TaskNode::OnStart();
     Character* c = OwnerOf(this);
     if (c == nullptr) return TaskNode::Finish(this, kRefused);
-    if (Entity::IsExcluded(c)) return TaskNode::Finish(this, kExcluded);
-    if (c->TestBlockingState()) return TaskNode::Finish(this, kBlocked);
+    if (Entity::IsExcluded(EntityOf(c))) return TaskNode::Finish(this, kExcluded);
+    if (IsCharacterBlockingCommands(c)) return TaskNode::Finish(this, kBlocked);
     if (!Issue(c, params.command)) TaskNode::Finish(this, kRefused);
 }
 
@@ -132,7 +133,7 @@ void TaskE9D1::OnStart() {
     MoveToTaskParams::Init(&walk, 0);
     walk.destination = CharacterComponent23::SelectedLocation(spots);
     walk.destinationObject = spots->objectId;
-    walk.settings.moveMode = Locomotion::GetCurrentMoveMode(c) < 2 ? 1 : 2;
+    walk.settings.moveMode = Locomotion::GetCurrentMoveMode(EntityOf(c)) < 2 ? 1 : 2;
     walk.settings.intSettingA = 1;
     walk.settings.floatSettingC = SpotFloatC;
     TaskNode::PushSubTask(this, MoveToTask::kTypeId, &walk);
@@ -147,9 +148,9 @@ void TaskE9D1::OnEnd() {
 void TaskE9D1::Update() {
     Character* c = OwnerOf(this);
     if (c == nullptr) return;
-    const EntityHandle view = c->combat.viewTarget;
+    const EntityHandle view = ViewTargetOf(c);
     if (view.Resolve() == nullptr) return TaskNode::Finish(this, kViewTargetGone);
-    if (c->knowledge == nullptr || ActorKnowledge::FindNewestByHandle(c->knowledge, view) == nullptr)
+    if (KnowledgeOf(c) == nullptr || ActorKnowledge::FindNewestByHandle(KnowledgeOf(c), view) == nullptr)
         return TaskNode::Finish(this, kNotKnown);
     const CharacterComponent23* spots = CharacterComponent23::Of(c);
     if (spots == nullptr) return TaskNode::Finish(this, kNoSpotComponent);

@@ -4,12 +4,13 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_records.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
 #include "targeting/look/slot_controller.h"
+#include "tasks/character_reads.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ void ControllerSlots::Update(ControllerSlots* slots) {
         }
     }
     WorldEntity* ownerEntity = slots->owner.ResolveAndTouch();
-    Character* character = Character::Cast(ownerEntity);
+    Character* character = CastToCharacter(ownerEntity);
 
     ControllerOutput outA;
     ControllerOutput outB;
@@ -278,7 +279,7 @@ void ControllerSlots::Update(ControllerSlots* slots) {
             winnerB = j;
         }
     }
-    if (character != nullptr) character->ApplyControllerOutputs(outB, outA);
+    if (character != nullptr) ApplyControllerOutputsTo(character, outB, outA);
 
     if (outA.kind != kOutputNone) {
         if (outA.kind == kOutputLookNowhere) {
@@ -292,7 +293,7 @@ void ControllerSlots::Update(ControllerSlots* slots) {
             BlendNearOwner(&local0, local0);
             BlendNearOwner(&local1, local1);
             bool flagged = false;
-            if (character != nullptr) Character::TestLookAheadPoints(character, &flagged);
+            if (character != nullptr) TestLookAheadPointsOf(character, &flagged);
             if (flagged) outA.kind = kOutputFlagged;
             outA.point0 = Rotate(frame.rotation, local0) + frame.position;
             outA.point1 = Rotate(frame.rotation, local1) + frame.position;

@@ -1,12 +1,12 @@
 #include "tasks/link_tasks.h"
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/core/placed_use_object.h"
 #include "components/character_component2.h"
 #include "engine/interaction/spawned_object.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/world.h"
+#include "tasks/character_reads.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/held_tasks.h"
 
@@ -28,7 +28,7 @@ Character* OwnerOf(const TaskNode* node) {
 
 CharacterComponent2* LinkComponentOf(const Character* character) {
     if (character == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent2*>(Character::GetComponentOfOwner(character, 2));
+    return dynamic_cast<CharacterComponent2*>(OwnerComponentOf(character, 2));
 }
 
 // The navigable point near the position and the navigation area that holds it; false when the
@@ -105,7 +105,7 @@ void TaskCB93::OnStart() {
         TaskNode::Finish(this, kPlaceNoOwner);
         return;
     }
-    Vec4 toward = character->transform.position - point;
+    Vec4 toward = EntityOf(character)->transform.position - point;
     toward.y = 0.0f;
     Transform placed{Vec4{point.x, point.y, point.z, 1.0f}, Quat::FromForward(toward)};
     SpawnParams spawn;
@@ -176,7 +176,7 @@ void Task5B10::Update() {
         TaskNode::Finish(this, kLinkWaitNoComponent);
         return;
     }
-    if (character->GetCurrentTarget() == nullptr) {
+    if (CurrentTargetOf(character) == nullptr) {
         TaskNode::Finish(this, kLinkWaitNoTarget);
         return;
     }

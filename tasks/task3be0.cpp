@@ -2,10 +2,12 @@
 
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/combat_inputs.h"
 #include "engine/world/placement_table.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/action_tasks.h"
+#include "tasks/character_reads.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task8888.h"
 
@@ -38,7 +40,7 @@ const TaskTypeDescriptor* Task3BE0::StaticType() {
 }
 
 Character* Task3BE0::OwnerCharacter() const {
-    return Character::Cast(TaskNode::ResolveOwner(this));
+    return CastToCharacter(TaskNode::ResolveOwner(this));
 }
 
 void Task3BE0::OnStart() {
@@ -46,7 +48,7 @@ void Task3BE0::OnStart() {
 }
 
 void Task3BE0::OnEnd() {
-    if (Character* c = OwnerCharacter()) c->body.linkedEntity = EntityHandle{};
+    if (Character* c = OwnerCharacter()) BodyOf(c)->linkedEntity = EntityHandle{};
     TaskNode::OnEnd();
 }
 
@@ -57,13 +59,13 @@ void Task3BE0::Update() {
 void Task3BE0::TrackTarget() {
     Character* c = OwnerCharacter();
     if (c == nullptr) return;
-    KnowledgeEntryBase* record = Character::GetTrackedKnowledgeRecord(c);
+    KnowledgeEntryBase* record = TrackedKnowledgeRecordOf(c);
     if (record == nullptr) return TaskNode::Finish(this, kNoTrackedRecord);
     WorldEntity* subject = record->GetSubjectEntity();
     if (subject == nullptr) return TaskNode::Finish(this, kNoSubject);
-    const PlacementRecord* indexed = Character::GetIndexedRecord(c);
+    const PlacementRecord* indexed = IndexedRecordOf(c);
     const bool unlinked = indexed != nullptr && (indexed->mode == 0 || indexed->mode == 3);
-    c->body.linkedEntity = unlinked ? EntityHandle{} : subject->GetHandle();
+    BodyOf(c)->linkedEntity = unlinked ? EntityHandle{} : subject->GetHandle();
 }
 
 MovementTask* GetSubTaskIfMovement(const TaskNode* node) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/character_component17.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
@@ -17,6 +17,7 @@
 #include "engine/navigation/planned_route.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "tasks/character_reads.h"
 #include "tasks/move_to_task.h"
 
 namespace {
@@ -42,7 +43,7 @@ Task42A7* NodeOf(const TaskState* state) {
 }
 
 void SetHint(Character* character, uint8_t bit) {
-    character->locomotionHints = static_cast<uint8_t>(character->locomotionHints | bit);
+    *LocomotionHintsOf(character) = static_cast<uint8_t>(*LocomotionHintsOf(character) | bit);
 }
 
 float HorizontalLength(const Vec4& v) {
@@ -68,16 +69,16 @@ public:
         settings.hasDirection = 1;
         if (node->approachModeSet != 0 && node->params.approachMoveMode < 3)
             settings.moveMode = node->params.approachMoveMode;
-        Locomotion::MoveToLocation(character, node->params.targetLocation, settings);
+        Locomotion::MoveToLocation(EntityOf(character), node->params.targetLocation, settings);
     }
     bool Tick() override {
         Task42A7* node = NodeOf(this);
         Character* character = node->OwnerCharacter();
         if (character == nullptr) return true;
-        const int32_t s = Locomotion::GetMoveState(character);
+        const int32_t s = Locomotion::GetMoveState(EntityOf(character));
         if (s == Locomotion::kPreparing || s == Locomotion::kMoving) {
             bool taken = shortcutTaken != 0;
-            if (node->CanShortcut(&taken) && character->GetCurrentTarget() == nullptr) {
+            if (node->CanShortcut(&taken) && CurrentTargetOf(character) == nullptr) {
                 if (node->GetPlannedRoute() == nullptr) node->PlanRoute();
                 if (node->GetPlannedRoute() != nullptr) {
                     shortcutTaken = 1;
@@ -93,7 +94,8 @@ public:
         } else if (node->arrived == 0) {
             node->MarkArrived();
         }
-        if (node->blocked != 0 && Locomotion::IsUnblocked(character) && !node->runner.HasPendingSwitch()) {
+        if (node->blocked != 0 && Locomotion::IsUnblocked(EntityOf(character)) &&
+            !node->runner.HasPendingSwitch()) {
             node->blocked = 0;
             node->blockedSince = NeverExpires;
         }
@@ -109,19 +111,20 @@ public:
         TaskState::OnEntry(argument);
         Task42A7* node = NodeOf(this);
         if (Character* character = node->OwnerCharacter())
-            Locomotion::MoveToObject(character, node->approachObject, node->params.settings);
+            Locomotion::MoveToObject(EntityOf(character), node->approachObject, node->params.settings);
     }
     bool Tick() override {
         Task42A7* node = NodeOf(this);
         Character* character = node->OwnerCharacter();
         if (character == nullptr) return true;
-        const int32_t s = Locomotion::GetMoveState(character);
+        const int32_t s = Locomotion::GetMoveState(EntityOf(character));
         if (s == Locomotion::kPreparing || s == Locomotion::kMoving) {
             if (node->approachObject == nullptr) return true;
-            const bool blockedNow = !Locomotion::IsUnblocked(character);
+            const bool blockedNow = !Locomotion::IsUnblocked(EntityOf(character));
             if (ApproachObject::IsOccupied(node->approachObject) || blockedNow) {
                 node->StartBlockedTimer();
-            } else if ((blockedNow ? 1 : 0) != node->blocked && Locomotion::IsUnblocked(character)) {
+            } else if ((blockedNow ? 1 : 0) != node->blocked &&
+                       Locomotion::IsUnblocked(EntityOf(character))) {
                 node->blocked = 0;
                 node->blockedSince = NeverExpires;
             }
@@ -144,7 +147,7 @@ public:
         Task42A7* node = NodeOf(this);
         Character* character = node->OwnerCharacter();
         if (character == nullptr) return true;
-        const int32_t s = Locomotion::GetMoveState(character);
+        const int32_t s = Locomotion::GetMoveState(EntityOf(character));
         if (s == Locomotion::kIdle || s == Locomotion::kFailed) {
             if (node->params.waitWhenBlocked != 0) {
                 StartBlockedWait(node);
@@ -208,7 +211,7 @@ const TaskTypeDescriptor* Task42A7::StaticType() {
 }
 
 Character* Task42A7::OwnerCharacter() const {
-    return Character::CastAny(TaskNode::ResolveOwner(this));
+    return CastAnyToCharacter(TaskNode::ResolveOwner(this));
 }
 
 size_t Task42A7::GetStateBlockSize() const {
@@ -236,7 +239,7 @@ void Task42A7::BeginApproach() {
         return ref;
     }());
     const auto* approach = static_cast<const ApproachRecord*>(NamedRef::Get(&record));
-    const Vec4 at = character != nullptr ? character->transform.position : Vec4{};
+    const Vec4 at = character != nullptr ? EntityOf(character)->transform.position : Vec4{};
     entryIndex = ApproachEntries::FindNearest(approach, at, kEntrySearchRadius);
     plannedRoute = nullptr;
     RouteRef::Init(&plannedRouteRef);
@@ -245,12 +248,12 @@ void Task42A7::BeginApproach() {
     approachDistance = -1.0f;
     const bool inRecord = approach != nullptr && entryIndex >= 0 && entryIndex < approach->count;
     if (inRecord) approachDistance = approach->entries[entryIndex].approachDistance;
-    if (character != nullptr && Entity::QueryApproachHint(character)) SetHint(character, kHintHold);
+    if (character != nullptr && Entity::QueryApproachHint(EntityOf(character))) SetHint(character, kHintHold);
     if (params.settings.intSettingA == 1) {
         EnterLocationState();
     } else if (inRecord && approachObject != nullptr) {
-        ApproachObject::Configure(approachObject, approach, entryIndex, character, params.settings.engineKey,
-                                  params.settings.floatSettingB);
+        ApproachObject::Configure(approachObject, approach, entryIndex, EntityOf(character),
+                                  params.settings.engineKey, params.settings.floatSettingB);
         FollowSetting setting;
         ObjectFollowTarget::ApplySetting(approachObject, setting, 1);
         if (ObjectFollowTarget::IsValid(approachObject)) EnterObjectState();
@@ -287,7 +290,8 @@ void Task42A7::EnterWaitState(float seconds) {
 void Task42A7::PlanRoute() {
     if (plannedRoute != nullptr) return;
     Character* character = OwnerCharacter();
-    AnimationComponent* animation = character != nullptr ? Entity::GetAnimationComponent(character) : nullptr;
+    AnimationComponent* animation =
+        character != nullptr ? Entity::GetAnimationComponent(EntityOf(character)) : nullptr;
     const AnimClip* clip = AnimationComponent::GetResource(animation, params.settings.engineKey);
     if (clip == nullptr) return;
     const int32_t mode = params.settings.moveMode;
@@ -301,7 +305,7 @@ void Task42A7::PlanRoute() {
         return;
     const Vec4 offset = Transform::Rotate(&params.targetTransform, sampled.position);
     const Vec4 start = params.targetTransform.position - offset;
-    const Vec4 here = character->transform.position;
+    const Vec4 here = EntityOf(character)->transform.position;
     const float dx = here.x - start.x;
     const float dz = here.z - start.z;
     if (std::sqrt(dx * dx + dz * dz) <= kRouteStartReach || std::fabs(dx) + std::fabs(dz) <= kRouteStartReach)
@@ -314,11 +318,11 @@ void Task42A7::PlanRoute() {
 
 void Task42A7::StartRouteMove() {
     Character* character = OwnerCharacter();
-    if (character == nullptr || plannedRoute == nullptr || character->GetCurrentTarget() != nullptr) {
+    if (character == nullptr || plannedRoute == nullptr || CurrentTargetOf(character) != nullptr) {
         EnterLocationState();
         return;
     }
-    const float start = Locomotion::ProjectOnRoute(plannedRoute, character->transform.position);
+    const float start = Locomotion::ProjectOnRoute(plannedRoute, EntityOf(character)->transform.position);
     MoveSettings settings = params.settings;
     settings.direction = Transform::Forward(&params.targetTransform);
     settings.hasDirection = 1;
@@ -330,7 +334,8 @@ void Task42A7::StartRouteMove() {
         approachModeSet = 1;
         settings.moveMode = params.approachMoveMode;
     }
-    Locomotion::MoveAlongRoute(character, plannedRoute, start, 0.0f, kRouteParamA, kRouteParamB, settings);
+    Locomotion::MoveAlongRoute(EntityOf(character), plannedRoute, start, 0.0f, kRouteParamA, kRouteParamB,
+                               settings);
 }
 
 void Task42A7::MarkArrived() {
@@ -339,23 +344,23 @@ void Task42A7::MarkArrived() {
     Character* character = OwnerCharacter();
     if (character == nullptr) return;
     uint64_t module = 0;
-    Character::GetActiveModuleId(character, &module);
-    if (module == kArrivalModule) character->statusFlagWord |= kArrivedStatusBit;
+    ActiveModuleIdOf(character, &module);
+    if (module == kArrivalModule) *StatusFlagWordOf(character) |= kArrivedStatusBit;
 }
 
 bool Task42A7::ArrivingSoon() const {
     const Character* character = OwnerCharacter();
     if (character == nullptr) return false;
     const Vec4 target = LocationRef::GetPosition(params.targetLocation);
-    const Vec4 c{target.x - character->transform.position.x, 0.0f, target.z - character->transform.position.z,
-                 0.0f};
+    const Vec4 c{target.x - EntityOf(character)->transform.position.x, 0.0f,
+                 target.z - EntityOf(character)->transform.position.z, 0.0f};
     Vec4 v;
-    character->GetMotionVector(&v);
+    CharacterMotionOf(character, &v);
     if (Length3(v) < kArrivalMinSpeed) return false;
     const float distance = HorizontalLength(c);
     const Vec4 unit = distance > 0.0f ? c * (1.0f / distance) : Vec4{};
     const float l = Dot3(unit, v);
-    const float* radius = Locomotion::GetRadius(character);
+    const float* radius = Locomotion::GetRadius(EntityOf(character));
     if (l < 0.0f && radius != nullptr && *radius > distance) return true;
     return std::fabs(l) > kArrivalMinShare && distance / std::fabs(l) < kArrivalSeconds;
 }
@@ -363,11 +368,11 @@ bool Task42A7::ArrivingSoon() const {
 bool Task42A7::CanShortcut(bool* shortcutTaken) const {
     const Character* character = OwnerCharacter();
     if (character == nullptr || *shortcutTaken || params.settings.intSettingA != 1) return false;
-    const LocationRef here = LocationRef::FromPoint(character->transform.position);
+    const LocationRef here = LocationRef::FromPoint(EntityOf(character)->transform.position);
     const NavRegion* region = LocationRef::GetRegion(&here);
     if (region == nullptr || region != LocationRef::GetRegion(&params.targetLocation)) return false;
-    if (character->GetCurrentTarget() != nullptr) return false;
-    const Vec4 from = character->transform.position;
+    if (CurrentTargetOf(character) != nullptr) return false;
+    const Vec4 from = EntityOf(character)->transform.position;
     if (plannedRoute == nullptr)
         return RunStraightQuery(here, LocationRef::GetPosition(params.targetLocation) - from, 0, nullptr) ==
                NavRayQueries::kReached;
@@ -411,13 +416,13 @@ void Task42A7::Update() {
         return;
     }
     if (params.settings.intSettingA == 1 && approachDistance >= 0.0f && params.approachMoveMode < 3 &&
-        approachModeSet == 0 && Locomotion::GetRemainingPathLength(character) < approachDistance) {
-        Locomotion::SetMoveMode(character, params.approachMoveMode);
+        approachModeSet == 0 && Locomotion::GetRemainingPathLength(EntityOf(character)) < approachDistance) {
+        Locomotion::SetMoveMode(EntityOf(character), params.approachMoveMode);
         approachModeSet = 1;
     }
     bool playerNear = false;
     if (const WorldEntity* player = GetPlayerCharacter()) {
-        if (Entity::QueryApproachHint(character)) SetHint(character, kHintHold);
+        if (Entity::QueryApproachHint(EntityOf(character))) SetHint(character, kHintHold);
         if (params.waitWhenBlocked != 0) {
             if (blocked != 0) {
                 if (TaskNode::Now(this) - blockedSince > SecondsToClockTicks(BlockedTimeout)) {
@@ -433,7 +438,7 @@ void Task42A7::Update() {
             if (blockTimedOut != 0) {
                 SetHint(character, kHintHold);
             } else if (auto* stepAside = dynamic_cast<CharacterComponent17*>(
-                           Character::GetComponentOfOwner(character, CharacterComponent17::kSlot))) {
+                           OwnerComponentOf(character, CharacterComponent17::kSlot))) {
                 stepAside->RequestStep();
             }
             if (approachObject != nullptr && blockTimedOut == 0) {

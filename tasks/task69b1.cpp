@@ -1,13 +1,14 @@
 #include "tasks/task69b1.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "tasks/action_tasks.h"
+#include "tasks/character_reads.h"
 #include "tasks/task_types.h"
 
 namespace {
 
 Character* OwnerOf(const TaskNode* node) {
-    return Character::CastAny(TaskNode::ResolveOwner(node));
+    return CastAnyToCharacter(TaskNode::ResolveOwner(node));
 }
 
 TaskTypeDescriptor g_task69B1{};
@@ -54,8 +55,8 @@ void Task69B1::PushAction() {
 void Task69B1::OnStart() {
     if (Character* character = OwnerOf(this)) {
         ActivateControllerSlot(character, kControllerSlot, params.controllerRequest, StopBlend);
-        Character::SetSlotPointer(character, 1, kSlotPointerValue);
-        if (character->ActionGateA()) PushAction();
+        SetSlotPointerOf(character, 1, kSlotPointerValue);
+        if (PassesActionGateA(character)) PushAction();
     }
     MoveToTask::OnStart();
 }
@@ -68,7 +69,7 @@ void Task69B1::Update() {
     if (TaskNode::HasEnded(this)) return;
     const Character* character = OwnerOf(this);
     sub = subTask;
-    if (character != nullptr && character->ActionGateA() &&
+    if (character != nullptr && PassesActionGateA(character) &&
         (sub == nullptr || TaskNode::GetStatus(sub) == kTaskFinished))
         PushAction();
 }
@@ -76,8 +77,8 @@ void Task69B1::Update() {
 void Task69B1::OnEnd() {
     MoveToTask::OnEnd();
     if (Character* character = OwnerOf(this)) {
-        Character::ClearSlotPointer(character, 1);
-        Character::ResetControllerSlot(character, kControllerSlot);
+        SetSlotPointerOf(character, 1, 0);
+        ResetControllerSlotOf(character, kControllerSlot);
     }
     TaskNode::EndSubTask(this);
 }

@@ -1,12 +1,13 @@
 #include "tasks/task8176.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "engine/interaction/interaction.h"
 #include "engine/motion/motion_mode.h"
 #include "engine/world/entity_targets.h"
 #include "navigation/request_value.h"
 #include "tasks/action_tasks.h"
+#include "tasks/character_reads.h"
 #include "tasks/task4dbd.h"
 
 namespace {
@@ -26,11 +27,11 @@ Task8176* NodeOf(const TaskState* state) {
 // request names, or -1. Nothing is looked for while the character's object use is missing
 // or keeps it busy.
 int32_t FindInteractionObject(const Character* character) {
-    const CharacterComponentTable* table = character->GetComponentTable();
+    const CharacterComponentTable* table = ComponentTableOf(character);
     const ActivityComponent* use = CharacterComponentTable::GetActivityComponent(table);
     if (use == nullptr || use->IsActive()) return -1;
     int32_t requested = -1;
-    CopyBlockAndGetValue(Character::GetActiveRequest(character), &requested);
+    CopyBlockAndGetValue(ActiveRequestOf(character), &requested);
     const EngineObject* object =
         requested != -1 ? ObjectId::Resolve(static_cast<uint32_t>(requested)) : nullptr;
     if (object == nullptr) return -1;
@@ -125,7 +126,7 @@ const TaskTypeDescriptor* Task8176::StaticType() {
 }
 
 Character* Task8176::OwnerCharacter() const {
-    return Character::CastAny(TaskNode::ResolveOwner(this));
+    return CastAnyToCharacter(TaskNode::ResolveOwner(this));
 }
 
 size_t Task8176::GetStateBlockSize() const {
@@ -135,8 +136,8 @@ size_t Task8176::GetStateBlockSize() const {
 void Task8176::OnStart() {
     StateTask::OnStart();
     if (Character* character = OwnerCharacter()) {
-        Character::StartRequest(character, 1, 1);
-        Entity::SetMotionMode(character, kMotionMode, -1.0f);
+        StartRequestOf(character, 1, 1);
+        Entity::SetMotionMode(EntityOf(character), kMotionMode, -1.0f);
     }
     EnterWalkState();
     StateRunner::Sync(&runner);
@@ -145,7 +146,7 @@ void Task8176::OnStart() {
 void Task8176::OnEnd() {
     StateTask::OnEnd();
     StopRunner();
-    if (Character* character = OwnerCharacter()) Character::ReleaseActiveRequest(character);
+    if (Character* character = OwnerCharacter()) ReleaseActiveRequestOf(character);
 }
 
 void Task8176::EnterWalkState() {

@@ -1,7 +1,8 @@
 #include "tasks/taskaeaa.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "knowledge/actor_coordinator.h"
+#include "tasks/character_reads.h"
 #include "world/combat_settings.h"
 
 namespace {
@@ -36,7 +37,7 @@ const TaskTypeDescriptor* TaskAEAA::StaticType() {
 void TaskAEAA::OnStart() {
     Task3BE0::OnStart();
     const Character* c = OwnerCharacter();
-    const EntityHandle self = c != nullptr ? c->GetHandle() : EntityHandle{};
+    const EntityHandle self = c != nullptr ? EntityOf(c)->GetHandle() : EntityHandle{};
     if (!CombatSettings::RequestAttackSlot(CombatSettings::Get(), self, &slotLocation, &slotIndex))
         TaskNode::Finish(this, kSlotRefused);
 }
@@ -45,10 +46,10 @@ void TaskAEAA::OnEnd() {
     Character* c = OwnerCharacter();
     if (c != nullptr) {
         if (params.releaseRole != 0 && roleHeld == 0) {
-            if (ActorCoordinator* coordinator = Character::GetCoordinator(c))
-                ActorCoordinator::DropRole(coordinator, c, kAttackerRole);
+            if (ActorCoordinator* coordinator = CoordinatorOf(c))
+                ActorCoordinator::DropRole(coordinator, EntityOf(c), kAttackerRole);
         }
-        Character::ResetNavAgentMode(c);
+        ResetNavAgentModeOf(c);
     }
     TaskNode::EndSubTask(this);
     Task3BE0::OnEnd();

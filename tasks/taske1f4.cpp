@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "character/character_fwd.h"
 #include "character/class/action_driver.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "components/character_component2.h"
 #include "engine/animation/anim_request.h"
@@ -14,6 +14,7 @@
 #include "engine/world/entity_state.h"
 #include "events/event_service.h"
 #include "tasks/action_tasks.h"
+#include "tasks/character_reads.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ TaskE1F4* NodeOf(const TaskState* state) {
 }
 
 CharacterComponent2* LinkComponentOf(const Character* character) {
-    return dynamic_cast<CharacterComponent2*>(Character::GetComponentOfOwner(character, 2));
+    return dynamic_cast<CharacterComponent2*>(OwnerComponentOf(character, 2));
 }
 
 ActionDriver* DriverOf(const Character* character) {
-    const CharacterComponentTable* table = character->GetComponentTable();
+    const CharacterComponentTable* table = ComponentTableOf(character);
     return table != nullptr ? table->GetActionDriver() : nullptr;
 }
 
@@ -57,7 +58,7 @@ bool PerformerIdle(const TaskE1F4* node, const Character* character) {
         const CharacterComponent2* link = LinkComponentOf(character);
         return link == nullptr || !CharacterComponent2::IsBusy(link);
     }
-    const CharacterComponentTable* table = character->GetComponentTable();
+    const CharacterComponentTable* table = ComponentTableOf(character);
     const ActionStateObject* state = table != nullptr ? table->GetActionStateObject() : nullptr;
     return state == nullptr || state->IsReady();
 }
@@ -65,7 +66,7 @@ bool PerformerIdle(const TaskE1F4* node, const Character* character) {
 // Whether the playing clip has reached its release event by the end of this frame. Without a
 // playing clip there is no event to wait for.
 bool ReachedReleaseEvent(const TaskE1F4* node, const Character* character) {
-    AnimationComponent* animation = Entity::GetAnimationComponent(character);
+    AnimationComponent* animation = Entity::GetAnimationComponent(EntityOf(character));
     const AnimGraph* graph = animation != nullptr ? AnimationComponent::GetGraph(animation) : nullptr;
     const AnimState* state = graph != nullptr ? graph->activeState : nullptr;
     if (state == nullptr || state->clipDuration <= 0.0f) return true;
@@ -75,7 +76,7 @@ bool ReachedReleaseEvent(const TaskE1F4* node, const Character* character) {
         AnimClip::FindEventTime(clip, TaskE1F4::kReleaseClipEvent, -1.0f, &found) / state->clipDuration;
     if (event < 0.0f) {
         LogWarning("%s: the release clip has no release event; releasing at its middle",
-                   character->GetNameText());
+                   NameTextOf(character));
         event = TaskE1F4::kFallbackEventShare;
     }
     const float step = static_cast<float>(TimeToSeconds(TaskNode::GetClock(node)->elapsed));
@@ -88,7 +89,7 @@ public:
         TaskE1F4* node = NodeOf(this);
         Character* character = node->OwnerCharacter();
         if (character == nullptr) return true;
-        if (character->IsActionBlocked()) return false;
+        if (IsCharacterActionBlocked(character)) return false;
         CharacterComponent2* link = LinkedPerformer(node, character);
         if (started == 0) {
             started = 1;
@@ -112,19 +113,19 @@ public:
         TaskE1F4* node = NodeOf(this);
         Character* character = node->OwnerCharacter();
         if (character == nullptr) return true;
-        if (character->IsActionBlocked()) return false;
+        if (IsCharacterActionBlocked(character)) return false;
         if (released == 0 && TaskNode::Now(node) - startTime >= TaskE1F4::kWatchDelay &&
             ReachedReleaseEvent(node, character)) {
             released = 1;
-            Character::EquipFirstItemOfKind4(character, 0);
-            if (!Character::StartLinkedRelease(character, &node->params.targetPoint,
-                                               node->params.releaseMode)) {
+            EquipFirstItemOfKind4Of(character, 0);
+            if (!StartLinkedReleaseOf(character, &node->params.targetPoint, node->params.releaseMode)) {
                 node->EnterEndState(TaskE1F4::kNothingReleased);
                 return true;
             }
             if (EventService* service = EventService::Get())
-                EventService::RaiseForEntity(service, TaskE1F4::kReleasedEvent, character->GetHandle(),
-                                             nullptr, EventInstanceHandle::None, nullptr, 0);
+                EventService::RaiseForEntity(service, TaskE1F4::kReleasedEvent,
+                                             EntityOf(character)->GetHandle(), nullptr,
+                                             EventInstanceHandle::None, nullptr, 0);
         }
         if (PerformerIdle(node, character)) {
             TaskNode::Complete(node);
@@ -159,7 +160,7 @@ public:
         TaskE1F4* node = NodeOf(this);
         const Character* character = node->OwnerCharacter();
         if (character == nullptr) return true;
-        if (character->IsActionBlocked()) return false;
+        if (IsCharacterActionBlocked(character)) return false;
         if (!PerformerIdle(node, character)) return true;
         TaskNode::Finish(node, result);
         return false;
@@ -193,7 +194,7 @@ const TaskTypeDescriptor* TaskE1F4::StaticType() {
 }
 
 Character* TaskE1F4::OwnerCharacter() const {
-    return Character::CastAny(TaskNode::ResolveOwner(this));
+    return CastAnyToCharacter(TaskNode::ResolveOwner(this));
 }
 
 size_t TaskE1F4::GetStateBlockSize() const {
@@ -209,11 +210,11 @@ void TaskE1F4::OnStart() {
     flags = params.option != 0 ? kOption : 0;
     if (Character* character = OwnerCharacter()) {
         // Our target records carry no mode: a current one counts as mode 0.
-        if (character->GetCurrentTarget() != nullptr) flags |= kLinked;
+        if (CurrentTargetOf(character) != nullptr) flags |= kLinked;
         ActionDriver* driver = DriverOf(character);
-        if (driver != nullptr && (!character->IsReadyToAct() || character->IsVetoedByLink()))
+        if (driver != nullptr && (!IsCharacterReadyToAct(character) || IsCharacterVetoedByLink(character)))
             ActionDriver::Reset(driver);
-        if (!IsLinked()) Locomotion::Stop(character, kStopBlend);
+        if (!IsLinked()) Locomotion::Stop(EntityOf(character), kStopBlend);
         const ControllerRequest request{0, kSlotController, {}};
         ActivateControllerSlot(character, kControllerSlot, request, -1.0f);
     }
@@ -225,11 +226,11 @@ void TaskE1F4::OnEnd() {
     StopRunner();
     Character* character = OwnerCharacter();
     if (character == nullptr) return;
-    Character::ResetControllerSlot(character, kControllerSlot);
-    AnimationComponent* animation = Entity::GetAnimationComponent(character);
+    ResetControllerSlotOf(character, kControllerSlot);
+    AnimationComponent* animation = Entity::GetAnimationComponent(EntityOf(character));
     const AnimGraph* graph = animation != nullptr ? AnimationComponent::GetGraph(animation) : nullptr;
     if (!IsLinked() || AnimGraph::IsBlocked(graph)) return;
-    if (CharacterComponent2* link = LinkComponentOf(character)) link->Start(character, 1);
+    if (CharacterComponent2* link = LinkComponentOf(character)) link->Start(EntityOf(character), 1);
 }
 
 void TaskE1F4::EnterPlayState() {

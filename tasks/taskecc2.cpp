@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/actors/entity_actions.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/render/debug_draw.h"
+#include "tasks/character_reads.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 
@@ -42,7 +43,7 @@ bool IsAxisTarget(const WorldEntity* target) {
 // Of the target's three axes, the one most in line with the direction from the target to the
 // character, turned toward the character.
 Vec4 AxisTowardCharacter(const WorldEntity* target, const Character* character) {
-    const Vec4 toward = character->transform.position - target->transform.position;
+    const Vec4 toward = EntityOf(character)->transform.position - target->transform.position;
     const Vec4 axes[3] = {Transform::Rotate(&target->transform, Vec4{1.0f, 0.0f, 0.0f, 0.0f}),
                           Transform::Rotate(&target->transform, Vec4{0.0f, 1.0f, 0.0f, 0.0f}),
                           Transform::Rotate(&target->transform, kForward)};
@@ -59,7 +60,8 @@ Vec4 AxisTowardCharacter(const WorldEntity* target, const Character* character) 
 
 // A point of the character's frame in the world.
 Vec4 InWorld(const Character* character, const Vec4& local) {
-    Vec4 world = Transform::Rotate(&character->transform, local) + character->transform.position;
+    Vec4 world =
+        Transform::Rotate(&EntityOf(character)->transform, local) + EntityOf(character)->transform.position;
     world.w = 1.0f;
     return world;
 }
@@ -71,7 +73,7 @@ Vec4 SegmentDirection(const TaskECC2Params& record, const WorldEntity* target, c
     if (OffsetSet(record.offset)) return record.offset;
     const Vec4 world = IsAxisTarget(target) ? AxisTowardCharacter(target, character) * TaskECC2::OffsetScale
                                             : Transform::Rotate(&target->transform, kForward);
-    return Transform::InverseRotate(&character->transform, world);
+    return Transform::InverseRotate(&EntityOf(character)->transform, world);
 }
 
 class HoldState : public TaskState {
@@ -96,7 +98,7 @@ public:
     }
     void Exit() override {
         if (Character* character = NodeOf(this)->OwnerCharacter())
-            Locomotion::Stop(character, TaskECC2::StopBlend);
+            Locomotion::Stop(EntityOf(character), TaskECC2::StopBlend);
     }
 };
 
@@ -125,7 +127,7 @@ const TaskTypeDescriptor* TaskECC2::StaticType() {
 }
 
 Character* TaskECC2::OwnerCharacter() const {
-    return Character::CastAny(TaskNode::ResolveOwner(this));
+    return CastAnyToCharacter(TaskNode::ResolveOwner(this));
 }
 
 size_t TaskECC2::GetStateBlockSize() const {
@@ -156,9 +158,9 @@ float TaskECC2::DistanceToSegment(const Vec4& point, const Vec4& p, const Vec4& 
 void TaskECC2::ComputeGoal(const Character* character, const TaskECC2Params& record, Vec4* goal0,
                            Vec4* goal1) {
     if (const WorldEntity* target = record.target.Resolve()) {
-        Vec4 d = target->transform.position - character->transform.position;
+        Vec4 d = target->transform.position - EntityOf(character)->transform.position;
         d.w = 0.0f;
-        *goal0 = Transform::InverseRotate(&character->transform, d);
+        *goal0 = Transform::InverseRotate(&EntityOf(character)->transform, d);
         goal0->w = 1.0f;
         Vec4 h = SegmentDirection(record, target, character);
         h.y = 0.0f;
@@ -175,7 +177,7 @@ void TaskECC2::ComputeGoal(const Character* character, const TaskECC2Params& rec
 
 bool TaskECC2::ReachTest(const Character* character, const TaskECC2Params& record, uint8_t* needsMove,
                          bool draw) {
-    if (Entity::IsExcluded(character)) return false;
+    if (Entity::IsExcluded(EntityOf(character))) return false;
     Vec4 goal0;
     Vec4 goal1;
     ComputeGoal(character, record, &goal0, &goal1);
@@ -206,14 +208,15 @@ bool TaskECC2::Step(TaskECC2* node) {
     const GameTime now = TaskNode::Now(node);
     const float along = Dot3(kOrigin - goal0, goal1 - goal0);
     const bool atGoal = VectorsNearlyEqual(kOrigin, goal0, NearTolerance);
-    const bool unblocked = Locomotion::IsUnblocked(character);
+    const bool unblocked = Locomotion::IsUnblocked(EntityOf(character));
     if (unblocked && along > AlongThreshold.x && atGoal) node->lastNearTime = now;
     if (unblocked) {
-        character->locomotionHints = static_cast<uint8_t>(character->locomotionHints | kHintBit);
+        *LocomotionHintsOf(character) = static_cast<uint8_t>(*LocomotionHintsOf(character) | kHintBit);
     } else {
-        Vec4 focus = Transform::Rotate(&character->transform, goal0) + character->transform.position;
+        Vec4 focus = Transform::Rotate(&EntityOf(character)->transform, goal0) +
+                     EntityOf(character)->transform.position;
         focus.w = 1.0f;
-        WorldEntity::SetFocusPoint(character, focus);
+        WorldEntity::SetFocusPoint(EntityOf(character), focus);
     }
     bool moveMode = false;
     if ((node->params.flags & TaskECC2Params::kMoveModeOff) == 0) {
@@ -226,10 +229,11 @@ bool TaskECC2::Step(TaskECC2* node) {
     uint8_t needsMove = 0;
     if (ReachTest(character, node->params, &needsMove, false)) {
         // The walk heads for the goal segment's point nearest the character.
-        Vec4 goal = Transform::Rotate(&character->transform, NearestOnSegment(kOrigin, goal0, goal1)) +
-                    character->transform.position;
+        Vec4 goal =
+            Transform::Rotate(&EntityOf(character)->transform, NearestOnSegment(kOrigin, goal0, goal1)) +
+            EntityOf(character)->transform.position;
         goal.w = 1.0f;
-        move.destination = Character::ResolveLocation(character, goal);
+        move.destination = ResolveLocationOf(character, goal);
         if (moveMode) {
             move.settings.moveMode = 1;
             move.limitA = StopBlend;
@@ -247,13 +251,13 @@ bool TaskECC2::Step(TaskECC2* node) {
         Task5E3EParams turn;
         Task5E3EParams::Init(&turn);
         turn.mode = Task5E3EParams::kTurnToEntity;
-        const WorldEntity* tracked = character->GetFallbackTrackedEntity();
+        const WorldEntity* tracked = FallbackTrackedEntityOf(character);
         turn.target = tracked != nullptr ? tracked->GetHandle() : EntityHandle{};
         TaskNode::PushSubTask(node, Task5E3EParams::kTypeId, &turn);
         return false;
     }
-    if (unblocked && (Locomotion::GetCurrentMoveMode(character) == 0) != moveMode)
-        Locomotion::SetMoveModeFlag(character, moveMode);
+    if (unblocked && (Locomotion::GetCurrentMoveMode(EntityOf(character)) == 0) != moveMode)
+        Locomotion::SetMoveModeFlag(EntityOf(character), moveMode);
     return false;
 }
 
@@ -296,7 +300,7 @@ void TaskECC2::OnEnd() {
     StateTask::OnEnd();
     StopRunner();
     if (Character* character = OwnerCharacter())
-        character->locomotionHints = static_cast<uint8_t>(character->locomotionHints | kHintBit);
+        *LocomotionHintsOf(character) = static_cast<uint8_t>(*LocomotionHintsOf(character) | kHintBit);
 }
 
 void TaskECC2::EnterHoldState() {

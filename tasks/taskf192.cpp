@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/actors/aim_service.h"
 #include "engine/actors/sight_world.h"
@@ -11,6 +11,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/world/world.h"
 #include "tasks/action_tasks.h"
+#include "tasks/character_reads.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ uint64_t LinkedEntityIdOf(const EngineObject* object) {
 }
 
 ObjectUse* ObjectUseOf(const Character* character) {
-    return character != nullptr ? CharacterComponentTable::GetObjectUse(character->GetComponentTable())
+    return character != nullptr ? CharacterComponentTable::GetObjectUse(ComponentTableOf(character))
                                 : nullptr;
 }
 
@@ -43,7 +44,7 @@ ObjectUse* ObjectUseOf(const Character* character) {
 bool AimFindsSomething(const Character* character) {
     const auto* service = static_cast<const AimService*>(ServiceLocator::Get(kAimServiceId, 1));
     Vec4 aimed{};
-    return service != nullptr && service->IsActive() && service->GetPointFor(character, &aimed);
+    return service != nullptr && service->IsActive() && service->GetPointFor(EntityOf(character), &aimed);
 }
 
 class ApproachState : public TaskState {
@@ -58,16 +59,17 @@ public:
         settings.moveMode = node->params.moveMode;
         settings.groupStateHash = node->params.groupStateHash;
         settings.floatSettingD = TaskF192::kApproachFloatD;
-        Locomotion::MoveToObject(character, object, settings);
+        Locomotion::MoveToObject(EntityOf(character), object, settings);
     }
     bool Tick() override {
         TaskF192* node = NodeOf(this);
         if (node->stopRequested != 0) return true;
         Character* character = node->OwnerCharacter();
         if (character == nullptr) return true;
-        const int32_t state = Locomotion::GetMoveState(character);
+        const int32_t state = Locomotion::GetMoveState(EntityOf(character));
         if (state == Locomotion::kStopped) {
-            if (character->behaviourState != nullptr) character->behaviourState->flags &= ~kApproachStateBit;
+            if (BehaviourStateOf(character) != nullptr)
+                BehaviourStateOf(character)->flags &= ~kApproachStateBit;
             node->EnterUseState();
         } else if (state == Locomotion::kFailed) {
             TaskNode::Finish(node, TaskF192::kApproachFailed);
@@ -123,12 +125,12 @@ public:
         // The use ends as the character steps away from the object.
         if (ObjectUse* use = ObjectUseOf(character)) ObjectUse::End(use);
         if (const WorldEntity* linked = node->linkedEntity.Resolve()) Entity::NotifyUseEnded(linked);
-        if (character != nullptr) Locomotion::Stop(character, TaskF192::StopBlend);
+        if (character != nullptr) Locomotion::Stop(EntityOf(character), TaskF192::StopBlend);
     }
     bool Tick() override {
         TaskF192* node = NodeOf(this);
         const Character* character = node->OwnerCharacter();
-        if (character != nullptr && !Entity::IsBusy(character, 0)) node->EnterDoneState();
+        if (character != nullptr && !Entity::IsBusy(EntityOf(character), 0)) node->EnterDoneState();
         return true;
     }
 };
@@ -196,7 +198,7 @@ const TaskTypeDescriptor* TaskF192::StaticType() {
 }
 
 Character* TaskF192::OwnerCharacter() const {
-    return Character::CastAny(TaskNode::ResolveOwner(this));
+    return CastAnyToCharacter(TaskNode::ResolveOwner(this));
 }
 
 EngineObject* TaskF192::GetObject() const {
@@ -242,7 +244,7 @@ void TaskF192::OnStart() {
         ActivateControllerSlot(character, kControllerSlot, params.controllerRequest, StopBlend);
     if (remainingUse <= 0 && remainingUse != UseUntilReleased)
         remainingUse = SecondsToClockTicks(object->useSeconds);
-    if (character->GetCurrentTarget() == static_cast<const void*>(object))
+    if (CurrentTargetOf(character) == static_cast<const void*>(object))
         EnterUseState();
     else
         EnterApproachState();
@@ -252,10 +254,10 @@ void TaskF192::OnStart() {
 void TaskF192::OnEnd() {
     params.object = ObjectId::kNone;
     if (Character* character = OwnerCharacter()) {
-        const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+        const auto* target = static_cast<const EngineObject*>(CurrentTargetOf(character));
         if (target != nullptr && target->kind == TaskF192Params::kUsableKind)
-            Locomotion::Stop(character, StopBlend);
-        Character::ResetControllerSlot(character, kControllerSlot);
+            Locomotion::Stop(EntityOf(character), StopBlend);
+        ResetControllerSlotOf(character, kControllerSlot);
     }
     StateTask::OnEnd();
     StopRunner();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_definition.h"
 #include "engine/actors/entity_state_answers.h"
 #include "engine/world/transform.h"
@@ -12,6 +12,7 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/timed_status.h"
 #include "tasks/action_tasks.h"
+#include "tasks/character_reads.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_types.h"
@@ -45,8 +46,8 @@ public:
         TaskNode::EndSubTask(node);
         Character* character = node->GetOwnerCharacter();
         if (character == nullptr) return;
-        if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
-            ActorCoordinator::DropRole(coordinator, character, TaskF4A6::kCycleRole);
+        if (ActorCoordinator* coordinator = CoordinatorOf(character))
+            ActorCoordinator::DropRole(coordinator, EntityOf(character), TaskF4A6::kCycleRole);
     }
 
     GameTime lastScanTime = 0;
@@ -67,7 +68,7 @@ bool IsCoveredByStatus(const Character* character, const KnowledgeEntryBase* rec
     HandleAndTransform at;
     const Vec4 point = record->GetPosition(&at)->transform.position;
     GameTime window = TaskF4A6::kCoverWindow;
-    return TimedStatus::QueryAt(character->timedStatus, point, nullptr, &window);
+    return TimedStatus::QueryAt(TimedStatusOf(character), point, nullptr, &window);
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ const TaskTypeDescriptor* TaskF4A6::StaticType() {
 }
 
 Character* TaskF4A6::GetOwnerCharacter() const {
-    return Character::CastAny(TaskNode::ResolveOwner(this));
+    return CastAnyToCharacter(TaskNode::ResolveOwner(this));
 }
 
 void TaskF4A6::OnStart() {
@@ -108,7 +109,7 @@ void TaskF4A6::OnStart() {
 void TaskF4A6::OnEnd() {
     StateTask::OnEnd();
     StopRunner();  // the cycle state's exit runs now, while the node and its character are there
-    if (Character* character = GetOwnerCharacter()) Character::ResetControllerSlot(character, kSlot);
+    if (Character* character = GetOwnerCharacter()) ResetControllerSlotOf(character, kSlot);
 }
 
 size_t TaskF4A6::GetStateBlockSize() const {
@@ -120,9 +121,9 @@ void TaskF4A6::EnterInitialState() {
 }
 
 void TaskF4A6::PushNextCycle(Character* character) {
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
-    if (record != nullptr && IsOfClass(character->typeRecord, TypeRegistry::Find(kProbingKind)) &&
-        character->timedStatus != nullptr && !IsCoveredByStatus(character, record)) {
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
+    if (record != nullptr && IsOfClass(EntityOf(character)->typeRecord, TypeRegistry::Find(kProbingKind)) &&
+        TimedStatusOf(character) != nullptr && !IsCoveredByStatus(character, record)) {
         Task9BEDParams probe;
         Task9BEDParams::Init(&probe);
         HandleAndTransform at;
@@ -139,7 +140,7 @@ void TaskF4A6::PushNextCycle(Character* character) {
 bool TaskF4A6::Cycle(GameTime* lastScanTime) {
     Character* character = GetOwnerCharacter();
     if (character == nullptr) return true;
-    if (KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character)) record->Update();
+    if (KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character)) record->Update();
     const TaskNode* sub = subTask;
     const uint32_t status = sub != nullptr ? TaskNode::GetStatus(sub) : kTaskCompleted;
     if (status == kTaskCompleted) {
@@ -169,21 +170,21 @@ bool TaskF4A6::ReactToThreatAhead(KnowledgeEntryBase* entry, Character* characte
     if (threat == nullptr) return false;
     HandleAndTransform at;
     const Vec4 point = entry->GetPosition(&at)->transform.position;
-    const Vec4 position = character->transform.position;
-    if (!(Dot3(point - position, Forward(character)) > 0.0f)) return false;
+    const Vec4 position = EntityOf(character)->transform.position;
+    if (!(Dot3(point - position, Forward(EntityOf(character))) > 0.0f)) return false;
     Vec4 motion;
     threat->GetMotion(&motion);
     motion.w = 0.0f;
     const Vec4 direction = Dot3(motion, motion) < kStillSpeedSq ? Unit(Forward(threat), kDefaultForward)
                                                                 : Unit(motion, kDefaultForward);
-    const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
+    const CharacterDefinition* definition = DefinitionOf(character);
     const float reach = Length3(motion) * (definition != nullptr ? definition->threatLookahead : 0.0f);
     const Vec4 toCharacter = Unit(position - point, kDefaultForward);
     const float cosine = Dot3(direction, toCharacter);
     if (cosine < 0.0f) return false;
     const Vec4 closest = point + toCharacter * (cosine * std::min(reach, Distance3(position, point)));
     if (DistanceSquared3(position, closest) > kThreatRadiusSq) return false;
-    Character::ReactToThreat(character, point, direction);
+    ReactToThreatOf(character, point, direction);
     return true;
 }
 

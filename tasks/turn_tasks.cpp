@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/pose_values.h"
 #include "components/character_component0.h"
 #include "engine/navigation/locomotion.h"
+#include "targeting/look/target_request.h"
 #include "tasks/action_tasks.h"
+#include "tasks/character_reads.h"
 #include "tasks/controller_slots.h"
 #include "tasks/task8888.h"
 
@@ -84,8 +85,8 @@ public:
         Character* character = OwnerOf(node);
         if (character == nullptr) return true;
         if ((flags & kStopped) == 0) {
-            if (Locomotion::IsUnblocked(character)) {
-                Locomotion::Stop(character, Task3382::StopBlend);
+            if (Locomotion::IsUnblocked(EntityOf(character))) {
+                Locomotion::Stop(EntityOf(character), Task3382::StopBlend);
                 return true;
             }
             flags |= kStopped;
@@ -94,11 +95,11 @@ public:
             Task5E3EParams turn;
             Task5E3EParams::Init(&turn);
             turn.mode = Task5E3EParams::kTurnToPoint;
-            turn.point =
-                Transform::InverseRotate(&character->transform, point - character->transform.position);
+            turn.point = Transform::InverseRotate(&EntityOf(character)->transform,
+                                                  point - EntityOf(character)->transform.position);
             turn.point.w = 0.0f;
             TaskNode::PushSubTask(node, Task5E3E::kTypeId, &turn);
-            SetEntityPoseScalar(character, Task3382::TurnPoseScalar);
+            SetEntityPoseScalar(EntityOf(character), Task3382::TurnPoseScalar);
             flags |= kPushed;
         }
         const TaskNode* sub = node->subTask;
@@ -109,7 +110,7 @@ public:
         return true;
     }
     void Exit() override {
-        if (Character* character = OwnerOf(Node())) SetEntityPoseScalarOne(character);
+        if (Character* character = OwnerOf(Node())) SetEntityPoseScalarOne(EntityOf(character));
     }
 
     Vec4 point{};
@@ -151,8 +152,8 @@ bool Task5E3E::ResolveTarget(uint64_t* outStatus, const Character* character, co
             *outStatus = kTurnTargetGone;
             return false;
         }
-        *outPoint = Transform::Rotate(&character->transform,
-                                      target->transform.position - character->transform.position);
+        *outPoint = Transform::Rotate(&EntityOf(character)->transform,
+                                      target->transform.position - EntityOf(character)->transform.position);
     } else {
         *outStatus = kTurnBadMode;
         return false;
@@ -168,11 +169,11 @@ bool Task5E3E::IsFacingTarget(const Character* character, const Task5E3EParams& 
     uint64_t status = 0;
     Vec4 target;
     if (!ResolveTarget(&status, character, params, &target)) return false;
-    const Vec4 offset = Flat(Transform::Rotate(&character->transform, target));
+    const Vec4 offset = Flat(Transform::Rotate(&EntityOf(character)->transform, target));
     Locomotion::FacingQuery query;
     Quat::FromDirection(&query.rotation, offset, kUpAxis, Quat::kAboutUp);
-    query.level = Entity::QueryStateLevel(character);
-    return Locomotion::IsFacingRotation(character, query);
+    query.level = Entity::QueryStateLevel(EntityOf(character));
+    return Locomotion::IsFacingRotation(EntityOf(character), query);
 }
 
 void Task5E3E::PushAction(Task5E3E* node) {
@@ -193,8 +194,9 @@ void Task5E3E::OnStart() {
         return;
     }
     // The point is in the character's frame, whose origin is its reference position.
-    Locomotion::TurnTo(character, Flat(Transform::Rotate(&character->transform, resolved)), 0);
-    if (!Entity::QueryStateFlagE(character) && !Entity::IsBusy(character, 0)) {
+    Locomotion::TurnTo(EntityOf(character),
+                       Flat(Transform::Rotate(&EntityOf(character)->transform, resolved)), 0);
+    if (!Entity::QueryStateFlagE(EntityOf(character)) && !Entity::IsBusy(EntityOf(character), 0)) {
         TaskNode::Complete(this);
         return;
     }
@@ -204,13 +206,13 @@ void Task5E3E::OnStart() {
 void Task5E3E::Update() {
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
-    const bool flagged = Entity::QueryStateFlagE(character);
-    const bool busy = Entity::IsBusy(character, 0);
-    if ((!flagged && !busy) || Locomotion::GetStateTime(character) > kTurnLimit) {
+    const bool flagged = Entity::QueryStateFlagE(EntityOf(character));
+    const bool busy = Entity::IsBusy(EntityOf(character), 0);
+    if ((!flagged && !busy) || Locomotion::GetStateTime(EntityOf(character)) > kTurnLimit) {
         TaskNode::Complete(this);
         return;
     }
-    if (params.runAction == 0 && !Entity::QueryTurnActionFlag(character)) return;
+    if (params.runAction == 0 && !Entity::QueryTurnActionFlag(EntityOf(character))) return;
     if (subTask == nullptr || TaskNode::GetStatus(subTask) == kTaskFinished) PushAction(this);
 }
 
@@ -266,7 +268,7 @@ void Task3382::OnStart() {
     ControllerRequest request;
     request.type = kFaceController;
     slotActive = static_cast<uint8_t>(ActivateControllerSlot(character, 2, request, StopBlend));
-    Locomotion::Stop(character, StopBlend);
+    Locomotion::Stop(EntityOf(character), StopBlend);
     bool turned = false;
     if (IsSet(params.urgentDirection)) {
         turned = TryTurn(this, true);
@@ -275,7 +277,7 @@ void Task3382::OnStart() {
     }
     if (!turned) EnterWaitState();
     StateRunner::Sync(&runner);
-    character->targetRequest.flags |= kTargetSatisfied;
+    TargetRequestOf(character)->flags |= kTargetSatisfied;
 }
 
 void Task3382::OnEnd() {
@@ -283,16 +285,17 @@ void Task3382::OnEnd() {
     StopRunner();  // a turn state's exit puts the pose factor back
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
-    character->targetRequest.flags = static_cast<uint8_t>(character->targetRequest.flags & ~kTargetSatisfied);
+    TargetRequestOf(character)->flags =
+        static_cast<uint8_t>(TargetRequestOf(character)->flags & ~kTargetSatisfied);
     ResetOwnControllerSlot(character, 2, &slotActive);
 }
 
 bool Task3382::TryTurn(Task3382* node, bool preferUrgent) {
     Character* character = OwnerOf(node);
     if (character == nullptr) return false;
-    const Transform world = character->transform;
+    const Transform world = EntityOf(character)->transform;
     const Vec4 forward = Flat(Transform::Rotate(&world, kDefaultForward));
-    const Vec4 origin = *character->GetFacingOrigin(&world);
+    const Vec4 origin = *FacingOriginOf(character, &world);
     Vec4 wanted;
     bool explicitDirection = true;
     if (preferUrgent) {
@@ -300,7 +303,7 @@ bool Task3382::TryTurn(Task3382* node, bool preferUrgent) {
     } else if (IsSet(node->params.faceDirection)) {
         wanted = node->params.faceDirection;
     } else {
-        const TargetRequest& request = character->targetRequest;
+        const TargetRequest& request = *TargetRequestOf(character);
         TargetOutput output;
         TargetRequest::CopyStored(&request, &output);
         if (request.kind == TargetKind::Idle || output.status == TargetOutput::kNothing ||
@@ -314,7 +317,7 @@ bool Task3382::TryTurn(Task3382* node, bool preferUrgent) {
     const float threshold = explicitDirection ? TurnThresholdExplicit : TurnThresholdTarget;
     if (!(angle > threshold)) return false;
     const CharacterComponent0* motion =
-        CharacterComponentTable::GetMotionComponent(character->GetComponentTable());
+        CharacterComponentTable::GetMotionComponent(ComponentTableOf(character));
     if (motion != nullptr && motion->IsBusy()) return false;
     const float up = Cross3(forward, d).y;
     const float side = up > 0.0f ? 1.0f : (up < 0.0f ? -1.0f : 0.0f);

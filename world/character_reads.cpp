@@ -41,3 +41,51 @@ bool PassesEngagementTest(const Character* character) {
     return (character->engagementFlags & Character::kEngagementBlocked) == 0 &&
            NowOf(character) >= character->engagementHoldOff;
 }
+
+const CombatRecord* CombatRecordOf(const Character* character) {
+    return character->combat.combatRecord;
+}
+
+float TrackedDistanceOf(const Character* character) {
+    return character->trackedDistance;
+}
+
+WorldEntity* TrackedEntityOf(const Character* character) {
+    return Character::GetTrackedEntity(character);
+}
+
+bool IsCharacterViewReady(const Character* character) {
+    return character->IsViewReady();
+}
+
+void ResetConcealmentOf(Character* character) {
+    character->ResetConcealment();
+}
+
+void UpdateConcealmentOf(Character* character, Character* viewer) {
+    Character::UpdateConcealment(character, viewer);
+}
+
+bool IsHeldItemEngaged(const Character* character) {
+    return Character::IsOwnedHeldItemEngaged(character);
+}
+
+bool IsCharacterStreamed(const Character* character) {
+    return character->IsStreamed();
+}
+
+void* OwnerRecordOf(const Character* character) {
+    return character->GetOwnerRecord();
+}
+
+void TakeBulkHitOf(Character* character, float amount, int32_t mode, int32_t notify) {
+    character->TakeBulkHit(amount, mode, notify);
+}
+
+void ResetModuleMaskOf(Character* character) {
+    Character::ResetModuleMask(character);
+}
+
+void OnDebugActionOf(Character* character) {
+    character->OnDebugAction();
+}

@@ -1,13 +1,14 @@
 #include "world/combat_settings.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "world/character_reads.h"
 
 namespace {
 
 CombatSettings g_service;
 
 const CombatRecord* RecordOf(const Character* character) {
-    return character != nullptr ? character->combat.combatRecord : nullptr;
+    return character != nullptr ? CombatRecordOf(character) : nullptr;
 }
 
 }  // namespace

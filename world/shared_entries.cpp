@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/world/population.h"
@@ -245,14 +245,13 @@ void WorldEntityManager::ReleaseInteractionRequests(WorldEntityManager* m) {
         InteractionRequest* request = m->interactionRequests.records[i];
         if (request == nullptr) continue;
         m->interactionRequests.records[i] = nullptr;
-        Character* character = Character::Cast(request->requester.Resolve());
-        KnowledgeEntryBase* primary =
-            character != nullptr ? Character::GetPrimaryKnowledgeRecord(character) : nullptr;
+        Character* character = CastToCharacter(request->requester.Resolve());
+        KnowledgeEntryBase* primary = character != nullptr ? PrimaryKnowledgeRecordOf(character) : nullptr;
         ReleaseResultSet(m, &request->results[0]);
         if (primary != nullptr) primary->OnSubjectReleased();
         ReleaseResultSet(m, &request->results[1]);
         ReleaseResultSet(m, &request->results[2]);
-        if (character != nullptr && !character->IsOutOfAction())
+        if (character != nullptr && !EntityOf(character)->IsOutOfAction())
             Population::ResubmitInteractionRequest(request);
         // The resubmission copies what the engine keeps; the request and its work block end here.
         InteractionRequest::Destroy(request);

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_snapshot.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
@@ -23,6 +23,7 @@
 #include "options/frame_state.h"
 #include "options/local_player_team.h"
 #include "world/attached_state.h"
+#include "world/character_reads.h"
 #include "world/entity_collector.h"
 #include "world/entity_lookup.h"
 #include "world/entity_pool.h"
@@ -91,7 +92,7 @@ bool WorldEntityManager::IsNearestAlliedController(WorldEntityManager* m, const 
     float best = FLT_MAX;
     WalkEntityPool(&m->entityPool, &m->worldLock, EntityFilter::All, [&](WorldEntity* entity) {
         const CharacterSnapshot* controller = GetAttachedSnapshot(entity);
-        if (controller == nullptr || !TeamRelations::AreAllied(character->team, controller->team))
+        if (controller == nullptr || !TeamRelations::AreAllied(EntityOf(character)->team, controller->team))
             return true;
         const float distance = std::sqrt(DistanceSquared3(controller->transform.position, point));
         // Strictly nearer: of two equally near, the first found stays.
@@ -101,7 +102,7 @@ bool WorldEntityManager::IsNearestAlliedController(WorldEntityManager* m, const 
         }
         return true;
     });
-    return nearest == character;
+    return nearest == EntityOf(character);
 }
 
 bool WorldEntityManager::FindNearestAlliedController(WorldEntityManager* m, const Character* character,
@@ -110,7 +111,7 @@ bool WorldEntityManager::FindNearestAlliedController(WorldEntityManager* m, cons
     float best = FLT_MAX;
     WalkEntityPool(&m->entityPool, &m->worldLock, EntityFilter::All, [&](WorldEntity* entity) {
         const CharacterSnapshot* controller = GetAttachedSnapshot(entity);
-        if (controller != nullptr && TeamRelations::AreAllied(character->team, controller->team))
+        if (controller != nullptr && TeamRelations::AreAllied(EntityOf(character)->team, controller->team))
             best = std::min(best, DistanceSquared3(controller->transform.position, point));
         return true;
     });
@@ -118,7 +119,7 @@ bool WorldEntityManager::FindNearestAlliedController(WorldEntityManager* m, cons
 }
 
 bool WorldEntityManager::TeamTest(WorldEntityManager* /*m*/, const Character* character, uint64_t key) {
-    return character != nullptr && Population::TeamPasses(character->team, key);
+    return character != nullptr && Population::TeamPasses(EntityOf(character)->team, key);
 }
 
 bool WorldEntityManager::PlayerQuery(WorldEntityManager* /*m*/) {
@@ -151,9 +152,9 @@ bool WorldEntityManager::IsTrackedByIdle(WorldEntityManager* m, const WorldEntit
     if (object == nullptr || object->GetHandle().Resolve() != object) return false;
     bool tracked = false;
     WalkEntityPool(&m->entityPool, &m->worldLock, EntityFilter::All, [&](WorldEntity* entity) {
-        const Character* character = Character::Cast(entity);
-        tracked = character != nullptr && !character->IsOutOfAction() &&
-                  character->GetFallbackTrackedEntity() == object;
+        const Character* character = CastToCharacter(entity);
+        tracked = character != nullptr && !EntityOf(character)->IsOutOfAction() &&
+                  FallbackTrackedEntityOf(character) == object;
         return !tracked;
     });
     return tracked;
@@ -183,8 +184,8 @@ void WorldEntityManager::ApplyToCharacters(WorldEntityManager* m, bool destroy, 
     ApplyAfterWalk(
         m,
         [&](const WorldEntity* entity) {
-            const Character* character = Character::Cast(const_cast<WorldEntity*>(entity));
-            const uint64_t typeKey = character != nullptr ? character->typeKey : 0;
+            const Character* character = CastToCharacter(entity);
+            const uint64_t typeKey = character != nullptr ? ArchetypeKeyOf(character) : 0;
             return typeKey != kPlayerTypeKey && (!selectedOnly || IsSelected(entity));
         },
         destroy, std::source_location::current());
@@ -207,15 +208,15 @@ void WorldEntityManager::ApplyBulkAction(const EntityHandle* list, int32_t count
             Entity::Destroy(entity);
             continue;
         }
-        Character* character = Character::Cast(entity);
+        Character* character = CastToCharacter(entity);
         if (character == nullptr) continue;
         if (EngineModeFlag != 0)
-            EntityReactions::Report(character->scriptId,
-                                    reinterpret_cast<uintptr_t>(character->GetOwnerRecord()));
-        character->TakeBulkHit(kBulkHitAmount, 0, 1);
-        if (character->IsBusy()) continue;
-        EntityReactions::First(character, 1, EntityReactionRecord::Default(), kFirstReactionValue);
-        EntityReactions::Second(character, kSecondReactionValue, nullptr, 1);
+            EntityReactions::Report(EntityOf(character)->scriptId,
+                                    reinterpret_cast<uintptr_t>(OwnerRecordOf(character)));
+        TakeBulkHitOf(character, kBulkHitAmount, 0, 1);
+        if (IsCharacterBusy(character)) continue;
+        EntityReactions::First(EntityOf(character), 1, EntityReactionRecord::Default(), kFirstReactionValue);
+        EntityReactions::Second(EntityOf(character), kSecondReactionValue, nullptr, 1);
     }
 }
 
@@ -245,8 +246,8 @@ void WorldEntityManager::CollectEntities(WorldEntityManager* m, EntityCollector*
 }
 
 void WorldEntityManager::StampTeamContact(WorldEntityManager* m, const Character* character) {
-    const int32_t entry = TeamRelations::Test(LocalTeam(), character->team) ? 1 : 0;
-    m->relationTimes[entry] = NowOf(character);
+    const int32_t entry = TeamRelations::Test(LocalTeam(), EntityOf(character)->team) ? 1 : 0;
+    m->relationTimes[entry] = NowOf(EntityOf(character));
 }
 
 void WorldEntityManager::UpdateFrameTime(WorldEntityManager* m) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/animation/animation.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
@@ -89,19 +89,20 @@ struct Awareness {
 
 // Whether the character, hostile to the player and able to engage, counts in the walk.
 bool CountsTowardThreat(const Character* character, uint8_t playerTeam) {
-    return TeamRelations::Test(character->team, playerTeam) && !character->IsOutOfAction() &&
-           !Character::IsOwnedHeldItemEngaged(character) && PassesEngagementTest(character);
+    return TeamRelations::Test(EntityOf(character)->team, playerTeam) &&
+           !EntityOf(character)->IsOutOfAction() && !IsHeldItemEngaged(character) &&
+           PassesEngagementTest(character);
 }
 
 void NoteAwareness(const Character* character, const EntityHandle& player, Awareness* out) {
-    if (character->IsBusy()) return;
-    KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, player);
+    if (IsCharacterBusy(character)) return;
+    KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(KnowledgeOf(character), player);
     if (entry == nullptr) return;
-    EventPost* coordinator = Character::GetRegistryEntry(character);
+    EventPost* coordinator = RegistryEntryOf(character);
     if (entry->IsSeen() && EventPost::GetFlagForActor(coordinator, character) != 0 &&
         EventPost::GetReportedFlagForActor(coordinator, character) == 0)
         return;
-    if (entry->CurrentTest() && Character::IsKnowledgeSetFlag1(character)) out->suppress = true;
+    if (entry->CurrentTest() && IsCharacterKnowledgeSetFlag1(character)) out->suppress = true;
     const float level = entry->GetValueA(0.0f);
     if (level > ThreatTuning.threshold) {
         out->threat = true;
@@ -114,7 +115,7 @@ Awareness MeasureAwareness(const EntityHandle& player, uint8_t playerTeam) {
     WorldEntityManager* m = GetWorldEntityManager();
     if (m == nullptr || !WalkAllowed()) return awareness;
     WalkEntityPool(&m->entityPool, &m->worldLock, EntityFilter::Default, [&](WorldEntity* entity) {
-        const Character* character = Character::Cast(entity);
+        const Character* character = CastToCharacter(entity);
         if (character == nullptr) return true;
         const GlobalHold hold;
         if (CountsTowardThreat(character, playerTeam)) NoteAwareness(character, player, &awareness);
@@ -152,11 +153,11 @@ float HighestIntensity(const EntityHandle& player, uint8_t playerTeam) {
     if (m == nullptr) return 0.0f;
     float intensity = 0.0f;
     WalkEntityPool(&m->entityPool, &m->worldLock, EntityFilter::Default, [&](WorldEntity* entity) {
-        const Character* character = Character::Cast(entity);
-        if (character == nullptr || !TeamRelations::Test(character->team, playerTeam) ||
-            character->IsOutOfAction())
+        const Character* character = CastToCharacter(entity);
+        if (character == nullptr || !TeamRelations::Test(EntityOf(character)->team, playerTeam) ||
+            EntityOf(character)->IsOutOfAction())
             return true;
-        KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, player);
+        KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(KnowledgeOf(character), player);
         if (entry == nullptr) return true;
         if (entry->Kind == kKnownKind && !entry->IsSeen() && !entry->IsSeenRecently()) return true;
         intensity = std::max(intensity, entry->GetValueB(0.0f));

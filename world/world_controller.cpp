@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
+#include "character/class/gather_world_handles.h"
 #include "character/pool_walks.h"
 #include "engine/core/services.h"
 #include "engine/memory/memory.h"
@@ -28,6 +29,7 @@
 #include "navigation/path_graph.h"
 #include "options/frame_state.h"
 #include "world/attached_state.h"
+#include "world/character_reads.h"
 #include "world/entity_lookup.h"
 #include "world/world_developer_hooks.h"
 #include "world/world_entity_manager.h"
@@ -60,7 +62,7 @@ void ResetModuleMasks(WorldEntityManager* m, std::source_location loc) {
     WalkEntityPool(
         &m->entityPool, &m->worldLock, EntityFilter::Default,
         [](WorldEntity* entity) {
-            if (Character* character = Character::Cast(entity)) Character::ResetModuleMask(character);
+            if (Character* character = CastToCharacter(entity)) ResetModuleMaskOf(character);
             return true;
         },
         loc);
@@ -68,7 +70,7 @@ void ResetModuleMasks(WorldEntityManager* m, std::source_location loc) {
 
 void RefreshComponents(WorldEntityManager* m, std::source_location loc) {
     ForEachCharacter(GatherPool(m, EntityFilter::Default, loc), [](Character* character) {
-        CharacterComponentTable* table = character->GetComponentTable();
+        CharacterComponentTable* table = ComponentTableOf(character);
         if (table == nullptr) return;
         if (TableComponent* component = table->GetRefreshComponent()) component->Refresh();
     });
@@ -112,7 +114,7 @@ float RaySphere(const Vec4& origin, const Vec4& unit, float length, const Vec4& 
 }
 
 bool IsPickableClass(WorldEntity* entity) {
-    return Character::Cast(entity) != nullptr || PropEntity::Cast(entity) != nullptr;
+    return CastToCharacter(entity) != nullptr || PropEntity::Cast(entity) != nullptr;
 }
 
 }  // namespace
@@ -151,7 +153,7 @@ void WorldControllerEntity::OnComponentEvent(uint64_t event, uint64_t /*a*/, uin
     WorldEntityManager* m = GetWorldEntityManager();
     if (event != WorldEvent::ComponentEvent || m == nullptr) return;
     ForEachCharacter(GatherPool(m, EntityFilter::Default, loc), [&](Character* character) {
-        CharacterComponentTable* table = character->GetComponentTable();
+        CharacterComponentTable* table = ComponentTableOf(character);
         if (table == nullptr) return;
         if (TableComponent* component = table->GetEventComponent()) {
             component->OnTableEvent(x, y, z);

@@ -1,10 +1,12 @@
 #include "world/world_debug_actions.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/entity_controller.h"
 #include "character/pool_walks.h"
 #include "engine/menu/menu.h"
 #include "engine/world/developer_selection.h"
 #include "options/frame_state.h"
+#include "world/character_reads.h"
 #include "world/entity_lookup.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
@@ -25,9 +27,9 @@ void RunDebugAction(WorldEntityManager* m, Accept&& accept, std::source_location
         &m->entityPool, &m->worldLock, EntityFilter::All,
         [&](WorldEntity* entity) { return !accept(entity) || list.Add(entity); }, loc);
     ForEachCharacter(list, [](Character* character) {
-        if (character->IsOutOfAction()) return;
-        if (character->controller != nullptr) character->controller->Arm(true);
-        character->OnDebugAction();
+        if (EntityOf(character)->IsOutOfAction()) return;
+        if (EntityController* controller = EntityControllerOf(character)) controller->Arm(true);
+        OnDebugActionOf(character);
     });
 }
 

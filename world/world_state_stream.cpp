@@ -5,7 +5,7 @@
 #include <cinttypes>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_stream.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -16,6 +16,7 @@
 #include "knowledge/entries/knowledge_stream.h"
 #include "knowledge/knowledge_tables.h"
 #include "navigation/navigation_stream.h"
+#include "world/character_reads.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
@@ -43,7 +44,7 @@ std::atomic<uint64_t> g_reports{0};
 uint8_t PartsOf(const Character* character, bool detailed, uint32_t* length) {
     uint8_t parts = StreamPart::Core;
     size_t size = CharacterStream::kCoreRecordSize;
-    if (!character->IsOutOfAction()) {
+    if (!EntityOf(character)->IsOutOfAction()) {
         parts |= StreamPart::NavigationStatus;
         size += NavigationStream::StatusSize(character);
         if (detailed) {
@@ -56,7 +57,7 @@ uint8_t PartsOf(const Character* character, bool detailed, uint32_t* length) {
                 size += NavigationStream::kTimedStatusSize;
             }
             parts |= StreamPart::Knowledge;
-            size += KnowledgeStream::Size(character->knowledge);
+            size += KnowledgeStream::Size(KnowledgeOf(character));
         }
     }
     *length = static_cast<uint32_t>(size);
@@ -64,7 +65,8 @@ uint8_t PartsOf(const Character* character, bool detailed, uint32_t* length) {
 }
 
 bool TakesPartInStream(const Character* character) {
-    return character->IsStreamed() && (!character->IsOutOfAction() || !Entity::IsStreamReady(character));
+    return IsCharacterStreamed(character) &&
+           (!EntityOf(character)->IsOutOfAction() || !Entity::IsStreamReady(EntityOf(character)));
 }
 
 // The batch jobs reach the manager through their batch, so tests with a manager of their own
@@ -114,11 +116,11 @@ void WorldEntityManager::WriteStateStream(WorldEntityManager* m) {
         AdvanceRotation(m, kStreamBank, b != 0 ? 1 : 0);
         const int32_t detailedCount = a + std::min(b, 1);
         for (int32_t i = 0; i < a + b; ++i) {
-            const Character* character = Character::Cast(listed[i].Resolve());
+            const Character* character = CastToCharacter(listed[i].Resolve());
             if (character == nullptr || !TakesPartInStream(character)) continue;
             StateBatchEntry& entry = entries[streamed++];
             entry.handle = listed[i];
-            entry.scriptId = character->scriptId;
+            entry.scriptId = EntityOf(character)->scriptId;
             entry.offset = size;
             entry.detailed = i < detailedCount ? 1 : 0;
             entry.parts = PartsOf(character, entry.detailed != 0, &entry.length);
@@ -193,7 +195,7 @@ void WorldEntityManager::WriteStateBatch(WorldEntityManager* m, StateBatch* batc
     for (int32_t i = 0; i < batch->count; ++i) {
         const StateBatchEntry& entry = batch->entries[i];
         StreamWriter out = stream.Range(entry.offset, kStreamRecordHeaderSize + entry.length);
-        const Character* character = Character::Cast(entry.handle.ResolveAndTouch());
+        const Character* character = CastToCharacter(entry.handle.ResolveAndTouch());
         // A character gone since the sizing leaves a record no reader resolves.
         out.PutValue(character != nullptr ? entry.scriptId : uint64_t{0});
         out.PutValue(entry.parts);
@@ -210,7 +212,7 @@ void WorldEntityManager::WriteStateBatch(WorldEntityManager* m, StateBatch* batc
         if ((entry.parts & StreamPart::Path) != 0) NavigationStream::WritePath(character, &out);
         if ((entry.parts & StreamPart::TimedStatus) != 0) NavigationStream::WriteTimedStatus(character, &out);
         if ((entry.parts & StreamPart::Knowledge) != 0)
-            KnowledgeStream::Write(character->knowledge, &out, full);
+            KnowledgeStream::Write(KnowledgeOf(character), &out, full);
         if (StateStreamLogSwitch != 0)
             LogToChannel(kFlushChannel, "state stream: character %" PRIu64 " parts 0x%x, %u bytes",
                          entry.scriptId, entry.parts, entry.length);
@@ -258,7 +260,7 @@ bool ReadParts(Character* character, uint8_t parts, StreamReader* in) {
     if ((parts & StreamPart::Path) != 0 && !NavigationStream::ReadPath(character, in)) return false;
     if ((parts & StreamPart::TimedStatus) != 0 && !NavigationStream::ReadTimedStatus(character, in))
         return false;
-    if ((parts & StreamPart::Knowledge) != 0 && !KnowledgeStream::Read(character->knowledge, in))
+    if ((parts & StreamPart::Knowledge) != 0 && !KnowledgeStream::Read(KnowledgeOf(character), in))
         return false;
     return true;
 }
@@ -323,8 +325,9 @@ void WorldEntityManager::ReadStateStream(WorldEntityManager* m) {
     {
         const ScopedSharedLock hold(&m->worldLock);
         WalkEntityPool(&m->entityPool, nullptr, EntityFilter::All, [&](WorldEntity* entity) {
-            if (Character* character = Character::Cast(entity))
-                state.known[state.count++] = {character->scriptId, character->GetHandle(), character};
+            if (Character* character = CastToCharacter(entity))
+                state.known[state.count++] = {EntityOf(character)->scriptId, EntityOf(character)->GetHandle(),
+                                              character};
             return state.count < static_cast<int32_t>(kEntityPoolCapacity);
         });
         whole = ReadCharacters(&in, &state);

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cmath>
 
+#include "app/character_reads.h"
 #include "app/frame/frame_record.h"
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/core/item_data.h"
 #include "engine/platform/window.h"
 #include "engine/render/view.h"
@@ -77,7 +77,8 @@ void SpawnChosenKind() {
 }
 
 const InventoryItem* PlayerHeldItem(const Character* player) {
-    return player->inventory != nullptr ? Inventory::GetSelectedItem(player->inventory) : nullptr;
+    Inventory* inventory = CharacterInventoryOf(player);
+    return inventory != nullptr ? Inventory::GetSelectedItem(inventory) : nullptr;
 }
 
 void ThrowItem(const InventoryItem* item, const ItemData* data) {

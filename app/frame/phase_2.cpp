@@ -2,7 +2,8 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/entity_controller.h"
 #include "engine/animation/clip_events.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -212,8 +213,8 @@ void StepPlayerCharacter() {
     WorldEntity* player = GetPlayerCharacter();
     if (player == nullptr) return;
     TraceFrameStep("2.playerPhaseStep");
-    const Character* character = Character::Cast(player);
-    if (character != nullptr && character->controller != nullptr) character->controller->PhaseStep();
+    const Character* character = CastToCharacter(player);
+    if (EntityController* controller = EntityControllerOf(character)) controller->PhaseStep();
     // Marks the update of the player's second component, made only while the clock steps.
     if (Stepping()) TracePlaceholderStep("2.playerComponentUpdate");
 }

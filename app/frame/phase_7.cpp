@@ -1,9 +1,10 @@
+#include "app/character_reads.h"
 #include "app/frame/frame_job.h"
 #include "app/frame/frame_trace.h"
 #include "app/frame/phase_7_jobs.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "debug/gameplay_debug_menu.h"
 #include "engine/actors/frame_relations.h"
 #include "engine/jobs/jobs.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr uint64_t kFileStorageFrameBudget = 0x1e00000;
 
 Character* PlayerCharacter() {
-    return Character::Cast(GetPlayerCharacter());
+    return CastToCharacter(GetPlayerCharacter());
 }
 
 // Service 3 reads at most 30 MB a frame while the limiter is on and streaming is not busy.
@@ -66,7 +67,7 @@ void PlayerTargetChange(uint64_t* target) {
     Character* player = PlayerCharacter();
     if (player == nullptr) return;
     TraceFrameStep("7.playerController");
-    *target = player->currentTargetKey;
+    *target = CurrentTargetKeyOf(player);
     PostTargetChange(player, *target);
 }
 
@@ -75,7 +76,7 @@ void PlayerTargetChange(uint64_t* target) {
 void PlayerTargetRecheck(uint64_t target) {
     Character* player = PlayerCharacter();
     if (player == nullptr) return;
-    const uint64_t again = player->currentTargetKey;
+    const uint64_t again = CurrentTargetKeyOf(player);
     if (again != target) PostTargetChange(player, again);
 }
 

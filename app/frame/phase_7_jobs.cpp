@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/character_reads.h"
 #include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/world_jobs.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
@@ -83,13 +84,13 @@ void ReleaseEventFlush() {
 // ---- the player's target change ----
 
 bool PostTargetChange(Character* player, uint64_t target) {
-    if (target == player->lastPostedTarget) return false;
-    const uint32_t value = EngineRegistry::Value(static_cast<uint32_t>(player->id));
+    if (target == LastPostedTargetOf(player)) return false;
+    const uint32_t value = EngineRegistry::Value(static_cast<uint32_t>(EntityOf(player)->id));
     EventQueue::PostNamed(GetGlobalMessageQueue(), kTargetChangeEvent, TypedValue::MakeKey(target),
-                          TypedValue::MakeKey(player->lastPostedTarget),
+                          TypedValue::MakeKey(LastPostedTargetOf(player)),
                           TypedValue::MakeKey(value, ValueTag::EntityId),
                           TypedValue::MakeKey(0, ValueTag::None));
-    player->lastPostedTarget = target;
+    SetLastPostedTargetOf(player, target);
     return true;
 }
 

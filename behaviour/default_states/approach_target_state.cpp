@@ -2,7 +2,6 @@
 
 #include "behaviour/character_reads.h"
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "components/character_component19.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_state.h"
@@ -44,7 +43,7 @@ public:
         const WorldEntity* distinguished = GetPlayerCharacter();
         const Character* targetCharacter = CastAnyToCharacter(target);
         if ((distinguished != nullptr && HasTag(distinguished, kHandOverTag)) ||
-            (targetCharacter != nullptr && targetCharacter->IsVetoedByLink())) {
+            (targetCharacter != nullptr && IsCharacterVetoedByLink(targetCharacter))) {
             handedOver = 1;
             SwitchTo(kHandOverState);
             return;

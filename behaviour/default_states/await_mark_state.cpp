@@ -1,6 +1,8 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "tasks/held_tasks.h"
 
 namespace DefaultModuleStates {
@@ -22,7 +24,7 @@ public:
     bool Tick() override {
         const Character* character = GetCharacter();
         if (started == 0) {
-            if (!IsMarkRecent(character->markStampA) && !IsMarkRecent(character->markStampB) &&
+            if (!IsMarkRecent(MarkStampAOf(character)) && !IsMarkRecent(MarkStampBOf(character)) &&
                 TimeToSeconds(Now() - startTime) <= kRequest31Delay)
                 return true;
             started = 1;
@@ -35,8 +37,8 @@ public:
         auto* task = dynamic_cast<TaskE1F4*>(CurrentTask(character));
         if (task != nullptr && IsRunning(task)) {
             const bool markRecent =
-                IsMarkRecent(character->markStampA) || IsMarkRecent(character->markStampB);
-            if (markRecent && character->controlHandle.IsLive()) task->SetTargetPoint(TargetPoint());
+                IsMarkRecent(MarkStampAOf(character)) || IsMarkRecent(MarkStampBOf(character));
+            if (markRecent && ControlHandleOf(character).IsLive()) task->SetTargetPoint(TargetPoint());
             return true;
         }
         EndRequest();
@@ -48,8 +50,8 @@ private:
     // The request's entity where it names a live one, else its stored vector.
     Vec4 TargetPoint() const {
         const Character* character = GetCharacter();
-        const WorldEntity* entity = character->controlHandle.Resolve();
-        return entity != nullptr ? entity->transform.position : character->control.placement.position;
+        const WorldEntity* entity = ControlHandleOf(character).Resolve();
+        return entity != nullptr ? entity->transform.position : ControlOf(character)->placement.position;
     }
     bool IsMarkRecent(GameTime stamp) const { return stamp != kNeverTime && Now() - stamp < kMarkRecent; }
 };

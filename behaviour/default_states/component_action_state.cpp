@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "components/character_component19.h"
 #include "tasks/task8888.h"
 
@@ -14,7 +15,7 @@ public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
         ActivateController(character, kActionSlot, kActionController);
-        Character::RequestEquipMode(character, 1, -1);
+        RequestEquipModeOf(character, 1, -1);
         if (CharacterComponent19* component = UsePointComponent(character)) component->StartEngage();
     }
     bool Tick() override {

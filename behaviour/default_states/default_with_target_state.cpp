@@ -1,6 +1,8 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "engine/world/messages.h"
 #include "tasks/held_tasks.h"
 
@@ -16,14 +18,14 @@ public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
         EventQueue::PostNamed(GetGlobalMessageQueue(), kDefaultTargetEvent,
-                              TypedValue::MakeKey(character->scriptId));
-        if (character->control.equipRequest != 0) Character::RequestEquipMode(character, 1, -1);
+                              TypedValue::MakeKey(EntityOf(character)->scriptId));
+        if (ControlOf(character)->equipRequest != 0) RequestEquipModeOf(character, 1, -1);
         PushUseTask();
     }
     bool Tick() override {
         Character* character = GetCharacter();
         if (!RunsTask(character, Task12C1::kTypeId)) PushUseTask();
-        if (character->GetCurrentTarget() == nullptr) ChooseDefault();
+        if (EntityOf(character)->GetCurrentTarget() == nullptr) ChooseDefault();
         if (auto* task = dynamic_cast<Task12C1*>(CurrentTask(character)))
             task->SetHold((GetModule()->moduleFlags & Module::kMessageHold) != 0);
         return IsIdle();
@@ -35,7 +37,7 @@ public:
 private:
     // Only a character that may use the feature gets the item-use task, then or later.
     void PushUseTask() const {
-        if (!Character::CanUseFeature(GetCharacter())) return;
+        if (!CanCharacterUseFeature(GetCharacter())) return;
         Task12C1Params params;
         PushTask(GetCharacter(), *Task12C1Params::Init(&params));
     }

@@ -1,7 +1,9 @@
 #include "behaviour/default_states/default_module_state.h"
 
 #include "behaviour/behaviour_module_table.h"
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "components/character_component19.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity_now.h"
@@ -24,7 +26,7 @@ public:
         started = 0;
         const Character* character = GetCharacter();
         const CharacterComponent19* component = UsePointComponent(character);
-        if (component == nullptr || component->IsApproachOver() || !character->controlHandle.IsLive())
+        if (component == nullptr || component->IsApproachOver() || !ControlHandleOf(character).IsLive())
             EndRequest();
     }
     bool Tick() override {
@@ -40,7 +42,7 @@ public:
             started = 1;
             return true;
         }
-        if (component->GetRelayTime() < character->control.requestTime) return true;
+        if (component->GetRelayTime() < ControlOf(character)->requestTime) return true;
         EndRequest();
         return false;
     }
@@ -55,15 +57,15 @@ struct CheckWalk {
 // settled in its own wait.
 bool CheckOne(WorldEntity* entity, void* context) {
     auto* walk = static_cast<CheckWalk*>(context);
-    const Character* other = Character::CastAny(entity);
+    const Character* other = CastAnyToCharacter(entity);
     if (other == nullptr) return true;
     const auto* module =
-        dynamic_cast<const BehaviourModule0*>(BehaviourModuleTable::GetModule(other->behaviourModules, 0));
+        dynamic_cast<const BehaviourModule0*>(BehaviourModuleTable::GetModule(BehaviourModulesOf(other), 0));
     if (module == nullptr) return true;
-    if (const WorldEntity* linked = other->linkedEntity.Resolve()) {
+    if (const WorldEntity* linked = LinkHandleOf(other).Resolve()) {
         TypedValue reply;
         SendNamedMessage(&reply, linked->GetHandle(), DefaultModuleStates::kSkipCheckMessage,
-                         other->GetHandle());
+                         EntityOf(other)->GetHandle());
         if (reply.tag != ValueTag::None && reply.payload[0] != 0) return true;
     }
     if (module->lastRequestTime == kNeverTime ||
@@ -85,9 +87,9 @@ const DefaultStateRegistration kFiled{23, &kDescriptor};
 
 bool MayStartHandOver(const Character* character, GameTime timeInState) {
     if (timeInState > kHandOverWaitLimit) return true;
-    const Character* distinguished = Character::CastAny(GetPlayerCharacter());
-    if (distinguished != nullptr && !distinguished->IsReadyToAct()) return false;
-    CheckWalk walk{NowOf(character), true};
+    const Character* distinguished = CastAnyToCharacter(GetPlayerCharacter());
+    if (distinguished != nullptr && !IsCharacterReadyToAct(distinguished)) return false;
+    CheckWalk walk{NowOf(EntityOf(character)), true};
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager != nullptr) {
         ScopedSharedLock hold(&manager->worldLock);

@@ -1,7 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
+#include "behaviour/character_reads.h"
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/class/character_records.h"
 #include "tasks/held_tasks.h"
 
@@ -30,7 +30,7 @@ public:
     }
     bool Tick() override {
         Character* character = GetCharacter();
-        Character::EvaluateSelectionSet(character);
+        EvaluateSelectionSetOf(character);
         if (ControlOf(character)->reason != kTakePointKind) {
             ChooseDefault();
             return true;

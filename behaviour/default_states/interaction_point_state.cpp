@@ -1,6 +1,8 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "engine/actors/character_entry_registry.h"
 #include "engine/points/point_table.h"
 #include "engine/tasks/task_node.h"
@@ -21,27 +23,28 @@ public:
     int32_t entryId = CharacterEntryRegistry::kNoEntry;  // the registry entry of the point taken
     void Enter(const void*) override {
         Character* character = GetCharacter();
-        const PointEntry* entry = PointTable::Find(GetPointTable(), character->control.pointId);
+        const PointEntry* entry = PointTable::Find(GetPointTable(), ControlOf(character)->pointId);
         if (entry == nullptr) {
             EndRequest();
             return;
         }
         destination_ = entry->standing;
-        entryId = CharacterEntryRegistry::File(character, character->control.pointId);
+        entryId = CharacterEntryRegistry::File(EntityOf(character), ControlOf(character)->pointId);
         PushMove(character);
     }
     bool Tick() override {
         Character* character = GetCharacter();
-        if (!RunsTask(character, Task69B1::kTypeId) && HasAimByte(character) && !character->TestState(0))
+        if (!RunsTask(character, Task69B1::kTypeId) && HasAimByte(character) &&
+            !IsCharacterInState(character, 0))
             PushMove(character);
-        Character::EvaluateSelectionSet(character);
+        EvaluateSelectionSetOf(character);
         const TaskNode* task = CurrentTask(character);
         if (task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) {
             SwitchTo(kInteractionPointState);
             return true;
         }
         if (IsRunning(task)) return true;
-        if (character->control.reason == kInteractionPointKind) {
+        if (ControlOf(character)->reason == kInteractionPointKind) {
             Module::ReturnToDefault(GetModule(), character);
         } else {
             ChooseDefault();
@@ -54,7 +57,7 @@ public:
         Character* character = GetCharacter();
         EndPointStateTasks(character, false);
         CharacterEntryRegistry::Release(entryId);
-        Character::ClearOverrideId(character);
+        ClearOverrideIdOf(character);
     }
 
 private:

@@ -3,7 +3,6 @@
 #include "behaviour/character_reads.h"
 #include "character/character_fwd.h"
 #include "character/class/character_records.h"
-#include "gameplay/character_reads.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "world/world_entity_manager.h"

@@ -1,7 +1,9 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_records.h"
 #include "components/character_component2.h"
 #include "engine/actors/character_entry_registry.h"
 #include "engine/points/point_object_search.h"
@@ -39,24 +41,24 @@ public:
     int32_t entryId = CharacterEntryRegistry::kNoEntry;  // the registry entry of the point taken
     void Enter(const void*) override {
         Character* character = GetCharacter();
-        if (character->controllerSlots != nullptr)
-            ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+        if (ControllerSlotsOf(character) != nullptr)
+            ControllerSlots::SetApplyFlag(ControllerSlotsOf(character), true);
         Vec4 held{};
         PointObjectHit hit{};
-        const uint8_t filter = character->control.searchFilter != 0 ? kFilteredPointKind : 0;
-        if (!HeldTargetPosition(character->targetSlots, &held) ||
+        const uint8_t filter = ControlOf(character)->searchFilter != 0 ? kFilteredPointKind : 0;
+        if (!HeldTargetPosition(TargetSlotsOf(character), &held) ||
             !PointObjectSearch::FindNearest(GetPointTable(), held, filter, &hit)) {
-            character->control.reason = kMoveKind;
+            ControlOf(character)->reason = kMoveKind;
             SwitchTo(kMoveState);
             return;
         }
         PushMove(character, hit.entry->standing);
         startFlag = 1;
-        entryId = CharacterEntryRegistry::File(character, hit.index);
+        entryId = CharacterEntryRegistry::File(EntityOf(character), hit.index);
     }
     bool Tick() override {
         Character* character = GetCharacter();
-        MarkArrival(character, character->control.placement.position);
+        MarkArrival(character, ControlOf(character)->placement.position);
         const TaskNode* task = CurrentTask(character);
         if (task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) {
             SwitchTo(kPointObjectState);
@@ -67,7 +69,7 @@ public:
             EndRequest();
             return true;
         }
-        auto* pose = static_cast<CharacterComponent2*>(Character::GetComponentOfOwner(character, 2));
+        auto* pose = static_cast<CharacterComponent2*>(OwnerComponentOf(character, 2));
         if (pose == nullptr) {
             SwitchTo(kDefaultState);
             return true;
@@ -92,8 +94,8 @@ private:
         MoveToTaskParams move;
         MoveToTaskParams::Init(&move, 0);
         move.destination = LocationRef::At(destination);
-        move.settings = character->control.moveSettings;
-        if (character->control.moveOptions[0] == 0) {
+        move.settings = ControlOf(character)->moveSettings;
+        if (ControlOf(character)->moveOptions[0] == 0) {
             PushTask(character, move);
             return;
         }
@@ -105,9 +107,9 @@ private:
     }
     // No current target, no component answering for it, or that component is done with it.
     static bool MayLetTargetGo(const Character* character) {
-        const void* target = character->GetCurrentTarget();
+        const void* target = EntityOf(character)->GetCurrentTarget();
         if (target == nullptr) return true;
-        const CharacterComponentTable* table = character->GetComponentTable();
+        const CharacterComponentTable* table = ComponentTableOf(character);
         const TableComponent* link = table != nullptr ? table->GetTargetHandler(target) : nullptr;
         return link == nullptr || link->ReleasesTarget();
     }

@@ -2,7 +2,6 @@
 
 #include "behaviour/character_reads.h"
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/class/character_records.h"
 #include "components/table_parts.h"
 #include "engine/motion/entity_placement.h"
@@ -20,7 +19,7 @@ public:
     void Enter(const void*) override { Entity::StopMove(EntityOf(GetCharacter()), kStopBlend); }
     bool Tick() override {
         const Character* character = GetCharacter();
-        const EquipmentComponent* holder = Character::GetItemHolder(character);
+        const EquipmentComponent* holder = ItemHolderOf(character);
         if ((holder != nullptr && holder->IsBusy()) ||
             PostureModeOf(character) != ControlOf(character)->requestedPosture)
             return true;

@@ -1,6 +1,9 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
+#include "character/class/character_flags.h"
+#include "engine/script/script_wait_link.h"
 #include "tasks/held_tasks.h"
 
 namespace DefaultModuleStates {
@@ -26,8 +29,8 @@ public:
         AbortAll(character);
         if (TargetWaits()) {
             // An override priority or the second override holds the stand as it is.
-            const bool held = character->GetOverridePriority() != Character::kNoOverridePriority ||
-                              character->IsHeldByOverride();
+            const bool held =
+                OverridePriorityOf(character) != kNoOverridePriority || IsHeldByOverrideOf(character);
             if (!held) Module::ReturnToDefault(GetModule(), character);
             return true;
         }
@@ -39,7 +42,7 @@ public:
 private:
     bool TargetWaits() const {
         const Character* character = GetCharacter();
-        return character->controlHandle.IsLive() && ScriptWaitLink::IsRegistered(&character->requestWait);
+        return ControlHandleOf(character).IsLive() && ScriptWaitLink::IsRegistered(RequestWaitOf(character));
     }
 };
 

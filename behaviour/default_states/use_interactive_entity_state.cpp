@@ -1,8 +1,10 @@
 #include "behaviour/default_states/default_module_state.h"
 
 #include "behaviour/behaviour_module0.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
+#include "character/class/character_records.h"
 #include "engine/core/log.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_node.h"
@@ -22,8 +24,8 @@ public:
         const WorldEntity* entity = Module::FindNamedInteractiveEntity(character);
         if (entity == nullptr) {
             LogError("%s: no interactive entity is registered under the request's name",
-                     character->GetNameText());
-            Locomotion::Stop(character, kStopBlend);
+                     NameTextOf(character));
+            Locomotion::Stop(EntityOf(character), kStopBlend);
             ChooseDefault();
             return;
         }
@@ -32,16 +34,16 @@ public:
         UseInteractiveEntityTaskParams::Init(&params, static_cast<uint32_t>(entity->id));
         PushTask(character, params);
         ActivateNavAgentController(character);
-        if (character->behaviourState != nullptr)
-            character->behaviourState->requestNameId = character->control.nameId;
+        if (BehaviourStateOf(character) != nullptr)
+            BehaviourStateOf(character)->requestNameId = ControlOf(character)->nameId;
     }
     bool Tick() override {
         Character* character = GetCharacter();
         const TaskNode* task = CurrentTask(character);
         if (IsRunning(task)) return true;
         if (task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) {
-            LogError("%s: the use of the interactive entity failed", character->GetNameText());
-            if (KeptEntityIsTarget(character)) Locomotion::Stop(character, kStopBlend);
+            LogError("%s: the use of the interactive entity failed", NameTextOf(character));
+            if (KeptEntityIsTarget(character)) Locomotion::Stop(EntityOf(character), kStopBlend);
         }
         EndRequest();
         SwitchTo(0);
@@ -52,7 +54,7 @@ private:
     // The entity kept at entry (its name still stands for it) is the character's target.
     bool KeptEntityIsTarget(const Character* character) const {
         const WorldEntity* kept = Module::FindNamedInteractiveEntity(character);
-        return kept != nullptr && kept->id == objectId && character->GetCurrentTarget() == kept;
+        return kept != nullptr && kept->id == objectId && EntityOf(character)->GetCurrentTarget() == kept;
     }
 };
 

@@ -1,7 +1,8 @@
+#include "behaviour/character_reads.h"
 #include "behaviour/default_states/default_module_state.h"
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/class/character_records.h"
+#include "character/class/used_object_order.h"
 #include "character/core/interactive_entity.h"
 #include "engine/points/point_table.h"
 #include "engine/world/entity_targets.h"
@@ -18,9 +19,9 @@ public:
         const uint16_t point = ControlOf(character)->pointId;
         const PointEntry* entry = point != kNoPoint ? PointTable::Find(GetPointTable(), point) : nullptr;
         if (entry != nullptr) {
-            Character::UsedObjectOrder order;
+            CharacterUsedObjectOrder order;
             order.object = InteractiveEntity::FromId(static_cast<uint32_t>(entry->objectId));
-            Character::SetUsedObject(character, order);
+            SetUsedObjectOf(character, order);
         }
         EndRequest();
     }

@@ -4,8 +4,8 @@
 #include "behaviour/character_reads.h"
 #include "behaviour/modules/knowledge_reads.h"
 #include "behaviour/modules/module_steps.h"
+#include "character/character_fwd.h"
 #include "character/class/behaviour_settings.h"
-#include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"
 #include "character/core/character_definition.h"
@@ -33,11 +33,11 @@ public:
 private:
     void StartTask() {
         Character* c = Owner();
-        const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(c);
-        if (record == nullptr || Character::IsInExclusiveState(c)) return;
+        const KnowledgeEntryBase* record = SecondaryKnowledgeRecordOf(c);
+        if (record == nullptr || IsCharacterInExclusiveState(c)) return;
         TaskFC99Params params;
         TaskFC99Params::Init(&params);
-        Character::ApplyClassOffset(c, &params.target, KnowledgeReads::GetPointA(record));
+        ClassOffsetPointOf(c, &params.target, KnowledgeReads::GetPointA(record));
         params.secondVector = Vec4{};
         params.options |= Module::kTaskFlags;
         params.actionKind = Module::kTaskMode;
@@ -51,9 +51,9 @@ private:
     }
 
     static void Interrupt(Character* c) {
-        if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(c->GetComponentTable()))
+        if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(ComponentTableOf(c)))
             ItemHandler::StopAction(handler);
-        Character::RequestFaceDefault(c, Module::kFaceDefaultDuration);
+        RequestFaceDefaultOf(c, Module::kFaceDefaultDuration);
     }
 
     bool goOn = true;
@@ -75,15 +75,15 @@ GameTime BehaviourModule18::GetCooldown(const Character* character) {
 }
 
 bool BehaviourModule18::WantsActivation(const Character* character) const {
-    const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
+    const CharacterDefinition* definition = DefinitionOf(character);
     if (definition == nullptr || definition->placesSecondaryTask == 0) return false;
     if (ModuleSteps::Now(this) - lastEndStamp < GetCooldown(character)) return false;
-    if (Character::IsEquipBlocked(character) || Character::IsInExclusiveState(character)) return false;
-    if (Character::GetSecondaryKnowledgeRecord(character) == nullptr) return false;
+    if (IsCharacterEquipBlocked(character) || IsCharacterInExclusiveState(character)) return false;
+    if (SecondaryKnowledgeRecordOf(character) == nullptr) return false;
     const CharacterComponentB* component =
-        CharacterComponentTable::GetComponentB(character->GetComponentTable());
+        CharacterComponentTable::GetComponentB(ComponentTableOf(character));
     if (component != nullptr && component->IsEngaged()) return false;
-    return Character::GetSelectedEntryRecord(character) == nullptr;
+    return SelectedEntryRecordOf(character) == nullptr;
 }
 
 bool BehaviourModule18::CanActivate(Character* character, uint64_t* /*outValue*/) {
@@ -96,7 +96,7 @@ bool BehaviourModule18::Update(Character* character) {
 }
 
 void BehaviourModule18::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    Character::ResetControllerSlot(character, 6);
+    ResetControllerSlotOf(character, 6);
     EventQueue::PostNamed(GetGlobalMessageQueue(), kStartEvent);
     stopRequested = 0;
     StateRunner::SwitchTo(&runner, &kTaskState);

@@ -1,9 +1,11 @@
 #include "behaviour/modules/behaviour_module19.h"
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_control.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/knowledge_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"
 #include "character/core/character_definition.h"
@@ -22,7 +24,7 @@ using Module = BehaviourModule19;
 class WaitStateObject : public ModuleSteps::ModuleState<Module> {
 public:
     void Enter(const void* /*argument*/) override {
-        Character::ResetInteractionList(Owner(), Module::kPointKind);
+        ResetInteractionListOf(Owner(), Module::kPointKind);
         walkHanded = 0;
         waitStartStamp = kNeverTime;
     }
@@ -36,29 +38,28 @@ public:
 private:
     bool WaitTick() {
         Character* c = Owner();
-        if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(c->GetComponentTable()))
+        if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(ComponentTableOf(c)))
             ItemHandler::Update(handler);
         if (walkHanded == 0) return ClaimPoint(c);
         const GameTime now = ModuleSteps::Now(TheModule());
-        c->holdUntilStamp = now + Module::kHoldSpan;
+        SetHoldUntilStamp(c, now + Module::kHoldSpan);
         if (ModuleSteps::IsRunning(ModuleSteps::CurrentTask(c))) return true;
         if (waitStartStamp == kNeverTime) {
             waitStartStamp = now;
             EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kWaitEvent);
         }
         if (now - waitStartStamp <= Module::kWaitSpan) return true;
-        if (KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c))
-            if (c->knowledge != nullptr) ActorKnowledge::MarkEntry2(c->knowledge, record);
+        if (KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(c))
+            if (KnowledgeOf(c) != nullptr) ActorKnowledge::MarkEntry2(KnowledgeOf(c), record);
         return false;
     }
 
     bool ClaimPoint(Character* c) {
         InteractionRecord point;
         InteractionRecord::Init(&point);
-        if (!Character::FindFreeInteractionPoint(c, Module::kPointKind, &point, false, nullptr, false))
-            return true;
+        if (!FindFreeInteractionPointOf(c, Module::kPointKind, &point, false, nullptr, false)) return true;
         if (!InteractionRecord::IsValid(&point)) return false;
-        Character::SetInteractionRecord(c, point, false);
+        SetInteractionRecordOf(c, point, false);
         ModuleSteps::WalkToPoint(c, point);
         walkHanded = 1;
         return true;
@@ -77,18 +78,18 @@ size_t BehaviourModule19::GetLargestStateSize() const {
 }
 
 bool BehaviourModule19::WantsActivation(const Character* character) {
-    if (Character::GetDefinitionRecord(character)->waitsAtPoints == 0) return false;
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    if (DefinitionOf(character)->waitsAtPoints == 0) return false;
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     if (record == nullptr) return false;
     const CharacterComponentB* component =
-        CharacterComponentTable::GetComponentB(character->GetComponentTable());
+        CharacterComponentTable::GetComponentB(ComponentTableOf(character));
     if (component != nullptr && component->IsEngaged()) return false;
-    if (Character::GetSelectedEntryRecord(character) != nullptr) return false;
+    if (SelectedEntryRecordOf(character) != nullptr) return false;
     return record->IsAlerted();
 }
 
 uint64_t BehaviourModule19::NewerStampEvent(const Character* character) {
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     if (record == nullptr) return kStampBNewer;
     const GameTime now = KnowledgeReads::Now(record);
     const GameTime sinceA = now - KnowledgeReads::GetStampA(record);
@@ -106,9 +107,9 @@ bool BehaviourModule19::Update(Character* character) {
 }
 
 void BehaviourModule19::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    Character::ResetControllerSlot(character, 6);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+    ResetControllerSlotOf(character, 6);
+    if (ControllerSlotsOf(character) != nullptr)
+        ControllerSlots::SetApplyFlag(ControllerSlotsOf(character), true);
     EventQueue::PostNamed(GetGlobalMessageQueue(), kStartEvent,
                           TypedValue::MakeKey(NewerStampEvent(character), 7));
     ControllerRequest request;
@@ -120,9 +121,9 @@ void BehaviourModule19::Activate(Character* character, uint64_t /*value*/, uint6
 
 void BehaviourModule19::End(Character* character) {
     lastEndStamp = ModuleSteps::Now(this);
-    if (character->controllerSlots != nullptr)
-        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
-    Character::ResetControllerSlot(character, 1);
+    if (ControllerSlotsOf(character) != nullptr)
+        ControllerSlots::SetApplyFlag(ControllerSlotsOf(character), false);
+    ResetControllerSlotOf(character, 1);
 }
 
 uint64_t BehaviourModule19::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/actors/entity_action_locks.h"
 #include "engine/interaction/interaction.h"
 #include "engine/tasks/task_node.h"
@@ -22,7 +23,7 @@ namespace {
 using Module = BehaviourModule21;
 
 Character* ActiveMember(const Character* character) {
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return nullptr;
     Character* member = nullptr;
     return ActorCoordinator::FindFirstWithActiveStatus(coordinator, &member, false);
@@ -32,7 +33,7 @@ void LookAtActiveMember(Character* character) {
     const Character* member = ActiveMember(character);
     if (member == nullptr) return;
     Vec4 point;
-    Character::GetTargetPoint(member, &point, false, 0);
+    CharacterTargetPointOf(member, &point, false, 0);
     ControllerRequest request;
     request.type = Module::kLookController;
     request.hasParams = 1;
@@ -44,7 +45,7 @@ void LookAtActiveMember(Character* character) {
 bool WalkToFreePoint(Character* character) {
     InteractionRecord point;
     InteractionRecord::Init(&point);
-    if (!Character::FindFreeInteractionPoint(character, Module::kPointKind, &point, true, nullptr, false) ||
+    if (!FindFreeInteractionPointOf(character, Module::kPointKind, &point, true, nullptr, false) ||
         !InteractionRecord::IsValid(&point))
         return false;
     MoveToTaskParams params;
@@ -56,7 +57,7 @@ bool WalkToFreePoint(Character* character) {
     params.destinationObject = object != nullptr ? ObjectId::Make(object) : ObjectId::kNone;
     params.limitA = Module::kMoveSpeed;
     ModuleSteps::PushTask(character, MoveToTaskParams::kTypeId, params);
-    Character::SetInteractionRecord(character, point, false);
+    SetInteractionRecordOf(character, point, false);
     return true;
 }
 
@@ -73,7 +74,7 @@ public:
     void Enter(const void* /*argument*/) override { moveIssued = 0; }
     bool Tick() override {
         Character* c = Owner();
-        const TaskNode* move = Character::GetCurrentMoveToTask(c);
+        const TaskNode* move = CurrentMoveToTaskOf(c);
         if (move != nullptr && ModuleSteps::IsRunning(move)) {
             LookAtActiveMember(c);
         } else if (moveIssued != 0) {
@@ -91,12 +92,12 @@ class WatchStateObject : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
         Character* c = Owner();
-        watchStart = NowOf(c);
+        watchStart = NowOf(EntityOf(c));
         const Character* member = ActiveMember(c);
         if (member == nullptr) return;
         Task5E3EParams params;
         Task5E3EParams::Init(&params);
-        params.target = member->GetHandle();
+        params.target = EntityOf(member)->GetHandle();
         params.mode = Task5E3EParams::kTurnToEntity;
         params.runAction = 0;
         ModuleSteps::PushTask(c, Task5E3EParams::kTypeId, params);
@@ -105,7 +106,8 @@ public:
         Character* c = Owner();
         const TaskNode* task = ModuleSteps::CurrentTask(c);
         goOn = task != nullptr && TaskNode::IsOfType(task, Task5E3E::StaticType()) &&
-               ModuleSteps::IsRunning(task) && TimeToSeconds(NowOf(c) - watchStart) <= Module::kWatchSeconds;
+               ModuleSteps::IsRunning(task) &&
+               TimeToSeconds(NowOf(EntityOf(c)) - watchStart) <= Module::kWatchSeconds;
         return goOn;
     }
 
@@ -132,13 +134,13 @@ bool BehaviourModule21::EnterWatchState(BehaviourModule21* module) {
 }
 
 bool BehaviourModule21::IsRoleWanted(const Character* character) {
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
-    return coordinator != nullptr && ActorCoordinator::IsRoleWanted(coordinator, character, kRole);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
+    return coordinator != nullptr && ActorCoordinator::IsRoleWanted(coordinator, EntityOf(character), kRole);
 }
 
 bool BehaviourModule21::CanActivate(Character* character, uint64_t* /*outValue*/) {
     if (stopRequested != 0) return false;
-    return IsRoleWanted(character) && !Entity::IsActionLocked(character);
+    return IsRoleWanted(character) && !Entity::IsActionLocked(EntityOf(character));
 }
 
 bool BehaviourModule21::PermitsAction() {
@@ -153,13 +155,13 @@ bool BehaviourModule21::Update(Character* character) {
 }
 
 void BehaviourModule21::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(character)) {
-        if (!ActorCoordinator::TakeRole(coordinator, character, kRole, 0)) {
+    if (ActorCoordinator* coordinator = CoordinatorOf(character)) {
+        if (!ActorCoordinator::TakeRole(coordinator, EntityOf(character), kRole, 0)) {
             OnSwitchRequest(character, "", "");
             return;
         }
     }
-    if (LockedKeyVector* properties = character->GetNamedValues()) {
+    if (LockedKeyVector* properties = NamedValuesOf(character)) {
         SortedKeyInsertResult result;
         const uint64_t key = kMarkProperty;
         LockedKeyVector::InsertOrAssign(properties, &result, &key, TypedValue::MakeBool(true));
@@ -169,15 +171,15 @@ void BehaviourModule21::Activate(Character* character, uint64_t /*value*/, uint6
 
 void BehaviourModule21::End(Character* character) {
     stopRequested = 0;
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
-        ActorCoordinator::DropRole(coordinator, character, kRole);
-    if (LockedKeyVector* properties = character->GetNamedValues()) {
+    if (ActorCoordinator* coordinator = CoordinatorOf(character))
+        ActorCoordinator::DropRole(coordinator, EntityOf(character), kRole);
+    if (LockedKeyVector* properties = NamedValuesOf(character)) {
         const uint64_t key = kMarkProperty;
         LockedKeyVector::Remove(properties, &key);
     }
     InteractionRecord empty;
     InteractionRecord::Init(&empty);
-    Character::SetInteractionRecord(character, empty, false);
+    SetInteractionRecordOf(character, empty, false);
     ModuleSteps::CancelTask(character);
 }
 

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module_registry.h"
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "character/class/shared_settings.h"
+#include "engine/interaction/interaction.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "tasks/move_to_task.h"
@@ -36,8 +38,8 @@ Character* OwnerOf(const BehaviourModule40* module) {
 }
 
 WorldEntity* HostOfDistinguished() {
-    const Character* player = Character::Cast(GetPlayerCharacter());
-    return player != nullptr ? Character::GetLinkedHostEntity(player) : nullptr;
+    const Character* player = CastToCharacter(GetPlayerCharacter());
+    return player != nullptr ? LinkedHostEntityOf(player) : nullptr;
 }
 
 class EvadeStateObject : public RunnerState {
@@ -51,8 +53,8 @@ public:
     }
     void Exit() override {
         Character* character = OwnerOf(Module());
-        if (character != nullptr && character->taskController != nullptr)
-            TaskControllerBase::CancelCurrent(character->taskController);
+        if (character != nullptr && TaskControllerOf(character) != nullptr)
+            TaskControllerBase::CancelCurrent(TaskControllerOf(character));
     }
     bool IsIdle() const override { return goOn; }
 
@@ -62,8 +64,8 @@ private:
 };
 
 bool HasFinished(const Character* character) {
-    const TaskNode* task = character->taskController != nullptr
-                               ? TaskControllerBase::GetCurrentState(character->taskController)
+    const TaskNode* task = TaskControllerOf(character) != nullptr
+                               ? TaskControllerBase::GetCurrentState(TaskControllerOf(character))
                                : nullptr;
     return task == nullptr || TaskNode::HasEnded(task);
 }
@@ -83,8 +85,8 @@ bool PushMoveToPoint(Character* character, const InteractionRecord& point) {
     params.limitB = BehaviourModule40::kMoveSpeed;
     params.controllerRequest.hasParams = 0;
     params.controllerRequest.type = BehaviourModule40::kControllerType;
-    return character->taskController != nullptr &&
-           TaskControllerBase::Push(character->taskController, 2, MoveToTaskParams::kTypeId, &params,
+    return TaskControllerOf(character) != nullptr &&
+           TaskControllerBase::Push(TaskControllerOf(character), 2, MoveToTaskParams::kTypeId, &params,
                                     sizeof(params));
 }
 
@@ -105,7 +107,7 @@ bool BehaviourModule40::IsInPathOfHost(const BehaviourModule40* module) {
     const float cosine = std::cos(settings->evadeConeAngle * kHalfAngleFactor * kDegreesToRadians);
 
     Transform world;
-    Transform::GetWorld(&character->transform, &world);
+    Transform::GetWorld(&EntityOf(character)->transform, &world);
     const Vec4 o = world.position;
     Transform::GetWorld(&host->transform, &world);
     const Vec4 q = world.position;
@@ -124,7 +126,7 @@ bool BehaviourModule40::IsInPathOfHost(const BehaviourModule40* module) {
 
 bool BehaviourModule40::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
-    if (Character::IsInBlockingState(character) || Character::IsModuleZeroActive(character)) return false;
+    if (IsCharacterInBlockingState(character) || IsModuleZeroActiveFor(character)) return false;
     return IsInPathOfHost(this);
 }
 
@@ -135,8 +137,8 @@ bool BehaviourModule40::Update(Character* /*character*/) {
 
 void BehaviourModule40::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     moduleFlags &= static_cast<uint8_t>(~kStopRequested);
-    Character::ResetControllerSlot(character, kControllerSlot);
-    Character::SetModeCode(character, 2, -1);
+    ResetControllerSlotOf(character, kControllerSlot);
+    SetModeCodeOf(character, 2, -1);
     SwitchToEvade(this);
 }
 
@@ -163,10 +165,9 @@ bool BehaviourModule40::EvadeTick(BehaviourModule40* module) {
 
     InteractionRecord point;
     InteractionRecord::Init(&point);
-    if (!Character::FindFreeInteractionPoint(character, kPointKind, &point, true, nullptr, false))
-        return true;
+    if (!FindFreeInteractionPointOf(character, kPointKind, &point, true, nullptr, false)) return true;
     if (!InteractionRecord::IsValid(&point)) return false;
-    Character::SetInteractionRecord(character, point, 0);
+    SetInteractionRecordOf(character, point, 0);
     PushMoveToPoint(character, point);
     module->moduleFlags |= kMoving;
     return true;

@@ -5,8 +5,9 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/character_control.h"
+#include "behaviour/character_reads.h"
 #include "behaviour/modules/module_steps.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "components/character_component9.h"
 #include "engine/core/timed_value.h"
 #include "engine/interaction/station.h"
@@ -27,13 +28,13 @@ constexpr uint8_t kControlAimBit = 0x04;
 constexpr uint8_t kControlTargetBit = 0x08;
 
 bool AimsAtTarget(const Character* character) {
-    return (character->controlFlags & kControlAimBit) != 0 &&
-           (character->controlFlags & kControlTargetBit) != 0;
+    return (ControlFlagsOf(character) & kControlAimBit) != 0 &&
+           (ControlFlagsOf(character) & kControlTargetBit) != 0;
 }
 
 KnowledgeEntryBase* UsableRecord(const Character* character) {
-    KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
-    return record != nullptr && !record->BlocksInteraction(character) ? record : nullptr;
+    KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
+    return record != nullptr && !record->BlocksInteraction(EntityOf(character)) ? record : nullptr;
 }
 
 Vec4 RecordPosition(const KnowledgeEntryBase* record) {
@@ -48,7 +49,7 @@ Station* StationOf(int32_t stationId) {
 
 // The character's linked entity, the one GetLinkedEntity answers.
 void LinkTo(Character* character, const WorldEntity* entity) {
-    character->linkedEntity = EntityHandle::FromEntity(entity);
+    SetLinkedEntity(character, entity);
 }
 
 bool HasFinished(const Character* character) {
@@ -57,8 +58,8 @@ bool HasFinished(const Character* character) {
 }
 
 void AbortTasks(Character* character) {
-    if (character != nullptr && character->taskController != nullptr)
-        TaskControllerBase::CancelCurrent(character->taskController);
+    if (character != nullptr && TaskControllerOf(character) != nullptr)
+        TaskControllerBase::CancelCurrent(TaskControllerOf(character));
 }
 
 // The use task with the given flag bits set and cleared, the others as its defaults.
@@ -111,14 +112,14 @@ public:
 };
 
 bool RecordIsActive(const Character* character) {
-    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     return record != nullptr && record->IsActive();
 }
 
 bool StationGoTo::Tick() {
     Character* character = Owner();
     BehaviourModule43* module = TheModule();
-    if (Character::GetPrimaryKnowledgeRecord(character) == nullptr) return false;
+    if (PrimaryKnowledgeRecordOf(character) == nullptr) return false;
     Station* station = StationOf(module->stationId);
     if (moveStarted == 0) {
         MoveToTaskParams params;
@@ -144,7 +145,7 @@ bool StationUse::Tick() {
     const Character* character = Owner();
     if (AimsAtTarget(character)) {
         BehaviourModule43::EnterStationAimTarget(TheModule());
-    } else if (Character::CanActOnPrimaryRecord(character) || RecordIsActive(character)) {
+    } else if (CanCharacterActOnPrimaryRecord(character) || RecordIsActive(character)) {
         BehaviourModule43::EnterStationAimSubject(TheModule());
     }
     return true;
@@ -159,18 +160,18 @@ bool StationAimSubject::Tick() {
         BehaviourModule43::EnterStationAimTarget(module);
         return true;
     }
-    if (!Character::CanActOnPrimaryRecord(character) && !RecordIsActive(character)) {
+    if (!CanCharacterActOnPrimaryRecord(character) && !RecordIsActive(character)) {
         BehaviourModule43::EnterStationUse(module);
         return true;
     }
     Vec4 view{};
-    character->GetViewDirection(&view);
+    ViewDirectionOf(character, &view);
     Transform world;
-    Transform::GetWorld(&character->transform, &world);
+    Transform::GetWorld(&EntityOf(character)->transform, &world);
     const Vec4 aim = Transform::Rotate(&world, view) * BehaviourModule43::kViewScale + world.position;
     if (CharacterComponent9* nine = SlotNine(character))
         nine->SetAimValues(aim, BehaviourModule43::kAimDefault);
-    if ((character->controlFlags & kControlAimBit) == 0) {
+    if ((ControlFlagsOf(character) & kControlAimBit) == 0) {
         const bool covered = Station::Covers(station, Station::GetAimPoint(station, aim));
         module->stationFlags =
             static_cast<uint8_t>(covered ? module->stationFlags | BehaviourModule43::kSubjectCovered
@@ -223,7 +224,7 @@ float BehaviourModule43::QueryValue() {
 }
 
 Station* BehaviourModule43::LinkedStation(const Character* character) {
-    return Station::OfEntity(character->GetLinkedEntity());
+    return Station::OfEntity(LinkedEntityOf(character));
 }
 
 WorldEntity* BehaviourModule43::GetStationUser(const Station* station) {
@@ -236,14 +237,14 @@ bool BehaviourModule43::IsStationUsable(BehaviourModule43* module, Character* ch
     const Vec4 subject = RecordPosition(record);
     if (const Station* linked = LinkedStation(character)) {
         const WorldEntity* user = GetStationUser(linked);
-        if (user != nullptr && user != character) return false;
+        if (user != nullptr && user != EntityOf(character)) return false;
         if (!Station::IsUsable(linked)) return false;
         if (Station::Covers(linked, subject)) return true;
     }
     if (module->stationId == -1) return false;
     const Station* claimed = StationOf(module->stationId);
     return claimed != nullptr && Station::Covers(claimed, subject) && Station::IsUsable(claimed) &&
-           GetStationUser(claimed) == character;
+           GetStationUser(claimed) == EntityOf(character);
 }
 
 bool BehaviourModule43::FindStation(BehaviourModule43* module, Character* character) {
@@ -252,7 +253,7 @@ bool BehaviourModule43::FindStation(BehaviourModule43* module, Character* charac
         Station* linked = LinkedStation(character);
         if (linked == nullptr || !ObjectId::IsLive(&linked->object)) return false;
         module->stationId = static_cast<int32_t>(ObjectId::Make(&linked->object));
-        Station::SetUser(linked, character, NowOf(character));
+        Station::SetUser(linked, EntityOf(character), NowOf(EntityOf(character)));
         return true;
     }
     const KnowledgeEntryBase* record = UsableRecord(character);
@@ -260,13 +261,13 @@ bool BehaviourModule43::FindStation(BehaviourModule43* module, Character* charac
     const Vec4 subject = RecordPosition(record);
     EngineObject* found[kSearchCapacity];
     const int32_t count = FindObjectsNear(found, kSearchCapacity, Station::kKind,
-                                          character->transform.position, kStationSearchRadius);
+                                          EntityOf(character)->transform.position, kStationSearchRadius);
     module->stationId = -1;
     float best = kStationMaxDistance;
     for (int32_t i = 0; i < count; ++i) {
         const Station* station = Station::OfObject(found[i]);
-        if (station == nullptr || !Station::AcceptsUser(station, character)) continue;
-        const float d = Distance3(character->transform.position, found[i]->position);
+        if (station == nullptr || !Station::AcceptsUser(station, EntityOf(character))) continue;
+        const float d = Distance3(EntityOf(character)->transform.position, found[i]->position);
         if (d < best && Station::Covers(station, subject)) {
             module->stationId = static_cast<int32_t>(found[i]->id);
             best = d;
@@ -276,12 +277,13 @@ bool BehaviourModule43::FindStation(BehaviourModule43* module, Character* charac
     if (chosen == nullptr) return false;
     WorldEntity* user = chosen->user.ResolveAndTouch();
     // A station let go a short while ago is left to its last user.
-    if (user == nullptr && chosen->lastUse != kNeverTime && NowOf(character) - chosen->lastUse < kRecentUse) {
+    if (user == nullptr && chosen->lastUse != kNeverTime &&
+        NowOf(EntityOf(character)) - chosen->lastUse < kRecentUse) {
         module->stationId = -1;
         return false;
     }
-    if (user != nullptr && user != character) return false;
-    Station::SetUser(chosen, character, NowOf(character));
+    if (user != nullptr && user != EntityOf(character)) return false;
+    Station::SetUser(chosen, EntityOf(character), NowOf(EntityOf(character)));
     return true;
 }
 
@@ -311,7 +313,7 @@ void BehaviourModule43::KeepUseTask(BehaviourModule43* module, Character* charac
 
 void BehaviourModule43::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     stationFlags &= 0xf0;
-    Character::ResetControllerSlot(character, 6);
+    ResetControllerSlotOf(character, 6);
     ControllerRequest request;
     request.hasParams = 0;
     request.type = kUseControllerType;
@@ -319,14 +321,15 @@ void BehaviourModule43::Activate(Character* character, uint64_t /*value*/, uint6
     SetPostureMode(character, 2, -1);
     if (Station* linked = LinkedStation(character)) {
         stationId = static_cast<int32_t>(ObjectId::Make(&linked->object));
-        Station::SetUser(linked, character, NowOf(character));
+        Station::SetUser(linked, EntityOf(character), NowOf(EntityOf(character)));
     }
     EnterStationGoTo(this);
 }
 
 void BehaviourModule43::End(Character* character) {
     stationFlags &= static_cast<uint8_t>(~kStopRequested);
-    if (Station* linked = LinkedStation(character)) Station::SetUser(linked, nullptr, NowOf(character));
+    if (Station* linked = LinkedStation(character))
+        Station::SetUser(linked, nullptr, NowOf(EntityOf(character)));
     LinkTo(character, nullptr);
     stationId = -1;
     AbortTasks(character);

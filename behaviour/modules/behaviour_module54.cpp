@@ -1,19 +1,20 @@
 #include "behaviour/modules/behaviour_module54.h"
 
 #include "behaviour/behaviour_module_registry.h"
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "tasks/action_tasks.h"
 #include "tasks/task_controller.h"
 
 bool BehaviourModule54::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
-    return Character::CanUseFeature(character);
+    return CanCharacterUseFeature(character);
 }
 
 bool BehaviourModule54::Update(Character* character) {
     if (stopRequested != 0) return false;
-    const TaskNode* current = character->taskController != nullptr
-                                  ? TaskControllerBase::GetCurrentState(character->taskController)
+    const TaskNode* current = TaskControllerOf(character) != nullptr
+                                  ? TaskControllerBase::GetCurrentState(TaskControllerOf(character))
                                   : nullptr;
     if (current == nullptr || TaskNode::HasEnded(current)) HandOverTask(character);
     return true;
@@ -21,12 +22,12 @@ bool BehaviourModule54::Update(Character* character) {
 
 void BehaviourModule54::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     stopRequested = 0;
-    Character::ResetControllerSlot(character, kControllerSlot);
+    ResetControllerSlotOf(character, kControllerSlot);
     HandOverTask(character);
 }
 
 void BehaviourModule54::End(Character* character) {
-    if (character->taskController != nullptr) TaskControllerBase::Clear(character->taskController);
+    if (TaskControllerOf(character) != nullptr) TaskControllerBase::Clear(TaskControllerOf(character));
 }
 
 uint64_t BehaviourModule54::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
@@ -36,10 +37,11 @@ uint64_t BehaviourModule54::OnSwitchRequest(Character* /*character*/, const char
 }
 
 void BehaviourModule54::HandOverTask(Character* character) {
-    if (character->taskController == nullptr) return;
+    if (TaskControllerOf(character) == nullptr) return;
     Task9ECAParams params;
     Task9ECAParams::Init(&params);
-    TaskControllerBase::Push(character->taskController, 2, Task9ECAParams::kTypeId, &params, sizeof(params));
+    TaskControllerBase::Push(TaskControllerOf(character), 2, Task9ECAParams::kTypeId, &params,
+                             sizeof(params));
 }
 
 // Filed under its slot, so a character whose type lists slot 54 gets this module.

@@ -1,7 +1,8 @@
 #include "behaviour/modules/behaviour_module61.h"
 
 #include "behaviour/behaviour_module_registry.h"
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "engine/animation/animation.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/entity_state.h"
@@ -11,14 +12,14 @@ namespace {
 using Module = BehaviourModule61;
 
 AnimParameter* OverrideParameter(const Character* character) {
-    return AnimationComponent::FindParameter(Entity::GetAnimationComponent(character),
+    return AnimationComponent::FindParameter(Entity::GetAnimationComponent(EntityOf(character)),
                                              Module::kOverrideParameter);
 }
 
 }  // namespace
 
 bool BehaviourModule61::IsDrivenFromOutside(const Character* character) {
-    return !Character::IsInBlockingState(character) && !character->RunsOwnLogic();
+    return !IsCharacterInBlockingState(character) && !IsCharacterRunningOwnLogic(character);
 }
 
 bool BehaviourModule61::CanActivate(Character* character, uint64_t* /*outValue*/) {
@@ -34,9 +35,8 @@ bool BehaviourModule61::PermitsAction() {
 }
 
 void BehaviourModule61::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
-    Character::RequestFaceDefault(character,
-                                  static_cast<GameTime>(static_cast<double>(kFaceSeconds) * 4294967296.0));
-    Character::BeginEngineOverride(character);
+    RequestFaceDefaultOf(character, static_cast<GameTime>(static_cast<double>(kFaceSeconds) * 4294967296.0));
+    BeginEngineOverrideOf(character);
     if (AnimParameter* parameter = OverrideParameter(character))
         AnimParameter::SetFloat(parameter, kOnValue, kOnBlend, 1);
 }
@@ -46,12 +46,12 @@ void BehaviourModule61::End(Character* character) {
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
     // A character blocked from acting keeps the value it had.
-    if (!character->IsActBlocked()) {
+    if (!IsCharacterActBlocked(character)) {
         if (AnimParameter* parameter = OverrideParameter(character))
             AnimParameter::SetFloat(parameter, 0.0f, kOffBlend, 1);
     }
-    Character::RefreshEngineState(character);
-    Character::EndEngineOverride(character);
+    RefreshEngineStateOf(character);
+    EndEngineOverrideOf(character);
     ZoneScope::End(&scope);
 }
 

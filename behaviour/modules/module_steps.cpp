@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module.h"
-#include "character/class/character.h"
+#include "behaviour/character_reads.h"
+#include "character/character_fwd.h"
 #include "engine/interaction/interaction.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
@@ -24,8 +25,8 @@ GameTime Now(const BehaviourModule* module) {
 }
 
 TaskNode* CurrentTask(const Character* character) {
-    return character->taskController != nullptr
-               ? TaskControllerBase::GetCurrentState(character->taskController)
+    return TaskControllerOf(character) != nullptr
+               ? TaskControllerBase::GetCurrentState(TaskControllerOf(character))
                : nullptr;
 }
 
@@ -40,23 +41,25 @@ bool IsRunning(const TaskNode* task) {
 }
 
 void CancelTask(Character* character) {
-    if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
+    if (TaskControllerOf(character) != nullptr)
+        TaskControllerBase::CancelCurrent(TaskControllerOf(character));
 }
 
 bool PushTaskRecord(Character* character, uint64_t type, const void* params, size_t size,
                     std::source_location loc) {
-    return character->taskController != nullptr &&
-           TaskControllerBase::Push(character->taskController, 2, type, params, size, loc);
+    return TaskControllerOf(character) != nullptr &&
+           TaskControllerBase::Push(TaskControllerOf(character), 2, type, params, size, loc);
 }
 
 void ActivateSlotOne(Character* character, const ControllerRequest& request, float seconds,
                      std::source_location loc) {
-    if (character->controllerSlots == nullptr || !character->CanUseControllerSlot(1, request)) return;
-    ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request, seconds, loc);
+    if (ControllerSlotsOf(character) == nullptr || !CanCharacterUseControllerSlot(character, 1, request))
+        return;
+    ControllerSlots::ActivateInBothBanks(ControllerSlotsOf(character), 1, request, seconds, loc);
 }
 
 Character* AsCharacter(WorldEntity* entity) {
-    return Character::Cast(entity);
+    return CastToCharacter(entity);
 }
 
 float WeightedDistance(const Vec4& a, const Vec4& b, float verticalWeight) {
@@ -65,7 +68,7 @@ float WeightedDistance(const Vec4& a, const Vec4& b, float verticalWeight) {
 }
 
 bool HasNamedFlag(Character* character, uint64_t key) {
-    LockedKeyVector* values = character->GetNamedValues();
+    LockedKeyVector* values = NamedValuesOf(character);
     if (values == nullptr) return false;
     TypedValue value;
     return LockedKeyVector::TryGetValue(values, &key, &value) && value.payload[0] != 0;
@@ -78,7 +81,7 @@ Vec4 WorldPosition(const WorldEntity* entity) {
 }
 
 bool MayActGateHolds(const Character* character) {
-    return character->IsIncapacitated();
+    return IsCharacterIncapacitated(character);
 }
 
 void SetTravelFlag(WorldEntity* entity, bool on) {

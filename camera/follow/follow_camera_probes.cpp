@@ -3,10 +3,11 @@
 
 #include <cmath>
 
+#include "camera/character_reads.h"
 #include "camera/follow/camera_math.h"
 #include "camera/follow/follow_camera.h"
 #include "camera/follow/follow_camera_tuning.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_state.h"
 #include "options/frame_state.h"
@@ -73,7 +74,7 @@ void FollowCamera::BuildQueryFilter(QueryExclusions* out) {
     Character* c = GetFollowedCharacter();
     if (FollowCameraGlobals::modeFlag != 0) {
         mask = kModeProbeMask;
-    } else if (c != nullptr && c->CameraFilterTest()) {
+    } else if (c != nullptr && IsCharacterCameraFiltered(c)) {
         mask = kTestedProbeMask;
     }
     QueryExclusions::Init(out, mask, kProbeFlags);
@@ -254,7 +255,7 @@ float FollowCamera::EvaluateProbeDistances(const CameraProbe* fan, int32_t a) {
             const float reduced = probe.hitFraction - std::min(std::max(probe.hitFraction, 0.0f), inverse);
             if (reduced < 0.0f) continue;
             WorldEntity* entity = probe.hitEntity.Resolve();
-            if (entity != nullptr && Character::Cast(entity) == nullptr) continue;
+            if (entity != nullptr && CastToCharacter(entity) == nullptr) continue;
             uint8_t& flag = row == 0 ? sideBlockedA : sideBlockedB;
             flag = 1;
             const bool lowers =
@@ -318,7 +319,7 @@ void FollowCamera::ChooseBoomGoal(const CameraInput* /*input*/, const Vec4& pivo
 
     bool stepping = false;
     if (Character* c = GetFollowedCharacter(); c != nullptr) {
-        const uint64_t state = c->GetAnimationStateName();
+        const uint64_t state = AnimationStateNameOf(c);
         if (state == kHoldAnimationState) animationTime = now;
         if (state == kStepAnimationState) stepping = true;
     }
@@ -385,9 +386,9 @@ Vec4* FollowCamera::ComputeCollisionOffset(Vec4* out, const Vec4& d, float t, bo
     Vec4 forward{};
     Character* c = GetFollowedCharacter();
     if (c != nullptr) {
-        forward = Rotate(c->transform.rotation, kWorldForward);
+        forward = Rotate(EntityOf(c)->transform.rotation, kWorldForward);
         Transform support{};
-        if (HasTag(c, kSupportForwardTag) && c->GetAnimationSupportTransform(&support)) {
+        if (HasTag(EntityOf(c), kSupportForwardTag) && AnimationSupportTransformOf(c, &support)) {
             forward = Rotate(support.rotation, kWorldForward);
         }
     }

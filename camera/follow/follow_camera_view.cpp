@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "camera/character_reads.h"
 #include "camera/follow/camera_math.h"
 #include "camera/follow/follow_camera.h"
 #include "camera/follow/follow_camera_tuning.h"
 #include "camera/views/view_overrides.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/world/entity_state.h"
@@ -39,7 +40,7 @@ float DeadZone() {
 
 void FollowCamera::ApplySettings() {
     if (Character* c = GetFollowedCharacter(); c != nullptr && snapRequested == 0) {
-        snapRequested = c->AsksCameraSnap() ? 1 : 0;
+        snapRequested = IsCharacterAskingCameraSnap(c) ? 1 : 0;
     }
     if (!Check(viewKey != 0, "viewKey != 0", "follow camera without a settings key")) return;
     const auto* record = static_cast<const FollowCameraSettings*>(NameRegistry::Get(viewKey));
@@ -59,7 +60,7 @@ float FollowCamera::UpdateProbeRadius() {
     const int32_t k = GetEngineViewMode();
     bool far = k != 1;
     if (Character* c = GetFollowedCharacter(); c != nullptr) {
-        far = !HasTag(c, kNearProbeTag) && (k != 1 || c->GetStateFlag());
+        far = !HasTag(EntityOf(c), kNearProbeTag) && (k != 1 || CameraStateFlagOf(c));
     }
     const float target = far ? settings.probeRadiusFar : settings.probeRadiusNear;
     const float dt = FollowCameraClock::FrameSeconds();
@@ -209,7 +210,7 @@ CameraView* FollowCamera::Evaluate(CameraView* out, const CameraFrameContext* co
         }
         Vec4 translation{};
         Quat rotation{};
-        if (Character* c = GetFollowedCharacter(); c != nullptr) c->GetSupportMotion(&translation, &rotation);
+        if (Character* c = GetFollowedCharacter(); c != nullptr) SupportMotionOf(c, &translation, &rotation);
         const Transform& t = frameContext.view.transform;
         CameraView::FromTransform(out, t.position + Direction(translation), Multiply(rotation, t.rotation));
         lastView = *out;
@@ -304,9 +305,9 @@ CameraView* FollowCamera::Evaluate(CameraView* out, const CameraFrameContext* co
     CheckCameraFinite(transform.position, 0, "effect transform finite");
 
     if ((effectState.flags & 1) != 0 || settings.facingShift != 0) {
-        Character* viewCharacter = Character::Cast(GetViewCharacter(viewIndex));
+        Character* viewCharacter = CastToCharacter(GetViewCharacter(viewIndex));
         if (viewCharacter != nullptr) {
-            const Transform aim = viewCharacter->GetAimTransform();
+            const Transform aim = AimTransformOf(viewCharacter);
             const Vec4 f = Rotate(aim.rotation, kWorldForward);
             const Vec4 h = Unit(Vec4{viewDirection.x, 0.0f, viewDirection.z, 0.0f}, kWorldForward);
             const float a = std::acos(std::clamp(Dot3(h, f), 0.0f, 1.0f)) * kRadiansToDegrees;

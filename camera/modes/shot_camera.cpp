@@ -3,9 +3,10 @@
 #include <cmath>
 #include <type_traits>
 
+#include "camera/character_reads.h"
 #include "camera/modes/camera_angles.h"
 #include "camera/modes/camera_class.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
 #include "engine/world/entity_state.h"
@@ -34,9 +35,8 @@ Vec4 Normalised(const Vec4& v) {
 
 // Where the character's current target is, when it has one.
 bool TargetPointOf(const WorldEntity* entity, Vec4* out) {
-    const Character* character = Character::Cast(const_cast<WorldEntity*>(entity));
-    const KnowledgeEntryBase* record =
-        character != nullptr ? Character::GetPrimaryKnowledgeRecord(character) : nullptr;
+    const Character* character = CastToCharacter(entity);
+    const KnowledgeEntryBase* record = character != nullptr ? PrimaryKnowledgeRecordOf(character) : nullptr;
     if (record == nullptr) return false;
     HandleAndTransform at{};
     record->GetPosition(&at);
@@ -102,10 +102,10 @@ CameraActivation* ShotCamera::Activate(CameraActivation* result, const CameraSta
     }
 
     const auto* service = ServiceLocator::GetAs<EngineStartableService>(kShotServiceId);
-    const Character* character = Character::Cast(const_cast<WorldEntity*>(q));
+    const Character* character = CastToCharacter(q);
     followedEntity = params->target;
     flags |= kFollowingFlag;
-    characterFlag = character != nullptr && character->CameraFilterTest() ? 1 : 0;
+    characterFlag = character != nullptr && IsCharacterCameraFiltered(character) ? 1 : 0;
     tagFlag = 0;
     spareByte = 0;
     words[0] = words[1] = 0;

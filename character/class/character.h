@@ -13,15 +13,26 @@
 #include "character/character_fwd.h"
 #include "character/class/animation_driver.h"
 #include "character/class/blend_state.h"
+#include "character/class/character_aim_record.h"
+#include "character/class/character_assigned_area.h"
+#include "character/class/character_attached_record.h"
+#include "character/class/character_detail_unit.h"
+#include "character/class/character_flags.h"
 #include "character/class/character_parts.h"
 #include "character/class/character_records.h"
 #include "character/class/character_type_ref.h"
+#include "character/class/character_weapon_records.h"
 #include "character/class/combat_inputs.h"
 #include "character/class/condition_component.h"
 #include "character/class/current_target_record.h"
 #include "character/class/engagement_record.h"
+#include "character/class/entity_controller.h"
+#include "character/class/gather_world_handles.h"
+#include "character/class/interaction_point_set.h"
 #include "character/class/keyed_entity_directory.h"
 #include "character/class/player_member_object.h"
+#include "character/class/transition_settings.h"
+#include "character/class/used_object_order.h"
 #include "character/core/character_base.h"
 #include "character/core/character_ticker.h"
 #include "character/core/movement_component.h"
@@ -201,43 +212,6 @@ struct ParameterSet;
 struct BodyShape;
 class HeightSource;
 
-// The two blend values and the mode byte a character's transitions hand on to the actions
-// that follow them.
-struct TransitionSettings {
-    float blendIn = 0.0f;
-    float blendOut = 0.0f;
-    uint8_t mode = 0;
-};
-
-// The character's controller of the frame phases.
-class EntityController {
-public:
-    virtual ~EntityController() = default;
-    virtual void Arm(bool armed) { this->armed = armed ? 1 : 0; }
-    // The controller's step of frame phase 2.
-    virtual void PhaseStep() {}
-    // Where an armed controller turns its character, and which way; false when it turns it
-    // nowhere.
-    virtual bool GetFacingTarget(Transform* /*out*/) const { return false; }
-
-    uint8_t armed = 0;
-};
-
-// The unit that switches a character's full detail on near the view point.
-class CharacterDetailUnit {
-public:
-    virtual ~CharacterDetailUnit() = default;
-    virtual bool IsLocked() const { return locked != 0; }
-    virtual void SetDetail(bool on, uint64_t targetId) {
-        this->on = on ? 1 : 0;
-        this->targetId = targetId;
-    }
-
-    uint8_t locked = 0;
-    uint8_t on = 0;
-    uint64_t targetId = 0;
-};
-
 // Whether any live entity carries an armed controller of the team (arming bit 7 for A, bit 6
 // for B) that is not switched off.
 bool AnyTeamControllerArmedA(uint8_t team);
@@ -367,12 +341,6 @@ struct CharacterStateRecord {
 struct CharacterHeldRecord {
     Vec4 position;
 };
-struct CharacterAttachedRecord {
-    uint64_t value;
-    // The engine's hook, run with the owner when a use the character made of an object ends
-    // because the character's state changed; null for none.
-    void (*useChangedHook)(const CharacterAttachedRecord* record, WorldEntity* owner) = nullptr;
-};
 
 // A point on screen a character is anchored to.
 struct AnchorObject {
@@ -452,7 +420,7 @@ extern float g_keepClearRate;
 class Character : public CharacterBase {
 public:
     // Bit 7 of the second flag byte blocks the animation binding.
-    static constexpr uint8_t kBindingBlockedFlag = 0x80;
+    static constexpr uint8_t kBindingBlockedFlag = ::kBindingBlockedFlag;
     static constexpr uint64_t kTypeHash = 0x3701f119c2f4d8d0;
     static constexpr uint32_t kRegistrationWord = 0x10000;
     static constexpr int32_t kStatusByteCount = 16;
@@ -501,7 +469,7 @@ public:
     // Bits 7 and 6 of the entity's first flag byte (flags), set together: a reduced character
     // gets fewer sub-objects.
     static constexpr uint8_t kReducedModeFlags = 0xc0;
-    static constexpr uint8_t kPlayerTeamFlag = 0x02;  // worldFlags: kept once set
+    static constexpr uint8_t kPlayerTeamFlag = ::kPlayerTeamFlag;
     static constexpr int32_t kFullUpdateRate = 32;
     // The navigation-agent registry key of characters.
     static constexpr uint64_t kNavAgentKey = 0xebada5168620c5fe;
@@ -1215,9 +1183,9 @@ public:
     // ---- what the world's lookups, dispatchers and walks ask of a character ----
     static constexpr uint8_t kRandomActionCandidate = 0x02;  // optionByte: may get a random world action
     static constexpr uint8_t kRandomActionExcluded = 0x08;   // exclusionFlags: never gets one
-    static constexpr uint8_t kReferencePointLocked = 0x04;   // navigationFlags: the reference is fixed
-    static constexpr uint8_t kNavigationFlag = 0x80;         // navigationFlags bit 7
-    static constexpr uint8_t kAttachedChildFlags = 0x03;     // attachFlags cleared on release
+    static constexpr uint8_t kReferencePointLocked = ::kReferencePointLocked;
+    static constexpr uint8_t kNavigationFlag = ::kNavigationFlag;
+    static constexpr uint8_t kAttachedChildFlags = 0x03;  // attachFlags cleared on release
 
     // The character's own gate for world action `action` (0..16).
     virtual bool AcceptsWorldAction(int32_t /*action*/) const { return true; }
@@ -1267,7 +1235,7 @@ public:
     }
 
     // ---- the interaction refresh's steps, which the world's refresh job runs ----
-    static constexpr int32_t kInteractionListCount = 83;
+    static constexpr int32_t kInteractionListCount = ::kInteractionListCount;
     // The refresh's first step for a kind: false without its definition; true at once when
     // the set equals the one the kind stored last; otherwise the set is filtered for the
     // character, queried, cut to the nearest points within the kind's limit and stored.
@@ -1609,15 +1577,8 @@ public:
     GameTime vetoStamp = kNeverTime;
     // The combat-ready query: a character that may act is ready.
     virtual bool IsCombatReady() const { return !IsActBlocked(); }
-    // The aim record modules aim the character's item with: two points along the aim; bit 0
-    // while a module aims, bit 2 while the item may fire, bit 3 for its second mode.
-    struct AimRecord {
-        static constexpr uint8_t kAiming = 0x01;
-        static constexpr uint8_t kMayFire = 0x04;
-        static constexpr uint8_t kSecondMode = 0x08;
-        Vec4 points[2]{};
-        uint8_t flags = 0;
-    };
+    // The aim record modules aim the character's item with.
+    using AimRecord = CharacterAimRecord;
     AimRecord aimRecord;
     // ---- what a role point asks (character_engagement.cpp) ----
     // Whether the character may take a group role: one that may act may.
@@ -2201,8 +2162,8 @@ public:
     uint64_t sightKey = 0;
 
     // ---- what knowledge code reads of a character ----
-    static constexpr uint32_t kSuppressFlag = 0x02000000;   // bit 1 of the flag word's fourth byte
-    static constexpr uint8_t kMarkedForContactFlag = 0x02;  // bit 1 of the second flag byte
+    static constexpr uint32_t kSuppressFlag = ::kSuppressFlag;
+    static constexpr uint8_t kMarkedForContactFlag = ::kMarkedForContactFlag;
     static constexpr uint8_t kClassFlag = 0x02;             // bit 1 of the first flag byte
     static constexpr uint8_t kSingleEntryStateFlag = 0x40;  // bit 6 of the first flag byte
     // out := the point the character names `name`; false when it has no such point.
@@ -2730,16 +2691,16 @@ public:
     virtual int32_t GetOverridePriority() const { return kNoOverridePriority; }
     // A second override that keeps a waited-for stand request going; the base has none.
     virtual bool IsHeldByOverride() const { return false; }
-    static constexpr int32_t kNoOverridePriority = -1;
+    static constexpr int32_t kNoOverridePriority = ::kNoOverridePriority;
     // Copies the transform into savedTransform and sets the saved mark (bit 2 of status byte 9).
     static void SaveTransform(Character* character);
     static bool IsTransformSaved(const Character* character) {
         return (character->statusFlags[kSavedMarkByte] & kTransformSaved) != 0;
     }
-    static constexpr int32_t kSavedMarkByte = 9;
+    static constexpr int32_t kSavedMarkByte = ::kSavedMarkByte;
     static constexpr uint8_t kTransformSaved = 0x04;
     // Bit 3 of the same byte: the character is back at its saved transform.
-    static constexpr uint8_t kAtSavedTransform = 0x08;
+    static constexpr uint8_t kAtSavedTransform = ::kAtSavedTransform;
     // Within this squared distance of the saved position a character is back at it.
     static constexpr float kNearSavedTransformSquared = 0.25f;
     static void ClearSavedTransform(Character* character) {
@@ -3287,7 +3248,7 @@ public:
     // own has none to end.
     virtual void EndReaction(float /*count*/) {}
     // Set by a module's keep-running test each frame it runs; cleared before each selection.
-    static constexpr uint8_t kModuleFrameMark = 0x10;
+    static constexpr uint8_t kModuleFrameMark = ::kModuleFrameMark;
     // Bit 7: a follow-up of the secondary record is under way (a module sets and clears it);
     // the stamps say when the last one started and ended.
     static constexpr uint8_t kFollowUpUnderWay = 0x80;
@@ -3308,7 +3269,7 @@ public:
     // controller's definition key is registered.
     static bool CanUseFeature(const Character* character);
     // Bit 0 of arrivalFlags: the character is near the destination of its default module's move.
-    static constexpr uint8_t kNearDestination = 0x01;
+    static constexpr uint8_t kNearDestination = ::kNearDestination;
 
     // ---- behaviour-module selection ----
     // The default module: index 0 and this id.
@@ -3697,17 +3658,12 @@ public:
     virtual bool WantsImmediateUse() const { return false; }
     // The key of the weapon definition (0: none) and the weapon record; a plain character
     // holds no weapon definition.
-    struct WeaponRecord {
-        float range = -1.0f;       // at or below 0: any distance
-        float closeRange = -1.0f;  // below 0: no close-range limit
-    };
+    using WeaponRecord = CharacterWeaponRecord;
     virtual uint64_t GetWeaponKey() const { return weaponKey; }
     virtual const WeaponRecord* GetWeaponRecord() const { return weaponKey != 0 ? &weaponRecord : nullptr; }
     // The weapon definition the data-record registry's second table holds under the weapon
     // key, or null; its fourth word is the key a link motion reset takes.
-    struct WeaponDefinition {
-        uint64_t words[4];
-    };
+    using WeaponDefinition = CharacterWeaponDefinition;
     static const WeaponDefinition* LookupWeaponDefinition(const Character* character);
     // The link component's reset of the character's link motion to the key's; the character
     // keeps what it was told and how often.
@@ -4038,13 +3994,7 @@ public:
     // ---- the active request and the used object (character/core/character_requests.cpp) ----
     static constexpr uint64_t kRequestType = 0xcad54f18415b5fa1;
     // An order to use an interactive object: at once (delay 0) or stored for later.
-    struct UsedObjectOrder {
-        InteractiveEntity* object = nullptr;
-        uint32_t delay = 0;
-        uint8_t firstArgument = 0;
-        uint8_t secondArgument = 0;
-        uint8_t interrupt = 0;
-    };
+    using UsedObjectOrder = CharacterUsedObjectOrder;
     // A live request is released before the new one is kept.
     static void StartRequest(Character* character, uint64_t value, int32_t kind);
     static PooledRecord* GetActiveRequest(const Character* character);
@@ -4416,8 +4366,8 @@ public:
     float trackedDistance = FLT_MAX;
     // How the character pursues: the goal its pursuit job heads for, its move flags, its side
     // step (written by the tracker's side steps) and the navigation settings of its agent.
-    static constexpr uint8_t kFixedBandZero = 0x02;       // moveFlags: the fixed band is 0
-    static constexpr uint8_t kNoPathFollowing = 0x04;     // moveFlags: pursuit keeps no path
+    static constexpr uint8_t kFixedBandZero = 0x02;  // moveFlags: the fixed band is 0
+    static constexpr uint8_t kNoPathFollowing = ::kNoPathFollowing;
     static constexpr uint8_t kEndDirectionSector = 0x08;  // moveFlags: its end direction fixes its sector
     static constexpr uint8_t kSideStepActive = 0x40;      // steerFlags
     NavLocation pursuitGoal;
@@ -5254,7 +5204,7 @@ public:
     static Vec4* ApplyClassOffset(const Character* character, Vec4* out, const Vec4& point);
     // The stricter feature gate of the point-engagement and item tasks.
     static bool CanUseFeatureB(const Character* character);
-    static constexpr uint8_t kTrackTaskHandedOver = 0x80;  // trackFlags
+    static constexpr uint8_t kTrackTaskHandedOver = ::kTrackTaskHandedOver;
     uint8_t trackFlags = 0;
     GameTime lastEngageStamp = kNeverTime;  // set by the module that last engaged
 
@@ -5445,8 +5395,8 @@ public:
     // Sends the navigation toward the target the tuning names (an entity, else an object found
     // by its key), or clears its target; the navigation's route lock (navFlags bit 2) is cleared.
     static void ApplyPendingNavTarget(Character* character);
-    static constexpr uint8_t kLinkedStateNeedsHitGate = 0x10;                 // updateFlagsB
-    static constexpr uint8_t kNavRouteLocked = 0x04;                          // navFlags
+    static constexpr uint8_t kLinkedStateNeedsHitGate = 0x10;  // updateFlagsB
+    static constexpr uint8_t kNavRouteLocked = ::kNavRouteLocked;
     static constexpr uint64_t kRouteStateBit = uint64_t{1} << 34;             // stateFlags
     static constexpr uint64_t kSpawnCoordinatedStateBit = uint64_t{1} << 32;  // stateFlags, set at spawn
     NavigationFocus navigationFocus;
@@ -5683,11 +5633,6 @@ struct DistanceKeyEntry {
     float key;
     uint16_t pointId;
 };
-// The interaction points' candidate sets: one bit per point of the 8640-point table.
-namespace InteractionPointSet {
-constexpr int32_t kPointCount = 8640;
-constexpr int32_t kWordCount = kPointCount / 64;
-}  // namespace InteractionPointSet
 // Sorts the entries by key, ascending (equal keys in any order); `stack` holds 2 x count.
 void SortByDistanceKey(DistanceKeyEntry* entries, int32_t count, int32_t* stack);
 // Keeps in the set only the `keep` points nearest `origin` (the vertical distance weighted).
@@ -5699,11 +5644,3 @@ EntityHandle* MakeEntityHandle(EntityHandle* out, const WorldEntity* entity);
 EntityHandle* MakeEntityHandleNonNull(EntityHandle* out, const WorldEntity* entity);
 // out := the team of the handle's live entity, 0 for a stale handle.
 uint8_t* GetHandleTeam(uint8_t* out, const EntityHandle& handle);
-
-// Under the world lock shared, the handles of the pool's entities with filter 3 in pool
-// order, up to `maximum`; returns the count.
-int32_t GatherWorldHandles(EntityHandle* out, int32_t maximum);
-
-// Whether the character stands outside the area it is assigned to: true without an assigned
-// area or when its team overfills it, false while the character has an area of its own.
-bool IsCharacterOutsideAssignedArea(const Character* character);

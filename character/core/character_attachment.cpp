@@ -1,7 +1,9 @@
 #include "character/core/character_attachment.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/core/character_reads.h"
 #include "engine/animation/anim_surfaces.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "entities/types/occupant_component.h"
 
@@ -53,7 +55,7 @@ CharacterSurfaceAttachment::CharacterSurfaceAttachment(const EntityHandle& handl
     link = handle;
     surfaceConfig = configuration;
     needsPlacement = 0;
-    Place(Character::Cast(link.Resolve()));
+    Place(CastToCharacter(link.Resolve()));
 }
 
 bool CharacterSurfaceAttachment::AcceptsQuery(const AttachmentBase* other) const {
@@ -65,21 +67,20 @@ bool CharacterSurfaceAttachment::AcceptsQuery(const AttachmentBase* other) const
 }
 
 void CharacterSurfaceAttachment::Place(Character* character) {
-    if (character == nullptr ||
-        (static_cast<const WorldEntity*>(character)->flags2 & kPlacementHeldBit) != 0 ||
-        Character::NowOfCharacter(character) - character->spawnStamp < kSettleTime) {
+    if (character == nullptr || (EntityOf(character)->flags2 & kPlacementHeldBit) != 0 ||
+        NowOf(EntityOf(character)) - SpawnStampOf(character) < kSettleTime) {
         needsPlacement = 1;
         return;
     }
     Transform named;
-    OccupantComponent::GetNamedPointTransform(&named, character);
+    OccupantComponent::GetNamedPointTransform(&named, EntityOf(character));
     const uint64_t resource = surfaceConfig != nullptr ? surfaceConfig->resource : 0;
     const int32_t steps = surfaceConfig != nullptr ? surfaceConfig->steps : 0;
     Transform surface;
     uint8_t found = 0;
-    OccupantComponent::FindNearestSurfacePoint(&surface, Entity::GetAnimationComponent(character), resource,
-                                               named, steps, false, true, &found);
-    const Vec4 relative = surface.position - character->transform.position;
-    Offset() = Transform::InverseRotate(&character->transform, relative);
+    OccupantComponent::FindNearestSurfacePoint(&surface, Entity::GetAnimationComponent(EntityOf(character)),
+                                               resource, named, steps, false, true, &found);
+    const Vec4 relative = surface.position - EntityOf(character)->transform.position;
+    Offset() = Transform::InverseRotate(&EntityOf(character)->transform, relative);
     needsPlacement = found == 0 ? 1 : 0;
 }

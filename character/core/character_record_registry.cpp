@@ -1,6 +1,7 @@
 #include "character/core/character_record_registry.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/core/character_reads.h"
 #include "navigation/tuning_record.h"
 
 namespace {
@@ -14,22 +15,22 @@ bool File(CharacterRecordRegistry* registry, int32_t kind, uint64_t key, const E
 }  // namespace
 
 int32_t CharacterRecordRegistry::RegisterFromTuning(CharacterRecordRegistry* registry, Character* character) {
-    const TuningRecord* tuning = character->tuningRecord;
+    const TuningRecord* tuning = TuningRecordOf(character);
     if (tuning == nullptr) return 0;
-    const EntityHandle handle = character->GetHandle();
+    const EntityHandle handle = EntityOf(character)->GetHandle();
     std::lock_guard<std::mutex> hold(registry->lock);
     int32_t filed = 0;
     if ((tuning->enterFlags & kByRecordKeyFlag) != 0 &&
         File(registry, kRecordKeyKind, tuning->tuningId, handle))
         ++filed;
     if ((tuning->enterFlags & kByScriptIdFlag) != 0 &&
-        File(registry, kScriptIdKind, character->scriptId, handle))
+        File(registry, kScriptIdKind, EntityOf(character)->scriptId, handle))
         ++filed;
     return filed;
 }
 
 void CharacterRecordRegistry::Unregister(CharacterRecordRegistry* registry, const Character* character) {
-    const EntityHandle handle = character->GetHandle();
+    const EntityHandle handle = EntityOf(character)->GetHandle();
     std::lock_guard<std::mutex> hold(registry->lock);
     for (int32_t i = 0; i < registry->count;) {
         if (registry->entries[i].character == handle)
@@ -43,7 +44,7 @@ Character* CharacterRecordRegistry::Find(CharacterRecordRegistry* registry, int3
     std::lock_guard<std::mutex> hold(registry->lock);
     for (int32_t i = 0; i < registry->count; ++i) {
         const CharacterRecordEntry& entry = registry->entries[i];
-        if (entry.kind == kind && entry.key == key) return Character::Cast(entry.character.Resolve());
+        if (entry.kind == kind && entry.key == key) return CastToCharacter(entry.character.Resolve());
     }
     return nullptr;
 }

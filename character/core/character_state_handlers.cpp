@@ -1,23 +1,24 @@
 #include "character/core/character_state_handlers.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/core/character_reads.h"
 #include "engine/world/entity_now.h"
 
 void CharacterStateHandlers::OnEnterState(EntityStateObject* object, int32_t /*state*/) const {
     Character* character = HeldCharacter(object);
     if (character == nullptr) return;
-    character->stateEnteredAt = NowOf(character);
-    ++character->stateEntries;
+    SetStateEnteredAtOf(character, NowOf(EntityOf(character)));
+    CountStateEntryOf(character);
 }
 
 void CharacterStateHandlers::OnLeaveState(EntityStateObject* /*object*/, int32_t /*state*/) const {}
 
 void CharacterStateHandlers::OnStateStep(EntityStateObject* object) const {
-    if (Character* character = HeldCharacter(object)) ++character->stateSteps;
+    if (Character* character = HeldCharacter(object)) CountStateStepOf(character);
 }
 
 Character* CharacterStateHandlers::HeldCharacter(const EntityStateObject* object) {
-    return Character::Cast(object->handle.Resolve());
+    return CastToCharacter(object->handle.Resolve());
 }
 
 const CharacterStateHandlers* CharacterStateHandlers::Base() {

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/core/character_reads.h"
 #include "character/pool_walks.h"
 #include "engine/core/run_summary.h"
 #include "world/world_entity_manager.h"
@@ -23,11 +24,11 @@ float SquaredDistance(const Vec4& a, const Vec4& b) {
 // Whether the character's allies come nearest first (by straight distance) and number `mates`.
 bool ListsMatesNearestFirst(Character* c, uint32_t* mates) {
     Character* allies[kListed] = {};
-    *mates = c->GetNearbyAllies(kListed, allies);
+    *mates = NearbyAlliesOf(c, kListed, allies);
     for (uint32_t i = 1; i < *mates; ++i) {
-        const Vec4& p = c->transform.position;
-        if (SquaredDistance(allies[i - 1]->transform.position, p) >
-            SquaredDistance(allies[i]->transform.position, p))
+        const Vec4& p = EntityOf(c)->transform.position;
+        if (SquaredDistance(EntityOf(allies[i - 1])->transform.position, p) >
+            SquaredDistance(EntityOf(allies[i])->transform.position, p))
             return false;
     }
     return *mates > 0;
@@ -42,8 +43,8 @@ std::string DescribeCharacterUpkeep() {
     uint64_t listing = 0;
     uint32_t mostMates = 0;
     WalkCharacters(manager, &manager->worldLock, [&](Character* c) {
-        steps += c->ticker.steps;
-        if (c->nearbyScanStamp != kNeverTime) ++scanned;
+        steps += TickerStepsOf(c);
+        if (NearbyScanStampOf(c) != kNeverTime) ++scanned;
         uint32_t mates = 0;
         if (ListsMatesNearestFirst(c, &mates)) ++listing;
         if (mates > mostMates) mostMates = mates;

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <string>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/gather_world_handles.h"
 #include "engine/core/run_summary.h"
+#include "engine/world/entity.h"
+#include "knowledge/character_reads.h"
 
 namespace {
 
@@ -59,10 +62,10 @@ std::string DescribeControl() {
     int32_t characters = 0;
     int32_t mayAct = 0;
     for (int32_t i = 0; i < found; ++i) {
-        const Character* character = Character::Cast(handles[i].Resolve());
+        const Character* character = CastToCharacter(handles[i].Resolve());
         if (character == nullptr) continue;
         ++characters;
-        if (Character::CanActNow(character)) ++mayAct;
+        if (CanCharacterActNow(character)) ++mayAct;
     }
     std::string kinds;
     for (int32_t kind = 0; kind < ControlRunCounts::Counts::kKinds; ++kind) {

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <initializer_list>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/gather_world_handles.h"
+#include "character/core/character_reads.h"
 #include "engine/core/run_summary.h"
+#include "engine/world/entity.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -101,9 +104,9 @@ std::string DescribeHits() {
     int32_t characters = 0;
     GameTime lowest = 0;
     for (int32_t i = 0; i < found; ++i) {
-        const Character* character = Character::Cast(handles[i].Resolve());
+        const Character* character = CastToCharacter(handles[i].Resolve());
         if (character == nullptr) continue;
-        lowest = characters == 0 ? character->factFrame : std::min(lowest, character->factFrame);
+        lowest = characters == 0 ? FactFrameOf(character) : std::min(lowest, FactFrameOf(character));
         ++characters;
     }
     if (characters == 0) return "";

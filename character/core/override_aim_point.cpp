@@ -1,6 +1,8 @@
 #include "character/core/override_aim_point.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
+#include "character/core/character_reads.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/actors/sight_world.h"
 #include "engine/bodies/entity_parts.h"
@@ -25,8 +27,8 @@ bool FindSocketPoint(const WorldEntity* entity, uint64_t key, Vec4* out) {
 
 Vec4 GetEntityNamedPoint(const WorldEntity* entity, uint64_t name) {
     Vec4 point = entity->transform.position;
-    if (const Character* character = Character::Cast(const_cast<WorldEntity*>(entity)))
-        character->GetNamedPoint(name, &point);
+    if (const Character* character = CastToCharacter(entity))
+        CharacterNamedPointOf(character, name, &point);
     else
         Entity::GetNamedPoint(entity, name, &point);
     return point;
@@ -35,7 +37,7 @@ Vec4 GetEntityNamedPoint(const WorldEntity* entity, uint64_t name) {
 OverridePoint FindOverrideAimPoint(const AimOverride& aim, Vec4* out) {
     if (const WorldEntity* entity = aim.overrideHandle.Resolve()) {
         if (aim.pointKey != 0 && FindSocketPoint(entity, aim.pointKey, out)) return OverridePoint::kSocket;
-        const bool tracked = Character::Cast(const_cast<WorldEntity*>(entity)) != nullptr;
+        const bool tracked = CastToCharacter(entity) != nullptr;
         *out = GetEntityNamedPoint(entity, tracked ? kTrackedTargetPoint : kBodyPoint);
         return aim.pointKey != 0 ? OverridePoint::kMissingSocket : OverridePoint::kNamedPoint;
     }

@@ -1,5 +1,6 @@
 #include "character/variants/presence_stamping.h"
 
+#include "character/class/character.h"
 #include "character/class/item_records.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/core/character_state_handlers.h"
 #include "engine/actors/presence_pool.h"
 #include "engine/animation/stance_profiles.h"

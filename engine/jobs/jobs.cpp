@@ -269,12 +269,19 @@ struct alignas(64) ProcessorNote {
 // kicks are waited for at once, and the waiting thread runs its own job where the kick left its
 // data, instead of paying a hand-over to another processor. Idle workers take them once the newest
 // has stood there for one of their looks at other threads' work (kForeignWorkAge apart), or as
-// they go to sleep; a full run goes to the shared queue in one push.
+// they go to sleep.
 // `state` is 0 when none are held, 1 while someone takes them, and otherwise the thread's count of
-// held kicks, shifted, beside how many it holds: it never repeats. `jobs` below that many is read
-// only by whoever moved `state` to 1, and written only by the thread.
-constexpr int32_t kHeldRun = 8;
-constexpr int32_t kHeldCountBits = 4;
+// held kicks, shifted, beside how many it holds: it never repeats. `jobs[fill]` below that many is
+// read only by whoever moved `state` to 1, and written only by the thread.
+//
+// A full run is offered whole on `offer`, a line the thread writes once per run, while it fills the
+// other run: one worker takes the offered run with one claim into its own queue, where other
+// workers steal from it, and the thread's kicks write only lines no worker reads at every look. A
+// run filled while the last offer still stands goes to the shared queue in one push.
+// `offer` is 0 when none stands, 1 while someone takes it, and otherwise the run's size, run and
+// band (see OfferWord); `jobs` of the offered run is read only by whoever moved `offer` to 1.
+constexpr int32_t kHeldRun = 64;
+constexpr int32_t kHeldCountBits = 7;
 constexpr uint64_t kHeldCountMask = (uint64_t{1} << kHeldCountBits) - 1;
 static_assert(kHeldRun <= kHeldCountMask);
 
@@ -282,7 +289,10 @@ struct alignas(64) HeldJobs {
     std::atomic<uint64_t> state{0};
     uint64_t kicks = 0;
     uint8_t band = 0;
-    Work jobs[kHeldRun] = {};
+    uint8_t fill = 0;  // the run being filled; the other may be offered
+    // Apart from `state`: a worker copying the offered run leaves the line of the kick's claim alone.
+    alignas(64) Work jobs[2][kHeldRun] = {};
+    alignas(64) std::atomic<uint64_t> offer{0};
 };
 
 struct Scheduler {
@@ -326,6 +336,9 @@ struct Scheduler {
     // thread kicking and taking back one job after another writes no line the workers read.
     HeldJobs held[kThreadTallies];
     alignas(64) std::atomic<uint64_t> heldBits{0};
+    // A bit for each thread whose held jobs offer a full run: set by the thread as it offers one,
+    // cleared by whoever takes it, before the offer is free again.
+    alignas(64) std::atomic<uint64_t> offerBits{0};
     // Idle workers take turns to look at held jobs, one look every kForeignWorkAge however many
     // look, as the line a thread writes at every kick is taken from it by every look: when the next
     // look is due (steady clock ticks), and what each thread's held jobs were at the last one.
@@ -877,10 +890,45 @@ int32_t TakeHeld(HeldJobs* held, uint64_t seen, Work* out, uint8_t* band) {
     if (state <= 1 || (seen != 0 && state != seen)) return 0;
     if (!held->state.compare_exchange_strong(state, 1, std::memory_order_acquire)) return 0;
     const auto count = static_cast<int32_t>(state & kHeldCountMask);
-    std::copy(held->jobs, held->jobs + count, out);
+    const Work* jobs = held->jobs[held->fill];
+    std::copy(jobs, jobs + count, out);
     *band = held->band;
     held->state.store(0, std::memory_order_release);
     return count;
+}
+
+// An offered run as `offer` carries it: never 0 or 1.
+constexpr uint64_t kOfferStanding = uint64_t{1} << 32;
+
+uint64_t OfferWord(int32_t count, uint8_t run, uint8_t band) {
+    return kOfferStanding | (uint64_t{band} << 16) | (uint64_t{run} << 8) | static_cast<uint64_t>(count);
+}
+
+uint8_t OfferBand(uint64_t offer) {
+    return static_cast<uint8_t>(offer >> 16);
+}
+
+// Takes the run offered while `offer` still reads `seen` into `out`; returns how many.
+int32_t TakeOffer(HeldJobs* held, uint64_t seen, Work* out) {
+    if (seen <= 1 || !held->offer.compare_exchange_strong(seen, 1, std::memory_order_acquire)) return 0;
+    // Cleared before the offer is free: the thread sets it again only for an offer after this one.
+    g.offerBits.fetch_and(~HeldBit(held), std::memory_order_seq_cst);
+    const auto count = static_cast<int32_t>(seen & 0xff);
+    const Work* jobs = held->jobs[(seen >> 8) & 1];
+    std::copy(jobs, jobs + count, out);
+    held->offer.store(0, std::memory_order_release);
+    return count;
+}
+
+// Moves this thread's offered run, if one stands, to the shared queue of its band, and wakes
+// workers for it beyond those that look.
+void QueueOffered(HeldJobs* held) {
+    const uint64_t offer = held->offer.load(std::memory_order_acquire);
+    Work jobs[kHeldRun];
+    const int32_t count = TakeOffer(held, offer, jobs);
+    if (count == 0) return;
+    PushShared(&g.bands[OfferBand(offer)], jobs, count);
+    WakeIdle(count, kAnyWorker);
 }
 
 // A worker that finds none held clears the thread's bit, then looks once more: a hold it missed
@@ -891,9 +939,9 @@ void ForgetHeld(HeldJobs* held) {
         g.heldBits.fetch_or(HeldBit(held), std::memory_order_seq_cst);
 }
 
-// Moves this thread's held jobs, if any, to the shared queue of their band, and wakes workers for
-// them beyond those that look.
-void QueueHeld(HeldJobs* held) {
+// Moves the run this thread fills, if it holds any, to the shared queue of its band, and wakes
+// workers for it beyond those that look.
+void QueueFilling(HeldJobs* held) {
     if (held->state.load(std::memory_order_relaxed) <= 1) return;
     Work jobs[kHeldRun];
     uint8_t band = 0;
@@ -901,6 +949,53 @@ void QueueHeld(HeldJobs* held) {
     if (count == 0) return;
     PushShared(&g.bands[band], jobs, count);
     WakeIdle(count, kAnyWorker);
+}
+
+// Moves all of this thread's held jobs to the shared queues, oldest first.
+void QueueHeld(HeldJobs* held) {
+    QueueOffered(held);
+    QueueFilling(held);
+}
+
+// Asks for the lines of `bytes` at `at` to be brought in to be written.
+void PrefetchToWrite(const void* at, size_t bytes) {
+    const char* line = static_cast<const char*>(at);
+    for (size_t offset = 0; offset < bytes; offset += 64) {
+#if defined(__x86_64__)
+        // The hint for a write, which processors without it take as no operation.
+        asm volatile("prefetchw %0" : : "m"(line[offset]));
+#else
+        __builtin_prefetch(line + offset, 1);
+#endif
+    }
+}
+
+// Offers this thread's full run of held jobs, and fills the other run from now on. An offer no
+// worker took goes to the shared queue first, so that the thread's jobs reach it oldest first and a
+// waiting thread finds its own job at the head; while a worker takes it, the run goes there instead.
+void OfferHeld(HeldJobs* held) {
+    if (held->offer.load(std::memory_order_acquire) > 1) QueueOffered(held);
+    if (held->offer.load(std::memory_order_acquire) != 0) {
+        QueueFilling(held);
+        return;
+    }
+    uint64_t state = held->state.load(std::memory_order_acquire);
+    if (state <= 1 || !held->state.compare_exchange_strong(state, 1, std::memory_order_acquire)) return;
+    const auto count = static_cast<int32_t>(state & kHeldCountMask);
+    const uint8_t run = held->fill;
+    const uint8_t band = held->band;
+    held->fill = run ^ 1;
+    held->state.store(0, std::memory_order_release);
+    // The run to fill was last read by the worker that took it: ask for all of its lines back at
+    // once, rather than one at each kick, whose claim would wait for it.
+    PrefetchToWrite(held->jobs[run ^ 1], sizeof(held->jobs[run ^ 1]));
+    MarkSharedBandUsed(&g.bands[band]);
+    // Pairs with a sleeping worker's last look, as a shared queue's filling does (see WakeIdle).
+    held->offer.store(OfferWord(count, run, band), std::memory_order_seq_cst);
+    const uint64_t bit = HeldBit(held);
+    if ((g.offerBits.load(std::memory_order_seq_cst) & bit) == 0)
+        g.offerBits.fetch_or(bit, std::memory_order_seq_cst);
+    WakeIdle(1, kAnyWorker);
 }
 
 // Holds a job this thread kicked alone. False when it has no place for it, holds jobs of another
@@ -911,13 +1006,17 @@ bool HoldJob(const Work& work, uint8_t band, bool* first) {
     if (!held) return false;
     uint64_t state = held->state.load(std::memory_order_acquire);
     uint64_t count = state > 1 ? state & kHeldCountMask : 0;
-    if (count == kHeldRun || (count > 0 && held->band != band)) {
+    if (count == kHeldRun && held->band == band) {
+        OfferHeld(held);
+        state = held->state.load(std::memory_order_acquire);
+        count = 0;
+    } else if (count == kHeldRun || (count > 0 && held->band != band)) {
         QueueHeld(held);
         state = held->state.load(std::memory_order_acquire);
         count = 0;
     }
     if (state == 1) return false;
-    held->jobs[count] = work;
+    held->jobs[held->fill][count] = work;
     *first = count == 0;
     if (count == 0) held->band = band;
     const uint64_t next = (++held->kicks << kHeldCountBits) | (count + 1);
@@ -937,6 +1036,16 @@ bool TakeHeldLook(std::chrono::steady_clock::time_point now) {
     if (ticks < due) return false;
     const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kQueueLookEvery);
     return g.nextHeldLook.compare_exchange_strong(due, ticks + every.count(), std::memory_order_relaxed);
+}
+
+// Queues all but the oldest of a run taken whole on the worker's own queue, newest last, where
+// other workers steal them; what its queue has no room for goes to the shared queue.
+void QueueRunRest(Worker* worker, int32_t band, const Work* jobs, int32_t count) {
+    if (count <= 1) return;
+    Work rest[kHeldRun];
+    for (int32_t i = 1; i < count; ++i) rest[count - 1 - i] = jobs[i];
+    const int32_t kept = PushLocal(worker, band, rest, count - 1);
+    if (kept < count - 1) PushShared(&g.bands[band], rest + kept, count - 1 - kept);
 }
 
 // Takes the held jobs of a thread outside the pool: any, or only those whose newest was held
@@ -962,12 +1071,25 @@ bool TakeHeldJobs(Worker* worker, bool aged, TakenWork* taken, bool* more) {
         const int32_t count = TakeHeld(held, aged ? state : 0, jobs, &band);
         if (count == 0) continue;
         *taken = TakenWork{jobs[0], kAnyWorker, band};
-        if (count > 1) {
-            Work rest[kHeldRun];
-            for (int32_t i = 1; i < count; ++i) rest[count - 1 - i] = jobs[i];
-            const int32_t kept = PushLocal(worker, band, rest, count - 1);
-            if (kept < count - 1) PushShared(&g.bands[band], rest + kept, count - 1 - kept);
-        }
+        QueueRunRest(worker, band, jobs, count);
+        *more = count > 1;
+        return true;
+    }
+    return false;
+}
+
+// Takes a run of the band that a thread outside the pool offers: the worker runs the oldest and
+// queues the rest on its own queue, newest last, where other workers steal them.
+bool TakeOfferedRun(Worker* worker, int32_t band, Work* item, bool* more) {
+    for (uint64_t bits = g.offerBits.load(std::memory_order_seq_cst); bits != 0; bits &= bits - 1) {
+        HeldJobs* held = &g.held[__builtin_ctzll(bits)];
+        const uint64_t offer = held->offer.load(std::memory_order_acquire);
+        if (offer <= 1 || OfferBand(offer) != band) continue;
+        Work jobs[kHeldRun];
+        const int32_t count = TakeOffer(held, offer, jobs);
+        if (count == 0) continue;
+        *item = jobs[0];
+        QueueRunRest(worker, band, jobs, count);
         *more = count > 1;
         return true;
     }
@@ -1549,7 +1671,7 @@ bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
             *more = QueuesHold(worker, 2);
             return true;
         }
-        if (TakeShared(worker, band, item, more)) {
+        if (TakeOfferedRun(worker, band, item, more) || TakeShared(worker, band, item, more)) {
             taken->band = static_cast<uint8_t>(band);
             return true;
         }
@@ -2021,9 +2143,12 @@ bool SharedBandsLookEmpty() {
 // shared queue, where a worker takes them at once, as the thread now waits.
 void RunOrQueueHeld(HeldJobs* held, const JobCounter* counter, int64_t value, int32_t* owed) {
     const uint64_t state = held->state.load(std::memory_order_relaxed);
-    if (state <= 1) return;
-    if (value <= 0 && (state & kHeldCountMask) == 1 && held->jobs[0].counter == counter &&
-        SharedBandsLookEmpty()) {
+    if (state <= 1) {
+        QueueOffered(held);
+        return;
+    }
+    if (value <= 0 && (state & kHeldCountMask) == 1 && held->offer.load(std::memory_order_relaxed) == 0 &&
+        held->jobs[held->fill][0].counter == counter && SharedBandsLookEmpty()) {
         Work job;
         uint8_t band = 0;
         if (TakeHeld(held, state, &job, &band) == 1) {

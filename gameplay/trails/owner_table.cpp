@@ -7,7 +7,6 @@
 #include "engine/data/keyed_setting_table.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
-#include "gameplay/character_reads.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/timed_status.h"
 #include "world/attached_state.h"

@@ -11,7 +11,6 @@
 #include "engine/points/point_exclusion.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/developer_selection.h"
-#include "gameplay/character_reads.h"
 #include "navigation/timed_status.h"
 #include "options/frame_state.h"
 #include "world/attached_state.h"

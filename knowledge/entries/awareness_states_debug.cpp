@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/debug_drawing.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/debug_rings.h"
@@ -103,14 +103,15 @@ void SuspectState::DebugDraw(DebugText* cursor, const float colour[4], const Vec
 
 void AlertState::DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) {
     const KnowledgeEntry* entry = Entry();
-    const Character* subject = Character::Cast(entry->GetSubjectEntity());
+    const Character* subject = CastToCharacter(entry->GetSubjectEntity());
     if (KnowledgeSwitches::rangeDrawing != 0 && entry->HasPosition() && subject != nullptr) {
         const WorldEntity* owner = entry->Owner.Resolve();
         const uint8_t team = owner != nullptr ? owner->team : 0;
         const float factor = GetTierRecord4()->distanceFactor;
         DebugDraw::Ring(entry->Perception.reportedPosition.transform.position,
                         NearRangeFor(subject, team) * factor, kNearRingColour);
-        DebugDraw::Ring(subject->transform.position, FarRangeFor(subject, team) * factor, kFarRingColour);
+        DebugDraw::Ring(EntityOf(subject)->transform.position, FarRangeFor(subject, team) * factor,
+                        kFarRingColour);
     }
     AwarenessState::DebugDraw(cursor, colour, p);
     if (cursor == nullptr) return;

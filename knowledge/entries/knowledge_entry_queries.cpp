@@ -1,7 +1,6 @@
 // The entry's small level queries, setters and time windows.
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/class/character_area.h"
 #include "engine/tick/runner_block.h"
 #include "knowledge/character_reads.h"
@@ -68,13 +67,13 @@ bool KnowledgeEntry::KeyIsOwnersQueryValue() const {
     const Character* owner = ResolveOwner();
     uint64_t value = 0;
     // The query asked with no condition words: what the owner's container answers for itself.
-    return owner != nullptr && *Character::GetKnowledgeKey(owner, &value, 0, 0) == Key;
+    return owner != nullptr && *KnowledgeKeyOf(owner, &value) == Key;
 }
 
 bool KnowledgeEntry::KeyIsOwnersPrimaryKey() const {
     const Character* owner = ResolveOwner();
     uint64_t value = 0;
-    return owner != nullptr && *Character::GetPrimaryRecordKey(owner, &value) == Key;
+    return owner != nullptr && *PrimaryRecordKeyOf(owner, &value) == Key;
 }
 
 bool KnowledgeEntry::IsInsideAreaRange() const {

@@ -33,3 +33,23 @@ Vec4 OverPointFor(const Character* character, const InteractiveEntity* spot) {
 Vec4 SpotPeekPoint(const InteractiveEntity* spot) {
     return InteractiveEntity::GetPointA(spot);
 }
+
+bool IsCharacterControlledByPlayer(const Character* character) {
+    return Character::IsControlledByPlayer(character);
+}
+
+bool IsSightSuppressed(const Character* character) {
+    return (character->sightState & Character::kSightSuppressed) != 0;
+}
+
+bool HasDistinguishedEntry(const Character* character) {
+    return character->HasDistinguishedLookupEntry();
+}
+
+bool HasFlagB(const Character* character) {
+    return character->GetFlagB();
+}
+
+const VariantSelector* VariantSelectorOf(const Character* character) {
+    return &character->variantSelector;
+}

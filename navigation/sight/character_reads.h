@@ -5,6 +5,7 @@
 #include "engine/world/transform.h"
 
 class Character;
+struct VariantSelector;
 struct InteractiveEntity;
 
 // Bit 1 of the character's sight team flags: its team (4 or 9) sees every candidate.
@@ -15,3 +16,13 @@ bool HasSpecialTeamFlag(const Character* character);
 Vec4 PeekPointFor(const Character* character, const InteractiveEntity* spot);
 Vec4 OverPointFor(const Character* character, const InteractiveEntity* spot);
 Vec4 SpotPeekPoint(const InteractiveEntity* spot);
+
+// Whether a player controls the character.
+bool IsCharacterControlledByPlayer(const Character* character);
+// Whether the character's sight is suppressed now.
+bool IsSightSuppressed(const Character* character);
+// Whether the character has a distinguished entry of its own, and its flag B.
+bool HasDistinguishedEntry(const Character* character);
+bool HasFlagB(const Character* character);
+// The character's sight variant selector.
+const VariantSelector* VariantSelectorOf(const Character* character);

@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "character/character_fwd.h"
-#include "character/class/character.h"
 #include "character/class/shared_settings.h"
 #include "components/slot_components.h"
 #include "engine/actors/sight_world.h"
@@ -78,7 +77,7 @@ bool AimsAtOwner(const WorldEntity* actor, const Character* owner) {
     if (aim == nullptr || !AimObject::IsReady(aim, 0, kAimReadyThreshold) || targeting == nullptr)
         return false;
     EntityHandle aimedAt;
-    return *TargetingObject::GetTargetHandle(targeting, &aimedAt) == owner->GetHandle();
+    return *TargetingObject::GetTargetHandle(targeting, &aimedAt) == EntityOf(owner)->GetHandle();
 }
 
 // A ray from low down sees an alert actor that holds the owner's special linked record.
@@ -86,7 +85,7 @@ bool SpecialSighting(const RayReading& reading, const Vec4& start) {
     if (reading.actor == nullptr || !reading.linkedSpecial ||
         !Entity::TestState(reading.actor, SightState::kStateB))
         return false;
-    if (!(start.y < reading.owner->transform.position.y + kSpecialStartHeight)) return false;
+    if (!(start.y < EntityOf(reading.owner)->transform.position.y + kSpecialStartHeight)) return false;
     return Entity::TestLinkedRecord(reading.actor, reading.linkedRecord);
 }
 
@@ -131,9 +130,9 @@ RayOutcome ReadRays(const ProbeQueue* batch, const SightQueryRecord& record, con
 
 bool InSameTypedRegion(const Character* owner, WorldEntity* actor) {
     Vec4 ownerProbe;
-    owner->GetProbePosition(&ownerProbe);
+    ProbePositionOf(owner, &ownerProbe);
     Vec4 actorProbe = actor->transform.position;
-    if (const Character* character = Character::Cast(actor)) character->GetProbePosition(&actorProbe);
+    if (const Character* character = CastToCharacter(actor)) ProbePositionOf(character, &actorProbe);
     const NavRegion* a = NavRegion::FromPoint(ownerProbe);
     const NavRegion* b = NavRegion::FromPoint(actorProbe);
     return a != nullptr && a == b && NavRegion::GetType(a) == kSameRegionType &&
@@ -143,16 +142,16 @@ bool InSameTypedRegion(const Character* owner, WorldEntity* actor) {
 // A special-team character hostile to the owner stays unseen unless its event tracker says
 // the owner was exposed to it.
 bool IsHiddenSpecial(const Character* owner, WorldEntity* target) {
-    const Character* character = Character::Cast(target);
+    const Character* character = CastToCharacter(target);
     if (character == nullptr || !HasSpecialTeamFlag(character)) return false;
-    if (!TeamRelations::Test(owner->team, target->team)) return false;
+    if (!TeamRelations::Test(EntityOf(owner)->team, target->team)) return false;
     const EventTracker* tracker = EventTrackerOf(character);
     return tracker == nullptr || !EventTracker::IsExposedTo(tracker, character, owner);
 }
 
 Vec4 MotionVectorOf(WorldEntity* target) {
     Vec4 motion;
-    if (const Character* character = Character::Cast(target)) return *character->GetMotionVector(&motion);
+    if (const Character* character = CastToCharacter(target)) return *CharacterMotionOf(character, &motion);
     return *target->GetMotion(&motion);
 }
 
@@ -191,12 +190,13 @@ void FillObservations(TrackedRecordE* knowledge, const SightQueryRecord& record,
 int32_t LevelOf(const Character* owner, WorldEntity* target, const RayOutcome& outcome, bool primaryIn,
                 bool secondaryIn, bool suppressed, bool ownerIsPlayer, const Vec4& pointP,
                 const Vec4& observed) {
-    if (suppressed || owner->knowledge->QueryFromOwner(pointP) || SightZoneQuery::TestPoint(observed) ||
+    if (suppressed || KnowledgeOf(owner)->QueryFromOwner(pointP) || SightZoneQuery::TestPoint(observed) ||
         IsHiddenSpecial(owner, target))
         return 1;
     if (ownerIsPlayer) return 4;
     if (!outcome.Seen()) return 1;
-    if (TeamRelations::AreAllied(owner->team, target->team)) return primaryIn || secondaryIn ? 4 : 2;
+    if (TeamRelations::AreAllied(EntityOf(owner)->team, target->team))
+        return primaryIn || secondaryIn ? 4 : 2;
     if (primaryIn && outcome.directSeen) return 4;
     return secondaryIn ? 3 : 2;
 }
@@ -209,7 +209,7 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
     if (entry == nullptr) return;
     WorldEntity* targetActor = Entity::AsTargetActor(target);
     WorldEntity* actor = Entity::AsActor(target);
-    const bool ownerIsPlayer = actor != nullptr && Character::IsControlledByPlayer(owner);
+    const bool ownerIsPlayer = actor != nullptr && IsCharacterControlledByPlayer(owner);
     const RayReading reading{
         target,       targetActor, actor, owner, linkedSpecial, linkedRecord, AimsAtOwner(actor, owner),
         ownerIsPlayer};
@@ -241,7 +241,7 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
     int32_t level =
         LevelOf(owner, target, outcome, primaryIn, secondaryIn, suppressed, ownerIsPlayer, pointP, observed);
     // A character riding a vehicle is observed where the vehicle is.
-    if (Character::Cast(target) != nullptr) {
+    if (CastToCharacter(target) != nullptr) {
         EntityHandle linked;
         if (WorldEntity* vehicle =
                 Entity::AsMountedVehicle(Entity::GetLinkedHandle(targetActor, &linked)->Resolve())) {
@@ -249,16 +249,16 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
             vehicle->GetProbeLocation(&knowledge.location);
         }
     }
-    if (IsHiddenFromSight(owner, target)) level = 1;
+    if (IsHiddenFromSight(EntityOf(owner), target)) level = 1;
     knowledge.modeBits =
         static_cast<uint8_t>((knowledge.modeBits & ~0x0f) | (level & TrackedRecordE::kModeMask) |
                              (outcome.altBlocked ? TrackedRecordE::kPartial : 0));
     knowledge.motionVector = MotionVectorOf(target);
-    owner->knowledge->Perceive(&knowledge);
+    KnowledgeOf(owner)->Perceive(&knowledge);
     CountSightResult(level, LocationRef::IsValid(knowledge.location));
 
     if (!suppressed && !outcome.altBlocked && actor != nullptr &&
-        TeamRelations::Test(owner->team, actor->team) && outcome.Seen()) {
+        TeamRelations::Test(EntityOf(owner)->team, actor->team) && outcome.Seen()) {
         if (WorldEntityManager* world = GetWorldEntityManager()) WorldEntityManager::StampLastSighting(world);
     }
 }
@@ -268,12 +268,12 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
 void VariantSelector::ReadSightResults(VariantSelector* selector, ProbeQueue* batch) {
     if (selector->disabled != 0 || selector->queryRecords == nullptr) return;
     WorldEntity* entity = selector->owner.ResolveAndTouch();
-    Character* owner = entity != nullptr ? Character::Cast(entity) : nullptr;
-    if (owner == nullptr || owner->knowledge == nullptr) return;
-    const bool suppressed = (owner->sightState & Character::kSightSuppressed) != 0;
+    Character* owner = entity != nullptr ? CastToCharacter(entity) : nullptr;
+    if (owner == nullptr || KnowledgeOf(owner) == nullptr) return;
+    const bool suppressed = IsSightSuppressed(owner);
     const CharacterComponent13* component13 =
-        owner->componentTable != nullptr
-            ? static_cast<CharacterComponent13*>(ComponentTable::Get(owner->componentTable, 13))
+        EntityOf(owner)->componentTable != nullptr
+            ? static_cast<CharacterComponent13*>(ComponentTable::Get(EntityOf(owner)->componentTable, 13))
             : nullptr;
     const bool linkedSpecial =
         component13 != nullptr && CharacterComponent13::IsLinkedRecordSpecial(component13);

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/memory/block_alloc_scope.h"
 #include "engine/memory/frame_memory.h"
+#include "navigation/sight/character_reads.h"
 #include "navigation/sight/sight_profile.h"
 #include "navigation/sight/variant_selector.h"
 #include "world/world_entity_manager.h"
@@ -111,8 +112,8 @@ bool ViewProfileCache::Acquire(ViewProfileCache* cache, int16_t* slot, WorldEnti
         cache->lock.Unlock();
     }
 
-    const Character* owner = Character::Cast(observer);
-    const bool pitched = owner != nullptr && VariantSelector::UsesPitchedProfiles(&owner->variantSelector);
+    const Character* owner = CastToCharacter(observer);
+    const bool pitched = owner != nullptr && VariantSelector::UsesPitchedProfiles(VariantSelectorOf(owner));
     *outProfile = source;
     void* block = nullptr;
     if (record != nullptr) {
@@ -128,7 +129,7 @@ bool ViewProfileCache::Acquire(ViewProfileCache* cache, int16_t* slot, WorldEnti
     }
     if (pitched) {
         Transform eye;
-        static_cast<Character*>(observer)->GetQueryPosition(&eye);
+        QueryPositionOf(owner, &eye);
         void* buffer = nullptr;
         if (record != nullptr) {
             cache->lock.Lock();

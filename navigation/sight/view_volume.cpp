@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/shared_settings.h"
 #include "engine/actors/sight_world.h"
 #include "engine/memory/memory.h"
@@ -11,6 +11,7 @@
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/sight/character_reads.h"
 #include "navigation/sight/sight_profile.h"
 #include "options/tier_record4.h"
 
@@ -76,16 +77,16 @@ float HalfWidthAt(const ViewProfilePoint& point, const ViewVolumeParams* params)
 
 const KnowledgeEntryBase* NewestEntry(const WorldEntity* observer, const WorldEntity* target) {
     if (observer == nullptr || target == nullptr) return nullptr;
-    const Character* character = Character::Cast(const_cast<WorldEntity*>(observer));
-    if (character == nullptr || character->knowledge == nullptr) return nullptr;
-    return ActorKnowledge::FindNewestByHandle(character->knowledge, target->GetHandle());
+    const Character* character = CastToCharacter(const_cast<WorldEntity*>(observer));
+    if (character == nullptr || KnowledgeOf(character) == nullptr) return nullptr;
+    return ActorKnowledge::FindNewestByHandle(KnowledgeOf(character), target->GetHandle());
 }
 
 bool IsPlayerView(const WorldEntity* observer, const WorldEntity* target) {
     if (target == nullptr || observer == nullptr) return false;
     if (const_cast<WorldEntity*>(target)->GetActor() == nullptr) return false;
-    const Character* character = Character::Cast(const_cast<WorldEntity*>(observer));
-    return character != nullptr && Character::IsControlledByPlayer(character);
+    const Character* character = CastToCharacter(const_cast<WorldEntity*>(observer));
+    return character != nullptr && IsCharacterControlledByPlayer(character);
 }
 
 bool DifficultyHasBit6() {
@@ -121,9 +122,9 @@ void ComputeScale(const WorldEntity* observer, const WorldEntity* target, const 
         params->scale *= params->settingsFactor;
     }
     const Character* character =
-        observer != nullptr ? Character::Cast(const_cast<WorldEntity*>(observer)) : nullptr;
+        observer != nullptr ? CastToCharacter(const_cast<WorldEntity*>(observer)) : nullptr;
     if (character != nullptr && const_cast<WorldEntity*>(target)->GetActor() != nullptr &&
-        character->HasDistinguishedLookupEntry() && character->GetFlagB()) {
+        HasDistinguishedEntry(character) && HasFlagB(character)) {
         params->flags |= ViewVolumeParams::kStateFactorApplied;
         params->stateFactor = params->profile->stateFactor;
         params->scale *= params->stateFactor;

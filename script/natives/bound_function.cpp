@@ -3,7 +3,7 @@
 #include <new>
 #include <source_location>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "engine/actors/carrier_object.h"
 #include "engine/actors/held_item.h"
@@ -12,6 +12,7 @@
 #include "engine/points/point_table.h"
 #include "engine/world/messages.h"
 #include "engine/world/transform.h"
+#include "script/character_reads.h"
 #include "tasks/task_controller.h"
 #include "world/world_entity_manager.h"
 
@@ -33,12 +34,12 @@ constexpr size_t kResultAlignment = 16;
 constexpr uint8_t kActiveModeFlags = 0x0c;
 
 TaskController* ControllerOf(WorldEntity* entity) {
-    const Character* character = Character::Cast(entity);
-    return character != nullptr ? character->taskController : nullptr;
+    const Character* character = CastToCharacter(entity);
+    return TaskControllerOf(character);
 }
 
 const MotionState* MotionStateOf(const Character* character) {
-    return CharacterComponentTable::GetMotionState(character->GetComponentTable());
+    return CharacterComponentTable::GetMotionState(ComponentTableOf(character));
 }
 
 void RequestWithValue(WorldEntity* entity, uint64_t type, uint64_t value, std::source_location loc) {
@@ -84,8 +85,8 @@ uint16_t FindNearestPointIndex(const Transform* transform, int32_t kind) {
 
 const Transform* AimTransformAtUseTarget(WorldEntity* entity, const Transform* a, const Transform* b,
                                          float blend) {
-    const Character* character = Character::Cast(entity);
-    const WorldEntity* target = character != nullptr ? character->GetUseTarget() : nullptr;
+    const Character* character = CastToCharacter(entity);
+    const WorldEntity* target = character != nullptr ? UseTargetOf(character) : nullptr;
     if (target == nullptr || a == nullptr || b == nullptr) return b;
     void* block = MemAllocTaggedAligned(sizeof(Transform), &kResultTag, kResultAlignment);
     if (block == nullptr) return nullptr;
@@ -101,10 +102,11 @@ const Transform* AimTransformAtUseTarget(WorldEntity* entity, const Transform* a
 }
 
 bool HoldsOwnFlaggedItem(WorldEntity* entity) {
-    const Character* character = Character::Cast(entity);
+    const Character* character = CastToCharacter(entity);
     if (character == nullptr) return false;
-    const auto* item = static_cast<const HeldItem*>(character->GetHeldItem());
-    if (item == nullptr || HeldItem::GetOwner(item) != character || item->definition == nullptr) return false;
+    const auto* item = static_cast<const HeldItem*>(EntityOf(character)->GetHeldItem());
+    if (item == nullptr || HeldItem::GetOwner(item) != EntityOf(character) || item->definition == nullptr)
+        return false;
     return (item->definition->flagWord & kOwnItemFlag) != 0;
 }
 
@@ -113,23 +115,23 @@ void ClearInt(int32_t* out) {
 }
 
 void GetPointUseRecord(const void** out, WorldEntity* entity) {
-    const Character* character = Character::Cast(entity);
+    const Character* character = CastToCharacter(entity);
     if (character == nullptr) {
         *out = nullptr;
         return;
     }
-    character->GetPointUseRecord(out);
+    PointUseRecordOf(character, out);
 }
 
 bool TestCharacterComponentA(WorldEntity* entity) {
-    const Character* character = Character::Cast(entity);
+    const Character* character = CastToCharacter(entity);
     if (character == nullptr) return false;
     const MotionState* state = MotionStateOf(character);
     return state != nullptr && MotionState::TestA(state);
 }
 
 bool TestCharacterComponentB(WorldEntity* entity) {
-    if (const Character* character = Character::Cast(entity)) {
+    if (const Character* character = CastToCharacter(entity)) {
         const MotionState* state = MotionStateOf(character);
         return state != nullptr && MotionState::TestB(state, 0);
     }

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
 #include "navigation/perception/dampening_volume_list.h"
+#include "script/character_reads.h"
 #include "script/script_arg_readers.h"
 
 namespace {
@@ -86,11 +87,11 @@ uint64_t* SetStimulusProfile(uint64_t* out, uint64_t passed, const uint64_t* val
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
     if (!Passed(&reader, 2)) return ScriptArgReader::Answer(&reader, out, 0);
-    Character* character = Character::Cast(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0));
+    Character* character = CastToCharacter(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0));
     if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     uint64_t profile = 0;
     ScriptArgReader::ReadInto(&reader, &profile, ScriptArgAdvance);
-    character->stimulusProfileOverride = profile;
+    SetStimulusProfileOverrideOf(character, profile);
     return ScriptArgReader::Answer(&reader, out, 0);
 }
 

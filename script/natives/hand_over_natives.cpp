@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/item_hand_over.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
@@ -13,12 +13,13 @@
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
 #include "engine/world/entity_targets.h"
+#include "script/character_reads.h"
 #include "script/script_arg_readers.h"
 
 namespace {
 
 Character* ReadCharacter(ScriptArgReader* reader) {
-    return Character::Cast(ScriptArgs::ReadCharacter(reader, ScriptArgAdvance, 0));
+    return CastToCharacter(ScriptArgs::ReadCharacter(reader, ScriptArgAdvance, 0));
 }
 
 // An object argument: the engine object of that id, reported when none is registered.
@@ -50,10 +51,10 @@ uint64_t* GiveItem(uint64_t* out, uint64_t passed, const uint64_t* values, uint6
     const int32_t extra = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     if (character == nullptr || item == nullptr)
         return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(false));
-    const bool given = Character::GiveItem(character, item, fromPlayer, extra);
+    const bool given = GiveItemTo(character, item, fromPlayer, extra);
     if (!given)
         LogError("script: the item could not be given to character %llx",
-                 static_cast<unsigned long long>(character->scriptId));
+                 static_cast<unsigned long long>(EntityOf(character)->scriptId));
     return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(given));
 }
 

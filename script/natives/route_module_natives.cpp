@@ -4,8 +4,9 @@
 #include <cstdint>
 
 #include "behaviour/modules/behaviour_module42.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/script/script_native.h"
+#include "script/character_reads.h"
 #include "script/script_arg_readers.h"
 
 namespace {
@@ -13,14 +14,12 @@ namespace {
 // The character's active module when it is the route-network module, else null.
 BehaviourModule42* ActiveRouteModule(Character* character) {
     if (character == nullptr) return nullptr;
-    uint64_t id = 0;
-    Character::GetActiveModuleId(character, &id);
-    if (id != BehaviourModule42::kModuleId) return nullptr;
-    return dynamic_cast<BehaviourModule42*>(Character::GetActiveModule(character));
+    if (ActiveModuleIdOf(character) != BehaviourModule42::kModuleId) return nullptr;
+    return dynamic_cast<BehaviourModule42*>(ActiveModuleOf(character));
 }
 
 Character* ReadCharacter(ScriptArgReader* reader) {
-    return Character::Cast(ScriptArgs::ReadCharacter(reader, ScriptArgAdvance, 0));
+    return CastToCharacter(ScriptArgs::ReadCharacter(reader, ScriptArgAdvance, 0));
 }
 
 uint64_t* SetSpeedOverride(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "character/character_fwd.h"
 #include "character/class/behaviour_state_record.h"
-#include "character/class/character.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
@@ -51,7 +51,7 @@ uint64_t* AnswerResult(ScriptArgReader* reader, uint64_t* out, Transform* result
 Character* CharacterNamed(uint64_t name) {
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr) return nullptr;
-    return Character::Cast(WorldEntityManager::FindEntityByNameHash(manager, name, kCharacterLookupFilter));
+    return CastToCharacter(WorldEntityManager::FindEntityByNameHash(manager, name, kCharacterLookupFilter));
 }
 
 float RawFraction(const RouteHandle& step, float fraction) {
@@ -114,8 +114,8 @@ uint64_t* PlaceTowards(uint64_t* out, uint64_t passed, const uint64_t* values, u
     // Without a character of that name the placement is still made, by no agent and from no
     // current route, and no character's route changes.
     Character* character = CharacterNamed(name);
-    BehaviourStateRecord* state = character != nullptr ? character->behaviourState : nullptr;
-    const uint64_t agent = character != nullptr ? character->scriptId : 0;
+    BehaviourStateRecord* state = BehaviourStateOf(character);
+    const uint64_t agent = character != nullptr ? EntityOf(character)->scriptId : 0;
     RouteGraph* graph = GetGraphCache()->GetOrBuild(key);
     if (graph == nullptr || from == nullptr || to == nullptr)
         return ScriptArgReader::Answer(&reader, out, ScriptResult::Pointer(from));

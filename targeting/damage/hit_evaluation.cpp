@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
 #include "character/core/hit_result.h"
 #include "components/hit_reaction_component.h"
@@ -10,6 +10,7 @@
 #include "engine/memory/zone_scope.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "targeting/character_reads.h"
 #include "targeting/damage/damage_application.h"
 #include "targeting/damage/damage_body.h"
 #include "targeting/damage/damage_lookup.h"
@@ -57,9 +58,9 @@ void WriteCandidate(DamageCandidate* out, const DamageRule* rule, const DamageCa
 // would take it out of action.
 bool IsDecisiveFor(Character* character, const HitEventMessage* hit) {
     HitResult outcome;
-    Character::ProcessHitEvent(character, hit, &outcome);
+    ProcessHitEventFor(character, hit, &outcome);
     const auto* reaction = static_cast<const CharacterComponent3*>(
-        ComponentTable::Get(character->componentTable, CharacterComponentTable::kHitReactionSlot));
+        ComponentTable::Get(EntityOf(character)->componentTable, CharacterComponentTable::kHitReactionSlot));
     return reaction != nullptr &&
            HitReactionComponent::TestAmount(reaction, outcome.amount, 0, 0, hit->hitKind == 0);
 }
@@ -132,7 +133,7 @@ int32_t EvaluateHitLocation(DamageCandidate* out, int32_t capacity, uint32_t dam
     const DamageBody* body = DamageBodies::Find(target);
     if (body == nullptr) return 0;
     const BodyZoneTable current = body->zones;
-    const bool active2 = Character::Cast(target) != nullptr
+    const bool active2 = CastToCharacter(target) != nullptr
                              ? target->IsOutOfAction() && DamagePage::ignoreActivity == 0
                              : DamagePage::ignoreActivity == 0;
     const uint32_t bodyType = body->bodyType;
@@ -258,9 +259,9 @@ DamageResult* ProcessHitDamage(DamageResult* out, const HitEventMessage* hit, Wo
     const int32_t locationCount = GatherHitLocations(locations, damageTypes, hit, target, nullptr);
 
     bool active = true;
-    if (Character* character = Character::Cast(target)) {
-        if (character->GetMode() == 3) return out;
-        active = IsDecisiveFor(character, hit) || character->IsOutOfAction();
+    if (Character* character = CastToCharacter(target)) {
+        if (CharacterModeOf(character) == 3) return out;
+        active = IsDecisiveFor(character, hit) || EntityOf(character)->IsOutOfAction();
     }
     uint32_t bodyBits = body->bodyBits;
     if ((bodyBits & DamageBody::kUndamageable) != 0) return out;

@@ -1,8 +1,9 @@
 #include "targeting/look/look_point_sources.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "targeting/character_reads.h"
 
 namespace {
 
@@ -12,8 +13,8 @@ constexpr float kAheadOfEyes = 2.0f;
 // The eye transform of a character, else the entity's own transform.
 Transform EyeOf(const WorldEntity* entity) {
     Transform eye = entity->transform;
-    if (const Character* character = Character::Cast(const_cast<WorldEntity*>(entity)))
-        character->GetEyeTransform(&eye);
+    if (const Character* character = CastToCharacter(const_cast<WorldEntity*>(entity)))
+        EyeTransformOf(character, &eye);
     return eye;
 }
 
@@ -69,12 +70,12 @@ TargetOutput* LookAtRecordChecked(TargetOutput* out, const Character* character,
 
 int32_t GatherLookCandidates(const Character* character, KnowledgeEntryBase** entries, float* weights,
                              int32_t capacity) {
-    if (character == nullptr || character->knowledge == nullptr || capacity <= 0) return 0;
+    if (character == nullptr || KnowledgeOf(character) == nullptr || capacity <= 0) return 0;
     int32_t count = 0;
     const WorldEntity* player = GetPlayerCharacter();
-    if ((character->flags & Character::kClassFlag) != 0 && player != nullptr) {
+    if (HasClassFlag(character) && player != nullptr) {
         KnowledgeEntryBase* known =
-            ActorKnowledge::FindNewestByHandle(character->knowledge, player->GetHandle());
+            ActorKnowledge::FindNewestByHandle(KnowledgeOf(character), player->GetHandle());
         if (known != nullptr) {
             entries[0] = known;
             weights[0] = 1.0f;
@@ -82,7 +83,7 @@ int32_t GatherLookCandidates(const Character* character, KnowledgeEntryBase** en
         }
     }
     int32_t gathered = 0;
-    character->knowledge->CollectNearest(entries + count, weights + count, capacity - count, &gathered);
+    KnowledgeOf(character)->CollectNearest(entries + count, weights + count, capacity - count, &gathered);
     for (int32_t i = 0; i < gathered; ++i) weights[count + i] = 1.0f / static_cast<float>(gathered);
     return count + gathered;
 }

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/debug_drawing.h"
 #include "engine/render/debug_draw.h"
 
@@ -38,9 +38,9 @@ void SlotController::DrawDebug(SlotController* controller, ControllerOutput* out
         uint32_t colour = 0;
         GetDebugColour(&colour, colourIndex);
         DebugDraw::Sphere(out->point0, kDefaultMarkerRadius, colour);
-        if (const Character* character = Character::Cast(owner.ResolveAndTouch())) {
+        if (const Character* character = CastToCharacter(owner.ResolveAndTouch())) {
             Transform look;
-            DebugDraw::Line(character->GetLookTransform(&look)->position, out->point0, colour);
+            DebugDraw::Line(EyeTransformOf(character, &look)->position, out->point0, colour);
         }
     }
     controller->DrawDebugHook(a);

@@ -168,6 +168,8 @@ TEST_F(SharedEntriesTest, InteractionRequestsGiveBackTheirEntriesAndResubmitLive
     DownCharacter down;
 
     SharedWorldEntry* shared = WorldEntityManager::AcquireSlotRef(manager_, requester.GetHandle(), 0);
+    // One hold for each of the three result sets that name it.
+    WorldEntityManager::AcquireSharedEntry(manager_, shared, requester.GetHandle());
     WorldEntityManager::AcquireSharedEntry(manager_, shared, requester.GetHandle());
     InteractionRequest* live = InteractionRequest::Create();
     InteractionRequest* empty = InteractionRequest::Create();
@@ -178,6 +180,7 @@ TEST_F(SharedEntriesTest, InteractionRequestsGiveBackTheirEntriesAndResubmitLive
     live->results[0].key = 1;
     live->results[1].entry = shared;
     live->results[1].key = 2;
+    live->results[2].entry = shared;
     live->results[2].key = 3;
     live->SetWorkBlock(InteractionRequest::AllocateWorkBlock());
     empty->requester = down.GetHandle();

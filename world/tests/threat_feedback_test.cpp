@@ -135,8 +135,15 @@ TEST_F(ThreatFeedbackTest, ASuppressingCharacterGivesLevelZeroWhileTheController
     entry_.level = 0.8f;
     ThreatFeedback::UpdateController(&record_);
     ASSERT_NE(Controller(), nullptr);
+    // A current entry or the knowledge flag alone suppresses nothing.
     entry_.current = true;
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_FLOAT_EQ(Controller()->lastLevel, 0.8f) << "a current entry alone";
+    entry_.current = false;
     knowledge_->Flags |= ActorKnowledge::kFlagA;
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_FLOAT_EQ(Controller()->lastLevel, 0.8f) << "the flag alone";
+    entry_.current = true;
     ThreatFeedback::UpdateController(&record_);
     ASSERT_NE(Controller(), nullptr) << "the threat is still there";
     EXPECT_EQ(Controller()->lastLevel, 0.0f);
@@ -258,6 +265,11 @@ TEST_F(ThreatFeedbackTest, ThePulseFollowsTheHighestIntensityOnThePlayersParamet
     ThreatTuning.feedbackSwitch = 0;
     ThreatFeedback::UpdatePulse(&record_);
     ThreatTuning.feedbackSwitch = 1;
+    EXPECT_FLOAT_EQ(record_.pulsePhase, phase);
+    // Nor does a character that is not hostile move it.
+    hostile_->team = kPlayerTeam;
+    ThreatFeedback::UpdatePulse(&record_);
+    hostile_->team = kHostileTeam;
     EXPECT_FLOAT_EQ(record_.pulsePhase, phase);
 }
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/assert.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/services.h"
@@ -53,13 +53,13 @@ WorldEntity* PlayerOf(const PlayerThreatRecord* record) {
 
 // The actor's newest usable knowledge of the player, or null.
 const KnowledgeEntryBase* KnowledgeOfPlayer(const WorldEntity* e, const EntityHandle& player) {
-    const Character* character = Character::Cast(const_cast<WorldEntity*>(e));
-    if (character == nullptr || character->knowledge == nullptr) return nullptr;
-    const KnowledgeEntryBase* k = ActorKnowledge::FindNewestByHandle(character->knowledge, player);
+    const Character* character = CastToCharacter(e);
+    if (character == nullptr || KnowledgeOf(character) == nullptr) return nullptr;
+    const KnowledgeEntryBase* k = ActorKnowledge::FindNewestByHandle(KnowledgeOf(character), player);
     if (k == nullptr || !k->IsValid()) return nullptr;
-    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator != nullptr &&
-        !ActorCoordinator::IsRoleWanted(coordinator, character, kThreatStaleAllowKey) &&
+        !ActorCoordinator::IsRoleWanted(coordinator, EntityOf(character), kThreatStaleAllowKey) &&
         !k->UpdatedWithin(&kThreatKnowledgeWindow))
         return nullptr;
     if (NetworkSessionFlag != 0 && !k->IsNetworkVisible()) return nullptr;
@@ -68,14 +68,14 @@ const KnowledgeEntryBase* KnowledgeOfPlayer(const WorldEntity* e, const EntityHa
 
 bool IsSkipped(const WorldEntity* e, const WorldEntity* player) {
     if (e->IsOutOfAction() || TeamRelations::AreAllied(e->team, player->team)) return true;
-    const Character* character = Character::Cast(const_cast<WorldEntity*>(e));
-    const ActorCoordinator* coordinator =
-        character != nullptr ? Character::GetCoordinator(character) : nullptr;
+    const Character* character = CastToCharacter(e);
+    const ActorCoordinator* coordinator = character != nullptr ? CoordinatorOf(character) : nullptr;
     if (coordinator == nullptr) return false;
     const CoordinatorRegistry* registry = GetCoordinatorRegistry();
     const bool several = registry != nullptr && std::popcount(registry->occupancy) > 1;
-    if (several && ActorCoordinator::IsRoleWanted(coordinator, character, kThreatEngageKey)) return true;
-    return ActorCoordinator::IsRoleWanted(coordinator, character, kThreatEngageAllowKey);
+    if (several && ActorCoordinator::IsRoleWanted(coordinator, EntityOf(character), kThreatEngageKey))
+        return true;
+    return ActorCoordinator::IsRoleWanted(coordinator, EntityOf(character), kThreatEngageAllowKey);
 }
 
 std::string DescribeThreats() {

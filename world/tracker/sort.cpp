@@ -3,10 +3,11 @@
 #include <cstring>
 #include <utility>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
+#include "world/character_reads.h"
 #include "world/threat_record.h"
 #include "world/tracker/tracker_records.h"
 
@@ -174,8 +175,8 @@ int CompareSortKey(const void* a, const void* b) {
 }
 
 int CompareTrackedDistance(const void* a, const void* b) {
-    const float da = (*static_cast<const Character* const*>(a))->trackedDistance;
-    const float db = (*static_cast<const Character* const*>(b))->trackedDistance;
+    const float da = TrackedDistanceOf(*static_cast<const Character* const*>(a));
+    const float db = TrackedDistanceOf(*static_cast<const Character* const*>(b));
     if (da < db) return -1;
     return db < da ? 1 : 0;
 }

@@ -3,8 +3,9 @@
 
 #include <cmath>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/interaction/interaction.h"
+#include "world/character_reads.h"
 #include "world/tracker/character_tracker.h"
 #include "world/tracker/reachable_location.h"
 
@@ -30,10 +31,10 @@ bool CharacterTracker::QueryRegion(CharacterTracker* /*tracker*/, const RegionQu
 
 bool CharacterTracker::QueryFacing(CharacterTracker* /*tracker*/, const EntityHandle& character,
                                    Vec4* direction) {
-    const Character* c = Character::Cast(character.Resolve());
-    const WorldEntity* tracked = c != nullptr ? Character::GetTrackedEntity(c) : nullptr;
+    const Character* c = CastToCharacter(character.Resolve());
+    const WorldEntity* tracked = c != nullptr ? TrackedEntityOf(c) : nullptr;
     if (tracked == nullptr) return false;
-    Vec4 away = c->transform.position - tracked->transform.position;
+    Vec4 away = EntityOf(c)->transform.position - tracked->transform.position;
     away.y = 0.0f;
     away.w = 0.0f;
     const float length = std::sqrt(Dot3(away, away));

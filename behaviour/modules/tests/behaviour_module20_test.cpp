@@ -2336,8 +2336,9 @@ TEST_F(SearchOnTheMeshTest, AVisitToAnObjectsPointEndsTheVisitsOfAVisitingCharac
         for (const int32_t kind : {67, 68, 69}) RefreshInteractionList(&characters_[0], kind);
         EXPECT_TRUE(Tick());
         EXPECT_EQ(module()->visitCount, k.visits);
-        if (k.visits == 2)
+        if (k.visits == 2) {
             EXPECT_NE(Character::GetInteractionRecord(&characters_[0])->pointId, first) << "a second point";
+        }
         EXPECT_EQ(module()->runner.HasPendingSwitch(), k.visits == 1)
             << "no second point: the lead is awaited";
         module()->runner.ClearPendingSwitch();

@@ -1513,6 +1513,20 @@ TEST_F(FollowCameraTest, AnInactiveCameraPassesTheContextThroughCarriedByTheGrou
     EXPECT_EQ(view.transform.rotation.w, 1.0f);
 }
 
+TEST_F(FollowCameraTest, AnInactiveCameraMovesWithTheGroundUnderTheViewsCharacter) {
+    // Not following anyone, but the view's character stands on ground that moved and turned.
+    camera_->followedEntity.Clear();
+    character_.supportTranslation = Vec4{0.5f, 0.0f, -1.0f, 1.0f};
+    character_.supportTurn = Quat{0.0f, 0.6f, 0.0f, 0.8f};
+    CameraFrameContext context = Context();
+    Transform::SetPosition(&context.view.transform, Point(1.0f, 2.0f, 3.0f));
+    CameraView view{};
+    camera_->Evaluate(&view, &context);
+    EXPECT_EQ(view.transform.position, Point(1.5f, 2.0f, 2.0f));
+    EXPECT_FLOAT_EQ(view.transform.rotation.y, 0.6f);
+    EXPECT_FLOAT_EQ(view.transform.rotation.w, 0.8f);
+}
+
 // The hint message hands its first value, or the world's forward without one, to the
 // camera's orientation hint; every message reaches the engine camera as well.
 TEST_F(FollowCameraTest, TheHintMessageHandsItsDirectionToTheOrientationHint) {

@@ -11,6 +11,9 @@
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
 #include "engine/world/entity_state.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "world/handle_and_transform.h"
 
 namespace {
 
@@ -22,6 +25,24 @@ class ShotCharacter : public Character {
 public:
     bool CameraFilterTest() const override { return filterTest; }
     bool filterTest = false;
+};
+
+// What a character knows of its current target: where it was last seen.
+class KnownTarget : public KnowledgeEntryBase {
+public:
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = at;
+        return out;
+    }
+    Vec4 at{};
+};
+
+class TargetKnowledge : public ActorKnowledge {
+public:
+    TargetKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
 };
 
 // The rotation that turns the forward axis (+z) by `yaw` degrees about +y.
@@ -180,6 +201,35 @@ TEST_F(ShotCameraTest, TheThirdKindWithNothingToMeasureHasNoPoint) {
     EXPECT_EQ(result.transitionTime, 60 * kTicksPerSecond);
     EXPECT_FALSE(camera_->HasShotPoint());
     EXPECT_EQ(camera_->pointMode, 0);
+}
+
+// The view's character's current target is what the third kind measures, before any start view.
+TEST_F(ShotCameraTest, TheThirdKindMeasuresWhereTheViewsCharacterLastKnewItsTarget) {
+    KnownTarget known;
+    TargetKnowledge knowledge;
+    knowledge.primary = &known;
+    character_.knowledge = &knowledge;
+    params_.engine.startViewValid = 1;
+    params_.engine.startView.rotation = Yaw(0.0f);  // would cut on its own
+    struct Case {
+        Vec4 at;
+        int64_t transition;
+    };
+    for (const Case& k :
+         {Case{{0.0f, 0.0f, 10.0f, 1.0f}, 90 * kTicksPerSecond}, Case{{0.0f, 0.0f, -10.0f, 1.0f}, 0}}) {
+        delete camera_;
+        known.at = k.at;
+        EXPECT_EQ(Activate(ShotCamera::thirdKind).transitionTime, k.transition) << k.at.z;
+        EXPECT_TRUE(camera_->HasShotPoint());
+        EXPECT_EQ(camera_->shotPoint, k.at);
+    }
+    // Not a character: nothing known, so the start view decides.
+    delete camera_;
+    WorldEntity prop;
+    SetViewCharacter(0, &prop);
+    EXPECT_EQ(Activate(ShotCamera::thirdKind).transitionTime, 0);
+    EXPECT_FALSE(camera_->HasShotPoint());
+    character_.knowledge = nullptr;
 }
 
 TEST_F(ShotCameraTest, QueryNotifyAndSettersReachTheBaseAndTheRegistry) {

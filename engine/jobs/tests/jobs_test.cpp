@@ -7,6 +7,7 @@
 #include <barrier>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -876,6 +877,141 @@ TEST_F(JobsTest, MoreThreadsAtOnceThanHaveTalliesKickAloneAndWait) {
         for (std::thread& kicker : kickers) kicker.join();
     });
     EXPECT_EQ(total.load(), uint64_t{kThreads} * kRounds);
+}
+
+namespace {
+
+// Lone kicks in runs: each run a thread outside the pool fills is offered whole to one worker.
+constexpr int32_t kLoneKicks = 64 * 6 + 5;
+
+struct RunOfKicks {
+    ClaimedRun runs[kLoneKicks];
+    JobCounter* all = nullptr;
+    std::atomic<int32_t> blockerRunning{0};
+    std::atomic<bool> releaseBlocker{false};
+};
+RunOfKicks* g_kicks = nullptr;
+
+// Long enough that idle workers steal from the queue of the one that took the run.
+void SlowCountedJob(uint64_t argument) {
+    ClaimedRunJob(argument);
+    const auto until = std::chrono::steady_clock::now() + 2us;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    AddToCounter(g_kicks->all, -1);
+}
+
+void HoldWorkerJob(uint64_t) {
+    g_kicks->blockerRunning.store(1);
+    while (!g_kicks->releaseBlocker.load()) std::this_thread::yield();
+}
+
+}  // namespace
+
+// However the runs of lone kicks go (taken whole by a worker and stolen from, or back to the
+// waiting thread while the one worker is busy), each job runs exactly once and every wait ends.
+TEST_F(JobsTest, LoneKicksByTheRunRunOnceWhetherAWorkerTakesThemOrTheWaitingThread) {
+    struct Case {
+        const char* name;
+        int32_t workers;
+        bool ownCounters;  // each kick with a counter of its own, waited for in turn
+        bool blockWorker;
+    };
+    const Case cases[] = {{"one counter for all, runs stolen", 4, false, false},
+                          {"a counter each, the one worker busy", 1, true, true},
+                          {"a counter each, workers idle", 3, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobSystem::Start(c.workers);
+        auto kicks = std::make_unique<RunOfKicks>();
+        g_kicks = kicks.get();
+        FinishesWithin(60s, [&] {
+            if (c.blockWorker) {
+                JobDescriptor blocker{};
+                KickJob(PrepareJob(&blocker, &HoldWorkerJob, 0), 1, nullptr, 0, ~0ull);
+                while (kicks->blockerRunning.load() == 0) std::this_thread::yield();
+            }
+            kicks->all = CreateCounter(c.ownCounters ? 0 : kLoneKicks);
+            std::vector<JobCounter*> counters(kLoneKicks, nullptr);
+            for (int32_t i = 0; i < kLoneKicks; ++i) {
+                JobDescriptor descriptor{};
+                PrepareJob(&descriptor, c.ownCounters ? &ClaimedRunJob : &SlowCountedJob,
+                           reinterpret_cast<uint64_t>(&kicks->runs[i]));
+                KickJob(&descriptor, 1, c.ownCounters ? &counters[i] : nullptr, 0, ~0ull);
+            }
+            for (JobCounter*& counter : counters) {
+                if (counter) WaitAndReleaseCounter(&counter);
+            }
+            WaitAndReleaseCounter(&kicks->all);
+            kicks->releaseBlocker.store(true);
+        });
+        // The blocker may still be on its way out.
+        FinishesWithin(60s, [] { JobSystem::Stop(); });
+        int32_t twice = 0;
+        int32_t lost = 0;
+        int32_t onWorkers = 0;
+        for (const ClaimedRun& run : kicks->runs) {
+            twice += run.runs.load() > 1;
+            lost += run.runs.load() == 0;
+            onWorkers += run.onWorker.load();
+        }
+        EXPECT_EQ(twice, 0);
+        EXPECT_EQ(lost, 0);
+        // The busy worker ran none of them: the waiting thread found each of its jobs in turn.
+        if (c.blockWorker) {
+            EXPECT_EQ(onWorkers, 0);
+        }
+    }
+}
+
+namespace {
+
+constexpr int32_t kLow = 65;  // a full run offered, and one held behind it
+constexpr int32_t kHigh = 2;
+
+struct BandOrder {
+    std::atomic<int32_t> next{0};
+    std::atomic<int32_t> bands[80] = {};
+    JobCounter* all = nullptr;
+};
+BandOrder* g_bandOrder = nullptr;
+
+void NoteBandJob(uint64_t band) {
+    g_bandOrder->bands[g_bandOrder->next.fetch_add(1)].store(static_cast<int32_t>(band));
+    AddToCounter(g_bandOrder->all, -1);
+}
+
+}  // namespace
+
+// A run of low-band lone kicks offered to the workers waits behind jobs of a higher band, as the
+// shared queue's jobs do.
+TEST_F(JobsTest, AnOfferedRunOfLoneKicksWaitsBehindAHigherBand) {
+    JobSystem::Start(1);
+    auto order = std::make_unique<BandOrder>();
+    g_bandOrder = order.get();
+    auto kicks = std::make_unique<RunOfKicks>();
+    g_kicks = kicks.get();
+    FinishesWithin(60s, [&] {
+        JobDescriptor blocker{};
+        KickJob(PrepareJob(&blocker, &HoldWorkerJob, 0), 1, nullptr, 0, ~0ull);
+        while (kicks->blockerRunning.load() == 0) std::this_thread::yield();
+        order->all = CreateCounter(kLow + kHigh);
+        std::thread([] {
+            JobDescriptor low{};
+            PrepareJob(&low, &NoteBandJob, 0);
+            for (int32_t i = 0; i < kLow; ++i) KickJob(&low, 1, nullptr, 0, ~0ull);
+        }).join();
+        // From this thread, whose tally is its own: a thread that took the ended kicker's tally
+        // would queue its held jobs first.
+        JobDescriptor high[kHigh] = {};
+        for (JobDescriptor& descriptor : high) PrepareJob(&descriptor, &NoteBandJob, 3);
+        KickJob(high, kHigh, nullptr, 3, ~0ull);
+        kicks->releaseBlocker.store(true);
+        WaitAndReleaseCounter(&order->all);
+    });
+    EXPECT_EQ(order->bands[0].load(), 3);
+    EXPECT_EQ(order->bands[1].load(), 3);
+    FinishesWithin(60s, [] { JobSystem::Stop(); });
 }
 
 TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {

@@ -225,6 +225,13 @@ TEST(TrackerSorts, CharactersSortByTrackedDistance) {
     std::vector<float> order;
     for (void* p : pointers) order.push_back(static_cast<Character*>(p)->trackedDistance);
     EXPECT_EQ(order, (std::vector<float>{1.0f, 1.0f, 4.0f, 9.0f, FLT_MAX}));
+    // The comparator itself answers -1, 1 or 0, as the other comparators do.
+    const void* nearer = characters[2].get();
+    const void* farther = characters[3].get();
+    const void* tied = characters[4].get();
+    EXPECT_EQ(CompareTrackedDistance(&nearer, &farther), -1);
+    EXPECT_EQ(CompareTrackedDistance(&farther, &nearer), 1);
+    EXPECT_EQ(CompareTrackedDistance(&nearer, &tied), 0);
 }
 
 }  // namespace

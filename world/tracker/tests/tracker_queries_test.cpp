@@ -448,4 +448,22 @@ TEST_F(TrackerQueriesTest, AnEntitysActorStateIsItsValidAttachedActorState) {
     target_->attachedState = StateOf(target_);
 }
 
+// The facing runs across the floor from what the character tracks to the character, as a unit.
+TEST_F(TrackerQueriesTest, TheFacingPointsAcrossTheFloorFromTheTrackedEntityToTheCharacter) {
+    target_->transform.position.y = 3.0f;  // a height apart changes nothing
+    Vec4 direction{9.0f, 9.0f, 9.0f, 9.0f};
+    ASSERT_TRUE(CharacterTracker::QueryFacing(tracker_.get(), member_->GetHandle(), &direction));
+    EXPECT_EQ(direction, (Vec4{0.0f, 0.0f, -1.0f, 0.0f}));
+    const Vec4 answered = direction;
+    EXPECT_FALSE(CharacterTracker::QueryFacing(tracker_.get(), EntityHandle{}, &direction)) << "no character";
+    member_->eventTracker = nullptr;
+    EXPECT_FALSE(CharacterTracker::QueryFacing(tracker_.get(), member_->GetHandle(), &direction))
+        << "nothing tracked";
+    Pursue(member_, target_);
+    target_->transform.position = member_->transform.position + Vec4{0.0f, 2.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(CharacterTracker::QueryFacing(tracker_.get(), member_->GetHandle(), &direction))
+        << "standing under what it tracks";
+    EXPECT_EQ(direction, answered) << "a query without a facing leaves the direction alone";
+}
+
 }  // namespace

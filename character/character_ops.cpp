@@ -1,0 +1,3 @@
+#include "character/character_ops.h"
+
+#include "character/class/character.h"
