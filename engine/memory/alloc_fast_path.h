@@ -68,15 +68,27 @@ constexpr size_t ClassBytes(int32_t cls) {
     return (size_t{16} << cls) + kHeaderBytes;
 }
 
+// ClassBytes of a cached class, as the inline take and give count it: one load from a table,
+// where the shift and the add take a micro-op more on each call.
+[[gnu::always_inline]] inline size_t CachedClassBytes(int32_t cls) {
+    static constexpr auto kBytes = [] {
+        std::array<size_t, kCachedClasses> bytes{};
+        for (int32_t c = 0; c < kCachedClasses; ++c) bytes[c] = ClassBytes(c);
+        return bytes;
+    }();
+    return kBytes[cls];
+}
+
 // Whether a cached class holds a request of `size` bytes at the least alignment. A request of 0
 // bytes is taken by the checked paths, so that SmallClass needs no test of its own for it.
 [[gnu::always_inline]] inline bool CachedSize(size_t size) {
     return size - 1 < kLargestCachedSize;
 }
 
-// The class of a request of 1 byte to kLargestCachedSize at the least alignment.
+// The class of a request of 1 byte to kLargestCachedSize at the least alignment. The low bits
+// set keep the scanned word above 0, so the scan needs no branch for a request of 16 bytes or less.
 constexpr int32_t SmallClass(size_t size) {
-    return static_cast<int32_t>(std::bit_width((size - 1) >> 4));
+    return static_cast<int32_t>(std::bit_width((size - 1) | 15)) - 4;
 }
 
 // The header's magic and class as one word. The header is written and read through it, so
@@ -119,7 +131,7 @@ constexpr intptr_t kSitesMark = 1;
                                             const FreeNode* node) {
     list.head.store(node->next, std::memory_order_relaxed);
     AddToOwnCount(list.room, 1);
-    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    AddToShare(cache.share, static_cast<int64_t>(CachedClassBytes(cls)));
 }
 
 // Puts a freed block on this thread's list of class `cls`, which has room left.
@@ -128,7 +140,7 @@ constexpr intptr_t kSitesMark = 1;
     node->next = list.head.load(std::memory_order_relaxed);
     list.head.store(node, std::memory_order_relaxed);
     AddToOwnCount(list.room, -1);
-    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    TakeFromShare(cache.share, static_cast<int64_t>(CachedClassBytes(cls)));
 }
 
 // Bytes a free block's links take at its start.

@@ -22,6 +22,8 @@ constexpr uint32_t kMaxCachedBlocks = 128;
 constexpr size_t kMinCachedBlocks = 32;
 constexpr uint64_t kCapacityPerCachedByte = 64;
 constexpr uintptr_t kLineBytes = 64;
+// Blocks shorter than this are carved in runs that end on a line.
+constexpr size_t kRunBlockBytes = 4 * kLineBytes;
 
 // Drains into a shard between two flushes of the share of use: few enough that a report's
 // peak stays about as close as a flush at each one kept it, rare enough that the heap's lock
@@ -341,6 +343,11 @@ char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
     return CarveLocked(cls, carver);
 }
 
+bool BlockHeap::CarvesByLines() const {
+    return (front_ == kHeaderBytes || keepsSites_) &&
+           reinterpret_cast<uintptr_t>(RangeBase()) % kLineBytes == 0;
+}
+
 char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
     const size_t classBytes = ClassBytes(cls);
     const size_t halfBytes = ClassBytes(0);
@@ -365,8 +372,7 @@ char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
     // blocks end to end, so its unused rest holds a record that says how far it runs, a line
     // more where the rest is too short for one. A range off a line boundary has no lines to
     // keep apart, and a kind with other room of its own is not listed: both carve end to end.
-    const bool byLines =
-        (front_ == kHeaderBytes || keepsSites_) && reinterpret_cast<uintptr_t>(RangeBase()) % kLineBytes == 0;
+    const bool byLines = CarvesByLines();
     size_t lineRest = (kLineBytes - carved_ % kLineBytes) % kLineBytes;
     if (keepsSites_ && lineRest != 0 && lineRest < sizeof(SiteRecord)) lineRest += kLineBytes;
     if (byLines && carver != lastCarver_ && lineRest != 0 && classBytes + lineRest <= capacity_ - carved_) {
@@ -573,7 +579,9 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
         ++moved;
     }
     freeCounts_[cls] -= moved;
-    // Blocks are carved one at a time, so the high water stays that of blocks actually taken.
+    // Blocks are carved one at a time, or blocks of a few lines on to the end of a line, so that
+    // the high water stays near that of blocks taken. A run that ends on a line leaves the next
+    // carver no rest to skip: a thread's blocks pack even while other threads carve in between.
     if (moved == 0) {
         if (bounded && !MayCarveLocked(cls)) return false;
         char* start = bounded ? CarveLocked(cls, cache.shard) : TakeStartLocked(cls, cache.shard);
@@ -582,6 +590,18 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
         node->next = nullptr;
         SetHead(cache, cls, node);
         moved = 1;
+        // Their rests would be a large share. Only on from a block just carved at the end, not from
+        // a half kept or a block reused.
+        while (ClassBytes(cls) < kRunBlockBytes && CarvesByLines() && moved < want &&
+               carved_ % kLineBytes != 0 && RangeBase() + carved_ == start + ClassBytes(cls) &&
+               (!bounded || MayCarveLocked(cls))) {
+            start = CarveLocked(cls, cache.shard);
+            if (!start) break;
+            node = reinterpret_cast<FreeNode*>(start);
+            node->next = HeadOf(cache, cls);
+            SetHead(cache, cls, node);
+            ++moved;
+        }
     }
     CountPushed(cache, cls, moved);
     return true;

@@ -237,6 +237,9 @@ private:
     // (a cache's shard, or kChainShards for the shared side); lock held.
     char* TakeStartLocked(int32_t cls, int32_t carver);
     char* CarveLocked(int32_t cls, int32_t carver);
+    // Whether the carving keeps carvers on lines of their own: a range on a line boundary, of a
+    // kind whose blocks are its header and body alone or one that lists them end to end.
+    bool CarvesByLines() const;
     // A chain of class `cls`, from `shard` when it has one (-1 for none), else from a shard no
     // live cache gives back to, or, with `live`, from one a live cache does; null when none has.
     FreeNode* PopChainLocked(int32_t cls, int32_t shard, bool live);

@@ -230,7 +230,8 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingSmallBlocksInTurnsGetLinesOfTheirOwnAnd
 }
 
 // Two threads that take blocks of classes between whole lines in turns, each carved afresh, get
-// lines of their own, of either kind, from the range's first line on, and every byte of each
+// lines of their own, of either kind, from the range's first line on, each thread's blocks packed
+// on its lines, and every byte of each
 // block is its own, the halves a carving kept included. The kind that keeps call sites still
 // lists exactly the blocks that are out, past the rests of lines its carving left. Taken on
 // until the range is used up, the blocks stay inside it.
@@ -292,6 +293,7 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksBetweenWholeLinesInTurnsGetLinesO
 
         std::set<uintptr_t> lines[2];
         size_t bytes = 0;
+        size_t ownBytes[2] = {};
         unsigned char* lowest = base + kCapacity;
         for (int self : {0, 1}) {
             ASSERT_EQ(taken[self].size(), size_t{kTurns});
@@ -300,14 +302,19 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksBetweenWholeLinesInTurnsGetLinesO
                 for (uintptr_t line = start / kLine; line <= (start + classBytes(block.size) - 1) / kLine;
                      ++line)
                     lines[self].insert(line);
-                bytes += classBytes(block.size);
+                ownBytes[self] += classBytes(block.size);
                 lowest = std::min(lowest, block.at);
             }
+            bytes += ownBytes[self];
         }
         size_t shared = 0;
         for (uintptr_t line : lines[0]) shared += lines[1].count(line);
         if (c.offLine == 0) {
             EXPECT_EQ(shared, 0u);
+            // Each thread's blocks of a few lines pack in runs that end on a line: no rest between.
+            if (classBytes(c.sizes[0]) < 4 * kLine && classBytes(c.sizes[1]) < 4 * kLine) {
+                for (int self : {0, 1}) EXPECT_EQ(lines[self].size(), (ownBytes[self] + kLine - 1) / kLine);
+            }
         } else {
             EXPECT_EQ(heap->HighWater(), bytes) << "carved end to end";
         }
