@@ -26,12 +26,13 @@ namespace block_cache {
 
 // The header in front of every block: its class and its offset from the carved start.
 constexpr size_t kHeaderBytes = 16;
-// Classes 0 to 9 (32 bytes to 16 KB) may be cached: a request of 4 KB, with its header, is of
-// class 8, one of 8 KB of class 9, and such blocks are common enough that the heap's lock would
-// be their cost.
-constexpr int32_t kCachedClasses = 10;
+// A block of class c holds 16 << c bytes after its header, so that a request of a power of two
+// and its header fill a block, where classes of powers of two would take one twice its size.
+// Classes 0 to 10 (requests of 16 bytes to 16 KB) may be cached: requests of 4 KB and 8 KB, of
+// classes 8 and 9, are common enough that the heap's lock would be their cost.
+constexpr int32_t kCachedClasses = 11;
 // The largest request, at the least alignment, that a cached class holds.
-constexpr size_t kLargestCachedSize = (size_t{32} << (kCachedClasses - 1)) - kHeaderBytes;
+constexpr size_t kLargestCachedSize = size_t{16} << (kCachedClasses - 1);
 // A live block's header says where the block starts: at its offset, or, for a block placed
 // right after its header (or right after a call-site record and its header), there, with no
 // offset written.
@@ -63,13 +64,31 @@ struct alignas(256) ThreadCache {
     ClassCache classes[kCachedClasses];
 };
 
-inline size_t ClassBytes(int32_t cls) {
-    return size_t{32} << cls;
+constexpr size_t ClassBytes(int32_t cls) {
+    return (size_t{16} << cls) + kHeaderBytes;
 }
 
-// The class of a small request: 32 bytes and up, header included.
-inline int32_t SmallClass(size_t size) {
-    return static_cast<int32_t>(std::bit_width((size + kHeaderBytes - 1) | 31)) - 5;
+// ClassBytes of a cached class, as the inline take and give count it: one load from a table,
+// where the shift and the add take a micro-op more on each call.
+[[gnu::always_inline]] inline size_t CachedClassBytes(int32_t cls) {
+    static constexpr auto kBytes = [] {
+        std::array<size_t, kCachedClasses> bytes{};
+        for (int32_t c = 0; c < kCachedClasses; ++c) bytes[c] = ClassBytes(c);
+        return bytes;
+    }();
+    return kBytes[cls];
+}
+
+// Whether a cached class holds a request of `size` bytes at the least alignment. A request of 0
+// bytes is taken by the checked paths, so that SmallClass needs no test of its own for it.
+[[gnu::always_inline]] inline bool CachedSize(size_t size) {
+    return size - 1 < kLargestCachedSize;
+}
+
+// The class of a request of 1 byte to kLargestCachedSize at the least alignment. The low bits
+// set keep the scanned word above 0, so the scan needs no branch for a request of 16 bytes or less.
+constexpr int32_t SmallClass(size_t size) {
+    return static_cast<int32_t>(std::bit_width((size - 1) | 15)) - 4;
 }
 
 // The header's magic and class as one word. The header is written and read through it, so
@@ -112,7 +131,7 @@ constexpr intptr_t kSitesMark = 1;
                                             const FreeNode* node) {
     list.head.store(node->next, std::memory_order_relaxed);
     AddToOwnCount(list.room, 1);
-    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    AddToShare(cache.share, static_cast<int64_t>(CachedClassBytes(cls)));
 }
 
 // Puts a freed block on this thread's list of class `cls`, which has room left.
@@ -121,7 +140,7 @@ constexpr intptr_t kSitesMark = 1;
     node->next = list.head.load(std::memory_order_relaxed);
     list.head.store(node, std::memory_order_relaxed);
     AddToOwnCount(list.room, -1);
-    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    TakeFromShare(cache.share, static_cast<int64_t>(CachedClassBytes(cls)));
 }
 
 // Bytes a free block's links take at its start.
@@ -202,22 +221,21 @@ extern const std::source_location g_allocSite;
 constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes;
 
 // The class of a small request of such a kind, as that of a request of a byte at least: a
-// request of 0 bytes falls in the table's first step, with those of 1 to kFront bytes.
+// request of 0 bytes falls in the table's first step, with those of 1 to 16 bytes.
 [[gnu::always_inline]] inline int32_t ClassWithRecord(size_t size) {
-    constexpr size_t kFront = kSiteRoom + kHeaderBytes;
-    static_assert(std::has_single_bit(kFront) && kFront >= 32);
-    // Every class boundary of such a kind is a multiple of kFront, so a table by that step is
+    // Every class boundary is a multiple of 16 bytes past the record, so a table by that step is
     // exact; a bit scan costs several micro-ops here, which the compiler cannot hoist out of a
     // caller's loop from behind the branch on the kind that reaches this.
-    constexpr size_t kSteps = (kLargestCachedSize + kHeaderBytes) / kFront;
-    static_assert((kLargestCachedSize - kSiteRoom + kFront - 1) / kFront < kSteps);
+    constexpr size_t kStep = 16;
+    static_assert(kSiteRoom % kStep == 0);
+    constexpr size_t kSteps = (kLargestCachedSize - kSiteRoom) / kStep + 1;
     static constexpr auto kClasses = [] {
         std::array<uint8_t, kSteps> classes{};
         for (size_t i = 0; i < kSteps; ++i)
-            classes[i] = static_cast<uint8_t>(std::bit_width((i * kFront) | kFront) - 5);
+            classes[i] = static_cast<uint8_t>(SmallClass(std::max<size_t>(i * kStep, 1) + kSiteRoom));
         return classes;
     }();
-    return kClasses[(size + kFront - 1) / kFront];
+    return kClasses[(size + kStep - 1) / kStep];
 }
 
 // Takes a block of `size` bytes off this thread's list in `cache`, its record naming Alloc's
@@ -370,7 +388,7 @@ void NoteHeapChanged();
             return block;
         return AllocOffInlinePath(scopes, size, alignment);
     }
-    if (size > block_cache::kLargestCachedSize) [[unlikely]]
+    if (!block_cache::CachedSize(size)) [[unlikely]]
         return AllocOffInlinePath(scopes, size, alignment);
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + place);
     const int32_t cls = block_cache::SmallClass(size);
@@ -396,7 +414,7 @@ void NoteHeapChanged();
         auto& own = *reinterpret_cast<block_cache::ThreadCache*>(thread + place - block_cache::kSitesMark);
         return block_cache::GiveWithSite(own, block, size);
     }
-    if (size > block_cache::kLargestCachedSize) [[unlikely]]
+    if (!block_cache::CachedSize(size)) [[unlikely]]
         return false;
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + place);
     const int32_t cls = block_cache::SmallClass(size);

@@ -22,6 +22,8 @@ constexpr uint32_t kMaxCachedBlocks = 128;
 constexpr size_t kMinCachedBlocks = 32;
 constexpr uint64_t kCapacityPerCachedByte = 64;
 constexpr uintptr_t kLineBytes = 64;
+// Blocks shorter than this are carved in runs that end on a line.
+constexpr size_t kRunBlockBytes = 4 * kLineBytes;
 
 // Drains into a shard between two flushes of the share of use: few enough that a report's
 // peak stays about as close as a flush at each one kept it, rare enough that the heap's lock
@@ -341,6 +343,11 @@ char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
     return CarveLocked(cls, carver);
 }
 
+bool BlockHeap::CarvesByLines() const {
+    return (front_ == kHeaderBytes || keepsSites_) &&
+           reinterpret_cast<uintptr_t>(RangeBase()) % kLineBytes == 0;
+}
+
 char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
     const size_t classBytes = ClassBytes(cls);
     const size_t halfBytes = ClassBytes(0);
@@ -359,17 +366,23 @@ char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
         return kept == std::end(keptHalfEnds_) ? nullptr
                                                : takeKeptHalf(static_cast<int32_t>(kept - keptHalfEnds_));
     }
-    // Halves are kept only where the carving runs in whole lines: blocks of a kind with room of
-    // its own are two lines or more, and a range off a line boundary has no halves to keep.
-    const bool halfLine = front_ == kHeaderBytes &&
-                          reinterpret_cast<uintptr_t>(RangeBase()) % kLineBytes == 0 &&
-                          carved_ % kLineBytes != 0;
-    // A carver that keeps a half takes it before it carves another, so it never needs two.
-    if (halfLine && carver != lastCarver_ && keptHalfEnds_[lastCarver_] == 0 &&
-        classBytes + halfBytes <= capacity_ - carved_) {
-        carved_ += halfBytes;
-        keptHalfEnds_[lastCarver_] = carved_;
-        keptBytes_ += halfBytes;
+    // Another carver starts on a line of its own. The rest of the line is kept for the last
+    // carver when it is a half, else left unused: a block of a class between whole lines would
+    // otherwise share its line with another thread's. A kind that keeps call sites lists its
+    // blocks end to end, so its unused rest holds a record that says how far it runs, a line
+    // more where the rest is too short for one. A range off a line boundary has no lines to
+    // keep apart, and a kind with other room of its own is not listed: both carve end to end.
+    const bool byLines = CarvesByLines();
+    size_t lineRest = (kLineBytes - carved_ % kLineBytes) % kLineBytes;
+    if (keepsSites_ && lineRest != 0 && lineRest < sizeof(SiteRecord)) lineRest += kLineBytes;
+    if (byLines && carver != lastCarver_ && lineRest != 0 && classBytes + lineRest <= capacity_ - carved_) {
+        // A carver that keeps a half takes it before it carves another, so it never needs two.
+        const bool keepHalf =
+            front_ == kHeaderBytes && lineRest == halfBytes && keptHalfEnds_[lastCarver_] == 0;
+        if (keepsSites_) OnRestLeft(RangeBase() + carved_, lineRest);
+        carved_ += lineRest;
+        if (keepHalf) keptHalfEnds_[lastCarver_] = carved_;
+        (keepHalf ? keptBytes_ : unusedBytes_) += lineRest;
     }
     lastCarver_ = carver;
     char* start = RangeBase() + carved_;
@@ -566,7 +579,9 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
         ++moved;
     }
     freeCounts_[cls] -= moved;
-    // Blocks are carved one at a time, so the high water stays that of blocks actually taken.
+    // Blocks are carved one at a time, or blocks of a few lines on to the end of a line, so that
+    // the high water stays near that of blocks taken. A run that ends on a line leaves the next
+    // carver no rest to skip: a thread's blocks pack even while other threads carve in between.
     if (moved == 0) {
         if (bounded && !MayCarveLocked(cls)) return false;
         char* start = bounded ? CarveLocked(cls, cache.shard) : TakeStartLocked(cls, cache.shard);
@@ -575,6 +590,18 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
         node->next = nullptr;
         SetHead(cache, cls, node);
         moved = 1;
+        // Their rests would be a large share. Only on from a block just carved at the end, not from
+        // a half kept or a block reused.
+        while (ClassBytes(cls) < kRunBlockBytes && CarvesByLines() && moved < want &&
+               carved_ % kLineBytes != 0 && RangeBase() + carved_ == start + ClassBytes(cls) &&
+               (!bounded || MayCarveLocked(cls))) {
+            start = CarveLocked(cls, cache.shard);
+            if (!start) break;
+            node = reinterpret_cast<FreeNode*>(start);
+            node->next = HeadOf(cache, cls);
+            SetHead(cache, cls, node);
+            ++moved;
+        }
     }
     CountPushed(cache, cls, moved);
     return true;
@@ -659,7 +686,7 @@ size_t BlockHeap::PeakLocked() const {
 bool BlockHeap::DoCheck() const {
     uint64_t usage = furtherUsage_;
     for (uint64_t bytes : bucketUsage_) usage += bytes;
-    if (usage + keptBytes_ != carved_ || carved_ > capacity_) return false;
+    if (usage + keptBytes_ + unusedBytes_ != carved_ || carved_ > capacity_) return false;
     for (int32_t cls = 0; cls < kClassCount; ++cls) {
         size_t count = 0;
         for (const FreeNode* node = freeLists_[cls]; node; node = node->next) {
@@ -703,7 +730,7 @@ bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
 void BlockHeap::DoForget() {
     capacity_ = highWater_ = furtherUsage_ = 0;
     headerSlots_ = 0;
-    carved_ = keptBytes_ = 0;
+    carved_ = keptBytes_ = unusedBytes_ = 0;
     std::fill(std::begin(keptHalfEnds_), std::end(keptHalfEnds_), 0);
     lastCarver_ = kChainShards;
     std::fill(std::begin(bucketUsage_), std::end(bucketUsage_), 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-// A bucket heap of power-of-two block classes carved from one range.
+// A bucket heap of block classes carved from one range.
 
 #include <algorithm>
 #include <atomic>
@@ -14,9 +14,10 @@
 #include "engine/memory/heap.h"
 #include "engine/memory/use_share.h"
 
-// A bucket heap: blocks of power-of-two classes carved from one range, each class with a
-// free list that reuses its blocks. Buckets 0 to 23 are the classes of 32 bytes to 256 MB;
-// larger blocks are counted as further usage.
+// A bucket heap: blocks of classes carved from one range, each class with a free list that
+// reuses its blocks. A block of class c is its header and 16 << c bytes (see
+// engine/memory/alloc_fast_path.h). Buckets 0 to 23 are classes 0 to 23, blocks of 32 bytes to
+// 128 MB and a header; larger blocks are counted as further usage.
 //
 // Each thread keeps a few spare blocks of the small classes in a cache of its own, so that
 // taking and giving back a block takes no lock: a thread drains its cache to a shard of its own
@@ -109,6 +110,9 @@ protected:
     virtual size_t ExtraHeaderBytes() const { return 0; }
     // A block of class `cls` carved at `start`, with the lock held; the class never changes.
     virtual void OnBlockCarved(char* start, int32_t cls) { (void)start, (void)cls; }
+    // `bytes` at `start` left unused by the carving, with the lock held: only a kind that keeps
+    // call sites is told, and the rest is long enough for a record.
+    virtual void OnRestLeft(char* start, size_t bytes) { (void)start, (void)bytes; }
     // A block handed out and given back, on whatever thread does so; the block header (class
     // and offset from the start) is in place in both.
     virtual void OnBlockTaken(char* user, size_t size, std::source_location loc) {
@@ -139,7 +143,6 @@ private:
 
     static constexpr int32_t kCachedClasses = block_cache::kCachedClasses;
     static int32_t SmallClass(size_t size) { return block_cache::SmallClass(size); }
-    static constexpr size_t kLargestCachedSize = block_cache::kLargestCachedSize;
     static constexpr uint32_t kBlockMagic = block_cache::kBlockMagic;
     static constexpr uint32_t kPlainMagic = block_cache::kPlainMagic;
     static constexpr uint32_t kSiteMagic = block_cache::kSiteMagic;
@@ -225,14 +228,18 @@ private:
     int32_t ClassFor(size_t size, size_t alignment) const {
         const size_t slack = alignment > kHeaderBytes ? alignment - kHeaderBytes : 0;
         if (size > SIZE_MAX / 4 - front_ - slack) return -1;
-        const size_t need = size + front_ + slack;
-        const int32_t cls = need <= ClassBytes(0) ? 0 : static_cast<int32_t>(std::bit_width(need - 1)) - 5;
+        // What the block holds after its header.
+        const size_t body = size + front_ + slack - kHeaderBytes;
+        const int32_t cls = body <= ClassBytes(0) - kHeaderBytes ? 0 : SmallClass(body);
         return cls < kClassCount ? cls : -1;
     }
     // A free block start of class `cls` from the shared lists, or freshly carved for `carver`
     // (a cache's shard, or kChainShards for the shared side); lock held.
     char* TakeStartLocked(int32_t cls, int32_t carver);
     char* CarveLocked(int32_t cls, int32_t carver);
+    // Whether the carving keeps carvers on lines of their own: a range on a line boundary, of a
+    // kind whose blocks are its header and body alone or one that lists them end to end.
+    bool CarvesByLines() const;
     // A chain of class `cls`, from `shard` when it has one (-1 for none), else from a shard no
     // live cache gives back to, or, with `live`, from one a live cache does; null when none has.
     FreeNode* PopChainLocked(int32_t cls, int32_t shard, bool live);
@@ -326,6 +333,7 @@ private:
     // one at most, by its end (0 for none).
     size_t keptHalfEnds_[kChainShards + 1] = {};
     size_t keptBytes_ = 0;
+    size_t unusedBytes_ = 0;  // the rests of lines left as another carver started on the next
     int32_t lastCarver_ = kChainShards;
     size_t freeCounts_[kClassCount] = {};
     FreeNode* freeLists_[kClassCount] = {};
@@ -354,7 +362,7 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     // A power of two up to the header's own alignment: the block starts right after its header
     // (and its record, for a kind that keeps call sites).
     const bool plainAlignment = alignment - 1 < kHeaderBytes && (alignment & (alignment - 1)) == 0;
-    if (!plainAlignment || size > kLargestCachedSize) [[unlikely]]
+    if (!plainAlignment || !block_cache::CachedSize(size)) [[unlikely]]
         return CheckedAlloc(size, alignment);
     // A list holds blocks only while its cache is the heap's.
     const intptr_t place = cachePlace_;
@@ -374,7 +382,7 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
 
 inline void* BlockHeap::TakeFromCache(size_t size) {
     const intptr_t place = cachePlace_;
-    if (size > kLargestCachedSize || (place & block_cache::kSitesMark) != 0) [[unlikely]]
+    if (!block_cache::CachedSize(size) || (place & block_cache::kSitesMark) != 0) [[unlikely]]
         return nullptr;
     const int32_t cls = SmallClass(size);
     ThreadCache& cache = block_cache::CacheAt(place);
@@ -388,7 +396,7 @@ inline void* BlockHeap::TakeFromCache(size_t size) {
 inline bool BlockHeap::GiveToCache(void* block, size_t size) {
     const intptr_t place = cachePlace_;
     const bool onSlot = block_cache::OnHeaderSlot(block, RangeBase(), headerSlots_);
-    if (!onSlot || size > kLargestCachedSize || (place & block_cache::kSitesMark) != 0) [[unlikely]]
+    if (!onSlot || !block_cache::CachedSize(size) || (place & block_cache::kSitesMark) != 0) [[unlikely]]
         return false;
     const int32_t cls = SmallClass(size);
     ThreadCache& cache = block_cache::CacheAt(place);
@@ -411,7 +419,7 @@ inline bool BlockHeap::FreeIfMine(void* block, size_t size, size_t alignment) {
 template <BlockHeap::ElsePath kElse>
 inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     const bool onSlot = block_cache::OnHeaderSlot(block, RangeBase(), headerSlots_);
-    if (!onSlot || size > kLargestCachedSize) [[unlikely]]
+    if (!onSlot || !block_cache::CachedSize(size)) [[unlikely]]
         return kElse(*this, block, size, alignment);
     // The class comes from the size given, so that finding its list waits for no load; the
     // header must agree, and a block placed right after it (or after its record) is the only

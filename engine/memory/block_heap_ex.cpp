@@ -52,6 +52,13 @@ void BlockHeapEx::OnBlockCarved(char* start, int32_t cls) {
     WriteSiteTag(start, cls);
 }
 
+// A rest the carving left unused reads as a free record whose class is its length, negated.
+void BlockHeapEx::OnRestLeft(char* start, size_t bytes) {
+    SiteRecord* record = new (start) SiteRecord;
+    record->cls.store(-static_cast<int32_t>(bytes), std::memory_order_relaxed);
+    record->site.store(0, std::memory_order_relaxed);
+}
+
 void BlockHeapEx::OnBlockTaken(char* user, size_t size, std::source_location loc) {
     char* start = BlockStart(user);
     if (user != start + block_cache::kSiteRoom + kHeaderBytes)
@@ -79,7 +86,8 @@ std::vector<BlockHeapEx::LiveBlock> BlockHeapEx::LiveBlocks() const {
             const size_t size = std::max<size_t>(record->size.load(std::memory_order_relaxed), 1);
             blocks.push_back({site.file_name(), site.line(), size});
         }
-        start += ClassBytes(record->cls.load(std::memory_order_relaxed));
+        const int32_t cls = record->cls.load(std::memory_order_relaxed);
+        start += cls < 0 ? static_cast<size_t>(-cls) : ClassBytes(cls);
     }
     return blocks;
 }

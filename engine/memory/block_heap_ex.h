@@ -28,6 +28,7 @@ protected:
     size_t ExtraHeaderBytes() const override;
     bool KeepsSites() const override { return true; }
     void OnBlockCarved(char* start, int32_t cls) override;
+    void OnRestLeft(char* start, size_t bytes) override;
     void OnBlockTaken(char* user, size_t size, std::source_location loc) override;
     void OnBlockGiven(char* user) override;
 };

@@ -324,8 +324,9 @@ TEST_F(HeapStartupTest, Heaps42And43CanBeReleasedAndRebuilt) {
     void* block = Registered(43)->Alloc(100, 16);
     EXPECT_TRUE(block >= memory.data() && block < memory.data() + memory.size());
     EXPECT_EQ(BucketHeapCapacity(Heap43Allocator()), memory.size());
-    EXPECT_EQ(BucketHeapFreeBytes(Heap43Allocator()), memory.size() - 128);
-    EXPECT_EQ(BucketHeapStat1(Heap43Allocator()), 128u);
+    // 100 bytes take the class of 128 and its header.
+    EXPECT_EQ(BucketHeapFreeBytes(Heap43Allocator()), memory.size() - 144);
+    EXPECT_EQ(BucketHeapStat1(Heap43Allocator()), 144u);
     ReleaseHeap43();
     EXPECT_EQ(Registered(43), nullptr);
 }

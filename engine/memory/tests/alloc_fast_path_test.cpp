@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t kMb = size_t{1} << 20;
 constexpr int32_t kHeapId = 60;
-constexpr size_t kSize = 40;  // the 64-byte class
+constexpr size_t kSize = 40;  // the class of 64 bytes, an 80-byte block
 
 // Takes and gives back a few blocks through the current scope, each written over, so that the
 // scope is resolved and this thread's cache holds spare blocks of the class.
@@ -31,7 +31,7 @@ void WarmCache(BlockHeap& heap) {
     }
     for (void* block : blocks) MemFree(block, kSize);
     ASSERT_EQ(heap.BytesInUse(), 0u);
-    ASSERT_GT(heap.FreeBlockCount(1), 0u);
+    ASSERT_GT(heap.FreeBlockCount(2), 0u);
 }
 
 bool Aligned(const void* block, size_t alignment) {
@@ -123,7 +123,7 @@ TEST_F(AllocFastPathTest, AHeapBoundAgainGivesItsOldRangesBlocksToTheirNewOwner)
 
     MemFree(theirs, kSize);
     EXPECT_EQ(successor.BytesInUse(), 0u) << "the block went back to the heap that owns it";
-    EXPECT_EQ(heap_.BytesInUse(), 64u);
+    EXPECT_EQ(heap_.BytesInUse(), 80u);
     MemFree(mine, kSize);
     EXPECT_TRUE(heap_.Check());
     EXPECT_TRUE(successor.Check());
@@ -138,8 +138,8 @@ TEST_F(AllocFastPathTest, EachRequestTakesItsClassAndGivesItBack) {
         size_t bytes;  // the class the heap counts for it
     };
     const Case cases[] = {
-        {0, 16, 32},      {16, 16, 32}, {17, 16, 64},  {4080, 16, 4096},
-        {4081, 16, 8192}, {48, 8, 64},  {48, 64, 128},
+        {0, 16, 32},        {16, 16, 32},       {17, 16, 48}, {4096, 16, 4112}, {4097, 16, 8208},
+        {16384, 16, 16400}, {16385, 16, 32784}, {48, 8, 80},  {48, 64, 144},
     };
     WarmCache(heap_);
     for (const Case& c : cases) {

@@ -171,8 +171,8 @@ TEST_F(BlockHeapExTest, ScopesThatTurnBetweenKindsWriteRecordsOnlyForTheKindThat
     }
     for (void* block : plainBlocks) ASSERT_TRUE(plain.Owns(block));
     for (void* block : exBlocks) ASSERT_TRUE(heap_.Owns(block));
-    EXPECT_EQ(plain.BytesInUse(), 4 * 64u);
-    EXPECT_EQ(heap_.BytesInUse(), 4 * 128u) << "40 bytes and the record take a 128-byte block";
+    EXPECT_EQ(plain.BytesInUse(), 4 * 80u);
+    EXPECT_EQ(heap_.BytesInUse(), 4 * 144u) << "40 bytes and the record take a 144-byte block";
     EXPECT_EQ(ListedSizes(heap_), (std::multiset<size_t>{40, 40, 40, 40}));
     // Each block goes back through the scope of the other heap.
     HeapScope::Push(&kPlainId);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <barrier>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/memory/block_heap.h"
+#include "engine/memory/block_heap_ex.h"
 #include "engine/memory/memory_region.h"
 #include "engine/memory/tests/half_mail.h"
 
@@ -46,10 +48,10 @@ void FreeBlocks(BlockHeap& heap, const std::set<void*>& blocks) {
 TEST_F(BlockHeapShardsTest, ThreadsFreeingEachOthersBatchesGetNoBlockTwiceAndCountUseExactly) {
     constexpr int kThreads = 6;
     constexpr int kRounds = 4;
-    constexpr size_t kSizes[] = {16, 100};  // the 32- and 128-byte classes
+    constexpr size_t kSizes[] = {16, 100};  // blocks of 32 and 144 bytes
     BlockHeap heap("shards");
     heap.Init(AllocateRegionBlock(64 * kMb, 203), 64 * kMb);
-    const size_t expectedUse = kThreads / 2 * kBatch * (32 + 128);
+    const size_t expectedUse = kThreads / 2 * kBatch * (32 + 144);
 
     struct Block {
         unsigned char* at;
@@ -225,6 +227,123 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingSmallBlocksInTurnsGetLinesOfTheirOwnAnd
     }
     EXPECT_EQ(heap.BytesInUse(), 0u);
     EXPECT_TRUE(heap.Check());
+}
+
+// Two threads that take blocks of classes between whole lines in turns, each carved afresh, get
+// lines of their own, of either kind, from the range's first line on, each thread's blocks packed
+// on its lines, and every byte of each
+// block is its own, the halves a carving kept included. The kind that keeps call sites still
+// lists exactly the blocks that are out, past the rests of lines its carving left. Taken on
+// until the range is used up, the blocks stay inside it.
+TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksBetweenWholeLinesInTurnsGetLinesOfTheirOwn) {
+    constexpr size_t kLine = 64;
+    // Large enough that every class here is cached, so that each thread carves for itself.
+    // A line more, so that the range's end falls where a rest and a block no longer fit.
+    constexpr size_t kCapacity = 256 * 1024 + 64;
+    constexpr int kTurns = 40;
+    struct Case {
+        bool sites;
+        size_t sizes[2];  // taken in turn by each thread
+        size_t front;     // from a block's start to where it is placed
+        size_t offLine;   // of the range from a line boundary: no lines to keep apart then
+    };
+    const Case cases[] = {{false, {32, 32}, 16, 0}, {false, {64, 64}, 16, 0}, {false, {256, 256}, 16, 0},
+                          {false, {32, 16}, 16, 0}, {true, {16, 16}, 64, 0},  {true, {64, 64}, 64, 0},
+                          {false, {64, 64}, 16, 16}};
+    struct Taken {
+        unsigned char* at;
+        size_t size;
+        unsigned char stamp;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.sites ? "sites " : "plain ") << c.sizes[0] << "/" << c.sizes[1]);
+        std::unique_ptr<BlockHeap> heap =
+            c.sites ? std::make_unique<BlockHeapEx>("lines ex") : std::make_unique<BlockHeap>("lines");
+        auto* base = static_cast<unsigned char*>(AllocateRegionBlock(kMb, 203));
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(base) % kLine, 0u);
+        base += c.offLine;
+        heap->Init(base, kCapacity);
+        const auto classBytes = [&](size_t size) {
+            return block_cache::ClassBytes(block_cache::SmallClass(size + c.front - 16));
+        };
+
+        std::barrier turn(2);
+        std::vector<Taken> taken[2];
+        auto work = [&](int self, int turns) {
+            for (int step = 0; step < 2 * turns; ++step) {
+                if (step % 2 == self) {
+                    const size_t size = c.sizes[(step / 2) % 2];
+                    const auto stamp = static_cast<unsigned char>(self * 100 + step);
+                    if (auto* at = static_cast<unsigned char*>(heap->Alloc(size, 16))) {
+                        std::memset(at, stamp, size);
+                        taken[self].push_back({at, size, stamp});
+                    }
+                }
+                turn.arrive_and_wait();
+            }
+        };
+        const auto takeInTurns = [&](int turns) {
+            std::thread first(work, 0, turns);
+            std::thread second(work, 1, turns);
+            first.join();
+            second.join();
+        };
+        takeInTurns(kTurns);
+
+        std::set<uintptr_t> lines[2];
+        size_t bytes = 0;
+        size_t ownBytes[2] = {};
+        unsigned char* lowest = base + kCapacity;
+        for (int self : {0, 1}) {
+            ASSERT_EQ(taken[self].size(), size_t{kTurns});
+            for (const Taken& block : taken[self]) {
+                const uintptr_t start = reinterpret_cast<uintptr_t>(block.at) - c.front;
+                for (uintptr_t line = start / kLine; line <= (start + classBytes(block.size) - 1) / kLine;
+                     ++line)
+                    lines[self].insert(line);
+                ownBytes[self] += classBytes(block.size);
+                lowest = std::min(lowest, block.at);
+            }
+            bytes += ownBytes[self];
+        }
+        size_t shared = 0;
+        for (uintptr_t line : lines[0]) shared += lines[1].count(line);
+        if (c.offLine == 0) {
+            EXPECT_EQ(shared, 0u);
+            // Each thread's blocks of a few lines pack in runs that end on a line: no rest between.
+            if (classBytes(c.sizes[0]) < 4 * kLine && classBytes(c.sizes[1]) < 4 * kLine) {
+                for (int self : {0, 1}) EXPECT_EQ(lines[self].size(), (ownBytes[self] + kLine - 1) / kLine);
+            }
+        } else {
+            EXPECT_EQ(heap->HighWater(), bytes) << "carved end to end";
+        }
+        EXPECT_EQ(lowest, base + c.front) << "the first block lies at the range's start";
+        EXPECT_EQ(heap->BytesInUse(), bytes);
+        if (c.sites) {
+            EXPECT_EQ(static_cast<BlockHeapEx&>(*heap).LiveBlocks().size(), size_t{2 * kTurns});
+        }
+        EXPECT_TRUE(heap->Check());
+
+        takeInTurns(static_cast<int>(kCapacity / 64) + 8);
+        for (const std::vector<Taken>& blocks : taken) {
+            for (const Taken& block : blocks) {
+                EXPECT_GE(block.at - c.front, base);
+                EXPECT_LE(block.at - c.front + classBytes(block.size), base + kCapacity);
+                EXPECT_EQ(std::count(block.at, block.at + block.size, block.stamp),
+                          static_cast<ptrdiff_t>(block.size));
+            }
+        }
+        EXPECT_TRUE(heap->Check());
+        for (const std::vector<Taken>& blocks : taken) {
+            for (const Taken& block : blocks) heap->Free(block.at, block.size, 16);
+        }
+        if (c.sites) {
+            EXPECT_TRUE(static_cast<BlockHeapEx&>(*heap).LiveBlocks().empty());
+        }
+        EXPECT_EQ(heap->BytesInUse(), 0u);
+        EXPECT_TRUE(heap->Check());
+    }
 }
 
 // The half line kept for a thread that takes no more is not lost: once the range is used up, it

@@ -195,7 +195,7 @@ TEST_F(FreeOwnerTest, AScopeFollowsTheHeapsRegisteredUnderItsId) {
     EXPECT_TRUE(block.Owns(fromBlock));
     EXPECT_TRUE(linear.Owns(fromLinear));
     EXPECT_FALSE(block.Owns(fromDefault) || linear.Owns(fromDefault));
-    EXPECT_EQ(block.BytesInUse(), 64u) << "one block of the 64-byte class";
+    EXPECT_EQ(block.BytesInUse(), 80u) << "one block of the class of 64 bytes";
 
     MemFree(fromBlock, 48);
     EXPECT_EQ(block.BytesInUse(), 0u) << "freed while another heap stands under the id";

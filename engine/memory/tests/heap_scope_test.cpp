@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
@@ -179,6 +181,55 @@ TEST_F(HeapScopeTest, ABatchCrossingTheThreadCacheFreedUnderAnotherHeapGoesBackT
             for (void* block : again) MemFree(block, size);
             HeapScope::Pop();
             EXPECT_EQ(heap->BytesInUse(), 0u);
+        }
+    }
+}
+
+// A request at each edge of the cached classes, and a byte past it: taken through MemAlloc with a
+// block heap current, it gets a block of the least class whose 16 << c bytes after the header
+// (and the record, for a kind that keeps one) hold it, so that a request of a power of two and
+// its header fill a block. Every byte of it is its own, and freed on another thread with another
+// heap current, it goes back to the heap that owns it.
+TEST_F(HeapScopeTest, ARequestAtEachClassEdgeGetsTheLeastBlockThatHoldsItAndGoesBackToItsOwner) {
+    const auto leastClassBytes = [](size_t need) {
+        size_t body = 16;
+        while (body < need) body *= 2;
+        return body + block_cache::kHeaderBytes;
+    };
+    for (BlockHeap* heap : blockKinds_) {
+        const size_t room = heap == &sites_ ? block_cache::kSiteRoom : 0;
+        std::vector<size_t> sizes = {1};
+        for (size_t body = 16; body <= block_cache::kLargestCachedSize; body *= 2) {
+            if (body <= room) continue;
+            sizes.push_back(body - room);
+            if (body < block_cache::kLargestCachedSize) sizes.push_back(body - room + 1);
+        }
+        for (size_t size : sizes) {
+            SCOPED_TRACE(testing::Message() << heap->Name() << " " << size);
+            constexpr int kBlocks = 3;
+            void* blocks[kBlocks];
+            HeapScope::Push(heap);
+            for (int i = 0; i < kBlocks; ++i) {
+                const size_t before = heap->BytesInUse();
+                blocks[i] = MemAlloc(size);
+                ASSERT_TRUE(heap->Owns(blocks[i]));
+                EXPECT_EQ(heap->BytesInUse() - before, leastClassBytes(size + room));
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 16, 0u);
+                std::memset(blocks[i], 0x41 + i, size);
+            }
+            HeapScope::Pop();
+            for (int i = 0; i < kBlocks; ++i) {
+                const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+                EXPECT_EQ(std::count(bytes, bytes + size, 0x41 + i), static_cast<ptrdiff_t>(size));
+            }
+            std::thread([&] {
+                HeapScope::Push(&second_);
+                for (void* block : blocks) MemFree(block, size);
+                HeapScope::Pop();
+            }).join();
+            EXPECT_EQ(heap->BytesInUse(), 0u);
+            EXPECT_EQ(second_.BytesInUse(), 0u);
+            EXPECT_TRUE(heap->Check());
         }
     }
 }

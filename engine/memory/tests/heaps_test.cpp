@@ -239,17 +239,18 @@ TEST_F(HeapsTest, BlockHeapReusesFreedBlocksOfTheirBucketAndCountsUsage) {
     Backing backing(kMb);
     BlockHeap heap("buckets");
     heap.Init(backing.base, backing.size);
-    void* small = heap.Alloc(10, 16);    // 32-byte class
-    void* large = heap.Alloc(1000, 16);  // 1 KB class
-    EXPECT_EQ(heap.BucketUsage(0), 32u);
-    EXPECT_EQ(heap.BucketUsage(5), 1024u);
+    // Blocks of a few lines are carved on to the end of their line: a 32-byte block and one more.
+    void* small = heap.Alloc(10, 16);
+    void* large = heap.Alloc(1000, 16);  // the class of 1 KB and its header, carved alone
+    EXPECT_EQ(heap.BucketUsage(0), 64u);
+    EXPECT_EQ(heap.BucketUsage(6), 1040u);
     heap.Free(small, 10, 16);
-    EXPECT_EQ(heap.FreeBlockCount(0), 1u);
+    EXPECT_EQ(heap.FreeBlockCount(0), 2u);
     EXPECT_EQ(heap.Alloc(8, 16), small) << "same bucket reuses the freed block";
     heap.Free(large, 1000, 16);
     EXPECT_NE(heap.Alloc(100, 16), large) << "another bucket does not";
     EXPECT_EQ(heap.Capacity(), kMb);
-    EXPECT_EQ(heap.HighWater(), 32u + 1024u + 128u);
+    EXPECT_EQ(heap.HighWater(), 64u + 1040u + 3 * 144u) << "144-byte blocks on to the end of a line";
     EXPECT_TRUE(heap.Check());
 
     heap.Release();
@@ -294,7 +295,7 @@ TEST_F(HeapsTest, BlockHeapExKeepsTheRecordsOfBlocksTakenAndGivenThroughAlloc) {
     EXPECT_EQ(listed, (std::multiset<size_t>{1, 40, 300, 3000}));
     const size_t use = heap.BytesInUse();
     heap.Free(kept[1], 40, 16);
-    EXPECT_EQ(heap.BytesInUse(), use - 128) << "40 bytes and the record take a 128-byte block";
+    EXPECT_EQ(heap.BytesInUse(), use - 144) << "40 bytes and the record take a 144-byte block";
     EXPECT_THROW(heap.Free(kept[1], 40, 16), AssertionFailure) << "double free";
     EXPECT_EQ(heap.LiveBlocks().size(), 3u);
     for (size_t i : {size_t{0}, size_t{2}, size_t{3}}) heap.Free(kept[i], sizes[i], 16);
@@ -326,7 +327,7 @@ TEST_F(HeapsTest, CachedBlocksGoWithTheRangeTheyCameFrom) {
         heap.Init(second.base, second.size);
         void* block = heap.Alloc(64, 16);
         EXPECT_TRUE(inside(block, second));
-        EXPECT_EQ(heap.FreeBlockCount(2), 0u);
+        EXPECT_EQ(heap.FreeBlockCount(2), 3u) << "only the run carved with it, to the end of its line";
         heap.Free(block, 64, 16);
         EXPECT_EQ(heap.BytesInUse(), 0u);
     }
