@@ -46,6 +46,17 @@ protected:
     // A heap of either block heap kind, as the inline paths tell them apart.
     BlockHeap* const blockKinds_[2] = {&first_, &sites_};
     GeneralHeapB general_{"scope general"};
+
+    // Frees the blocks through MemFree on a thread of its own with the second heap current: each
+    // must still reach the heap that owns it.
+    template <typename Blocks>
+    void FreeUnderSecondHeapOnAnotherThread(const Blocks& blocks, size_t size) {
+        std::thread([&] {
+            HeapScope::Push(&second_);
+            for (void* block : blocks) MemFree(block, size);
+            HeapScope::Pop();
+        }).join();
+    }
 };
 
 // Several threads push and pop scopes around every allocation, by id and by heap object, while
@@ -165,11 +176,7 @@ TEST_F(HeapScopeTest, ABatchCrossingTheThreadCacheFreedUnderAnotherHeapGoesBackT
             ASSERT_EQ(first.size(), size_t{kBlocks});
             for (void* block : first) ASSERT_TRUE(heap->Owns(block));
             const uint64_t highWater = heap->HighWater();
-            std::thread([&] {
-                HeapScope::Push(&second_);
-                for (void* block : first) MemFree(block, size);
-                HeapScope::Pop();
-            }).join();
+            FreeUnderSecondHeapOnAnotherThread(first, size);
             EXPECT_EQ(heap->BytesInUse(), 0u);
             EXPECT_EQ(second_.BytesInUse(), 0u);
             EXPECT_TRUE(heap->Check());
@@ -222,11 +229,7 @@ TEST_F(HeapScopeTest, ARequestAtEachClassEdgeGetsTheLeastBlockThatHoldsItAndGoes
                 const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
                 EXPECT_EQ(std::count(bytes, bytes + size, 0x41 + i), static_cast<ptrdiff_t>(size));
             }
-            std::thread([&] {
-                HeapScope::Push(&second_);
-                for (void* block : blocks) MemFree(block, size);
-                HeapScope::Pop();
-            }).join();
+            FreeUnderSecondHeapOnAnotherThread(blocks, size);
             EXPECT_EQ(heap->BytesInUse(), 0u);
             EXPECT_EQ(second_.BytesInUse(), 0u);
             EXPECT_TRUE(heap->Check());
