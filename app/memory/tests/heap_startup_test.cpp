@@ -324,9 +324,13 @@ TEST_F(HeapStartupTest, Heaps42And43CanBeReleasedAndRebuilt) {
     void* block = Registered(43)->Alloc(100, 16);
     EXPECT_TRUE(block >= memory.data() && block < memory.data() + memory.size());
     EXPECT_EQ(BucketHeapCapacity(Heap43Allocator()), memory.size());
-    // 100 bytes take the class of 128 and its header.
-    EXPECT_EQ(BucketHeapFreeBytes(Heap43Allocator()), memory.size() - 144);
-    EXPECT_EQ(BucketHeapStat1(Heap43Allocator()), 144u);
+    // 100 bytes take blocks of the class of 128 and its header, 144 bytes. Where the memory
+    // starts on a cache line a refill carves a few on to the end of a line, so the heap's use is
+    // a whole number of them (the vector's alignment is the C library's to choose).
+    const size_t used = BucketHeapStat1(Heap43Allocator());
+    EXPECT_GE(used, 144u);
+    EXPECT_EQ(used % 144, 0u);
+    EXPECT_EQ(BucketHeapFreeBytes(Heap43Allocator()), memory.size() - used);
     ReleaseHeap43();
     EXPECT_EQ(Registered(43), nullptr);
 }
