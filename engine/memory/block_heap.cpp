@@ -158,16 +158,21 @@ size_t BlockHeap::FreeBlockCount(int32_t bucket) const {
     return count;
 }
 
-// A chain of blocks a cache gave back is listed in its own blocks, word by word, as a tree:
-// each block lists the next few of the chain in list order, the first as many as its words
-// after the next chain and the chain's count of blocks hold, each further one as many as it
-// has words, so that a chain of n blocks is taken apart in about log(n) reads one after another.
-// The words are read and written as bytes: the same memory is a FreeNode while in a list.
+// A chain of blocks a cache gave back keeps the links of the list it was cut from, so that a
+// refill makes it the cache's list as it is, and a chain of the shared side joins the shared list
+// whole. Its blocks also list one another, word by word after their links, as a tree: each lists
+// the next few of the chain in list order, so that a refill fetches the chain's blocks side by
+// side in about log(n) reads one after another, where following the links waits for one read per
+// block. The first block keeps the chain's count and the next chain after its link. The words are
+// read and written as bytes: the same memory is a FreeNode while in a list.
 namespace {
 
-constexpr size_t kNextChainWord = 0;
 constexpr size_t kCountWord = 1;
-constexpr size_t kFirstListedWord = 2;
+constexpr size_t kNextChainWord = 2;
+// Where the first block's listing starts, and every other block's, after its link.
+constexpr size_t kFirstListedWord = 3;
+constexpr size_t kListedWord = 1;
+static_assert(block_cache::kFreeLinkBytes >= kFirstListedWord * sizeof(uintptr_t));
 // Words of a block that list others: two cache lines.
 constexpr size_t kMaxListingWords = 16;
 // The longest chain: what a full cache drains.
@@ -191,59 +196,57 @@ size_t BlockHeap::ChainWords(int32_t cls) const {
     return std::min(bytes / sizeof(uintptr_t), kMaxListingWords);
 }
 
+// The second block is the first's link; the listing starts with the third.
 BlockHeap::FreeNode* BlockHeap::PackChain(FreeNode* first, size_t blocks, size_t words) {
-    static_assert(kFreeLinkBytes > kFirstListedWord * sizeof(uintptr_t));
-    // A block lists others only after the walk has passed it, so its link is read first.
     FreeNode* lister = first;
-    FreeNode* nextLister = first->next;
     size_t slot = kFirstListedWord;
-    FreeNode* node = first->next;
+    FreeNode* last = first;
     for (size_t i = 1; i < blocks; ++i) {
-        FreeNode* next = node->next;
-        if (slot == words) {
-            lister = nextLister;
-            nextLister = lister->next;
-            slot = 0;
+        last = last->next;
+        if (i < 2) continue;
+        if (slot >= words) {
+            lister = lister->next;
+            slot = kListedWord;
         }
-        StoreWord(lister, slot++, reinterpret_cast<uintptr_t>(node));
-        node = next;
+        StoreWord(lister, slot++, reinterpret_cast<uintptr_t>(last));
     }
+    FreeNode* rest = last->next;
+    last->next = nullptr;
     StoreWord(first, kCountWord, blocks);
-    return node;
+    return rest;
 }
 
-template <typename Valid, typename Visit>
-bool BlockHeap::VisitChain(const FreeNode* first, size_t words, Valid valid, Visit visit) {
-    const size_t blocks = LoadWord(first, kCountWord);
-    if (blocks > kMaxChainBlocks) return false;
+template <typename Visit>
+void BlockHeap::VisitChain(const FreeNode* first, size_t words, Visit visit) {
+    const size_t blocks = std::min<size_t>(LoadWord(first, kCountWord), kMaxChainBlocks);
     // The chain's blocks in list order, as far as found: each lists the next ones.
     const FreeNode* found[kMaxChainBlocks];
     found[0] = first;
     size_t count = 1;
-    for (size_t lister = 0; lister < blocks; ++lister) {
-        const FreeNode* block = found[lister];
-        for (size_t slot = lister == 0 ? kFirstListedWord : 0; slot < words && count < blocks; ++slot) {
-            const auto* listed = reinterpret_cast<const FreeNode*>(LoadWord(block, slot));
-            if (!valid(listed)) return false;
-            found[count++] = listed;
-        }
-        visit(const_cast<FreeNode*>(block));
+    if (blocks > 1) {
+        found[count++] = first->next;
+        visit(first->next);
     }
-    return true;
+    for (size_t lister = 0; count < blocks; ++lister) {
+        const FreeNode* block = found[lister];
+        for (size_t slot = lister == 0 ? kFirstListedWord : kListedWord; slot < words && count < blocks;
+             ++slot) {
+            const auto* listed = reinterpret_cast<const FreeNode*>(LoadWord(block, slot));
+            found[count++] = listed;
+            visit(listed);
+        }
+    }
 }
 
-BlockHeap::FreeNode* BlockHeap::UnpackChain(FreeNode* first, size_t words, FreeNode* tail, size_t* blocks) {
-    FreeNode* head = tail;
-    size_t count = 0;
-    VisitChain(
-        first, words, [](const void*) { return true; },
-        [&](FreeNode* node) {
-            node->next = head;
-            head = node;
-            ++count;
-        });
-    *blocks = count;
-    return head;
+void BlockHeap::FetchChain(const FreeNode* first, size_t words) {
+    VisitChain(first, words, [](const FreeNode* block) {
+    // The compiler drops a prefetch whose address only other loads made, and the walk with it.
+#if defined(__x86_64__)
+        asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(block)));
+#else
+        __builtin_prefetch(block, 1);
+#endif
+    });
 }
 
 BlockHeap::FreeNode* BlockHeap::PopChainLocked(int32_t cls, int32_t shard, bool live) {
@@ -333,10 +336,9 @@ char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
         FreeNode* first = PopChainLocked(cls, -1, false);
         if (!first) first = PopChainLocked(cls, -1, true);
         if (first) {
-            // The chain's blocks join the shared list, which the next take finds them on.
-            size_t blocks = 0;
-            freeLists_[cls] = UnpackChain(first, ChainWords(cls), freeLists_[cls], &blocks);
-            freeCounts_[cls] += blocks;
+            // The chain becomes the shared list, which is empty: the next take finds its blocks there.
+            freeLists_[cls] = first;
+            freeCounts_[cls] += LoadWord(first, kCountWord);
             return TakeStartLocked(cls, carver);
         }
     }
@@ -555,14 +557,14 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
         if (!first) return RefillFromListsLocked(cache, cls, false);
     }
     // The chain is this thread's alone now, so it becomes the cache's list outside any lock. Its
-    // blocks' lines are fetched side by side as their links are written, not one after another
-    // as each take would follow the last one's link.
+    // blocks' lines are fetched side by side, not one after another as each take would follow
+    // the last one's link.
     // The chain that lay under it is likely the next refill's: its first block, which lists the
     // others, is on its way by then.
     __builtin_prefetch(reinterpret_cast<const void*>(LoadWord(first, kNextChainWord)));
-    size_t blocks = 0;
-    SetHead(cache, cls, UnpackChain(first, ChainWords(cls), nullptr, &blocks));
-    CountPushed(cache, cls, static_cast<uint32_t>(blocks));
+    SetHead(cache, cls, first);
+    CountPushed(cache, cls, static_cast<uint32_t>(LoadWord(first, kCountWord)));
+    FetchChain(first, ChainWords(cls));
     return true;
 }
 
@@ -715,11 +717,27 @@ bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
             if (!carvedBlock(first)) return false;
             const size_t blocks = LoadWord(first, kCountWord);
             // A count past what the shard holds is a stray word: the walk would not end.
-            if (blocks == 0 || blocks > shard.blocks[cls] - count) return false;
-            bool inside = true;
-            const bool walked = VisitChain(first, ChainWords(cls), carvedBlock,
-                                           [&](FreeNode* node) { inside = inside && carvedBlock(node); });
-            if (!walked || !inside) return false;
+            if (blocks == 0 || blocks > shard.blocks[cls] - count || blocks > kMaxChainBlocks) return false;
+            // The links run as long as the count says, and the listing names the same blocks in order.
+            const FreeNode* linked[kMaxChainBlocks];
+            const FreeNode* node = first;
+            for (size_t i = 0; i < blocks; ++i) {
+                if (!node || !carvedBlock(node)) return false;
+                linked[i] = node;
+                node = node->next;
+            }
+            if (node) return false;
+            // Read from the linked blocks alone, so that a stray listed word is never followed.
+            const size_t words = ChainWords(cls);
+            size_t lister = 0;
+            size_t slot = kFirstListedWord;
+            for (size_t i = 2; i < blocks; ++i) {
+                if (slot >= words) {
+                    ++lister;
+                    slot = kListedWord;
+                }
+                if (LoadWord(linked[lister], slot++) != reinterpret_cast<uintptr_t>(linked[i])) return false;
+            }
             count += blocks;
         }
         if (count != shard.blocks[cls]) return false;

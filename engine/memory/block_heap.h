@@ -257,18 +257,18 @@ private:
     // The blocks of class `cls` the shards hold, and whether their chains are sound; lock held.
     size_t ShardBlocksLocked(int32_t cls) const;
     bool ShardsSoundLocked(int32_t cls) const;
-    // A chain's blocks list one another as a tree, so that taking it apart waits for a few reads
-    // one after another, not for one per block as following the list would; see PackChain. A
+    // A chain's blocks list one another as a tree, so that fetching them waits for a few reads
+    // one after another, not for one per block as following the links would; see PackChain. A
     // block of class `cls` lends this many words to the listing.
     size_t ChainWords(int32_t cls) const;
     // Makes a chain of the first `blocks` blocks of the list at `first`; returns the rest.
     static FreeNode* PackChain(FreeNode* first, size_t blocks, size_t words);
-    // Calls `visit` on every block of the chain at `first`, each after its words were read, so
-    // that `visit` may overwrite them. False, stopping, when `valid` refuses a listed block.
-    template <typename Valid, typename Visit>
-    static bool VisitChain(const FreeNode* first, size_t words, Valid valid, Visit visit);
-    // Spreads the chain at `first` into a list, which ends with `tail`; returns its head.
-    static FreeNode* UnpackChain(FreeNode* first, size_t words, FreeNode* tail, size_t* blocks);
+    // Calls `visit` on every block of the chain at `first` after the first, in list order, as
+    // the listing finds them.
+    template <typename Visit>
+    static void VisitChain(const FreeNode* first, size_t words, Visit visit);
+    // Starts fetching every block of the chain at `first`, for writing.
+    static void FetchChain(const FreeNode* first, size_t words);
     // Blocks off the shared list, else one carved, with `bounded` only as MayCarveLocked allows.
     bool RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool bounded);
     char* PlaceBlock(char* start, int32_t cls, size_t size, size_t alignment, std::source_location loc);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -188,6 +189,51 @@ TEST_F(HeapScopeTest, ABatchCrossingTheThreadCacheFreedUnderAnotherHeapGoesBackT
             for (void* block : again) MemFree(block, size);
             HeapScope::Pop();
             EXPECT_EQ(heap->BytesInUse(), 0u);
+        }
+    }
+}
+
+// The same on one thread, in a shuffled order, with blocks of the class held live throughout: the
+// drains go back to the heap that owns the blocks, its use falls back to that of the held blocks,
+// and a second batch finds free blocks enough, each once and none of the held ones, carving none.
+TEST_F(HeapScopeTest, ABatchCrossingTheThreadCacheFreedOnItsOwnThreadUnderAnotherHeapGoesBackToItsOwner) {
+    constexpr int32_t kBlocks = 1000;
+    constexpr int32_t kHeld = 5;
+    for (BlockHeap* heap : blockKinds_) {
+        for (size_t size : {size_t{16}, size_t{64}, size_t{256}, size_t{1024}}) {
+            SCOPED_TRACE(testing::Message() << heap->Name() << " " << size);
+            std::vector<void*> held;
+            for (int32_t i = 0; i < kHeld; ++i) held.push_back(heap->Alloc(size, 16));
+            const size_t heldUse = heap->BytesInUse();
+            const auto takeBatch = [&] {
+                std::vector<void*> blocks;
+                HeapScope::Push(heap);
+                for (int32_t i = 0; i < kBlocks; ++i) blocks.push_back(MemAlloc(size));
+                HeapScope::Pop();
+                return blocks;
+            };
+            const auto freeUnderSecondHeap = [&](std::vector<void*> blocks) {
+                std::shuffle(blocks.begin(), blocks.end(), std::mt19937(11));
+                HeapScope::Push(&second_);
+                for (void* block : blocks) MemFree(block, size);
+                HeapScope::Pop();
+            };
+            const std::vector<void*> first = takeBatch();
+            const uint64_t highWater = heap->HighWater();
+            freeUnderSecondHeap(first);
+            EXPECT_EQ(heap->BytesInUse(), heldUse);
+            EXPECT_EQ(second_.BytesInUse(), 0u);
+            EXPECT_TRUE(heap->Check());
+
+            const std::vector<void*> again = takeBatch();
+            const std::set<void*> distinct(again.begin(), again.end());
+            EXPECT_EQ(distinct.size(), again.size()) << "no block was handed out twice";
+            for (void* block : held) EXPECT_EQ(distinct.count(block), 0u) << "a held block stays held";
+            EXPECT_EQ(heap->HighWater(), highWater) << "free blocks were found, none carved";
+            freeUnderSecondHeap(again);
+            for (void* block : held) heap->Free(block, size, 16);
+            EXPECT_EQ(heap->BytesInUse(), 0u);
+            EXPECT_TRUE(heap->Check());
         }
     }
 }
