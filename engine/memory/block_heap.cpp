@@ -561,10 +561,12 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     // the last one's link.
     // The chain that lay under it is likely the next refill's: its first block, which lists the
     // others, is on its way by then.
+    // Its words are read before it is the cache's: a cache once set may be let go from another thread.
     __builtin_prefetch(reinterpret_cast<const void*>(LoadWord(first, kNextChainWord)));
-    SetHead(cache, cls, first);
-    CountPushed(cache, cls, static_cast<uint32_t>(LoadWord(first, kCountWord)));
+    const auto blocks = static_cast<uint32_t>(LoadWord(first, kCountWord));
     FetchChain(first, ChainWords(cls));
+    SetHead(cache, cls, first);
+    CountPushed(cache, cls, blocks);
     return true;
 }
 
