@@ -91,6 +91,16 @@ constexpr int32_t SmallClass(size_t size) {
     return static_cast<int32_t>(std::bit_width((size - 1) | 15)) - 4;
 }
 
+// Whether `cls`, SmallClass of a request, is cached: CachedSize of that request, told by the class
+// the inline paths work out anyway. A test of the size keeps size - 1 in a register of its own,
+// which a caller's loop spills and loads again on every take and give.
+[[gnu::always_inline]] inline bool CachedClass(int32_t cls) {
+    return static_cast<uint32_t>(cls) < kCachedClasses;
+}
+static_assert(SmallClass(0) >= kCachedClasses && SmallClass(1) == 0);
+static_assert(SmallClass(kLargestCachedSize) == kCachedClasses - 1 &&
+              SmallClass(kLargestCachedSize + 1) == kCachedClasses);
+
 // The header's magic and class as one word. The header is written and read through it, so
 // that a free reads what the taking wrote in one piece, straight from the store.
 inline uint64_t LiveTag(int32_t cls, uint32_t magic) {
@@ -318,8 +328,19 @@ struct HeapScopeStack {
 };
 
 // The scopes of a thread that runs no job, at a fixed offset from the thread pointer: found with
-// no load. Only calls that never wait reach it, so no address of it is kept across a move.
-[[gnu::tls_model("initial-exec")]] extern constinit thread_local HeapScopeStack t_threadScopes;
+// no load. Only calls that never wait reach it, so no address of it is kept across a move. The
+// words the inline paths read lie where a thread cache keeps no list, at the same place from a
+// cache's start: every take and give stores to a list, and a load that lies a multiple of 4 KB
+// from a store not yet written waits for it as if both were one address.
+struct alignas(sizeof(block_cache::ThreadCache)) ThreadScopes {
+    static constexpr size_t kApart = offsetof(block_cache::ThreadCache, classes) +
+                                     sizeof(block_cache::ClassCache) * block_cache::kCachedClasses;
+    unsigned char apart[kApart] = {};
+    HeapScopeStack stack;
+};
+static_assert(ThreadScopes::kApart + offsetof(HeapScopeStack, block) <= sizeof(block_cache::ThreadCache),
+              "the words the inline paths read fit in the rest of a cache's size after its lists");
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local ThreadScopes t_threadScopes;
 
 // What every allocation and free reads of the scopes' shared state, on a line of its own. The
 // generation is bumped after every change to the registry, and to a heap's range or to whether
@@ -345,8 +366,8 @@ void NoteHeapChanged();
 // This thread's own scopes, from the thread pointer read for the call. Their offset from it is
 // the same on every thread, and the compiler makes it a constant: no second read of the pointer.
 [[gnu::always_inline]] inline HeapScopeStack* ThreadScopesAt(const char* thread) {
-    const intptr_t offset =
-        reinterpret_cast<intptr_t>(&t_threadScopes) - reinterpret_cast<intptr_t>(__builtin_thread_pointer());
+    const intptr_t offset = reinterpret_cast<intptr_t>(&t_threadScopes.stack) -
+                            reinterpret_cast<intptr_t>(__builtin_thread_pointer());
     auto* scopes = reinterpret_cast<HeapScopeStack*>(const_cast<char*>(thread) + offset);
     if (!scopes) __builtin_unreachable();  // as the address of a variable is never null
     return scopes;
@@ -388,10 +409,10 @@ void NoteHeapChanged();
             return block;
         return AllocOffInlinePath(scopes, size, alignment);
     }
-    if (!block_cache::CachedSize(size)) [[unlikely]]
+    const int32_t cls = block_cache::SmallClass(size);
+    if (!block_cache::CachedClass(cls)) [[unlikely]]
         return AllocOffInlinePath(scopes, size, alignment);
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + place);
-    const int32_t cls = block_cache::SmallClass(size);
     block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
     block_cache::FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node) [[unlikely]]
@@ -414,10 +435,10 @@ void NoteHeapChanged();
         auto& own = *reinterpret_cast<block_cache::ThreadCache*>(thread + place - block_cache::kSitesMark);
         return block_cache::GiveWithSite(own, block, size);
     }
-    if (!block_cache::CachedSize(size)) [[unlikely]]
+    const int32_t cls = block_cache::SmallClass(size);
+    if (!block_cache::CachedClass(cls)) [[unlikely]]
         return false;
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + place);
-    const int32_t cls = block_cache::SmallClass(size);
     block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
     return block_cache::KeepPlain(cache, list, cls, block, room);

@@ -336,8 +336,8 @@ using heap_scope_detail::t_threadScopes;
     JobLocalSlot slot = g_scopesShared.slot.load(std::memory_order_acquire);
     if (slot < 0) slot = RegisterScopeSlot();
     void* jobs = FindJobLocal(slot);  // notes where the job system keeps them, and zeroes a job's
-    if (FindRunningJobLocalOr(ThreadPointer(), slot, &t_threadScopes) == &t_threadScopes)
-        return t_threadScopes;
+    if (FindRunningJobLocalOr(ThreadPointer(), slot, &t_threadScopes.stack) == &t_threadScopes.stack)
+        return t_threadScopes.stack;
     return *static_cast<HeapScopeStack*>(jobs);
 }
 
@@ -647,8 +647,8 @@ namespace {
 
 namespace heap_scope_detail {
 
-// On a line of its own, so that what the inline paths read of it (its first words) is one line.
-[[gnu::tls_model("initial-exec")]] alignas(64) constinit thread_local HeapScopeStack t_threadScopes;
+// What the inline paths read of it (its stack's first words) lies on one line, apart from the lists.
+[[gnu::tls_model("initial-exec")]] constinit thread_local ThreadScopes t_threadScopes;
 constinit ScopesShared g_scopesShared;
 
 void NoteHeapChanged() {
