@@ -48,6 +48,15 @@ protected:
     BlockHeap* const blockKinds_[2] = {&first_, &sites_};
     GeneralHeapB general_{"scope general"};
 
+    // Takes `count` blocks of `size` through MemAlloc with `heap` current.
+    static std::vector<void*> TakeBatchUnder(BlockHeap* heap, size_t size, int32_t count) {
+        std::vector<void*> blocks;
+        HeapScope::Push(heap);
+        for (int32_t i = 0; i < count; ++i) blocks.push_back(MemAlloc(size));
+        HeapScope::Pop();
+        return blocks;
+    }
+
     // Frees the blocks through MemFree on a thread of its own with the second heap current: each
     // must still reach the heap that owns it.
     template <typename Blocks>
@@ -167,11 +176,8 @@ TEST_F(HeapScopeTest, ABatchCrossingTheThreadCacheFreedUnderAnotherHeapGoesBackT
         for (size_t size : {size_t{4096}, size_t{8192}, size_t{64}}) {
             SCOPED_TRACE(testing::Message() << heap->Name() << " " << size);
             const auto takeBatch = [&] {
-                std::set<void*> blocks;
-                HeapScope::Push(heap);
-                for (int32_t i = 0; i < kBlocks; ++i) blocks.insert(MemAlloc(size));
-                HeapScope::Pop();
-                return blocks;
+                const std::vector<void*> blocks = TakeBatchUnder(heap, size, kBlocks);
+                return std::set<void*>(blocks.begin(), blocks.end());
             };
             const std::set<void*> first = takeBatch();
             ASSERT_EQ(first.size(), size_t{kBlocks});
@@ -205,27 +211,20 @@ TEST_F(HeapScopeTest, ABatchCrossingTheThreadCacheFreedOnItsOwnThreadUnderAnothe
             std::vector<void*> held;
             for (int32_t i = 0; i < kHeld; ++i) held.push_back(heap->Alloc(size, 16));
             const size_t heldUse = heap->BytesInUse();
-            const auto takeBatch = [&] {
-                std::vector<void*> blocks;
-                HeapScope::Push(heap);
-                for (int32_t i = 0; i < kBlocks; ++i) blocks.push_back(MemAlloc(size));
-                HeapScope::Pop();
-                return blocks;
-            };
             const auto freeUnderSecondHeap = [&](std::vector<void*> blocks) {
                 std::shuffle(blocks.begin(), blocks.end(), std::mt19937(11));
                 HeapScope::Push(&second_);
                 for (void* block : blocks) MemFree(block, size);
                 HeapScope::Pop();
             };
-            const std::vector<void*> first = takeBatch();
+            const std::vector<void*> first = TakeBatchUnder(heap, size, kBlocks);
             const uint64_t highWater = heap->HighWater();
             freeUnderSecondHeap(first);
             EXPECT_EQ(heap->BytesInUse(), heldUse);
             EXPECT_EQ(second_.BytesInUse(), 0u);
             EXPECT_TRUE(heap->Check());
 
-            const std::vector<void*> again = takeBatch();
+            const std::vector<void*> again = TakeBatchUnder(heap, size, kBlocks);
             const std::set<void*> distinct(again.begin(), again.end());
             EXPECT_EQ(distinct.size(), again.size()) << "no block was handed out twice";
             for (void* block : held) EXPECT_EQ(distinct.count(block), 0u) << "a held block stays held";
