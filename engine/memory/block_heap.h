@@ -230,7 +230,7 @@ private:
         if (size > SIZE_MAX / 4 - front_ - slack) return -1;
         // What the block holds after its header.
         const size_t body = size + front_ + slack - kHeaderBytes;
-        const int32_t cls = body <= ClassBytes(0) - kHeaderBytes ? 0 : SmallClass(body);
+        const int32_t cls = SmallClass(std::max<size_t>(body, 1));
         return cls < kClassCount ? cls : -1;
     }
     // A free block start of class `cls` from the shared lists, or freshly carved for `carver`
