@@ -231,10 +231,9 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingSmallBlocksInTurnsGetLinesOfTheirOwnAnd
 
 // Two threads that take blocks of classes between whole lines in turns, each carved afresh, get
 // lines of their own, of either kind, from the range's first line on, each thread's blocks packed
-// on its lines, and every byte of each
-// block is its own, the halves a carving kept included. The kind that keeps call sites still
-// lists exactly the blocks that are out, past the rests of lines its carving left. Taken on
-// until the range is used up, the blocks stay inside it.
+// on its lines, and every byte of each block is its own, the halves a carving kept included. The
+// kind that keeps call sites still lists exactly the blocks that are out, past the rests of lines
+// its carving left. Taken on until the range is used up, the blocks stay inside it.
 TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksBetweenWholeLinesInTurnsGetLinesOfTheirOwn) {
     constexpr size_t kLine = 64;
     // Large enough that every class here is cached, so that each thread carves for itself.
