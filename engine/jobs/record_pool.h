@@ -177,6 +177,10 @@ private:
 // tickets seldom touches it, and a thread that ends gives its tickets back. Like a pool of
 // records it can look empty while other threads hold a batch or so each. A pool must outlive
 // every thread that used it. A thread keeps one cache per `Tag`: give each pool a tag of its own.
+// Batches given back wait on a line of the giver's among a few, apart from the count that takers
+// draw on, which gathers them only once it runs low: where one thread kicks what others run, the
+// taker's line and each giver's then stay in their own caches instead of passing between them at
+// every batch.
 template <typename Tag, int32_t kBatch>
 class TicketPool {
 public:
@@ -201,7 +205,9 @@ public:
     void Give() {
         Cache* cache = ThreadCache<Cache>::For(this);
         if (cache->count == kCacheSize) {
-            free_.fetch_add(kBatch, std::memory_order_relaxed);
+            if (cache->stripe < 0)
+                cache->stripe = static_cast<int32_t>(nextStripe_.fetch_add(1, std::memory_order_relaxed) % kStripes);
+            given_[cache->stripe].count.fetch_add(kBatch, std::memory_order_relaxed);
             cache->count -= kBatch;
         }
         ++cache->count;
@@ -209,10 +215,16 @@ public:
 
 private:
     static constexpr int32_t kCacheSize = 2 * kBatch;
+    static constexpr uint32_t kStripes = 16;
+
+    struct alignas(64) Stripe {
+        std::atomic<int64_t> count{0};
+    };
 
     struct Cache {
         TicketPool* pool = nullptr;
         int32_t count = 0;
+        int32_t stripe = -1;  // where it gives batches back, picked at its first; any pool's
 
         void Release() {
             pool->free_.fetch_add(count, std::memory_order_relaxed);
@@ -225,14 +237,32 @@ private:
 
     int32_t TakeBatch() {
         int64_t free = free_.load(std::memory_order_relaxed);
-        int64_t taken = 0;
-        do {
-            taken = std::min<int64_t>(free, kBatch);
+        for (;;) {
+            if (free < kBatch) {
+                if (const int64_t gathered = GatherGiven(); gathered > 0) {
+                    free = free_.fetch_add(gathered, std::memory_order_relaxed) + gathered;
+                    continue;
+                }
+            }
+            const int64_t taken = std::min<int64_t>(free, kBatch);
             if (taken == 0) return 0;
-        } while (!free_.compare_exchange_weak(free, free - taken, std::memory_order_relaxed));
-        return static_cast<int32_t>(taken);
+            if (free_.compare_exchange_weak(free, free - taken, std::memory_order_relaxed))
+                return static_cast<int32_t>(taken);
+        }
+    }
+
+    // Takes every batch given back so far off the givers' lines.
+    int64_t GatherGiven() {
+        int64_t gathered = 0;
+        for (Stripe& stripe : given_) {
+            if (stripe.count.load(std::memory_order_relaxed) != 0)
+                gathered += stripe.count.exchange(0, std::memory_order_relaxed);
+        }
+        return gathered;
     }
 
     uint32_t capacity_ = 0;
     alignas(64) std::atomic<int64_t> free_{0};
+    alignas(64) std::atomic<uint32_t> nextStripe_{0};
+    Stripe given_[kStripes];
 };
