@@ -1532,18 +1532,16 @@ void PassOnTheLook(bool more);
 // Once a fiber's job has ended nothing is left on its stack, so the next job not yet begun
 // that its worker would take runs right here, sparing two switches; a waiting job goes on on
 // its own fiber, after this one is back with its worker. False when there is no work.
-bool TakeNextJob(Fiber* fiber) {
+bool TakeNextJob(Fiber* fiber, TakenWork* taken) {
     Worker* worker = fiber->host->worker;
-    TakenWork taken;
     bool more = false;
-    if (!worker || !TakeWork(worker, &taken, &more)) return false;
+    if (!worker || !TakeWork(worker, taken, &more)) return false;
     PassOnTheLook(more);
-    if (Fiber* waiting = FiberOf(taken.work)) {
+    if (Fiber* waiting = FiberOf(taken->work)) {
         fiber->host->handedBack = waiting;
         return false;
     }
-    fiber->job = taken.work;
-    fiber->mask = taken.mask;
+    fiber->mask = taken->mask;
     fiber->localsStale = true;
     return true;
 }
@@ -1555,7 +1553,10 @@ void FiberMain(FiberTransfer transfer) {
     fiber->returnTo = transfer.fctx;
     for (;;) {
         EndJob(fiber);
-        if (TakeNextJob(fiber)) continue;
+        // Run where the queue's read left it, word by word: copied on, it would be read back wide
+        // just after being written narrow, which the processor cannot forward.
+        TakenWork next;
+        while (TakeNextJob(fiber, &next)) RunJobOn(fiber, next.work, true);
         SwitchOut(fiber, FiberAction::Finished);
     }
 }

@@ -206,7 +206,8 @@ public:
         Cache* cache = ThreadCache<Cache>::For(this);
         if (cache->count == kCacheSize) {
             if (cache->stripe < 0)
-                cache->stripe = static_cast<int32_t>(nextStripe_.fetch_add(1, std::memory_order_relaxed) % kStripes);
+                cache->stripe =
+                    static_cast<int32_t>(nextStripe_.fetch_add(1, std::memory_order_relaxed) % kStripes);
             given_[cache->stripe].count.fetch_add(kBatch, std::memory_order_relaxed);
             cache->count -= kBatch;
         }
