@@ -225,7 +225,7 @@ private:
     struct Cache {
         TicketPool* pool = nullptr;
         int32_t count = 0;
-        int32_t stripe = -1;  // where it gives batches back, picked at its first; any pool's
+        int32_t stripe = -1;  // the line it gives batches back to, picked at its first give
 
         void Release() {
             pool->free_.fetch_add(count, std::memory_order_relaxed);
