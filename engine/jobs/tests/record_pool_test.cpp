@@ -38,16 +38,19 @@ TEST(RecordPoolTest, RecordsAnEndedThreadKeptAreHandedOutOnceEach) {
     for (PoolRecord* record : seen) pool.Give(record);
 }
 
-// Tickets a thread took and gave back stay in its cache until it ends; then every one can be
-// taken again, and no more.
+// Tickets a thread took and gave back stay in its cache until it ends, and the thread that gave
+// them back takes them all again, and no more; once it ends, every one can be taken again.
 TEST(RecordPoolTest, TicketsAnEndedThreadKeptCanAllBeTakenAgain) {
     constexpr int32_t kTickets = 10;
     static TicketPool<struct TestTickets, 4>& pool = *new TicketPool<struct TestTickets, 4>;
     pool.Init(kTickets);
     std::thread user([&] {
-        for (int32_t i = 0; i < kTickets; ++i) EXPECT_TRUE(pool.Take()) << "ticket " << i;
-        EXPECT_FALSE(pool.Take());
-        for (int32_t i = 0; i < kTickets; ++i) pool.Give();
+        for (int32_t round = 0; round < 2; ++round) {
+            for (int32_t i = 0; i < kTickets; ++i)
+                EXPECT_TRUE(pool.Take()) << "round " << round << " ticket " << i;
+            EXPECT_FALSE(pool.Take()) << "round " << round;
+            for (int32_t i = 0; i < kTickets; ++i) pool.Give();
+        }
     });
     user.join();
 
