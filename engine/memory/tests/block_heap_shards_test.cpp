@@ -4,6 +4,7 @@
 #include <atomic>
 #include <barrier>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -339,6 +340,60 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksBetweenWholeLinesInTurnsGetLinesO
         }
         if (c.sites) {
             EXPECT_TRUE(static_cast<BlockHeapEx&>(*heap).LiveBlocks().empty());
+        }
+        EXPECT_EQ(heap->BytesInUse(), 0u);
+        EXPECT_TRUE(heap->Check());
+    }
+}
+
+// Threads that take blocks in turns, each carved afresh, get pages of their own: the processor
+// fetches lines ahead of those a thread touches, within a page, so a page with blocks of two
+// threads passes lines between their processors even where no line holds blocks of both.
+TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksInTurnsGetPagesOfTheirOwn) {
+    constexpr size_t kPage = 4096;
+    constexpr int kThreads = 4;
+    constexpr int kTurns = 300;  // several pages for each thread
+    struct Case {
+        bool sites;
+        size_t size;
+        size_t front;  // from a block's start to where it is placed
+    };
+    const Case cases[] = {{false, 16, 16}, {false, 256, 16}, {true, 16, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.sites ? "sites " : "plain ") << c.size);
+        std::unique_ptr<BlockHeap> heap =
+            c.sites ? std::make_unique<BlockHeapEx>("pages ex") : std::make_unique<BlockHeap>("pages");
+        void* base = AllocateRegionBlock(16 * kMb, 203);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(base) % kPage, 0u);
+        heap->Init(base, 16 * kMb);
+        const size_t classBytes = block_cache::ClassBytes(block_cache::SmallClass(c.size + c.front - 16));
+
+        std::barrier turn(kThreads);
+        std::vector<void*> taken[kThreads];
+        auto work = [&](int self) {
+            for (int step = 0; step < kThreads * kTurns; ++step) {
+                if (step % kThreads == self) taken[self].push_back(heap->Alloc(c.size, 16));
+                turn.arrive_and_wait();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int self = 0; self < kThreads; ++self) threads.emplace_back(work, self);
+        for (std::thread& thread : threads) thread.join();
+
+        std::map<uintptr_t, int> pageOwners;
+        size_t shared = 0;
+        for (int self = 0; self < kThreads; ++self) {
+            for (void* block : taken[self]) {
+                ASSERT_NE(block, nullptr);
+                const uintptr_t start = reinterpret_cast<uintptr_t>(block) - c.front;
+                for (uintptr_t page = start / kPage; page <= (start + classBytes - 1) / kPage; ++page)
+                    shared += pageOwners.emplace(page, self).first->second != self;
+            }
+        }
+        EXPECT_EQ(shared, 0u);
+        EXPECT_TRUE(heap->Check());
+        for (const std::vector<void*>& blocks : taken) {
+            for (void* block : blocks) heap->Free(block, c.size, 16);
         }
         EXPECT_EQ(heap->BytesInUse(), 0u);
         EXPECT_TRUE(heap->Check());
