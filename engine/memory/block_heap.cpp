@@ -374,9 +374,11 @@ bool BlockHeap::CarveOffsetLocked(int32_t carver, size_t bytes, size_t* at) {
     }
     // The last carver's stretch ends where the carving does, so it carves on from its rest: a
     // thread that carves alone packs its blocks end to end.
-    if (carver == lastCarver_ && bytes <= capacity_ - own.at) {
-        *at = own.at;
-        own.at = own.end = carved_ = *at + bytes;
+    const size_t end = carver == lastCarver_ && bytes <= capacity_ - own.at ? StretchEnd(own.at, bytes) : 0;
+    if (end != 0) {
+        own.end = carved_ = end;
+        own.alone = true;
+        *at = TakeFromStretchLocked(own, bytes);
         return true;
     }
     if (StartStretchLocked(carver, bytes)) {
@@ -392,28 +394,46 @@ bool BlockHeap::CarveOffsetLocked(int32_t carver, size_t bytes, size_t* at) {
     return false;
 }
 
-// The rest of the line stays with the last carver, which may take a smaller block there; the
-// new stretch runs on to the end of a page. What the carver had left is too short for its block,
-// and unused from now on. A kind that keeps call sites lists its blocks end to end, so each rest
-// holds a record that says how far it runs, a line more where the rest is too short for one.
+// A carver's first stretch follows on from the blocks of a last carver that carved on alone, so
+// that threads that carve one after another pack end to end; any other starts past the carving,
+// on pages of its own. The rest of the line stays with the last carver, which may take a smaller
+// block there. What the carver had left is too short for its block, and unused from now on.
 bool BlockHeap::StartStretchLocked(int32_t carver, size_t bytes) {
-    size_t lineRest = (kLineBytes - carved_ % kLineBytes) % kLineBytes;
-    if (keepsSites_ && lineRest != 0 && lineRest < sizeof(SiteRecord)) lineRest += kLineBytes;
-    if (lineRest + bytes > capacity_ - carved_) return false;
-    Stretch& last = stretches_[lastCarver_];
-    last.end += lineRest;
-    NoteRestLocked(last);
     Stretch& own = stretches_[carver];
+    Stretch& last = stretches_[lastCarver_];
+    Stretch fresh = own.end == 0 && last.alone ? StretchFrom(last.at, bytes) : Stretch{};
+    if (!FitsStretch(fresh, bytes)) fresh = StretchFrom(carved_, bytes);
+    if (!FitsStretch(fresh, bytes)) return false;
+    last.end = fresh.at;
+    NoteRestLocked(last);
     unusedBytes_ += own.end - own.at;
-    const size_t start = carved_ + lineRest;
-    const auto base = reinterpret_cast<uintptr_t>(RangeBase());
-    size_t end = AlignUp(base + start + bytes, kStretchBytes) - base;
-    if (keepsSites_ && end - start - bytes < sizeof(SiteRecord)) end += kStretchBytes;
-    own = {start, std::min<size_t>(end, capacity_)};
-    if (!FitsStretch(own, bytes)) own.end = start + bytes;
-    carved_ = own.end;
+    own = fresh;
+    carved_ = fresh.end;
     lastCarver_ = carver;
     return true;
+}
+
+// A kind that keeps call sites lists its blocks end to end, so each rest holds a record that says
+// how far it runs: a line more where the rest of a line is too short for one.
+BlockHeap::Stretch BlockHeap::StretchFrom(size_t from, size_t bytes) const {
+    size_t lineRest = (kLineBytes - from % kLineBytes) % kLineBytes;
+    if (keepsSites_ && lineRest != 0 && lineRest < sizeof(SiteRecord)) lineRest += kLineBytes;
+    if (lineRest + bytes > capacity_ - from) return {};
+    const size_t start = from + lineRest;
+    const size_t end = StretchEnd(start, bytes);
+    return end != 0 ? Stretch{start, end} : Stretch{};
+}
+
+// Following on from the last carver, a stretch takes the rest it had, up to the carving's end. A
+// page more where a kind that keeps call sites would be left a rest too short for its record;
+// where the range ends too soon for that, the stretch ends with the block, if it reaches as far.
+size_t BlockHeap::StretchEnd(size_t at, size_t bytes) const {
+    const auto base = reinterpret_cast<uintptr_t>(RangeBase());
+    size_t end = AlignUp(base + std::max(at + bytes, carved_), kStretchBytes) - base;
+    if (!FitsStretch({at, end}, bytes)) end += kStretchBytes;
+    end = std::min<size_t>(end, capacity_);
+    if (FitsStretch({at, end}, bytes)) return end;
+    return at + bytes >= carved_ ? at + bytes : 0;
 }
 
 bool BlockHeap::FitsStretch(const Stretch& stretch, size_t bytes) const {

@@ -244,9 +244,14 @@ private:
     // The offset of `bytes` carved for `carver`, from its stretch, else on from the carving's end;
     // false when the range holds them nowhere. Lock held.
     bool CarveOffsetLocked(int32_t carver, size_t bytes, size_t* at);
-    // A new stretch for `carver` that holds `bytes`, from the next line on; false when the range
-    // has no room for it.
+    // A new stretch for `carver` that holds `bytes`; false when the range has no room for it.
     bool StartStretchLocked(int32_t carver, size_t bytes);
+    // A stretch from the next line at or after `from` that holds `bytes` and runs on to the end of
+    // a page, or to the carving's end when that lies further; empty when the range has no room.
+    Stretch StretchFrom(size_t from, size_t bytes) const;
+    // Where a stretch that holds `bytes` from `at` on ends: at the end of a page, within the range,
+    // and never short of the carving's end; 0 when there is no such end.
+    size_t StretchEnd(size_t at, size_t bytes) const;
     // Whether `bytes` taken from the stretch leave a rest that a kind that keeps call sites can
     // list: none, or one long enough for a record.
     bool FitsStretch(const Stretch& stretch, size_t bytes) const;
@@ -348,6 +353,7 @@ private:
     struct Stretch {
         size_t at = 0;
         size_t end = 0;
+        bool alone = false;  // the last carver carved on past its own stretch
     };
     Stretch stretches_[kChainShards + 1];
     int32_t lastCarver_ = kChainShards;  // whose stretch ends where the carving does
