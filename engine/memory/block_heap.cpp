@@ -24,6 +24,8 @@ constexpr uint64_t kCapacityPerCachedByte = 64;
 constexpr uintptr_t kLineBytes = 64;
 // Blocks shorter than this are carved in runs that end on a line.
 constexpr size_t kRunBlockBytes = 4 * kLineBytes;
+// A carver's stretch ends on a page: the processor fetches lines ahead only within one.
+constexpr size_t kStretchBytes = 4096;
 
 // Drains into a shard between two flushes of the share of use: few enough that a report's
 // peak stays about as close as a flush at each one kept it, rare enough that the heap's lock
@@ -352,47 +354,103 @@ bool BlockHeap::CarvesByLines() const {
 
 char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
     const size_t classBytes = ClassBytes(cls);
-    const size_t halfBytes = ClassBytes(0);
-    const auto takeKeptHalf = [&](int32_t keeper) {
-        const size_t end = std::exchange(keptHalfEnds_[keeper], 0);
-        keptBytes_ -= halfBytes;
-        bucketUsage_[0] += halfBytes;
-        return RangeBase() + end - halfBytes;
-    };
-    if (cls == 0 && keptHalfEnds_[carver] != 0) return takeKeptHalf(carver);
-    if (classBytes > capacity_ - carved_) {
-        // The range is used up: a half kept for another goes to whoever asks.
-        if (cls != 0) return nullptr;
-        const size_t* kept = std::find_if(std::begin(keptHalfEnds_), std::end(keptHalfEnds_),
-                                          [](size_t end) { return end != 0; });
-        return kept == std::end(keptHalfEnds_) ? nullptr
-                                               : takeKeptHalf(static_cast<int32_t>(kept - keptHalfEnds_));
-    }
-    // Another carver starts on a line of its own. The rest of the line is kept for the last
-    // carver when it is a half, else left unused: a block of a class between whole lines would
-    // otherwise share its line with another thread's. A kind that keeps call sites lists its
-    // blocks end to end, so its unused rest holds a record that says how far it runs, a line
-    // more where the rest is too short for one. A range off a line boundary has no lines to
-    // keep apart, and a kind with other room of its own is not listed: both carve end to end.
-    const bool byLines = CarvesByLines();
-    size_t lineRest = (kLineBytes - carved_ % kLineBytes) % kLineBytes;
-    if (keepsSites_ && lineRest != 0 && lineRest < sizeof(SiteRecord)) lineRest += kLineBytes;
-    if (byLines && carver != lastCarver_ && lineRest != 0 && classBytes + lineRest <= capacity_ - carved_) {
-        // A carver that keeps a half takes it before it carves another, so it never needs two.
-        const bool keepHalf =
-            front_ == kHeaderBytes && lineRest == halfBytes && keptHalfEnds_[lastCarver_] == 0;
-        if (keepsSites_) OnRestLeft(RangeBase() + carved_, lineRest);
-        carved_ += lineRest;
-        if (keepHalf) keptHalfEnds_[lastCarver_] = carved_;
-        (keepHalf ? keptBytes_ : unusedBytes_) += lineRest;
-    }
-    lastCarver_ = carver;
-    char* start = RangeBase() + carved_;
+    // A range off a line boundary has no lines to keep apart, and a kind with other room of its
+    // own is not listed: both carve end to end, as for one carver.
+    if (!CarvesByLines()) carver = kChainShards;
+    size_t at = 0;
+    if (!CarveOffsetLocked(carver, classBytes, &at)) return nullptr;
+    char* start = RangeBase() + at;
     if (front_ != kHeaderBytes) OnBlockCarved(start, cls);
-    carved_ += classBytes;
-    highWater_ = std::max<uint64_t>(highWater_, carved_);
+    highWater_ = std::max<uint64_t>(highWater_, at + classBytes);
     (cls < kBucketCount ? bucketUsage_[cls] : furtherUsage_) += classBytes;
     return start;
+}
+
+bool BlockHeap::CarveOffsetLocked(int32_t carver, size_t bytes, size_t* at) {
+    Stretch& own = stretches_[carver];
+    if (FitsStretch(own, bytes)) {
+        *at = TakeFromStretchLocked(own, bytes);
+        return true;
+    }
+    // The last carver's stretch ends where the carving does, so it carves on from its rest: a
+    // thread that carves alone packs its blocks end to end.
+    const size_t end = carver == lastCarver_ && bytes <= capacity_ - own.at ? StretchEnd(own.at, bytes) : 0;
+    if (end != 0) {
+        own.end = carved_ = end;
+        own.alone = true;
+        *at = TakeFromStretchLocked(own, bytes);
+        return true;
+    }
+    if (StartStretchLocked(carver, bytes)) {
+        *at = TakeFromStretchLocked(own, bytes);
+        return true;
+    }
+    // The range is used up: the rest of any carver's stretch goes to whoever asks.
+    for (Stretch& other : stretches_) {
+        if (!FitsStretch(other, bytes)) continue;
+        *at = TakeFromStretchLocked(other, bytes);
+        return true;
+    }
+    return false;
+}
+
+// A carver's first stretch follows on from the blocks of a last carver that carved on alone, so
+// that threads that carve one after another pack end to end; any other starts past the carving,
+// on pages of its own. The rest of the line stays with the last carver, which may take a smaller
+// block there. What the carver had left is too short for its block, and unused from now on.
+bool BlockHeap::StartStretchLocked(int32_t carver, size_t bytes) {
+    Stretch& own = stretches_[carver];
+    Stretch& last = stretches_[lastCarver_];
+    Stretch fresh = own.end == 0 && last.alone ? StretchFrom(last.at, bytes) : Stretch{};
+    if (!FitsStretch(fresh, bytes)) fresh = StretchFrom(carved_, bytes);
+    if (!FitsStretch(fresh, bytes)) return false;
+    last.end = fresh.at;
+    NoteRestLocked(last);
+    unusedBytes_ += own.end - own.at;
+    own = fresh;
+    carved_ = fresh.end;
+    lastCarver_ = carver;
+    return true;
+}
+
+// A kind that keeps call sites lists its blocks end to end, so each rest holds a record that says
+// how far it runs: a line more where the rest of a line is too short for one.
+BlockHeap::Stretch BlockHeap::StretchFrom(size_t from, size_t bytes) const {
+    size_t lineRest = (kLineBytes - from % kLineBytes) % kLineBytes;
+    if (keepsSites_ && lineRest != 0 && lineRest < sizeof(SiteRecord)) lineRest += kLineBytes;
+    if (lineRest + bytes > capacity_ - from) return {};
+    const size_t start = from + lineRest;
+    const size_t end = StretchEnd(start, bytes);
+    return end != 0 ? Stretch{start, end} : Stretch{};
+}
+
+// Following on from the last carver, a stretch takes the rest it had, up to the carving's end. A
+// page more where a kind that keeps call sites would be left a rest too short for its record;
+// where the range ends too soon for that, the stretch ends with the block, if it reaches as far.
+size_t BlockHeap::StretchEnd(size_t at, size_t bytes) const {
+    const auto base = reinterpret_cast<uintptr_t>(RangeBase());
+    size_t end = AlignUp(base + std::max(at + bytes, carved_), kStretchBytes) - base;
+    if (!FitsStretch({at, end}, bytes)) end += kStretchBytes;
+    end = std::min<size_t>(end, capacity_);
+    if (FitsStretch({at, end}, bytes)) return end;
+    return at + bytes >= carved_ ? at + bytes : 0;
+}
+
+bool BlockHeap::FitsStretch(const Stretch& stretch, size_t bytes) const {
+    const size_t rest = stretch.end - stretch.at;
+    return bytes <= rest && (!keepsSites_ || rest == bytes || rest - bytes >= sizeof(SiteRecord));
+}
+
+size_t BlockHeap::TakeFromStretchLocked(Stretch& stretch, size_t bytes) {
+    const size_t at = stretch.at;
+    stretch.at += bytes;
+    NoteRestLocked(stretch);
+    return at;
+}
+
+void BlockHeap::NoteRestLocked(const Stretch& stretch) {
+    if (keepsSites_ && stretch.end != stretch.at)
+        OnRestLeft(RangeBase() + stretch.at, stretch.end - stretch.at);
 }
 
 void BlockHeap::PutStartLocked(char* start, int32_t cls) {
@@ -571,7 +629,7 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
 }
 
 // No chain of this thread's or an ended one's is left. Carving keeps this thread's blocks on
-// lines of its own, where taking another live thread's chains would share lines with it.
+// pages of its own, where taking another live thread's chains would share lines with it.
 bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool bounded) {
     uint32_t moved = 0;
     const uint32_t want = cacheLimits_[cls] / 2;
@@ -585,7 +643,7 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
     freeCounts_[cls] -= moved;
     // Blocks are carved one at a time, or blocks of a few lines on to the end of a line, so that
     // the high water stays near that of blocks taken. A run that ends on a line leaves the next
-    // carver no rest to skip: a thread's blocks pack even while other threads carve in between.
+    // carver no rest to pass over, where this thread carves on end to end.
     if (moved == 0) {
         if (bounded && !MayCarveLocked(cls)) return false;
         char* start = bounded ? CarveLocked(cls, cache.shard) : TakeStartLocked(cls, cache.shard);
@@ -594,10 +652,11 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
         node->next = nullptr;
         SetHead(cache, cls, node);
         moved = 1;
-        // Their rests would be a large share. Only on from a block just carved at the end, not from
-        // a half kept or a block reused.
+        // Their rests would be a large share. Only on from a block just carved where the thread's
+        // stretch goes on, not from a block reused or carved in another's rest.
+        const Stretch& own = stretches_[cache.shard];
         while (ClassBytes(cls) < kRunBlockBytes && CarvesByLines() && moved < want &&
-               carved_ % kLineBytes != 0 && RangeBase() + carved_ == start + ClassBytes(cls) &&
+               own.at % kLineBytes != 0 && RangeBase() + own.at == start + ClassBytes(cls) &&
                (!bounded || MayCarveLocked(cls))) {
             start = CarveLocked(cls, cache.shard);
             if (!start) break;
@@ -690,7 +749,11 @@ size_t BlockHeap::PeakLocked() const {
 bool BlockHeap::DoCheck() const {
     uint64_t usage = furtherUsage_;
     for (uint64_t bytes : bucketUsage_) usage += bytes;
-    if (usage + keptBytes_ + unusedBytes_ != carved_ || carved_ > capacity_) return false;
+    for (const Stretch& stretch : stretches_) {
+        if (stretch.at > stretch.end || stretch.end > carved_) return false;
+        usage += stretch.end - stretch.at;
+    }
+    if (usage + unusedBytes_ != carved_ || carved_ > capacity_) return false;
     for (int32_t cls = 0; cls < kClassCount; ++cls) {
         size_t count = 0;
         for (const FreeNode* node = freeLists_[cls]; node; node = node->next) {
@@ -750,8 +813,8 @@ bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
 void BlockHeap::DoForget() {
     capacity_ = highWater_ = furtherUsage_ = 0;
     headerSlots_ = 0;
-    carved_ = keptBytes_ = unusedBytes_ = 0;
-    std::fill(std::begin(keptHalfEnds_), std::end(keptHalfEnds_), 0);
+    carved_ = unusedBytes_ = 0;
+    std::fill(std::begin(stretches_), std::end(stretches_), Stretch{});
     lastCarver_ = kChainShards;
     std::fill(std::begin(bucketUsage_), std::end(bucketUsage_), 0);
     std::fill(std::begin(freeCounts_), std::end(freeCounts_), 0);

@@ -237,9 +237,27 @@ private:
     // (a cache's shard, or kChainShards for the shared side); lock held.
     char* TakeStartLocked(int32_t cls, int32_t carver);
     char* CarveLocked(int32_t cls, int32_t carver);
-    // Whether the carving keeps carvers on lines of their own: a range on a line boundary, of a
+    // Whether the carving keeps carvers on pages of their own: a range on a line boundary, of a
     // kind whose blocks are its header and body alone or one that lists them end to end.
     bool CarvesByLines() const;
+    struct Stretch;
+    // The offset of `bytes` carved for `carver`, from its stretch, else on from the carving's end;
+    // false when the range holds them nowhere. Lock held.
+    bool CarveOffsetLocked(int32_t carver, size_t bytes, size_t* at);
+    // A new stretch for `carver` that holds `bytes`; false when the range has no room for it.
+    bool StartStretchLocked(int32_t carver, size_t bytes);
+    // A stretch from the next line at or after `from` that holds `bytes` and runs on to the end of
+    // a page, or to the carving's end when that lies further; empty when the range has no room.
+    Stretch StretchFrom(size_t from, size_t bytes) const;
+    // Where a stretch that holds `bytes` from `at` on ends: at the end of a page, within the range,
+    // and never short of the carving's end; 0 when there is no such end.
+    size_t StretchEnd(size_t at, size_t bytes) const;
+    // Whether `bytes` taken from the stretch leave a rest that a kind that keeps call sites can
+    // list: none, or one long enough for a record.
+    bool FitsStretch(const Stretch& stretch, size_t bytes) const;
+    size_t TakeFromStretchLocked(Stretch& stretch, size_t bytes);
+    // Tells a kind that keeps call sites of the stretch's rest, which its walk steps over.
+    void NoteRestLocked(const Stretch& stretch);
     // A chain of class `cls`, from `shard` when it has one (-1 for none), else from a shard no
     // live cache gives back to, or, with `live`, from one a live cache does; null when none has.
     FreeNode* PopChainLocked(int32_t cls, int32_t shard, bool live);
@@ -327,14 +345,19 @@ private:
     uint64_t bucketUsage_[kBucketCount] = {};
     uint64_t furtherUsage_ = 0;
     size_t carved_ = 0;
-    // A 32-byte block fills half a line: the other half is kept for the thread that took the
-    // first (by its shard), while others carve on from the next line, so that no line holds
-    // blocks carved for two threads. A kept half counts as carved once taken; each shard keeps
-    // one at most, by its end (0 for none).
-    size_t keptHalfEnds_[kChainShards + 1] = {};
-    size_t keptBytes_ = 0;
-    size_t unusedBytes_ = 0;  // the rests of lines left as another carver started on the next
-    int32_t lastCarver_ = kChainShards;
+    // Each carver takes its blocks from a stretch of its own, from a line boundary to the end of
+    // a page, and the last one carves on end to end: the processor fetches lines ahead of those a
+    // thread touches, within a page, so that a page with blocks of two threads passes lines
+    // between their processors as if they shared them. A stretch is what its carver has not
+    // taken yet, as offsets from the base: carved, but in no class's use until taken.
+    struct Stretch {
+        size_t at = 0;
+        size_t end = 0;
+        bool alone = false;  // the last carver carved on past its own stretch
+    };
+    Stretch stretches_[kChainShards + 1];
+    int32_t lastCarver_ = kChainShards;  // whose stretch ends where the carving does
+    size_t unusedBytes_ = 0;             // rests of stretches too short for their carver's next block
     size_t freeCounts_[kClassCount] = {};
     FreeNode* freeLists_[kClassCount] = {};
     // Blocks the threads' caches gave back, kept in the chains they came in, so that a cache

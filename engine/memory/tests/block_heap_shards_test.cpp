@@ -4,6 +4,7 @@
 #include <atomic>
 #include <barrier>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -339,6 +340,69 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksBetweenWholeLinesInTurnsGetLinesO
         }
         if (c.sites) {
             EXPECT_TRUE(static_cast<BlockHeapEx&>(*heap).LiveBlocks().empty());
+        }
+        EXPECT_EQ(heap->BytesInUse(), 0u);
+        EXPECT_TRUE(heap->Check());
+    }
+}
+
+// Threads that take blocks in turns, each carved afresh, get pages of their own: the processor
+// fetches lines ahead of those a thread touches, within a page, so a page with blocks of two
+// threads passes lines between their processors even where no line holds blocks of both. After a
+// thread that carved alone, the next one to carve follows on in its last page, so that threads
+// that carve one after another pack end to end; that page is the only one they share.
+TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksInTurnsGetPagesOfTheirOwn) {
+    constexpr size_t kPage = 4096;
+    constexpr int kThreads = 4;
+    constexpr int kTurns = 200;  // several pages for each thread
+    struct Case {
+        bool sites;
+        size_t size;
+        size_t front;  // from a block's start to where it is placed
+        int alone;     // blocks the first thread takes before the turns
+    };
+    const Case cases[] = {{false, 16, 16, 0},   {false, 256, 16, 0},  {true, 16, 64, 0},
+                          {false, 16, 16, 300}, {false, 256, 16, 50}, {true, 16, 64, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.sites ? "sites " : "plain ") << c.size << " after " << c.alone);
+        std::unique_ptr<BlockHeap> heap =
+            c.sites ? std::make_unique<BlockHeapEx>("pages ex") : std::make_unique<BlockHeap>("pages");
+        void* base = AllocateRegionBlock(16 * kMb, 203);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(base) % kPage, 0u);
+        heap->Init(base, 16 * kMb);
+        const size_t classBytes = block_cache::ClassBytes(block_cache::SmallClass(c.size + c.front - 16));
+
+        // The blocks of each thread that takes in turns, and last those taken alone before.
+        std::vector<void*> taken[kThreads + 1];
+        for (int i = 0; i < c.alone; ++i) taken[kThreads].push_back(heap->Alloc(c.size, 16));
+        std::barrier turn(kThreads);
+        auto work = [&](int self) {
+            for (int step = 0; step < kThreads * kTurns; ++step) {
+                // Each at its own pace, so that one fills its page while the others carve in theirs.
+                for (int i = 0; step % kThreads == self && i <= self; ++i)
+                    taken[self].push_back(heap->Alloc(c.size, 16));
+                turn.arrive_and_wait();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int self = 0; self < kThreads; ++self) threads.emplace_back(work, self);
+        for (std::thread& thread : threads) thread.join();
+
+        std::map<uintptr_t, std::set<int>> pageOwners;
+        for (int self = 0; self <= kThreads; ++self) {
+            for (void* block : taken[self]) {
+                ASSERT_NE(block, nullptr);
+                const uintptr_t start = reinterpret_cast<uintptr_t>(block) - c.front;
+                for (uintptr_t page = start / kPage; page <= (start + classBytes - 1) / kPage; ++page)
+                    pageOwners[page].insert(self);
+            }
+        }
+        const auto shared = std::count_if(pageOwners.begin(), pageOwners.end(),
+                                          [](const auto& page) { return page.second.size() > 1; });
+        EXPECT_EQ(shared, c.alone > 0 ? 1 : 0);
+        EXPECT_TRUE(heap->Check());
+        for (const std::vector<void*>& blocks : taken) {
+            for (void* block : blocks) heap->Free(block, c.size, 16);
         }
         EXPECT_EQ(heap->BytesInUse(), 0u);
         EXPECT_TRUE(heap->Check());
