@@ -151,6 +151,10 @@ struct Fiber {
     FiberContext returnTo = nullptr;  // the host context it came from
     SwitchSide side;
     Host* host = nullptr;  // the thread running it now
+    // The job it begins next, read where its taker left it: copied on, it would be read back wide
+    // just after being written narrow, which the processor cannot forward. `job` holds it only
+    // when another thread begins it later.
+    const Work* start = nullptr;
     Work job = {};
     uint64_t mask = 0;  // of its job: where it may go on
     FiberAction action = FiberAction::Finished;
@@ -1286,8 +1290,9 @@ TakenWork TakeNext(Host* host) {
     return fiber ? FiberTask(fiber) : NoTask();
 }
 
-// A fiber for `job`, or null when every fiber is busy. Fiber records and stacks pair by
-// index; a record is given its context the first time it is used.
+// A fiber for `taken`, or null when every fiber is busy; `taken` must stay in place until the
+// fiber begins it. Fiber records and stacks pair by index; a record is given its context the
+// first time it is used.
 Fiber* TakeFiber(Host* host, const TakenWork& taken) {
     Fiber* fiber = host->spare;
     host->spare = nullptr;
@@ -1302,7 +1307,7 @@ Fiber* TakeFiber(Host* host, const TakenWork& taken) {
         fiber->context = g.stacks.MakeContext(index, &FiberMain);
         g.stacks.DescribeSide(index, &fiber->side);
     }
-    fiber->job = taken.work;
+    fiber->start = &taken.work;
     fiber->mask = taken.mask;
     fiber->localsStale = true;
     return fiber;
@@ -1337,9 +1342,7 @@ void RunJobOn(Fiber* fiber, const Work& job, bool ownJob, bool keepReference = f
 }
 
 void EndJob(Fiber* fiber) {
-    const Work job = fiber->job;
-    fiber->job = Work{};
-    RunJobOn(fiber, job, true);
+    RunJobOn(fiber, *std::exchange(fiber->start, nullptr), true);
 }
 
 // Whether one of the worker's queues holds `jobs` jobs or more, as far as it can tell.
@@ -1582,9 +1585,9 @@ void GiveBackFiber(Host* host, Fiber* fiber) {
 }
 
 // Runs `fiber` on this host until it ends its job or is set aside; a fiber whose wait is
-// already over goes on at once. Returns the work this host takes next, or none: the job
+// already over goes on at once. Sets `next` to the work this host takes next, or none: the job
 // the fiber handed its worker to, or a waiting job that its ending released.
-TakenWork RunOnHost(Host* host, Fiber* fiber) {
+void RunOnHost(Host* host, Fiber* fiber, TakenWork* next) {
     // A thread outside the pool may run a fiber from a job it runs on its own stack.
     Fiber* const outer = host->current;
     for (;;) {
@@ -1601,20 +1604,29 @@ TakenWork RunOnHost(Host* host, Fiber* fiber) {
                 GiveBackFiber(host, fiber);
                 if (Fiber* waiting = host->handedBack) {
                     host->handedBack = nullptr;
-                    return FiberTask(waiting);
+                    *next = FiberTask(waiting);
+                    return;
                 }
-                return TakeNext(host);
+                *next = TakeNext(host);
+                return;
             case FiberAction::Yield:
                 RouteFiber(fiber);
-                return NoTask();
+                *next = NoTask();
+                return;
             case FiberAction::Park:
                 // Listed only now that its context is saved: whoever readies it may resume it.
-                if (!AddWaiter(&fiber->waitEntry)) return TakeNext(host);
+                if (!AddWaiter(&fiber->waitEntry)) {
+                    *next = TakeNext(host);
+                    return;
+                }
                 break;
             case FiberAction::ParkAndRun: {
                 const Work handoff = fiber->handoff;
                 fiber->handoff = Work{};
-                if (!AddWaiter(&fiber->waitEntry)) return TakenWork{handoff, kAnyWorker, 0};
+                if (!AddWaiter(&fiber->waitEntry)) {
+                    *next = TakenWork{handoff, kAnyWorker, 0};
+                    return;
+                }
                 QueueShared(handoff, 0);
                 break;
             }
@@ -1857,21 +1869,22 @@ void BackOff() {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
-// Runs one item of work and whatever it leaves this host to run next.
-void RunItem(Host* host, TakenWork item) {
-    while (!IsNoTask(item)) {
-        if (Fiber* waiting = FiberOf(item.work)) {
-            item = RunOnHost(host, waiting);
+// Runs one item of work and whatever it leaves this host to run next, each in `item`'s place:
+// a fiber begins its job from there (see Fiber::start).
+void RunItem(Host* host, TakenWork* item) {
+    while (!IsNoTask(*item)) {
+        if (Fiber* waiting = FiberOf(item->work)) {
+            RunOnHost(host, waiting, item);
             continue;
         }
-        Fiber* fiber = TakeFiber(host, item);
+        Fiber* fiber = TakeFiber(host, *item);
         if (!fiber) {
             // Every fiber holds a job that has begun; this one waits its turn.
-            Requeue(item);
+            Requeue(*item);
             BackOff();
             return;
         }
-        item = RunOnHost(host, fiber);
+        RunOnHost(host, fiber, item);
     }
 }
 
@@ -1953,7 +1966,7 @@ bool Sleep(Worker* worker) {
     if (TakeAnyWork(worker, &item, &more)) {
         g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
         PassOnTheLook(more);
-        RunItem(&worker->host, item);
+        RunItem(&worker->host, &item);
         return false;
     }
     // A kick that has claimed a place and not yet filled it woke nobody: look again.
@@ -1968,7 +1981,7 @@ bool Sleep(Worker* worker) {
     NoteProcessor(worker->index);
     if (IsNoTask(item)) return true;
     PassOnTheLook(more);
-    RunItem(&worker->host, item);
+    RunItem(&worker->host, &item);
     return false;
 }
 
@@ -2003,7 +2016,7 @@ void WorkerMain(void* argument) {
             if (worker->comingToLook.load(std::memory_order_relaxed))
                 worker->comingToLook.store(false, std::memory_order_relaxed);
             PassOnTheLook(more);
-            RunItem(&worker->host, item);
+            RunItem(&worker->host, &item);
             continue;
         }
         if (!spinning) {
@@ -2018,7 +2031,7 @@ void WorkerMain(void* argument) {
                 watches = {};
                 SetSpinning(worker, &spinning, false);
                 PassOnTheLook(more);
-                RunItem(&worker->host, item);
+                RunItem(&worker->host, &item);
                 continue;
             }
             // Give the processor at once to another of the pool's threads that waits for it, and
@@ -2559,8 +2572,12 @@ bool OfferToHelper(Host* guest, const Work& job) {
         helper->host.next.load(std::memory_order_relaxed) != nullptr) {
         return false;
     }
-    Fiber* fiber = TakeFiber(guest, TakenWork{job, kAnyWorker, 0});
+    const TakenWork taken{job, kAnyWorker, 0};
+    Fiber* fiber = TakeFiber(guest, taken);
     if (!fiber) return false;
+    // The helper begins it later, once `taken` is gone: the fiber keeps its own copy.
+    fiber->job = job;
+    fiber->start = &fiber->job;
     if (PlaceNext(helper, fiber)) return true;
     GiveBackFiber(guest, fiber);
     return false;
@@ -2590,7 +2607,8 @@ void RunNextAndWait(Fiber* fiber, const Work& job, JobCounter* counter) {
 // queued, when no fiber is free.
 bool RunAsGuest(const Work& job, uint8_t band) {
     Host* guest = &t_guestHost;
-    Fiber* fiber = TakeFiber(guest, TakenWork{job, kAnyWorker, band});
+    const TakenWork taken{job, kAnyWorker, band};
+    Fiber* fiber = TakeFiber(guest, taken);
     if (!fiber) {
         QueueShared(job, band);
         return false;
@@ -2599,7 +2617,8 @@ bool RunAsGuest(const Work& job, uint8_t band) {
         DescribeThreadSide(&guest->side);
         guest->described = true;
     }
-    RunOnHost(guest, fiber);
+    TakenWork next;
+    RunOnHost(guest, fiber, &next);
     return true;
 }
 
