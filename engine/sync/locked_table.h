@@ -50,10 +50,11 @@ public:
         return true;
     }
 
-    // The entry at the index into out; false outside the table.
+    // The entry at the index into out; false outside the table. The test of the capacity tells
+    // the compiler what Add keeps, that the count never passes it.
     bool At(int32_t index, Entry* out) {
         std::lock_guard<std::mutex> hold(lock_);
-        if (index < 0 || index >= count_) return false;
+        if (index < 0 || index >= count_ || index >= Capacity) return false;
         *out = entries_[index];
         return true;
     }
