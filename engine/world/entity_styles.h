@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct WorldEntity;
+class WorldEntity;
 
 struct EntityStyleRecord {
     uint64_t entityId;

@@ -76,7 +76,7 @@ TEST_F(VariantEMessagesTest, EachMessageChangesItsOwnState) {
         std::function<void(CharacterVariantE*)> before;
         std::function<void(CharacterVariantE*)> check;
     };
-    const GameTime now = Units(2000);
+    static constexpr GameTime now = Units(2000);
     const Case cases[] = {
         {"approach allowed", 0x2782b87131afdd18, [](CharacterVariantE* e) { e->variantFlagsC = 0; },
          [](CharacterVariantE* e) { EXPECT_EQ(e->variantFlagsC, 0x02); }},
@@ -110,14 +110,14 @@ TEST_F(VariantEMessagesTest, EachMessageChangesItsOwnState) {
          },
          [](CharacterVariantE* e) { EXPECT_EQ(e->variantFlagsC, 0); }},
         {"alert stamp", 0xffcdd69be2f92475, [](CharacterVariantE*) {},
-         [now](CharacterVariantE* e) { EXPECT_EQ(e->lastAlertStamp, now); }},
+         [](CharacterVariantE* e) { EXPECT_EQ(e->lastAlertStamp, now); }},
         {"suppression raised", 0xd697861b930efb4c, [](CharacterVariantE* e) { e->suppressUntil = 0; },
-         [now](CharacterVariantE* e) { EXPECT_EQ(e->suppressUntil, now + kSuppressSpan); }},
+         [](CharacterVariantE* e) { EXPECT_EQ(e->suppressUntil, now + kSuppressSpan); }},
         {"suppression never lowered", 0xbe475971cbc5efdb,
-         [now](CharacterVariantE* e) { e->suppressUntil = now + 2 * kSuppressSpan; },
-         [now](CharacterVariantE* e) { EXPECT_EQ(e->suppressUntil, now + 2 * kSuppressSpan); }},
+         [](CharacterVariantE* e) { e->suppressUntil = now + 2 * kSuppressSpan; },
+         [](CharacterVariantE* e) { EXPECT_EQ(e->suppressUntil, now + 2 * kSuppressSpan); }},
         {"the third suppression id", 0xe6773ecabe1fdd41, [](CharacterVariantE* e) { e->suppressUntil = 0; },
-         [now](CharacterVariantE* e) { EXPECT_EQ(e->suppressUntil, now + kSuppressSpan); }},
+         [](CharacterVariantE* e) { EXPECT_EQ(e->suppressUntil, now + kSuppressSpan); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
