@@ -349,8 +349,9 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksBetweenWholeLinesInTurnsGetLinesO
 // Threads that take blocks in turns, each carved afresh, get pages of their own: the processor
 // fetches lines ahead of those a thread touches, within a page, so a page with blocks of two
 // threads passes lines between their processors even where no line holds blocks of both. After a
-// thread that carved alone, the next one to carve follows on in its last page, so that threads
-// that carve one after another pack end to end; that page is the only one they share.
+// thread that carved alone, the next one to carve follows on in its last page, from the next line,
+// so that threads that carve one after another pack end to end; that page is the only one they
+// share, and no line holds blocks of two threads.
 TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksInTurnsGetPagesOfTheirOwn) {
     constexpr size_t kPage = 4096;
     constexpr int kThreads = 4;
@@ -362,7 +363,7 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksInTurnsGetPagesOfTheirOwn) {
         int alone;     // blocks the first thread takes before the turns
     };
     const Case cases[] = {{false, 16, 16, 0},   {false, 256, 16, 0},  {true, 16, 64, 0},
-                          {false, 16, 16, 300}, {false, 256, 16, 50}, {true, 16, 64, 300}};
+                          {false, 16, 16, 300}, {false, 256, 16, 53}, {true, 16, 64, 300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.sites ? "sites " : "plain ") << c.size << " after " << c.alone);
         std::unique_ptr<BlockHeap> heap =
@@ -388,18 +389,24 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksInTurnsGetPagesOfTheirOwn) {
         for (int self = 0; self < kThreads; ++self) threads.emplace_back(work, self);
         for (std::thread& thread : threads) thread.join();
 
-        std::map<uintptr_t, std::set<int>> pageOwners;
-        for (int self = 0; self <= kThreads; ++self) {
-            for (void* block : taken[self]) {
-                ASSERT_NE(block, nullptr);
-                const uintptr_t start = reinterpret_cast<uintptr_t>(block) - c.front;
-                for (uintptr_t page = start / kPage; page <= (start + classBytes - 1) / kPage; ++page)
-                    pageOwners[page].insert(self);
+        // Of the pages, or of the lines, how many hold blocks of two threads or more.
+        const auto sharedOf = [&](uintptr_t bytes) {
+            std::map<uintptr_t, std::set<int>> owners;
+            for (int self = 0; self <= kThreads; ++self) {
+                for (void* block : taken[self]) {
+                    const uintptr_t start = reinterpret_cast<uintptr_t>(block) - c.front;
+                    for (uintptr_t at = start / bytes; at <= (start + classBytes - 1) / bytes; ++at)
+                        owners[at].insert(self);
+                }
             }
+            return std::count_if(owners.begin(), owners.end(),
+                                 [](const auto& owned) { return owned.second.size() > 1; });
+        };
+        for (const std::vector<void*>& blocks : taken) {
+            for (void* block : blocks) ASSERT_NE(block, nullptr);
         }
-        const auto shared = std::count_if(pageOwners.begin(), pageOwners.end(),
-                                          [](const auto& page) { return page.second.size() > 1; });
-        EXPECT_EQ(shared, c.alone > 0 ? 1 : 0);
+        EXPECT_EQ(sharedOf(kPage), c.alone > 0 ? 1 : 0);
+        EXPECT_EQ(sharedOf(64), 0);
         EXPECT_TRUE(heap->Check());
         for (const std::vector<void*>& blocks : taken) {
             for (void* block : blocks) heap->Free(block, c.size, 16);
