@@ -1325,7 +1325,9 @@ void SwitchOut(Fiber* fiber, FiberAction action) {
 
 // Runs `job` to its end on `fiber`: the fiber's own job, or one it runs inline. A fiber's own
 // job leaves its worker the first waiting job its end releases. With `keepReference` the job's
-// hold on its counter is left for the caller to drop together with its own.
+// hold on its counter is left for the caller to drop together with its own. Every field of
+// `job` is read before its entry runs: `job` may be its taker's item, which the host fills with
+// its next work once the job waits.
 void RunJobOn(Fiber* fiber, const Work& job, bool ownJob, bool keepReference = false) {
     const JobEntry entry = job.entry;
     const uint64_t argument = job.argument;
