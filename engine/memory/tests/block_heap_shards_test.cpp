@@ -221,7 +221,7 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingSmallBlocksInTurnsGetLinesOfTheirOwnAnd
     size_t shared = 0;
     for (size_t i = 0; i + 64 < taken[1].size(); ++i) shared += firstLines.count(lineOf(taken[1][i]));
     EXPECT_EQ(shared, 0u);
-    EXPECT_EQ(taken[0].size() + taken[1].size(), kCapacity / 32) << "no half line was lost";
+    EXPECT_EQ(taken[0].size() + taken[1].size(), kCapacity / 32) << "no rest of a stretch was lost";
     EXPECT_TRUE(heap.Check());
     for (const std::vector<void*>& blocks : taken) {
         for (void* block : blocks) heap.Free(block, 16, 16);
@@ -232,9 +232,9 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingSmallBlocksInTurnsGetLinesOfTheirOwnAnd
 
 // Two threads that take blocks of classes between whole lines in turns, each carved afresh, get
 // lines of their own, of either kind, from the range's first line on, each thread's blocks packed
-// on its lines, and every byte of each block is its own, the halves a carving kept included. The
-// kind that keeps call sites still lists exactly the blocks that are out, past the rests of lines
-// its carving left. Taken on until the range is used up, the blocks stay inside it.
+// on its lines, and every byte of each block is its own, the rests of stretches taken last
+// included. The kind that keeps call sites still lists exactly the blocks that are out, past the
+// rests of lines its carving left. Taken on until the range is used up, the blocks stay inside it.
 TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksBetweenWholeLinesInTurnsGetLinesOfTheirOwn) {
     constexpr size_t kLine = 64;
     // Large enough that every class here is cached, so that each thread carves for itself.
@@ -416,9 +416,9 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingBlocksInTurnsGetPagesOfTheirOwn) {
     }
 }
 
-// The half line kept for a thread that takes no more is not lost: once the range is used up, it
-// goes to the thread that asks.
-TEST_F(BlockHeapShardsTest, AHalfLineKeptForAThreadThatTakesNoMoreGoesToAnotherAtTheEnd) {
+// The rest of the stretch of a thread that takes no more is not lost: once the range is used up,
+// it goes to the thread that asks.
+TEST_F(BlockHeapShardsTest, TheStretchOfAThreadThatTakesNoMoreGoesToAnotherAtTheEnd) {
     constexpr size_t kCapacity = 16 * 1024;
     BlockHeap heap("lines");
     heap.Init(AllocateRegionBlock(kMb, 203), kCapacity);
