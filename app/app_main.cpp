@@ -265,8 +265,8 @@ bool DataRootReadable() {
 
 void CreateFileStorage() {
     char dataRoot[FileStorage::kMaxPathLength] = {};
-    if (EngineSettings::DataPath()[0] != '\0') {
-        std::snprintf(dataRoot, sizeof(dataRoot), "%s", EngineSettings::DataPath());
+    if (const char* dataPath = EngineSettings::DataPath(); dataPath[0] != '\0') {
+        std::snprintf(dataRoot, sizeof(dataRoot), "%s", dataPath);
     } else {
         FileStorage::FindDataRoot(g_main.programPath, dataRoot, sizeof(dataRoot));
     }

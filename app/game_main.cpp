@@ -183,7 +183,10 @@ constexpr size_t kAlignmentOf = alignof(T) < 16 ? 16 : alignof(T);
 // A zero-filled block of the heap `heapId` (-1: the current heap) through the tagged allocation.
 template <typename T>
 void* AllocateZeroed(int32_t* heapId) {
-    if (*heapId < 0) *heapId = HeapScope::CurrentId() < 0 ? kBuildHeap : HeapScope::CurrentId();
+    if (*heapId < 0) {
+        const int32_t current = HeapScope::CurrentId();
+        *heapId = current < 0 ? kBuildHeap : current;
+    }
     HeapTag tag = {*heapId, 0};
     void* block = MemAllocTaggedAligned(sizeof(T), &tag, kAlignmentOf<T>);
     if (block != nullptr) std::memset(block, 0, sizeof(T));
@@ -389,8 +392,8 @@ void ApplyStartupData() {
     if (const PropertyValue* entry = data->root.Find(HashName64("startEntry"))) {
         if (entry->kind != PropertyKind::kText) {
             ReportStartupValue("startEntry", "a text");
-        } else if (Inputs().startEntry.empty()) {
-            Inputs().startEntry = entry->text;
+        } else if (std::string& startEntry = Inputs().startEntry; startEntry.empty()) {
+            startEntry = entry->text;
         }
     }
     // The places a measurement run visits: an optional part.
@@ -439,9 +442,10 @@ void SetUpOutputsAndTeams() {
     auto* store = ServiceLocator::GetAs<StorePlatform>(kStoreServiceId);
     if (store == nullptr || !StorePlatform::IsHostFlagSet(store)) CreateDeviceOutputs(GetDeviceOutputSet());
     EngineOutputOptions* output = GetEngineOutputOptions();
-    if (PackagedData() && !Inputs().firstModeQuery && !Inputs().secondModeQuery) output->first = 1;
-    PassEngineOutputValue(output, Inputs().outputValue);
-    output->first = Inputs().outputOptionByte;
+    const GameBuildInputs& inputs = Inputs();
+    if (PackagedData() && !inputs.firstModeQuery && !inputs.secondModeQuery) output->first = 1;
+    PassEngineOutputValue(output, inputs.outputValue);
+    output->first = inputs.outputOptionByte;
     uint8_t team = 0;
     PlayerSlots::GetLocalTeam(&team);
 }
@@ -673,11 +677,12 @@ void StartWorldServices() {
 }
 
 void SpawnAtStart() {
-    g_state.menuMode = Inputs().firstModeQuery && !Inputs().optionQuery ? 1 : 0;
+    const GameBuildInputs& inputs = Inputs();
+    g_state.menuMode = inputs.firstModeQuery && !inputs.optionQuery ? 1 : 0;
     AppState* state = AppState::Get();
-    if (state != nullptr && !Inputs().startNames.empty()) AppState::ApplyStartNames(state, 0);
-    if (Inputs().warmUp) ++g_state.warmUpSteps;
-    if (!Inputs().spawnAtStart) return;
+    if (state != nullptr && !inputs.startNames.empty()) AppState::ApplyStartNames(state, 0);
+    if (inputs.warmUp) ++g_state.warmUpSteps;
+    if (!inputs.spawnAtStart) return;
     SpawnParams params;
     SpawnParams::Construct(&params, kSpawnAtStartType, 0, nullptr, nullptr);
     SpawnParams::Init(&params, 0);
@@ -865,19 +870,20 @@ void StartRecordEntry(uint64_t entryKey, uint64_t value) {
 }
 
 void StartConfiguredEntry() {
-    if (!Inputs().commandLineRequests.empty() || Inputs().spawnAtStart) return;
-    if (Inputs().startEntry.empty()) {
-        if (Inputs().startNames.empty() && EngineEntries::HasDefaultProvider())
+    const GameBuildInputs& inputs = Inputs();
+    if (!inputs.commandLineRequests.empty() || inputs.spawnAtStart) return;
+    if (inputs.startEntry.empty()) {
+        if (inputs.startNames.empty() && EngineEntries::HasDefaultProvider())
             EngineEntries::StartDefault(kDefaultStartKey, 10, true, true, &DefaultStartReady);
         return;
     }
     EngineStartRecords* records = EngineEntries::StartRecords();
-    if (Inputs().startEntry == kFirstSpecialStart) return StartRecordEntry(records->entryA, records->valueA);
-    if (Inputs().startEntry == kSecondSpecialStart) return StartRecordEntry(records->entryB, records->valueB);
-    std::vector<char> text(Inputs().startEntry.begin(), Inputs().startEntry.end());
+    if (inputs.startEntry == kFirstSpecialStart) return StartRecordEntry(records->entryA, records->valueA);
+    if (inputs.startEntry == kSecondSpecialStart) return StartRecordEntry(records->entryB, records->valueB);
+    std::vector<char> text(inputs.startEntry.begin(), inputs.startEntry.end());
     text.push_back('\0');
     if (!StartByName(text.data(), true))
-        LogToChannel(1, "start entry \"%s\" names no entry; nothing is started", Inputs().startEntry.c_str());
+        LogToChannel(1, "start entry \"%s\" names no entry; nothing is started", inputs.startEntry.c_str());
 }
 
 PhaseResult* Stop(PhaseResult* out) {

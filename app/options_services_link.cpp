@@ -36,15 +36,22 @@ uint64_t ProgressStatKey(int32_t index) {
     return *GetProgressStatKey(&key, index);
 }
 
+// One field of the app state, or zero while the app state is not up.
+template <typename T>
+T AppStateField(T AppState::*field) {
+    const AppState* app = AppState::Get();
+    return app != nullptr ? app->*field : T{};
+}
+
 const bool g_registered = [] {
     SetOptionsServices({
         &GetOptionByte,
         &SetOptionByte,
-        [] { return AppState::Get() != nullptr && AppState::Get()->restrictedMode != 0; },
-        [] { return AppState::Get() != nullptr ? AppState::Get()->bonusWord : 0; },
-        [] { return AppState::Get() != nullptr && AppState::Get()->budgetBonusByte != 0; },
-        [] { return AppState::Get() != nullptr ? AppState::Get()->progressValue : 0; },
-        [] { return AppState::Get() != nullptr && AppState::Get()->excludesMarkedRecords != 0; },
+        [] { return AppStateField(&AppState::restrictedMode) != 0; },
+        [] { return AppStateField(&AppState::bonusWord); },
+        [] { return AppStateField(&AppState::budgetBonusByte) != 0; },
+        [] { return AppStateField(&AppState::progressValue); },
+        [] { return AppStateField(&AppState::excludesMarkedRecords) != 0; },
         &ItemPriorityBit,
         &CompletionSlotSet,
         [] { return ProgressProfile::IsFirstGoalDone(ProgressProfile::Get()); },

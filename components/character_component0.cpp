@@ -49,8 +49,10 @@ Vec4 NearestSegmentDirection(const PathObject* path, const Vec4& point) {
 }
 
 const PathObject* OwnerNavPath(const Character* owner) {
-    if (owner == nullptr || PathOf(owner)->count <= 0) return nullptr;
-    return (PathOf(owner)->flags & PathObject::kProducedFlag) != 0 ? PathOf(owner) : nullptr;
+    if (owner == nullptr) return nullptr;
+    const PathObject* path = PathOf(owner);
+    if (path->count <= 0) return nullptr;
+    return (path->flags & PathObject::kProducedFlag) != 0 ? path : nullptr;
 }
 
 }  // namespace
@@ -342,9 +344,8 @@ bool CharacterComponent0::StartMove(CharacterComponent0* c, MovementRequest* mov
     if (!anyUsable) return false;
 
     PathFollowState::Clear(&c->path);
-    c->desiredDirection = Dot3(Horizontal(request.direction), Horizontal(request.direction)) < kEpsilon
-                              ? Vec4{}
-                              : NormalizeOr(Horizontal(request.direction), Vec4{});
+    const Vec4 flat = Horizontal(request.direction);
+    c->desiredDirection = Dot3(flat, flat) < kEpsilon ? Vec4{} : NormalizeOr(flat, Vec4{});
     if (const PathObject* ownerPath = request.followOwnerPath != 0 ? OwnerNavPath(c->Owner()) : nullptr) {
         const Vec4 along = NearestSegmentDirection(ownerPath, c->OwnerPosition());
         if (PathOps::GetLength(ownerPath) > kHalfUnit || !IsUnitLength(c->desiredDirection))
@@ -716,7 +717,8 @@ void CharacterComponent0::CorrectPathEnd(CharacterComponent0* c, const Quat& /*f
     }
     if (t < kMinDistance) return;
     const Vec4 v = c->OwnerVelocity();
-    const float speed = std::sqrt(Dot3(v, v)) < kEpsilon ? 0.0f : std::sqrt(Dot3(v, v));
+    const float magnitude = std::sqrt(Dot3(v, v));
+    const float speed = magnitude < kEpsilon ? 0.0f : magnitude;
     const Vec4 u = NormalizeOr(position - c->PreviousPosition(), NormalizeOr(v, Vec4{}));
     const float leastSpeed = c->activeMode.mode == 0   ? kUnit
                              : c->activeMode.mode == 2 ? kEndSpeedMode2

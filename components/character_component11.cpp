@@ -122,8 +122,9 @@ LiveTable& Live() {
 
 template <typename Test>
 int32_t CountLive(Test test) {
-    const std::lock_guard guard(Live().mutex);
-    return static_cast<int32_t>(std::count_if(Live().components.begin(), Live().components.end(), test));
+    LiveTable& live = Live();
+    const std::lock_guard guard(live.mutex);
+    return static_cast<int32_t>(std::count_if(live.components.begin(), live.components.end(), test));
 }
 
 std::string DescribeSupport() {

@@ -481,8 +481,8 @@ void CharacterComponent13::PostActiveNodeAction(CharacterComponent13* c) {
     ActionReport report = DefaultReport();
     ActionReport::SetFromGraphNode(&report, node);
     const Character* owner = c->Owner();
-    if (owner != nullptr && OverridePriorityOf(owner) != kNoOverridePriority)
-        report.priority = OverridePriorityOf(owner);
+    const int32_t priority = owner != nullptr ? OverridePriorityOf(owner) : kNoOverridePriority;
+    if (priority != kNoOverridePriority) report.priority = priority;
     Entity::PostActionRecord(c->entity, report);
 }
 
@@ -787,8 +787,8 @@ void CharacterComponent13::StartLookAt(CharacterComponent13* c) {
     const LookParams params{kLookControllerType, look};
     static_assert(sizeof(LookParams) <= kControllerParamsSize);
     std::memcpy(request.params, &params, sizeof params);
-    if (ControllerSlotsOf(owner) != nullptr)
-        ControllerSlots::ActivateInBothBanks(ControllerSlotsOf(owner), kLookSlot, request, -1.0f);
+    if (ControllerSlots* slots = ControllerSlotsOf(owner))
+        ControllerSlots::ActivateInBothBanks(slots, kLookSlot, request, -1.0f);
     c->path.count = 0;
     c->nearbyMarker = NearbyMarker{};
     if (object->mode != 3) return;

@@ -167,12 +167,10 @@ void CharacterComponent15::Start(WorldEntity* owner, int32_t argument) {
     AddRideParameter(animation, kRideParamA);
     // A character names its two tunings; anything else rides on the default name for both.
     Character* character = Owner();
-    const uint64_t mainName = character != nullptr && RideTuningNameOf(character, 0) != 0
-                                  ? RideTuningNameOf(character, 0)
-                                  : tuningName;
-    const uint64_t altName = character != nullptr && RideTuningNameOf(character, 1) != 0
-                                 ? RideTuningNameOf(character, 1)
-                                 : tuningName;
+    const uint64_t ownMain = character != nullptr ? RideTuningNameOf(character, 0) : 0;
+    const uint64_t ownAlt = character != nullptr ? RideTuningNameOf(character, 1) : 0;
+    const uint64_t mainName = ownMain != 0 ? ownMain : tuningName;
+    const uint64_t altName = ownAlt != 0 ? ownAlt : tuningName;
     SetTuning(mainName);
     SetAltTuning(altName);
     if (interaction == nullptr) interaction = new RideInteraction();

@@ -318,8 +318,10 @@ bool CharacterComponent19::IsActive() const {
 bool CharacterComponent19::HoldsRequest() const {
     if (!IsActive()) return false;
     const auto* owner = OwnerCharacterOf(entity);
+    if (owner == nullptr) return false;
+    const EntityHandle link = LinkHandleOf(owner);
     EntityHandle target;
-    return owner != nullptr && LinkHandleOf(owner).IsLive() && *GetTarget(&target) == LinkHandleOf(owner);
+    return link.IsLive() && *GetTarget(&target) == link;
 }
 
 GameTime CharacterComponent19::GetRelayTime() const {
@@ -507,10 +509,11 @@ const UseLocator* FindLocator(const UseData* data, uint64_t key) {
 // first second, and the alignment between the two tracks.
 void PlaceFromClips(UsePointRecord* record, const WorldEntity* target, const WorldEntity* character) {
     const auto* owner = OwnerCharacterOf(character);
-    const auto* slot19 = owner != nullptr && EntityOf(owner)->componentTable != nullptr
-                             ? dynamic_cast<const CharacterComponent19*>(
-                                   ComponentTable::Get(EntityOf(owner)->componentTable, 19))
-                             : nullptr;
+    const WorldEntity* ownerEntity = EntityOf(owner);  // null for a null owner
+    const auto* slot19 =
+        ownerEntity != nullptr && ownerEntity->componentTable != nullptr
+            ? dynamic_cast<const CharacterComponent19*>(ComponentTable::Get(ownerEntity->componentTable, 19))
+            : nullptr;
     const TargetFollowController* controller = slot19 != nullptr ? slot19->GetController() : nullptr;
     const AnimationComponent* animation = Entity::GetAnimationComponent(character);
     ClipQuery query;
@@ -753,8 +756,8 @@ void CharacterComponent19::UpdateTurn() {
     if (!IsEngaging() || target == nullptr || owner == nullptr || controller == nullptr) return;
     Vec4 offset;
     ViewOffsetOf(owner, &offset);
-    const Vec4 p =
-        EntityOf(owner)->transform.position + Transform::Rotate(&EntityOf(owner)->transform, offset);
+    const Transform& ownerTransform = EntityOf(owner)->transform;
+    const Vec4 p = ownerTransform.position + Transform::Rotate(&ownerTransform, offset);
     const float yaw = YawOf(Transform::InverseRotate(&target->transform, p - target->transform.position));
     UseParameterBlock* block = controller->GetParameterBlock();
     block->relativeYaw = yaw;

@@ -241,7 +241,8 @@ void RefreshTableTarget(const CharacterComponent2* c) {
 // The behaviour state's mode word that entry requests carry; 0 for an owner without one.
 int32_t BehaviourWord(const CharacterComponent2* c) {
     const Character* owner = OwnerCharacter(c);
-    return owner != nullptr && BehaviourStateOf(owner) != nullptr ? BehaviourStateOf(owner)->mode : 0;
+    const BehaviourStateRecord* state = BehaviourStateOf(owner);  // null for a null owner
+    return state != nullptr ? state->mode : 0;
 }
 
 const WorldEntity* LocalPlayerEntity() {

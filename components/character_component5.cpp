@@ -115,7 +115,8 @@ bool CanChangeItem(const CharacterComponent5* c, bool holding, bool withGesture)
 }
 
 int32_t TypeCode(const Character* owner) {
-    return TypeRecordOf(owner) != nullptr ? TypeRecordOf(owner)->typeCode : -1;
+    const CharacterTypeRecord* type = TypeRecordOf(owner);
+    return type != nullptr ? type->typeCode : -1;
 }
 
 // The controller request the held item asks of slot 3, when the owner and its carrier let it.
@@ -419,7 +420,8 @@ bool CharacterComponent5::CanAct(const CharacterComponent5* c) {
     if ((held != nullptr && IsDescriptorKind20(held)) || IsCharacterBusy(owner) ||
         WorldEntity::IsMarked(EntityOf(owner)))
         return false;
-    if (PendingModuleIndexOf(owner) == 16 || PendingModuleIndexOf(owner) == 34) return false;
+    const int32_t pending = PendingModuleIndexOf(owner);
+    if (pending == 16 || pending == 34) return false;
     return held == nullptr || HeldItem::GetUserA(held) != EntityOf(owner) || TypeCode(owner) == 25;
 }
 

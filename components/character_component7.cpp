@@ -587,9 +587,9 @@ bool CharacterComponent7::IsBusy() const {
 
 bool CharacterComponent7::CharacterIsBusy(const Character* character) const {
     if (character == nullptr) return false;
-    return Entity::IsActionLocked(EntityOf(character)) ||
-           EntityOf(character)->GetCurrentTarget() != nullptr ||
-           EntityOf(character)->GetHeldItem() != nullptr;
+    const WorldEntity* entity = EntityOf(character);
+    return Entity::IsActionLocked(entity) || entity->GetCurrentTarget() != nullptr ||
+           entity->GetHeldItem() != nullptr;
 }
 
 bool CharacterComponent7::MayRunDeferred(const Character* character) const {

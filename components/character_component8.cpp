@@ -942,9 +942,10 @@ void CharacterComponent8::PlayUseAction(CharacterComponent8* c, const Interactiv
     c->currentAction = entry;
     ObjectData::Notify(object->use.dataComponent, EntityHandle::FromEntity(c->entity));
     const EntityHandle& ownerHandle = InteractiveEntity::GetOwnerHandle(object);
-    if (ownerHandle.Resolve() != nullptr && entry.ownerClip != 0)
-        AnimRequest::Play(&c->objectChannel, Entity::GetAnimationComponent(ownerHandle.Resolve()),
-                          entry.ownerClip, UseParams(c->objectTransform, blendIn, blendOut), 0);
+    WorldEntity* ownerEntity = ownerHandle.Resolve();
+    if (ownerEntity != nullptr && entry.ownerClip != 0)
+        AnimRequest::Play(&c->objectChannel, Entity::GetAnimationComponent(ownerEntity), entry.ownerClip,
+                          UseParams(c->objectTransform, blendIn, blendOut), 0);
     if (play) RaiseUseEvent(c, UseEvents::kActionStarted, true);
 }
 

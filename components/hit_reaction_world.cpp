@@ -596,8 +596,9 @@ int32_t BoneForHit(PhysicalBody* body, const Character* owner, const HitInfo& hi
         if (body->parts[i].name == hit.partName) return body->parts[i].bone;
     uint8_t entry = ParameterSet::kNoIndex;
     Vec4 values[2];
-    if (!ParameterSet::TryGet(SocketSetOf(owner), hit.reactionKey, &entry) ||
-        !ParameterSet::GetVector(SocketSetOf(owner), entry, values))
+    ParameterSet* sockets = SocketSetOf(owner);
+    if (!ParameterSet::TryGet(sockets, hit.reactionKey, &entry) ||
+        !ParameterSet::GetVector(sockets, entry, values))
         return -1;
     return static_cast<int32_t>(values[0].x);
 }

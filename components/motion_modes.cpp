@@ -225,10 +225,11 @@ bool CharacterComponent0::TryEnterActionMode(CharacterComponent0* c) {
 // ---- action modes ----
 
 int32_t CharacterComponent0::ChooseActionMode(bool checkTarget) {
-    const CharacterComponentTable* table = Owner() != nullptr ? Owner()->GetComponentTable() : nullptr;
+    const Character* owner = Owner();
+    const CharacterComponentTable* table = owner != nullptr ? owner->GetComponentTable() : nullptr;
     const ControlComponent* control = table != nullptr ? table->GetControlComponent() : nullptr;
     if (control == nullptr || hasLocomotionSets == 0 || control->GetActionKind() != 1) return 0;
-    const EntityController* controller = Owner()->controller;
+    const EntityController* controller = owner->controller;
     if (controller == nullptr || controller->armed == 0) return 0;
     if (control->IsActionReady()) return 1;
     // The target's item: the one its owning entity holds.

@@ -582,8 +582,9 @@ public:
             spawn.timeB = c->activeMode.isExplicit != 0 ? kLowUnit : kSmallSpan;
             spawn.blendMode = 2;
             // Out of a special state of the second graph the owner's own transition blends in.
-            const TransitionSettings* settings = AnimState::IsSpecial(GraphBState(c)) && c->Owner() != nullptr
-                                                     ? TransitionSettingsOf(c->Owner())
+            const Character* owner = c->Owner();
+            const TransitionSettings* settings = AnimState::IsSpecial(GraphBState(c)) && owner != nullptr
+                                                     ? TransitionSettingsOf(owner)
                                                      : nullptr;
             if (settings != nullptr) {
                 spawn.timeA = settings->blendIn;
@@ -717,7 +718,8 @@ public:
     void SyncRoutePath() {
         CharacterComponent0* c = Component();
         if (!c->IsMoving()) return;
-        const PathObject* path = c->Owner() != nullptr ? PathOf(c->Owner()) : nullptr;
+        const Character* owner = c->Owner();
+        const PathObject* path = owner != nullptr ? PathOf(owner) : nullptr;
         const PathObject* ownerPath =
             path != nullptr && path->count > 0 && (path->flags & PathObject::kProducedFlag) != 0 ? path
                                                                                                  : nullptr;

@@ -41,7 +41,8 @@ const HandContactSet* CharacterComponent15::ContactSet() const {
 void CharacterComponent15::HandsOff(const HandContactSet* set, float blend) {
     flags &= ~kHandContactActive;
     blendOverrideSet = 0;
-    float blendOut[2] = {BlendOr(blend, 0.0f), BlendOr(blend, 0.0f)};
+    const float blendAll = BlendOr(blend, 0.0f);
+    float blendOut[2] = {blendAll, blendAll};
     for (int32_t i = 0; set != nullptr && i < 2 && i < set->limbCount; ++i)
         blendOut[i] = BlendOr(blend, set->limbs[i].blendOut);
     for (AttachedChild* child = Entity::FirstChild(entity); child != nullptr;

@@ -156,9 +156,9 @@ void CharacterComponent0::UpdateStrideMatch(CharacterComponent0* c) {
         float n = PhaseDistance(m, best);
         for (int32_t i = 0; i < candidates.count; ++i) {
             const float q = candidates.phases[i];
-            if (PhaseDistance(m, q) < n) {
+            if (const float d = PhaseDistance(m, q); d < n) {
                 best = q;
-                n = PhaseDistance(m, q);
+                n = d;
             }
         }
         s.bestPhase = best;

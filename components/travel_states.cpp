@@ -370,11 +370,11 @@ public:
         const AnimClip* clip = ResolveClip(c, node->clipKey);
         Transform now;
         Transform end;
+        const uint32_t rig = RigOf(c);
         if (clip == nullptr ||
-            !AnimClip::SampleRootMotion(RigOf(c), clip, node->normalisedTime, Transform{},
+            !AnimClip::SampleRootMotion(rig, clip, node->normalisedTime, Transform{},
                                         CharacterComponent18::kRootTrack, &now) ||
-            !AnimClip::SampleRootMotion(RigOf(c), clip, 1.0f, Transform{}, CharacterComponent18::kRootTrack,
-                                        &end))
+            !AnimClip::SampleRootMotion(rig, clip, 1.0f, Transform{}, CharacterComponent18::kRootTrack, &end))
             return;
         const float facing = Dot3(Transform::Forward(&now), Transform::Forward(&end));
         if (Distance3(now.position, end.position) >= 1.0f || facing <= TravelTuning::gArrivalCos) return;

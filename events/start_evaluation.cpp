@@ -273,8 +273,8 @@ void StorePendingStart(FamilyBEntity* participant, const StartRequest& request, 
 }
 
 bool IsTextFallbackEnabled() {
-    return (GetFrameState() != nullptr && GetFrameState()->modeByte != 0 ? EventTextFallbackB
-                                                                         : EventTextFallbackA) != 0;
+    const FrameState* frame = GetFrameState();
+    return (frame != nullptr && frame->modeByte != 0 ? EventTextFallbackB : EventTextFallbackA) != 0;
 }
 
 bool IsDetailAvailable(const FamilyBEntity*, uint64_t key, const ResponseDefinition* definition, bool check,

@@ -163,8 +163,8 @@ PickChoice TierTables::PickFromTier(const TierList& list, bool dropLowest, float
         int32_t lowest = 0;
         int32_t level = kNoLevel;
         for (int32_t i = 0; i < count; ++i) {
-            if (LevelOf(list.entries[i]) < level) {
-                level = LevelOf(list.entries[i]);
+            if (const int32_t entryLevel = LevelOf(list.entries[i]); entryLevel < level) {
+                level = entryLevel;
                 lowest = i;
             }
         }

@@ -60,7 +60,8 @@ InventoryItem* EventTracker::GetPreferredItem(const EventTracker* tracker, const
 bool IsEntityEligible(const EventTracker* /*tracker*/, const Character* character) {
     if (!PassesActionGateA(character) || BlockingRecordOf(character) != nullptr) return false;
     // A closed reaction gate keeps the character out of every event.
-    if (ReactionGateOf(character) != nullptr && TypedPayloadA849::Cast(ReactionGateOf(character)) != nullptr)
+    if (ReactionGateHolder* gate = ReactionGateOf(character);
+        gate != nullptr && TypedPayloadA849::Cast(gate) != nullptr)
         return false;
     return Entity::AsActor(FallbackTrackedEntityOf(character)) != nullptr;
 }

@@ -57,8 +57,8 @@ size_t PathSize(const Character* character) {
 
 bool WritePath(const Character* character, StreamWriter* out) {
     const PathObject& path = *PathOf(character);
-    const size_t room =
-        out->Remaining() < kPathHeaderSize ? 0 : (out->Remaining() - kPathHeaderSize) / kPointSize;
+    const size_t remaining = out->Remaining();
+    const size_t room = remaining < kPathHeaderSize ? 0 : (remaining - kPathHeaderSize) / kPointSize;
     const auto count = static_cast<uint8_t>(
         std::min<size_t>(static_cast<size_t>(std::clamp(path.count, 0, PathObject::kPointCapacity)), room));
     out->PutValue(count);

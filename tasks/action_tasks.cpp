@@ -127,8 +127,7 @@ public:
         ShowName();
         Character* character = OwnerOf(Node());
         if (character == nullptr) return;
-        if (ControllerSlotsOf(character) != nullptr)
-            ControllerSlots::SetApplyFlag(ControllerSlotsOf(character), true);
+        if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, true);
         ActionDriver* driver = DriverOf(character);
         if (driver != nullptr) ActionDriver::Start(driver);
         static_cast<Task9ECA*>(Node())->slotActive |=
@@ -145,7 +144,8 @@ public:
     bool Tick() override {
         Character* character = OwnerOf(Node());
         if (character == nullptr) return true;
-        if (Entity::QueryStateFlagE(EntityOf(character)) || Entity::IsBusy(EntityOf(character), 0))
+        if (WorldEntity* entity = EntityOf(character);
+            Entity::QueryStateFlagE(entity) || Entity::IsBusy(entity, 0))
             return true;
         Vec4 view;
         ViewDirectionOf(character, &view);
@@ -167,8 +167,8 @@ public:
     void Exit() override {
         Character* character = OwnerOf(Node());
         if (character == nullptr) return;
-        if (ControllerSlotsOf(character) != nullptr)
-            ControllerSlots::SetApplyFlag(ControllerSlotsOf(character), false);
+        if (ControllerSlots* slots = ControllerSlotsOf(character))
+            ControllerSlots::SetApplyFlag(slots, false);
         if (ActionDriver* driver = DriverOf(character)) ActionDriver::Stop(driver);
         if (TargetSlotsOf(character) == nullptr) return;
         int32_t index = -1;
@@ -196,8 +196,8 @@ public:
             return ActivateControllerSlot(character, 2, request, kDefaultBlend);
         }
         uint64_t current = 0;
-        if (ControllerSlotsOf(character) != nullptr)
-            ControllerSlots::GetCurrentTypeB(ControllerSlotsOf(character), &current);
+        if (ControllerSlots* slots = ControllerSlotsOf(character))
+            ControllerSlots::GetCurrentTypeB(slots, &current);
         if (current == kWatchController) return false;
         request.type = kWatchController;
         return ActivateControllerSlot(character, 2, request, kDefaultBlend);
@@ -466,11 +466,11 @@ void Task718D::OnStart() {
     if (character != nullptr) {
         const ControllerRequest request = params.action.request;
         slotActive = static_cast<uint8_t>(ActivateControllerSlot(character, 2, request, kDefaultBlend));
-        Entity::SetMotionMode(EntityOf(character), params.actionMode, -1.0f);
+        WorldEntity* entity = EntityOf(character);
+        Entity::SetMotionMode(entity, params.actionMode, -1.0f);
         // Without a target record or with one not in mode 4 (ours carry no mode): the movement
         // stops unless it ended short.
-        if (!Locomotion::EndedShort(EntityOf(character)))
-            Locomotion::Stop(EntityOf(character), kDefaultBlend);
+        if (!Locomotion::EndedShort(entity)) Locomotion::Stop(entity, kDefaultBlend);
     }
     StartRunner();
 }
@@ -480,7 +480,7 @@ void Task718D::OnEnd() {
     StopRunner();  // the state's exit runs now, while the character is still there
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
-    if (HandleRecordOf(character) != nullptr) HandleRecord::Stop(HandleRecordOf(character));
+    if (HandleRecord* record = HandleRecordOf(character)) HandleRecord::Stop(record);
     ResetOwnControllerSlot(character, 2, &slotActive);
 }
 

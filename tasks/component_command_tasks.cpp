@@ -150,7 +150,8 @@ void TaskE9D1::Update() {
     if (c == nullptr) return;
     const EntityHandle view = ViewTargetOf(c);
     if (view.Resolve() == nullptr) return TaskNode::Finish(this, kViewTargetGone);
-    if (KnowledgeOf(c) == nullptr || ActorKnowledge::FindNewestByHandle(KnowledgeOf(c), view) == nullptr)
+    ActorKnowledge* knowledge = KnowledgeOf(c);
+    if (knowledge == nullptr || ActorKnowledge::FindNewestByHandle(knowledge, view) == nullptr)
         return TaskNode::Finish(this, kNotKnown);
     const CharacterComponent23* spots = CharacterComponent23::Of(c);
     if (spots == nullptr) return TaskNode::Finish(this, kNoSpotComponent);

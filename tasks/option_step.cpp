@@ -144,9 +144,8 @@ void CountSharing(OptionContext* c, const Character* character, const WorldEntit
          h != MemberSet::End(&coordinator->members); ++h) {
         const Character* other = CastToCharacter(h->Resolve());
         if (other == nullptr || other == character || TrackedEntityOf(other) != subject) continue;
-        if (SituationRecordOf(other) == nullptr ||
-            !(SituationRecordOf(other)->timers[kSharingCondition] > 0.0f))
-            continue;
+        const SituationRecord* situation = SituationRecordOf(other);
+        if (situation == nullptr || !(situation->timers[kSharingCondition] > 0.0f)) continue;
         ++c->sharedCount;
         const auto* item = static_cast<const HeldItem*>(EntityOf(other)->GetHeldItem());
         if (item == nullptr || (item->stateWord & HeldItem::kBlockingStateBits) == 0) ++c->freeCount;
@@ -226,8 +225,9 @@ bool ConsiderOption(OptionContext* c, OptionEntry* entry, int32_t index, OptionE
     const bool own = c->indexedEntry == entry;
     if (own && !isCurrent && !veto) veto = EvaluateConditions(OptionCondition::kListC, 2, c, 1);
     const bool candidate = listed && !veto;
-    if ((isCurrent || !StatusFlag3(character)) && candidate &&
-        (definition->sharing != 0 || StatusFlag3(character) != (definition->enabled != 0)))
+    const bool statusFlag3 = StatusFlag3(character);
+    if ((isCurrent || !statusFlag3) && candidate &&
+        (definition->sharing != 0 || statusFlag3 != (definition->enabled != 0)))
         Choose(character, *entry, index);
     bool chosen = eligible && !veto;
     if (chosen || eligible || preferred) entry->state.lastEligibleTime = c->now;
@@ -309,10 +309,9 @@ bool Select(Character* character, OptionEntry** outOption, OptionState** outStat
 
 void Commit(Character* character) {
     OptionList* list = OptionListOf(character);
-    if (list == nullptr || ChosenOptionIndexOf(character) < 0 ||
-        ChosenOptionIndexOf(character) >= list->count)
-        return;
-    OptionEntry& entry = list->entries[ChosenOptionIndexOf(character)];
+    const int32_t chosen = ChosenOptionIndexOf(character);
+    if (list == nullptr || chosen < 0 || chosen >= list->count) return;
+    OptionEntry& entry = list->entries[chosen];
     const float now = Seconds(NowOf(EntityOf(character)));
     if (list->time == now) {
         entry.state.stamps[0] = now;

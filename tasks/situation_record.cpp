@@ -188,8 +188,8 @@ uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subjec
             lowest = lowest && !(ordering > theirs);
             highest = highest && !(ordering < theirs);
         }
-        if (SituationRecordOf(other) != nullptr)
-            SetBit(&bits, 42, SituationRecordOf(other)->timers[34] > 0.0f);
+        if (const SituationRecord* situation = SituationRecordOf(other))
+            SetBit(&bits, 42, situation->timers[34] > 0.0f);
         const auto* item = static_cast<const HeldItem*>(EntityOf(other)->GetHeldItem());
         if (item == nullptr || HeldItem::GetCarrier(item) != EntityOf(other)) continue;
         SetBit(&bits, 38, true);
@@ -255,7 +255,8 @@ uint64_t OwnerConditions(const Character* owner) {
         SetBit(&bits, 32, CharacterComponent13::GetCurrentItemKind(component) == kSpecialItemKind);
         SetBit(&bits, 33, CharacterComponent13::IsLinkedRecordSpecial(component));
     }
-    SetBit(&bits, 43, NowOf(EntityOf(owner)) - Entity::GetStamp(EntityOf(owner)) < kRecentStamp);
+    const WorldEntity* ownerEntity = EntityOf(owner);
+    SetBit(&bits, 43, NowOf(ownerEntity) - Entity::GetStamp(ownerEntity) < kRecentStamp);
     return bits;
 }
 
@@ -312,16 +313,19 @@ uint64_t Key(const char* name) {
     return HashName64(name, std::strlen(name));
 }
 
+// A list item that may be written as a whole number or a fraction.
+float NumberAsFloat(const PropertyValue* value) {
+    return static_cast<float>(value->kind == PropertyKind::kInt ? value->intValue : value->floatValue);
+}
+
 bool ReadOverride(const PropertyValue* item, ConditionTables::Override* out) {
     if (item == nullptr || item->tree == nullptr) return false;
     const PropertyTree* tree = item->tree;
     if (item->kind == PropertyKind::kList) {
         if (tree->Count() < 3) return false;
         out->index = static_cast<int32_t>(tree->At(0)->intValue);
-        out->cap = static_cast<float>(tree->At(1)->kind == PropertyKind::kInt ? tree->At(1)->intValue
-                                                                              : tree->At(1)->floatValue);
-        out->rate = static_cast<float>(tree->At(2)->kind == PropertyKind::kInt ? tree->At(2)->intValue
-                                                                               : tree->At(2)->floatValue);
+        out->cap = NumberAsFloat(tree->At(1));
+        out->rate = NumberAsFloat(tree->At(2));
         return true;
     }
     out->index = static_cast<int32_t>(tree->GetInt(Key("index"), -1));

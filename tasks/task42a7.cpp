@@ -43,7 +43,8 @@ Task42A7* NodeOf(const TaskState* state) {
 }
 
 void SetHint(Character* character, uint8_t bit) {
-    *LocomotionHintsOf(character) = static_cast<uint8_t>(*LocomotionHintsOf(character) | bit);
+    uint8_t* hints = LocomotionHintsOf(character);
+    *hints = static_cast<uint8_t>(*hints | bit);
 }
 
 float HorizontalLength(const Vec4& v) {
@@ -352,8 +353,8 @@ bool Task42A7::ArrivingSoon() const {
     const Character* character = OwnerCharacter();
     if (character == nullptr) return false;
     const Vec4 target = LocationRef::GetPosition(params.targetLocation);
-    const Vec4 c{target.x - EntityOf(character)->transform.position.x, 0.0f,
-                 target.z - EntityOf(character)->transform.position.z, 0.0f};
+    const Vec4 own = EntityOf(character)->transform.position;
+    const Vec4 c{target.x - own.x, 0.0f, target.z - own.z, 0.0f};
     Vec4 v;
     CharacterMotionOf(character, &v);
     if (Length3(v) < kArrivalMinSpeed) return false;

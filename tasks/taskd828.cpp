@@ -396,7 +396,8 @@ void TaskD828::UpdateMoveMode(Character* character, bool allowChange) {
         !RegionSets::Contains(RegionSets::Set::kRestricted, destination))
         wanted = 2;
     wanted = std::clamp(wanted, settings->minMode, std::max(settings->minMode, settings->maxMode));
-    const GameTime inState = runner.GetCurrent() != nullptr ? now - runner.GetCurrent()->entryTime : 0;
+    const RunnerState* current = runner.GetCurrent();
+    const GameTime inState = current != nullptr ? now - current->entryTime : 0;
     const bool locked = IsModeLocked(character);
     const bool up = escortMatch != 0 || escortFast != 0 ||
                     (!locked && now - lastSpeedUpTime > kUpSinceSpeedUp &&

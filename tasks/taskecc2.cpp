@@ -61,8 +61,8 @@ Vec4 AxisTowardCharacter(const WorldEntity* target, const Character* character) 
 
 // A point of the character's frame in the world.
 Vec4 InWorld(const Character* character, const Vec4& local) {
-    Vec4 world =
-        Transform::Rotate(&EntityOf(character)->transform, local) + EntityOf(character)->transform.position;
+    const Transform& frame = EntityOf(character)->transform;
+    Vec4 world = Transform::Rotate(&frame, local) + frame.position;
     world.w = 1.0f;
     return world;
 }
@@ -212,11 +212,10 @@ bool TaskECC2::Step(TaskECC2* node) {
     const bool unblocked = Locomotion::IsUnblocked(EntityOf(character));
     if (unblocked && along > AlongThreshold.x && atGoal) node->lastNearTime = now;
     if (unblocked) {
-        *LocomotionHintsOf(character) = static_cast<uint8_t>(*LocomotionHintsOf(character) | kHintBit);
+        uint8_t* hints = LocomotionHintsOf(character);
+        *hints = static_cast<uint8_t>(*hints | kHintBit);
     } else {
-        Vec4 focus = Transform::Rotate(&EntityOf(character)->transform, goal0) +
-                     EntityOf(character)->transform.position;
-        focus.w = 1.0f;
+        const Vec4 focus = InWorld(character, goal0);
         WorldEntity::SetFocusPoint(EntityOf(character), focus);
     }
     bool moveMode = false;
@@ -230,10 +229,7 @@ bool TaskECC2::Step(TaskECC2* node) {
     uint8_t needsMove = 0;
     if (ReachTest(character, node->params, &needsMove, false)) {
         // The walk heads for the goal segment's point nearest the character.
-        Vec4 goal =
-            Transform::Rotate(&EntityOf(character)->transform, NearestOnSegment(kOrigin, goal0, goal1)) +
-            EntityOf(character)->transform.position;
-        goal.w = 1.0f;
+        const Vec4 goal = InWorld(character, NearestOnSegment(kOrigin, goal0, goal1));
         move.destination = ResolveLocationOf(character, goal);
         if (moveMode) {
             move.settings.moveMode = 1;
@@ -257,8 +253,9 @@ bool TaskECC2::Step(TaskECC2* node) {
         TaskNode::PushSubTask(node, Task5E3EParams::kTypeId, &turn);
         return false;
     }
-    if (unblocked && (Locomotion::GetCurrentMoveMode(EntityOf(character)) == 0) != moveMode)
-        Locomotion::SetMoveModeFlag(EntityOf(character), moveMode);
+    WorldEntity* entity = EntityOf(character);
+    if (unblocked && (Locomotion::GetCurrentMoveMode(entity) == 0) != moveMode)
+        Locomotion::SetMoveModeFlag(entity, moveMode);
     return false;
 }
 
@@ -300,8 +297,10 @@ void TaskECC2::OnMessage(NamedMessage* message) {
 void TaskECC2::OnEnd() {
     StateTask::OnEnd();
     StopRunner();
-    if (Character* character = OwnerCharacter())
-        *LocomotionHintsOf(character) = static_cast<uint8_t>(*LocomotionHintsOf(character) | kHintBit);
+    if (Character* character = OwnerCharacter()) {
+        uint8_t* hints = LocomotionHintsOf(character);
+        *hints = static_cast<uint8_t>(*hints | kHintBit);
+    }
 }
 
 void TaskECC2::EnterHoldState() {

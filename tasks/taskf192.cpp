@@ -68,8 +68,8 @@ public:
         if (character == nullptr) return true;
         const int32_t state = Locomotion::GetMoveState(EntityOf(character));
         if (state == Locomotion::kStopped) {
-            if (BehaviourStateOf(character) != nullptr)
-                BehaviourStateOf(character)->flags &= ~kApproachStateBit;
+            if (BehaviourStateRecord* record = BehaviourStateOf(character))
+                record->flags &= ~kApproachStateBit;
             node->EnterUseState();
         } else if (state == Locomotion::kFailed) {
             TaskNode::Finish(node, TaskF192::kApproachFailed);

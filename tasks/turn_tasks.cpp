@@ -95,8 +95,8 @@ public:
             Task5E3EParams turn;
             Task5E3EParams::Init(&turn);
             turn.mode = Task5E3EParams::kTurnToPoint;
-            turn.point = Transform::InverseRotate(&EntityOf(character)->transform,
-                                                  point - EntityOf(character)->transform.position);
+            const Transform& frame = EntityOf(character)->transform;
+            turn.point = Transform::InverseRotate(&frame, point - frame.position);
             turn.point.w = 0.0f;
             TaskNode::PushSubTask(node, Task5E3E::kTypeId, &turn);
             SetEntityPoseScalar(EntityOf(character), Task3382::TurnPoseScalar);
@@ -152,8 +152,8 @@ bool Task5E3E::ResolveTarget(uint64_t* outStatus, const Character* character, co
             *outStatus = kTurnTargetGone;
             return false;
         }
-        *outPoint = Transform::Rotate(&EntityOf(character)->transform,
-                                      target->transform.position - EntityOf(character)->transform.position);
+        const Transform& frame = EntityOf(character)->transform;
+        *outPoint = Transform::Rotate(&frame, target->transform.position - frame.position);
     } else {
         *outStatus = kTurnBadMode;
         return false;
@@ -194,9 +194,9 @@ void Task5E3E::OnStart() {
         return;
     }
     // The point is in the character's frame, whose origin is its reference position.
-    Locomotion::TurnTo(EntityOf(character),
-                       Flat(Transform::Rotate(&EntityOf(character)->transform, resolved)), 0);
-    if (!Entity::QueryStateFlagE(EntityOf(character)) && !Entity::IsBusy(EntityOf(character), 0)) {
+    WorldEntity* entity = EntityOf(character);
+    Locomotion::TurnTo(entity, Flat(Transform::Rotate(&entity->transform, resolved)), 0);
+    if (!Entity::QueryStateFlagE(entity) && !Entity::IsBusy(entity, 0)) {
         TaskNode::Complete(this);
         return;
     }
@@ -285,8 +285,8 @@ void Task3382::OnEnd() {
     StopRunner();  // a turn state's exit puts the pose factor back
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
-    TargetRequestOf(character)->flags =
-        static_cast<uint8_t>(TargetRequestOf(character)->flags & ~kTargetSatisfied);
+    TargetRequest* request = TargetRequestOf(character);
+    request->flags = static_cast<uint8_t>(request->flags & ~kTargetSatisfied);
     ResetOwnControllerSlot(character, 2, &slotActive);
 }
 

@@ -350,8 +350,8 @@ void UseInteractiveEntityTask::StartUse(UseInteractiveEntityTask* node) {
         return;
     }
     Character* character = OwnerOf(node);
-    if (character != nullptr && BehaviourStateOf(character) != nullptr)
-        BehaviourStateOf(character)->flags &= ~0x2u;
+    if (BehaviourStateRecord* record = BehaviourStateOf(character))  // null for a null character
+        record->flags &= ~0x2u;
     node->useDuration = SecondsToCheckedSpan(target->use.useTime);
     CharacterComponent8* component = GetUseComponent(character);
     if (component == nullptr || !CharacterComponent8::IsReadyToUse(component)) {

@@ -89,9 +89,9 @@ struct Awareness {
 
 // Whether the character, hostile to the player and able to engage, counts in the walk.
 bool CountsTowardThreat(const Character* character, uint8_t playerTeam) {
-    return TeamRelations::Test(EntityOf(character)->team, playerTeam) &&
-           !EntityOf(character)->IsOutOfAction() && !IsHeldItemEngaged(character) &&
-           PassesEngagementTest(character);
+    const WorldEntity* entity = EntityOf(character);
+    return TeamRelations::Test(entity->team, playerTeam) && !entity->IsOutOfAction() &&
+           !IsHeldItemEngaged(character) && PassesEngagementTest(character);
 }
 
 void NoteAwareness(const Character* character, const EntityHandle& player, Awareness* out) {
@@ -154,8 +154,7 @@ float HighestIntensity(const EntityHandle& player, uint8_t playerTeam) {
     float intensity = 0.0f;
     WalkEntityPool(&m->entityPool, &m->worldLock, EntityFilter::Default, [&](WorldEntity* entity) {
         const Character* character = CastToCharacter(entity);
-        if (character == nullptr || !TeamRelations::Test(EntityOf(character)->team, playerTeam) ||
-            EntityOf(character)->IsOutOfAction())
+        if (character == nullptr || !TeamRelations::Test(entity->team, playerTeam) || entity->IsOutOfAction())
             return true;
         KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(KnowledgeOf(character), player);
         if (entry == nullptr) return true;

@@ -65,8 +65,9 @@ uint8_t PartsOf(const Character* character, bool detailed, uint32_t* length) {
 }
 
 bool TakesPartInStream(const Character* character) {
-    return IsCharacterStreamed(character) &&
-           (!EntityOf(character)->IsOutOfAction() || !Entity::IsStreamReady(EntityOf(character)));
+    if (!IsCharacterStreamed(character)) return false;
+    const WorldEntity* entity = EntityOf(character);
+    return !entity->IsOutOfAction() || !Entity::IsStreamReady(entity);
 }
 
 // The batch jobs reach the manager through their batch, so tests with a manager of their own
@@ -326,8 +327,7 @@ void WorldEntityManager::ReadStateStream(WorldEntityManager* m) {
         const ScopedSharedLock hold(&m->worldLock);
         WalkEntityPool(&m->entityPool, nullptr, EntityFilter::All, [&](WorldEntity* entity) {
             if (Character* character = CastToCharacter(entity))
-                state.known[state.count++] = {EntityOf(character)->scriptId, EntityOf(character)->GetHandle(),
-                                              character};
+                state.known[state.count++] = {entity->scriptId, entity->GetHandle(), character};
             return state.count < static_cast<int32_t>(kEntityPoolCapacity);
         });
         whole = ReadCharacters(&in, &state);

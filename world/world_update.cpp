@@ -134,7 +134,8 @@ void WorldEntityManager::Update(WorldEntityManager* m) {
     PromotePending(m);
     if (const WorldEntity* player = GetPlayerCharacter()) OrderByDistance(m, player);
     WalkPool(m, EntityFilter::All, Resolution::Touch, [](WorldEntity* entity, const EntityHandle&) {
-        Character::TickKnowledge(AsCharacter(entity), AsCharacter(entity));
+        Character* character = AsCharacter(entity);
+        Character::TickKnowledge(character, character);
     });
     // Every knowledge tick has finished before the first world step begins.
     WalkPool(m, EntityFilter::All, Resolution::Touch,

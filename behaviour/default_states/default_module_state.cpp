@@ -105,8 +105,8 @@ void ActivateNavAgentController(Character* character) {
 }
 
 bool HasAimByte(const Character* character) {
-    return ControlOf(character)->aimOverride.overrideActive != 0 ||
-           ControlOf(character)->aimOverride.overrideTargeted != 0;
+    const CharacterControlRecord* control = ControlOf(character);
+    return control->aimOverride.overrideActive != 0 || control->aimOverride.overrideTargeted != 0;
 }
 
 ControllerRequest AimRequest(const Character* character) {

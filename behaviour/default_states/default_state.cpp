@@ -16,13 +16,14 @@ public:
     void Enter(const void*) override { ActivateNavAgentController(GetCharacter()); }
     bool Tick() override {
         Character* character = GetCharacter();
-        if (ControlOf(character)->aimOverride.overrideActive != 0) {
+        const CharacterControlRecord* control = ControlOf(character);
+        if (control->aimOverride.overrideActive != 0) {
             KeepAimTask(character);
-        } else if (ControlOf(character)->aimOverride.overrideTargeted != 0) {
+        } else if (control->aimOverride.overrideTargeted != 0) {
             if (!RunsTask(character, Task5E3E::kTypeId)) {
                 Task5E3EParams params;
                 Task5E3EParams::Init(&params);
-                params.point = ControlOf(character)->aimPosition;
+                params.point = control->aimPosition;
                 PushTask(character, params);
             }
         } else if (CurrentTask(character) != nullptr) {

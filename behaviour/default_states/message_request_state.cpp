@@ -72,8 +72,9 @@ private:
     // over, or none while nothing holds the character, ends the request.
     void TakeLinkedRecord(Character* character) const {
         if (const WorldEntity* linked = LinkHandleOf(character).ResolveAndTouch()) {
-            if (CopyLinkedEntityRecordOf(character, linked, ControlOf(character)))
-                ControlOf(character)->requestBytes[CharacterControlRecord::kLinkedRecordTaken] = 1;
+            CharacterControlRecord* control = ControlOf(character);
+            if (CopyLinkedEntityRecordOf(character, linked, control))
+                control->requestBytes[CharacterControlRecord::kLinkedRecordTaken] = 1;
             else
                 EndRequest();
             return;

@@ -168,13 +168,14 @@ private:
             move.settings.direction = facing_;
             move.settings.hasDirection = 1;
         }
-        if (HasAimByte(character) || control.moveOptions[0] != 0) {
-            if (HasAimByte(character) && RunsTask(character, Task69B1::kTypeId)) return;
+        const bool aims = HasAimByte(character);
+        if (aims || control.moveOptions[0] != 0) {
+            if (aims && RunsTask(character, Task69B1::kTypeId)) return;
             Task69B1Params params;
             Task69B1Params::Init(&params);
             params.move.destination = move.destination;
             params.move.settings = move.settings;
-            if (HasAimByte(character)) params.action.request = AimRequest(character);
+            if (aims) params.action.request = AimRequest(character);
             PushTask(character, params);
             return;
         }

@@ -41,8 +41,7 @@ public:
     int32_t entryId = CharacterEntryRegistry::kNoEntry;  // the registry entry of the point taken
     void Enter(const void*) override {
         Character* character = GetCharacter();
-        if (ControllerSlotsOf(character) != nullptr)
-            ControllerSlots::SetApplyFlag(ControllerSlotsOf(character), true);
+        if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, true);
         Vec4 held{};
         PointObjectHit hit{};
         const uint8_t filter = ControlOf(character)->searchFilter != 0 ? kFilteredPointKind : 0;

@@ -21,12 +21,12 @@ public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
         const CharacterControlRecord& control = *ControlOf(character);
+        WorldEntity* entity = EntityOf(character);
         Vec4 point;
-        if (!Entity::GetNamedPoint(EntityOf(character), control.subObjectPoint, &point))
-            point = EntityOf(character)->transform.position;
+        if (!Entity::GetNamedPoint(entity, control.subObjectPoint, &point))
+            point = entity->transform.position;
         TaskF192Params params;
-        TaskF192Params::InitNearest(&params, EntityOf(character), point, kTaskF192Factor,
-                                    control.requestOption);
+        TaskF192Params::InitNearest(&params, entity, point, kTaskF192Factor, control.requestOption);
         params.linkedEntityId = control.requestWords[0];
         params.groupStateHash = control.requestWords[1];
         PushTask(GetCharacter(), params);

@@ -34,8 +34,8 @@ public:
         UseInteractiveEntityTaskParams::Init(&params, static_cast<uint32_t>(entity->id));
         PushTask(character, params);
         ActivateNavAgentController(character);
-        if (BehaviourStateOf(character) != nullptr)
-            BehaviourStateOf(character)->requestNameId = ControlOf(character)->nameId;
+        if (BehaviourStateRecord* state = BehaviourStateOf(character))
+            state->requestNameId = ControlOf(character)->nameId;
     }
     bool Tick() override {
         Character* character = GetCharacter();

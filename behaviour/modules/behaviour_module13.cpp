@@ -146,10 +146,10 @@ public:
         Character* c = Owner();
         ModuleSteps::CancelTask(c);
         Entity::StopMove(EntityOf(c), Module::kDefaultBlendTime);
-        const int32_t n =
-            GetWorldEntityManager() != nullptr
-                ? WorldEntityManager::IndexOfEntityHandle(GetWorldEntityManager(), EntityOf(c)->GetHandle())
-                : 0;
+        WorldEntityManager* manager = GetWorldEntityManager();
+        const int32_t n = manager != nullptr
+                              ? WorldEntityManager::IndexOfEntityHandle(manager, EntityOf(c)->GetHandle())
+                              : 0;
         resumeStamp = TheModule()->Now() +
                       SecondsToClockTicks(static_cast<float>(Module::PauseSteps(n)) * Module::kArriveRadius);
         startStamp = resumeStamp + SecondsToClockTicks(RandomFloat01() + Module::kPauseExtra);
@@ -374,8 +374,8 @@ public:
         Character* c = Owner();
         SetInteractionRecordOf(c, EmptyRecord(), false);
         TypedValue ignored;
-        SendNamedMessage(&ignored, partner, Module::kMeetRequest, EntityOf(c)->GetHandle(),
-                         TypedValue::MakeHandle(EntityOf(c)->GetHandle()));
+        const EntityHandle own = EntityOf(c)->GetHandle();
+        SendNamedMessage(&ignored, partner, Module::kMeetRequest, own, TypedValue::MakeHandle(own));
         if ((spotFlags & 1) != 0) {
             Entity::StopMove(EntityOf(c), Module::kDefaultBlendTime);
         } else {
@@ -515,9 +515,9 @@ bool BehaviourModule13::IsOutsideArea(const Character* character) {
 
 bool BehaviourModule13::CanRoam(Character* character) {
     const ActorCoordinator* coordinator = CoordinatorOf(character);
-    if (coordinator == nullptr ||
-        ActorCoordinator::HasKeyFor(coordinator, EntityOf(character), kNoRoamKeyA) ||
-        ActorCoordinator::HasKeyFor(coordinator, EntityOf(character), kNoRoamKeyB))
+    const WorldEntity* entity = EntityOf(character);
+    if (coordinator == nullptr || ActorCoordinator::HasKeyFor(coordinator, entity, kNoRoamKeyA) ||
+        ActorCoordinator::HasKeyFor(coordinator, entity, kNoRoamKeyB))
         return false;
     const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
     if (record == nullptr || !record->PassesRoamTest()) return false;
@@ -622,7 +622,8 @@ bool NearPointDistances(const Character* character, const Character* member, flo
 
 void BehaviourModule13::TrySeekMeeting(Character* character) {
     TypedValue free;
-    SendNamedMessage(&free, EntityOf(character)->GetHandle(), kIsFreeQuery, EntityOf(character)->GetHandle());
+    const EntityHandle own = EntityOf(character)->GetHandle();
+    SendNamedMessage(&free, own, kIsFreeQuery, own);
     if (free.tag == ValueTag::None || !free.GetBool()) return;
     const PointSequence* mine = GetMovementObject(character);
     if (!IsReady(mine)) return;
@@ -689,9 +690,10 @@ void BehaviourModule13::Activate(Character* character, uint64_t /*value*/, uint6
     PointUseStampOf(character) = kNeverTime;
     // The roamer's probes go on with their own callback, about the distinguished character.
     const WorldEntity* player = GetPlayerCharacter();
-    ProbeFilter::SetCallback(EntityOf(character), ProbeFilter::Get(EntityOf(character)).callback,
+    WorldEntity* entity = EntityOf(character);
+    ProbeFilter::SetCallback(entity, ProbeFilter::Get(entity).callback,
                              player != nullptr ? player->GetHandle() : EntityHandle{});
-    Entity::StopMove(EntityOf(character), 0.0f);
+    Entity::StopMove(entity, 0.0f);
     currentPoint = EmptyRecord();
     nextPoint = EmptyRecord();
     if (BehaviourStateRecord* state = BehaviourStateOf(character);

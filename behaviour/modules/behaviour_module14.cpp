@@ -113,8 +113,9 @@ int32_t JoinSlot(Character* character, uint64_t slot) {
     ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return 0;
     int32_t out[3] = {};
-    ActorCoordinator::JoinSlot(coordinator, EntityOf(character)->GetHandle(), slot,
-                               ActorCoordinator::GetMemberNumber(coordinator, EntityOf(character)), 2, out);
+    const WorldEntity* entity = EntityOf(character);
+    ActorCoordinator::JoinSlot(coordinator, entity->GetHandle(), slot,
+                               ActorCoordinator::GetMemberNumber(coordinator, entity), 2, out);
     return out[0];
 }
 
@@ -600,9 +601,9 @@ void BehaviourModule14::MarkSubjectForGroup(Character* character) {
     for (MemberSet::Iterator h = MemberSet::Begin(&coordinator->members);
          h != MemberSet::End(&coordinator->members); ++h) {
         Character* member = CastToCharacter(h->Resolve());
-        if (member == nullptr || member == character || KnowledgeOf(member) == nullptr) continue;
-        if (KnowledgeEntryBase* entry = KnowledgeOf(member)->FindByKey(record->Key))
-            KnowledgeOf(member)->MarkCode2(entry);
+        ActorKnowledge* knowledge = KnowledgeOf(member);
+        if (member == nullptr || member == character || knowledge == nullptr) continue;
+        if (KnowledgeEntryBase* entry = knowledge->FindByKey(record->Key)) knowledge->MarkCode2(entry);
     }
 }
 
@@ -637,8 +638,8 @@ void BehaviourModule14::Activate(Character* character, uint64_t /*value*/, uint6
     EquipFirstItemOfKind4Of(character, 0);
     const GameTime now = ModuleSteps::Now(this);
     const KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(character);
-    if (IsCharacterVetoed(character) && VetoStampOf(character) != kNeverTime &&
-        now - VetoStampOf(character) < kVetoWindow) {
+    const GameTime vetoStamp = VetoStampOf(character);
+    if (IsCharacterVetoed(character) && vetoStamp != kNeverTime && now - vetoStamp < kVetoWindow) {
         EnterHoldState(this);
     } else if (!IsCharacterIdle(character) && record != nullptr && record->Level < kThreatThreshold) {
         const GameTime unset = kUnsetDuration;

@@ -176,8 +176,9 @@ bool BehaviourModule15::RoleTest(const Character* character) {
         return false;
     const ActorCoordinator* coordinator = CoordinatorOf(character);
     if (coordinator == nullptr) return false;
-    return ActorCoordinator::HasRole(coordinator, EntityOf(character), kPositionRoleKey) ||
-           ActorCoordinator::IsRoleWanted(coordinator, EntityOf(character), kPositionRoleKey);
+    const WorldEntity* entity = EntityOf(character);
+    return ActorCoordinator::HasRole(coordinator, entity, kPositionRoleKey) ||
+           ActorCoordinator::IsRoleWanted(coordinator, entity, kPositionRoleKey);
 }
 
 bool BehaviourModule15::CanActivate(Character* character, uint64_t* /*outValue*/) {
@@ -194,8 +195,8 @@ bool BehaviourModule15::CanActivate(Character* character, uint64_t* /*outValue*/
             NowOf(EntityOf(character)) - PointStampOf(character) < kFreshSpan || !ReadyForPoint(character))
             return false;
     }
-    if (KnowledgeOf(character) != nullptr &&
-        AreaList::AnyContains(KnowledgeOf(character)->GetAreaList(), EntityOf(character)))
+    const ActorKnowledge* knowledge = KnowledgeOf(character);
+    if (knowledge != nullptr && AreaList::AnyContains(knowledge->GetAreaList(), EntityOf(character)))
         return false;
     if (coordinator == nullptr) return false;
     GameTime elapsed = 0;

@@ -50,7 +50,7 @@ private:
         }
         if (now - waitStartStamp <= Module::kWaitSpan) return true;
         if (KnowledgeEntryBase* record = PrimaryKnowledgeRecordOf(c))
-            if (KnowledgeOf(c) != nullptr) ActorKnowledge::MarkEntry2(KnowledgeOf(c), record);
+            if (ActorKnowledge* knowledge = KnowledgeOf(c)) ActorKnowledge::MarkEntry2(knowledge, record);
         return false;
     }
 
@@ -108,8 +108,7 @@ bool BehaviourModule19::Update(Character* character) {
 
 void BehaviourModule19::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     ResetControllerSlotOf(character, 6);
-    if (ControllerSlotsOf(character) != nullptr)
-        ControllerSlots::SetApplyFlag(ControllerSlotsOf(character), true);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, true);
     EventQueue::PostNamed(GetGlobalMessageQueue(), kStartEvent,
                           TypedValue::MakeKey(NewerStampEvent(character), 7));
     ControllerRequest request;
@@ -121,8 +120,7 @@ void BehaviourModule19::Activate(Character* character, uint64_t /*value*/, uint6
 
 void BehaviourModule19::End(Character* character) {
     lastEndStamp = ModuleSteps::Now(this);
-    if (ControllerSlotsOf(character) != nullptr)
-        ControllerSlots::SetApplyFlag(ControllerSlotsOf(character), false);
+    if (ControllerSlots* slots = ControllerSlotsOf(character)) ControllerSlots::SetApplyFlag(slots, false);
     ResetControllerSlotOf(character, 1);
 }
 

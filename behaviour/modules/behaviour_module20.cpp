@@ -839,7 +839,8 @@ void BehaviourModule20::HandOverRecord(Character* character, uint64_t oldKey, ui
         }
         if (escalate) RaiseEscalation();
     }
-    if (runner.GetCurrent() == nullptr || runner.GetCurrent()->descriptor != GetStateDescriptor(kSearchState))
+    const RunnerState* current = runner.GetCurrent();
+    if (current == nullptr || current->descriptor != GetStateDescriptor(kSearchState))
         flagsB |= kRestartRequested;
 }
 

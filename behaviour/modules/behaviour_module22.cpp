@@ -109,7 +109,8 @@ private:
         const GameTime now = NowOf(EntityOf(c));
         if (useStart == kNeverTime) useStart = now;
         if (now - useStart <= SecondsToTime(Module::kUseWindowSeconds)) return true;
-        if (ZoneStampOf(c) != kNeverTime && now - ZoneStampOf(c) < SecondsToTime(Module::kZoneSettleSeconds))
+        const GameTime zoneStamp = ZoneStampOf(c);
+        if (zoneStamp != kNeverTime && now - zoneStamp < SecondsToTime(Module::kZoneSettleSeconds))
             return true;
         useStart = kNeverTime;
         return false;

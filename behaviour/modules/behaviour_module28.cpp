@@ -213,8 +213,9 @@ private:
         params.move.controllerRequest = ControllerRequest{};
         params.move.controllerRequest.type = Module::kWalkController;
         // Where the walk ends beside the point, in the character's own frame.
+        const WorldEntity* entity = EntityOf(c);
         params.move.facingPoint =
-            RotateByInverse(EntityOf(c)->transform.rotation, t - ModuleSteps::WorldPosition(EntityOf(c)));
+            RotateByInverse(entity->transform.rotation, t - ModuleSteps::WorldPosition(entity));
         params.move.hasFacingPoint = 1;
         ModuleSteps::PushTask(c, Task8176Params::kTypeId, params);
         started = 1;

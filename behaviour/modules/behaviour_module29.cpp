@@ -67,10 +67,11 @@ public:
         }
         if (IsMoveRunning(c)) return true;
         ActorCoordinator* coordinator = CoordinatorOf(c);
-        if (!IsCharacterInStateA(c) || NowOf(EntityOf(c)) - RoleStampOf(c) <= Module::kRoleWait ||
+        WorldEntity* entity = EntityOf(c);
+        if (!IsCharacterInStateA(c) || NowOf(entity) - RoleStampOf(c) <= Module::kRoleWait ||
             coordinator == nullptr ||
-            !ActorCoordinator::IsRoleWanted(coordinator, EntityOf(c), Module::kMoveRole) ||
-            !ActorCoordinator::TakeRole(coordinator, EntityOf(c), Module::kMoveRole, 0))
+            !ActorCoordinator::IsRoleWanted(coordinator, entity, Module::kMoveRole) ||
+            !ActorCoordinator::TakeRole(coordinator, entity, Module::kMoveRole, 0))
             return true;
         Module::EnterDestinationMoveState(TheModule());
         return true;

@@ -232,7 +232,7 @@ public:
             PushPointTask(c);
         } else if (cur->completedCycles >= Module::kSpentUses) {
             Module::ForgetPoint(c);
-        } else if (StatusOf(cur) == 2 || StatusOf(cur) == 3) {
+        } else if (const uint32_t status = StatusOf(cur); status == 2 || status == 3) {
             PushPointTask(c);
         } else {
             cur->SetFeatureFlag(Character::CanUseFeatureB(c));

@@ -1019,7 +1019,10 @@ void BehaviourModule34::ChooseGuardedCharacter() {
     ModuleSteps::WalkCharacters([&](Character* e) {
         if (e == owner || !IsRelated(owner, e) || HoldsStandAsideKey(e)) return;
         if (e->typeRef.key == kUnguardedTypeKey) return;
-        if (CharacterVariantE::CastAny(e) != nullptr && (TypeCodeOf(e) == 5 || TypeCodeOf(e) == 7)) return;
+        if (CharacterVariantE::CastAny(e) != nullptr) {
+            const int32_t code = TypeCodeOf(e);
+            if (code == 5 || code == 7) return;
+        }
         const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(e->GetComponentTable());
         if (ready != nullptr && now - CharacterComponent::GetStamp(ready) <= Units(900)) return;
         const float dOE = Distance3(owner->transform.position, e->transform.position);
@@ -2719,7 +2722,8 @@ bool BehaviourModule34::IsPathFree(const Character* owner) const {
 bool BehaviourModule34::ModeTwoAllows(const Character* owner, const Character* player) const {
     const GameTime now = Now();
     const StateDescriptor* state = CurrentState();
-    const GameTime inState = runner.GetCurrent() != nullptr ? now - runner.GetCurrent()->entryTime : 0;
+    const RunnerState* current = runner.GetCurrent();
+    const GameTime inState = current != nullptr ? now - current->entryTime : 0;
     const bool holding = state == &kHoldPointState;
     if ((extraFlags & kPathFree) != 0) {
         if (now - modeTwoStamp <= Units(300)) return true;

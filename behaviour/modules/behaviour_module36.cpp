@@ -742,8 +742,8 @@ public:
 
 private:
     Character* Tracked() const {
-        return Owner()->eventTracker != nullptr ? Character::Cast(Owner()->eventTracker->tracked.Resolve())
-                                                : nullptr;
+        const EventTracker* tracker = Owner()->eventTracker;
+        return tracker != nullptr ? Character::Cast(tracker->tracked.Resolve()) : nullptr;
     }
     LocationRef Destination() const {
         const Character* tracked = Tracked();

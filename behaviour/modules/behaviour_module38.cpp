@@ -81,8 +81,8 @@ bool IsMoveRunning(const Character* character) {
 
 void HoldHere(Character* character, float radius) {
     const GameTime duration = Module::kHoldTime;
-    Entity::HoldPosition(EntityOf(character), ModuleSteps::WorldPosition(EntityOf(character)), radius,
-                         &duration);
+    WorldEntity* entity = EntityOf(character);
+    Entity::HoldPosition(entity, ModuleSteps::WorldPosition(entity), radius, &duration);
 }
 
 TaskNode* CurrentOfType(const Character* character, const TaskTypeDescriptor* type) {
@@ -173,8 +173,8 @@ bool PointEngageState::Step() {
         bool take = !r->IsActive();
         if (!PassesCharacterActionRules(c) && IsCharacterNearDistinguishedOrStale(c)) take = true;
         Vec4 held, point;
-        if (InteractionRecord::IsValid(InteractionRecordOf(c)) &&
-            InteractionRecord::GetPosition(InteractionRecordOf(c), &held) &&
+        const InteractionRecord* own = InteractionRecordOf(c);
+        if (InteractionRecord::IsValid(own) && InteractionRecord::GetPosition(own, &held) &&
             InteractionRecord::GetPosition(&p, &point) &&
             Distance(held, point) < Module::kSamePointDistance) {
             if (r->IsActive()) {

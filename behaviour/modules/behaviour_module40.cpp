@@ -53,8 +53,8 @@ public:
     }
     void Exit() override {
         Character* character = OwnerOf(Module());
-        if (character != nullptr && TaskControllerOf(character) != nullptr)
-            TaskControllerBase::CancelCurrent(TaskControllerOf(character));
+        if (TaskController* controller = TaskControllerOf(character))  // null for a null character
+            TaskControllerBase::CancelCurrent(controller);
     }
     bool IsIdle() const override { return goOn; }
 
@@ -64,9 +64,8 @@ private:
 };
 
 bool HasFinished(const Character* character) {
-    const TaskNode* task = TaskControllerOf(character) != nullptr
-                               ? TaskControllerBase::GetCurrentState(TaskControllerOf(character))
-                               : nullptr;
+    TaskController* controller = TaskControllerOf(character);
+    const TaskNode* task = controller != nullptr ? TaskControllerBase::GetCurrentState(controller) : nullptr;
     return task == nullptr || TaskNode::HasEnded(task);
 }
 
@@ -85,9 +84,9 @@ bool PushMoveToPoint(Character* character, const InteractionRecord& point) {
     params.limitB = BehaviourModule40::kMoveSpeed;
     params.controllerRequest.hasParams = 0;
     params.controllerRequest.type = BehaviourModule40::kControllerType;
-    return TaskControllerOf(character) != nullptr &&
-           TaskControllerBase::Push(TaskControllerOf(character), 2, MoveToTaskParams::kTypeId, &params,
-                                    sizeof(params));
+    TaskController* controller = TaskControllerOf(character);
+    return controller != nullptr &&
+           TaskControllerBase::Push(controller, 2, MoveToTaskParams::kTypeId, &params, sizeof(params));
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ constexpr uint8_t kControlAimBit = 0x04;
 constexpr uint8_t kControlTargetBit = 0x08;
 
 bool AimsAtTarget(const Character* character) {
-    return (ControlFlagsOf(character) & kControlAimBit) != 0 &&
-           (ControlFlagsOf(character) & kControlTargetBit) != 0;
+    const uint8_t flags = ControlFlagsOf(character);
+    return (flags & kControlAimBit) != 0 && (flags & kControlTargetBit) != 0;
 }
 
 KnowledgeEntryBase* UsableRecord(const Character* character) {
@@ -58,8 +58,8 @@ bool HasFinished(const Character* character) {
 }
 
 void AbortTasks(Character* character) {
-    if (character != nullptr && TaskControllerOf(character) != nullptr)
-        TaskControllerBase::CancelCurrent(TaskControllerOf(character));
+    if (TaskController* controller = TaskControllerOf(character))  // null for a null character
+        TaskControllerBase::CancelCurrent(controller);
 }
 
 // The use task with the given flag bits set and cleared, the others as its defaults.
@@ -253,7 +253,8 @@ bool BehaviourModule43::FindStation(BehaviourModule43* module, Character* charac
         Station* linked = LinkedStation(character);
         if (linked == nullptr || !ObjectId::IsLive(&linked->object)) return false;
         module->stationId = static_cast<int32_t>(ObjectId::Make(&linked->object));
-        Station::SetUser(linked, EntityOf(character), NowOf(EntityOf(character)));
+        WorldEntity* entity = EntityOf(character);
+        Station::SetUser(linked, entity, NowOf(entity));
         return true;
     }
     const KnowledgeEntryBase* record = UsableRecord(character);
@@ -282,8 +283,9 @@ bool BehaviourModule43::FindStation(BehaviourModule43* module, Character* charac
         module->stationId = -1;
         return false;
     }
-    if (user != nullptr && user != EntityOf(character)) return false;
-    Station::SetUser(chosen, EntityOf(character), NowOf(EntityOf(character)));
+    WorldEntity* entity = EntityOf(character);
+    if (user != nullptr && user != entity) return false;
+    Station::SetUser(chosen, entity, NowOf(entity));
     return true;
 }
 
@@ -321,7 +323,8 @@ void BehaviourModule43::Activate(Character* character, uint64_t /*value*/, uint6
     SetPostureMode(character, 2, -1);
     if (Station* linked = LinkedStation(character)) {
         stationId = static_cast<int32_t>(ObjectId::Make(&linked->object));
-        Station::SetUser(linked, EntityOf(character), NowOf(EntityOf(character)));
+        WorldEntity* entity = EntityOf(character);
+        Station::SetUser(linked, entity, NowOf(entity));
     }
     EnterStationGoTo(this);
 }

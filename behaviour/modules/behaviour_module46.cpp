@@ -62,10 +62,10 @@ public:
     void Enter(const void* /*argument*/) override {
         handedOver = 0;
         if (Announces()) {
-            Character* c = Owner();
+            const WorldEntity* entity = EntityOf(Owner());
             EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kAnnounceEvent,
-                                  TypedValue::MakeHandle(EntityOf(c)->GetHandle()),
-                                  TypedValue::MakeKey(EntityOf(c)->scriptId, kScriptIdTag));
+                                  TypedValue::MakeHandle(entity->GetHandle()),
+                                  TypedValue::MakeKey(entity->scriptId, kScriptIdTag));
         }
     }
     void Exit() override { ModuleSteps::CancelTask(Owner()); }

@@ -636,9 +636,10 @@ bool BehaviourModule5::EvaluateHold() {
         distance = Character::NavDistanceTo(e, destination.position, 0);
     else if (found)
         distance = Distance3(PositionOf(e), destination.position);
-    const bool reachable = subject != nullptr && Character::NavTestPoint(e, PositionOf(subject), 0) &&
-                           Distance3(Character::ResolveLocation(e, PositionOf(subject)).position,
-                                     PositionOf(subject)) <= kSubjectProbeRadius;
+    const Vec4 subjectAt = subject != nullptr ? PositionOf(subject) : Vec4{};
+    const bool reachable =
+        subject != nullptr && Character::NavTestPoint(e, subjectAt, 0) &&
+        Distance3(Character::ResolveLocation(e, subjectAt).position, subjectAt) <= kSubjectProbeRadius;
     const bool close = (e->PassesEngageTest(0) && !e->PassesEngageTest(1)) ||
                        distance < (reachable ? kNearEngageLimit : kFarEngageLimit);
 

@@ -608,9 +608,9 @@ bool BehaviourModule52::Update(Character* character) {
     if (LinkHandleOf(character).IsLive() && player != nullptr && !InState(kSeekState)) {
         Vec4 goal{};
         MoveGoalOf(character, &goal);
-        if (Distance3(EntityOf(character)->transform.position, EntityOf(player)->transform.position) <
-                kReachLimit &&
-            Distance3(EntityOf(player)->transform.position, goal) < kGoalLimit)
+        const Vec4 playerAt = EntityOf(player)->transform.position;
+        if (Distance3(EntityOf(character)->transform.position, playerAt) < kReachLimit &&
+            Distance3(playerAt, goal) < kGoalLimit)
             SwitchToState(this, kSeekState);
     }
     RestrictedAreaSet* areas = GetRestrictedAreaSet();
@@ -757,14 +757,14 @@ bool BehaviourModule52::ShouldApproach() const {
 void BehaviourModule52::UpdateEquipMode() {
     Character* character = owner;
     const GameTime now = ModuleSteps::Now(this);
-    const GameTime sinceEquip =
-        ItemStampOf(character) == kNeverTime ? kNeverTime : now - ItemStampOf(character);
-    const bool equipSettled = ItemStampOf(character) == kNeverTime || sinceEquip > kEquipSettle;
+    const GameTime itemStamp = ItemStampOf(character);
+    const GameTime sinceEquip = itemStamp == kNeverTime ? kNeverTime : now - itemStamp;
+    const bool equipSettled = itemStamp == kNeverTime || sinceEquip > kEquipSettle;
     // The armed decision waits for the last equip to settle before it changes anything.
     if (!equipSettled) return;
     const ItemHandler* items = CharacterComponentTable::GetItemHandler(ComponentTableOf(character));
-    const bool alertSettled =
-        LastAlertStampOf(character) == kNeverTime || now - LastAlertStampOf(character) > kAlertSettle;
+    const GameTime alertStamp = LastAlertStampOf(character);
+    const bool alertSettled = alertStamp == kNeverTime || now - alertStamp > kAlertSettle;
     bool armed = false;
     if (!IsCharacterEquipBlocked(character) && items != nullptr && ItemHandler::CanEquip(items) &&
         alertSettled) {

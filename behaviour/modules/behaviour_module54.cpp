@@ -13,9 +13,9 @@ bool BehaviourModule54::CanActivate(Character* character, uint64_t* outValue) {
 
 bool BehaviourModule54::Update(Character* character) {
     if (stopRequested != 0) return false;
-    const TaskNode* current = TaskControllerOf(character) != nullptr
-                                  ? TaskControllerBase::GetCurrentState(TaskControllerOf(character))
-                                  : nullptr;
+    TaskController* controller = TaskControllerOf(character);
+    const TaskNode* current =
+        controller != nullptr ? TaskControllerBase::GetCurrentState(controller) : nullptr;
     if (current == nullptr || TaskNode::HasEnded(current)) HandOverTask(character);
     return true;
 }
@@ -27,7 +27,7 @@ void BehaviourModule54::Activate(Character* character, uint64_t /*value*/, uint6
 }
 
 void BehaviourModule54::End(Character* character) {
-    if (TaskControllerOf(character) != nullptr) TaskControllerBase::Clear(TaskControllerOf(character));
+    if (TaskController* controller = TaskControllerOf(character)) TaskControllerBase::Clear(controller);
 }
 
 uint64_t BehaviourModule54::OnSwitchRequest(Character* /*character*/, const char* /*first*/,

@@ -399,13 +399,14 @@ bool SearchMainState::TickAfterMove(Character* c, TimedStatus* status) {
             blocked =
                 !Character::NavTestPoint(c, LocationRef::GetPosition(*m->GetDestination(&destination)), 1);
         }
-        if (Failed(m) || arrived || blocked) {
+        const bool failed = Failed(m);
+        if (failed || arrived || blocked) {
             if (usable) {
                 Character::SetInteractionRecord(c, candidate, false);
                 HandOverMove(c, placed.position, Module::kMoveController);
                 return true;
             }
-            if (Failed(m)) {
+            if (failed) {
                 TimedStatus::Stamp(status, module->lastStatusTime, true);
                 return false;
             }

@@ -684,8 +684,8 @@ private:
             const Vec4 across = TurnAboutUp(flee, side >= 0.0f ? kPi / 2 : -kPi / 2);
             if (TheModule()->IsDirectionNavigable(here, across))
                 flee = across;
-            else if (TheModule()->IsDirectionNavigable(here, Scale(across, -1.0f)))
-                flee = Scale(across, -1.0f);
+            else if (const Vec4 back = Scale(across, -1.0f); TheModule()->IsDirectionNavigable(here, back))
+                flee = back;
             else
                 flee = Scale(flee, -1.0f);
         }
@@ -696,7 +696,8 @@ private:
             seconds = 0.0f;
         }
         ahead = Add(anchor, Scale(flee, Field(t, 21)));
-        const float blend = Field(t, 22) > 0.0f ? std::clamp(seconds / Field(t, 22), 0.0f, 1.0f) : 1.0f;
+        const float blendSpan = Field(t, 22);
+        const float blend = blendSpan > 0.0f ? std::clamp(seconds / blendSpan, 0.0f, 1.0f) : 1.0f;
         const Vec4 point = Add(anchor, Scale(Sub(ahead, anchor), blend));
         return Normal(Sub(point, record->position));
     }

@@ -25,9 +25,8 @@ GameTime Now(const BehaviourModule* module) {
 }
 
 TaskNode* CurrentTask(const Character* character) {
-    return TaskControllerOf(character) != nullptr
-               ? TaskControllerBase::GetCurrentState(TaskControllerOf(character))
-               : nullptr;
+    TaskController* controller = TaskControllerOf(character);
+    return controller != nullptr ? TaskControllerBase::GetCurrentState(controller) : nullptr;
 }
 
 TaskNode* CurrentTaskOfType(const Character* character, uint64_t type) {
@@ -41,14 +40,14 @@ bool IsRunning(const TaskNode* task) {
 }
 
 void CancelTask(Character* character) {
-    if (TaskControllerOf(character) != nullptr)
-        TaskControllerBase::CancelCurrent(TaskControllerOf(character));
+    if (TaskController* controller = TaskControllerOf(character))
+        TaskControllerBase::CancelCurrent(controller);
 }
 
 bool PushTaskRecord(Character* character, uint64_t type, const void* params, size_t size,
                     std::source_location loc) {
-    return TaskControllerOf(character) != nullptr &&
-           TaskControllerBase::Push(TaskControllerOf(character), 2, type, params, size, loc);
+    TaskController* controller = TaskControllerOf(character);
+    return controller != nullptr && TaskControllerBase::Push(controller, 2, type, params, size, loc);
 }
 
 void ActivateSlotOne(Character* character, const ControllerRequest& request, float seconds,

@@ -434,7 +434,8 @@ Vec4* FollowCamera::SweepToTarget(Vec4* out, const Vec4& s, const Vec4& /*ignore
     QueryMarker(__FILE__, 2006, __func__);
     QueryExclusions filter{};
     BuildQueryFilter(&filter);
-    if (Dot3(Direction(e - s), Direction(e - s)) > kNormaliseEpsilon) SphereCastBatch(&probe, &filter, 1);
+    if (const Vec4 along = Direction(e - s); Dot3(along, along) > kNormaliseEpsilon)
+        SphereCastBatch(&probe, &filter, 1);
     QueryExclusions::Release(&filter);
     float f = 1.0f;
     if (Hit(probe)) {

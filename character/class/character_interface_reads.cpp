@@ -62,23 +62,28 @@ bool HasSlotComponent(const Character* c, int32_t slot) {
 Character::BodyKeyOverrideHook Character::bodyKeyOverrideHook = nullptr;
 
 int32_t Character::GetTypeValueA(const Character* c) {
-    return TypeOf(c) != nullptr ? TypeOf(c)->interfaceValues[0] : 0;
+    const CharacterTypeRecord* type = TypeOf(c);
+    return type != nullptr ? type->interfaceValues[0] : 0;
 }
 
 int32_t Character::GetTypeValueB(const Character* c) {
-    return TypeOf(c) != nullptr ? TypeOf(c)->interfaceValues[1] : 0;
+    const CharacterTypeRecord* type = TypeOf(c);
+    return type != nullptr ? type->interfaceValues[1] : 0;
 }
 
 float Character::GetTypeScaleA(const Character* c) {
-    return TypeOf(c) != nullptr ? TypeOf(c)->interfaceScales[0] : 1.0f;
+    const CharacterTypeRecord* type = TypeOf(c);
+    return type != nullptr ? type->interfaceScales[0] : 1.0f;
 }
 
 float Character::GetTypeScaleB(const Character* c) {
-    return TypeOf(c) != nullptr ? TypeOf(c)->interfaceScales[1] : 1.0f;
+    const CharacterTypeRecord* type = TypeOf(c);
+    return type != nullptr ? type->interfaceScales[1] : 1.0f;
 }
 
 uint64_t Character::GetTypeKey(const Character* c) {
-    return TypeOf(c) != nullptr ? TypeOf(c)->interfaceKey : 0;
+    const CharacterTypeRecord* type = TypeOf(c);
+    return type != nullptr ? type->interfaceKey : 0;
 }
 
 const void* Character::LookupTypeRefRecord(const Character* c) {
@@ -179,7 +184,8 @@ void Character::AddResourceNames(const Character* c, ResourceNameList* names) {
 void Character::ResetAnimationScales(Character* c) {
     PoseRecord* pose = AnimationComponent::GetPoseRecord(Entity::GetAnimationComponent(c), 0);
     if (pose == nullptr) return;
-    const float typeScale = TypeOf(c) != nullptr ? TypeOf(c)->poseScale : 1.0f;
+    const CharacterTypeRecord* type = TypeOf(c);
+    const float typeScale = type != nullptr ? type->poseScale : 1.0f;
     pose->scales[0] = 1.0f;
     pose->scales[1] = 1.0f;
     pose->scales[2] = typeScale;

@@ -625,17 +625,15 @@ void Character::OnLifecycleEvent() {
     }
     if (lifecycleNoticeByte == 0 || IsNetworkedSession()) PostItemEventsB(this);
     if (ShapePart* part = ShapeHost::FindPart(GetShapeHost(), kShapeEndPartKind)) ShapePart::End(part);
-    if (TableComponent* second =
-            GetComponentTable() != nullptr ? GetComponentTable()->GetSecondObject() : nullptr)
-        second->OnOwnerEnd();
+    if (const CharacterComponentTable* table = GetComponentTable())
+        if (TableComponent* second = table->GetSecondObject()) second->OnOwnerEnd();
     if (registeredIndex != -1) SetIndexedRecordObject(this, nullptr);
     ResetItemLinkedObjects(this);
     if (const PropertyTree* config = GetConfigRecord())
         config->SetFlagBits(kConfigEndedFlag, kConfigEndedFlagB);
     UpdateLinkedMarks(this);
-    if (TableComponent* last =
-            GetComponentTable() != nullptr ? GetComponentTable()->GetLastObject() : nullptr)
-        last->OnOwnerEnd();
+    if (const CharacterComponentTable* table = GetComponentTable())
+        if (TableComponent* last = table->GetLastObject()) last->OnOwnerEnd();
     RaiseEndOnEventService(this);
     if ((worldFlags & kPlayerTeamFlag) != 0) {
         TypedValue reply;
@@ -671,9 +669,8 @@ int32_t Character::OnRemoveFromWorld(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/
             SessionPlacement::RemoveCharacter(scriptId);
             StoredPlacements::Remove(scriptId);
         }
-        if (TableComponent* second =
-                GetComponentTable() != nullptr ? GetComponentTable()->GetSecondObject() : nullptr)
-            second->OnOwnerRemoved();
+        if (const CharacterComponentTable* table = GetComponentTable())
+            if (TableComponent* second = table->GetSecondObject()) second->OnOwnerRemoved();
         if (WorldEntity* held = DetachHeldObject()) {
             TypedValue reply;
             SendNamedMessage(&reply, EntityHandle{}, kHeldObjectMessage, held->GetHandle(),
@@ -708,10 +705,8 @@ int32_t Character::OnRelease() {
 }
 
 void Character::EnterWorldCoreStep(Character* character) {
-    if (TableComponent* refresh = character->GetComponentTable() != nullptr
-                                      ? character->GetComponentTable()->GetRefreshComponent()
-                                      : nullptr)
-        refresh->Refresh();
+    if (const CharacterComponentTable* table = character->GetComponentTable())
+        if (TableComponent* refresh = table->GetRefreshComponent()) refresh->Refresh();
 }
 
 uint64_t Character::PickEndRecord(const Character* character) {

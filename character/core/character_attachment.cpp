@@ -67,8 +67,9 @@ bool CharacterSurfaceAttachment::AcceptsQuery(const AttachmentBase* other) const
 }
 
 void CharacterSurfaceAttachment::Place(Character* character) {
-    if (character == nullptr || (EntityOf(character)->flags2 & kPlacementHeldBit) != 0 ||
-        NowOf(EntityOf(character)) - SpawnStampOf(character) < kSettleTime) {
+    const WorldEntity* entity = EntityOf(character);
+    if (character == nullptr || (entity->flags2 & kPlacementHeldBit) != 0 ||
+        NowOf(entity) - SpawnStampOf(character) < kSettleTime) {
         needsPlacement = 1;
         return;
     }

@@ -510,12 +510,13 @@ bool CharacterGroupRegistry::ChooseTarget(CharacterGroupRegistry* registry, Char
             } else if (co != nullptr && ActorCoordinator::HasKeyFor(co, e, kApartKey)) {
                 score = kScoreMate;
             } else if (ke != nullptr && !ke->HasStateC()) {
+                const KnowledgeEntryBase* headRecord = Primary(head);
                 if (head != nullptr && co != nullptr && !ActorCoordinator::HasKeyFor(co, head, kNearKey)) {
                     score = kScoreKeyed;
                 } else if (head != nullptr && group->activityStamp > 0 &&
-                           group->activityStamp > head->pairStampB && Primary(head) != nullptr &&
-                           !Primary(head)->HasStateC() &&
-                           (!HasSpawnFlagOne(head) || HeadSeesItsRecord(co, head, Primary(head)))) {
+                           group->activityStamp > head->pairStampB && headRecord != nullptr &&
+                           !headRecord->HasStateC() &&
+                           (!HasSpawnFlagOne(head) || HeadSeesItsRecord(co, head, headRecord))) {
                     outcome = Outcome::Abort;
                 } else if (HeadOutreachesMate(e, head, ke, style)) {
                     outcome = Outcome::Abort;

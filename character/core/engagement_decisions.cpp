@@ -178,7 +178,8 @@ bool Character::ShouldEngageTrackedTarget(const Character* c) {
     if (coordinator == nullptr) return false;
     if (!c->IsEngaged() && g_engageSwitch != 0) return true;
     if (AloneAndNear(c, true)) return true;
-    if ((BusyFlags(c) & kReactionOverride) != 0) return (BusyFlags(c) & kReactionOverrideValue) != 0;
+    if (const uint8_t busy = BusyFlags(c); (busy & kReactionOverride) != 0)
+        return (busy & kReactionOverrideValue) != 0;
     if (!IsStatusFlag3Set(c)) return false;
     if (c->IsOfFacingClass() && c->IsFacedByHostileCarrier(true)) return false;
     if (!c->IsEngaged() || !c->IsAlerted()) return true;
@@ -204,7 +205,8 @@ bool Character::ShouldHoldEngagement(const Character* c) {
     if (!c->IsEngaged() && g_engageSwitch != 0) return false;
     if (AloneAndNear(c, false)) return false;
     if (!c->IsAlerted() && !IsStatusFlag3Set(c)) return true;
-    if ((BusyFlags(c) & kReactionOverride) != 0) return (BusyFlags(c) & kReactionOverrideValue) == 0;
+    if (const uint8_t busy = BusyFlags(c); (busy & kReactionOverride) != 0)
+        return (busy & kReactionOverrideValue) == 0;
     if (c->IsEngaged() && Within(c, c->GetMovementChangeStamp(), kMovementChangeHold)) return true;
     if (Within(c, c->partnerStamp, kPartnerHold)) return false;
     if (IsStatusFlag3Set(c)) return c->IsOfFacingClass() && c->IsFacedByHostileCarrier(false);

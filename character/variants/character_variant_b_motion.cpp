@@ -125,7 +125,7 @@ float LateralTarget(CharacterVariantB* carrier, const CharacterVariantB::Setting
     Vec4 velocity{};
     carrier->GetVelocity(&velocity);
     const Vec4 moving = Horizontal(Transform::Rotate(&carrier->transform, velocity));
-    if (Length3(moving) > kLateralMinSpeed) *travel = moving * (1.0f / Length3(moving));
+    if (const float length = Length3(moving); length > kLateralMinSpeed) *travel = moving * (1.0f / length);
     const float curveValue = Curve::Evaluate(kLateralCurveInput, path->curve);
     if (!active || !(curveValue > 0.0f)) return 0.0f;
     return kLateralNumerator / curveValue * path->scale / kLateralDivisor * settings->motion.lateralScale;

@@ -787,7 +787,8 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
         case 0x36b7cf45b65a6305:
             if (ready) {
                 TypedValue reply;
-                SendNamedMessage(&reply, SystemHandle(), 0xc49f6a3f5091adb6, SystemHandle(),
+                const EntityHandle system = SystemHandle();
+                SendNamedMessage(&reply, system, 0xc49f6a3f5091adb6, system,
                                  TypedValue::MakeKey(event->assetKey), TypedValue::MakeInt(2));
             }
             break;

@@ -318,7 +318,8 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
     owned->nameText = record->GetText(HashName64("name"), "");
     if (const PropertyTree* list = record->GetTree(HashName64("dependencies"))) {
         for (size_t i = 0; i < list->Count(); ++i)
-            if (list->At(i)->kind == PropertyKind::kText) owned->dependencyTexts.push_back(list->At(i)->text);
+            if (const PropertyValue* item = list->At(i); item->kind == PropertyKind::kText)
+                owned->dependencyTexts.push_back(item->text);
     }
     for (const std::string& text : owned->dependencyTexts) owned->dependencies.push_back(text.c_str());
     owned->name.text = owned->nameText.c_str();

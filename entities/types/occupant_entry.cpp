@@ -301,7 +301,8 @@ bool OccupantComponent::IsCarrierEnterable() const {
 
 bool OccupantComponent::CanLeave() const {
     if (!IsCarrierEnterable() || holdCountdown != 0) return false;
-    return ((GetMode() == 2 || GetMode() == 3) && GetSeatCapability(6) != 0) || IsSeatReady();
+    const int32_t currentMode = GetMode();
+    return ((currentMode == 2 || currentMode == 3) && GetSeatCapability(6) != 0) || IsSeatReady();
 }
 
 void OccupantComponent::BeginEntry(uint64_t preferred) {

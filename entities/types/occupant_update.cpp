@@ -194,8 +194,9 @@ void OccupantComponent::Update() {
             announced = 1;
             g_entered.fetch_add(1, std::memory_order_relaxed);
         }
-        if ((GetMode() == 2 || GetMode() == 3) && GetSeatCapability(0) != 0 &&
-            !SeatedEntity::HasOccupant(seated, owner)) {
+        if (const int32_t currentMode = GetMode(); (currentMode == 2 || currentMode == 3) &&
+                                                   GetSeatCapability(0) != 0 &&
+                                                   !SeatedEntity::HasOccupant(seated, owner)) {
             QueueNamedMessage(self, GetGlobalMessageQueue(), kJoinedMessage, target,
                               TypedValue::MakeKey(owner->scriptId));
             if (joined == 0) {
@@ -313,8 +314,9 @@ void OccupantComponent::UpdateLean(bool stop) {
     AnimationComponent* animation = Entity::GetAnimationComponent(owner);
     AnimParameter* lean =
         animation != nullptr ? AnimationComponent::FindParameter(animation, kLeanParameter) : nullptr;
+    const int32_t currentMode = GetMode();
     const bool active =
-        ((GetMode() == 1 && IsSeatReady()) || (GetMode() == 2 && GetSeatCapability(5) != 0)) &&
+        ((currentMode == 1 && IsSeatReady()) || (currentMode == 2 && GetSeatCapability(5) != 0)) &&
         policy != nullptr && policy->IsOccupying(owner);
     WorldEntity* carrier = HandleToTaggedEntity(target);
     const EntityHandle carrierHandle = carrier != nullptr ? target : EntityHandle{};

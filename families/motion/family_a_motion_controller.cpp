@@ -381,8 +381,8 @@ void FamilyAMotionController::FaceLookTarget(FamilyAMotionController* controller
     const float length = Length3(velocity);
     const bool moving = length * length >= kFamilyAMinLengthSquared;
     FamilyAMotionRecord& record = entity->motionRecord;
-    record.currentHeading = FamilyAHorizontalHeadingOf(moving ? velocity : FacingDirection(controller),
-                                                       FacingDirection(controller));
+    const Vec4 facing = FacingDirection(controller);
+    record.currentHeading = FamilyAHorizontalHeadingOf(moving ? velocity : facing, facing);
     record.currentSpeed =
         controller->inverseClipSpeed == kNotMeasured ? 0.0f : length * controller->inverseClipSpeed;
 }

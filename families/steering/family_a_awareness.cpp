@@ -126,7 +126,10 @@ void SenseCandidate(SenseQuery* query, const EntityHandle& handle, bool draw) {
     local.y = 0.0f;
     local.w = 0.0f;
     float n = 0.0f;
-    for (const Vec4& row : query->rows) n += Row(row, local) * Row(row, local);
+    for (const Vec4& row : query->rows) {
+        const float along = Row(row, local);
+        n += along * along;
+    }
     if (draw) DebugDraw::Sphere(p, 0.0f, n <= 1.0f ? kGreen : kGrey);
     if (!(n < query->bestDistance.x)) return;
     query->bestDistance = Lanes(n);

@@ -48,8 +48,8 @@ GameTime NowOf(const KnowledgeEntry* entry) {
 }
 
 const DetectionFeedbackSettings* FeedbackSettingsOf(const Character* owner) {
-    if (FeedbackSettingsKeyOf(owner) != 0)
-        if (void* record = NameRegistry::Get(FeedbackSettingsKeyOf(owner)))
+    if (const uint64_t key = FeedbackSettingsKeyOf(owner); key != 0)
+        if (void* record = NameRegistry::Get(key))
             return static_cast<const DetectionFeedbackSettings*>(record);
     return static_cast<const DetectionFeedbackSettings*>(
         NameRegistry::Get(AwarenessMeter::kDefaultFeedbackSettings));
@@ -300,8 +300,8 @@ void AwarenessMeter::Update(Character* owner, const KnowledgeEntry* entry, const
         HearingValue = std::min(HearingValue, *cap);
     }
     StepSight(owner, seconds, cap, holdDecay);
-    if (owner != nullptr && FeedbackService::IsEnabled() && subject.Resolve() != nullptr &&
-        subject.Resolve() == GetPlayerCharacter())
+    if (owner == nullptr || !FeedbackService::IsEnabled()) return;
+    if (const WorldEntity* seen = subject.Resolve(); seen != nullptr && seen == GetPlayerCharacter())
         SendFeedback(owner, subject, seconds, before);
 }
 

@@ -89,7 +89,7 @@ int32_t LevelOf(const StateDescriptor* descriptor) {
 }
 
 int32_t LevelOfRunner(const StateRunner* runner) {
-    if (runner->GetPendingSwitch() != nullptr) return LevelOf(runner->GetPendingSwitch());
+    if (const StateDescriptor* pending = runner->GetPendingSwitch()) return LevelOf(pending);
     return LevelOf(runner->GetCurrentDescriptor());
 }
 

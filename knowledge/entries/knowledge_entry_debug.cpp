@@ -92,8 +92,8 @@ void KnowledgeEntry::DebugText(::DebugText* cursor) const {
     const EntryTextWriter writer(cursor);
     const WorldEntity* subject = GetSubjectEntity();
     const WorldEntity* owner = Owner.Resolve();
-    const char* subjectName =
-        subject != nullptr && subject->GetDebugName() != nullptr ? subject->GetDebugName() : kNoName;
+    const char* subjectDebugName = subject != nullptr ? subject->GetDebugName() : nullptr;
+    const char* subjectName = subjectDebugName != nullptr ? subjectDebugName : kNoName;
     const char* ownerName = owner != nullptr ? owner->GetDebugName() : nullptr;
     float values[4];
     GetDisplayValues(values);

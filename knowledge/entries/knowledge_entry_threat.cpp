@@ -52,7 +52,8 @@ bool KnowledgeEntry::IsThreat() {
     Character* actor = SubjectActor();
     if (CarriesClassFlag(actor)) return false;
     const AwarenessState* state = CurrentState();
-    if (state == nullptr || state->GetLevel() == 0 || state->GetLevel() == 4) return false;
+    if (state == nullptr) return false;
+    if (const int32_t level = state->GetLevel(); level == 0 || level == 4) return false;
     // A stand-in owner never takes the live subject it stands in for, while that link holds.
     if (const CharacterVariantA* standIn = CharacterVariantA::CastAny(ResolveOwner());
         standIn != nullptr && CharacterGroupRegistry::IsVariantALinkedAlive(

@@ -53,7 +53,8 @@ bool Write(const ActorKnowledge* knowledge, StreamWriter* out, bool fullDetail) 
     out->PutValue(knowledge->OverrideA);
     out->PutValue(knowledge->OverrideB);
     out->PutValue(knowledge->MaxDistance);
-    const size_t room = out->Remaining() < 1 ? 0 : (out->Remaining() - 1) / kEntrySize;
+    const size_t remaining = out->Remaining();
+    const size_t room = remaining < 1 ? 0 : (remaining - 1) / kEntrySize;
     const auto count = static_cast<uint8_t>(fullDetail ? std::min(ValidEntryCount(knowledge), room) : 0);
     out->PutValue(count);
     uint8_t written = 0;

@@ -150,8 +150,8 @@ void RouteHandle::DebugDraw(RouteDrawParams* params) const {
         const float from = params->from;
         params->from = 1.0f - params->to;
         params->to = 1.0f - from;
-    } else if (Route::GetPointCount(entry) >= 2) {
-        const int32_t last = Route::GetPointCount(entry) - 1;
+    } else if (const int32_t count = Route::GetPointCount(entry); count >= 2) {
+        const int32_t last = count - 1;
         const Vec4 first = Route::GetPoint(entry, 0);
         const Vec4 end = Route::GetPoint(entry, last);
         DrawArrow(first, Route::GetPoint(entry, 1) - first);

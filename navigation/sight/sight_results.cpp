@@ -271,10 +271,9 @@ void VariantSelector::ReadSightResults(VariantSelector* selector, ProbeQueue* ba
     Character* owner = entity != nullptr ? CastToCharacter(entity) : nullptr;
     if (owner == nullptr || KnowledgeOf(owner) == nullptr) return;
     const bool suppressed = IsSightSuppressed(owner);
+    ComponentTable* table = EntityOf(owner)->componentTable;
     const CharacterComponent13* component13 =
-        EntityOf(owner)->componentTable != nullptr
-            ? static_cast<CharacterComponent13*>(ComponentTable::Get(EntityOf(owner)->componentTable, 13))
-            : nullptr;
+        table != nullptr ? static_cast<CharacterComponent13*>(ComponentTable::Get(table, 13)) : nullptr;
     const bool linkedSpecial =
         component13 != nullptr && CharacterComponent13::IsLinkedRecordSpecial(component13);
     LinkedRecordRef linkedRecord{};

@@ -298,10 +298,12 @@ bool VariantSelector::Bind(VariantSelector* selector, WorldEntity* owner) {
     for (CandidateList& list : selector->lists) list.size = list.cursor = 0;
     const Character* character = CastToCharacter(owner);
     selector->key = 0;
-    if (character != nullptr && TuningRecordOf(character) != nullptr)
-        selector->key = TuningRecordOf(character)->variantKey;
-    if (selector->key == 0 && character != nullptr && TypeRefOf(character)->typeRecord != nullptr)
-        selector->key = TypeRefOf(character)->typeRecord->sightKey;
+    if (character != nullptr) {
+        if (const TuningRecord* tuning = TuningRecordOf(character)) selector->key = tuning->variantKey;
+        if (selector->key == 0)
+            if (const CharacterTypeRecord* type = TypeRefOf(character)->typeRecord)
+                selector->key = type->sightKey;
+    }
     Reload(selector);
     return true;
 }

@@ -567,8 +567,8 @@ public:
     bool Tick() override {
         ProgressScreen* screen = Owner<ProgressScreen>();
         // A load the engine stopped while it was being handed over ends here.
-        if (Services()->loadingStopped != 0) {
-            Services()->loadingStopped = 0;
+        if (LoadServiceState* services = Services(); services->loadingStopped != 0) {
+            services->loadingStopped = 0;
             ProgressScreen::AbortLoad(screen);
             return true;
         }

@@ -15,10 +15,11 @@ uint64_t* GetUseFlags(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 1);
     const Character* character = CastToCharacter(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0));
-    const auto* component = character != nullptr && EntityOf(character)->componentTable != nullptr
-                                ? dynamic_cast<const CharacterComponent19*>(
-                                      ComponentTable::Get(EntityOf(character)->componentTable, 19))
-                                : nullptr;
+    const WorldEntity* entity = EntityOf(character);  // null for a null character
+    const auto* component =
+        entity != nullptr && entity->componentTable != nullptr
+            ? dynamic_cast<const CharacterComponent19*>(ComponentTable::Get(entity->componentTable, 19))
+            : nullptr;
     return ScriptArgReader::Answer(&reader, out, component != nullptr ? component->GetUseFlags() : 0);
 }
 

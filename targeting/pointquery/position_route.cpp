@@ -150,8 +150,8 @@ float RouteThroughCorridor(const CorridorRecord* r, int32_t m, const Vec4& g, bo
             const Vec4 toA = a - b;
             const Vec4 toC = c - b;
             const Vec4 toP = at - b;
-            bool side = SignsDiffer(-Cross(toP, toC), Cross(toA, toC)) &&
-                        SignsDiffer(Cross(toP, toA), Cross(toA, toC));
+            const float acrossAC = Cross(toA, toC);
+            bool side = SignsDiffer(-Cross(toP, toC), acrossAC) && SignsDiffer(Cross(toP, toA), acrossAC);
             if (t < kPortalHigh) side = !side;
             a = side ? portal.first : portal.second;
             bent = true;

@@ -106,8 +106,8 @@ SwingDoorEntity::~SwingDoorEntity() {
         animationPlayer = nullptr;
     }
     // The engine's parts the door made: nothing of them may outlive it.
-    if (poseBinding != nullptr && GetDoorHooks().releasePoseBinding != nullptr)
-        GetDoorHooks().releasePoseBinding(poseBinding);
+    if (const auto release = GetDoorHooks().releasePoseBinding; poseBinding != nullptr && release != nullptr)
+        release(poseBinding);
     if (PoseComponent* pose = Entity::GetPoseComponent(this);
         pose != nullptr && pose->bindingBlock == poseBlock)
         pose->bindingBlock = nullptr;
@@ -306,8 +306,7 @@ void SwingDoorEntity::MakeAnimationPlayer() {
     if (poseBlock == nullptr) return;
     poseBlock[0] = poseBlock[1] = poseBlock[2] = 0;
     pose->bindingBlock = poseBlock;
-    if (GetDoorHooks().createPoseBinding != nullptr)
-        poseBinding = GetDoorHooks().createPoseBinding(this, poseBlock);
+    if (const auto create = GetDoorHooks().createPoseBinding) poseBinding = create(this, poseBlock);
     AnimPlayer::SetMapping(animationPlayer, kPlayerMappingSlot, poseBinding);
     poseBlock[3] = 0;
     pose->bindingCount = 1;

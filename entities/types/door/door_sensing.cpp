@@ -52,10 +52,10 @@ Vec4 LocalOf(const WorldEntity* door, const Vec4& world) {
 
 struct WorldShared {
     WorldShared() {
-        if (GetDoorHooks().lockWorldShared != nullptr) GetDoorHooks().lockWorldShared();
+        if (const auto lock = GetDoorHooks().lockWorldShared) lock();
     }
     ~WorldShared() {
-        if (GetDoorHooks().unlockWorldShared != nullptr) GetDoorHooks().unlockWorldShared();
+        if (const auto unlock = GetDoorHooks().unlockWorldShared) unlock();
     }
     WorldShared(const WorldShared&) = delete;
     WorldShared& operator=(const WorldShared&) = delete;
