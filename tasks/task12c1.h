@@ -158,7 +158,8 @@ public:
 
     const RunnerState* CurrentState() const { return runner.GetCurrent(); }
     bool IsInState(const StateDescriptor* state) const {
-        return CurrentState() != nullptr && CurrentState()->descriptor == state;
+        const RunnerState* current = CurrentState();
+        return current != nullptr && current->descriptor == state;
     }
     // The use state is the one in which the item must not change.
     bool IsInProtectedState() const { return IsInState(&kUseState); }

@@ -71,7 +71,8 @@ public:
     static const StateDescriptor kWanderState;
     static const StateDescriptor kProbeState;
     bool IsInState(const StateDescriptor* state) const {
-        return runner.GetCurrent() != nullptr && runner.GetCurrent()->descriptor == state;
+        const RunnerState* current = runner.GetCurrent();
+        return current != nullptr && current->descriptor == state;
     }
     Character* OwnerCharacter() const;
 

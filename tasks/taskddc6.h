@@ -72,7 +72,8 @@ public:
     static const StateDescriptor kRushState;
     static const StateDescriptor kStandState;
     bool IsInState(const StateDescriptor* state) const {
-        return runner.GetCurrent() != nullptr && runner.GetCurrent()->descriptor == state;
+        const RunnerState* current = runner.GetCurrent();
+        return current != nullptr && current->descriptor == state;
     }
 
     TaskDDC6Params params;

@@ -76,8 +76,8 @@ EquipmentComponent* EquipmentOf(const Character* character) {
 // The member and receiver answers of the turn question: set only for the asker's own area.
 bool AsksAboutMyArea(const Character* receiver, const NamedMessage* message) {
     if (message->id != Module::kTurnMessage) return false;
-    return message->Arg(0).tag == Module::kAreaHandleTag &&
-           static_cast<uint32_t>(message->Arg(0).GetKey()) == AreaOf(receiver).id;
+    const TypedValue& area = message->Arg(0);
+    return area.tag == Module::kAreaHandleTag && static_cast<uint32_t>(area.GetKey()) == AreaOf(receiver).id;
 }
 
 class WatchStateObject : public ModuleSteps::ModuleState<Module> {
