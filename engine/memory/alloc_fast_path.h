@@ -79,21 +79,16 @@ constexpr size_t ClassBytes(int32_t cls) {
     return kBytes[cls];
 }
 
-// Whether a cached class holds a request of `size` bytes at the least alignment. A request of 0
-// bytes is taken by the checked paths, so that SmallClass needs no test of its own for it.
-[[gnu::always_inline]] inline bool CachedSize(size_t size) {
-    return size - 1 < kLargestCachedSize;
-}
-
 // The class of a request of 1 byte to kLargestCachedSize at the least alignment. The low bits
 // set keep the scanned word above 0, so the scan needs no branch for a request of 16 bytes or less.
 constexpr int32_t SmallClass(size_t size) {
     return static_cast<int32_t>(std::bit_width((size - 1) | 15)) - 4;
 }
 
-// Whether `cls`, SmallClass of a request, is cached: CachedSize of that request, told by the class
-// the inline paths work out anyway. A test of the size keeps size - 1 in a register of its own,
-// which a caller's loop spills and loads again on every take and give.
+// Whether `cls`, SmallClass of a request, is cached: whether a cached class holds the request at
+// the least alignment. A request of 0 bytes has none, so the checked paths take it. Told by the
+// class the inline paths work out anyway: a test of the size keeps size - 1 in a register of its
+// own, which a caller's loop spills and loads again on every take and give.
 [[gnu::always_inline]] inline bool CachedClass(int32_t cls) {
     return static_cast<uint32_t>(cls) < kCachedClasses;
 }

@@ -385,7 +385,8 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     // A power of two up to the header's own alignment: the block starts right after its header
     // (and its record, for a kind that keeps call sites).
     const bool plainAlignment = alignment - 1 < kHeaderBytes && (alignment & (alignment - 1)) == 0;
-    if (!plainAlignment || !block_cache::CachedSize(size)) [[unlikely]]
+    const int32_t cls = SmallClass(size);
+    if (!plainAlignment || !block_cache::CachedClass(cls)) [[unlikely]]
         return CheckedAlloc(size, alignment);
     // A list holds blocks only while its cache is the heap's.
     const intptr_t place = cachePlace_;
@@ -394,7 +395,6 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
         void* block = PlainTakes() ? block_cache::TakeWithSite(own, size) : nullptr;
         return block ? block : CheckedAlloc(size, alignment);
     }
-    const int32_t cls = SmallClass(size);
     ThreadCache& cache = block_cache::CacheAt(place);
     ClassCache& list = block_cache::ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
@@ -405,9 +405,9 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
 
 inline void* BlockHeap::TakeFromCache(size_t size) {
     const intptr_t place = cachePlace_;
-    if (!block_cache::CachedSize(size) || (place & block_cache::kSitesMark) != 0) [[unlikely]]
-        return nullptr;
     const int32_t cls = SmallClass(size);
+    if (!block_cache::CachedClass(cls) || (place & block_cache::kSitesMark) != 0) [[unlikely]]
+        return nullptr;
     ThreadCache& cache = block_cache::CacheAt(place);
     ClassCache& list = block_cache::ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
@@ -419,9 +419,9 @@ inline void* BlockHeap::TakeFromCache(size_t size) {
 inline bool BlockHeap::GiveToCache(void* block, size_t size) {
     const intptr_t place = cachePlace_;
     const bool onSlot = block_cache::OnHeaderSlot(block, RangeBase(), headerSlots_);
-    if (!onSlot || !block_cache::CachedSize(size) || (place & block_cache::kSitesMark) != 0) [[unlikely]]
-        return false;
     const int32_t cls = SmallClass(size);
+    if (!onSlot || !block_cache::CachedClass(cls) || (place & block_cache::kSitesMark) != 0) [[unlikely]]
+        return false;
     ThreadCache& cache = block_cache::CacheAt(place);
     ClassCache& list = block_cache::ListOf(cache, cls);
     return block_cache::KeepPlain(cache, list, cls, block, list.room.load(std::memory_order_relaxed));
@@ -442,7 +442,8 @@ inline bool BlockHeap::FreeIfMine(void* block, size_t size, size_t alignment) {
 template <BlockHeap::ElsePath kElse>
 inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     const bool onSlot = block_cache::OnHeaderSlot(block, RangeBase(), headerSlots_);
-    if (!onSlot || !block_cache::CachedSize(size)) [[unlikely]]
+    const int32_t cls = SmallClass(size);
+    if (!onSlot || !block_cache::CachedClass(cls)) [[unlikely]]
         return kElse(*this, block, size, alignment);
     // The class comes from the size given, so that finding its list waits for no load; the
     // header must agree, and a block placed right after it (or after its record) is the only
@@ -455,7 +456,6 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
             return kElse(*this, block, size, alignment);
         return true;
     }
-    const int32_t cls = SmallClass(size);
     ThreadCache& cache = block_cache::CacheAt(place);
     ClassCache& list = block_cache::ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
