@@ -190,6 +190,33 @@ void StoreWord(void* block, size_t word, uintptr_t value) {
     std::memcpy(static_cast<char*>(block) + word * sizeof(value), &value, sizeof(value));
 }
 
+// Where a chain's listing names its blocks from the third on, one after another: the lister
+// (the chain's blocks counted in list order) and its word. The first lists from
+// kFirstListedWord, every next one from kListedWord, up to `words` words each.
+class ChainListing {
+public:
+    struct Spot {
+        size_t lister;
+        size_t word;
+    };
+
+    explicit ChainListing(size_t words) : words_(words) {}
+
+    // The spot of the next listed block.
+    Spot Next() {
+        if (word_ >= words_) {
+            ++lister_;
+            word_ = kListedWord;
+        }
+        return {lister_, word_++};
+    }
+
+private:
+    size_t words_;
+    size_t lister_ = 0;
+    size_t word_ = kFirstListedWord;
+};
+
 }  // namespace
 
 size_t BlockHeap::ChainWords(int32_t cls) const {
@@ -200,17 +227,20 @@ size_t BlockHeap::ChainWords(int32_t cls) const {
 
 // The second block is the first's link; the listing starts with the third.
 BlockHeap::FreeNode* BlockHeap::PackChain(FreeNode* first, size_t blocks, size_t words) {
+    ChainListing listing(words);
     FreeNode* lister = first;
-    size_t slot = kFirstListedWord;
+    size_t listerIndex = 0;
     FreeNode* last = first;
     for (size_t i = 1; i < blocks; ++i) {
         last = last->next;
         if (i < 2) continue;
-        if (slot >= words) {
+        const ChainListing::Spot spot = listing.Next();
+        // A lister comes before the blocks it lists, so it is one step on at most.
+        if (spot.lister != listerIndex) {
             lister = lister->next;
-            slot = kListedWord;
+            listerIndex = spot.lister;
         }
-        StoreWord(lister, slot++, reinterpret_cast<uintptr_t>(last));
+        StoreWord(lister, spot.word, reinterpret_cast<uintptr_t>(last));
     }
     FreeNode* rest = last->next;
     last->next = nullptr;
@@ -229,14 +259,12 @@ void BlockHeap::VisitChain(const FreeNode* first, size_t words, Visit visit) {
         found[count++] = first->next;
         visit(first->next);
     }
-    for (size_t lister = 0; count < blocks; ++lister) {
-        const FreeNode* block = found[lister];
-        for (size_t slot = lister == 0 ? kFirstListedWord : kListedWord; slot < words && count < blocks;
-             ++slot) {
-            const auto* listed = reinterpret_cast<const FreeNode*>(LoadWord(block, slot));
-            found[count++] = listed;
-            visit(listed);
-        }
+    ChainListing listing(words);
+    for (; count < blocks; ++count) {
+        const ChainListing::Spot spot = listing.Next();
+        const auto* listed = reinterpret_cast<const FreeNode*>(LoadWord(found[spot.lister], spot.word));
+        found[count] = listed;
+        visit(listed);
     }
 }
 
@@ -793,15 +821,11 @@ bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
             }
             if (node) return false;
             // Read from the linked blocks alone, so that a stray listed word is never followed.
-            const size_t words = ChainWords(cls);
-            size_t lister = 0;
-            size_t slot = kFirstListedWord;
+            ChainListing listing(ChainWords(cls));
             for (size_t i = 2; i < blocks; ++i) {
-                if (slot >= words) {
-                    ++lister;
-                    slot = kListedWord;
-                }
-                if (LoadWord(linked[lister], slot++) != reinterpret_cast<uintptr_t>(linked[i])) return false;
+                const ChainListing::Spot spot = listing.Next();
+                if (LoadWord(linked[spot.lister], spot.word) != reinterpret_cast<uintptr_t>(linked[i]))
+                    return false;
             }
             count += blocks;
         }
