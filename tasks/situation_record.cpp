@@ -313,19 +313,15 @@ uint64_t Key(const char* name) {
     return HashName64(name, std::strlen(name));
 }
 
-// A list item that may be written as a whole number or a fraction.
-float NumberAsFloat(const PropertyValue* value) {
-    return static_cast<float>(value->kind == PropertyKind::kInt ? value->intValue : value->floatValue);
-}
-
 bool ReadOverride(const PropertyValue* item, ConditionTables::Override* out) {
     if (item == nullptr || item->tree == nullptr) return false;
     const PropertyTree* tree = item->tree;
     if (item->kind == PropertyKind::kList) {
         if (tree->Count() < 3) return false;
         out->index = static_cast<int32_t>(tree->At(0)->intValue);
-        out->cap = NumberAsFloat(tree->At(1));
-        out->rate = NumberAsFloat(tree->At(2));
+        // In a list the key is the item's index; either number may be whole or a fraction.
+        out->cap = static_cast<float>(tree->GetFloat(1, 0.0));
+        out->rate = static_cast<float>(tree->GetFloat(2, 0.0));
         return true;
     }
     out->index = static_cast<int32_t>(tree->GetInt(Key("index"), -1));
