@@ -44,13 +44,20 @@ struct FreeNode {
     FreeNode* next;
 };
 
-// One thread's spare blocks of one class: the list, and how many more blocks it may take
-// before it drains (its limit less what it holds, so that a free tests one count). A cache
-// that is not the heap's holds no blocks and has no room, so the inline paths find it out
-// with no further test. Atomics: reports read the room from other threads, and a heap that
-// lets its caches go clears them from whichever thread does so.
+// The bottom of a stack of spare blocks that holds none: a null below the first place, so that a
+// take finds an empty stack with the one load it makes anyway.
+inline constinit FreeNode* const kNoBlocks[1] = {nullptr};
+
+// One thread's spare blocks of one class: a stack of their addresses, and how many more blocks it
+// may take before it drains (its limit less what it holds, so that a free tests one count). The
+// stack keeps the addresses apart from the blocks, so that a take waits for no block's line and a
+// drain hands blocks on without following links. A cache that is
+// not the heap's holds no blocks and has no room, so the inline paths find it out with no further
+// test. Atomics: reports read the room from other threads, and a heap that lets its caches go
+// clears them from whichever thread does so.
 struct ClassCache {
-    std::atomic<FreeNode*> head{nullptr};
+    // One past the last block; the place below the first holds null.
+    std::atomic<FreeNode**> top{const_cast<FreeNode**>(kNoBlocks + 1)};
     std::atomic<int32_t> room{0};
 };
 
@@ -60,7 +67,7 @@ struct alignas(256) ThreadCache {
     std::atomic<BlockHeap*> heap{nullptr};
     UseShare share;
     ThreadCache* next = nullptr;  // in the heap's list, guarded by the heap's lock
-    int32_t shard = 0;            // where its drained chains go, set as it attaches
+    int32_t shard = 0;            // where its drained runs go, set as it attaches
     ClassCache classes[kCachedClasses];
 };
 
@@ -131,19 +138,20 @@ constexpr intptr_t kSitesMark = 1;
     return std::rotr(offset, 4) < headerSlots;
 }
 
-// Takes `node`, the head of this thread's list of class `cls`, off the list.
+// Takes the block below `top`, the top of this thread's stack of class `cls`, off the stack.
 [[gnu::always_inline]] inline void TakeKept(ThreadCache& cache, ClassCache& list, int32_t cls,
-                                            const FreeNode* node) {
-    list.head.store(node->next, std::memory_order_relaxed);
+                                            FreeNode** top) {
+    list.top.store(top - 1, std::memory_order_relaxed);
     AddToOwnCount(list.room, 1);
     AddToShare(cache.share, static_cast<int64_t>(CachedClassBytes(cls)));
 }
 
-// Puts a freed block on this thread's list of class `cls`, which has room left.
+// Puts a freed block on this thread's stack of class `cls`, which has room left.
 [[gnu::always_inline]] inline void KeepFreed(ThreadCache& cache, ClassCache& list, int32_t cls,
                                              FreeNode* node) {
-    node->next = list.head.load(std::memory_order_relaxed);
-    list.head.store(node, std::memory_order_relaxed);
+    FreeNode** top = list.top.load(std::memory_order_relaxed);
+    *top = node;
+    list.top.store(top + 1, std::memory_order_relaxed);
     AddToOwnCount(list.room, -1);
     TakeFromShare(cache.share, static_cast<int64_t>(CachedClassBytes(cls)));
 }
@@ -181,10 +189,10 @@ extern const std::source_location g_allocSite;
     record->site.store(site, std::memory_order_release);
 }
 
-// Hands out `node`, the head of the list, as a block placed right after its header.
+// Hands out `node`, the block below `top`, as a block placed right after its header.
 [[gnu::always_inline]] inline void* HandOutPlain(ThreadCache& cache, ClassCache& list, int32_t cls,
-                                                 FreeNode* node) {
-    TakeKept(cache, list, cls, node);
+                                                 FreeNode** top, FreeNode* node) {
+    TakeKept(cache, list, cls, top);
     const uint64_t tag = LiveTag(cls, kPlainMagic);
     std::memcpy(node, &tag, sizeof(tag));
     return reinterpret_cast<char*>(node) + kHeaderBytes;
@@ -206,7 +214,7 @@ extern const std::source_location g_allocSite;
     return tag;
 }
 
-// Keeps `block`, a block in the heap's range freed with the size of class `cls`, when the list
+// Keeps `block`, a block in the heap's range freed with the size of class `cls`, when the stack
 // has room left and the block's header says it is a live block of that class placed right
 // after its header; false, doing nothing, otherwise (a fault included). Both are tested at
 // once: the header lies in the heap's memory, which may be read whatever the room.
@@ -215,7 +223,9 @@ extern const std::source_location g_allocSite;
     char* header = HeaderOf(block);
     if ((room <= 0) | (TagAt(header) != LiveTag(cls, kPlainMagic))) [[unlikely]]
         return false;
-    // The link overwrites the header's magic: a second free of the block fails the checks.
+    // A second free of the block fails the checks.
+    constexpr uint64_t kFreeTag = 0;
+    std::memcpy(header, &kFreeTag, sizeof(kFreeTag));
     KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(header));
     return true;
 }
@@ -243,8 +253,8 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
     return kClasses[(size + kStep - 1) / kStep];
 }
 
-// Takes a block of `size` bytes off this thread's list in `cache`, its record naming Alloc's
-// site and the size; null when no cached class holds it or the list is empty. The header needs
+// Takes a block of `size` bytes off this thread's stack in `cache`, its record naming Alloc's
+// site and the size; null when no cached class holds it or the stack is empty. The header needs
 // no write: a free block of such a kind keeps the tag of a block placed right after its record
 // (see GiveWithSite), so only the record changes.
 [[gnu::always_inline]] inline void* TakeWithSite(ThreadCache& cache, size_t size) {
@@ -252,18 +262,19 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
         return nullptr;
     const int32_t cls = ClassWithRecord(size);
     ClassCache& list = ListOf(cache, cls);
-    FreeNode* node = list.head.load(std::memory_order_relaxed);
+    FreeNode** top = list.top.load(std::memory_order_relaxed);
+    FreeNode* node = top[-1];
     if (!node) [[unlikely]]
         return nullptr;
-    TakeKept(cache, list, cls, node);
+    TakeKept(cache, list, cls, top);
     char* start = reinterpret_cast<char*>(node);
-    // A request of 0 bytes is recorded as such; the list reads it as the byte the class holds.
+    // A request of 0 bytes is recorded as such; the heap's walk reads it as the byte the class holds.
     RecordSite(reinterpret_cast<SiteRecord*>(start), SiteWord(g_allocSite), size);
     return start + kSiteRoom + kHeaderBytes;
 }
 
-// Keeps `block`, a block in the heap's range freed with `size`, on this thread's list in `cache`
-// when the list has room left, the header says it is a block of the size's class placed right
+// Keeps `block`, a block in the heap's range freed with `size`, on this thread's stack in `cache`
+// when the stack has room left, the header says it is a block of the size's class placed right
 // after its record, and the record says it is live; false, doing nothing, otherwise (a fault
 // included). The record is read only once the header says it lies in front of the block.
 [[gnu::always_inline]] inline bool GiveWithSite(ThreadCache& cache, void* block, size_t size) {
@@ -301,7 +312,7 @@ constexpr size_t kLeastAlignment = 16;
 struct HeapScopeStack {
     uint64_t generation = 0;  // of the heaps (see g_heapGeneration) at resolution; 0 when not resolved
     // From the thread pointer to the caches the inline take and give look in: the current block
-    // heap's own, or the place of no heap, whose lists hold nothing and have no room, when the
+    // heap's own, or the place of no heap, whose stacks hold nothing and have no room, when the
     // current heap is no block heap or does not hand blocks out plainly. With kSitesMark set for
     // a current block heap that keeps a call-site record in front of each block's header, which
     // the inline take and give write and clear.
@@ -324,8 +335,8 @@ struct HeapScopeStack {
 
 // The scopes of a thread that runs no job, at a fixed offset from the thread pointer: found with
 // no load. Only calls that never wait reach it, so no address of it is kept across a move. The
-// words the inline paths read lie where a thread cache keeps no list, at the same place from a
-// cache's start: every take and give stores to a list, and a load that lies a multiple of 4 KB
+// words the inline paths read lie where a thread cache keeps no stack, at the same place from a
+// cache's start: every take and give stores to a stack, and a load that lies a multiple of 4 KB
 // from a store not yet written waits for it as if both were one address.
 struct alignas(sizeof(block_cache::ThreadCache)) ThreadScopes {
     static constexpr size_t kApart = offsetof(block_cache::ThreadCache, classes) +
@@ -409,15 +420,16 @@ void NoteHeapChanged();
         return AllocOffInlinePath(scopes, size, alignment);
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + place);
     block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
-    block_cache::FreeNode* node = list.head.load(std::memory_order_relaxed);
+    block_cache::FreeNode** top = list.top.load(std::memory_order_relaxed);
+    block_cache::FreeNode* node = top[-1];
     if (!node) [[unlikely]]
         return AllocOffInlinePath(scopes, size, alignment);
-    return block_cache::HandOutPlain(cache, list, cls, node);
+    return block_cache::HandOutPlain(cache, list, cls, top, node);
 }
 
 // Gives `block` back through the inline path of the block heap current in `scopes`; false, doing
 // nothing, when that path does not take it. The class comes from the size given, so that finding
-// its list waits for no load; the block's header must agree. The alignment is not asked: a block
+// its stack waits for no load; the block's header must agree. The alignment is not asked: a block
 // placed right after its header is the only kind a cache keeps. Neither kind is the unlikely one,
 // as in the take.
 [[gnu::always_inline]] inline bool GiveToCurrent(char* thread, const HeapScopeStack& scopes, void* block,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -18,7 +19,7 @@ namespace {
 constexpr size_t kCacheBytesPerClass = size_t{128} << 10;
 constexpr uint32_t kMaxCachedBlocks = 128;
 // The largest classes still keep this many: a thread's batch of 4 KB or 8 KB requests would
-// otherwise drain and refill a chain every few blocks.
+// otherwise drain and refill a run every few blocks.
 constexpr size_t kMinCachedBlocks = 32;
 constexpr uint64_t kCapacityPerCachedByte = 64;
 constexpr uintptr_t kLineBytes = 64;
@@ -56,6 +57,8 @@ int32_t TakeCacheIndex() {
 constinit thread_local BlockHeap::ThreadCache BlockHeap::threadCaches_[BlockHeap::kCacheTableSize + 1];
 thread_local bool BlockHeap::threadCachesStarted_ = false;
 thread_local bool BlockHeap::threadCachesEnded_ = false;
+thread_local BlockHeap::FreeNode** BlockHeap::threadStacks_[BlockHeap::kCacheTableSize] = {};
+thread_local size_t BlockHeap::threadStackPlaces_[BlockHeap::kCacheTableSize] = {};
 
 intptr_t BlockHeap::PlaceFromThread(int32_t index) {
     // Even, so that kSitesMark is free: a cache is aligned as far as the thread pointer or further.
@@ -71,6 +74,10 @@ struct ThreadCacheRelease {
             if (BlockHeap* heap = cache.heap.load(std::memory_order_relaxed)) heap->ReturnCache(cache);
         }
         BlockHeap::threadCachesEnded_ = true;
+        for (BlockHeap::FreeNode**& stack : BlockHeap::threadStacks_) {
+            std::free(stack);
+            stack = nullptr;
+        }
     }
 };
 
@@ -81,6 +88,7 @@ BlockHeap::BlockHeap(const char* name)
 
 BlockHeap::~BlockHeap() {
     DetachCaches();
+    DropRuns();
     if (cacheIndex_ < 0) return;
     std::lock_guard<std::mutex> hold(CacheRegistryMutex());
     g_cacheIndexTaken[cacheIndex_] = false;
@@ -160,158 +168,97 @@ size_t BlockHeap::FreeBlockCount(int32_t bucket) const {
     return count;
 }
 
-// A chain of blocks a cache gave back keeps the links of the list it was cut from, so that a
-// refill makes it the cache's list as it is, and a chain of the shared side joins the shared list
-// whole. Its blocks also list one another, word by word after their links, as a tree: each lists
-// the next few of the chain in list order, so that a refill fetches the chain's blocks side by
-// side in about log(n) reads one after another, where following the links waits for one read per
-// block. The first block keeps the chain's count and the next chain after its link. The words are
-// read and written as bytes: the same memory is a FreeNode while in a list.
 namespace {
 
-constexpr size_t kCountWord = 1;
-constexpr size_t kNextChainWord = 2;
-// Where the first block's listing starts, and every other block's, after its link.
-constexpr size_t kFirstListedWord = 3;
-constexpr size_t kListedWord = 1;
-static_assert(block_cache::kFreeLinkBytes >= kFirstListedWord * sizeof(uintptr_t));
-// Words of a block that list others: two cache lines.
-constexpr size_t kMaxListingWords = 16;
-// The longest chain: what a full cache drains.
-constexpr size_t kMaxChainBlocks = kMaxCachedBlocks + 1;
-
-uintptr_t LoadWord(const void* block, size_t word) {
-    uintptr_t value;
-    std::memcpy(&value, static_cast<const char*>(block) + word * sizeof(value), sizeof(value));
-    return value;
+// Starts fetching `block` for writing.
+void Prefetch(const void* block) {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(block)));
+#else
+    __builtin_prefetch(block, 1);
+#endif
 }
 
-void StoreWord(void* block, size_t word, uintptr_t value) {
-    std::memcpy(static_cast<char*>(block) + word * sizeof(value), &value, sizeof(value));
-}
+// Blocks from this size on are fetched as a refill brings them (see RefillCache).
+constexpr size_t kLargeBlockBytes = 2048;
 
-// Where a chain's listing names its blocks from the third on, one after another: the lister
-// (the chain's blocks counted in list order) and its word. The first lists from
-// kFirstListedWord, every next one from kListedWord, up to `words` words each.
-class ChainListing {
-public:
-    struct Spot {
-        size_t lister;
-        size_t word;
-    };
-
-    explicit ChainListing(size_t words) : words_(words) {}
-
-    // The spot of the next listed block.
-    Spot Next() {
-        if (word_ >= words_) {
-            ++lister_;
-            word_ = kListedWord;
-        }
-        return {lister_, word_++};
-    }
-
-private:
-    size_t words_;
-    size_t lister_ = 0;
-    size_t word_ = kFirstListedWord;
-};
+// The most blocks a run holds: what a full cache drains.
+constexpr uint32_t kMaxRunBlocks = kMaxCachedBlocks + 1;
 
 }  // namespace
 
-size_t BlockHeap::ChainWords(int32_t cls) const {
-    // A kind with room of its own keeps its record after the links of a free block.
-    const size_t bytes = front_ == kHeaderBytes ? ClassBytes(cls) : kFreeLinkBytes;
-    return std::min(bytes / sizeof(uintptr_t), kMaxListingWords);
-}
+struct BlockHeap::BlockRun {
+    BlockRun* next;
+    uint32_t count;
+    FreeNode* blocks[kMaxRunBlocks];
+};
 
-// The second block is the first's link; the listing starts with the third.
-BlockHeap::FreeNode* BlockHeap::PackChain(FreeNode* first, size_t blocks, size_t words) {
-    ChainListing listing(words);
-    FreeNode* lister = first;
-    size_t listerIndex = 0;
-    FreeNode* last = first;
-    for (size_t i = 1; i < blocks; ++i) {
-        last = last->next;
-        if (i < 2) continue;
-        const ChainListing::Spot spot = listing.Next();
-        // A lister comes before the blocks it lists, so it is one step on at most.
-        if (spot.lister != listerIndex) {
-            lister = lister->next;
-            listerIndex = spot.lister;
-        }
-        StoreWord(lister, spot.word, reinterpret_cast<uintptr_t>(last));
-    }
-    FreeNode* rest = last->next;
-    last->next = nullptr;
-    StoreWord(first, kCountWord, blocks);
-    return rest;
-}
-
-template <typename Visit>
-void BlockHeap::VisitChain(const FreeNode* first, size_t words, Visit visit) {
-    const size_t blocks = std::min<size_t>(LoadWord(first, kCountWord), kMaxChainBlocks);
-    // The chain's blocks in list order, as far as found: each lists the next ones.
-    const FreeNode* found[kMaxChainBlocks];
-    found[0] = first;
-    size_t count = 1;
-    if (blocks > 1) {
-        found[count++] = first->next;
-        visit(first->next);
-    }
-    ChainListing listing(words);
-    for (; count < blocks; ++count) {
-        const ChainListing::Spot spot = listing.Next();
-        const auto* listed = reinterpret_cast<const FreeNode*>(LoadWord(found[spot.lister], spot.word));
-        found[count] = listed;
-        visit(listed);
-    }
-}
-
-void BlockHeap::FetchChain(const FreeNode* first, size_t words) {
-    VisitChain(first, words, [](const FreeNode* block) {
-    // The compiler drops a prefetch whose address only other loads made, and the walk with it.
-#if defined(__x86_64__)
-        asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(block)));
-#else
-        __builtin_prefetch(block, 1);
-#endif
-    });
-}
-
-BlockHeap::FreeNode* BlockHeap::PopChainLocked(int32_t cls, int32_t shard, bool live) {
+uint32_t BlockHeap::PopRunLocked(int32_t cls, int32_t shard, bool live, FreeNode** into) {
     if (shard >= 0) {
-        if (FreeNode* first = PopShard(shards_[shard], cls)) return first;
+        if (const uint32_t count = PopShard(shards_[shard], cls, into)) return count;
     }
-    for (int32_t other = 0; other < kChainShards; ++other) {
+    for (int32_t other = 0; other < kRunShards; ++other) {
         if ((shardUsers_[other] > 0) != live) continue;
-        if (FreeNode* first = PopShard(shards_[other], cls)) return first;
+        if (const uint32_t count = PopShard(shards_[other], cls, into)) return count;
     }
-    return nullptr;
+    return 0;
 }
 
-BlockHeap::FreeNode* BlockHeap::PopShard(ChainShard& shard, int32_t cls) {
+uint32_t BlockHeap::PopShard(RunShard& shard, int32_t cls, FreeNode** into) {
     SpinHold hold(&shard.lock);
-    FreeNode* first = shard.chains[cls];
-    if (!first) return nullptr;
-    shard.chains[cls] = reinterpret_cast<FreeNode*>(LoadWord(first, kNextChainWord));
-    shard.blocks[cls] -= LoadWord(first, kCountWord);
-    return first;
+    BlockRun* run = shard.runs[cls];
+    if (!run) return 0;
+    shard.runs[cls] = run->next;
+    shard.blocks[cls] -= run->count;
+    std::memcpy(into, run->blocks, run->count * sizeof(FreeNode*));
+    run->next = shard.spare;
+    shard.spare = run;
+    return run->count;
 }
 
-bool BlockHeap::PushShard(ChainShard& shard, int32_t cls, FreeNode* first) {
+bool BlockHeap::PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks, uint32_t count,
+                          bool* flushDue) {
     SpinHold hold(&shard.lock);
-    StoreWord(first, kNextChainWord, reinterpret_cast<uintptr_t>(shard.chains[cls]));
-    shard.chains[cls] = first;
-    shard.blocks[cls] += LoadWord(first, kCountWord);
-    if (++shard.turns < kTurnsPerFlush) return false;
-    shard.turns = 0;
+    BlockRun* run = shard.spare;
+    if (run) {
+        shard.spare = run->next;
+    } else {
+        // A new run is made outside the lock, which other threads spin on.
+        SpinLock::Unlock(&shard.lock);
+        run = static_cast<BlockRun*>(std::malloc(sizeof(BlockRun)));
+        SpinLock::Lock(&shard.lock);
+        if (!run) return false;
+    }
+    run->count = count;
+    std::memcpy(run->blocks, blocks, count * sizeof(FreeNode*));
+    run->next = shard.runs[cls];
+    shard.runs[cls] = run;
+    shard.blocks[cls] += count;
+    *flushDue = ++shard.turns >= kTurnsPerFlush;
+    if (*flushDue) shard.turns = 0;
     return true;
+}
+
+void BlockHeap::DropRuns() {
+    const auto drop = [](BlockRun* run) {
+        while (run) std::free(std::exchange(run, run->next));
+    };
+    for (RunShard& shard : shards_) {
+        SpinHold hold(&shard.lock);
+        for (BlockRun*& run : shard.runs) drop(std::exchange(run, nullptr));
+        std::fill(std::begin(shard.blocks), std::end(shard.blocks), 0);
+        drop(std::exchange(shard.spare, nullptr));
+        shard.turns = 0;
+    }
+}
+
+void BlockHeap::PutBlocksLocked(FreeNode* const* blocks, uint32_t count, int32_t cls) {
+    for (uint32_t i = 0; i < count; ++i) PutStartLocked(reinterpret_cast<char*>(blocks[i]), cls);
 }
 
 size_t BlockHeap::ShardBlocksLocked(int32_t cls) const {
     size_t blocks = 0;
-    for (const ChainShard& shard : shards_) {
+    for (const RunShard& shard : shards_) {
         SpinHold hold(&shard.lock);
         blocks += shard.blocks[cls];
     }
@@ -320,17 +267,17 @@ size_t BlockHeap::ShardBlocksLocked(int32_t cls) const {
 
 int32_t BlockHeap::TakeShardLocked() {
     // Among the shards with fewest live caches the fullest, in turn among equals, so that the
-    // chains of a thread that ended go to one thread, not in pieces to every short one.
-    const auto blocksOf = [](const ChainShard& shard) {
+    // runs of a thread that ended go to one thread, not in pieces to every short one.
+    const auto blocksOf = [](const RunShard& shard) {
         SpinHold hold(&shard.lock);
         size_t blocks = 0;
         for (size_t count : shard.blocks) blocks += count;
         return blocks;
     };
-    int32_t best = attached_ % kChainShards;
+    int32_t best = attached_ % kRunShards;
     size_t bestBlocks = blocksOf(shards_[best]);
-    for (int32_t step = 1; step < kChainShards; ++step) {
-        const int32_t shard = (attached_ + step) % kChainShards;
+    for (int32_t step = 1; step < kRunShards; ++step) {
+        const int32_t shard = (attached_ + step) % kRunShards;
         const size_t blocks = blocksOf(shards_[shard]);
         const bool fewer = shardUsers_[shard] < shardUsers_[best];
         if (fewer || (shardUsers_[shard] == shardUsers_[best] && blocks > bestBlocks)) {
@@ -363,12 +310,12 @@ char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
         return reinterpret_cast<char*>(node);
     }
     if (cls < kCachedClasses) {
-        FreeNode* first = PopChainLocked(cls, -1, false);
-        if (!first) first = PopChainLocked(cls, -1, true);
-        if (first) {
-            // The chain becomes the shared list, which is empty: the next take finds its blocks there.
-            freeLists_[cls] = first;
-            freeCounts_[cls] += LoadWord(first, kCountWord);
+        FreeNode* blocks[kMaxRunBlocks];
+        uint32_t count = PopRunLocked(cls, -1, false, blocks);
+        if (count == 0) count = PopRunLocked(cls, -1, true, blocks);
+        if (count != 0) {
+            // The run joins the shared list, which is empty: the next take finds its blocks there.
+            PutBlocksLocked(blocks, count, cls);
             return TakeStartLocked(cls, carver);
         }
     }
@@ -384,7 +331,7 @@ char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
     const size_t classBytes = ClassBytes(cls);
     // A range off a line boundary has no lines to keep apart, and a kind with other room of its
     // own is not listed: both carve end to end, as for one carver.
-    if (!CarvesByLines()) carver = kChainShards;
+    if (!CarvesByLines()) carver = kRunShards;
     size_t at = 0;
     if (!CarveOffsetLocked(carver, classBytes, &at)) return nullptr;
     char* start = RangeBase() + at;
@@ -521,7 +468,7 @@ void BlockHeap::KillHeader(char* user) {
 void* BlockHeap::DoAlloc(size_t size, size_t alignment, std::source_location loc, size_t* taken) {
     const int32_t cls = ClassFor(size, alignment);
     if (cls < 0) return nullptr;
-    char* start = TakeStartLocked(cls, kChainShards);
+    char* start = TakeStartLocked(cls, kRunShards);
     if (!start) return nullptr;
     *taken = ClassBytes(cls);
     return PlaceBlock(start, cls, size, alignment, loc);
@@ -564,9 +511,10 @@ void* BlockHeap::TakeBlock(size_t size, size_t alignment, std::source_location l
     const int32_t cls = ClassFor(size, alignment);
     ThreadCache* cache = Cached(cls) && OpenWithoutBudget() ? CacheOfThisThread() : nullptr;
     if (!cache) return Heap::TakeBlock(size, alignment, loc);
-    if (!HeadOf(*cache, cls) && !RefillCache(*cache, cls)) return nullptr;
-    FreeNode* node = HeadOf(*cache, cls);
-    SetHead(*cache, cls, node->next);
+    if (!NextKept(*cache, cls) && !RefillCache(*cache, cls)) return nullptr;
+    FreeNode** top = TopOf(*cache, cls) - 1;
+    FreeNode* node = *top;
+    SetTop(*cache, cls, top);
     CountPopped(*cache, cls, 1);
     AddToShare(cache->share, static_cast<int64_t>(ClassBytes(cls)));
     char* start = reinterpret_cast<char*>(node);
@@ -599,9 +547,7 @@ void BlockHeap::GiveBlock(void* block) {
         flushedUse_ -= bytes;
         return;
     }
-    auto* node = reinterpret_cast<FreeNode*>(start);
-    node->next = HeadOf(*cache, cls);
-    SetHead(*cache, cls, node);
+    PushKept(*cache, cls, reinterpret_cast<FreeNode*>(start));
     CountPushed(*cache, cls, 1);
     TakeFromShare(cache->share, bytes);
     if (CachedCount(*cache, cls) > cacheLimits_[cls]) DrainCache(*cache, cls);
@@ -621,51 +567,65 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
     ClearShare(cache.share);
     Hold hold(*this);
     cache.next = caches_;
+    // Each class's stack holds its limit and the one block more a full cache takes before it
+    // drains, above the null at its bottom.
+    size_t places = 0;
+    for (int32_t cls = 0; cls < kCachedClasses; ++cls) places += cacheLimits_[cls] + 2;
+    FreeNode**& stack = threadStacks_[cacheIndex_];
+    if (threadStackPlaces_[cacheIndex_] < places) {
+        auto* grown = static_cast<FreeNode**>(std::calloc(places, sizeof(FreeNode*)));
+        if (!grown) return nullptr;
+        std::free(stack);
+        stack = grown;
+        threadStackPlaces_[cacheIndex_] = places;
+    }
     cache.shard = TakeShardLocked();
     caches_ = &cache;
-    for (int32_t cls = 0; cls < kCachedClasses; ++cls)
+    FreeNode** bottom = stack;
+    for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
+        *bottom = nullptr;
+        SetTop(cache, cls, bottom + 1);
+        bottom += cacheLimits_[cls] + 2;
         cache.classes[cls].room.store(static_cast<int32_t>(cacheLimits_[cls]), std::memory_order_relaxed);
+    }
     cache.heap.store(this, std::memory_order_relaxed);
     return &cache;
 }
 
 bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
-    FreeNode* first = PopShard(shards_[cache.shard], cls);
-    if (!first) {
+    // The cache is empty, and its stack holds a full cache's drain: a run fills it from the bottom.
+    FreeNode** top = TopOf(cache, cls);
+    uint32_t blocks = PopShard(shards_[cache.shard], cls, top);
+    if (blocks == 0) {
         Hold hold(*this);
         if (!OpenWithoutBudget()) return false;
         FlushShareLocked(cache);
-        first = PopChainLocked(cls, cache.shard, false);
-        if (!first && RefillFromListsLocked(cache, cls, true)) return true;
-        // Past the bound another live thread's chains come before carving on: memory stays
+        blocks = PopRunLocked(cls, cache.shard, false, top);
+        if (blocks == 0 && RefillFromListsLocked(cache, cls, true)) return true;
+        // Past the bound another live thread's runs come before carving on: memory stays
         // bounded when one thread takes what another gives back.
-        if (!first) first = PopChainLocked(cls, -1, true);
-        if (!first) return RefillFromListsLocked(cache, cls, false);
+        if (blocks == 0) blocks = PopRunLocked(cls, -1, true, top);
+        if (blocks == 0) return RefillFromListsLocked(cache, cls, false);
     }
-    // The chain is this thread's alone now, so it becomes the cache's list outside any lock. Its
-    // blocks' lines are fetched side by side, not one after another as each take would follow
-    // the last one's link.
-    // The chain that lay under it is likely the next refill's: its first block, which lists the
-    // others, is on its way by then.
-    // Its words are read before it is the cache's: a cache once set may be let go from another thread.
-    __builtin_prefetch(reinterpret_cast<const void*>(LoadWord(first, kNextChainWord)));
-    const auto blocks = static_cast<uint32_t>(LoadWord(first, kCountWord));
-    FetchChain(first, ChainWords(cls));
-    SetHead(cache, cls, first);
+    // A take writes its block's header: the lines of large blocks, which the processor fetches
+    // ahead of no neighbour, are asked for side by side now.
+    if (ClassBytes(cls) >= kLargeBlockBytes) {
+        for (uint32_t i = 0; i < blocks; ++i) Prefetch(top[i]);
+    }
+    SetTop(cache, cls, top + blocks);
     CountPushed(cache, cls, blocks);
     return true;
 }
 
-// No chain of this thread's or an ended one's is left. Carving keeps this thread's blocks on
-// pages of its own, where taking another live thread's chains would share lines with it.
+// No run of this thread's or an ended one's is left. Carving keeps this thread's blocks on
+// pages of its own, where taking another live thread's runs would share lines with it.
 bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool bounded) {
     uint32_t moved = 0;
     const uint32_t want = cacheLimits_[cls] / 2;
     while (moved < want && freeLists_[cls]) {
         FreeNode* node = freeLists_[cls];
         freeLists_[cls] = node->next;
-        node->next = HeadOf(cache, cls);
-        SetHead(cache, cls, node);
+        PushKept(cache, cls, node);
         ++moved;
     }
     freeCounts_[cls] -= moved;
@@ -676,9 +636,7 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
         if (bounded && !MayCarveLocked(cls)) return false;
         char* start = bounded ? CarveLocked(cls, cache.shard) : TakeStartLocked(cls, cache.shard);
         if (!start) return false;
-        auto* node = reinterpret_cast<FreeNode*>(start);
-        node->next = nullptr;
-        SetHead(cache, cls, node);
+        PushKept(cache, cls, reinterpret_cast<FreeNode*>(start));
         moved = 1;
         // Their rests would be a large share. Only on from a block just carved where the thread's
         // stretch goes on, not from a block reused or carved in another's rest.
@@ -688,9 +646,7 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
                (!bounded || MayCarveLocked(cls))) {
             start = CarveLocked(cls, cache.shard);
             if (!start) break;
-            node = reinterpret_cast<FreeNode*>(start);
-            node->next = HeadOf(cache, cls);
-            SetHead(cache, cls, node);
+            PushKept(cache, cls, reinterpret_cast<FreeNode*>(start));
             ++moved;
         }
     }
@@ -705,11 +661,16 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     const uint32_t count = CachedCount(cache, cls);
     if (count <= keep) return;
     const uint32_t drained = count - keep;
-    FreeNode* first = HeadOf(cache, cls);
-    SetHead(cache, cls, PackChain(first, drained, ChainWords(cls)));
+    // The last blocks given back go: those that stay were in the cache longer, and the run
+    // touches none of them.
+    FreeNode** rest = TopOf(cache, cls) - drained;
+    bool flushDue = false;
+    const bool pushed = PushShard(shards_[cache.shard], cls, rest, drained, &flushDue);
+    SetTop(cache, cls, rest);
     CountPopped(cache, cls, drained);
-    if (!PushShard(shards_[cache.shard], cls, first)) return;
+    if (pushed && !flushDue) return;
     Hold hold(*this);
+    if (!pushed) PutBlocksLocked(rest, drained, cls);
     FlushShareLocked(cache);
 }
 
@@ -731,9 +692,10 @@ void BlockHeap::ReturnCache(ThreadCache& cache) {
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         const uint32_t count = CachedCount(cache, cls);
         if (count == 0) continue;
-        FreeNode* first = HeadOf(cache, cls);
-        PackChain(first, count, ChainWords(cls));
-        PushShard(shards_[cache.shard], cls, first);
+        FreeNode* const* blocks = TopOf(cache, cls) - count;
+        bool flushDue = false;
+        if (!PushShard(shards_[cache.shard], cls, blocks, count, &flushDue))
+            PutBlocksLocked(blocks, count, cls);
     }
     EmptyCache(cache);
     ThreadCache** link = &caches_;
@@ -802,32 +764,15 @@ bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
         const char* at = static_cast<const char*>(block);
         return at >= RangeBase() && at + ClassBytes(cls) <= RangeBase() + carved_;
     };
-    for (const ChainShard& shard : shards_) {
+    for (const RunShard& shard : shards_) {
         SpinHold hold(&shard.lock);
         size_t count = 0;
-        for (const FreeNode* first = shard.chains[cls]; first;
-             first = reinterpret_cast<const FreeNode*>(LoadWord(first, kNextChainWord))) {
-            if (!carvedBlock(first)) return false;
-            const size_t blocks = LoadWord(first, kCountWord);
-            // A count past what the shard holds is a stray word: the walk would not end.
-            if (blocks == 0 || blocks > shard.blocks[cls] - count || blocks > kMaxChainBlocks) return false;
-            // The links run as long as the count says, and the listing names the same blocks in order.
-            const FreeNode* linked[kMaxChainBlocks];
-            const FreeNode* node = first;
-            for (size_t i = 0; i < blocks; ++i) {
-                if (!node || !carvedBlock(node)) return false;
-                linked[i] = node;
-                node = node->next;
-            }
-            if (node) return false;
-            // Read from the linked blocks alone, so that a stray listed word is never followed.
-            ChainListing listing(ChainWords(cls));
-            for (size_t i = 2; i < blocks; ++i) {
-                const ChainListing::Spot spot = listing.Next();
-                if (LoadWord(linked[spot.lister], spot.word) != reinterpret_cast<uintptr_t>(linked[i]))
-                    return false;
-            }
-            count += blocks;
+        for (const BlockRun* run = shard.runs[cls]; run; run = run->next) {
+            // A count past what the shard holds would be a stray word: the walk would not end.
+            if (run->count == 0 || run->count > kMaxRunBlocks || run->count > shard.blocks[cls] - count)
+                return false;
+            if (!std::all_of(run->blocks, run->blocks + run->count, carvedBlock)) return false;
+            count += run->count;
         }
         if (count != shard.blocks[cls]) return false;
     }
@@ -839,16 +784,11 @@ void BlockHeap::DoForget() {
     headerSlots_ = 0;
     carved_ = unusedBytes_ = 0;
     std::fill(std::begin(stretches_), std::end(stretches_), Stretch{});
-    lastCarver_ = kChainShards;
+    lastCarver_ = kRunShards;
     std::fill(std::begin(bucketUsage_), std::end(bucketUsage_), 0);
     std::fill(std::begin(freeCounts_), std::end(freeCounts_), 0);
     std::fill(std::begin(freeLists_), std::end(freeLists_), nullptr);
-    for (ChainShard& shard : shards_) {
-        SpinHold hold(&shard.lock);
-        std::fill(std::begin(shard.chains), std::end(shard.chains), nullptr);
-        std::fill(std::begin(shard.blocks), std::end(shard.blocks), 0);
-        shard.turns = 0;
-    }
+    DropRuns();
     std::fill(std::begin(cacheLimits_), std::end(cacheLimits_), 0);
     std::fill(std::begin(outHighWater_), std::end(outHighWater_), 0);
 }

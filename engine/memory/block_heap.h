@@ -14,8 +14,8 @@
 #include "engine/memory/heap.h"
 #include "engine/memory/use_share.h"
 
-// A bucket heap: blocks of classes carved from one range, each class with a free list that
-// reuses its blocks. A block of class c is its header and 16 << c bytes (see
+// A bucket heap: blocks of classes carved from one range, each class with free blocks that it
+// reuses. A block of class c is its header and 16 << c bytes (see
 // engine/memory/alloc_fast_path.h). Buckets 0 to 23 are classes 0 to 23, blocks of 32 bytes to
 // 128 MB and a header; larger blocks are counted as further usage.
 //
@@ -180,11 +180,19 @@ private:
                reinterpret_cast<const SiteRecord*>(start)->site.load(std::memory_order_relaxed) != 0;
     }
 
-    static FreeNode* HeadOf(const ThreadCache& cache, int32_t cls) {
-        return cache.classes[cls].head.load(std::memory_order_relaxed);
+    static FreeNode** TopOf(const ThreadCache& cache, int32_t cls) {
+        return cache.classes[cls].top.load(std::memory_order_relaxed);
     }
-    static void SetHead(ThreadCache& cache, int32_t cls, FreeNode* node) {
-        cache.classes[cls].head.store(node, std::memory_order_relaxed);
+    static void SetTop(ThreadCache& cache, int32_t cls, FreeNode** top) {
+        cache.classes[cls].top.store(top, std::memory_order_relaxed);
+    }
+    // The block a take would hand out next; null when the cache holds none of the class.
+    static FreeNode* NextKept(const ThreadCache& cache, int32_t cls) { return TopOf(cache, cls)[-1]; }
+    // The cache's stack has room for the block (see AttachThisThread).
+    static void PushKept(ThreadCache& cache, int32_t cls, FreeNode* node) {
+        FreeNode** top = TopOf(cache, cls);
+        *top = node;
+        SetTop(cache, cls, top + 1);
     }
     uint32_t CachedCount(const ThreadCache& cache, int32_t cls) const {
         return static_cast<uint32_t>(static_cast<int32_t>(cacheLimits_[cls]) -
@@ -204,7 +212,7 @@ private:
     // A cache that lets its blocks go: it holds none and has no room.
     static void EmptyCache(ThreadCache& cache) {
         for (ClassCache& list : cache.classes) {
-            list.head.store(nullptr, std::memory_order_relaxed);
+            list.top.store(const_cast<FreeNode**>(block_cache::kNoBlocks + 1), std::memory_order_relaxed);
             list.room.store(0, std::memory_order_relaxed);
         }
     }
@@ -234,7 +242,7 @@ private:
         return cls < kClassCount ? cls : -1;
     }
     // A free block start of class `cls` from the shared lists, or freshly carved for `carver`
-    // (a cache's shard, or kChainShards for the shared side); lock held.
+    // (a cache's shard, or kRunShards for the shared side); lock held.
     char* TakeStartLocked(int32_t cls, int32_t carver);
     char* CarveLocked(int32_t cls, int32_t carver);
     // Whether the carving keeps carvers on pages of their own: a range on a line boundary, of a
@@ -258,35 +266,32 @@ private:
     size_t TakeFromStretchLocked(Stretch& stretch, size_t bytes);
     // Tells a kind that keeps call sites of the stretch's rest, which its walk steps over.
     void NoteRestLocked(const Stretch& stretch);
-    // A chain of class `cls`, from `shard` when it has one (-1 for none), else from a shard no
-    // live cache gives back to, or, with `live`, from one a live cache does; null when none has.
-    FreeNode* PopChainLocked(int32_t cls, int32_t shard, bool live);
+    // The blocks of a run of class `cls`, copied to `into`, from `shard` when it has one (-1 for
+    // none), else from a shard no live cache gives back to, or, with `live`, from one a live cache
+    // does; returns how many (0 when none has one).
+    uint32_t PopRunLocked(int32_t cls, int32_t shard, bool live, FreeNode** into);
     // The shard for a cache that attaches: one no live cache gives back to, while there is one,
     // the fullest such first, so that an ended thread's blocks go whole to one thread.
     int32_t TakeShardLocked();
     // Whether a cache short of blocks of class `cls` carves rather than take another live
-    // thread's chains: while the blocks carved stay under twice the most seen out at once.
+    // thread's runs: while the blocks carved stay under twice the most seen out at once.
     bool MayCarveLocked(int32_t cls);
-    // Under the shard's own lock, which comes after the heap's. A push is a cache's drain: true
-    // when the cache's share of use is due to be flushed.
-    struct ChainShard;
-    static FreeNode* PopShard(ChainShard& shard, int32_t cls);
-    static bool PushShard(ChainShard& shard, int32_t cls, FreeNode* first);
-    // The blocks of class `cls` the shards hold, and whether their chains are sound; lock held.
+    // Under the shard's own lock, which comes after the heap's. The pop copies a run's blocks
+    // to `into` and returns how many, 0 when the shard has none of the class. The push is a
+    // cache's drain of `count` blocks: false, the blocks still the caller's, when no run could be
+    // made for them; `flushDue` says whether the cache's share of use is due to be flushed.
+    struct BlockRun;
+    struct RunShard;
+    static uint32_t PopShard(RunShard& shard, int32_t cls, FreeNode** into);
+    static bool PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks, uint32_t count,
+                          bool* flushDue);
+    // Lets every run of the shards go, their blocks with them (the range is being forgotten).
+    void DropRuns();
+    // The blocks of class `cls` the shards hold, and whether their runs are sound; lock held.
     size_t ShardBlocksLocked(int32_t cls) const;
     bool ShardsSoundLocked(int32_t cls) const;
-    // A chain's blocks list one another as a tree, so that fetching them waits for a few reads
-    // one after another, not for one per block as following the links would; see PackChain. A
-    // block of class `cls` lends this many words to the listing.
-    size_t ChainWords(int32_t cls) const;
-    // Makes a chain of the first `blocks` blocks of the list at `first`; returns the rest.
-    static FreeNode* PackChain(FreeNode* first, size_t blocks, size_t words);
-    // Calls `visit` on every block of the chain at `first` after the first, in list order, as
-    // the listing finds them.
-    template <typename Visit>
-    static void VisitChain(const FreeNode* first, size_t words, Visit visit);
-    // Starts fetching every block of the chain at `first`, for writing.
-    static void FetchChain(const FreeNode* first, size_t words);
+    // `count` blocks of a cache that no run could take, onto the shared list; lock held.
+    void PutBlocksLocked(FreeNode* const* blocks, uint32_t count, int32_t cls);
     // Blocks off the shared list, else one carved, with `bounded` only as MayCarveLocked allows.
     bool RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool bounded);
     char* PlaceBlock(char* start, int32_t cls, size_t size, size_t alignment, std::source_location loc);
@@ -321,6 +326,10 @@ private:
     [[gnu::tls_model(
         "initial-exec")]] static constinit thread_local ThreadCache threadCaches_[kCacheTableSize + 1];
     static thread_local bool threadCachesStarted_;
+    // The stacks of this thread's caches, by the heaps' places: kept once made, and let go as the
+    // thread ends, since a heap may let a cache go from another thread while this one uses it.
+    static thread_local FreeNode** threadStacks_[kCacheTableSize];
+    static thread_local size_t threadStackPlaces_[kCacheTableSize];
     static thread_local bool threadCachesEnded_;
 
     // Read by the fast paths of every thread, next to the base's range and state bits; what is
@@ -338,8 +347,8 @@ private:
     uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
     [[maybe_unused]] char apartFromLocked_[64] = {};
 
-    // Threads' caches give back to shards of their own (see ChainShard).
-    static constexpr int32_t kChainShards = 8;
+    // Threads' caches give back to shards of their own (see RunShard).
+    static constexpr int32_t kRunShards = 8;
     uint64_t capacity_ = 0;
     uint64_t highWater_ = 0;
     uint64_t bucketUsage_[kBucketCount] = {};
@@ -355,25 +364,26 @@ private:
         size_t end = 0;
         bool alone = false;  // the last carver carved on past its own stretch
     };
-    Stretch stretches_[kChainShards + 1];
-    int32_t lastCarver_ = kChainShards;  // whose stretch ends where the carving does
-    size_t unusedBytes_ = 0;             // rests of stretches too short for their carver's next block
+    Stretch stretches_[kRunShards + 1];
+    int32_t lastCarver_ = kRunShards;  // whose stretch ends where the carving does
+    size_t unusedBytes_ = 0;           // rests of stretches too short for their carver's next block
     size_t freeCounts_[kClassCount] = {};
     FreeNode* freeLists_[kClassCount] = {};
-    // Blocks the threads' caches gave back, kept in the chains they came in, so that a cache
-    // drains or refills in a few instructions, however many blocks move. Each thread gives back
-    // to a shard of its own and takes from it first, so that a block mostly goes back to the
+    // Blocks the threads' caches gave back, kept in the runs they came in, so that a cache drains
+    // or refills with one copy of their addresses, touching no block. Each thread gives back to a
+    // shard of its own and takes from it first, so that a block mostly goes back to the
     // thread whose processor last wrote it; a shard has a lock and lines of its own, so that
     // doing so takes no line another thread writes. The heap's lock is taken for the other
     // shards, the shared list and the carving.
-    struct alignas(64) ChainShard {
+    struct alignas(64) RunShard {
         mutable SpinLock lock;
         uint32_t turns = 0;  // drains since a flush of the share of the cache that gave back
-        FreeNode* chains[kCachedClasses] = {};
+        BlockRun* runs[kCachedClasses] = {};
         size_t blocks[kCachedClasses] = {};
+        BlockRun* spare = nullptr;  // runs refills emptied, for the next drains
     };
-    ChainShard shards_[kChainShards];
-    int32_t shardUsers_[kChainShards] = {};  // live caches giving back to each shard, lock held
+    RunShard shards_[kRunShards];
+    int32_t shardUsers_[kRunShards] = {};  // live caches giving back to each shard, lock held
     // The most blocks of each cached class seen out at once, as caches ran short; lock held.
     size_t outHighWater_[kCachedClasses] = {};
     ThreadCache* caches_ = nullptr;  // the threads' caches of this heap, guarded by the lock
@@ -388,7 +398,7 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     const int32_t cls = SmallClass(size);
     if (!plainAlignment || !block_cache::CachedClass(cls)) [[unlikely]]
         return CheckedAlloc(size, alignment);
-    // A list holds blocks only while its cache is the heap's.
+    // A stack holds blocks only while its cache is the heap's.
     const intptr_t place = cachePlace_;
     if (place & block_cache::kSitesMark) [[unlikely]] {
         ThreadCache& own = block_cache::CacheAt(place - block_cache::kSitesMark);
@@ -397,10 +407,11 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     }
     ThreadCache& cache = block_cache::CacheAt(place);
     ClassCache& list = block_cache::ListOf(cache, cls);
-    FreeNode* node = list.head.load(std::memory_order_relaxed);
+    FreeNode** top = list.top.load(std::memory_order_relaxed);
+    FreeNode* node = top[-1];
     if (!node || !PlainTakes()) [[unlikely]]
         return CheckedAlloc(size, alignment);
-    return block_cache::HandOutPlain(cache, list, cls, node);
+    return block_cache::HandOutPlain(cache, list, cls, top, node);
 }
 
 inline void* BlockHeap::TakeFromCache(size_t size) {
@@ -410,10 +421,11 @@ inline void* BlockHeap::TakeFromCache(size_t size) {
         return nullptr;
     ThreadCache& cache = block_cache::CacheAt(place);
     ClassCache& list = block_cache::ListOf(cache, cls);
-    FreeNode* node = list.head.load(std::memory_order_relaxed);
+    FreeNode** top = list.top.load(std::memory_order_relaxed);
+    FreeNode* node = top[-1];
     if (!node || !PlainTakes()) [[unlikely]]
         return nullptr;
-    return block_cache::HandOutPlain(cache, list, cls, node);
+    return block_cache::HandOutPlain(cache, list, cls, top, node);
 }
 
 inline bool BlockHeap::GiveToCache(void* block, size_t size) {
@@ -445,10 +457,10 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     const int32_t cls = SmallClass(size);
     if (!onSlot || !block_cache::CachedClass(cls)) [[unlikely]]
         return kElse(*this, block, size, alignment);
-    // The class comes from the size given, so that finding its list waits for no load; the
+    // The class comes from the size given, so that finding its stack waits for no load; the
     // header must agree, and a block placed right after it (or after its record) is the only
     // kind cached. Anything else, a fault included, takes the checked path.
-    // A list with room is one of the heap's own caches; a full one drains on the checked path.
+    // A stack with room is one of the heap's own caches; a full one drains on the checked path.
     const intptr_t place = cachePlace_;
     if (place & block_cache::kSitesMark) [[unlikely]] {
         if (!block_cache::GiveWithSite(block_cache::CacheAt(place - block_cache::kSitesMark), block, size))

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr size_t kMb = size_t{1} << 20;
-constexpr int kBlocks = 1000;  // many times a thread cache's limit, so most go back in chains
+constexpr int kBlocks = 1000;  // many times a thread cache's limit, so most go back in runs
 
 class BlockHeapChainsTest : public ::testing::Test {
 protected:
@@ -30,9 +30,9 @@ std::set<void*> TakeBlocks(BlockHeap& heap, size_t size) {
     return blocks;
 }
 
-// Blocks freed on a thread that then ends go back in the chains its cache drained and, for the
-// rest of its cache, in one more chain; a take on another thread finds every one of them again,
-// each once, and carves none. Every size lends the chain's listing a different number of words.
+// Blocks freed on a thread that then ends go back in the runs its cache drained and, for the
+// rest of its cache, in one more run; a take on another thread finds every one of them again,
+// each once, and carves none, at sizes of several classes.
 TEST_F(BlockHeapChainsTest, BlocksFreedOnAnEndedThreadAreAllTakenAgainOnceEach) {
     struct Case {
         const char* kind;
