@@ -51,10 +51,10 @@ inline constinit FreeNode* const kNoBlocks[1] = {nullptr};
 // One thread's spare blocks of one class: a stack of their addresses, and how many more blocks it
 // may take before it drains (its limit less what it holds, so that a free tests one count). The
 // stack keeps the addresses apart from the blocks, so that a take waits for no block's line and a
-// drain hands blocks on without following links. A cache that is
-// not the heap's holds no blocks and has no room, so the inline paths find it out with no further
-// test. Atomics: reports read the room from other threads, and a heap that lets its caches go
-// clears them from whichever thread does so.
+// drain hands blocks on without following links. A cache that is not the heap's holds no blocks
+// and has no room, so the inline paths find it out with no further test. Atomics: reports read
+// the room from other threads, and a heap that lets its caches go clears them from whichever
+// thread does so.
 struct ClassCache {
     // One past the last block; the place below the first holds null.
     std::atomic<FreeNode**> top{const_cast<FreeNode**>(kNoBlocks + 1)};
@@ -223,7 +223,7 @@ extern const std::source_location g_allocSite;
     char* header = HeaderOf(block);
     if ((room <= 0) | (TagAt(header) != LiveTag(cls, kPlainMagic))) [[unlikely]]
         return false;
-    // A second free of the block fails the checks.
+    // The tag of no live block: a second free of the block fails the checks.
     constexpr uint64_t kFreeTag = 0;
     std::memcpy(header, &kFreeTag, sizeof(kFreeTag));
     KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(header));

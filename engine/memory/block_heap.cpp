@@ -610,7 +610,7 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     // A take writes its block's header: the lines of large blocks, which the processor fetches
     // ahead of no neighbour, are asked for side by side now.
     if (ClassBytes(cls) >= kLargeBlockBytes) {
-        for (uint32_t i = 0; i < blocks; ++i) Prefetch(top[i]);
+        for (uint32_t i = blocks; i > 0; --i) Prefetch(top[i - 1]);
     }
     SetTop(cache, cls, top + blocks);
     CountPushed(cache, cls, blocks);
