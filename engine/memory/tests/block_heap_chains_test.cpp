@@ -72,4 +72,26 @@ TEST_F(BlockHeapChainsTest, BlocksFreedOnAnEndedThreadAreAllTakenAgainOnceEach) 
     }
 }
 
+// A heap bound to a new range forgets the blocks its shards held in the old one: none is counted
+// or handed out again.
+TEST_F(BlockHeapChainsTest, AHeapBoundAnewForgetsTheBlocksItsShardsHeld) {
+    BlockHeap heap("rebound");
+    heap.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
+    const std::set<void*> first = TakeBlocks(heap, 16);
+    std::thread([&] {
+        for (void* block : first) heap.Free(block, 16, 16);
+    }).join();
+    ASSERT_EQ(heap.FreeBlockCount(0), size_t{kBlocks});
+
+    char* range = static_cast<char*>(AllocateRegionBlock(16 * kMb, 203));
+    heap.Init(range, 16 * kMb);
+    EXPECT_EQ(heap.FreeBlockCount(0), 0u);
+    EXPECT_TRUE(heap.Check());
+    for (void* block : TakeBlocks(heap, 16)) {
+        EXPECT_TRUE(block > range && block < range + 16 * kMb);
+        heap.Free(block, 16, 16);
+    }
+    EXPECT_TRUE(heap.Check());
+}
+
 }  // namespace
