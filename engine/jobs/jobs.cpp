@@ -17,6 +17,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/cpu_pause.h"
 #include "engine/core/log.h"
+#include "engine/core/prefetch.h"
 #include "engine/jobs/fiber.h"
 #include "engine/jobs/job_local.h"
 #include "engine/jobs/ready_queue.h"
@@ -959,19 +960,6 @@ void QueueFilling(HeldJobs* held) {
 void QueueHeld(HeldJobs* held) {
     QueueOffered(held);
     QueueFilling(held);
-}
-
-// Asks for the lines of `bytes` at `at` to be brought in to be written.
-void PrefetchToWrite(const void* at, size_t bytes) {
-    const char* line = static_cast<const char*>(at);
-    for (size_t offset = 0; offset < bytes; offset += 64) {
-#if defined(__x86_64__)
-        // The hint for a write, which processors without it take as no operation.
-        asm volatile("prefetchw %0" : : "m"(line[offset]));
-#else
-        __builtin_prefetch(line + offset, 1);
-#endif
-    }
 }
 
 // Offers this thread's full run of held jobs, and fills the other run from now on. An offer no

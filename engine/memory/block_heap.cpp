@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/core/assert.h"
+#include "engine/core/prefetch.h"
 #include "engine/memory/address_space.h"
 #include "engine/memory/use_share.h"
 
@@ -169,15 +170,6 @@ size_t BlockHeap::FreeBlockCount(int32_t bucket) const {
 }
 
 namespace {
-
-// Starts fetching `block` for writing.
-void Prefetch(const void* block) {
-#if defined(__x86_64__)
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(block)));
-#else
-    __builtin_prefetch(block, 1);
-#endif
-}
 
 // Blocks from this size on are fetched as a refill brings them (see RefillCache).
 constexpr size_t kLargeBlockBytes = 2048;
@@ -610,7 +602,7 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     // A take writes its block's header: the lines of large blocks, which the processor fetches
     // ahead of no neighbour, are asked for side by side now.
     if (ClassBytes(cls) >= kLargeBlockBytes) {
-        for (uint32_t i = blocks; i > 0; --i) Prefetch(top[i - 1]);
+        for (uint32_t i = blocks; i > 0; --i) PrefetchToWrite(top[i - 1], 1);
     }
     SetTop(cache, cls, top + blocks);
     CountPushed(cache, cls, blocks);
