@@ -653,8 +653,8 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     const uint32_t count = CachedCount(cache, cls);
     if (count <= keep) return;
     const uint32_t drained = count - keep;
-    // The last blocks given back go: those that stay were in the cache longer, and the run
-    // touches none of them.
+    // The last blocks given back go, from the stack's top: the blocks that stay need no move, and
+    // draining the oldest measured no faster.
     FreeNode** rest = TopOf(cache, cls) - drained;
     bool flushDue = false;
     const bool pushed = PushShard(shards_[cache.shard], cls, rest, drained, &flushDue);
