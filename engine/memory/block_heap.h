@@ -309,7 +309,9 @@ private:
     ThreadCache* AttachThisThread();
     bool RefillCache(ThreadCache& cache, int32_t cls);
     void DrainCache(ThreadCache& cache, int32_t cls);
-    void FlushShareLocked(ThreadCache& cache);
+    // Moves this thread's share of use into the heap's count, and the peak it judged with it;
+    // takes no lock, so that threads draining at once do not queue on the heap's.
+    void FlushShare(ThreadCache& cache);
     // At the end of a thread: its cached blocks go back to its shard, for the next thread there.
     void ReturnCache(ThreadCache& cache);
     // The heap forgets every thread's cache (its memory is being rebound or dropped).
@@ -377,7 +379,7 @@ private:
     // shards, the shared list and the carving.
     struct alignas(64) RunShard {
         mutable SpinLock lock;
-        uint32_t turns = 0;  // drains since a flush of the share of the cache that gave back
+        size_t unflushed = 0;  // bytes drained since a flush of the share of the cache that gave back
         BlockRun* runs[kCachedClasses] = {};
         size_t blocks[kCachedClasses] = {};
         BlockRun* spare = nullptr;  // runs refills emptied, for the next drains
@@ -388,7 +390,13 @@ private:
     size_t outHighWater_[kCachedClasses] = {};
     ThreadCache* caches_ = nullptr;  // the threads' caches of this heap, guarded by the lock
     int32_t attached_ = 0;           // caches attached so far, guarded by the lock
-    int64_t flushedUse_ = 0;         // the threads' shares moved here, guarded by the lock
+    // The threads' shares moved here, and the highest use judged as they were, on a line of
+    // their own: a flush writes them without the lock.
+    struct alignas(64) Flushed {
+        std::atomic<int64_t> use{0};
+        std::atomic<int64_t> peak{0};
+    };
+    Flushed flushed_;
 };
 
 inline void* BlockHeap::Alloc(size_t size, size_t alignment) {

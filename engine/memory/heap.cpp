@@ -67,7 +67,7 @@ void* Heap::TakeBlock(size_t size, size_t alignment, std::source_location loc) {
     size_t taken = 0;
     void* block = DoAlloc(size, alignment, loc, &taken);
     if (!block) return nullptr;
-    inUse_ += taken;
+    inUse_.store(inUse_.load(std::memory_order_relaxed) + taken, std::memory_order_relaxed);
     RaisePeakLocked(UseLocked());
     return block;
 }
@@ -83,7 +83,8 @@ void Heap::GiveBlock(void* block) {
     if (!Initialised()) return;
     if (!::Check(DoOwns(block), "heap owns block", "freed block does not belong to this heap")) return;
     const size_t given = DoFree(block);
-    inUse_ -= std::min(inUse_, given);
+    const size_t use = inUse_.load(std::memory_order_relaxed);
+    inUse_.store(use - std::min(use, given), std::memory_order_relaxed);
 }
 
 void Heap::RaisePeakLocked(size_t bytes) {
@@ -201,7 +202,7 @@ void Heap::BindRange(void* base, size_t size, bool listed) {
     listed_ = listed;
     if (listed) AddOwnedRange(base, size, this);
     shutDown_.store(false, std::memory_order_relaxed);
-    inUse_ = 0;
+    inUse_.store(0, std::memory_order_relaxed);
     peak_ = 0;
     initialised_.store(true, std::memory_order_release);
     if (!listed) {
@@ -226,9 +227,9 @@ void Heap::Unbind() {
     listed_ = false;
     base_ = nullptr;
     size_ = 0;
-    inUse_ = 0;
+    inUse_.store(0, std::memory_order_relaxed);
 }
 
 void Heap::SetBytesInUse(size_t bytes) {
-    inUse_ = bytes;
+    inUse_.store(bytes, std::memory_order_relaxed);
 }

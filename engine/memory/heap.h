@@ -84,7 +84,10 @@ protected:
     // Gives a block back; the base holds the lock, checks ownership and calls DoFree.
     virtual void GiveBlock(void* block);
     // The bytes in use, with the lock held; a kind that counts use elsewhere too adds it.
-    virtual size_t UseLocked() const { return inUse_; }
+    virtual size_t UseLocked() const { return inUse_.load(std::memory_order_relaxed); }
+    // The bytes the base counts, which a kind may read without the lock, as a block heap's
+    // flush does.
+    size_t BaseUse() const { return inUse_.load(std::memory_order_relaxed); }
     // The highest use seen, with the lock held.
     virtual size_t PeakLocked() const { return peak_; }
     void RaisePeakLocked(size_t bytes);
@@ -130,7 +133,7 @@ protected:
     mutable SpinLock lock_;
 
 private:
-    size_t inUse_ = 0;
+    std::atomic<size_t> inUse_{0};  // written under the lock only
     size_t peak_ = 0;
     [[maybe_unused]] char apart_[64 - sizeof(SpinLock) - 2 * sizeof(size_t)] = {};
     std::atomic<const char*> name_;
