@@ -48,18 +48,23 @@ struct FreeNode {
 // take finds an empty stack with the one load it makes anyway.
 inline constinit FreeNode* const kNoBlocks[1] = {nullptr};
 
-// One thread's spare blocks of one class: a stack of their addresses, and how many more blocks it
-// may take before it drains (its limit less what it holds, so that a free tests one count). The
-// stack keeps the addresses apart from the blocks, so that a take waits for no block's line and a
-// drain hands blocks on without following links. A cache that is not the heap's holds no blocks
-// and has no room, so the inline paths find it out with no further test. Atomics: reports read
-// the room from other threads, and a heap that lets its caches go clears them from whichever
-// thread does so.
+// One thread's spare blocks of one class: a stack of their addresses, and where its limit ends.
+// The stack keeps the addresses apart from the blocks, so that a take waits for no block's line
+// and a drain hands blocks on without following links; the free tests its top against the end,
+// so that neither keeps a count. A cache that is not the heap's holds no blocks and has no room,
+// so the inline paths find it out with no further test. Atomics: reports read the stacks from
+// other threads, and a heap that lets its caches go clears them from whichever thread does so.
 struct ClassCache {
     // One past the last block; the place below the first holds null.
     std::atomic<FreeNode**> top{const_cast<FreeNode**>(kNoBlocks + 1)};
-    std::atomic<int32_t> room{0};
+    // The place past the last a free fills: the stack has room while its top lies below.
+    std::atomic<FreeNode**> full{const_cast<FreeNode**>(kNoBlocks + 1)};
 };
+
+// Whether a free may put a block at `top`, in a stack that ends at `full`.
+[[gnu::always_inline]] inline bool HasRoom(FreeNode* const* top, FreeNode* const* full) {
+    return reinterpret_cast<uintptr_t>(top) < reinterpret_cast<uintptr_t>(full);
+}
 
 // One thread's spare blocks of one heap, and its share of the heap's use. Its size is a
 // power of two, so finding a heap's cache is a shift.
@@ -142,17 +147,14 @@ constexpr intptr_t kSitesMark = 1;
 [[gnu::always_inline]] inline void TakeKept(ThreadCache& cache, ClassCache& list, int32_t cls,
                                             FreeNode** top) {
     list.top.store(top - 1, std::memory_order_relaxed);
-    AddToOwnCount(list.room, 1);
     AddToShare(cache.share, static_cast<int64_t>(CachedClassBytes(cls)));
 }
 
-// Puts a freed block on this thread's stack of class `cls`, which has room left.
+// Puts a freed block at `top`, the top of this thread's stack of class `cls`, which has room left.
 [[gnu::always_inline]] inline void KeepFreed(ThreadCache& cache, ClassCache& list, int32_t cls,
-                                             FreeNode* node) {
-    FreeNode** top = list.top.load(std::memory_order_relaxed);
+                                             FreeNode** top, FreeNode* node) {
     *top = node;
     list.top.store(top + 1, std::memory_order_relaxed);
-    AddToOwnCount(list.room, -1);
     TakeFromShare(cache.share, static_cast<int64_t>(CachedClassBytes(cls)));
 }
 
@@ -198,13 +200,14 @@ extern const std::source_location g_allocSite;
     return reinterpret_cast<char*>(node) + kHeaderBytes;
 }
 
-// The header in front of `block`, a block the inline give keeps. Hides where the block came
-// from: for a caller's own buffer, which the range test already sends elsewhere, the compiler
-// would warn of a header out of its bounds.
+// The header in front of `block`, a block the inline give keeps. Worked out as a number and hidden
+// from the compiler: for a caller's own buffer, which the range test already sends elsewhere, it
+// would warn of a header out of its bounds. One value, so that the give keeps one register for the
+// header it tests and the block it keeps.
 [[gnu::always_inline]] inline char* HeaderOf(void* block) {
-    auto* user = static_cast<char*>(block);
-    asm("" : "+r"(user));
-    return user - kHeaderBytes;
+    uintptr_t header = reinterpret_cast<uintptr_t>(block) - kHeaderBytes;
+    asm("" : "+r"(header));
+    return reinterpret_cast<char*>(header);
 }
 
 // The tag word a header starts with.
@@ -216,17 +219,20 @@ extern const std::source_location g_allocSite;
 
 // Keeps `block`, a block in the heap's range freed with the size of class `cls`, when the stack
 // has room left and the block's header says it is a live block of that class placed right
-// after its header; false, doing nothing, otherwise (a fault included). Both are tested at
-// once: the header lies in the heap's memory, which may be read whatever the room.
-[[gnu::always_inline]] inline bool KeepPlain(ThreadCache& cache, ClassCache& list, int32_t cls, void* block,
-                                             int32_t room) {
+// after its header; false, doing nothing, otherwise (a fault included). The room comes first, in
+// a test of its own: tested with the header, the stack's end stayed live across the header's
+// load, in a register a caller's loop had to spill.
+[[gnu::always_inline]] inline bool KeepPlain(ThreadCache& cache, ClassCache& list, int32_t cls, void* block) {
+    FreeNode** top = list.top.load(std::memory_order_relaxed);
+    if (!HasRoom(top, list.full.load(std::memory_order_relaxed))) [[unlikely]]
+        return false;
     char* header = HeaderOf(block);
-    if ((room <= 0) | (TagAt(header) != LiveTag(cls, kPlainMagic))) [[unlikely]]
+    if (TagAt(header) != LiveTag(cls, kPlainMagic)) [[unlikely]]
         return false;
     // The tag of no live block: a second free of the block fails the checks.
     constexpr uint64_t kFreeTag = 0;
     std::memcpy(header, &kFreeTag, sizeof(kFreeTag));
-    KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(header));
+    KeepFreed(cache, list, cls, top, reinterpret_cast<FreeNode*>(header));
     return true;
 }
 
@@ -282,9 +288,11 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
         return false;
     const int32_t cls = ClassWithRecord(size);
     ClassCache& list = ListOf(cache, cls);
-    const int32_t room = list.room.load(std::memory_order_relaxed);
+    FreeNode** top = list.top.load(std::memory_order_relaxed);
+    if (!HasRoom(top, list.full.load(std::memory_order_relaxed))) [[unlikely]]
+        return false;
     char* header = HeaderOf(block);
-    if ((room <= 0) | (TagAt(header) != LiveTag(cls, kSiteMagic))) [[unlikely]]
+    if (TagAt(header) != LiveTag(cls, kSiteMagic)) [[unlikely]]
         return false;
     char* start = header - kSiteRoom;
     auto* record = reinterpret_cast<SiteRecord*>(start);
@@ -292,7 +300,7 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
     if (record->site.load(std::memory_order_relaxed) == 0) [[unlikely]]
         return false;
     record->site.store(0, std::memory_order_relaxed);
-    KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(start));
+    KeepFreed(cache, list, cls, top, reinterpret_cast<FreeNode*>(start));
     return true;
 }
 
@@ -447,8 +455,7 @@ void NoteHeapChanged();
         return false;
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + place);
     block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
-    const int32_t room = list.room.load(std::memory_order_relaxed);
-    return block_cache::KeepPlain(cache, list, cls, block, room);
+    return block_cache::KeepPlain(cache, list, cls, block);
 }
 
 // A block heap whose range holds the block owns it, whatever scope is current, so the give tries

@@ -514,7 +514,6 @@ void* BlockHeap::TakeBlock(size_t size, size_t alignment, std::source_location l
     FreeNode** top = TopOf(*cache, cls) - 1;
     FreeNode* node = *top;
     SetTop(*cache, cls, top);
-    CountPopped(*cache, cls, 1);
     AddToShare(cache->share, static_cast<int64_t>(ClassBytes(cls)));
     char* start = reinterpret_cast<char*>(node);
     char* user = AlignUp(start + front_, alignment);
@@ -547,7 +546,6 @@ void BlockHeap::GiveBlock(void* block) {
         return;
     }
     PushKept(*cache, cls, reinterpret_cast<FreeNode*>(start));
-    CountPushed(*cache, cls, 1);
     TakeFromShare(cache->share, bytes);
     if (CachedCount(*cache, cls) > cacheLimits_[cls]) DrainCache(*cache, cls);
 }
@@ -586,8 +584,8 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         *bottom = nullptr;
         SetTop(cache, cls, bottom + 1);
+        cache.classes[cls].full.store(bottom + 1 + cacheLimits_[cls], std::memory_order_relaxed);
         bottom += cacheLimits_[cls] + 2;
-        cache.classes[cls].room.store(static_cast<int32_t>(cacheLimits_[cls]), std::memory_order_relaxed);
     }
     cache.heap.store(this, std::memory_order_relaxed);
     return &cache;
@@ -614,7 +612,6 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
         for (uint32_t i = blocks; i > 0; --i) PrefetchToWrite(top[i - 1], 1);
     }
     SetTop(cache, cls, top + blocks);
-    CountPushed(cache, cls, blocks);
     return true;
 }
 
@@ -651,7 +648,6 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
             ++moved;
         }
     }
-    CountPushed(cache, cls, moved);
     return true;
 }
 
@@ -668,7 +664,6 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     bool flushDue = false;
     const bool pushed = PushShard(shards_[cache.shard], cls, rest, drained, &flushDue);
     SetTop(cache, cls, rest);
-    CountPopped(cache, cls, drained);
     if (!pushed) {
         Hold hold(*this);
         PutBlocksLocked(rest, drained, cls);

@@ -194,26 +194,19 @@ private:
         *top = node;
         SetTop(cache, cls, top + 1);
     }
+    // The limit less the room left above the top. As addresses: a report may read a stack as it
+    // is let go, its top and end from two stacks.
     uint32_t CachedCount(const ThreadCache& cache, int32_t cls) const {
-        return static_cast<uint32_t>(static_cast<int32_t>(cacheLimits_[cls]) -
-                                     cache.classes[cls].room.load(std::memory_order_relaxed));
-    }
-    // Called by the cache's own thread only.
-    static void CountPushed(ThreadCache& cache, int32_t cls, uint32_t blocks) {
-        std::atomic<int32_t>& room = cache.classes[cls].room;
-        room.store(room.load(std::memory_order_relaxed) - static_cast<int32_t>(blocks),
-                   std::memory_order_relaxed);
-    }
-    static void CountPopped(ThreadCache& cache, int32_t cls, uint32_t blocks) {
-        std::atomic<int32_t>& room = cache.classes[cls].room;
-        room.store(room.load(std::memory_order_relaxed) + static_cast<int32_t>(blocks),
-                   std::memory_order_relaxed);
+        const ClassCache& list = cache.classes[cls];
+        const uintptr_t room = reinterpret_cast<uintptr_t>(list.full.load(std::memory_order_relaxed)) -
+                               reinterpret_cast<uintptr_t>(list.top.load(std::memory_order_relaxed));
+        return cacheLimits_[cls] - static_cast<uint32_t>(room / sizeof(FreeNode*));
     }
     // A cache that lets its blocks go: it holds none and has no room.
     static void EmptyCache(ThreadCache& cache) {
         for (ClassCache& list : cache.classes) {
             list.top.store(const_cast<FreeNode**>(block_cache::kNoBlocks + 1), std::memory_order_relaxed);
-            list.room.store(0, std::memory_order_relaxed);
+            list.full.store(const_cast<FreeNode**>(block_cache::kNoBlocks + 1), std::memory_order_relaxed);
         }
     }
 
@@ -444,7 +437,7 @@ inline bool BlockHeap::GiveToCache(void* block, size_t size) {
         return false;
     ThreadCache& cache = block_cache::CacheAt(place);
     ClassCache& list = block_cache::ListOf(cache, cls);
-    return block_cache::KeepPlain(cache, list, cls, block, list.room.load(std::memory_order_relaxed));
+    return block_cache::KeepPlain(cache, list, cls, block);
 }
 
 inline char* BlockHeap::BlockStart(char* user) {
@@ -478,8 +471,7 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     }
     ThreadCache& cache = block_cache::CacheAt(place);
     ClassCache& list = block_cache::ListOf(cache, cls);
-    const int32_t room = list.room.load(std::memory_order_relaxed);
-    if (!block_cache::KeepPlain(cache, list, cls, block, room)) [[unlikely]]
+    if (!block_cache::KeepPlain(cache, list, cls, block)) [[unlikely]]
         return kElse(*this, block, size, alignment);
     return true;
 }
