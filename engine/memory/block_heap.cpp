@@ -565,7 +565,7 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
     Hold hold(*this);
     cache.next = caches_;
     // Each class's stack holds its limit and the one block more a full cache takes before it
-    // drains, above the null at its bottom.
+    // drains, above the null at its bottom. Only the nulls are written: no place above a top is read.
     size_t places = 0;
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) places += cacheLimits_[cls] + 2;
     FreeNode**& stack = threadStacks_[cacheIndex_];
@@ -573,7 +573,6 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
         const size_t bytes = WholeLines(places * sizeof(FreeNode*));
         auto* grown = static_cast<FreeNode**>(std::aligned_alloc(kLineBytes, bytes));
         if (!grown) return nullptr;
-        std::memset(grown, 0, bytes);
         std::free(stack);
         stack = grown;
         threadStackPlaces_[cacheIndex_] = places;

@@ -73,7 +73,7 @@ TEST_F(BlockHeapChainsTest, BlocksFreedOnAnEndedThreadAreAllTakenAgainOnceEach) 
 }
 
 // A heap bound to a new range forgets the blocks its shards held in the old one: none is counted
-// or handed out again.
+// or handed out again, and its peak starts over.
 TEST_F(BlockHeapChainsTest, AHeapBoundAnewForgetsTheBlocksItsShardsHeld) {
     BlockHeap heap("rebound");
     heap.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
@@ -86,6 +86,7 @@ TEST_F(BlockHeapChainsTest, AHeapBoundAnewForgetsTheBlocksItsShardsHeld) {
     char* range = static_cast<char*>(AllocateRegionBlock(16 * kMb, 203));
     heap.Init(range, 16 * kMb);
     EXPECT_EQ(heap.FreeBlockCount(0), 0u);
+    EXPECT_EQ(heap.PeakBytesInUse(), 0u);
     EXPECT_TRUE(heap.Check());
     for (void* block : TakeBlocks(heap, 16)) {
         EXPECT_TRUE(block > range && block < range + 16 * kMb);

@@ -127,6 +127,35 @@ TEST_F(BlockHeapShardsTest, ThreadsFreeingEachOthersBatchesGetNoBlockTwiceAndCou
     EXPECT_TRUE(heap.Check());
 }
 
+// The peak follows the threads' flushes of their shares of use: a batch many flushes long, taken
+// and given back by a thread that still runs, stays the peak, and a batch of the same size another
+// thread takes after it comes near it, not to the sum of two batches that were never out at once.
+TEST_F(BlockHeapShardsTest, APeakIsTheLargestBatchOutAtOnceNotTheSumOfBatchesOutInTurn) {
+    constexpr int kBlocks = 1 << 16;         // of 16 bytes, in blocks of 32
+    constexpr size_t kBytes = kBlocks * 32;  // 2 MB, four flushes' worth
+    BlockHeap heap("peak");
+    heap.Init(AllocateRegionBlock(64 * kMb, 203), 64 * kMb);
+    std::barrier sync(2);
+    std::thread first([&] {
+        FreeBlocks(heap, TakeBlocks(heap, kBlocks));
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();  // lives on while the main thread takes its batch
+    });
+    sync.arrive_and_wait();
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_GE(heap.PeakBytesInUse(), kBytes);
+
+    const std::set<void*> second = TakeBlocks(heap, kBlocks);
+    EXPECT_EQ(heap.BytesInUse(), kBytes);
+    EXPECT_GE(heap.PeakBytesInUse(), kBytes);
+    EXPECT_LT(heap.PeakBytesInUse(), kBytes + kBytes / 2);
+    FreeBlocks(heap, second);
+    sync.arrive_and_wait();
+    first.join();
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
+
 // However many threads came and went before another attaches, it does not share the shard of a
 // thread that still runs: each takes back the blocks it gave, not the other's.
 TEST_F(BlockHeapShardsTest, AThreadTakesBackItsOwnBlocksBeforeThoseOfAnotherLiveThread) {
