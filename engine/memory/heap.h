@@ -84,7 +84,7 @@ protected:
     // Gives a block back; the base holds the lock, checks ownership and calls DoFree.
     virtual void GiveBlock(void* block);
     // The bytes in use, with the lock held; a kind that counts use elsewhere too adds it.
-    virtual size_t UseLocked() const { return inUse_.load(std::memory_order_relaxed); }
+    virtual size_t UseLocked() const { return BaseUse(); }
     // The bytes the base counts, which a kind may read without the lock, as a block heap's
     // flush does.
     size_t BaseUse() const { return inUse_.load(std::memory_order_relaxed); }
