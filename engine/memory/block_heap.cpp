@@ -511,11 +511,9 @@ void* BlockHeap::TakeBlock(size_t size, size_t alignment, std::source_location l
     ThreadCache* cache = Cached(cls) && OpenWithoutBudget() ? CacheOfThisThread() : nullptr;
     if (!cache) return Heap::TakeBlock(size, alignment, loc);
     if (!NextKept(*cache, cls) && !RefillCache(*cache, cls)) return nullptr;
-    FreeNode** top = TopOf(*cache, cls) - 1;
-    FreeNode* node = *top;
-    SetTop(*cache, cls, top);
-    AddToShare(cache->share, static_cast<int64_t>(ClassBytes(cls)));
-    char* start = reinterpret_cast<char*>(node);
+    FreeNode** top = TopOf(*cache, cls);
+    char* start = reinterpret_cast<char*>(top[-1]);
+    block_cache::TakeKept(*cache, cache->classes[cls], cls, top);
     char* user = AlignUp(start + front_, alignment);
     WriteHeader(user, cls, static_cast<uint64_t>(user - start));
     if (front_ != kHeaderBytes) OnBlockTaken(user, size, loc);
@@ -537,16 +535,16 @@ void BlockHeap::GiveBlock(void* block) {
     char* start = user - OffsetOf(*header);
     if (front_ != kHeaderBytes) OnBlockGiven(user);
     KillHeader(user);
-    const auto bytes = static_cast<int64_t>(ClassBytes(cls));
     ThreadCache* cache = CacheOfThisThread();
     if (!cache) {
         Hold hold(*this);
         PutStartLocked(start, cls);
-        flushed_.use.fetch_sub(bytes, std::memory_order_relaxed);
+        flushed_.use.fetch_sub(static_cast<int64_t>(ClassBytes(cls)), std::memory_order_relaxed);
         return;
     }
-    PushKept(*cache, cls, reinterpret_cast<FreeNode*>(start));
-    TakeFromShare(cache->share, bytes);
+    // The cache's stack has room for one block past its limit, which the drain then gives back.
+    block_cache::KeepFreed(*cache, cache->classes[cls], cls, TopOf(*cache, cls),
+                           reinterpret_cast<FreeNode*>(start));
     if (CachedCount(*cache, cls) > cacheLimits_[cls]) DrainCache(*cache, cls);
 }
 
