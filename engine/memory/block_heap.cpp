@@ -16,9 +16,11 @@
 
 namespace {
 
-// Bytes of one class a thread may keep, and the part of the heap they may come to at most.
+// Bytes of one class a thread may keep, and the part of the heap they may come to at most; and
+// blocks, at most: a drain or a refill moves half of them and costs a call and a shard's lock,
+// which a batch of 10,000 small blocks pays some 20 times.
 constexpr size_t kCacheBytesPerClass = size_t{128} << 10;
-constexpr uint32_t kMaxCachedBlocks = 128;
+constexpr uint32_t kMaxCachedBlocks = 1024;
 // The largest classes still keep this many: a thread's batch of 4 KB or 8 KB requests would
 // otherwise drain and refill a run every few blocks.
 constexpr size_t kMinCachedBlocks = 32;
@@ -180,15 +182,15 @@ namespace {
 // Blocks from this size on are fetched as a refill brings them (see RefillCache).
 constexpr size_t kLargeBlockBytes = 2048;
 
-// The most blocks a run holds: what a full cache drains.
-constexpr uint32_t kMaxRunBlocks = kMaxCachedBlocks + 1;
-
 }  // namespace
 
+// A run's addresses follow it, as many as a full cache of its class drains: the largest classes
+// keep few, and their runs stay as small.
 struct BlockHeap::BlockRun {
     BlockRun* next;
     uint32_t count;
-    FreeNode* blocks[kMaxRunBlocks];
+    FreeNode** Blocks() { return reinterpret_cast<FreeNode**>(this + 1); }
+    FreeNode* const* Blocks() const { return reinterpret_cast<FreeNode* const*>(this + 1); }
 };
 
 uint32_t BlockHeap::PopRunLocked(int32_t cls, int32_t shard, bool live, FreeNode** into) {
@@ -208,27 +210,49 @@ uint32_t BlockHeap::PopShard(RunShard& shard, int32_t cls, FreeNode** into) {
     if (!run) return 0;
     shard.runs[cls] = run->next;
     shard.blocks[cls] -= run->count;
-    std::memcpy(into, run->blocks, run->count * sizeof(FreeNode*));
-    run->next = shard.spare;
-    shard.spare = run;
+    std::memcpy(into, run->Blocks(), run->count * sizeof(FreeNode*));
+    run->next = shard.spare[cls];
+    shard.spare[cls] = run;
     return run->count;
+}
+
+uint32_t BlockHeap::PopRunToListLocked(int32_t cls, bool live) {
+    for (RunShard& shard : shards_) {
+        if ((shardUsers_[&shard - shards_] > 0) != live) continue;
+        BlockRun* run;
+        {
+            SpinHold hold(&shard.lock);
+            run = shard.runs[cls];
+            if (!run) continue;
+            shard.runs[cls] = run->next;
+            shard.blocks[cls] -= run->count;
+        }
+        // The blocks are written as they join the list: not under the lock other threads spin on.
+        PutBlocksLocked(run->Blocks(), run->count, cls);
+        SpinHold hold(&shard.lock);
+        run->next = shard.spare[cls];
+        shard.spare[cls] = run;
+        return run->count;
+    }
+    return 0;
 }
 
 bool BlockHeap::PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks, uint32_t count,
                           bool* flushDue) {
     SpinHold hold(&shard.lock);
-    BlockRun* run = shard.spare;
+    BlockRun* run = shard.spare[cls];
     if (run) {
-        shard.spare = run->next;
+        shard.spare[cls] = run->next;
     } else {
         // A new run is made outside the lock, which other threads spin on.
         SpinLock::Unlock(&shard.lock);
-        run = static_cast<BlockRun*>(std::aligned_alloc(kLineBytes, WholeLines(sizeof(BlockRun))));
+        const size_t bytes = sizeof(BlockRun) + (size_t{cacheLimits_[cls]} + 1) * sizeof(FreeNode*);
+        run = static_cast<BlockRun*>(std::aligned_alloc(kLineBytes, WholeLines(bytes)));
         SpinLock::Lock(&shard.lock);
         if (!run) return false;
     }
     run->count = count;
-    std::memcpy(run->blocks, blocks, count * sizeof(FreeNode*));
+    std::memcpy(run->Blocks(), blocks, count * sizeof(FreeNode*));
     run->next = shard.runs[cls];
     shard.runs[cls] = run;
     shard.blocks[cls] += count;
@@ -246,7 +270,7 @@ void BlockHeap::DropRuns() {
         SpinHold hold(&shard.lock);
         for (BlockRun*& run : shard.runs) drop(std::exchange(run, nullptr));
         std::fill(std::begin(shard.blocks), std::end(shard.blocks), 0);
-        drop(std::exchange(shard.spare, nullptr));
+        for (BlockRun*& run : shard.spare) drop(std::exchange(run, nullptr));
         shard.unflushed = 0;
     }
 }
@@ -308,16 +332,9 @@ char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
         --freeCounts_[cls];
         return reinterpret_cast<char*>(node);
     }
-    if (cls < kCachedClasses) {
-        FreeNode* blocks[kMaxRunBlocks];
-        uint32_t count = PopRunLocked(cls, -1, false, blocks);
-        if (count == 0) count = PopRunLocked(cls, -1, true, blocks);
-        if (count != 0) {
-            // The run joins the shared list, which is empty: the next take finds its blocks there.
-            PutBlocksLocked(blocks, count, cls);
-            return TakeStartLocked(cls, carver);
-        }
-    }
+    // A run joins the shared list, which is empty: the next take finds its blocks there.
+    if (cls < kCachedClasses && (PopRunToListLocked(cls, false) != 0 || PopRunToListLocked(cls, true) != 0))
+        return TakeStartLocked(cls, carver);
     return CarveLocked(cls, carver);
 }
 
@@ -768,7 +785,7 @@ bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
         size_t count = 0;
         // The runs lie apart from the blocks, out of a caller's reach: what they hold must add up.
         for (const BlockRun* run = shard.runs[cls]; run; run = run->next) {
-            if (!std::all_of(run->blocks, run->blocks + run->count, carvedBlock)) return false;
+            if (!std::all_of(run->Blocks(), run->Blocks() + run->count, carvedBlock)) return false;
             count += run->count;
         }
         if (count != shard.blocks[cls]) return false;

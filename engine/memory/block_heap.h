@@ -263,6 +263,9 @@ private:
     // none), else from a shard no live cache gives back to, or, with `live`, from one a live cache
     // does; returns how many (0 when none has one).
     uint32_t PopRunLocked(int32_t cls, int32_t shard, bool live, FreeNode** into);
+    // The same without a place to copy to: a run of a shard no live cache gives back to (or,
+    // with `live`, of one a live cache does) joins the shared list; returns its blocks.
+    uint32_t PopRunToListLocked(int32_t cls, bool live);
     // The shard for a cache that attaches: one no live cache gives back to, while there is one,
     // the fullest such first, so that an ended thread's blocks go whole to one thread.
     int32_t TakeShardLocked();
@@ -276,8 +279,7 @@ private:
     struct BlockRun;
     struct RunShard;
     static uint32_t PopShard(RunShard& shard, int32_t cls, FreeNode** into);
-    static bool PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks, uint32_t count,
-                          bool* flushDue);
+    bool PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks, uint32_t count, bool* flushDue);
     // Lets every run of the shards go, their blocks with them (the range is being forgotten).
     void DropRuns();
     // The blocks of class `cls` the shards hold, and whether their runs are sound; lock held.
@@ -375,7 +377,7 @@ private:
         size_t unflushed = 0;  // bytes drained since a flush of the share of the cache that gave back
         BlockRun* runs[kCachedClasses] = {};
         size_t blocks[kCachedClasses] = {};
-        BlockRun* spare = nullptr;  // runs refills emptied, for the next drains
+        BlockRun* spare[kCachedClasses] = {};  // runs refills emptied, for the next drains
     };
     RunShard shards_[kRunShards];
     int32_t shardUsers_[kRunShards] = {};  // live caches giving back to each shard, lock held

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr size_t kMb = size_t{1} << 20;
-constexpr int kBlocks = 1000;  // many times a thread cache's limit, so most go back in runs
+constexpr int kBlocks = 10000;  // many times a thread cache's limit, so most go back in runs
 
 class BlockHeapChainsTest : public ::testing::Test {
 protected:

@@ -20,7 +20,7 @@ constexpr size_t kMb = size_t{1} << 20;
 constexpr size_t kBlockBytes = 32;  // the class of a 16-byte request
 constexpr size_t kLine = 64;
 // Many times a thread cache's limit, so that most blocks go back and forth in chains.
-constexpr int kBatch = 1500;
+constexpr int kBatch = 12000;
 
 class BlockHeapLinesTest : public ::testing::Test {
 protected:
