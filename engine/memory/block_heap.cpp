@@ -194,12 +194,15 @@ struct BlockHeap::BlockRun {
 };
 
 uint32_t BlockHeap::PopRunLocked(int32_t cls, int32_t shard, bool live, FreeNode** into) {
+    const auto pop = [&](RunShard& from) {
+        return into ? PopShard(from, cls, into) : PopShardToListLocked(from, cls);
+    };
     if (shard >= 0) {
-        if (const uint32_t count = PopShard(shards_[shard], cls, into)) return count;
+        if (const uint32_t count = pop(shards_[shard])) return count;
     }
     for (int32_t other = 0; other < kRunShards; ++other) {
         if ((shardUsers_[other] > 0) != live) continue;
-        if (const uint32_t count = PopShard(shards_[other], cls, into)) return count;
+        if (const uint32_t count = pop(shards_[other])) return count;
     }
     return 0;
 }
@@ -216,25 +219,21 @@ uint32_t BlockHeap::PopShard(RunShard& shard, int32_t cls, FreeNode** into) {
     return run->count;
 }
 
-uint32_t BlockHeap::PopRunToListLocked(int32_t cls, bool live) {
-    for (RunShard& shard : shards_) {
-        if ((shardUsers_[&shard - shards_] > 0) != live) continue;
-        BlockRun* run;
-        {
-            SpinHold hold(&shard.lock);
-            run = shard.runs[cls];
-            if (!run) continue;
-            shard.runs[cls] = run->next;
-            shard.blocks[cls] -= run->count;
-        }
-        // The blocks are written as they join the list: not under the lock other threads spin on.
-        PutBlocksLocked(run->Blocks(), run->count, cls);
+uint32_t BlockHeap::PopShardToListLocked(RunShard& shard, int32_t cls) {
+    BlockRun* run;
+    {
         SpinHold hold(&shard.lock);
-        run->next = shard.spare[cls];
-        shard.spare[cls] = run;
-        return run->count;
+        run = shard.runs[cls];
+        if (!run) return 0;
+        shard.runs[cls] = run->next;
+        shard.blocks[cls] -= run->count;
     }
-    return 0;
+    // The blocks are written as they join the list: not under the lock other threads spin on.
+    PutBlocksLocked(run->Blocks(), run->count, cls);
+    SpinHold hold(&shard.lock);
+    run->next = shard.spare[cls];
+    shard.spare[cls] = run;
+    return run->count;
 }
 
 bool BlockHeap::PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks, uint32_t count,
@@ -333,7 +332,8 @@ char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
         return reinterpret_cast<char*>(node);
     }
     // A run joins the shared list, which is empty: the next take finds its blocks there.
-    if (cls < kCachedClasses && (PopRunToListLocked(cls, false) != 0 || PopRunToListLocked(cls, true) != 0))
+    if (cls < kCachedClasses &&
+        (PopRunLocked(cls, -1, false, nullptr) != 0 || PopRunLocked(cls, -1, true, nullptr) != 0))
         return TakeStartLocked(cls, carver);
     return CarveLocked(cls, carver);
 }

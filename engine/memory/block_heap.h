@@ -19,7 +19,7 @@
 // engine/memory/alloc_fast_path.h). Buckets 0 to 23 are classes 0 to 23, blocks of 32 bytes to
 // 128 MB and a header; larger blocks are counted as further usage.
 //
-// Each thread keeps a few spare blocks of the small classes in a cache of its own, so that
+// Each thread keeps spare blocks of the small classes in a cache of its own, so that
 // taking and giving back a block takes no lock: a thread drains its cache to a shard of its own
 // and refills it from there under that shard's lock, and takes the heap's lock only when its
 // shard is empty and to carve new blocks. A block freed on another thread than the one that
@@ -259,13 +259,10 @@ private:
     size_t TakeFromStretchLocked(Stretch& stretch, size_t bytes);
     // Tells a kind that keeps call sites of the stretch's rest, which its walk steps over.
     void NoteRestLocked(const Stretch& stretch);
-    // The blocks of a run of class `cls`, copied to `into`, from `shard` when it has one (-1 for
-    // none), else from a shard no live cache gives back to, or, with `live`, from one a live cache
-    // does; returns how many (0 when none has one).
+    // The blocks of a run of class `cls`, copied to `into` (or, with `into` null, put on the shared
+    // list), from `shard` when it has one (-1 for none), else from a shard no live cache gives back
+    // to, or, with `live`, from one a live cache does; returns how many (0 when none has one).
     uint32_t PopRunLocked(int32_t cls, int32_t shard, bool live, FreeNode** into);
-    // The same without a place to copy to: a run of a shard no live cache gives back to (or,
-    // with `live`, of one a live cache does) joins the shared list; returns its blocks.
-    uint32_t PopRunToListLocked(int32_t cls, bool live);
     // The shard for a cache that attaches: one no live cache gives back to, while there is one,
     // the fullest such first, so that an ended thread's blocks go whole to one thread.
     int32_t TakeShardLocked();
@@ -273,12 +270,14 @@ private:
     // thread's runs: while the blocks carved stay under twice the most seen out at once.
     bool MayCarveLocked(int32_t cls);
     // Under the shard's own lock, which comes after the heap's. The pop copies a run's blocks
-    // to `into` and returns how many, 0 when the shard has none of the class. The push is a
+    // to `into` and returns how many, 0 when the shard has none of the class; the pop to the list
+    // puts them on the shared list, with the heap's lock held. The push is a
     // cache's drain of `count` blocks: false, the blocks still the caller's, when no run could be
     // made for them; `flushDue` says whether the cache's share of use is due to be flushed.
     struct BlockRun;
     struct RunShard;
     static uint32_t PopShard(RunShard& shard, int32_t cls, FreeNode** into);
+    uint32_t PopShardToListLocked(RunShard& shard, int32_t cls);
     bool PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks, uint32_t count, bool* flushDue);
     // Lets every run of the shards go, their blocks with them (the range is being forgotten).
     void DropRuns();
