@@ -312,14 +312,19 @@ int32_t BlockHeap::TakeShardLocked() {
     return best;
 }
 
-bool BlockHeap::MayCarveLocked(int32_t cls) {
+bool BlockHeap::MayCarveLocked(const ThreadCache& carver, int32_t cls) {
     const size_t carved = bucketUsage_[cls] / ClassBytes(cls);
-    // Blocks out, counting each live cache as full (and one over, as it drains), so that the
-    // count never exceeds what is truly out and the carving stays within twice that.
-    int32_t caches = 0;
-    for (int32_t users : shardUsers_) caches += users;
-    const size_t held =
-        freeCounts_[cls] + ShardBlocksLocked(cls) + static_cast<size_t>(caches) * (cacheLimits_[cls] + 1);
+    // Blocks out: those the other live caches hold are read as they stand, and each cache counted
+    // one over, as it may be draining, so that the count stays under what is truly out and the
+    // carving within twice that. The carver's own is empty, as it refills: what the refill puts
+    // in it is about to be taken, and counted as held it would cut short a run of blocks to the
+    // end of a line. Every cache counted as full, a cache of a thousand blocks would keep a thread
+    // taking other live threads' runs, on lines they write, where carving is due.
+    size_t cached = 1;
+    for (const ThreadCache* cache = caches_; cache; cache = cache->next) {
+        if (cache != &carver) cached += CachedCount(*cache, cls) + 1;
+    }
+    const size_t held = freeCounts_[cls] + ShardBlocksLocked(cls) + cached;
     const size_t out = carved > held ? carved - held : 0;
     outHighWater_[cls] = std::max(outHighWater_[cls], out);
     return carved < 2 * outHighWater_[cls];
@@ -645,7 +650,7 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
     // the high water stays near that of blocks taken. A run that ends on a line leaves the next
     // carver no rest to pass over, where this thread carves on end to end.
     if (moved == 0) {
-        if (bounded && !MayCarveLocked(cls)) return false;
+        if (bounded && !MayCarveLocked(cache, cls)) return false;
         char* start = bounded ? CarveLocked(cls, cache.shard) : TakeStartLocked(cls, cache.shard);
         if (!start) return false;
         PushKept(cache, cls, reinterpret_cast<FreeNode*>(start));
@@ -655,7 +660,7 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
         const Stretch& own = stretches_[cache.shard];
         while (ClassBytes(cls) < kRunBlockBytes && CarvesByLines() && moved < want &&
                own.at % kLineBytes != 0 && RangeBase() + own.at == start + ClassBytes(cls) &&
-               (!bounded || MayCarveLocked(cls))) {
+               (!bounded || MayCarveLocked(cache, cls))) {
             start = CarveLocked(cls, cache.shard);
             if (!start) break;
             PushKept(cache, cls, reinterpret_cast<FreeNode*>(start));

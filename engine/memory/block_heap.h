@@ -268,7 +268,7 @@ private:
     int32_t TakeShardLocked();
     // Whether a cache short of blocks of class `cls` carves rather than take another live
     // thread's runs: while the blocks carved stay under twice the most seen out at once.
-    bool MayCarveLocked(int32_t cls);
+    bool MayCarveLocked(const ThreadCache& carver, int32_t cls);
     // Under the shard's own lock, which comes after the heap's. The pop copies a run's blocks
     // to `into` and returns how many, 0 when the shard has none of the class; the pop to the list
     // puts them on the shared list, with the heap's lock held. The push is a

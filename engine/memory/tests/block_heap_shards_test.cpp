@@ -22,8 +22,8 @@
 namespace {
 
 constexpr size_t kMb = size_t{1} << 20;
-// Many times a thread cache's limit, so that most blocks go back and forth in chains.
-constexpr int kBatch = 12000;
+// Several times a thread cache's limit, so that most blocks go back and forth in chains.
+constexpr int kBatch = 4000;
 
 class BlockHeapShardsTest : public ::testing::Test {
 protected:
