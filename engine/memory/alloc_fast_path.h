@@ -318,7 +318,7 @@ constexpr size_t kLeastAlignment = 16;
 // names is resolved once and kept, with the generation it was read at; the inline paths read
 // only the first words. All zeros is the empty state: a job's storage starts so.
 struct HeapScopeStack {
-    uint64_t generation = 0;  // of the heaps (see g_heapGeneration) at resolution; 0 when not resolved
+    uint64_t generation = 0;  // of the heaps (see ScopesShared) at resolution; 0 when not resolved
     // From the thread pointer to the caches the inline take and give look in: the current block
     // heap's own, or the place of no heap, whose stacks hold nothing and have no room, when the
     // current heap is no block heap or does not hand blocks out plainly. With kSitesMark set for
