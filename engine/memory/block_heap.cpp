@@ -207,15 +207,25 @@ uint32_t BlockHeap::PopRunLocked(int32_t cls, int32_t shard, bool live, FreeNode
     return 0;
 }
 
+BlockHeap::BlockRun* BlockHeap::RunShard::UnlinkRun(int32_t cls) {
+    BlockRun* run = runs[cls];
+    if (!run) return nullptr;
+    runs[cls] = run->next;
+    blocks[cls] -= run->count;
+    return run;
+}
+
+void BlockHeap::RunShard::KeepSpare(int32_t cls, BlockRun* run) {
+    run->next = spare[cls];
+    spare[cls] = run;
+}
+
 uint32_t BlockHeap::PopShard(RunShard& shard, int32_t cls, FreeNode** into) {
     SpinHold hold(&shard.lock);
-    BlockRun* run = shard.runs[cls];
+    BlockRun* run = shard.UnlinkRun(cls);
     if (!run) return 0;
-    shard.runs[cls] = run->next;
-    shard.blocks[cls] -= run->count;
     std::memcpy(into, run->Blocks(), run->count * sizeof(FreeNode*));
-    run->next = shard.spare[cls];
-    shard.spare[cls] = run;
+    shard.KeepSpare(cls, run);
     return run->count;
 }
 
@@ -223,16 +233,13 @@ uint32_t BlockHeap::PopShardToListLocked(RunShard& shard, int32_t cls) {
     BlockRun* run;
     {
         SpinHold hold(&shard.lock);
-        run = shard.runs[cls];
+        run = shard.UnlinkRun(cls);
         if (!run) return 0;
-        shard.runs[cls] = run->next;
-        shard.blocks[cls] -= run->count;
     }
     // The blocks are written as they join the list: not under the lock other threads spin on.
     PutBlocksLocked(run->Blocks(), run->count, cls);
     SpinHold hold(&shard.lock);
-    run->next = shard.spare[cls];
-    shard.spare[cls] = run;
+    shard.KeepSpare(cls, run);
     return run->count;
 }
 

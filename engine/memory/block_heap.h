@@ -377,6 +377,11 @@ private:
         BlockRun* runs[kCachedClasses] = {};
         size_t blocks[kCachedClasses] = {};
         BlockRun* spare[kCachedClasses] = {};  // runs refills emptied, for the next drains
+
+        // The first run of class `cls`, taken off the shard with its blocks; null when there is
+        // none. Then the run, emptied, kept for the shard's next drain of its class. Lock held.
+        BlockRun* UnlinkRun(int32_t cls);
+        void KeepSpare(int32_t cls, BlockRun* run);
     };
     RunShard shards_[kRunShards];
     int32_t shardUsers_[kRunShards] = {};  // live caches giving back to each shard, lock held
