@@ -17,10 +17,15 @@
 namespace {
 
 // Bytes of one class a thread may keep, and the part of the heap they may come to at most; and
-// blocks, at most: a drain or a refill moves half of them and costs a call and a shard's lock,
-// which a batch of 10,000 small blocks pays some 20 times.
+// blocks, at most: a drain or a refill moves half of them and costs a call and a shard's lock.
+// A cache starts at the first pair of bounds and grows towards the second as it runs short, so
+// that a thread that takes and gives back batches of 10,000 small blocks keeps them, where
+// draining and refilling some 20 times a batch cost a tenth of its time; one that only gives
+// back, whose blocks another thread takes, keeps few.
 constexpr size_t kCacheBytesPerClass = size_t{128} << 10;
 constexpr uint32_t kMaxCachedBlocks = 1024;
+constexpr size_t kGrownBytesPerClass = size_t{2} << 20;
+constexpr uint32_t kMaxGrownBlocks = 16384;
 // The largest classes still keep this many: a thread's batch of 4 KB or 8 KB requests would
 // otherwise drain and refill a run every few blocks.
 constexpr size_t kMinCachedBlocks = 32;
@@ -67,7 +72,6 @@ constinit thread_local BlockHeap::ThreadCache BlockHeap::threadCaches_[BlockHeap
 thread_local bool BlockHeap::threadCachesStarted_ = false;
 thread_local bool BlockHeap::threadCachesEnded_ = false;
 thread_local BlockHeap::FreeNode** BlockHeap::threadStacks_[BlockHeap::kCacheTableSize] = {};
-thread_local size_t BlockHeap::threadStackPlaces_[BlockHeap::kCacheTableSize] = {};
 
 intptr_t BlockHeap::PlaceFromThread(int32_t index) {
     // Even, so that kSitesMark is free: a cache is aligned as far as the thread pointer or further.
@@ -123,11 +127,16 @@ void BlockHeap::Init(void* base, size_t size) {
     cachePlace_ = PlaceFromThread(caches && takenInline ? cacheIndex_ : kCacheTableSize);
     if (caches && keepsSites_) cachePlace_ |= block_cache::kSitesMark;
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
-        const size_t byBytes = std::max<size_t>(kCacheBytesPerClass / ClassBytes(cls), kMinCachedBlocks);
         const size_t byCapacity = capacity_ / (kCapacityPerCachedByte * ClassBytes(cls));
-        const size_t limit = std::min<size_t>({kMaxCachedBlocks, byBytes, byCapacity});
+        const auto limitOf = [&](size_t bytes, size_t blocks) {
+            return std::min<size_t>(
+                {blocks, std::max<size_t>(bytes / ClassBytes(cls), kMinCachedBlocks), byCapacity});
+        };
+        const size_t limit = limitOf(kCacheBytesPerClass, kMaxCachedBlocks);
         // A cache of one block would refill and drain on every other call.
         cacheLimits_[cls] = caches && limit >= 4 ? static_cast<uint32_t>(limit) : 0;
+        grownLimits_[cls] =
+            static_cast<uint32_t>(std::max(limit, limitOf(kGrownBytesPerClass, kMaxGrownBlocks)));
     }
 }
 
@@ -252,7 +261,7 @@ bool BlockHeap::PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks,
     } else {
         // A new run is made outside the lock, which other threads spin on.
         SpinLock::Unlock(&shard.lock);
-        const size_t bytes = sizeof(BlockRun) + (size_t{cacheLimits_[cls]} + 1) * sizeof(FreeNode*);
+        const size_t bytes = sizeof(BlockRun) + (size_t{grownLimits_[cls]} + 1) * sizeof(FreeNode*);
         run = static_cast<BlockRun*>(std::aligned_alloc(kLineBytes, WholeLines(bytes)));
         SpinLock::Lock(&shard.lock);
         if (!run) return false;
@@ -574,7 +583,7 @@ void BlockHeap::GiveBlock(void* block) {
     // The cache's stack has room for one block past its limit, which the drain then gives back.
     block_cache::KeepFreed(*cache, cache->classes[cls], cls, TopOf(*cache, cls),
                            reinterpret_cast<FreeNode*>(start));
-    if (CachedCount(*cache, cls) > cacheLimits_[cls]) DrainCache(*cache, cls);
+    if (CachedCount(*cache, cls) > LimitOf(*cache, cls)) DrainCache(*cache, cls);
 }
 
 BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
@@ -591,33 +600,35 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
     ClearShare(cache.share);
     Hold hold(*this);
     cache.next = caches_;
-    // Each class's stack holds its limit and the one block more a full cache takes before it
-    // drains, above the null at its bottom. Only the nulls are written: no place above a top is read.
-    size_t places = 0;
-    for (int32_t cls = 0; cls < kCachedClasses; ++cls) places += cacheLimits_[cls] + 2;
+    // Each class's stack holds its grown limit and the one block more a full cache takes before
+    // it drains, above the null at its bottom; a refill may bring one as large. Only the nulls
+    // and the states are written, and the regions are reserved rather than used: no place above
+    // a top is read, and the pages past the places in use are never touched.
+    static_assert(sizeof(uint64_t) + sizeof(FreeNode*) * (kMaxGrownBlocks + 3) <= kStackRegionBytes);
     FreeNode**& stack = threadStacks_[cacheIndex_];
-    if (threadStackPlaces_[cacheIndex_] < places) {
-        const size_t bytes = WholeLines(places * sizeof(FreeNode*));
-        auto* grown = static_cast<FreeNode**>(std::aligned_alloc(kLineBytes, bytes));
-        if (!grown) return nullptr;
-        std::free(stack);
-        stack = grown;
-        threadStackPlaces_[cacheIndex_] = places;
+    if (!stack) {
+        stack = static_cast<FreeNode**>(
+            std::aligned_alloc(kStackRegionBytes, kCachedClasses * kStackRegionBytes));
+        if (!stack) return nullptr;
     }
     cache.shard = TakeShardLocked();
     caches_ = &cache;
-    FreeNode** bottom = stack;
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
+        FreeNode** bottom = BottomOf(stack + cls * (kStackRegionBytes / sizeof(FreeNode*)));
         *bottom = nullptr;
         SetTop(cache, cls, bottom + 1);
-        cache.classes[cls].full.store(bottom + 1 + cacheLimits_[cls], std::memory_order_relaxed);
-        bottom += cacheLimits_[cls] + 2;
+        StackStateOf(cache, cls) = 0;
+        SetLimit(cache, cls, cacheLimits_[cls]);
     }
     cache.heap.store(this, std::memory_order_relaxed);
     return &cache;
 }
 
 bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
+    // A cache that runs short keeps more: a thread that gives its blocks back in batches as large
+    // as it takes them then neither drains nor refills, and one that only takes holds little.
+    SetLimit(cache, cls, std::min(grownLimits_[cls], 2 * LimitOf(cache, cls)));
+    StackStateOf(cache, cls) |= kRefilledSinceDrain;
     // The cache is empty, and its stack holds a full cache's drain: a run fills it from the bottom.
     FreeNode** top = TopOf(cache, cls);
     uint32_t blocks = PopShard(shards_[cache.shard], cls, top);
@@ -645,7 +656,7 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
 // pages of its own, where taking another live thread's runs would share lines with it.
 bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool bounded) {
     uint32_t moved = 0;
-    const uint32_t want = cacheLimits_[cls] / 2;
+    const uint32_t want = LimitOf(cache, cls) / 2;
     while (moved < want && freeLists_[cls]) {
         FreeNode* node = freeLists_[cls];
         freeLists_[cls] = node->next;
@@ -679,8 +690,13 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool boun
 
 void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     // The blocks to give back are cut off the list before the lock is taken: the list is this
-    // thread's own.
-    const uint32_t keep = cacheLimits_[cls] / 2;
+    // thread's own. A cache that drains again with no refill in between gives back more of what
+    // it is given: a thread that frees what another takes keeps no more than at first.
+    uint64_t& state = StackStateOf(cache, cls);
+    if ((state & kRefilledSinceDrain) == 0)
+        SetLimit(cache, cls, std::max(cacheLimits_[cls], LimitOf(cache, cls) / 2));
+    state &= ~kRefilledSinceDrain;
+    const uint32_t keep = LimitOf(cache, cls) / 2;
     const uint32_t count = CachedCount(cache, cls);
     if (count <= keep) return;
     const uint32_t drained = count - keep;
@@ -816,5 +832,6 @@ void BlockHeap::DoForget() {
     std::fill(std::begin(freeLists_), std::end(freeLists_), nullptr);
     DropRuns();
     std::fill(std::begin(cacheLimits_), std::end(cacheLimits_), 0);
+    std::fill(std::begin(grownLimits_), std::end(grownLimits_), 0);
     std::fill(std::begin(outHighWater_), std::end(outHighWater_), 0);
 }

@@ -194,13 +194,34 @@ private:
         *top = node;
         SetTop(cache, cls, top + 1);
     }
-    // The limit less the room left above the top. As addresses: a report may read a stack as it
-    // is let go, its top and end from two stacks.
+    // Each class's stack lies at the start of a region of its own, aligned to the region's size,
+    // so that the stack's bottom is found from its top or its end alone: a cache's limit moves
+    // with its use (see RefillCache), and other threads count its blocks from the top.
+    static constexpr uintptr_t kStackRegionBytes = uintptr_t{1} << 18;
+    // The place holding the null at the bottom of the stack that `place` lies in; the region's
+    // first word, below it, is its owner thread's own (see kRefilledSinceDrain).
+    static FreeNode** BottomOf(FreeNode* const* place) {
+        const uintptr_t region = reinterpret_cast<uintptr_t>(place) & ~(kStackRegionBytes - 1);
+        return reinterpret_cast<FreeNode**>(region + sizeof(uint64_t));
+    }
+    static uint32_t PlacesBelow(FreeNode* const* place) {
+        return static_cast<uint32_t>(place - BottomOf(place) - 1);
+    }
     uint32_t CachedCount(const ThreadCache& cache, int32_t cls) const {
-        const ClassCache& list = cache.classes[cls];
-        const uintptr_t room = reinterpret_cast<uintptr_t>(list.full.load(std::memory_order_relaxed)) -
-                               reinterpret_cast<uintptr_t>(list.top.load(std::memory_order_relaxed));
-        return cacheLimits_[cls] - static_cast<uint32_t>(room / sizeof(FreeNode*));
+        return PlacesBelow(cache.classes[cls].top.load(std::memory_order_relaxed));
+    }
+    // The blocks the cache may keep now, between cacheLimits_ and grownLimits_.
+    static uint32_t LimitOf(const ThreadCache& cache, int32_t cls) {
+        return PlacesBelow(cache.classes[cls].full.load(std::memory_order_relaxed));
+    }
+    static void SetLimit(ThreadCache& cache, int32_t cls, uint32_t limit) {
+        FreeNode** bottom = BottomOf(TopOf(cache, cls));
+        cache.classes[cls].full.store(bottom + 1 + limit, std::memory_order_relaxed);
+    }
+    // In the word below a stack's bottom, written by its thread alone.
+    static constexpr uint64_t kRefilledSinceDrain = 1;
+    static uint64_t& StackStateOf(const ThreadCache& cache, int32_t cls) {
+        return *reinterpret_cast<uint64_t*>(BottomOf(TopOf(cache, cls)) - 1);
     }
     // A cache that lets its blocks go: it holds none and has no room.
     static void EmptyCache(ThreadCache& cache) {
@@ -325,7 +346,6 @@ private:
     // The stacks of this thread's caches, by the heaps' places: kept once made, and let go as the
     // thread ends, since a heap may let a cache go from another thread while this one uses it.
     static thread_local FreeNode** threadStacks_[kCacheTableSize];
-    static thread_local size_t threadStackPlaces_[kCacheTableSize];
     static thread_local bool threadCachesEnded_;
 
     // Read by the fast paths of every thread, next to the base's range and state bits; what is
@@ -340,7 +360,10 @@ private:
     int32_t cacheIndex_;  // the heap's place in every thread's cache table; -1 when none is left
     // The header boundaries in the range after the first, rounded up; 0 while it has none.
     uintptr_t headerSlots_ = 0;
-    uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
+    // Spare blocks a thread keeps at first, and at most, set at Init: a cache's limit grows as it
+    // runs short and shrinks as it drains with no take in between.
+    uint32_t cacheLimits_[kCachedClasses] = {};
+    uint32_t grownLimits_[kCachedClasses] = {};
     [[maybe_unused]] char apartFromLocked_[64] = {};
 
     // Threads' caches give back to shards of their own (see RunShard).

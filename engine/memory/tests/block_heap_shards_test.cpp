@@ -22,7 +22,8 @@
 namespace {
 
 constexpr size_t kMb = size_t{1} << 20;
-// Several times a thread cache's limit, so that most blocks go back and forth in chains.
+// Several times a thread cache's first limit, so that the blocks of a class a thread only frees
+// go back and forth in chains.
 constexpr int kBatch = 4000;
 
 class BlockHeapShardsTest : public ::testing::Test {
@@ -123,6 +124,60 @@ TEST_F(BlockHeapShardsTest, ThreadsFreeingEachOthersBatchesGetNoBlockTwiceAndCou
     reader.join();
 
     EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
+
+// A thread that takes and gives back batches larger than its cache held at first comes to keep a
+// whole batch: the next it takes is the last it gave back, block for block in the reverse order.
+TEST_F(BlockHeapShardsTest, AThreadGivingBackBatchesLargerThanItsCacheComesToKeepAWholeBatch) {
+    constexpr int kLarge = 6000;  // several times a cache's first limit, under its grown one
+    BlockHeap heap("batches");
+    heap.Init(AllocateRegionBlock(64 * kMb, 203), 64 * kMb);
+    std::vector<void*> given;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<void*> taken;
+        for (int i = 0; i < kLarge; ++i) taken.push_back(heap.Alloc(16, 16));
+        if (round > 0) {
+            EXPECT_TRUE(std::equal(taken.begin(), taken.end(), given.rbegin())) << "round " << round;
+        }
+        given = taken;
+        std::shuffle(given.begin(), given.end(), std::mt19937(static_cast<uint32_t>(round)));
+        for (void* block : given) heap.Free(block, 16, 16);
+    }
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
+
+// A thread whose cache grew with its batches, and that then only frees, keeps no more than a cache
+// keeps at first: a full heap hands out all the rest of what it gave back while it still runs.
+TEST_F(BlockHeapShardsTest, AFullHeapHandsOutAllButAFirstCacheOfALiveThreadWhoseCacheGrew) {
+    constexpr size_t kCapacity = 8 * kMb;  // a cache of its 32-byte blocks grows from 1,024 to 4,096
+    constexpr size_t kFirstLimit = 1024;
+    BlockHeap heap("grown");
+    heap.Init(AllocateRegionBlock(kCapacity, 203), kCapacity);
+    std::barrier sync(2);
+    size_t given = 0;
+    std::thread other([&] {
+        for (int round = 0; round < 3; ++round) {
+            std::vector<void*> batch;
+            for (int i = 0; i < 3000; ++i) batch.push_back(heap.Alloc(16, 16));
+            for (void* block : batch) heap.Free(block, 16, 16);
+        }
+        std::vector<void*> blocks;
+        while (void* block = heap.Alloc(16, 16)) blocks.push_back(block);
+        given = blocks.size();
+        for (void* block : blocks) heap.Free(block, 16, 16);
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();  // stays alive while the main thread takes
+    });
+    sync.arrive_and_wait();
+    std::vector<void*> again;
+    while (void* block = heap.Alloc(16, 16)) again.push_back(block);
+    EXPECT_GE(again.size() + kFirstLimit, given);
+    sync.arrive_and_wait();
+    other.join();
+    for (void* block : again) heap.Free(block, 16, 16);
     EXPECT_EQ(heap.BytesInUse(), 0u);
     EXPECT_TRUE(heap.Check());
 }
