@@ -361,7 +361,7 @@ private:
     // The header boundaries in the range after the first, rounded up; 0 while it has none.
     uintptr_t headerSlots_ = 0;
     // Spare blocks a thread keeps at first, and at most, set at Init: a cache's limit grows as it
-    // runs short and shrinks as it drains with no take in between.
+    // runs short and shrinks as it drains again with no refill in between.
     uint32_t cacheLimits_[kCachedClasses] = {};
     uint32_t grownLimits_[kCachedClasses] = {};
     [[maybe_unused]] char apartFromLocked_[64] = {};
