@@ -1,6 +1,7 @@
 #include "engine/memory/block_heap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -102,6 +103,7 @@ BlockHeap::BlockHeap(const char* name)
 BlockHeap::~BlockHeap() {
     DetachCaches();
     DropRuns();
+    std::free(std::exchange(pageOwners_, nullptr));
     if (cacheIndex_ < 0) return;
     std::lock_guard<std::mutex> hold(CacheRegistryMutex());
     g_cacheIndexTaken[cacheIndex_] = false;
@@ -138,6 +140,10 @@ void BlockHeap::Init(void* base, size_t size) {
         grownLimits_[cls] =
             static_cast<uint32_t>(std::max(limit, limitOf(kGrownBytesPerClass, kMaxGrownBlocks)));
     }
+    // Without the pages' owners every drain goes to the drainer's shard, as on a range whose
+    // carvers share lines anyway.
+    if (caches && CarvesByLines())
+        pageOwners_ = static_cast<uint8_t*>(std::calloc(capacity_ / kStretchBytes + 1, 1));
 }
 
 bool BlockHeap::InitOverBlock(void* block, size_t size) {
@@ -271,10 +277,70 @@ bool BlockHeap::PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks,
     run->next = shard.runs[cls];
     shard.runs[cls] = run;
     shard.blocks[cls] += count;
-    shard.unflushed += count * ClassBytes(cls);
-    *flushDue = shard.unflushed >= kBytesPerFlush;
-    if (*flushDue) shard.unflushed = 0;
+    if (flushDue) *flushDue = shard.NoteDrained(count * ClassBytes(cls));
     return true;
+}
+
+bool BlockHeap::RunShard::NoteDrained(size_t bytes) {
+    unflushed += bytes;
+    if (unflushed < kBytesPerFlush) return false;
+    unflushed = 0;
+    return true;
+}
+
+// Each block goes back to the thread that first carved its page, wherever it was freed, so that
+// its line stays with one thread's blocks: handed on in runs from the thread that freed them, a
+// line's blocks would go to whichever threads took those runs, and two processors would write it.
+// The blocks of one owner, mostly all, go in one run, in the order they came.
+uint32_t BlockHeap::GiveBackToOwners(const ThreadCache& cache, int32_t cls, FreeNode** blocks, uint32_t count,
+                                     bool* flushDue) {
+    const int32_t own = cache.shard;
+    const char* base = RangeBase();
+    uint8_t* owners = pageOwners_;
+    // A page's mark as it stands: one more than its owner's shard, 0 for a page no cache carved.
+    const auto markOf = [&](const FreeNode* block) -> uint8_t {
+        const auto page = static_cast<size_t>(reinterpret_cast<const char*>(block) - base) / kStretchBytes;
+        return std::atomic_ref<uint8_t>(owners[page]).load(std::memory_order_relaxed);
+    };
+    // Most drains are of one owner's blocks alone: a look at each, with no branch, tells.
+    const auto allMarked = [&](FreeNode* const* from, FreeNode* const* to, uint8_t mark) {
+        if (!owners) return true;
+        unsigned differs = 0;
+        for (; to - from >= 4; from += 4) {
+            differs |= (markOf(from[0]) ^ mark) | (markOf(from[1]) ^ mark) | (markOf(from[2]) ^ mark) |
+                       (markOf(from[3]) ^ mark);
+        }
+        for (; from != to; ++from) differs |= markOf(*from) ^ mark;
+        return differs == 0;
+    };
+    FreeNode** begin = blocks;
+    FreeNode** end = blocks + count;
+    size_t othersBytes = 0;
+    *flushDue = false;
+    while (begin != end) {
+        const uint8_t mark = owners ? markOf(end[-1]) : 0;
+        const int32_t owner = mark != 0 ? mark - 1 : own;
+        FreeNode** group =
+            allMarked(begin, end, mark)
+                ? begin
+                : std::partition(begin, end, [&](const FreeNode* block) { return markOf(block) != mark; });
+        const auto grouped = static_cast<uint32_t>(end - group);
+        bool due = false;
+        if (PushShard(shards_[owner], cls, group, grouped, owner == own ? &due : nullptr)) {
+            *flushDue |= due;
+            if (owner != own) othersBytes += grouped * ClassBytes(cls);
+            end = group;
+        } else {
+            std::rotate(begin, group, end);
+            begin += grouped;
+        }
+    }
+    // What went to other shards still counts as this thread's drain, whose share it moved.
+    if (othersBytes != 0) {
+        SpinHold hold(&shards_[own].lock);
+        *flushDue |= shards_[own].NoteDrained(othersBytes);
+    }
+    return static_cast<uint32_t>(begin - blocks);
 }
 
 void BlockHeap::DropRuns() {
@@ -371,6 +437,13 @@ char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
     if (!CarvesByLines()) carver = kRunShards;
     size_t at = 0;
     if (!CarveOffsetLocked(carver, classBytes, &at)) return nullptr;
+    // A page keeps its first carver: blocks of a thread that follows on in the page go back with
+    // those of the page's first lines, which that thread's lines never share.
+    if (pageOwners_ && carver < kRunShards) {
+        std::atomic_ref<uint8_t> owner(pageOwners_[at / kStretchBytes]);
+        if (owner.load(std::memory_order_relaxed) == 0)
+            owner.store(static_cast<uint8_t>(carver + 1), std::memory_order_relaxed);
+    }
     char* start = RangeBase() + at;
     if (front_ != kHeaderBytes) OnBlockCarved(start, cls);
     highWater_ = std::max<uint64_t>(highWater_, at + classBytes);
@@ -704,13 +777,13 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     // draining the oldest measured no faster.
     FreeNode** rest = TopOf(cache, cls) - drained;
     bool flushDue = false;
-    const bool pushed = PushShard(shards_[cache.shard], cls, rest, drained, &flushDue);
+    const uint32_t unpushed = GiveBackToOwners(cache, cls, rest, drained, &flushDue);
     SetTop(cache, cls, rest);
-    if (!pushed) {
+    if (unpushed != 0) {
         Hold hold(*this);
-        PutBlocksLocked(rest, drained, cls);
+        PutBlocksLocked(rest, unpushed, cls);
     }
-    if (!pushed || flushDue) FlushShare(cache);
+    if (unpushed != 0 || flushDue) FlushShare(cache);
 }
 
 void BlockHeap::FlushShare(ThreadCache& cache) {
@@ -730,14 +803,13 @@ void BlockHeap::FlushShare(ThreadCache& cache) {
 void BlockHeap::ReturnCache(ThreadCache& cache) {
     Hold hold(*this);
     FlushShare(cache);
-    // The blocks stay with the lines of the thread's shard, which the next thread there takes.
+    // The blocks go back to the shards of their lines, the thread's own for the next thread there.
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         const uint32_t count = CachedCount(cache, cls);
         if (count == 0) continue;
-        FreeNode* const* blocks = TopOf(cache, cls) - count;
+        FreeNode** blocks = TopOf(cache, cls) - count;
         bool flushDue = false;
-        if (!PushShard(shards_[cache.shard], cls, blocks, count, &flushDue))
-            PutBlocksLocked(blocks, count, cls);
+        PutBlocksLocked(blocks, GiveBackToOwners(cache, cls, blocks, count, &flushDue), cls);
     }
     EmptyCache(cache);
     ThreadCache** link = &caches_;
@@ -834,4 +906,5 @@ void BlockHeap::DoForget() {
     std::fill(std::begin(cacheLimits_), std::end(cacheLimits_), 0);
     std::fill(std::begin(grownLimits_), std::end(grownLimits_), 0);
     std::fill(std::begin(outHighWater_), std::end(outHighWater_), 0);
+    std::free(std::exchange(pageOwners_, nullptr));
 }

@@ -20,14 +20,14 @@
 // 128 MB and a header; larger blocks are counted as further usage.
 //
 // Each thread keeps spare blocks of the small classes in a cache of its own, so that
-// taking and giving back a block takes no lock: a thread drains its cache to a shard of its own
-// and refills it from there under that shard's lock, and takes the heap's lock only when its
-// shard is empty and to carve new blocks. A block freed on another thread than the one that
-// took it goes to the freeing thread's cache. Reports of use add the threads' shares (see
-// engine/memory/use_share.h); free-block counts include the cached blocks. A kind that keeps
-// room of its own in front of each block caches too, through the checked paths, which place the
-// block after that room and call its hooks; a kind that keeps each live block's call site there
-// takes the inline paths, which write and clear the record as its hooks would.
+// taking and giving back a block takes no lock: a thread refills its cache from a shard of its
+// own under that shard's lock, and takes the heap's lock only when its shard is empty and to
+// carve new blocks. A block freed on another thread than the one that took it goes to the
+// freeing thread's cache, and as that drains, to the shard of the thread that carved its page. Reports of use
+// add the threads' shares (see engine/memory/use_share.h); free-block counts include the cached blocks. A
+// kind that keeps room of its own in front of each block caches too, through the checked paths, which place
+// the block after that room and call its hooks; a kind that keeps each live block's call site there takes the
+// inline paths, which write and clear the record as its hooks would.
 class BlockHeap : public Heap {
 public:
     static constexpr int32_t kBucketCount = 24;
@@ -294,12 +294,17 @@ private:
     // to `into` and returns how many, 0 when the shard has none of the class; the pop to the list
     // puts them on the shared list, with the heap's lock held. The push is a
     // cache's drain of `count` blocks: false, the blocks still the caller's, when no run could be
-    // made for them; `flushDue` says whether the cache's share of use is due to be flushed.
+    // made for them; `flushDue`, null where the shard is not the drainer's, says whether the
+    // cache's share of use is due to be flushed.
     struct BlockRun;
     struct RunShard;
     static uint32_t PopShard(RunShard& shard, int32_t cls, FreeNode** into);
     uint32_t PopShardToListLocked(RunShard& shard, int32_t cls);
     bool PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks, uint32_t count, bool* flushDue);
+    // Gives `count` blocks of a cache back to the shards of the threads whose lines they lie on;
+    // returns how many no run could take, moved to the front of `blocks` and still the caller's.
+    uint32_t GiveBackToOwners(const ThreadCache& cache, int32_t cls, FreeNode** blocks, uint32_t count,
+                              bool* flushDue);
     // Lets every run of the shards go, their blocks with them (the range is being forgotten).
     void DropRuns();
     // The blocks of class `cls` the shards hold, and whether their runs are sound; lock held.
@@ -386,12 +391,15 @@ private:
     Stretch stretches_[kRunShards + 1];
     int32_t lastCarver_ = kRunShards;  // whose stretch ends where the carving does
     size_t unusedBytes_ = 0;           // rests of stretches too short for their carver's next block
+    // For each page of the range, one more than the shard whose carver first carved on it; 0 for
+    // none. Written under the lock, read by drains without it.
+    uint8_t* pageOwners_ = nullptr;
     size_t freeCounts_[kClassCount] = {};
     FreeNode* freeLists_[kClassCount] = {};
     // Blocks the threads' caches gave back, kept in the runs they came in, so that a cache drains
-    // or refills with one copy of their addresses, touching no block. Each thread gives back to a
-    // shard of its own and takes from it first, so that a block mostly goes back to the
-    // thread whose processor last wrote it; a shard has a lock and lines of its own, so that
+    // or refills with one copy of their addresses, touching no block. Each block goes back to the
+    // shard of the thread that carved its page, and each thread takes from its own first, so that
+    // a line's blocks stay with one thread; a shard has a lock and lines of its own, so that
     // doing so takes no line another thread writes. The heap's lock is taken for the other
     // shards, the shared list and the carving.
     struct alignas(64) RunShard {
@@ -405,6 +413,8 @@ private:
         // none. Then the run, emptied, kept for the shard's next drain of its class. Lock held.
         BlockRun* UnlinkRun(int32_t cls);
         void KeepSpare(int32_t cls, BlockRun* run);
+        // Counts `bytes` drained by the shard's thread; true when its share is due to be flushed.
+        bool NoteDrained(size_t bytes);
     };
     RunShard shards_[kRunShards];
     int32_t shardUsers_[kRunShards] = {};  // live caches giving back to each shard, lock held

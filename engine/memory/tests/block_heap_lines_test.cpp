@@ -115,6 +115,34 @@ TEST_F(BlockHeapLinesTest, AnEndedThreadsBlocksGoWholeToOneThreadThatAttachesAft
     EXPECT_TRUE(heap.Check());
 }
 
+// A thread frees, among its own, half of the blocks another took, and ends: those go back to the
+// thread that took them, so a thread that attaches next gets lines the taker holds no block on.
+TEST_F(BlockHeapLinesTest, BlocksFreedOnAnotherThreadGoBackToTheThreadWhoseLinesTheyLieOn) {
+    BlockHeap heap("lines");
+    heap.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
+    std::vector<void*> taken = TakeBlocks(heap, kBatch);
+    std::shuffle(taken.begin(), taken.end(), std::mt19937(7));
+    const std::vector<void*> handed(taken.begin(), taken.begin() + kBatch / 2);
+    const std::vector<void*> mine(taken.begin() + kBatch / 2, taken.end());
+    std::thread([&] {
+        std::vector<void*> blocks = TakeBlocks(heap, kBatch / 2);
+        blocks.insert(blocks.end(), handed.begin(), handed.end());
+        FreeBlocks(heap, blocks);
+    }).join();
+
+    std::vector<void*> next;
+    std::thread([&] {
+        next = TakeBlocks(heap, kBatch);
+        FreeBlocks(heap, next);
+    }).join();
+
+    EXPECT_EQ(std::count(next.begin(), next.end(), nullptr), 0);
+    EXPECT_EQ(SharedLines(next, LinesOf(mine)), 0u);
+    FreeBlocks(heap, mine);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
+
 // One thread takes and another frees what it took, round after round: the second's blocks come
 // back to the first, so the heap carves at most twice what is out at once, not anew each round.
 TEST_F(BlockHeapLinesTest, OneThreadTakingWhatAnotherFreesKeepsTheCarvingBounded) {
