@@ -296,7 +296,9 @@ uint32_t BlockHeap::GiveBackToOwners(const ThreadCache& cache, int32_t cls, Free
                                      bool* flushDue) {
     const int32_t own = cache.shard;
     const char* base = RangeBase();
-    uint8_t* owners = pageOwners_;
+    // Large blocks share at most a line at either end with a neighbour, and their pages' marks, a
+    // miss each where their drains go through many pages, would cost more than that line.
+    uint8_t* owners = ClassBytes(cls) < kLargeBlockBytes ? pageOwners_ : nullptr;
     // A page's mark as it stands: one more than its owner's shard, 0 for a page no cache carved.
     const auto markOf = [&](const FreeNode* block) -> uint8_t {
         const auto page = static_cast<size_t>(reinterpret_cast<const char*>(block) - base) / kStretchBytes;
