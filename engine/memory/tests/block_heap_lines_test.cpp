@@ -143,6 +143,38 @@ TEST_F(BlockHeapLinesTest, BlocksFreedOnAnotherThreadGoBackToTheThreadWhoseLines
     EXPECT_TRUE(heap.Check());
 }
 
+// A thread that ends with one block of another live thread's among its own gives that one back to
+// its owner, wherever it lies among them; the thread that attaches next gets the ended thread's
+// blocks without it. Blocks of 2 KB and more go back with the ended thread's own.
+TEST_F(BlockHeapLinesTest, AnEndedThreadGivesBackTheOneBlockOfAnotherWhereverItLies) {
+    constexpr int kOwn = 100;
+    for (const size_t size : {size_t{16}, size_t{4096}}) {
+        for (int at = 0; at < 8; ++at) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, the other's block given back " << at << "th");
+            BlockHeap heap("lines");
+            heap.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
+            void* handed = heap.Alloc(size, 16);
+            std::thread([&] {
+                std::vector<void*> own;
+                for (int i = 0; i < kOwn; ++i) own.push_back(heap.Alloc(size, 16));
+                for (int i = 0; i < kOwn; ++i) {
+                    if (i == at) heap.Free(handed, size, 16);
+                    heap.Free(own[i], size, 16);
+                }
+            }).join();
+
+            std::vector<void*> next;
+            std::thread([&] {
+                for (int i = 0; i <= kOwn; ++i) next.push_back(heap.Alloc(size, 16));
+                for (void* block : next) heap.Free(block, size, 16);
+            }).join();
+            EXPECT_EQ(std::count(next.begin(), next.end(), handed), size < 2048 ? 0 : 1);
+            EXPECT_EQ(heap.BytesInUse(), 0u);
+            EXPECT_TRUE(heap.Check());
+        }
+    }
+}
+
 // One thread takes and another frees what it took, round after round: the second's blocks come
 // back to the first, so the heap carves at most twice what is out at once, not anew each round.
 TEST_F(BlockHeapLinesTest, OneThreadTakingWhatAnotherFreesKeepsTheCarvingBounded) {
