@@ -23,11 +23,12 @@
 // taking and giving back a block takes no lock: a thread refills its cache from a shard of its
 // own under that shard's lock, and takes the heap's lock only when its shard is empty and to
 // carve new blocks. A block freed on another thread than the one that took it goes to the
-// freeing thread's cache, and as that drains, to the shard of the thread that carved its page. Reports of use
-// add the threads' shares (see engine/memory/use_share.h); free-block counts include the cached blocks. A
-// kind that keeps room of its own in front of each block caches too, through the checked paths, which place
-// the block after that room and call its hooks; a kind that keeps each live block's call site there takes the
-// inline paths, which write and clear the record as its hooks would.
+// freeing thread's cache, and as that drains, to the shard of the thread that first carved its
+// page. Reports of use add the threads' shares (see engine/memory/use_share.h); free-block
+// counts include the cached blocks. A kind that keeps room of its own in front of each block
+// caches too, through the checked paths, which place the block after that room and call its
+// hooks; a kind that keeps each live block's call site there takes the inline paths, which write
+// and clear the record as its hooks would.
 class BlockHeap : public Heap {
 public:
     static constexpr int32_t kBucketCount = 24;
@@ -301,8 +302,9 @@ private:
     static uint32_t PopShard(RunShard& shard, int32_t cls, FreeNode** into);
     uint32_t PopShardToListLocked(RunShard& shard, int32_t cls);
     bool PushShard(RunShard& shard, int32_t cls, FreeNode* const* blocks, uint32_t count, bool* flushDue);
-    // Gives `count` blocks of a cache back to the shards of the threads whose lines they lie on;
-    // returns how many no run could take, moved to the front of `blocks` and still the caller's.
+    // Gives `count` blocks of a cache back to the shards of the threads that first carved their
+    // pages (blocks of 2 KB and more to the cache's own); returns how many no run could take,
+    // moved to the front of `blocks` and still the caller's.
     uint32_t GiveBackToOwners(const ThreadCache& cache, int32_t cls, FreeNode** blocks, uint32_t count,
                               bool* flushDue);
     // Lets every run of the shards go, their blocks with them (the range is being forgotten).
@@ -398,9 +400,9 @@ private:
     FreeNode* freeLists_[kClassCount] = {};
     // Blocks the threads' caches gave back, kept in the runs they came in, so that a cache drains
     // or refills with one copy of their addresses, touching no block. Each block goes back to the
-    // shard of the thread that carved its page, and each thread takes from its own first, so that
-    // a line's blocks stay with one thread; a shard has a lock and lines of its own, so that
-    // doing so takes no line another thread writes. The heap's lock is taken for the other
+    // shard of the thread that first carved its page, and each thread takes from its own first,
+    // so that a line's blocks stay with one thread; a shard has a lock and lines of its own, so
+    // that doing so takes no line another thread writes. The heap's lock is taken for the other
     // shards, the shared list and the carving.
     struct alignas(64) RunShard {
         mutable SpinLock lock;
